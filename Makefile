@@ -1,0 +1,32 @@
+# make run   — install what is missing, build, start the program
+# make test  — install what is missing, build, run every test
+# make bench — build and run the benchmarks
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+ARGS ?=
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	./scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/app/wrenfield ]; then exec $(BUILD)/app/wrenfield $(ARGS); \
+	 else echo "The program itself is not built yet: only the engine and its tests exist." >&2; exit 1; fi
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+bench: build
+	@while read -r b; do [ -n "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done < $(BUILD)/benches.txt
+
+clean:
+	rm -rf $(BUILD)
