@@ -19,8 +19,8 @@ build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/app/wrenfield ]; then exec $(BUILD)/app/wrenfield $(ARGS); \
-	 else echo "The program itself is not built yet: only the engine and its tests exist." >&2; exit 1; fi
+	@if [ -x $(BUILD)/bin/wrenfield ]; then exec $(BUILD)/bin/wrenfield $(ARGS); \
+	 else echo "The program itself is not built yet." >&2; exit 1; fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
