@@ -7,6 +7,9 @@ packages=(
   cmake g++ make pkg-config tzdata
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libical-dev  # the calendar store: iCalendar files in vdir folders
+  libcanberra-dev sound-theme-freedesktop libx11-dev libxss-dev xvfb xauth x11-xserver-utils xdotool dbus fonts-noto-color-emoji  # desktop: sounds, idle time, Xvfb and D-Bus for its tests
+  libxi-dev  # agent watcher: XInput2 raw key presses
 )
 
 missing=()
