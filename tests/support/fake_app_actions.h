@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/app_actions.h"
+
+#include <QStringList>
+
+#include <functional>
+
+// Records every action a view sends, by name ("spin(true)", "finishBreak(false)").
+// brain() returns the model given at construction; a test that needs an
+// action to change the day sets `onAction`.
+class FakeAppActions final : public AppActions {
+public:
+    explicit FakeAppActions(Brain* brain = nullptr) : brain_(brain) {}
+
+    Brain& brain() override { return *brain_; }
+
+    void startWork() override { note("startWork"); }
+    void pauseWork() override { note("pauseWork"); }
+    void reset() override { note("reset"); }
+    void toggleWorkMode() override { note("toggleWorkMode"); }
+    void setWorkMode(const QString& mode) override { note("setWorkMode(" + mode + ")"); }
+    void breakNow() override { note("breakNow"); }
+    void spin(bool reroll) override { note(reroll ? "spin(true)" : "spin(false)"); }
+    void alreadyDone() override { note("alreadyDone"); }
+    void snooze() override { note("snooze"); }
+    void goBreak() override { note("goBreak"); }
+    void finishEarly() override { note("finishEarly"); }
+    void extendBreak() override { note("extendBreak"); }
+    void unlock() override { note("unlock"); }
+    void finishBreak(bool didIt) override { note(didIt ? "finishBreak(true)" : "finishBreak(false)"); }
+    void morningPassed() override { note("morningPassed"); }
+    void lookAway() override { note("lookAway"); }
+    void showMorningAgain() override { note("showMorningAgain"); }
+    void previewMorning() override { note("previewMorning"); }
+    void closePeek() override { note("closePeek"); }
+    void closeDay() override { note("closeDay"); }
+    void overrideDay() override { note("overrideDay"); }
+    void sendToPhoneAndCloseUp() override { note("sendToPhoneAndCloseUp"); }
+    void eveningUnlock() override { note("eveningUnlock"); }
+    void showOverlay() override { note("showOverlay"); }
+    void showDash() override { note("showDash"); }
+    void showHouse() override { note("showHouse"); }
+    void showSettings() override { note("showSettings"); }
+    void finishSetup() override { note("finishSetup"); }
+    void settingsChanged() override { note("settingsChanged"); }
+    void syncNow() override { note("syncNow"); }
+    void rewriteBriefing() override { note("rewriteBriefing"); }
+    void rewriteEvening() override { note("rewriteEvening"); }
+    void copyBriefRequest() override { note("copyBriefRequest"); }
+    void pasteBrief() override { note("pasteBrief"); }
+
+    int count(const QString& action) const { return int(calls.count(action)); }
+
+    QStringList calls;
+    std::function<void(const QString&)> onAction;
+
+private:
+    void note(const QString& action)
+    {
+        calls << action;
+        if (onAction)
+            onAction(action);
+    }
+    Brain* brain_;
+};

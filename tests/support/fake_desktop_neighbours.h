@@ -1,0 +1,59 @@
+#pragma once
+
+// Recording fakes of the smaller neighbours: the brief writer, the app
+// windows, the status item, the focus guard and the test modes.
+
+#include "app/neighbours/app_windows.h"
+#include "app/neighbours/brief_writer.h"
+#include "app/neighbours/focus_guard.h"
+#include "app/neighbours/status_item.h"
+#include "app/neighbours/test_modes.h"
+
+#include <QStringList>
+
+class FakeBriefWriter final : public BriefWriter {
+public:
+    void writeContext() override { calls << "writeContext"; }
+    void writeBriefPrompt(bool evening) override { calls << (evening ? "writeBriefPrompt(evening)" : "writeBriefPrompt"); }
+    void ensureBriefing(bool force) override { calls << (force ? "ensureBriefing(force)" : "ensureBriefing"); }
+    void ensureEvening(bool force) override { calls << (force ? "ensureEvening(force)" : "ensureEvening"); }
+    void pickUpSetupFile() override { calls << "pickUpSetupFile"; }
+    void pickUpRunNow() override { calls << "pickUpRunNow"; }
+    void copyBriefRequest() override { calls << "copyBriefRequest"; }
+    void pasteBrief() override { calls << "pasteBrief"; }
+    int count(const QString& c) const { return int(calls.count(c)); }
+    QStringList calls;
+};
+
+class FakeAppWindows final : public AppWindows {
+public:
+    void showDash() override { calls << "showDash"; }
+    void showHouse() override { calls << "showHouse"; }
+    void showSettings(bool above) override { calls << (above ? "showSettings(above)" : "showSettings"); }
+    void showWelcome() override { calls << "showWelcome"; }
+    void closeSetupWindows() override { calls << "closeSetupWindows"; }
+    int count(const QString& c) const { return int(calls.count(c)); }
+    QStringList calls;
+};
+
+class FakeStatusItem final : public StatusItem {
+public:
+    void install() override { ++installs; }
+    void render() override { ++renders; }
+    int installs = 0;
+    int renders = 0;
+};
+
+class FakeFocusGuard final : public FocusGuard {
+public:
+    void start() override { ++starts; }
+    int starts = 0;
+};
+
+class FakeTestModes final : public TestModes {
+public:
+    void testDing() override { calls << "testDing"; }
+    void houseSelfTest() override { calls << "houseSelfTest"; }
+    void startSpinDemo() override { calls << "startSpinDemo"; }
+    QStringList calls;
+};
