@@ -1,0 +1,91 @@
+#include "platform/idle/idle_time.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QtGlobal>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+namespace {
+// A D-Bus question that goes unanswered must not hold the tick for long.
+constexpr int kDBusTimeoutMs = 200;
+// After this many failed asks the D-Bus route is given up for the run.
+constexpr int kDBusGiveUp = 3;
+}
+
+DesktopIdleTime::DesktopIdleTime() = default;
+
+DesktopIdleTime::~DesktopIdleTime() {
+    if (display_)
+        XCloseDisplay(static_cast<Display*>(display_));
+}
+
+std::optional<double> DesktopIdleTime::secondsSinceInput() const {
+    if (auto s = fromX11()) {
+        source_ = Source::X11;
+        return s;
+    }
+    return fromDBus();
+}
+
+std::optional<double> DesktopIdleTime::fromX11() const {
+    if (!x11Tried_) {
+        x11Tried_ = true;
+        // Under Wayland an Xwayland display only sees X clients' input, so its
+        // idle time would be wrong; ask the desktop instead.
+        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+            display_ = XOpenDisplay(nullptr);
+            int ev = 0, err = 0;
+            x11Ok_ = display_ && XScreenSaverQueryExtension(static_cast<Display*>(display_), &ev, &err);
+        }
+    }
+    if (!x11Ok_)
+        return std::nullopt;
+    auto* dpy = static_cast<Display*>(display_);
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (!info)
+        return std::nullopt;
+    std::optional<double> out;
+    if (XScreenSaverQueryInfo(dpy, DefaultRootWindow(dpy), info))
+        out = double(info->idle) / 1000.0;
+    XFree(info);
+    return out;
+}
+
+std::optional<double> DesktopIdleTime::fromDBus() const {
+    if (dbusFailures_ >= kDBusGiveUp)
+        return std::nullopt;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        dbusFailures_ = kDBusGiveUp;
+        source_ = Source::Unknown;
+        return std::nullopt;
+    }
+    // GNOME (Mutter): milliseconds.
+    if (source_ != Source::ScreenSaverService) {
+        auto m = QDBusMessage::createMethodCall("org.gnome.Mutter.IdleMonitor",
+                                                "/org/gnome/Mutter/IdleMonitor/Core",
+                                                "org.gnome.Mutter.IdleMonitor", "GetIdletime");
+        QDBusReply<quint64> r = bus.call(m, QDBus::Block, kDBusTimeoutMs);
+        if (r.isValid()) {
+            source_ = Source::GnomeIdleMonitor;
+            dbusFailures_ = 0;
+            return double(r.value()) / 1000.0;
+        }
+    }
+    // KDE Plasma: the session's screen-saver service. Plasma answers in
+    // milliseconds, although the interface's older users meant seconds.
+    auto m = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/ScreenSaver",
+                                            "org.freedesktop.ScreenSaver", "GetSessionIdleTime");
+    QDBusReply<uint> r = bus.call(m, QDBus::Block, kDBusTimeoutMs);
+    if (r.isValid()) {
+        source_ = Source::ScreenSaverService;
+        dbusFailures_ = 0;
+        return double(r.value()) / 1000.0;
+    }
+    ++dbusFailures_;
+    source_ = Source::Unknown;
+    return std::nullopt;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/core/idle_time.h"
+
+#include <optional>
+
+// Seconds since the user last touched the keyboard or mouse, as far as the
+// desktop tells: XScreenSaver on X11, the desktop's idle D-Bus interface on
+// Wayland where one answers, otherwise unknown (std::nullopt).
+class DesktopIdleTime final : public IdleTime {
+public:
+    DesktopIdleTime();
+    ~DesktopIdleTime() override;
+    DesktopIdleTime(const DesktopIdleTime&) = delete;
+    DesktopIdleTime& operator=(const DesktopIdleTime&) = delete;
+
+    std::optional<double> secondsSinceInput() const override;
+
+    enum class Source { Unknown, X11, GnomeIdleMonitor, ScreenSaverService };
+    Source source() const { return source_; }
+
+private:
+    std::optional<double> fromX11() const;
+    std::optional<double> fromDBus() const;
+
+    // Opened and learnt on first use.
+    mutable Source source_ = Source::Unknown;
+    mutable void* display_ = nullptr; // Display*
+    mutable bool x11Tried_ = false;
+    mutable bool x11Ok_ = false;
+    mutable int dbusFailures_ = 0;
+};

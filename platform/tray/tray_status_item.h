@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/tray/tray_glyph.h"
+
+#include <QObject>
+#include <QString>
+
+class QMenu;
+class QSystemTrayIcon;
+
+// The program's status item in the system tray. The icon shows the title's
+// leading symbol and countdown minutes; the whole title is the tooltip. Both
+// are touched only when they change, so a redraw twice a second costs nothing
+// while the text stands still. Without a tray host (plain GNOME, a bare X
+// server) one line on stderr says so and the program goes on without it.
+class TrayStatusItem : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayStatusItem(QObject* parent = nullptr);
+    ~TrayStatusItem() override;
+
+    void setTitle(const QString& title);
+    QString title() const { return title_; }
+    TrayGlyph glyph() const { return glyph_; }
+    // How many times the icon was painted (it changes far less than the title).
+    int iconPaints() const { return iconPaints_; }
+
+    // The menu shown on the tray icon; the owner fills it.
+    QMenu* menu() const { return menu_; }
+    bool trayAvailable() const;
+    QSystemTrayIcon* icon() const { return icon_; }
+
+    // The line printed when no tray host runs.
+    static QString noTrayNotice();
+
+signals:
+    // The icon was clicked (not the menu).
+    void activated();
+    // The menu is about to open (rebuild it here).
+    void menuAboutToShow();
+
+private:
+    QSystemTrayIcon* icon_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QString title_;
+    TrayGlyph glyph_;
+    bool glyphSet_ = false;
+    int iconPaints_ = 0;
+};
