@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/calstore/cal_records.h"
+
+#include <QStringList>
+#include <functional>
+
+// The calendar and reminder store: accounts (sources), collections of events
+// and reminders, and their items. One object per process; main thread only.
+class CalStore {
+public:
+    virtual ~CalStore() = default;
+
+    // Answers later, from the event loop, never inside the call.
+    virtual void requestAccess(CalEntity entity, std::function<void(bool granted)> done) = 0;
+
+    virtual QList<CalSource> sources() = 0;
+    // The account a new collection goes to when no synced account is chosen.
+    virtual std::optional<CalSource> defaultSource() = 0;
+    // Collections that may hold items of the entity, in the store's order.
+    virtual QList<CalCollection> calendars(CalEntity entity) = 0;
+    virtual std::optional<CalCollection> calendar(const QString& id) = 0;
+    virtual std::optional<CalCollection> createCalendar(CalEntity entity, const QString& title,
+                                                        std::optional<QColor> color, const QString& sourceId,
+                                                        QString* error = nullptr) = 0;
+
+    // Events overlapping [from, to) in the given collections, repeating events
+    // expanded into occurrences (a bounded number per query), sorted by start.
+    virtual QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds) = 0;
+
+    virtual CalItemKind itemKind(const QString& id) = 0;
+    virtual std::optional<CalEvent> event(const QString& id) = 0;
+    virtual std::optional<CalReminder> reminder(const QString& id) = 0;
+
+    // A new item (empty id) gets its id set. Refused with an error text: an end
+    // before the start, a read-only or missing collection, an unknown id.
+    virtual bool saveEvent(CalEvent& event, QString* error = nullptr) = 0;
+    virtual bool removeEvent(const QString& id, QString* error = nullptr) = 0;
+    virtual bool saveReminder(CalReminder& reminder, QString* error = nullptr) = 0;
+    virtual bool removeReminder(const QString& id, QString* error = nullptr) = 0;
+
+    // Forgets everything cached; the next call reads afresh.
+    virtual void reset() = 0;
+};

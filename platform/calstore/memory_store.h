@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/calstore/cal_store.h"
+
+#include <QObject>
+#include <map>
+
+// An in-memory calendar store for tests: sources and collections are added by
+// the test, saves are validated like the real store's, access answers come
+// from the event loop, and the next save can be made to fail.
+class MemoryCalStore final : public CalStore {
+public:
+    MemoryCalStore();
+
+    // Set-up by the test.
+    CalSource addSource(const QString& title, bool synced = false);
+    CalCollection addCalendar(const QString& title, CalEntity entity, const QString& sourceId,
+                              CalType type = CalType::Local, bool readOnly = false);
+    bool grantAccess = true;        // the answer to access requests
+    QString failNextSave;           // when set, the next save fails with this text
+    bool refuseNewCalendars = false;
+    int accessRequests = 0;
+
+    void requestAccess(CalEntity entity, std::function<void(bool)> done) override;
+    QList<CalSource> sources() override { return sources_; }
+    std::optional<CalSource> defaultSource() override;
+    QList<CalCollection> calendars(CalEntity entity) override;
+    std::optional<CalCollection> calendar(const QString& id) override;
+    std::optional<CalCollection> createCalendar(CalEntity entity, const QString& title, std::optional<QColor> color,
+                                                const QString& sourceId, QString* error) override;
+    QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds) override;
+    CalItemKind itemKind(const QString& id) override;
+    std::optional<CalEvent> event(const QString& id) override;
+    std::optional<CalReminder> reminder(const QString& id) override;
+    bool saveEvent(CalEvent& event, QString* error) override;
+    bool removeEvent(const QString& id, QString* error) override;
+    bool saveReminder(CalReminder& reminder, QString* error) override;
+    bool removeReminder(const QString& id, QString* error) override;
+    void reset() override {}
+
+    QList<CalReminder> allReminders() const;
+
+private:
+    bool check(const QString& calendarId, CalEntity entity, QString* error);
+    QList<CalSource> sources_;
+    QList<CalCollection> calendars_;
+    std::map<QString, CalEvent> events_;
+    std::map<QString, CalReminder> reminders_;
+    int next_ = 0;
+    QObject answers_;
+};

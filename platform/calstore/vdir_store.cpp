@@ -1,0 +1,602 @@
+#include "platform/calstore/vdir_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <QUuid>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kComponentsFile = ".components"; // our hint: "VEVENT" or "VTODO"
+constexpr qint64 kDayMs = 86400LL * 1000;
+
+bool overlaps(qint64 s, qint64 e, qint64 from, qint64 to)
+{
+    return s < to && (e > from || (s == e && s >= from));
+}
+
+QString slug(const QString& title)
+{
+    QString out;
+    for (const QChar ch : title.toLower()) {
+        if ((ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9'))
+            out += ch;
+        else if (!out.endsWith(u'-') && !out.isEmpty())
+            out += u'-';
+    }
+    while (out.endsWith(u'-'))
+        out.chop(1);
+    return out.isEmpty() ? QStringLiteral("calendar") : out;
+}
+
+bool saveSmallFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(bytes);
+    return f.commit();
+}
+
+// An item's file name: an .ics file directly inside its collection.
+bool validFileName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".ics")) && !name.startsWith(u'.') && !name.contains(u'/') &&
+           !name.contains(u'\\') && name != QLatin1String("..");
+}
+
+} // namespace
+
+VdirCalStore::VdirCalStore(VdirConfig config) : config_(std::move(config))
+{
+    for (const QString& a : config_.ownAddresses)
+        own_.append(a.trimmed().toLower());
+    for (VdirRoot& r : config_.roots)
+        r.path = QDir::cleanPath(QFileInfo(r.path).absoluteFilePath());
+    for (QString& s : config_.subscriptions)
+        s = QDir::cleanPath(QFileInfo(s).absoluteFilePath());
+    reset();
+}
+
+VdirCalStore::~VdirCalStore() = default;
+
+VdirCalStore::Stamp VdirCalStore::statPath(const QString& path)
+{
+    struct stat st;
+    Stamp s;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.size = st.st_size;
+    s.inode = st.st_ino;
+    return s;
+}
+
+void VdirCalStore::reset()
+{
+    roots_.clear();
+    collections_.clear();
+    for (const VdirRoot& r : config_.roots)
+        roots_.push_back(Root{r, Stamp{}, {}});
+}
+
+void VdirCalStore::requestAccess(CalEntity, std::function<void(bool)> done)
+{
+    QMetaObject::invokeMethod(
+        &answers_,
+        [this, done = std::move(done)] {
+            bool granted = false;
+            for (const VdirRoot& r : config_.roots) {
+                const QFileInfo fi(r.path);
+                granted = granted || (fi.isDir() && fi.isReadable() && fi.isExecutable());
+            }
+            if (done)
+                done(granted);
+        },
+        Qt::QueuedConnection);
+}
+
+void VdirCalStore::refresh()
+{
+    for (Root& root : roots_) {
+        const Stamp s = statPath(root.cfg.path);
+        if (!(s == root.stamp)) {
+            root.stamp = s;
+            relistRoot(root);
+        }
+    }
+    for (auto& [path, c] : collections_) {
+        const Stamp s = statPath(path);
+        if (!(s == c.dirStamp)) {
+            c.dirStamp = s;
+            rescan(c);
+        }
+    }
+}
+
+void VdirCalStore::relistRoot(Root& root)
+{
+    QStringList dirs;
+    if (root.stamp.inode != 0) {
+        QDir d(root.cfg.path);
+        for (const QString& name : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            dirs.append(QDir::cleanPath(d.absoluteFilePath(name)));
+    }
+    for (const QString& gone : root.collectionDirs)
+        if (!dirs.contains(gone))
+            collections_.erase(gone);
+    for (const QString& dir : dirs) {
+        if (collections_.count(dir))
+            continue;
+        Collection& c = collections_[dir];
+        c.info.id = dir;
+        c.info.sourceId = root.cfg.path;
+    }
+    root.collectionDirs = dirs;
+}
+
+void VdirCalStore::readMetadata(Collection& c, const Root& root)
+{
+    const QDir dir(c.info.id);
+    auto readSmall = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        if (!f.exists() || !f.open(QIODevice::ReadOnly))
+            return QString();
+        ++filesRead_;
+        return QString::fromUtf8(f.read(4096)).section(u'\n', 0, 0).trimmed();
+    };
+    const QString name = readSmall("displayname");
+    c.info.title = name.isEmpty() ? QFileInfo(c.info.id).fileName() : name;
+    const QString color = readSmall("color");
+    c.info.color.reset();
+    if (!color.isEmpty()) {
+        QColor q;
+        if (color.size() == 9 && color.startsWith(u'#')) // #RRGGBBAA
+            q = QColor::fromRgba((color.mid(7, 2).toUInt(nullptr, 16) << 24) | color.mid(1, 6).toUInt(nullptr, 16));
+        else
+            q = QColor::fromString(color);
+        if (q.isValid())
+            c.info.color = q;
+    }
+    const bool subscription = config_.subscriptions.contains(c.info.id);
+    c.info.type = subscription ? CalType::Subscription : root.cfg.synced ? CalType::Synced : CalType::Local;
+    c.info.readOnly = subscription || !QFileInfo(c.info.id).isWritable();
+    const QString hint = readSmall(kComponentsFile).toUpper();
+    if (hint == QLatin1String("VEVENT") || hint == QLatin1String("VTODO")) {
+        c.info.events = hint == QLatin1String("VEVENT");
+        c.info.reminders = !c.info.events;
+        return;
+    }
+    bool ev = false, td = false;
+    for (const auto& [file, item] : c.items) {
+        ev = ev || item.ics.kind == CalItemKind::Event;
+        td = td || item.ics.kind == CalItemKind::Reminder;
+    }
+    c.info.events = ev || !td;
+    c.info.reminders = td || !ev;
+}
+
+void VdirCalStore::rescan(Collection& c)
+{
+    QDir dir(c.info.id);
+    const QStringList files = c.dirStamp.inode == 0
+                                  ? QStringList()
+                                  : dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+    std::map<QString, Item> next;
+    for (const QString& name : files) {
+        if (!validFileName(name))
+            continue;
+        const QString path = dir.filePath(name);
+        const Stamp s = statPath(path);
+        auto old = c.items.find(name);
+        if (old != c.items.end() && old->second.stamp == s) {
+            next.emplace(name, std::move(old->second));
+            continue;
+        }
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        ++filesRead_;
+        Item item{s, Ics::parse(f.readAll(), own_)};
+        if (item.ics.kind != CalItemKind::None)
+            next.emplace(name, std::move(item));
+    }
+    c.items = std::move(next);
+    if (const Root* r = rootOf(c))
+        readMetadata(c, *r);
+    c.indexed = false;
+    c.cacheValid = false;
+}
+
+const VdirCalStore::Root* VdirCalStore::rootOf(const Collection& c) const
+{
+    for (const Root& r : roots_)
+        if (r.cfg.path == c.info.sourceId)
+            return &r;
+    return nullptr;
+}
+
+void VdirCalStore::index(Collection& c)
+{
+    if (c.indexed)
+        return;
+    c.singles.clear();
+    c.maxSingleMs = 0;
+    c.hasRepeating = false;
+    for (const auto& [file, item] : c.items) {
+        c.hasRepeating = c.hasRepeating || item.ics.recurrence;
+        if (item.ics.kind != CalItemKind::Event || item.ics.recurrence)
+            continue;
+        const qint64 s = item.ics.event.start.toMSecsSinceEpoch();
+        const qint64 e = std::max(s, item.ics.event.end.toMSecsSinceEpoch());
+        c.singles.push_back(Slot{s, e, &item, file});
+        c.maxSingleMs = std::max(c.maxSingleMs, e - s);
+    }
+    std::stable_sort(c.singles.begin(), c.singles.end(),
+                     [](const Slot& a, const Slot& b) { return a.startMs < b.startMs; });
+    c.indexed = true;
+    c.cacheValid = false;
+}
+
+void VdirCalStore::expandRepeating(Collection& c, qint64 fromMs, qint64 toMs)
+{
+    if (c.cacheValid && c.cacheFrom <= fromMs && toMs <= c.cacheTo)
+        return;
+    // Widen the window so that the next queries (a moving six-hour window, today,
+    // tomorrow) find their occurrences already expanded.
+    qint64 a = fromMs - kDayMs, b = toMs + 7 * kDayMs;
+    if (c.cacheValid && c.cacheFrom < b && a < c.cacheTo && std::max(b, c.cacheTo) - std::min(a, c.cacheFrom) <= 62 * kDayMs) {
+        a = std::min(a, c.cacheFrom);
+        b = std::max(b, c.cacheTo);
+    }
+    c.occurrences.clear();
+    c.maxOccurrenceMs = 0;
+    int stepsLeft = 500000; // all rules of the collection together
+    for (const auto& [file, item] : c.items) {
+        if (!item.ics.recurrence || stepsLeft <= 0)
+            continue;
+        ExpandBudget budget;
+        budget.stepsLeft = std::min(budget.stepsLeft, stepsLeft);
+        const int before = budget.stepsLeft;
+        CalEvent master = item.ics.event;
+        master.id = QDir(c.info.id).filePath(file);
+        master.calendarId = c.info.id;
+        for (CalEvent& o : Ics::expand(master, *item.ics.recurrence, a, b, budget)) {
+            o.id = master.id;
+            o.calendarId = c.info.id;
+            c.maxOccurrenceMs = std::max(c.maxOccurrenceMs, o.end.toMSecsSinceEpoch() - o.start.toMSecsSinceEpoch());
+            c.occurrences.append(std::move(o));
+        }
+        stepsLeft -= before - budget.stepsLeft;
+    }
+    std::stable_sort(c.occurrences.begin(), c.occurrences.end(),
+                     [](const CalEvent& x, const CalEvent& y) { return x.start < y.start; });
+    c.cacheFrom = a;
+    c.cacheTo = b;
+    c.cacheValid = true;
+}
+
+CalEvent VdirCalStore::eventOf(const Collection& c, const QString& file, const Item& item) const
+{
+    CalEvent e = item.ics.event;
+    e.id = c.info.id + u'/' + file;
+    e.calendarId = c.info.id;
+    return e;
+}
+
+QList<CalSource> VdirCalStore::sourceList() const
+{
+    QList<CalSource> out;
+    for (const Root& r : roots_)
+        out.append(CalSource{r.cfg.path, QFileInfo(r.cfg.path).fileName(), r.cfg.synced});
+    return out;
+}
+
+QList<CalSource> VdirCalStore::sources()
+{
+    return sourceList();
+}
+
+std::optional<CalSource> VdirCalStore::defaultSource()
+{
+    refresh();
+    for (const Root& r : roots_) {
+        const QFileInfo fi(r.cfg.path);
+        if (fi.isDir() && fi.isWritable())
+            return CalSource{r.cfg.path, fi.fileName(), r.cfg.synced};
+    }
+    return std::nullopt;
+}
+
+QList<CalCollection> VdirCalStore::calendars(CalEntity entity)
+{
+    refresh();
+    QList<CalCollection> out;
+    for (const Root& r : roots_)
+        for (const QString& dir : r.collectionDirs) {
+            auto it = collections_.find(dir);
+            if (it == collections_.end())
+                continue;
+            const CalCollection& info = it->second.info;
+            if (entity == CalEntity::Events ? info.events : info.reminders)
+                out.append(info);
+        }
+    return out;
+}
+
+std::optional<CalCollection> VdirCalStore::calendar(const QString& id)
+{
+    refresh();
+    auto it = collections_.find(QDir::cleanPath(id));
+    if (it == collections_.end())
+        return std::nullopt;
+    return it->second.info;
+}
+
+std::optional<CalCollection> VdirCalStore::createCalendar(CalEntity entity, const QString& title,
+                                                          std::optional<QColor> color, const QString& sourceId,
+                                                          QString* error)
+{
+    refresh();
+    const Root* root = nullptr;
+    for (const Root& r : roots_)
+        if (r.cfg.path == QDir::cleanPath(sourceId))
+            root = &r;
+    auto fail = [&](const QString& why) -> std::optional<CalCollection> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (!root)
+        return fail(QStringLiteral("No such calendar account."));
+    if (title.trimmed().isEmpty())
+        return fail(QStringLiteral("A calendar needs a title."));
+    QDir rootDir(root->cfg.path);
+    const QString base = slug(title) + (entity == CalEntity::Reminders ? QStringLiteral("-reminders") : QString());
+    QString name = base;
+    for (int n = 2; rootDir.exists(name); ++n)
+        name = base + u'-' + QString::number(n);
+    if (!rootDir.mkdir(name))
+        return fail(QStringLiteral("Couldn't create the folder %1.").arg(rootDir.filePath(name)));
+    const QString dir = QDir::cleanPath(rootDir.filePath(name));
+    bool ok = saveSmallFile(dir + QStringLiteral("/displayname"), title.toUtf8()) &&
+              saveSmallFile(dir + u'/' + QLatin1String(kComponentsFile),
+                            entity == CalEntity::Events ? "VEVENT" : "VTODO");
+    if (ok && color)
+        ok = saveSmallFile(dir + QStringLiteral("/color"), color->name(QColor::HexRgb).toUpper().toUtf8());
+    if (!ok) {
+        QDir(dir).removeRecursively();
+        return fail(QStringLiteral("Couldn't write the calendar's settings in %1.").arg(dir));
+    }
+    return calendar(dir);
+}
+
+QList<CalEvent> VdirCalStore::events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds)
+{
+    refresh();
+    QList<CalEvent> out;
+    const qint64 f = from.toMSecsSinceEpoch(), t = to.toMSecsSinceEpoch();
+    if (t < f)
+        return out;
+    for (const QString& id : calendarIds) {
+        auto it = collections_.find(id);
+        if (it == collections_.end())
+            continue;
+        Collection& c = it->second;
+        index(c);
+        auto first = std::lower_bound(c.singles.begin(), c.singles.end(), f - c.maxSingleMs,
+                                      [](const Slot& s, qint64 v) { return s.startMs < v; });
+        for (auto s = first; s != c.singles.end() && s->startMs < t; ++s)
+            if (overlaps(s->startMs, s->endMs, f, t))
+                out.append(eventOf(c, s->file, *s->item));
+        if (!c.hasRepeating)
+            continue;
+        expandRepeating(c, f, t);
+        const qint64 lower = f - c.maxOccurrenceMs;
+        auto o = std::lower_bound(c.occurrences.cbegin(), c.occurrences.cend(), lower,
+                                  [](const CalEvent& e, qint64 v) { return e.start.toMSecsSinceEpoch() < v; });
+        for (; o != c.occurrences.cend() && o->start.toMSecsSinceEpoch() < t; ++o)
+            if (overlaps(o->start.toMSecsSinceEpoch(), o->end.toMSecsSinceEpoch(), f, t))
+                out.append(*o);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
+    if (out.size() > kMaxOccurrencesPerQuery)
+        out.resize(kMaxOccurrencesPerQuery);
+    return out;
+}
+
+VdirCalStore::Collection* VdirCalStore::collectionOf(const QString& itemId, QString* fileName)
+{
+    refresh();
+    const int slash = itemId.lastIndexOf(u'/');
+    if (slash <= 0)
+        return nullptr;
+    const QString file = itemId.mid(slash + 1);
+    if (!validFileName(file))
+        return nullptr;
+    auto it = collections_.find(itemId.left(slash)); // only folders the store knows
+    if (it == collections_.end())
+        return nullptr;
+    *fileName = file;
+    return &it->second;
+}
+
+CalItemKind VdirCalStore::itemKind(const QString& id)
+{
+    QString file;
+    Collection* c = collectionOf(id, &file);
+    if (!c)
+        return CalItemKind::None;
+    auto it = c->items.find(file);
+    return it == c->items.end() ? CalItemKind::None : it->second.ics.kind;
+}
+
+std::optional<CalEvent> VdirCalStore::event(const QString& id)
+{
+    QString file;
+    Collection* c = collectionOf(id, &file);
+    if (!c)
+        return std::nullopt;
+    auto it = c->items.find(file);
+    if (it == c->items.end() || it->second.ics.kind != CalItemKind::Event)
+        return std::nullopt;
+    return eventOf(*c, file, it->second);
+}
+
+std::optional<CalReminder> VdirCalStore::reminder(const QString& id)
+{
+    QString file;
+    Collection* c = collectionOf(id, &file);
+    if (!c)
+        return std::nullopt;
+    auto it = c->items.find(file);
+    if (it == c->items.end() || it->second.ics.kind != CalItemKind::Reminder)
+        return std::nullopt;
+    CalReminder r = it->second.ics.todo;
+    r.id = c->info.id + u'/' + file;
+    r.calendarId = c->info.id;
+    return r;
+}
+
+bool VdirCalStore::writeItem(Collection& c, const QString& file, const QByteArray& text, QString* error)
+{
+    const QString path = c.info.id + u'/' + file;
+    QSaveFile f(path); // a temporary file in the same folder, renamed over the item
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    // Keep the parsed item so the rescan that the folder change causes doesn't read it again.
+    Item item{statPath(path), Ics::parse(text, own_)};
+    c.items[file] = std::move(item);
+    c.indexed = false;
+    c.cacheValid = false;
+    return true;
+}
+
+namespace {
+bool refuse(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+}
+
+bool VdirCalStore::saveEvent(CalEvent& e, QString* error)
+{
+    if (!e.start.isValid() || !e.end.isValid())
+        return refuse(error, QStringLiteral("The event has no start or end date."));
+    if (e.end < e.start)
+        return refuse(error, QStringLiteral("The start date must be before the end date."));
+    QString file;
+    Collection* c = nullptr;
+    QByteArray text;
+    if (e.id.isEmpty()) {
+        refresh();
+        auto it = collections_.find(QDir::cleanPath(e.calendarId));
+        if (it == collections_.end())
+            return refuse(error, QStringLiteral("The event has no calendar."));
+        c = &it->second;
+        if (c->info.readOnly)
+            return refuse(error, QStringLiteral("The calendar \"%1\" is read-only.").arg(c->info.title));
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        file = uid + QStringLiteral(".ics");
+        text = Ics::newEvent(e, uid);
+    } else {
+        c = collectionOf(e.id, &file);
+        auto it = c ? c->items.find(file) : decltype(c->items.end()){};
+        if (!c || it == c->items.end() || it->second.ics.kind != CalItemKind::Event)
+            return refuse(error, QStringLiteral("No event with this identifier."));
+        if (c->info.readOnly)
+            return refuse(error, QStringLiteral("The calendar \"%1\" is read-only.").arg(c->info.title));
+        if (it->second.ics.recurrence)
+            return refuse(error, QStringLiteral("Repeating events can't be changed here."));
+        QFile in(c->info.id + u'/' + file);
+        if (!in.open(QIODevice::ReadOnly))
+            return refuse(error, in.errorString());
+        ++filesRead_;
+        text = Ics::updateEvent(in.readAll(), e);
+        if (text.isEmpty())
+            return refuse(error, QStringLiteral("The event's file can't be read."));
+    }
+    if (!writeItem(*c, file, text, error))
+        return false;
+    e.id = c->info.id + u'/' + file;
+    e.calendarId = c->info.id;
+    return true;
+}
+
+bool VdirCalStore::saveReminder(CalReminder& r, QString* error)
+{
+    QString file;
+    Collection* c = nullptr;
+    QByteArray text;
+    if (r.id.isEmpty()) {
+        refresh();
+        auto it = collections_.find(QDir::cleanPath(r.calendarId));
+        if (it == collections_.end())
+            return refuse(error, QStringLiteral("The reminder has no list."));
+        c = &it->second;
+        if (c->info.readOnly)
+            return refuse(error, QStringLiteral("The list \"%1\" is read-only.").arg(c->info.title));
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        file = uid + QStringLiteral(".ics");
+        text = Ics::newTodo(r, uid);
+    } else {
+        c = collectionOf(r.id, &file);
+        auto it = c ? c->items.find(file) : decltype(c->items.end()){};
+        if (!c || it == c->items.end() || it->second.ics.kind != CalItemKind::Reminder)
+            return refuse(error, QStringLiteral("No reminder with this identifier."));
+        if (c->info.readOnly)
+            return refuse(error, QStringLiteral("The list \"%1\" is read-only.").arg(c->info.title));
+        QFile in(c->info.id + u'/' + file);
+        if (!in.open(QIODevice::ReadOnly))
+            return refuse(error, in.errorString());
+        ++filesRead_;
+        text = Ics::updateTodo(in.readAll(), r);
+        if (text.isEmpty())
+            return refuse(error, QStringLiteral("The reminder's file can't be read."));
+    }
+    if (!writeItem(*c, file, text, error))
+        return false;
+    r.id = c->info.id + u'/' + file;
+    r.calendarId = c->info.id;
+    return true;
+}
+
+bool VdirCalStore::removeItem(const QString& id, CalItemKind kind, QString* error)
+{
+    QString file;
+    Collection* c = collectionOf(id, &file);
+    auto it = c ? c->items.find(file) : decltype(c->items.end()){};
+    if (!c || it == c->items.end() || it->second.ics.kind != kind)
+        return refuse(error, QStringLiteral("No item with this identifier."));
+    if (c->info.readOnly)
+        return refuse(error, QStringLiteral("The calendar \"%1\" is read-only.").arg(c->info.title));
+    if (it->second.ics.recurrence)
+        return refuse(error, QStringLiteral("Repeating events can't be removed here."));
+    QFile f(c->info.id + u'/' + file);
+    if (!f.remove())
+        return refuse(error, f.errorString());
+    c->items.erase(it);
+    c->indexed = false;
+    c->cacheValid = false;
+    return true;
+}
+
+bool VdirCalStore::removeEvent(const QString& id, QString* error)
+{
+    return removeItem(id, CalItemKind::Event, error);
+}
+
+bool VdirCalStore::removeReminder(const QString& id, QString* error)
+{
+    return removeItem(id, CalItemKind::Reminder, error);
+}

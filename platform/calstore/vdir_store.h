@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/calstore/cal_store.h"
+#include "platform/calstore/ics_codec.h"
+
+#include <QObject>
+#include <map>
+#include <vector>
+
+// One root folder of the store.
+struct VdirRoot {
+    QString path;
+    bool synced = false; // a sync tool (vdirsyncer) keeps it in step with a server
+};
+
+// What the desktop doesn't know about a folder of iCalendar files.
+struct VdirConfig {
+    QList<VdirRoot> roots;
+    QStringList ownAddresses;  // the user's e-mail addresses
+    QStringList subscriptions; // collection folders (paths) that are read-only subscriptions
+};
+
+// The calendar store over folders of iCalendar files in the vdir layout that
+// vdirsyncer, khal and todoman use: each root a source, each sub-folder a
+// collection ("displayname" and "color" files), each item one .ics file.
+// Parsed items stay in memory; a call re-reads only the collections whose
+// folder changed since the last call (one stat per root and collection).
+class VdirCalStore final : public CalStore {
+public:
+    explicit VdirCalStore(VdirConfig config);
+    ~VdirCalStore() override;
+
+    void requestAccess(CalEntity entity, std::function<void(bool)> done) override;
+    QList<CalSource> sources() override;
+    std::optional<CalSource> defaultSource() override;
+    QList<CalCollection> calendars(CalEntity entity) override;
+    std::optional<CalCollection> calendar(const QString& id) override;
+    std::optional<CalCollection> createCalendar(CalEntity entity, const QString& title, std::optional<QColor> color,
+                                                const QString& sourceId, QString* error) override;
+    QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds) override;
+    CalItemKind itemKind(const QString& id) override;
+    std::optional<CalEvent> event(const QString& id) override;
+    std::optional<CalReminder> reminder(const QString& id) override;
+    bool saveEvent(CalEvent& event, QString* error) override;
+    bool removeEvent(const QString& id, QString* error) override;
+    bool saveReminder(CalReminder& reminder, QString* error) override;
+    bool removeReminder(const QString& id, QString* error) override;
+    void reset() override;
+
+    // Files read from disk since creation (tests and benchmarks check that an
+    // unchanged store reads nothing).
+    quint64 filesRead() const { return filesRead_; }
+
+    // Most occurrences one query hands out.
+    static constexpr int kMaxOccurrencesPerQuery = 5000;
+
+private:
+    struct Stamp {
+        qint64 mtimeNs = -1, ctimeNs = -1, size = -1;
+        quint64 inode = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Item {
+        Stamp stamp;
+        IcsItem ics;
+    };
+    struct Slot { // one single event in a collection's index
+        qint64 startMs, endMs;
+        const Item* item;
+        QString file;
+    };
+    struct Collection {
+        CalCollection info;
+        Stamp dirStamp;
+        std::map<QString, Item> items; // by file name
+        bool indexed = false;
+        std::vector<Slot> singles; // sorted by start
+        qint64 maxSingleMs = 0;
+        bool hasRepeating = false;
+        // Occurrences of repeating events over [cacheFrom, cacheTo), sorted by start.
+        qint64 cacheFrom = 0, cacheTo = 0;
+        bool cacheValid = false;
+        QList<CalEvent> occurrences;
+        qint64 maxOccurrenceMs = 0;
+    };
+    struct Root {
+        VdirRoot cfg;
+        Stamp stamp;
+        QStringList collectionDirs;
+    };
+
+    static Stamp statPath(const QString& path);
+    void refresh();
+    void relistRoot(Root& root);
+    void rescan(Collection& c);
+    void readMetadata(Collection& c, const Root& root);
+    void index(Collection& c);
+    void expandRepeating(Collection& c, qint64 fromMs, qint64 toMs);
+    Collection* collectionOf(const QString& itemId, QString* fileName);
+    const Root* rootOf(const Collection& c) const;
+    CalEvent eventOf(const Collection& c, const QString& file, const Item& item) const;
+    bool writeItem(Collection& c, const QString& file, const QByteArray& text, QString* error);
+    bool removeItem(const QString& id, CalItemKind kind, QString* error);
+    QList<CalSource> sourceList() const;
+
+    VdirConfig config_;
+    QStringList own_;
+    std::vector<Root> roots_;
+    std::map<QString, Collection> collections_; // by folder path
+    QObject answers_; // context of queued access answers; dropped with the store
+    quint64 filesRead_ = 0;
+};

@@ -1,0 +1,300 @@
+#include "platform/calstore/vdir_store.h"
+#include "vdir_fixture.h"
+
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+
+QStringList titlesAt(const QList<CalEvent>& events)
+{
+    QStringList out;
+    for (const CalEvent& e : events)
+        out << e.title + u'@' + e.start.toString(Qt::ISODate);
+    return out;
+}
+
+const QByteArray kWeekly =
+    "BEGIN:VEVENT\nUID:standup\nSUMMARY:Standup\n"
+    "DTSTART;TZID=Europe/Berlin:20260105T090000\nDTEND;TZID=Europe/Berlin:20260105T093000\n"
+    "RRULE:FREQ=WEEKLY;BYDAY=MO\nEXDATE;TZID=Europe/Berlin:20260309T090000\nEND:VEVENT\n"
+    "BEGIN:VEVENT\nUID:standup\nSUMMARY:Standup (moved)\nRECURRENCE-ID;TZID=Europe/Berlin:20260316T090000\n"
+    "DTSTART;TZID=Europe/Berlin:20260316T140000\nDTEND;TZID=Europe/Berlin:20260316T143000\nEND:VEVENT\n";
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { testApp(); }
+    VdirFixture fx;
+    VdirConfig config(QStringList own = {}) const { return VdirConfig{{VdirRoot{fx.root(), false}}, own, {}}; }
+};
+
+TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides)
+{
+    const QString work = fx.collection("work", "Work");
+    fx.item(work, "standup.ics", kWeekly);
+    fx.item(work, "review.ics",
+            "BEGIN:VEVENT\nUID:review\nSUMMARY:Review\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
+    fx.item(work, "offsite.ics",
+            "BEGIN:VEVENT\nUID:offsite\nSUMMARY:Offsite\nDTSTART;VALUE=DATE:20260302\nDTEND;VALUE=DATE:20260303\n"
+            "END:VEVENT\n");
+    fx.item(work, "floating.ics",
+            "BEGIN:VEVENT\nUID:fl\nSUMMARY:Floating\nDTSTART:20260302T120000\nDURATION:PT15M\nEND:VEVENT\n");
+    VdirCalStore store(config());
+
+    struct Case {
+        const char* from;
+        const char* to;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // The whole month: Mar 9 left out, Mar 16 moved, DST from Mar 29 keeps 09:00 local.
+        {"2026-03-01T00:00:00+01:00", "2026-04-01T00:00:00+02:00",
+         {"Offsite@2026-03-01T23:00:00Z", "Standup@2026-03-02T08:00:00Z", "Review@2026-03-02T10:00:00Z",
+          "Floating@2026-03-02T11:00:00Z", "Standup (moved)@2026-03-16T13:00:00Z", "Standup@2026-03-23T08:00:00Z",
+          "Standup@2026-03-30T07:00:00Z"}},
+        // An event that ends exactly at the window's start is not in it; one starting at its end neither.
+        {"2026-03-02T11:00:00Z", "2026-03-02T11:00:00Z", {"Offsite@2026-03-01T23:00:00Z"}},
+        {"2026-03-02T09:00:00Z", "2026-03-02T10:00:00Z", {"Offsite@2026-03-01T23:00:00Z"}},
+        {"2026-03-02T10:59:00Z", "2026-03-02T11:01:00Z",
+         {"Offsite@2026-03-01T23:00:00Z", "Review@2026-03-02T10:00:00Z", "Floating@2026-03-02T11:00:00Z"}},
+        // The all-day event ends at local midnight.
+        {"2026-03-02T23:00:00Z", "2026-03-03T08:00:00Z", {}},
+        // The excluded and the moved Monday.
+        {"2026-03-09T00:00:00Z", "2026-03-09T23:00:00Z", {}},
+        {"2026-03-16T07:00:00Z", "2026-03-16T09:00:00Z", {}},
+        {"2026-03-16T13:10:00Z", "2026-03-16T13:20:00Z", {"Standup (moved)@2026-03-16T13:00:00Z"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(titlesAt(store.events(utc(c.from), utc(c.to), {work})), c.expected) << c.from << " " << c.to;
+
+    // Occurrences carry the series' identifier and are marked as repeating.
+    const auto month = store.events(utc("2026-03-02T07:00:00Z"), utc("2026-03-02T09:00:00Z"), {work});
+    const auto standup = std::find_if(month.begin(), month.end(), [](const CalEvent& e) { return e.title == "Standup"; });
+    ASSERT_NE(standup, month.end());
+    EXPECT_TRUE(standup->recurring);
+    EXPECT_EQ(standup->id, work + "/standup.ics");
+    EXPECT_EQ(store.itemKind(standup->id), CalItemKind::Event);
+}
+
+TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer)
+{
+    const QString work = fx.collection("work");
+    fx.item(work, "a.ics",
+            "BEGIN:VEVENT\nUID:a\nSUMMARY:Planning\nDESCRIPTION:Bring numbers\nURL:https://example.org/m\n"
+            "DTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nSTATUS:TENTATIVE\n"
+            "ORGANIZER;CN=Boss:mailto:boss@example.org\n"
+            "ATTENDEE;CN=Me;PARTSTAT=DECLINED:MAILTO:Me@Example.org\n"
+            "ATTENDEE;PARTSTAT=ACCEPTED:mailto:other@example.org\nEND:VEVENT\n");
+    fx.item(work, "b.ics",
+            "BEGIN:VEVENT\nUID:b\nSUMMARY:Focus\nDTSTART:20260302T120000Z\nDTEND:20260302T130000Z\n"
+            "TRANSP:TRANSPARENT\nEND:VEVENT\n");
+    VdirCalStore store(config({"me@example.org"}));
+
+    const auto a = store.event(work + "/a.ics");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->notes, "Bring numbers");
+    EXPECT_EQ(a->url, "https://example.org/m");
+    EXPECT_EQ(a->availability, Availability::Tentative);
+    ASSERT_EQ(a->attendees.size(), 2);
+    EXPECT_TRUE(a->attendees[0].isCurrentUser);
+    EXPECT_EQ(a->attendees[0].status, PartStatus::Declined);
+    EXPECT_FALSE(a->attendees[1].isCurrentUser);
+    ASSERT_TRUE(a->organizer);
+    EXPECT_EQ(a->organizer->email, "boss@example.org");
+    EXPECT_FALSE(a->organizer->isCurrentUser);
+    EXPECT_EQ(store.event(work + "/b.ics")->availability, Availability::Free);
+}
+
+TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity)
+{
+    VdirCalStore store(config());
+    const auto src = store.defaultSource();
+    ASSERT_TRUE(src);
+    const auto events = store.createCalendar(CalEntity::Events, "Wrenfield", QColor::fromRgbF(0.31f, 0.82f, 0.65f),
+                                             src->id, nullptr);
+    const auto todos = store.createCalendar(CalEntity::Reminders, "Wrenfield", std::nullopt, src->id, nullptr);
+    ASSERT_TRUE(events && todos);
+    EXPECT_NE(events->id, todos->id);
+    EXPECT_EQ(VdirFixture::read(events->id + "/displayname"), "Wrenfield");
+    EXPECT_EQ(VdirFixture::read(events->id + "/color"), "#4FD1A6");
+
+    // A fresh store (a restart) finds both again, each under its own entity.
+    VdirCalStore again(config());
+    const auto evs = again.calendars(CalEntity::Events);
+    const auto rems = again.calendars(CalEntity::Reminders);
+    ASSERT_EQ(evs.size(), 1);
+    ASSERT_EQ(rems.size(), 1);
+    EXPECT_EQ(evs[0].id, events->id);
+    EXPECT_EQ(rems[0].id, todos->id);
+    EXPECT_EQ(evs[0].color->name(), "#4fd1a6");
+    EXPECT_EQ(evs[0].type, CalType::Local);
+
+    QString error;
+    EXPECT_FALSE(store.createCalendar(CalEntity::Events, "X", std::nullopt, "/not/a/root", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved)
+{
+    const QString dir = fx.collection("breaks", "Wrenfield");
+    VdirCalStore store(config());
+    CalEvent e;
+    e.calendarId = dir;
+    e.title = "🚶 Walk";
+    e.notes = "Around the block, no phone";
+    e.start = utc("2026-03-02T10:00:00Z");
+    e.end = utc("2026-03-02T10:25:00Z");
+    QString error;
+    ASSERT_TRUE(store.saveEvent(e, &error)) << error.toStdString();
+    ASSERT_TRUE(QFile::exists(e.id));
+    EXPECT_TRUE(e.id.startsWith(dir + "/"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(".ics").size(), 1); // no temporary file left
+
+    // A file another program wrote beside ours keeps its properties when we move the end.
+    QByteArray text = VdirFixture::read(e.id);
+    text.replace("END:VEVENT", "X-OTHER-APP:keep me\r\nATTENDEE:mailto:friend@example.org\r\nEND:VEVENT");
+    VdirFixture::write(e.id, text);
+    store.reset();
+    auto moved = *store.event(e.id);
+    moved.end = utc("2026-03-02T10:35:00Z");
+    ASSERT_TRUE(store.saveEvent(moved, &error)) << error.toStdString();
+    VdirCalStore fresh(config());
+    const auto back = fresh.event(e.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->title, "🚶 Walk");
+    EXPECT_EQ(back->notes, "Around the block, no phone");
+    EXPECT_EQ(back->end, utc("2026-03-02T10:35:00Z"));
+    EXPECT_EQ(back->attendees.size(), 1);
+    EXPECT_TRUE(VdirFixture::read(e.id).contains("X-OTHER-APP:keep me"));
+
+    // An end before the start is refused and the file stays as it was.
+    const QByteArray before = VdirFixture::read(e.id);
+    auto bad = *back;
+    bad.end = bad.start.addSecs(-60);
+    EXPECT_FALSE(fresh.saveEvent(bad, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(VdirFixture::read(e.id), before);
+
+    EXPECT_FALSE(fresh.removeReminder(e.id, &error)); // not a reminder
+    EXPECT_TRUE(fresh.removeEvent(e.id, &error));
+    EXPECT_FALSE(QFile::exists(e.id));
+    EXPECT_EQ(fresh.itemKind(e.id), CalItemKind::None);
+}
+
+TEST_F(StoreTest, ReadOnlyCollectionsAndForeignPathsAreRefused)
+{
+    const QString subs = fx.collection("holidays", "Holidays");
+    const QString mine = fx.collection("mine");
+    fx.item(subs, "h.ics", "BEGIN:VEVENT\nUID:h\nSUMMARY:Holiday\nDTSTART;VALUE=DATE:20260406\nEND:VEVENT\n");
+    VdirFixture::write(fx.tmp.path() + "/outside.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), true}}, {}, {subs}});
+
+    const auto cal = store.calendar(subs);
+    ASSERT_TRUE(cal);
+    EXPECT_EQ(cal->type, CalType::Subscription);
+    EXPECT_TRUE(cal->readOnly);
+    EXPECT_EQ(store.calendar(mine)->type, CalType::Synced);
+    CalEvent e;
+    e.calendarId = subs;
+    e.start = e.end = utc("2026-03-02T10:00:00Z");
+    QString error;
+    EXPECT_FALSE(store.saveEvent(e, &error));
+    EXPECT_TRUE(error.contains("read-only"));
+    EXPECT_FALSE(store.removeEvent(subs + "/h.ics", &error));
+    EXPECT_TRUE(QFile::exists(subs + "/h.ics"));
+
+    for (const QString& id : {mine + "/../../outside.ics", fx.tmp.path() + "/outside.ics", mine + "/..", QString()})
+        EXPECT_EQ(store.itemKind(id), CalItemKind::None) << id.toStdString();
+    EXPECT_FALSE(store.removeEvent(mine + "/../../outside.ics", &error));
+    EXPECT_TRUE(QFile::exists(fx.tmp.path() + "/outside.ics"));
+}
+
+TEST_F(StoreTest, ReminderWithAlarmRoundTripsAndIsRemoved)
+{
+    const QString list = fx.collection("tasks", "Wrenfield");
+    VdirFixture::write(list + "/.components", "VTODO");
+    VdirCalStore store(config());
+    ASSERT_EQ(store.calendars(CalEntity::Reminders).size(), 1);
+    EXPECT_TRUE(store.calendars(CalEntity::Events).isEmpty());
+
+    CalReminder r;
+    r.calendarId = list;
+    r.title = "☕ Back to the computer";
+    r.due = utc("2026-03-02T14:45:30Z");
+    r.alarmAt = r.due;
+    QString error;
+    ASSERT_TRUE(store.saveReminder(r, &error)) << error.toStdString();
+    const QByteArray text = VdirFixture::read(r.id);
+    EXPECT_TRUE(text.contains("BEGIN:VTODO"));
+    EXPECT_TRUE(text.contains("BEGIN:VALARM"));
+
+    VdirCalStore fresh(config());
+    EXPECT_EQ(fresh.itemKind(r.id), CalItemKind::Reminder);
+    const auto back = fresh.reminder(r.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->title, r.title);
+    EXPECT_EQ(back->due, utc("2026-03-02T14:45:30Z"));
+    EXPECT_EQ(back->alarmAt, utc("2026-03-02T14:45:30Z"));
+    EXPECT_FALSE(fresh.event(r.id));
+    EXPECT_FALSE(fresh.removeEvent(r.id, &error));
+    EXPECT_TRUE(fresh.removeReminder(r.id, &error));
+    EXPECT_FALSE(QFile::exists(r.id));
+}
+
+TEST_F(StoreTest, AccessIsAnsweredLaterInOrderOfAsking)
+{
+    VdirCalStore store(config());
+    VdirCalStore missing(VdirConfig{{VdirRoot{fx.root() + "/nowhere", false}}, {}, {}});
+    QStringList answers;
+    store.requestAccess(CalEntity::Reminders, [&](bool ok) { answers << QString("reminders:%1").arg(ok); });
+    missing.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("missing:%1").arg(ok); });
+    store.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("events:%1").arg(ok); });
+    EXPECT_TRUE(answers.isEmpty()); // never inside the call
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, QStringList({"reminders:1", "missing:0", "events:1"}));
+}
+
+TEST_F(StoreTest, HostileRulesStayBounded)
+{
+    const QString dir = fx.collection("spam");
+    fx.item(dir, "every-second.ics",
+            "BEGIN:VEVENT\nUID:s\nSUMMARY:Tick\nDTSTART:20200101T000000Z\nDURATION:PT1S\nRRULE:FREQ=SECONDLY\nEND:VEVENT\n");
+    fx.item(dir, "never.ics",
+            "BEGIN:VEVENT\nUID:n\nSUMMARY:Never\nDTSTART:20260101T090000Z\nDURATION:PT1H\n"
+            "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\nEND:VEVENT\n");
+    fx.item(dir, "daily.ics",
+            "BEGIN:VEVENT\nUID:d\nSUMMARY:Daily\nDTSTART:20100101T090000Z\nDURATION:PT30M\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
+    VdirCalStore store(config());
+    const auto all = store.events(utc("2026-03-01T00:00:00Z"), utc("2026-03-08T00:00:00Z"), {dir});
+    EXPECT_LE(all.size(), VdirCalStore::kMaxOccurrencesPerQuery);
+    // A sound daily rule in the same collection still shows its occurrences.
+    const auto day = store.events(utc("2026-03-05T08:00:00Z"), utc("2026-03-05T10:00:00Z"), {dir});
+    EXPECT_TRUE(std::any_of(day.begin(), day.end(), [](const CalEvent& e) { return e.title == "Daily"; }));
+    EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const CalEvent& e) { return e.title == "Never"; }));
+}
+
+TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen)
+{
+    const QString work = fx.collection("work");
+    fx.item(work, "a.ics", "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
+    fx.item(work, "standup.ics", kWeekly);
+    VdirCalStore store(config());
+    const QDateTime from = utc("2026-03-02T07:00:00Z"), to = utc("2026-03-02T13:00:00Z");
+    EXPECT_EQ(store.events(from, to, {work}).size(), 2);
+    const quint64 reads = store.filesRead();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(store.events(from.addSecs(i), to.addSecs(i), {work}).size(), 2);
+    EXPECT_EQ(store.filesRead(), reads);
+
+    // A sync tool adds a file (written beside, renamed in): the next query sees it
+    // and reads only that file.
+    fx.item(work, "b.ics", "BEGIN:VEVENT\nUID:b\nSUMMARY:B\nDTSTART:20260302T120000Z\nDTEND:20260302T123000Z\nEND:VEVENT\n");
+    EXPECT_EQ(store.events(from, to, {work}).size(), 3);
+    EXPECT_EQ(store.filesRead() - reads, 1u + 0u /* metadata files absent */);
+    QFile::remove(work + "/a.ics");
+    EXPECT_EQ(store.events(from, to, {work}).size(), 2);
+}
+
+} // namespace
