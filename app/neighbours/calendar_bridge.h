@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/records.h"
+#include "model/ding_port.h"
 
 #include <QDateTime>
 #include <QList>
@@ -33,9 +34,10 @@ struct HouseholdView {
 // events, the watch reminders and the shared household calendar. Every call
 // runs on the main thread; answers that come later arrive on the main thread.
 // Without calendar access, reads return nothing and new events are not made.
-class CalendarBridge {
+// The day model reaches the two calls it needs (cancel, endEvent) through
+// DingPort, so one bridge object serves both.
+class CalendarBridge : public DingPort {
 public:
-    virtual ~CalendarBridge() = default;
 
     // --- access ---
     // Full access to calendar events was granted.
@@ -68,16 +70,16 @@ public:
                                               const QDateTime& from, const QDateTime& to) = 0;
     // Moves that event's end; failures are ignored.
     virtual void moveEventEnd(const QString& id, const QDateTime& to) = 0;
-    // When the event's end is still ahead, ends it at the later of now and its start + 60 s.
-    virtual void endEvent(const std::optional<QString>& id) = 0;
+    // endEvent(id) (from DingPort): when the event's end is still ahead, ends it
+    // at the later of now and its start + 60 s.
 
     // --- reminders ---
     // (reminder identifier or none, one status line: the watch time or a "⚠️" warning)
     using Scheduled = std::function<void(std::optional<QString> reminderId, QString statusLine)>;
     // Saves a reminder with an alarm at `at`; calls `done` exactly once, later, on the main thread.
     virtual void schedule(const QDateTime& at, const QString& title, Scheduled done) = 0;
-    // Removes that reminder; none, a missing item or a non-reminder does nothing.
-    virtual void cancel(const std::optional<QString>& reminderId) = 0;
+    // cancel(id) (from DingPort): removes that reminder; none, a missing item or
+    // a non-reminder does nothing.
     // Removes the calendar events of an earlier evening plan (the plan is always empty now).
     virtual void clearTonight() = 0;
 

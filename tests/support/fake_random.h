@@ -1,33 +1,22 @@
 #pragma once
 
-#include "platform/core/random.h"
+#include "engine/random_source.h"
 
 #include <QList>
-#include <random>
 
-// Deterministic randomness: a seeded generator, or scripted values taken
-// first (uniforms and integers from their own queues; an integer outside
-// the asked range is clamped into it).
-class FakeRandom final : public Random {
+// A random source that returns the given values in turn (the last one repeats).
+class FixedRandom final : public RandomSource {
 public:
-    explicit FakeRandom(unsigned seed = 7) : gen_(seed) {}
-
-    double uniform() override
+    explicit FixedRandom(QList<double> values = {0.0}) : values_(std::move(values)) {}
+    double unit() override
     {
-        if (!uniforms.isEmpty())
-            return uniforms.takeFirst();
-        return std::uniform_real_distribution<double>(0.0, 1.0)(gen_);
+        const double v = values_.value(next_, values_.isEmpty() ? 0.0 : values_.last());
+        if (next_ < values_.size())
+            ++next_;
+        return v;
     }
-    int between(int lo, int hi) override
-    {
-        if (!ints.isEmpty())
-            return qBound(lo, ints.takeFirst(), hi);
-        return std::uniform_int_distribution<int>(lo, hi)(gen_);
-    }
-
-    QList<double> uniforms;
-    QList<int> ints;
 
 private:
-    std::mt19937 gen_;
+    QList<double> values_;
+    qsizetype next_ = 0;
 };
