@@ -1,0 +1,112 @@
+#include "agents/watcher/microwave_watcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <cmath>
+
+MicrowaveWatcher::MicrowaveWatcher(QString brainDir, QString homeDir, bool allowDunloFallback,
+                                   InputSources sources, std::optional<QString> dunloDir)
+    : brainDir(std::move(brainDir)), homeDir(std::move(homeDir)), allowDunloFallback(allowDunloFallback),
+      sources_(std::move(sources)), inputUnavailableReason_(sources_.unavailableReason),
+      dunloDir_(std::move(dunloDir)) {
+    lastKeyDownCounter = sources_.keys ? sources_.keys->keyDownCount() : 0;
+}
+
+qint64 MicrowaveWatcher::pollHardwareKeyDown(const QDateTime &at) {
+    const quint32 c = sources_.keys ? sources_.keys->keyDownCount() : lastKeyDownCounter;
+    const quint32 d = c - lastKeyDownCounter;  // modulo 2^32
+    lastKeyDownCounter = c;
+    if (d >= 1 && d <= 500) {
+        stateMachine.recordKeyDown(d, at);
+        return d;
+    }
+    stateMachine.prune(at);
+    return 0;
+}
+
+std::optional<QString> MicrowaveWatcher::frontmostBundleID() {
+    if (!sources_.front) return std::nullopt;
+    std::optional<QString> id = sources_.front->frontmostAppId();
+    if (id && id->isEmpty()) return std::nullopt;
+    return id;
+}
+
+QString MicrowaveWatcher::antigravityDir() const { return homeDir + QStringLiteral("/.gemini/antigravity-cli/brain"); }
+
+QString MicrowaveWatcher::claudeProjectsDir() const { return homeDir + QStringLiteral("/.claude/projects"); }
+
+std::optional<QString> MicrowaveWatcher::dunloFallbackDir() const {
+    if (!allowDunloFallback) return std::nullopt;
+    if (dunloDir_) return dunloDir_;
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome)) return dataHome + QStringLiteral("/Dunlo");
+    if (homeDir.isEmpty()) return std::nullopt;
+    return homeDir + QStringLiteral("/.local/share/Dunlo");
+}
+
+AgentRunwayState MicrowaveWatcher::pollAgentState(const QDateTime &now, bool force) {
+    if (!force && lastProbeAt.isValid()) {
+        const qint64 since = lastProbeAt.msecsTo(now);
+        // A clock that went back probes again rather than serving a stale state.
+        if (since >= 0 && since < probeIntervalMs) return cachedAgentState;
+    }
+    lastProbeAt = now;
+    cachedAgentState = probeAgents(brainDir, antigravityDir(), claudeProjectsDir(), dunloFallbackDir(), now);
+    return cachedAgentState;
+}
+
+namespace {
+
+std::optional<RunwayOverride> readOverride(const QString &dir) {
+    QFile f(dir + QStringLiteral("/runway-override.json"));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError) return std::nullopt;
+    return RunwayOverride::fromJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue());
+}
+
+}  // namespace
+
+AgentRunwayState MicrowaveWatcher::probeAgents(const QString &brainDir, const QString &agyBrainDir,
+                                               const QString &claudeProjectsDir,
+                                               const std::optional<QString> &dunloFallbackDir,
+                                               const QDateTime &now) {
+    QStringList overrideDirs{brainDir};
+    if (dunloFallbackDir) overrideDirs << *dunloFallbackDir;
+    for (const QString &dir : overrideDirs) {
+        const std::optional<RunwayOverride> o = readOverride(dir);
+        if (!o || !(o->expiresAt > now)) continue;
+        const double minutesLeft = std::ceil(now.msecsTo(o->expiresAt) / 1000.0 / 60.0);
+        return AgentRunwayState(AgentStatus::cooking, {o->agent}, std::max<qint64>(5, qint64(minutesLeft)),
+                                o->reason, now);
+    }
+
+    QStringList agents;
+    std::optional<QString> reason;
+    qint64 runway = 20;
+    bool waiting = false;
+
+    const int a = probeAntigravity(agyBrainDir, now);
+    if (a == 1) {
+        agents << QStringLiteral("agy");
+        reason = QStringLiteral("Antigravity running");
+        runway = 25;
+    } else {
+        waiting = a == 2;
+    }
+
+    const int c = probeClaude(claudeProjectsDir, now);
+    if (c == 1) {
+        agents << QStringLiteral("claude");
+        reason = reason ? QStringLiteral("agy + claude running") : QStringLiteral("Claude Code running");
+    } else {
+        waiting = waiting || c == 2;
+    }
+
+    const AgentStatus status = !agents.isEmpty() ? AgentStatus::cooking
+                               : waiting          ? AgentStatus::needsHuman
+                                                  : AgentStatus::idle;
+    return AgentRunwayState(status, agents, runway, reason, now);
+}

@@ -1,0 +1,222 @@
+#include "agents/watcher/microwave_watcher.h"
+#include "fake_input_sources.h"
+#include "transcript_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kText = R"({"type":"assistant","message":{"content":[{"type":"text","text":"Done."}]}})" "\n";
+const QByteArray kToolUse = R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"Bash"}]}})" "\n";
+const QByteArray kEndTurn = R"({"type":"assistant","message":{"stop_reason":"end_turn"}})" "\n";
+
+QByteArray overrideJson(const QDateTime &expires) {
+    return QByteArray(R"({"agent":"codex","reason":"Refactor in flight","createdAt":"2026-12-14T11:00:00Z","expiresAt":")") +
+           expires.toString(Qt::ISODate).toUtf8() + "\"}";
+}
+
+MicrowaveWatcher makeWatcher(const TranscriptHome &h, bool fallback, KeyDownCounter *keys = nullptr) {
+    InputSources s;
+    s.keys = keys ? std::unique_ptr<KeyDownCounter>(keys) : std::make_unique<FakeKeyDownCounter>();
+    s.front = std::make_unique<FakeFrontmostApp>();
+    return MicrowaveWatcher(h.appDir(), h.home(), fallback, std::move(s), h.dunloDir());
+}
+
+TEST(AgentProbes, AntigravitySessions) {
+    struct Session {
+        QString name;
+        QByteArray content;
+        double age;
+    };
+    struct Case {
+        const char *what;
+        QList<Session> sessions;
+        int expected;
+    };
+    const QByteArray run = "{\"step\":\"run_command\",\"cmd\":\"make\"}\n{\"note\":\"thinking\"}\n";
+    QByteArray questionLast4 = "{\"a\":1}\n{\"type\":\"ask_question\"}\n{\"b\":2}\n\n{\"c\":3}\n";
+    QByteArray questionEarlier = "{\"type\":\"ask_question\"}\n{\"a\":1}\n{\"b\":2}\n{\"c\":3}\n{\"d\":4}\n";
+    const Case cases[] = {
+        {"a tool in the tail, 40 s old", {{"s1", run, 40}}, 1},
+        {"a tool in the tail, 80 s old", {{"s1", run, 80}}, 0},
+        {"no tool, 40 s old", {{"s1", "{\"note\":\"thinking\"}\n", 40}}, 0},
+        {"fresh, 10 s old", {{"s1", "{\"note\":\"thinking\"}\n", 10}}, 1},
+        {"a question in the last four lines", {{"s1", questionLast4, 10}}, 2},
+        {"a question before the last four lines", {{"s1", questionEarlier, 10}}, 1},
+        {"a question, and another session working", {{"s1", questionLast4, 10}, {"s2", "{\"x\":1}\n", 5}}, 1},
+        {"hidden session folders are skipped", {{".s1", run, 5}}, 0},
+    };
+    for (const Case &c : cases) {
+        TranscriptHome h;
+        for (const Session &s : c.sessions) h.agy(s.name, s.content, s.age);
+        EXPECT_EQ(MicrowaveWatcher::probeAntigravity(h.agyDir(), h.now), c.expected) << c.what;
+    }
+}
+
+TEST(AgentProbes, ClaudeCodeTranscripts) {
+    struct Case {
+        const char *what;
+        QString rel;
+        QByteArray content;
+        double age;
+        int expected;
+    };
+    const Case cases[] = {
+        {"finished turn, 15 s old", "-home-me-proj/a.jsonl", kText + kEndTurn, 15, 2},
+        {"finished turn, 25 s old", "-home-me-proj/a.jsonl", kText + kEndTurn, 25, 0},
+        {"tool in use, 50 s old", "-home-me-proj/a.jsonl", kText + kToolUse, 50, 1},
+        {"tool result, 50 s old", "-home-me-proj/a.jsonl", kText + R"({"type":"tool_result","x":1})" "\n", 50, 1},
+        {"plain reply, 50 s old", "-home-me-proj/a.jsonl", kToolUse + kText, 50, 0},
+        {"fresh, 20 s old", "-home-me-proj/a.jsonl", kText, 20, 1},
+        {"tool in use, 80 s old", "-home-me-proj/a.jsonl", kToolUse, 80, 0},
+        {"nested sub-folder", "-home-me-proj/sub/agents/b.jsonl", kToolUse, 50, 1},
+        {"a .json file is never read", "-home-me-proj/a.json", kToolUse, 5, 0},
+        {"hidden folders are skipped", "-home-me-proj/.cache/a.jsonl", kToolUse, 5, 0},
+        {"hidden files are skipped", "-home-me-proj/.a.jsonl", kToolUse, 5, 0},
+    };
+    for (const Case &c : cases) {
+        TranscriptHome h;
+        h.claude(c.rel, c.content, c.age);
+        EXPECT_EQ(MicrowaveWatcher::probeClaude(h.claudeDir(), h.now), c.expected) << c.what;
+    }
+}
+
+TEST(AgentProbes, MissingFoldersGiveIdle) {
+    TranscriptHome h;
+    EXPECT_EQ(MicrowaveWatcher::probeAntigravity(h.agyDir(), h.now), 0);
+    EXPECT_EQ(MicrowaveWatcher::probeClaude(h.claudeDir(), h.now), 0);
+    EXPECT_EQ(MicrowaveWatcher::probeAgents(h.appDir(), h.agyDir(), h.claudeDir(), h.dunloDir(), h.now),
+              AgentRunwayState(AgentStatus::idle, {}, 20, std::nullopt, h.now));
+}
+
+TEST(AgentProbes, TailCutInsideAMultiByteCharacterStillCounts) {
+    TranscriptHome h;
+    // "é" is two bytes; 8192 bytes from the end falls between them.
+    QByteArray body = "{\"text\":\"";
+    while (body.size() < 9000) body += "\xc3\xa9";
+    if ((uchar((body + "\"}\n" + kToolUse).right(MicrowaveWatcher::tailBytes)[0]) & 0xC0) != 0x80) body += 'x';
+    body += "\"}\n";
+    QByteArray file = body + kToolUse;
+    const qint64 cut = file.size() - MicrowaveWatcher::tailBytes;
+    ASSERT_EQ(uchar(file[cut]) & 0xC0, 0x80) << "the fixture must cut a character";
+    h.claude("p/a.jsonl", file, 50);
+    EXPECT_EQ(MicrowaveWatcher::probeClaude(h.claudeDir(), h.now), 1);
+    const std::optional<QString> tail = MicrowaveWatcher::readTail(h.claudeDir() + "/p/a.jsonl", 8192);
+    ASSERT_TRUE(tail);
+    EXPECT_TRUE(tail->endsWith(QString::fromUtf8(kToolUse)));
+
+    // Bytes that aren't UTF-8 at all still give nothing.
+    h.claude("p/a.jsonl", kToolUse + "\xff\xfe\n", 50);
+    EXPECT_FALSE(MicrowaveWatcher::readTail(h.claudeDir() + "/p/a.jsonl", 8192));
+    EXPECT_EQ(MicrowaveWatcher::probeClaude(h.claudeDir(), h.now), 0);
+}
+
+TEST(AgentProbes, CombinedState) {
+    TranscriptHome h;
+    h.agy("s1", "{\"x\":1}\n", 5);
+    h.claude("p/a.jsonl", kToolUse, 5);
+    EXPECT_EQ(MicrowaveWatcher::probeAgents(h.appDir(), h.agyDir(), h.claudeDir(), std::nullopt, h.now),
+              AgentRunwayState(AgentStatus::cooking, {"agy", "claude"}, 25, QString("agy + claude running"), h.now));
+
+    TranscriptHome c;
+    c.claude("p/a.jsonl", kToolUse, 5);
+    EXPECT_EQ(MicrowaveWatcher::probeAgents(c.appDir(), c.agyDir(), c.claudeDir(), std::nullopt, c.now),
+              AgentRunwayState(AgentStatus::cooking, {"claude"}, 20, QString("Claude Code running"), c.now));
+
+    TranscriptHome w;  // a waiting Antigravity session, Claude Code idle
+    w.agy("s1", "{\"type\":\"ask_question\"}\n", 5);
+    EXPECT_EQ(MicrowaveWatcher::probeAgents(w.appDir(), w.agyDir(), w.claudeDir(), std::nullopt, w.now).status,
+              AgentStatus::needsHuman);
+}
+
+TEST(AgentProbes, RunwayOverrides) {
+    struct Case {
+        const char *what;
+        std::optional<qint64> appExpiresIn, dunloExpiresIn;  // seconds from now
+        bool fallback;
+        std::optional<qint64> runway;  // nothing: the override is not used
+    };
+    const Case cases[] = {
+        {"90 s left", 90, {}, true, 5},
+        {"12 min 10 s left", 730, {}, true, 13},
+        {"expired here, valid in the companion folder", -10, 1500, true, 25},
+        {"companion folder not searched without the fallback", -10, 1500, false, {}},
+        {"expiring exactly now", 0, {}, true, {}},
+    };
+    for (const Case &c : cases) {
+        TranscriptHome h;
+        if (c.appExpiresIn) h.write("app/runway-override.json", overrideJson(h.now.addSecs(*c.appExpiresIn)), 0);
+        if (c.dunloExpiresIn) h.write("dunlo/runway-override.json", overrideJson(h.now.addSecs(*c.dunloExpiresIn)), 0);
+        MicrowaveWatcher w = makeWatcher(h, c.fallback);
+        const AgentRunwayState s = w.pollAgentState(h.now, false);
+        if (c.runway) {
+            EXPECT_EQ(s, AgentRunwayState(AgentStatus::cooking, {"codex"}, *c.runway, QString("Refactor in flight"), h.now))
+                << c.what;
+        } else {
+            EXPECT_EQ(s.status, AgentStatus::idle) << c.what;
+        }
+    }
+
+    TranscriptHome bad;  // an undecodable override is skipped
+    bad.write("app/runway-override.json", R"({"agent":"codex","reason":"x","expiresAt":"2026-12-14T13:00:00Z"})", 0);
+    bad.claude("p/a.jsonl", kToolUse, 5);
+    EXPECT_EQ(makeWatcher(bad, false).pollAgentState(bad.now, false).activeAgents, QStringList{"claude"});
+}
+
+TEST(AgentProbes, ProbesAtMostEveryTwoSeconds) {
+    TranscriptHome h;
+    MicrowaveWatcher w = makeWatcher(h, false);
+    EXPECT_EQ(w.pollAgentState(h.now, false).status, AgentStatus::idle);
+    h.claude("p/a.jsonl", kToolUse, 0);
+    EXPECT_EQ(w.pollAgentState(h.now.addMSecs(1500), false).status, AgentStatus::idle);
+    EXPECT_EQ(w.pollAgentState(h.now.addMSecs(1500), true).status, AgentStatus::cooking);
+
+    MicrowaveWatcher again = makeWatcher(h, false);
+    h.claude("p/a.jsonl", kText, 60);  // old plain reply: idle
+    EXPECT_EQ(again.pollAgentState(h.now, false).status, AgentStatus::idle);
+    h.claude("p/a.jsonl", kToolUse, 0);
+    EXPECT_EQ(again.pollAgentState(h.now.addSecs(2), false).status, AgentStatus::cooking);
+    // A clock set back does not pin the stale state for the lost time.
+    h.claude("p/a.jsonl", kText, 700);
+    EXPECT_EQ(again.pollAgentState(h.now.addSecs(-600), false).status, AgentStatus::idle);
+}
+
+TEST(KeyCounter, WrapAroundAndJumps) {
+    TranscriptHome h;
+    auto *keys = new FakeKeyDownCounter(0xFFFFFFFFu - 5);  // 6 below 2^32
+    MicrowaveWatcher w = makeWatcher(h, false, keys);
+    const QDateTime t = h.now;
+
+    keys->value = 3;
+    EXPECT_EQ(w.pollHardwareKeyDown(t), 9);
+    EXPECT_EQ(w.stateMachine.keystrokesPerMinute(t), 9);
+
+    EXPECT_EQ(w.pollHardwareKeyDown(t.addMSecs(500)), 0);  // unchanged
+
+    keys->value += 501;  // a jump: not counted, only prunes
+    EXPECT_EQ(w.pollHardwareKeyDown(t.addSecs(61)), 0);
+    EXPECT_EQ(w.stateMachine.keyBuckets.size(), 0);
+
+    keys->value -= 2;  // went backwards: wraps to a huge change, not counted
+    EXPECT_EQ(w.pollHardwareKeyDown(t.addSecs(62)), 0);
+
+    keys->value += 500;
+    EXPECT_EQ(w.pollHardwareKeyDown(t.addSecs(63)), 500);
+}
+
+TEST(KeyCounter, UnavailableSourcesNeverStartAStare) {
+    TranscriptHome h;
+    MicrowaveWatcher w(h.appDir(), h.home(), false, unavailableInputSources("Wayland session"));
+    EXPECT_FALSE(w.inputAvailable());
+    EXPECT_EQ(w.pollHardwareKeyDown(h.now), 0);
+    const std::optional<QString> front = w.frontmostBundleID();
+    EXPECT_FALSE(front);
+    const AgentRunwayState cooking(AgentStatus::cooking, {"claude"}, 25, std::nullopt, h.now);
+    MicrowaveStateMachine &m = w.stateMachine;
+    m.evaluate(h.now, WorkMode::elastic, true, false, cooking, MicrowaveStateMachine::isWatchedApp(front));
+    EXPECT_EQ(m.evaluate(h.now.addSecs(200), WorkMode::elastic, true, false, cooking,
+                         MicrowaveStateMachine::isWatchedApp(front)),
+              MicrowaveDecision::idle(0, 0));
+}
+
+}  // namespace
