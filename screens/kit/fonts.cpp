@@ -1,0 +1,78 @@
+#include "screens/kit/fonts.h"
+
+#include <QFontDatabase>
+#include <QtMath>
+
+namespace WFFont {
+namespace {
+QFont sized(QFont f, qreal size) {
+    f.setPixelSize(qMax(1, qRound(size)));
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+}  // namespace
+
+QFont system(qreal size, int weight) {
+    QFont f;
+    f.setFamilies({systemFamily, emojiFamily});
+    f.setWeight(QFont::Weight(weight));
+    return sized(f, size);
+}
+
+QFont rounded(qreal size, int weight) {
+    QFont f;
+    // Quicksand's weights are separate families on fontconfig ("Quicksand Medium").
+    QString family = roundedFamily;
+    int w = QFont::Normal;
+    if (weight >= Semibold) {
+        w = QFont::Bold;
+    } else if (weight >= Medium) {
+        family = roundedFamily + QStringLiteral(" Medium");
+    } else if (weight < Regular) {
+        family = roundedFamily + QStringLiteral(" Light");
+    }
+    f.setFamilies({family, roundedFamily, systemFamily, emojiFamily});
+    f.setWeight(QFont::Weight(w));
+    return sized(f, size);
+}
+
+QFont emoji(qreal size) {
+    QFont f(emojiFamily);
+    f.setFamilies({emojiFamily});
+    return sized(f, size);
+}
+
+QFont symbol(qreal size) {
+    QFont f(symbolFamily);
+    f.setFamilies({symbolFamily});
+    // Material glyphs fill about 5/6 of their em box; scale so they stand as tall as
+    // a symbol of the system font at that size.
+    return sized(f, size * 1.2);
+}
+
+QFont tracked(QFont f, qreal tracking) {
+    f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return f;
+}
+
+QStringList missingFamilies() {
+    QStringList missing;
+    const QStringList have = QFontDatabase::families();
+    for (const QString& fam : {systemFamily, roundedFamily, emojiFamily, symbolFamily})
+        if (!have.contains(fam)) missing << fam;
+    return missing;
+}
+}  // namespace WFFont
+
+namespace WFFont {
+QFont emojiText(const QString& text, qreal size) {
+    bool wide = false;
+    for (QChar c : text)
+        if (c.unicode() > 0xff) wide = true;
+    if (!wide) return system(size);
+    QFont f;
+    f.setFamilies({emojiFamily, systemFamily});
+    f.setPixelSize(qMax(1, qRound(size)));
+    return f;
+}
+}  // namespace WFFont

@@ -1,0 +1,43 @@
+#pragma once
+// The faces of the screens: Inter as the system face, Quicksand where a screen asks
+// for the rounded design, Noto Color Emoji for emoji and Material Icons for symbols.
+// Sizes are in device-independent pixels (the screens' points).
+
+#include <QFont>
+#include <QStringList>
+
+namespace WFFont {
+enum Weight : int {
+    Regular = 400,
+    Medium = 500,
+    Semibold = 600,
+    Bold = 700,
+    Heavy = 800,
+    Black = 900,
+};
+
+inline const QString systemFamily = QStringLiteral("Inter");
+inline const QString roundedFamily = QStringLiteral("Quicksand");
+inline const QString emojiFamily = QStringLiteral("Noto Color Emoji");
+inline const QString symbolFamily = QStringLiteral("Material Icons");
+
+// The system face; emoji in the text fall back to the colour emoji font.
+QFont system(qreal size, int weight = Regular);
+// The rounded face (Quicksand has 300–700; heavier weights use its bold).
+QFont rounded(qreal size, int weight = Regular);
+// The colour emoji font alone, for emoji drawn on their own.
+QFont emoji(qreal size);
+// The symbol font at a size that matches a system font of `size`.
+QFont symbol(qreal size);
+// Letter tracking in pixels added after every character.
+QFont tracked(QFont f, qreal tracking);
+
+// The families above that the font database does not have (empty when all are there).
+QStringList missingFamilies();
+}  // namespace WFFont
+
+namespace WFFont {
+// The font for an activity's emoji text: the colour emoji font first when the text holds
+// anything beyond Latin-1 (an emoji), else the system face (plain letters or digits).
+QFont emojiText(const QString& text, qreal size);
+}  // namespace WFFont

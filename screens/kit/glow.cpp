@@ -1,0 +1,122 @@
+#include "screens/kit/glow.h"
+
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+#include <QtMath>
+
+namespace WFGlow {
+namespace {
+struct Entry {
+    QImage image;
+    QPointF origin;  // image position relative to the shape's bounding-box top-left
+};
+
+QCache<QString, Entry>& cache() {
+    static QCache<QString, Entry> c(96);
+    return c;
+}
+
+// One box-blur pass over an 8-bit alpha image, horizontally then vertically.
+void boxBlur(QImage& img, int r) {
+    if (r < 1) return;
+    const int w = img.width(), h = img.height();
+    QList<int> line(qMax(w, h));
+    const int div = 2 * r + 1;
+    for (int y = 0; y < h; ++y) {
+        uchar* row = img.scanLine(y);
+        int sum = 0;
+        for (int i = -r; i <= r; ++i) sum += row[qBound(0, i, w - 1)];
+        for (int x = 0; x < w; ++x) {
+            line[x] = sum / div;
+            sum += row[qMin(x + r + 1, w - 1)] - row[qMax(x - r, 0)];
+        }
+        for (int x = 0; x < w; ++x) row[x] = uchar(line[x]);
+    }
+    const qsizetype stride = img.bytesPerLine();
+    uchar* base = img.bits();
+    for (int x = 0; x < w; ++x) {
+        int sum = 0;
+        for (int i = -r; i <= r; ++i) sum += base[qBound(0, i, h - 1) * stride + x];
+        for (int y = 0; y < h; ++y) {
+            line[y] = sum / div;
+            sum += base[qMin(y + r + 1, h - 1) * stride + x] - base[qMax(y - r, 0) * stride + x];
+        }
+        for (int y = 0; y < h; ++y) base[y * stride + x] = uchar(line[y]);
+    }
+}
+
+Entry* make(const QPainterPath& shape, const QColor& color, qreal radius) {
+    const QRectF b = shape.boundingRect();
+    const int pad = int(std::ceil(radius * 1.5)) + 2;
+    QImage mask(int(std::ceil(b.width())) + 2 * pad, int(std::ceil(b.height())) + 2 * pad, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.translate(pad - b.left(), pad - b.top());
+        mp.fillPath(shape, Qt::black);
+    }
+    // Three box passes approximate a Gaussian with sigma = radius / 2.
+    const qreal sigma = radius / 2.0;
+    const int box = qMax(0, int(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+    for (int i = 0; i < 3; ++i) boxBlur(mask, box);
+    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(color);
+    {
+        QPainter op(&out);
+        op.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        op.drawImage(0, 0, mask);
+    }
+    auto* e = new Entry{out, QPointF(-pad, -pad)};
+    return e;
+}
+}  // namespace
+
+void paint(QPainter& p, const QString& key, const QPainterPath& shape, const QColor& color, qreal radius,
+           QPointF offset) {
+    if (shape.isEmpty() || color.alpha() == 0) return;
+    const QRectF b = shape.boundingRect();
+    const QString full = QStringLiteral("%1|%2x%3|%4|%5")
+                             .arg(key)
+                             .arg(qRound(b.width() * 4))
+                             .arg(qRound(b.height() * 4))
+                             .arg(qRound(radius * 4))
+                             .arg(QString::number(color.rgba64(), 16));
+    Entry* e = cache().object(full);
+    if (!e) {
+        // Build relative to the shape's own top-left so a moved shape reuses the image.
+        QPainterPath local = shape.translated(-b.topLeft());
+        e = make(local, color, radius);
+        cache().insert(full, e);
+    }
+    p.drawImage(b.topLeft() + e->origin + offset, e->image);
+}
+
+void blurImage(QImage& image, qreal radius) {
+    if (radius <= 0 || image.isNull()) return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal sigma = radius / 2.0;
+    const int box = qMax(1, int(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+    // Blur each channel as its own 8-bit plane.
+    const int w = image.width(), h = image.height();
+    for (int ch = 0; ch < 4; ++ch) {
+        QImage plane(w, h, QImage::Format_Alpha8);
+        for (int y = 0; y < h; ++y) {
+            const uchar* src = image.constScanLine(y) + ch;
+            uchar* dst = plane.scanLine(y);
+            for (int x = 0; x < w; ++x) dst[x] = src[x * 4];
+        }
+        for (int i = 0; i < 3; ++i) boxBlur(plane, box);
+        for (int y = 0; y < h; ++y) {
+            uchar* dst = image.scanLine(y) + ch;
+            const uchar* src = plane.constScanLine(y);
+            for (int x = 0; x < w; ++x) dst[x * 4] = src[x];
+        }
+    }
+}
+
+int cachedImages() { return cache().count(); }
+void clearCache() { cache().clear(); }
+}  // namespace WFGlow

@@ -1,0 +1,26 @@
+#pragma once
+// Soft shadows and glows, painted from a blurred image that is made once per shape,
+// size and blur radius and then reused (never a per-paint graphics effect).
+
+#include <QColor>
+#include <QPainterPath>
+#include <QString>
+
+class QImage;
+class QPainter;
+
+namespace WFGlow {
+// Paints the blurred silhouette of `shape` in `color`, shifted by `offset`. `radius` is the
+// blur radius in pixels. `key` names the shape for the cache (the shape's size, the radius
+// and the colour are added to it), so callers with one look share one image.
+void paint(QPainter& p, const QString& key, const QPainterPath& shape, const QColor& color, qreal radius,
+           QPointF offset = QPointF());
+// Number of images held (for the benchmark and tests of the cache).
+int cachedImages();
+void clearCache();
+}  // namespace WFGlow
+
+namespace WFGlow {
+// Blurs a premultiplied ARGB image in place (three box passes, about a Gaussian of radius).
+void blurImage(QImage& image, qreal radius);
+}  // namespace WFGlow

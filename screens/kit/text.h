@@ -1,0 +1,31 @@
+#pragma once
+// Plain-text layout for painted screens: wrapping in a width, a line limit with an
+// ellipsis, shrink-to-fit. Text is never read as markup and "&" is drawn as is.
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QString>
+
+class QPainter;
+
+namespace WFText {
+struct Block {
+    qreal width = 0;   // widest line
+    qreal height = 0;  // all lines
+    int lines = 0;
+    bool cut = false;  // more text than maxLines allowed
+};
+
+// `width` <= 0 lays the text out on one unbounded line. `maxLines` 0 means no limit;
+// otherwise the last allowed line ends in an ellipsis when text is left over.
+Block measure(const QString& text, const QFont& font, qreal width = 0, int maxLines = 0);
+// Draws the text with its top-left corner of the layout box at `topLeft`; each line is
+// aligned inside the box's width by `align` (left, centre or right).
+Block draw(QPainter& p, QPointF topLeft, qreal width, const QString& text, const QFont& font,
+           const QColor& color, Qt::Alignment align = Qt::AlignLeft, int maxLines = 0);
+// Draws one line centred on `center`.
+void drawCentered(QPainter& p, QPointF center, const QString& text, const QFont& font, const QColor& color);
+// The font shrunk, down to `minScale` of its size, until the text fits `maxLines` lines of `width`.
+QFont shrinkToFit(const QString& text, QFont font, qreal width, int maxLines, qreal minScale);
+}  // namespace WFText
