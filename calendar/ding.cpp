@@ -1,0 +1,436 @@
+#include "calendar/ding.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <algorithm>
+
+namespace {
+
+const QString kApp = QStringLiteral("Wrenfield");
+const QString kWork = QStringLiteral("Wrenfield Work");
+const QColor kBreakColor = QColor::fromRgbF(0.31f, 0.82f, 0.65f, 1.0f);
+const QColor kWorkColor = QColor::fromRgbF(0.45f, 0.52f, 0.85f, 1.0f);
+const QStringList kFamilyWords = {QStringLiteral("family"), QStringLiteral("kids"),   QStringLiteral("holiday"),
+                                  QStringLiteral("birthday"), QStringLiteral("school"), QStringLiteral("home")};
+
+bool isOurs(const CalCollection& c) { return c.title.startsWith(kApp); }
+
+QString shortTime(const QDateTime& t) { return QLocale().toString(t.toLocalTime().time(), QLocale::ShortFormat); }
+
+// "meetingCals": calendar id -> flag; anything else counts as empty.
+std::map<QString, bool> readMeetingChoices(const DefaultsStore& prefs)
+{
+    std::map<QString, bool> out;
+    const auto obj = prefs.object(QStringLiteral("meetingCals"));
+    if (!obj.found())
+        return out;
+    for (auto it = obj.value.begin(); it != obj.value.end(); ++it) {
+        if (!it.value().isBool())
+            return {};
+        out[it.key()] = it.value().toBool();
+    }
+    return out;
+}
+
+} // namespace
+
+Ding::Ding(CalStore& store, DefaultsStore& prefs, const Clock& clock, Scheduler& scheduler, Notifier& notifier)
+    : ek_(store), prefs_(prefs), clock_(clock), scheduler_(scheduler), notifier_(notifier)
+{
+}
+
+Ding::~Ding()
+{
+    *alive_ = false;
+    for (const auto& [id, job] : desktopDings_)
+        scheduler_.cancel(job);
+}
+
+// ---------------------------------------------------------------- access
+
+void Ding::requestReminderAccess(std::function<void(bool)> done)
+{
+    std::weak_ptr<bool> alive = alive_;
+    ek_.requestAccess(CalEntity::Reminders, [alive, done = std::move(done)](bool granted) {
+        if (!alive.expired() && done)
+            done(granted);
+    });
+}
+
+void Ding::requestCalendar(std::function<void()> done)
+{
+    std::weak_ptr<bool> alive = alive_;
+    ek_.requestAccess(CalEntity::Events, [this, alive, done = std::move(done)](bool granted) {
+        if (alive.expired())
+            return;
+        calOK_ = granted;
+        calAsked_ = true;
+        if (done)
+            done();
+    });
+}
+
+void Ding::requestAccess(std::function<void()> answered)
+{
+    requestReminderAccess([this, answered = std::move(answered)](bool) { requestCalendar(answered); });
+}
+
+QList<CalCollection> Ding::allCalendars()
+{
+    if (!calOK_)
+        return {};
+    QList<CalCollection> out;
+    for (const CalCollection& c : ek_.calendars(CalEntity::Events))
+        if (!isOurs(c))
+            out.append(c);
+    std::stable_sort(out.begin(), out.end(), [](const CalCollection& a, const CalCollection& b) {
+        return QStringView(a.title).compare(QStringView(b.title), Qt::CaseSensitive) < 0;
+    });
+    return out;
+}
+
+// ---------------------------------------------------------------- the program's calendars
+
+// A new calendar of the program goes to the first synced account (the one a
+// sync tool carries to the user's phone), else to the store's default account.
+std::optional<CalSource> Ding::accountFor(CalEntity)
+{
+    for (const CalSource& s : ek_.sources())
+        if (s.synced)
+            return s;
+    return ek_.defaultSource();
+}
+
+std::optional<CalCollection> Ding::findOrCreate(CalEntity entity, const QString& title, std::optional<QColor> color,
+                                                const std::function<std::optional<CalSource>()>& account)
+{
+    for (const CalCollection& c : ek_.calendars(entity))
+        if (c.title == title)
+            return c;
+    const auto source = account();
+    if (!source)
+        return std::nullopt;
+    return ek_.createCalendar(entity, title, color, source->id, nullptr);
+}
+
+std::optional<CalCollection> Ding::eventCalendar()
+{
+    return findOrCreate(CalEntity::Events, kApp, kBreakColor, [this] { return accountFor(CalEntity::Events); });
+}
+
+std::optional<CalCollection> Ding::workCalendar()
+{
+    return findOrCreate(CalEntity::Events, kWork, kWorkColor, [this]() -> std::optional<CalSource> {
+        const auto breaks = eventCalendar();
+        if (!breaks)
+            return std::nullopt;
+        for (const CalSource& s : ek_.sources())
+            if (s.id == breaks->sourceId)
+                return s;
+        return std::nullopt;
+    });
+}
+
+std::optional<QString> Ding::newEvent(const std::optional<CalCollection>& calendar, const QString& title,
+                                      const QString& notes, const QDateTime& from, const QDateTime& to,
+                                      Availability availability)
+{
+    if (!calendar)
+        return std::nullopt;
+    CalEvent e;
+    e.calendarId = calendar->id;
+    e.title = title;
+    e.notes = notes;
+    e.start = from;
+    e.end = to;
+    e.availability = availability;
+    if (!ek_.saveEvent(e, nullptr) || e.id.isEmpty())
+        return std::nullopt;
+    return e.id;
+}
+
+std::optional<QString> Ding::workEvent(const QString& title, const QDateTime& from, const QDateTime& to)
+{
+    if (!calOK_)
+        return std::nullopt;
+    return newEvent(workCalendar(), title, QString(), from, to, Availability::Free);
+}
+
+std::optional<QString> Ding::breakEvent(const QString& title, const QString& notes, const QDateTime& from,
+                                        const QDateTime& to)
+{
+    if (!calOK_)
+        return std::nullopt;
+    return newEvent(eventCalendar(), title, notes, from, to, Availability::Busy);
+}
+
+void Ding::updateEvent(const std::optional<QString>& id, const std::optional<QString>& title,
+                       const std::optional<QString>& notes, const QDateTime& end)
+{
+    if (!id)
+        return;
+    auto e = ek_.event(*id);
+    if (!e)
+        return;
+    if (title)
+        e->title = *title;
+    if (notes)
+        e->notes = *notes;
+    e->end = std::max(end, e->start.addSecs(60));
+    ek_.saveEvent(*e, nullptr);
+}
+
+void Ding::endEvent(const std::optional<QString>& id)
+{
+    if (!id)
+        return;
+    auto e = ek_.event(*id);
+    if (!e)
+        return;
+    const QDateTime now = clock_.now();
+    if (e->end <= now)
+        return;
+    e->end = std::max(now, e->start.addSecs(60));
+    ek_.saveEvent(*e, nullptr);
+}
+
+void Ding::moveEventEnd(const QString& id, const QDateTime& to)
+{
+    auto e = ek_.event(id);
+    if (!e)
+        return;
+    e->end = to;
+    // The store refuses an end before the start; the event then stays as it was.
+    ek_.saveEvent(*e, nullptr);
+}
+
+void Ding::scheduleTonight(const QList<Planned>& plans)
+{
+    if (!calOK_)
+        return;
+    const auto calendar = eventCalendar();
+    if (!calendar)
+        return;
+    for (const QString& id : prefs_.stringList(QStringLiteral("tonightIDs")).valueOr({}))
+        if (ek_.itemKind(id) == CalItemKind::Event)
+            ek_.removeEvent(id, nullptr);
+    QStringList ids;
+    for (const Planned& p : plans) {
+        CalEvent e;
+        e.calendarId = calendar->id;
+        e.title = p.act.emoji + u' ' + p.act.name;
+        e.notes = p.act.how;
+        e.start = p.at;
+        e.end = p.at.addSecs(1500);
+        e.alarmOffset = 0;
+        if (ek_.saveEvent(e, nullptr) && !e.id.isEmpty())
+            ids.append(e.id);
+    }
+    prefs_.setStringList(QStringLiteral("tonightIDs"), ids);
+}
+
+// ---------------------------------------------------------------- meetings
+
+bool Ding::defaultOn(const CalCollection& calendar) const
+{
+    if (calendar.type == CalType::Subscription)
+        return false;
+    const QString title = calendar.title.toLower();
+    QStringList words;
+    for (const QString& w : prefs_.stringList(QStringLiteral("familyCalendarWords")).valueOr({}))
+        words.append(w.toLower());
+    words.append(kFamilyWords);
+    return std::none_of(words.begin(), words.end(), [&](const QString& w) { return title.contains(w); });
+}
+
+bool Ding::isMeetingCalendar(const CalCollection& calendar) const
+{
+    const auto choices = readMeetingChoices(prefs_);
+    const auto it = choices.find(calendar.id);
+    return it != choices.end() ? it->second : defaultOn(calendar);
+}
+
+void Ding::setMeetingCalendar(const QString& calendarId, bool on)
+{
+    QJsonObject obj;
+    for (const auto& [id, flag] : readMeetingChoices(prefs_))
+        obj.insert(id, flag);
+    obj.insert(calendarId, on);
+    prefs_.setObject(QStringLiteral("meetingCals"), obj);
+}
+
+QList<CalCollection> Ding::meetingCalendars()
+{
+    QList<CalCollection> out;
+    const auto choices = readMeetingChoices(prefs_);
+    for (const CalCollection& c : allCalendars()) {
+        const auto it = choices.find(c.id);
+        if (it != choices.end() ? it->second : defaultOn(c))
+            out.append(c);
+    }
+    return out;
+}
+
+// The rules after the time condition: not all-day (tested first by the
+// callers), not free, not declined by the user, and the user takes part.
+bool Ding::isMeeting(const CalEvent& e) const
+{
+    if (e.availability == Availability::Free)
+        return false;
+    for (const Participant& a : e.attendees)
+        if (a.isCurrentUser && a.status == PartStatus::Declined)
+            return false;
+    if (e.attendees.isEmpty())
+        return true;
+    if (std::any_of(e.attendees.begin(), e.attendees.end(), [](const Participant& a) { return a.isCurrentUser; }))
+        return true;
+    return e.organizer && e.organizer->isCurrentUser;
+}
+
+std::optional<CalEvent> Ding::nextMeetingEvent(const QDateTime& before)
+{
+    if (!calOK_)
+        return std::nullopt;
+    const auto calendars = meetingCalendars();
+    if (calendars.isEmpty())
+        return std::nullopt;
+    const QDateTime now = clock_.now();
+    QStringList ids;
+    for (const CalCollection& c : calendars)
+        ids.append(c.id);
+    std::optional<CalEvent> best;
+    for (const CalEvent& e : ek_.events(now.addSecs(-60), before, ids)) {
+        if (e.allDay || now.msecsTo(e.start) <= -60000 || !isMeeting(e))
+            continue;
+        if (!best || e.start < best->start)
+            best = e;
+    }
+    return best;
+}
+
+std::optional<CalEvent> Ding::meetingEventNow()
+{
+    if (!calOK_)
+        return std::nullopt;
+    const auto calendars = meetingCalendars();
+    if (calendars.isEmpty())
+        return std::nullopt;
+    const QDateTime now = clock_.now();
+    QStringList ids;
+    for (const CalCollection& c : calendars)
+        ids.append(c.id);
+    std::optional<CalEvent> best;
+    for (const CalEvent& e : ek_.events(now.addSecs(-21600), now.addSecs(60), ids)) {
+        if (e.allDay || e.start > now.addSecs(60) || e.end <= now || !isMeeting(e))
+            continue;
+        if (!best || e.end > best->end)
+            best = e;
+    }
+    return best;
+}
+
+std::optional<Meeting> Ding::meetingNow()
+{
+    const auto e = meetingEventNow();
+    if (!e)
+        return std::nullopt;
+    return Meeting{e->start, e->end, e->title.isEmpty() ? std::nullopt : std::optional<QString>(e->title)};
+}
+
+std::optional<Meeting> Ding::nextMeeting(const QDateTime& before)
+{
+    const auto e = nextMeetingEvent(before);
+    if (!e)
+        return std::nullopt;
+    return Meeting{e->start, e->end, e->title.isEmpty() ? std::nullopt : std::optional<QString>(e->title)};
+}
+
+// ---------------------------------------------------------------- reminders
+
+std::optional<CalCollection> Ding::list()
+{
+    return findOrCreate(CalEntity::Reminders, kApp, std::nullopt, [this] { return accountFor(CalEntity::Reminders); });
+}
+
+void Ding::schedule(const QDateTime& at, const QString& title, Scheduled done)
+{
+    std::weak_ptr<bool> alive = alive_;
+    const quint64 generation = scheduleGeneration_;
+    ek_.requestAccess(CalEntity::Reminders, [this, alive, generation, at, title, done = std::move(done)](bool granted) {
+        if (alive.expired())
+            return;
+        auto answer = [&](std::optional<QString> id, const QString& line) {
+            if (done)
+                done(std::move(id), line);
+        };
+        if (generation != scheduleGeneration_) {
+            answer(std::nullopt, QStringLiteral("⚠️ The ding was cancelled before it was saved."));
+            return;
+        }
+        if (!granted) {
+            answer(std::nullopt, QStringLiteral("⚠️ The calendar folder can't be read, so there's no ding. "
+                                                "Check the calendar folders in the settings."));
+            return;
+        }
+        const auto reminders = list();
+        if (!reminders) {
+            answer(std::nullopt, QStringLiteral("⚠️ No Reminders list available, so there's no ding."));
+            return;
+        }
+        CalReminder r;
+        r.calendarId = reminders->id;
+        r.title = title;
+        r.due = QDateTime::fromSecsSinceEpoch(at.toSecsSinceEpoch(), Qt::UTC);
+        r.alarmAt = r.due;
+        QString error;
+        if (!ek_.saveReminder(r, &error)) {
+            answer(std::nullopt, QStringLiteral("⚠️ Couldn't save reminder: ") + error);
+            return;
+        }
+        armDesktopDing(r.id, at, title);
+        if (reminders->type == CalType::Local)
+            answer(r.id, QStringLiteral("⚠️ Reminder saved to a calendar folder that isn't synced, so only this "
+                                        "computer dings."));
+        else
+            answer(r.id, QStringLiteral("⌚ Your phone dings at ") + shortTime(at) + u'.');
+    });
+}
+
+void Ding::armDesktopDing(const QString& reminderId, const QDateTime& at, const QString& title)
+{
+    const double seconds = clock_.now().msecsTo(at) / 1000.0;
+    desktopDings_[reminderId] = scheduler_.after(seconds, [this, reminderId, title] {
+        desktopDings_.erase(reminderId);
+        notifier_.notify(title, QStringLiteral("Wrenfield"));
+    });
+}
+
+void Ding::cancel(const std::optional<QString>& reminderId)
+{
+    if (!reminderId) {
+        ++scheduleGeneration_; // a ding still waiting for its answer must not land after this
+        return;
+    }
+    const auto job = desktopDings_.find(*reminderId);
+    if (job != desktopDings_.end()) {
+        scheduler_.cancel(job->second);
+        desktopDings_.erase(job);
+    }
+    if (ek_.itemKind(*reminderId) == CalItemKind::Reminder)
+        ek_.removeReminder(*reminderId, nullptr);
+}
+
+// ---------------------------------------------------------------- household (not in this bridge yet)
+
+std::optional<QString> Ding::claimRoom(const Activity&, const QDateTime&, const QString&, std::optional<qint64>)
+{
+    return std::nullopt;
+}
+
+void Ding::settleRoom(const std::optional<QString>&, const Activity&, bool, std::optional<qint64>) {}
+
+HouseholdView Ding::household(const Catalog&)
+{
+    return {};
+}

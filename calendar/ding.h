@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/neighbours/calendar_bridge.h"
+#include "platform/calstore/cal_store.h"
+#include "platform/core/clock.h"
+#include "platform/core/scheduler.h"
+#include "platform/defaults/defaults_store.h"
+#include "platform/notify/notifier.h"
+
+#include <map>
+#include <memory>
+
+// The bridge between the program and the calendar and reminder store: the
+// access flags, meetings, the program's own calendars and their events, and
+// the reminder dings (written to the store, and shown on this desktop at their
+// time). One instance, owned by the controller; main thread only.
+//
+// The program's containers are found by title: the event calendars
+// "Wrenfield" (breaks, evening plan) and "Wrenfield Work" (work sessions), and
+// the reminder list "Wrenfield". Every event calendar whose title begins with
+// "Wrenfield" is the program's own and never counts as one of the user's.
+class Ding final : public CalendarBridge {
+public:
+    // One entry of an evening plan.
+    struct Planned {
+        QDateTime at;
+        Activity act;
+    };
+
+    Ding(CalStore& store, DefaultsStore& prefs, const Clock& clock, Scheduler& scheduler, Notifier& notifier);
+    ~Ding() override;
+
+    CalStore& ek() { return ek_; }
+
+    // --- access ---
+    bool calOK() const { return calOK_; }
+    bool calAsked() const { return calAsked_; }
+    // Asks for reminder access; `done` gets the answer later, on the main thread. No flag changes.
+    void requestReminderAccess(std::function<void(bool)> done);
+    // Asks for event access; later: calOK = the answer, calAsked = true, then `done`.
+    void requestCalendar(std::function<void()> done = {});
+    // The user's event calendars, sorted by title; empty without access.
+    QList<CalCollection> allCalendars();
+
+    // --- the program's calendars and events ---
+    std::optional<CalCollection> eventCalendar();
+    std::optional<CalCollection> workCalendar();
+    void scheduleTonight(const QList<Planned>& plans);
+
+    // --- meetings ---
+    bool defaultOn(const CalCollection& calendar) const;
+    bool isMeetingCalendar(const CalCollection& calendar) const;
+    void setMeetingCalendar(const QString& calendarId, bool on);
+    QList<CalCollection> meetingCalendars();
+    std::optional<CalEvent> nextMeetingEvent(const QDateTime& before);
+    std::optional<CalEvent> meetingEventNow();
+
+    // --- reminders ---
+    std::optional<CalCollection> list();
+
+    // --- the controller's calendar bridge ---
+    bool calendarGranted() const override { return calOK_; }
+    bool accessAsked() const override { return calAsked_; }
+    void markAccessAsked() override { calAsked_ = true; }
+    void requestAccess(std::function<void()> answered) override;
+    std::optional<Meeting> meetingNow() override;
+    std::optional<Meeting> nextMeeting(const QDateTime& before) override;
+    std::optional<QString> workEvent(const QString& title, const QDateTime& from, const QDateTime& to) override;
+    void updateEvent(const std::optional<QString>& id, const std::optional<QString>& title,
+                     const std::optional<QString>& notes, const QDateTime& end) override;
+    std::optional<QString> breakEvent(const QString& title, const QString& notes, const QDateTime& from,
+                                      const QDateTime& to) override;
+    void moveEventEnd(const QString& id, const QDateTime& to) override;
+    void endEvent(const std::optional<QString>& id) override;
+    // The completion is always called once, later. A cancel(none) made while a
+    // schedule still waits for its access answer drops that schedule: nothing is
+    // written and the completion gets no identifier.
+    void schedule(const QDateTime& at, const QString& title, Scheduled done) override;
+    void cancel(const std::optional<QString>& reminderId) override;
+    void clearTonight() override { scheduleTonight({}); }
+    // The household calendar is not part of this bridge yet: no claims, nothing to read.
+    std::optional<QString> claimRoom(const Activity& activity, const QDateTime& until, const QString& state,
+                                     std::optional<qint64> mess) override;
+    void settleRoom(const std::optional<QString>& claimId, const Activity& activity, bool didIt,
+                    std::optional<qint64> mess) override;
+    HouseholdView household(const Catalog& catalog) override;
+
+    // Desktop dings waiting for their time (by reminder identifier).
+    int pendingDesktopDings() const { return int(desktopDings_.size()); }
+
+private:
+    std::optional<CalSource> accountFor(CalEntity entity);
+    std::optional<CalCollection> findOrCreate(CalEntity entity, const QString& title, std::optional<QColor> color,
+                                              const std::function<std::optional<CalSource>()>& account);
+    std::optional<QString> newEvent(const std::optional<CalCollection>& calendar, const QString& title,
+                                    const QString& notes, const QDateTime& from, const QDateTime& to,
+                                    Availability availability);
+    bool isMeeting(const CalEvent& e) const;
+    void armDesktopDing(const QString& reminderId, const QDateTime& at, const QString& title);
+
+    CalStore& ek_;
+    DefaultsStore& prefs_;
+    const Clock& clock_;
+    Scheduler& scheduler_;
+    Notifier& notifier_;
+    bool calOK_ = false;
+    bool calAsked_ = false;
+    quint64 scheduleGeneration_ = 0; // schedules asked before a cancel(none) are dropped
+    std::map<QString, Scheduler::JobId> desktopDings_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
