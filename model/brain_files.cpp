@@ -1,0 +1,324 @@
+// The app folder's files: catalog, history, allow list, work sessions, to-dos.
+#include "model/brain.h"
+
+#include "engine/records_json.h"
+#include "engine/starter.h"
+#include "platform/defaults/safe_files.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 kHistoryDays = 45;
+constexpr qint64 kWorkDays = 60;
+constexpr qint64 kDay = 86400;
+
+bool usable(const std::optional<Catalog> &c) { return c && !c->activities.isEmpty(); }
+
+void complain(const QString &text) { std::fprintf(stderr, "wrenfield: %s\n", qPrintable(text)); }
+
+}  // namespace
+
+QString Brain::catalogURL() const { return file(QStringLiteral("activities.json")); }
+QString Brain::historyURL() const { return file(QStringLiteral("history.json")); }
+QString Brain::workURL() const { return file(QStringLiteral("work.json")); }
+QString Brain::todosURL() const { return file(QStringLiteral("todos.json")); }
+QString Brain::allowURL() const { return file(QStringLiteral("allowlist.json")); }
+
+// ---- loading at start -------------------------------------------------------------------
+
+void Brain::loadFiles() {
+    // A file that is there but cannot be read or decoded counts as empty; it is
+    // remembered so that the first save sets it aside instead of replacing it.
+    if (QFileInfo::exists(historyURL())) {
+        const auto bytes = SafeFiles::readAll(historyURL());
+        auto h = bytes ? decodeHistory(*bytes) : std::nullopt;
+        if (h) history_ = *h;
+        else historyUnreadable_ = true;
+    }
+    if (QFileInfo::exists(workURL())) {
+        const auto bytes = SafeFiles::readAll(workURL());
+        auto w = bytes ? decodeWorkSessions(*bytes) : std::nullopt;
+        if (w) work_ = *w;
+        else workUnreadable_ = true;
+    }
+    if (QFileInfo::exists(todosURL())) {
+        const auto bytes = SafeFiles::readAll(todosURL());
+        auto t = bytes ? decodeTodos(*bytes) : std::nullopt;
+        if (t) {
+            const QDateTime now = clock_.now();
+            for (const DailyTodo &todo : *t)
+                if (!todo.isDone || cal_.sameDay(todo.completedAt.value_or(todo.createdAt), now))
+                    todos_.append(todo);
+        } else {
+            todosUnreadable_ = true;
+        }
+    }
+}
+
+void Brain::writeListFile(const QString &name, const std::optional<QByteArray> &bytes, bool &unreadable) {
+    if (!bytes) return;  // not encodable: the file keeps its old content
+    const QString path = file(name);
+    if (unreadable) {
+        if (QFileInfo::exists(path) && !SafeFiles::setAside(path)) {
+            complain(QStringLiteral("%1 could not be read at start and could not be copied aside; "
+                                    "it is left as it is and today's changes are not saved to it")
+                         .arg(path));
+            return;
+        }
+        unreadable = false;
+    }
+    SafeFiles::writeAtomic(path, *bytes);
+}
+
+// ---- catalog ------------------------------------------------------------------------------
+
+Catalog Brain::catalog() const { return catalogRead().catalog; }
+
+Brain::CatalogRead Brain::catalogRead() const {
+    const QString path = catalogURL();
+    QFileInfo fi(path);
+    if (!fi.exists()) {
+        if (auto bytes = encodeCatalog(Engine::starterCatalog())) SafeFiles::writeAtomic(path, *bytes);
+        fi.refresh();
+        if (!fi.exists()) return {Engine::starterCatalog(), false};
+    }
+    const FileStamp stamp{fi.lastModified(), fi.size()};
+    if (catalogCache_ && catalogCache_->stamp == stamp) return {catalogCache_->catalog, false};
+    if (brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp) return {Engine::starterCatalog(), true};
+
+    const auto bytes = SafeFiles::readAll(path);
+    auto c = bytes ? decodeCatalog(*bytes) : std::nullopt;
+    if (usable(c)) {
+        catalogCache_ = CatalogCache{stamp, *c};
+        return {*c, false};
+    }
+    // Unusable: keep a copy of this version of the file (each new breakage gets
+    // its own copy), leave the file alone, and stand in the starter catalog.
+    if (fi.isFile()) SafeFiles::setAside(path);
+    brokenCatalogStamp_ = stamp;
+    return {Engine::starterCatalog(), true};
+}
+
+bool Brain::writeCatalog(const Catalog &c) const {
+    const auto bytes = encodeCatalog(c);
+    if (!bytes) return false;
+    const QString path = catalogURL();
+    const QFileInfo fi(path);
+    if (fi.exists()) {
+        const FileStamp stamp{fi.lastModified(), fi.size()};
+        const bool copied = brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp;
+        const bool cachedGood = catalogCache_ && catalogCache_->stamp == stamp;
+        if (!copied && !cachedGood) {
+            const auto old = SafeFiles::readAll(path);
+            if (!usable(old ? decodeCatalog(*old) : std::nullopt) && !SafeFiles::setAside(path)) {
+                complain(QStringLiteral("%1 cannot be used and could not be copied aside; it was not replaced")
+                             .arg(path));
+                return false;
+            }
+        }
+    }
+    return SafeFiles::writeAtomic(path, *bytes);
+}
+
+// ---- history --------------------------------------------------------------------------------
+
+void Brain::saveHistory() {
+    const QDateTime cutoff = clock_.now().addSecs(-kHistoryDays * kDay);
+    QList<Done> kept;
+    kept.reserve(history_.size());
+    for (const Done &d : std::as_const(history_))
+        if (!(d.at < cutoff)) kept.append(d);
+    setHistory(kept);
+    writeListFile(QStringLiteral("history.json"), encodeHistory(history_), historyUnreadable_);
+}
+
+// ---- allow list -------------------------------------------------------------------------------
+
+QStringList Brain::builtInAllowlist() {
+    // The same kinds of programs as on the desk the list was first made for:
+    // terminals, the AI chat app, team chat, mail, the browser and its app
+    // windows, video calls, the file manager, system settings, the session's
+    // own prompts and the password manager. Names are lower-case window
+    // classes or desktop application ids; a trailing "*" matches a prefix.
+    return {
+        QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("org.gnome.console"),
+        QStringLiteral("konsole"),
+        QStringLiteral("kitty"),
+        QStringLiteral("alacritty"),
+        QStringLiteral("org.wezfurlong.wezterm"),
+        QStringLiteral("claude"),
+        QStringLiteral("slack"),
+        QStringLiteral("thunderbird"),
+        QStringLiteral("evolution"),
+        QStringLiteral("google-chrome"),
+        QStringLiteral("crx_*"),
+        QStringLiteral("zoom"),
+        QStringLiteral("teams-for-linux"),
+        QStringLiteral("org.gnome.nautilus"),
+        QStringLiteral("gnome-control-center"),
+        QStringLiteral("gnome-shell"),
+        QStringLiteral("polkit-gnome-authentication-agent-1"),
+        QStringLiteral("1password"),
+    };
+}
+
+QStringList Brain::allowlist() const { return allowlistRead().ids; }
+
+Brain::AllowRead Brain::allowlistRead() const {
+    const QString path = allowURL();
+    if (!QFileInfo::exists(path)) {
+        const QJsonDocument doc(QJsonArray::fromStringList(builtInAllowlist()));
+        SafeFiles::writeAtomic(path, doc.toJson(QJsonDocument::Indented));
+    }
+    const auto bytes = SafeFiles::readAll(path);
+    if (bytes) {
+        QJsonParseError pe;
+        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &pe);
+        if (pe.error == QJsonParseError::NoError && doc.isArray()) {
+            QStringList ids;
+            bool ok = true;
+            for (const QJsonValue &v : doc.array()) {
+                if (!v.isString()) {
+                    ok = false;
+                    break;
+                }
+                ids.append(v.toString());
+            }
+            if (ok) return {ids, false};
+        }
+    }
+    // Unreadable: the focus guard must not hide everything (the editor needed
+    // to fix the file among it), so the built-in list stands in.
+    return {builtInAllowlist(), true};
+}
+
+// ---- work sessions ---------------------------------------------------------------------------
+
+void Brain::saveWork() {
+    const QDateTime cutoff = clock_.now().addSecs(-kWorkDays * kDay);
+    QList<WorkSession> kept;
+    for (const WorkSession &w : std::as_const(work_))
+        if (!(w.start < cutoff)) kept.append(w);
+    setWork(kept);
+    writeListFile(QStringLiteral("work.json"), encodeWorkSessions(work_), workUnreadable_);
+}
+
+std::optional<qsizetype> Brain::openWork() const {
+    for (qsizetype i = work_.size() - 1; i >= 0; --i)
+        if (!work_[i].end) return i;
+    return std::nullopt;
+}
+
+QList<WorkSession> Brain::workToday() const {
+    const QDateTime now = clock_.now();
+    QList<WorkSession> out;
+    for (const WorkSession &w : work_)
+        if (cal_.sameDay(w.start, now)) out.append(w);
+    return out;
+}
+
+QString Brain::hm(qint64 m) {
+    if (m < 60) return QString::number(m) + QLatin1Char('m');
+    return QStringLiteral("%1h %2m").arg(m / 60).arg(m % 60);
+}
+
+QString Brain::workSummary() const {
+    const QList<WorkSession> today = workToday();
+    if (today.isEmpty()) return QStringLiteral("💻 No computer time logged yet today");
+    const QDateTime now = clock_.now();
+    double total = 0, extra = 0;
+    int longOnes = 0;
+    for (const WorkSession &w : today) {
+        total += w.mins(now);
+        const double over = w.over(now);
+        if (over >= 1) {
+            ++longOnes;
+            extra += over;
+        }
+    }
+    QString text = QStringLiteral("💻 ") + hm(qint64(std::round(total))) + QStringLiteral(" on the computer today");
+    if (longOnes > 0)
+        text += QStringLiteral(" · %1 ran long (+").arg(longOnes) + hm(qint64(std::round(extra))) + QLatin1Char(')');
+    return text;
+}
+
+// ---- to-dos -----------------------------------------------------------------------------------
+
+void Brain::saveTodos() { writeListFile(QStringLiteral("todos.json"), encodeTodos(todos_), todosUnreadable_); }
+
+void Brain::addTodo(const QString &title, bool pinned) {
+    const QString t = title.trimmed();
+    if (t.isEmpty()) return;
+    QList<DailyTodo> list = todos_;
+    if (pinned)
+        for (DailyTodo &x : list) x.isPinned = false;
+    DailyTodo todo;
+    todo.title = t;
+    todo.isPinned = pinned;
+    todo.createdAt = clock_.now();
+    list.append(todo);
+    setTodos(list);
+    saveTodos();
+}
+
+void Brain::toggleTodo(const QString &id) {
+    QList<DailyTodo> list = todos_;
+    for (DailyTodo &x : list) {
+        if (x.id != id) continue;
+        x.isDone = !x.isDone;
+        if (x.isDone) x.completedAt = clock_.now();
+        else x.completedAt.reset();
+        setTodos(list);
+        saveTodos();
+        return;
+    }
+}
+
+void Brain::togglePinTodo(const QString &id) {
+    QList<DailyTodo> list = todos_;
+    for (DailyTodo &x : list) {
+        if (x.id != id) continue;
+        const bool was = x.isPinned;
+        if (!was)
+            for (DailyTodo &y : list) y.isPinned = false;
+        x.isPinned = !was;
+        setTodos(list);
+        saveTodos();
+        return;
+    }
+}
+
+void Brain::deleteTodo(const QString &id) {
+    QList<DailyTodo> list = todos_;
+    list.removeIf([&](const DailyTodo &x) { return x.id == id; });
+    setTodos(list);
+    saveTodos();
+}
+
+void Brain::clearCompletedTodos() {
+    QList<DailyTodo> list = todos_;
+    list.removeIf([](const DailyTodo &x) { return x.isDone; });
+    setTodos(list);
+    saveTodos();
+}
+
+QList<DailyTodo> Brain::sortedTodos() const {
+    QList<DailyTodo> list = todos_;
+    std::stable_sort(list.begin(), list.end(), [](const DailyTodo &a, const DailyTodo &b) {
+        if (a.isDone != b.isDone) return !a.isDone;
+        if (a.isPinned != b.isPinned) return a.isPinned;
+        return a.createdAt < b.createdAt;
+    });
+    return list;
+}
+
+std::optional<DailyTodo> Brain::topFocusTodo() const {
+    for (const DailyTodo &t : sortedTodos())
+        if (!t.isDone) return t;
+    return std::nullopt;
+}

@@ -1,0 +1,129 @@
+#include "model/day_records.h"
+#include "model/launch.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime utc(int h, int mi, int s, int ms = 0) {
+    return QDateTime(QDate(2026, 3, 9), QTime(h, mi, s, ms), QTimeZone::utc());
+}
+
+TEST(WorkSession, OpenSessionsAndRoundTrip) {
+    const auto list = decodeWorkSessions(R"([
+        {"start":"2026-03-09T08:00:00Z","planned":25,"pauses":0},
+        {"start":"2026-03-09T09:00:00Z","end":null,"planned":25.5,"pauses":2,"eventID":"E1","extra":1},
+        {"start":"2026-03-09T10:00:00+01:00","end":"2026-03-09T09:40:00Z","planned":5,"pauses":0}])");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 3);
+    EXPECT_FALSE((*list)[0].end);
+    EXPECT_FALSE((*list)[1].end);
+    EXPECT_EQ((*list)[1].eventID, QStringLiteral("E1"));
+    EXPECT_EQ((*list)[2].start, utc(9, 0, 0));
+
+    const QByteArray out = *encodeWorkSessions(*list);
+    EXPECT_FALSE(out.contains("null"));
+    EXPECT_FALSE(out.contains("extra"));
+    EXPECT_FALSE(out.contains('\n'));
+    const auto back = decodeWorkSessions(out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)[2].end, utc(9, 40, 0));
+    EXPECT_EQ((*back)[1].planned, 25.5);
+    EXPECT_EQ((*back)[1].pauses, 2);
+
+    WorkSession bad = (*list)[0];
+    bad.planned = std::nan("");
+    EXPECT_FALSE(encodeWorkSessions({bad}));
+}
+
+TEST(WorkSession, MinutesAndOverrun) {
+    WorkSession w;
+    w.start = utc(8, 0, 0);
+    w.planned = 25;
+    EXPECT_DOUBLE_EQ(w.mins(utc(8, 40, 0)), 40);
+    EXPECT_DOUBLE_EQ(w.over(utc(8, 40, 0)), 15);
+    EXPECT_DOUBLE_EQ(w.over(utc(8, 20, 0)), 0);
+    // Real minutes, whatever a program minute lasts: planned 5, lasted 8.
+    w.planned = 5;
+    w.end = utc(8, 8, 0);
+    EXPECT_DOUBLE_EQ(w.over(utc(12, 0, 0)), 3);
+    w.end = utc(7, 59, 0);
+    EXPECT_DOUBLE_EQ(w.mins(utc(12, 0, 0)), -1);
+}
+
+TEST(WorkSession, OneBadRecordFailsTheFile) {
+    for (const char *json : {R"([{"start":"2026-03-09T08:00:00Z","planned":25}])",
+                             R"([{"start":"2026-03-09","planned":25,"pauses":0}])",
+                             R"([{"start":"2026-03-09T08:00:00Z","planned":"25","pauses":0}])",
+                             R"([{"start":"2026-03-09T08:00:00Z","planned":25,"pauses":1.5}])",
+                             R"({"start":"2026-03-09T08:00:00Z"})", "not json"})
+        EXPECT_FALSE(decodeWorkSessions(json)) << json;
+}
+
+TEST(DailyTodo, RequiredMembersDatesAndIds) {
+    EXPECT_FALSE(decodeTodos(R"([{"id":"a","title":"t","isDone":false,"createdAt":"2026-03-09T08:00:00Z"}])"));
+    DailyTodo t;
+    t.title = QStringLiteral("Ship it");
+    t.createdAt = utc(9, 15, 30, 600);
+    const auto back = decodeTodos(*encodeTodos({t}));
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)[0].createdAt, utc(9, 15, 30));
+    EXPECT_FALSE((*back)[0] == t);  // the fraction of a second is gone
+    t.createdAt = utc(9, 15, 30);
+    t.completedAt = utc(10, 0, 0);
+    EXPECT_EQ(decodeTodos(*encodeTodos({t}))->first(), t);
+
+    static const QRegularExpression uuid("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
+    EXPECT_TRUE(uuid.match(DailyTodo().id).hasMatch());
+    EXPECT_NE(DailyTodo().id, DailyTodo().id);
+}
+
+TEST(BriefStatus, RoundTripAndRequiredLog) {
+    BriefStatus s;
+    s.state = "ok";
+    s.kind = "morning";
+    s.started = utc(5, 0, 0);
+    s.finished = utc(5, 2, 0);
+    s.brief = "/home/u/briefing-2026-03-09.md";
+    const QByteArray out = *encodeBriefStatus(s);
+    EXPECT_TRUE(out.contains('\n'));
+    EXPECT_EQ(decodeBriefStatus(out), s);
+    QJsonObject o = QJsonDocument::fromJson(out).object();
+    o.remove("log");
+    EXPECT_FALSE(decodeBriefStatus(QJsonDocument(o).toJson()));
+}
+
+TEST(Stage, RawTextsAreExact) {
+    EXPECT_EQ(stageFromRaw("dayOff"), Stage::dayOff);
+    EXPECT_EQ(rawValue(Stage::breakDone), QStringLiteral("breakDone"));
+    for (const char *bad : {"Working", "working ", "", "paused"}) EXPECT_FALSE(stageFromRaw(bad)) << bad;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(stageFromRaw(rawValue(Stage(i))), Stage(i));
+}
+
+TEST(LaunchArgs, CommandLineRules) {
+    struct Case {
+        QStringList args;
+        double unit;
+        std::optional<QString> sandbox;
+    };
+    const Case cases[] = {
+        {{"wrenfield"}, 60, std::nullopt},
+        {{"wrenfield", "--go", "--fast"}, 1, std::nullopt},
+        {{"wrenfield", "--fast=1", "-fast"}, 60, std::nullopt},
+        {{"wrenfield", "--sandbox"}, 60, std::nullopt},
+        {{"wrenfield", "--sandbox", "/tmp/a", "--sandbox", "/tmp/b"}, 60, QString("/tmp/a")},
+        {{"wrenfield", "--sandbox", "--fast"}, 1, QString("--fast")},
+    };
+    for (const Case &c : cases) {
+        const LaunchArgs a = parseLaunchArgs(c.args);
+        EXPECT_EQ(a.unit, c.unit) << c.args.join(' ').toStdString();
+        EXPECT_EQ(a.sandbox, c.sandbox) << c.args.join(' ').toStdString();
+    }
+}
+
+}  // namespace
