@@ -52,7 +52,9 @@ AgentRunwayState MicrowaveWatcher::pollAgentState(const QDateTime &now, bool for
         if (since >= 0 && since < probeIntervalMs) return cachedAgentState;
     }
     lastProbeAt = now;
-    cachedAgentState = probeAgents(brainDir, antigravityDir(), claudeProjectsDir(), dunloFallbackDir(), now);
+    if (!claudeIndex_) claudeIndex_ = std::make_unique<TranscriptIndex>(QFile::encodeName(claudeProjectsDir()));
+    cachedAgentState = combine(brainDir, dunloFallbackDir(), now, [&] { return probeAntigravity(antigravityDir(), now); },
+                               [&] { return probeClaude(*claudeIndex_, now); });
     return cachedAgentState;
 }
 
@@ -73,6 +75,14 @@ AgentRunwayState MicrowaveWatcher::probeAgents(const QString &brainDir, const QS
                                                const QString &claudeProjectsDir,
                                                const std::optional<QString> &dunloFallbackDir,
                                                const QDateTime &now) {
+    return combine(brainDir, dunloFallbackDir, now, [&] { return probeAntigravity(agyBrainDir, now); },
+                   [&] { return probeClaude(claudeProjectsDir, now); });
+}
+
+// The override files win; otherwise the two tools' probes, in this order.
+AgentRunwayState MicrowaveWatcher::combine(const QString &brainDir, const std::optional<QString> &dunloFallbackDir,
+                                           const QDateTime &now, const std::function<int()> &antigravity,
+                                           const std::function<int()> &claude) {
     QStringList overrideDirs{brainDir};
     if (dunloFallbackDir) overrideDirs << *dunloFallbackDir;
     for (const QString &dir : overrideDirs) {
@@ -88,7 +98,7 @@ AgentRunwayState MicrowaveWatcher::probeAgents(const QString &brainDir, const QS
     qint64 runway = 20;
     bool waiting = false;
 
-    const int a = probeAntigravity(agyBrainDir, now);
+    const int a = antigravity();
     if (a == 1) {
         agents << QStringLiteral("agy");
         reason = QStringLiteral("Antigravity running");
@@ -97,7 +107,7 @@ AgentRunwayState MicrowaveWatcher::probeAgents(const QString &brainDir, const QS
         waiting = a == 2;
     }
 
-    const int c = probeClaude(claudeProjectsDir, now);
+    const int c = claude();
     if (c == 1) {
         agents << QStringLiteral("claude");
         reason = reason ? QStringLiteral("agy + claude running") : QStringLiteral("Claude Code running");

@@ -2,10 +2,13 @@
 
 #include "agents/records/agent_state.h"
 #include "agents/stare/microwave_state_machine.h"
+#include "agents/watcher/transcript_index.h"
 #include "platform/x11input/input_sources.h"
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The agent watcher's one long-lived object. It owns the stare state machine
@@ -43,6 +46,9 @@ public:
     bool inputAvailable() const { return inputUnavailableReason_.isEmpty(); }
     QString inputUnavailableReason() const { return inputUnavailableReason_; }
 
+    // The index of the Claude Code folder, once the first probe made it.
+    const TranscriptIndex *claudeIndex() const { return claudeIndex_.get(); }
+
     QString antigravityDir() const;
     QString claudeProjectsDir() const;
     std::optional<QString> dunloFallbackDir() const;
@@ -53,6 +59,9 @@ public:
     // 0: no agent working, 1: an agent is working, 2: an agent waits for the user.
     static int probeAntigravity(const QString &brainDir, const QDateTime &now);
     static int probeClaude(const QString &projectsDir, const QDateTime &now);
+    // The same answer from an index of the projects folder kept by inotify,
+    // which spares a stat of every old transcript on every probe.
+    static int probeClaude(TranscriptIndex &index, const QDateTime &now);
     // The UTF-8 text of the file's last `maxBytes` bytes; nothing when the file
     // can't be read, is empty or isn't valid UTF-8.
     static std::optional<QString> readTail(const QString &path, qint64 maxBytes);
@@ -64,7 +73,12 @@ public:
     static constexpr qint64 probeIntervalMs = 2000;
 
 private:
+    static AgentRunwayState combine(const QString &brainDir, const std::optional<QString> &dunloFallbackDir,
+                                    const QDateTime &now, const std::function<int()> &antigravity,
+                                    const std::function<int()> &claude);
+
     InputSources sources_;
+    std::unique_ptr<TranscriptIndex> claudeIndex_;
     QString inputUnavailableReason_;
     std::optional<QString> dunloDir_;
 };

@@ -148,6 +148,18 @@ int MicrowaveWatcher::probeAntigravity(const QString &brainDir, const QDateTime 
     return result;
 }
 
+int MicrowaveWatcher::probeClaude(TranscriptIndex &index, const QDateTime &now) {
+    const qint64 nowNs = toNs(now);
+    const qint64 recentNs = qint64(recentSeconds) * 1000000000LL;
+    bool waiting = false;
+    for (const TranscriptIndex::File &f : index.modifiedSince(nowNs - recentNs + 1)) {
+        const int r = judgeClaudeTranscript(QFile::decodeName(f.path), ageSeconds(nowNs, f.mtimeNs));
+        if (r == 1) return 1;
+        waiting = waiting || r == 2;
+    }
+    return waiting ? 2 : 0;
+}
+
 int MicrowaveWatcher::probeClaude(const QString &projectsDir, const QDateTime &now) {
     const QByteArray path = QFile::encodeName(projectsDir);
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -2,6 +2,7 @@
 #include "fake_input_sources.h"
 #include "transcript_fixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +80,34 @@ TEST(AgentProbes, ClaudeCodeTranscripts) {
         h.claude(c.rel, c.content, c.age);
         EXPECT_EQ(MicrowaveWatcher::probeClaude(h.claudeDir(), h.now), c.expected) << c.what;
     }
+}
+
+TEST(AgentProbes, IndexedClaudeProbeFollowsEveryChange) {
+    TranscriptHome h;
+    h.claude("p/old.jsonl", kToolUse, 3600);
+    TranscriptIndex index(QFile::encodeName(h.claudeDir()));
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        int expected;
+    };
+    const Step steps[] = {
+        {"only an old transcript", [] {}, 0},
+        {"the old one is written to", [&] { h.claude("p/old.jsonl", kToolUse, 50); }, 1},
+        {"it finishes its turn", [&] { h.claude("p/old.jsonl", kText + kEndTurn, 10); }, 2},
+        {"a new session in a new folder", [&] { h.claude("q/deep/new.jsonl", kToolUse, 5); }, 1},
+        {"that folder is removed", [&] { QDir(h.claudeDir() + "/q").removeRecursively(); }, 2},
+        {"the remaining one is deleted", [&] { QFile::remove(h.claudeDir() + "/p/old.jsonl"); }, 0},
+        {"the whole projects folder goes", [&] { QDir(h.claudeDir()).removeRecursively(); }, 0},
+        {"and comes back with a session", [&] { h.claude("r/a.jsonl", kToolUse, 5); }, 1},
+    };
+    for (const Step &s : steps) {
+        s.change();
+        EXPECT_EQ(MicrowaveWatcher::probeClaude(index, h.now), s.expected) << s.what;
+        EXPECT_EQ(MicrowaveWatcher::probeClaude(h.claudeDir(), h.now), s.expected) << s.what;
+    }
+    // After the first walk, the plain changes to files came from inotify.
+    EXPECT_LT(index.fullWalks(), 6);
 }
 
 TEST(AgentProbes, MissingFoldersGiveIdle) {
