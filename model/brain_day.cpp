@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QStringDecoder>
 #include <algorithm>
@@ -159,42 +160,58 @@ double Brain::RoomStat::attentionAt(const QDateTime &now) const {
 QList<Brain::RoomStat> Brain::houseStats() const {
     const Catalog c = catalog();
     const QDateTime now = clock_.now();
-    QList<RoomStat> rooms;
+    struct Visit {
+        qint64 at;  // ms since 1970, for a cheap stable sort
+        const Done *d;
+    };
+    QList<const Activity *> roomActivities;
+    QHash<QString, QList<Visit>> visitsById;
     for (const Activity &a : c.activities) {
         const bool room = Engine::isRoom(a) ||
                           (a.category == QLatin1String("home") &&
                            (a.id.startsWith(QLatin1String("clean-")) || a.id == QLatin1String("kitchen") ||
                             a.id == QLatin1String("laundry")));
         if (!room) continue;
-        QList<Done> visits;
-        for (const Done &d : history_)
-            if (d.id == a.id && d.completed == true) visits.append(d);
-        for (const Done &d : household_)
-            if (d.id == a.id && d.completed == true) visits.append(d);
-        std::stable_sort(visits.begin(), visits.end(), [](const Done &x, const Done &y) { return x.at < y.at; });
+        roomActivities.append(&a);
+        visitsById.insert(a.id, {});
+    }
+    // One pass over the records: the history first, then the household's, so
+    // that for equal times the user's own record comes first.
+    for (const QList<Done> *records : {&history_, &household_})
+        for (const Done &d : *records) {
+            if (d.completed != true) continue;
+            auto it = visitsById.find(d.id);
+            if (it != visitsById.end()) it->append(Visit{d.at.toMSecsSinceEpoch(), &d});
+        }
+
+    QList<RoomStat> rooms;
+    rooms.reserve(roomActivities.size());
+    for (const Activity *a : std::as_const(roomActivities)) {
+        QList<Visit> &visits = visitsById[a->id];
+        std::stable_sort(visits.begin(), visits.end(), [](const Visit &x, const Visit &y) { return x.at < y.at; });
 
         RoomStat s;
-        s.id = a.id;
-        s.title = a.title();
+        s.id = a->id;
+        s.title = a->title();
         s.times = visits.size();
-        QList<double> minutes;
-        for (const Done &v : visits)
-            if (v.mins) minutes.append(*v.mins);
-        if (!minutes.isEmpty()) {
-            double sum = 0;
-            for (double m : minutes) sum += m;
-            s.avgMins = sum / double(minutes.size());
-            s.firstMins = minutes.first();
-            s.lastMins = minutes.last();
+        double sum = 0;
+        qsizetype counted = 0;
+        for (const Visit &v : std::as_const(visits)) {
+            if (v.d->mins) {
+                if (!s.firstMins) s.firstMins = *v.d->mins;
+                s.lastMins = *v.d->mins;
+                sum += *v.d->mins;
+                ++counted;
+            }
+            if (v.d->mess == 3) ++s.roughCount;
         }
+        if (counted > 0) s.avgMins = sum / double(counted);
         for (qsizetype i = visits.size() - 1; i >= 0; --i)
-            if (visits[i].mess) {
-                s.mess = visits[i].mess;
+            if (visits[i].d->mess) {
+                s.mess = visits[i].d->mess;
                 break;
             }
-        if (!visits.isEmpty()) s.lastDone = visits.last().at;
-        for (const Done &v : visits)
-            if (v.mess == 3) ++s.roughCount;
+        if (!visits.isEmpty()) s.lastDone = visits.last().d->at;
         // Scored once, at one moment, so the sort below compares fixed values.
         s.attention = s.attentionAt(now);
         rooms.append(s);

@@ -1,0 +1,83 @@
+// The day model's hot reads: the catalog (views ask for it every second) and
+// the room statistics (the workspace redraws them every second).
+#include "engine/records_json.h"
+#include "engine/starter.h"
+#include "model/brain.h"
+#include "platform/defaults/memory_defaults.h"
+#include "platform/defaults/safe_files.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class StillClock final : public Clock {
+public:
+    QDateTime now() const override { return t; }
+    QDateTime t = QDateTime::currentDateTimeUtc();
+};
+
+class NoDing final : public DingPort {
+public:
+    void cancel(const std::optional<QString> &) override {}
+    void endEvent(const std::optional<QString> &) override {}
+};
+
+void BM_CatalogUnchangedFile(benchmark::State &state) {
+    QTemporaryDir tmp;
+    SafeFiles::writeAtomic(QDir(tmp.path()).filePath("activities.json"), *encodeCatalog(Engine::starterCatalog()));
+    MemoryDefaults store;
+    StillClock clock;
+    NoDing ding;
+    Brain b(store, tmp.path(), clock, ding);
+    b.catalog();
+    for (auto _ : state) benchmark::DoNotOptimize(b.catalog());
+}
+BENCHMARK(BM_CatalogUnchangedFile)->Unit(benchmark::kMicrosecond);
+
+// For comparison: reading and decoding the same file every time.
+void BM_CatalogDecodeEveryTime(benchmark::State &state) {
+    const QByteArray bytes = *encodeCatalog(Engine::starterCatalog());
+    for (auto _ : state) benchmark::DoNotOptimize(decodeCatalog(bytes));
+}
+BENCHMARK(BM_CatalogDecodeEveryTime)->Unit(benchmark::kMicrosecond);
+
+void BM_RoomStats50x1000(benchmark::State &state) {
+    QTemporaryDir tmp;
+    Catalog c = Engine::starterCatalog();
+    c.activities.clear();
+    for (int r = 0; r < 50; ++r) {
+        Activity a;
+        a.id = QStringLiteral("clean-room-%1").arg(r);
+        a.emoji = QStringLiteral("🧹");
+        a.name = QStringLiteral("Room %1").arg(r);
+        a.category = QStringLiteral("home");
+        a.how = QStringLiteral("Tidy.");
+        a.groups = QStringList{QStringLiteral("clean")};
+        c.activities.append(a);
+    }
+    SafeFiles::writeAtomic(QDir(tmp.path()).filePath("activities.json"), *encodeCatalog(c));
+    MemoryDefaults store;
+    StillClock clock;
+    NoDing ding;
+    Brain b(store, tmp.path(), clock, ding);
+    QList<Done> history;
+    for (int r = 0; r < 50; ++r)
+        for (int i = 0; i < 1000; ++i) {
+            Done d;
+            d.id = QStringLiteral("clean-room-%1").arg(r);
+            d.category = QStringLiteral("home");
+            d.at = clock.t.addSecs(-qint64((i * 37 + r * 11) % 3000) * 1200);
+            d.completed = i % 5 != 0;
+            if (i % 3 == 0) d.mins = 5 + i % 20;
+            if (i % 4 == 0) d.mess = 1 + i % 3;
+            history.append(d);
+        }
+    b.setHistory(history);
+    for (auto _ : state) benchmark::DoNotOptimize(b.houseStats());
+    state.counters["records"] = double(history.size());
+}
+BENCHMARK(BM_RoomStats50x1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
