@@ -1,0 +1,117 @@
+#include "app/desktop/desktop_program.h"
+
+#include "app/app_delegate.h"
+#include "app/desktop/desktop_system_events.h"
+#include "app/desktop/spin_demo.h"
+#include "app/desktop/tray_status.h"
+#include "app/neighbours/not_built_yet.h"
+#include "engine/random_source.h"
+#include "model/app_folder.h"
+#include "model/brain.h"
+#include "model/launch.h"
+#include "platform/badge/launcher_badge.h"
+#include "platform/core/keep_awake.h"
+#include "platform/core/qt_scheduler.h"
+#include "platform/idle/idle_time.h"
+#include "platform/sounds/canberra_sounds.h"
+#include "platform/sysevents/desktop_events.h"
+#include "platform/tray/tray_status_item.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// SIGTERM and SIGINT (logout, Ctrl-C, a test ending the run) quit the event
+// loop, so the program ends the way Quit ends it.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+}
+
+void quitOnSignals(QObject* owner) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto* n = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(n, &QSocketNotifier::activated, owner, [] {
+        char c;
+        [[maybe_unused]] auto r = ::read(signalPipe[0], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+} // namespace
+
+int printSetupPrompt() {
+    // The app folder is made (or found) as at any start, so the prompt can name it.
+    const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), prefs());
+    std::fprintf(stderr,
+                 "wrenfield: the AI setup prompt is not built yet; the app folder is %s\n",
+                 qPrintable(dir));
+    return 1;
+}
+
+int runDesktopProgram(const QStringList& arguments) {
+    QObject lifetime;
+    quitOnSignals(&lifetime);
+
+    // Platform services.
+    SystemClock clock;
+    QtScheduler scheduler;
+    SystemRandom random;
+    CanberraSounds sounds;
+    NoNapKeepAwake keepAwake;
+    DesktopIdleTime idle;
+    AppPlatform platform{clock, scheduler, random, sounds, keepAwake, idle};
+
+    // The day model over the app folder and the defaults store.
+    DefaultsStore& d = prefs();
+    const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), d);
+    NotBuiltCalendar ding;
+    Brain brain(d, dir, clock, ding, unit());
+
+    // The status item: tray icon and launcher badge.
+    TrayStatusItem tray;
+    LauncherBadge badge;
+    AppDelegate* controller = nullptr;
+    std::shared_ptr<TrayStatus> status = std::make_shared<TrayStatus>(brain, tray, badge);
+
+    AppNeighbours n;
+    n.statusItem = [status] { return status; };
+    n.systemEvents = [] {
+        return std::make_shared<DesktopSystemEvents>(std::make_unique<DesktopEvents>(qApp));
+    };
+    n.testModes = [&controller, &scheduler] {
+        DesktopTestModes::Hooks hooks;
+        hooks.exit = [](int code) { QCoreApplication::exit(code); };
+        return std::make_shared<DesktopTestModes>(*controller, scheduler, hooks);
+    };
+
+    AppDelegate app(brain, ding, platform, n);
+    controller = &app;
+    status->attach(app, [&app] {
+        StatusBanner b;
+        b.flashUntil = app.flashUntil();
+        return b;
+    });
+
+    LaunchOptions options;
+    options.arguments = arguments;
+    options.sandbox = sandbox().has_value();
+    QTimer::singleShot(0, &lifetime, [&app, options] { app.launch(options); });
+    return QApplication::exec();
+}

@@ -1,0 +1,30 @@
+// The program's entry point.
+
+#include "app/desktop/desktop_program.h"
+#include "model/launch.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv) {
+    // The launch values ("--fast", "--sandbox <folder>") are fixed from the
+    // command line before anything else reads them.
+    setLaunchArguments(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--print-setup-prompt") == 0)
+            return printSetupPrompt();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Wrenfield"));
+    QApplication::setOrganizationName(QStringLiteral("Wrenfield"));
+    // The launcher entry (and its badge) are found by this desktop file id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("wrenfield"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("wrenfield")));
+    // The program lives in the tray all day: closing its last window keeps it running.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return runDesktopProgram(arguments);
+}

@@ -1,0 +1,127 @@
+#include "app/desktop/spin_demo.h"
+
+#include "app/app_delegate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSaveFile>
+#include <QWidget>
+
+namespace {
+
+QString yesNo(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+
+bool sendMouse(QWidget* target, QEvent::Type type, const QPointF& local, const QPointF& global) {
+    QMouseEvent ev(type, local, local, global, Qt::LeftButton,
+                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &ev);
+    return true;
+}
+
+} // namespace
+
+bool demoClick(const QString& name, const QHash<QString, QRectF>& frames, QWidget* window) {
+    const auto it = frames.constFind(name);
+    if (it == frames.constEnd() || !window)
+        return false;
+    const QPointF inWindow = it->center();
+    // The deepest widget under the point takes the click, as a real one would.
+    QWidget* target = window->childAt(inWindow.toPoint());
+    if (!target)
+        target = window;
+    QPointer<QWidget> guard(target);
+    const QPointF local = target->mapFrom(window, inWindow);
+    const QPointF global = window->mapToGlobal(inWindow);
+    if (!sendMouse(target, QEvent::MouseButtonPress, local, global) || !guard)
+        return false;
+    return sendMouse(guard, QEvent::MouseButtonRelease, local, global);
+}
+
+DesktopTestModes::DesktopTestModes(AppDelegate& app, Scheduler& scheduler, Hooks hooks)
+    : app_(app), scheduler_(scheduler), hooks_(std::move(hooks)) {}
+
+bool DesktopTestModes::demoClick(const QString& name) {
+    if (!hooks_.demoFrames || !hooks_.firstWindow)
+        return false;
+    return ::demoClick(name, hooks_.demoFrames(), hooks_.firstWindow());
+}
+
+void DesktopTestModes::writeReport(const QString& file, const QString& text) const {
+    QSaveFile f(QDir(app_.brain().dir()).filePath(file));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(text.toUtf8());
+    f.commit();
+}
+
+void DesktopTestModes::note(const QString& line) {
+    report_ += line + QLatin1Char('\n');
+    writeReport(QStringLiteral("spin-demo.txt"), report_);
+}
+
+void DesktopTestModes::startSpinDemo() {
+    Brain& b = app_.brain();
+    scheduler_.after(1.5, [this, &b] {
+        b.setLockOff(true);
+        if (hooks_.spinFrames)
+            hooks_.spinFrames() = 0;
+        app_.beginChoosing(std::nullopt);
+    });
+    scheduler_.after(8.6, [this, &b] {
+        const int frames = hooks_.spinFrames ? hooks_.spinFrames() : 0;
+        const double dur = app_.demoDur();
+        const qint64 perSecond = dur > 0 ? qint64(double(frames) / dur) : 0;
+        note(QStringLiteral("%1 activities · %2 frames in %3 s = %4 per second")
+                 .arg(b.catalog().activities.size())
+                 .arg(frames)
+                 .arg(QString::asprintf("%.2f", dur))
+                 .arg(perSecond));
+        const bool celebrating = b.celebrating();
+        note(QStringLiteral("reveal still playing: %1; pressed Reroll: %2")
+                 .arg(yesNo(celebrating), yesNo(demoClick(QStringLiteral("reroll")))));
+    });
+    scheduler_.after(9.0, [this, &b] {
+        note(QStringLiteral("spinning again after Reroll: %1").arg(yesNo(b.spinning())));
+    });
+    scheduler_.after(19.0, [this, &b] {
+        const bool finished = !b.celebrating() && b.act().has_value();
+        note(QStringLiteral("reveal finished: %1; pressed 1 more minute: %2")
+                 .arg(yesNo(finished), yesNo(demoClick(QStringLiteral("snooze")))));
+    });
+    scheduler_.after(19.5, [this, &b] {
+        note(QStringLiteral("back at work after 1 more minute: %1").arg(yesNo(b.stage() == Stage::working)));
+        if (hooks_.exit)
+            hooks_.exit(0);
+    });
+}
+
+void DesktopTestModes::testDing() {
+    const QDateTime at = app_.brain().now().addSecs(60);
+    app_.ding().schedule(at, QStringLiteral("🧪 Wrenfield test ding"), [](std::optional<QString>, QString line) {
+        line.replace(QStringLiteral("dings at"), QStringLiteral("should ding at"));
+        QMessageBox box;
+        box.setWindowTitle(QStringLiteral("Wrenfield"));
+        box.setText(QStringLiteral("Watch ding test"));
+        box.setInformativeText(line + QStringLiteral(
+                                          "\n\nIf your watch doesn't buzz within about a minute, open Reminders "
+                                          "on your iPhone and check that the Wrenfield list exists."));
+        box.activateWindow();
+        box.raise();
+        box.exec();
+    });
+}
+
+void DesktopTestModes::houseSelfTest() {
+    // The self-test simulates another member's claim on the shared household
+    // calendar. The calendar bridge offers no way to make that calendar or to
+    // save a raw claim event, so only the missing-calendar report is possible
+    // here; with calendar access the report says what could not run.
+    QString text = QStringLiteral("calendar: nil on -");
+    if (app_.ding().calendarGranted())
+        text += QStringLiteral("\nself-test not available: the calendar bridge cannot create the household "
+                               "calendar or a simulated claim");
+    writeReport(QStringLiteral("house-selftest.txt"), text);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/neighbours/test_modes.h"
+
+#include <QHash>
+#include <QRectF>
+#include <QString>
+#include <functional>
+
+class AppDelegate;
+class CalendarBridge;
+class QWidget;
+class Scheduler;
+
+// Sends a left click (press, then release) to the centre of a named button of
+// the main break window. `frames` holds the buttons' frames in the window's
+// coordinates (top-left origin). True when both events were delivered.
+bool demoClick(const QString& name, const QHash<QString, QRectF>& frames, QWidget* window);
+
+// The hand-run checks of the program: the scripted wheel demo with its report
+// "spin-demo.txt", the watch-ding test and the household self-test.
+class DesktopTestModes final : public TestModes {
+public:
+    struct Hooks {
+        // The main break window, or none while the break screens are down.
+        std::function<QWidget*()> firstWindow;
+        // The wheel's frame counter and the named button frames of the screens.
+        std::function<int&()> spinFrames;
+        std::function<QHash<QString, QRectF>&()> demoFrames;
+        // Ends the process with a status (the demo's last step).
+        std::function<void(int)> exit;
+    };
+
+    DesktopTestModes(AppDelegate& app, Scheduler& scheduler, Hooks hooks);
+
+    void testDing() override;
+    void houseSelfTest() override;
+    void startSpinDemo() override;
+
+    // Clicks a named wheel button of the main break window.
+    bool demoClick(const QString& name);
+    // The report so far.
+    QString report() const { return report_; }
+
+private:
+    void note(const QString& line);
+    void writeReport(const QString& file, const QString& text) const;
+
+    AppDelegate& app_;
+    Scheduler& scheduler_;
+    Hooks hooks_;
+    QString report_;
+};

@@ -1,0 +1,146 @@
+// The status item over a real day model: what reaches the tray icon and the
+// launcher badge, and what the tray menu offers in each stage.
+
+#include "app/desktop/tray_status.h"
+#include "model/brain.h"
+#include "platform/badge/launcher_badge.h"
+#include "platform/defaults/memory_defaults.h"
+#include "platform/tray/tray_status_item.h"
+#include "support/fake_app_actions.h"
+#include "support/fake_manual_clock.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoDing final : public DingPort {
+public:
+    void cancel(const std::optional<QString>&) override {}
+    void endEvent(const std::optional<QString>&) override {}
+};
+
+struct Day {
+    QTemporaryDir dir;
+    MemoryDefaults d;
+    ManualClock clock;
+    NoDing ding;
+    std::unique_ptr<Brain> brain;
+    FakeAppActions actions;
+    StatusBanner banner;
+    TrayStatusItem tray;
+    LauncherBadge badge{QStringLiteral("wrenfield.desktop"), QDBusConnection(QStringLiteral("none"))};
+    std::unique_ptr<TrayStatus> status;
+
+    Day() {
+        brain = std::make_unique<Brain>(d, dir.path(), clock, ding, 60.0);
+        actions = FakeAppActions(brain.get());
+        status = std::make_unique<TrayStatus>(*brain, tray, badge);
+        status->attach(actions, [this] { return banner; });
+        status->install();
+    }
+};
+
+QStringList entries(QMenu& m) {
+    QStringList out;
+    for (QAction* a : m.actions())
+        if (!a->isSeparator())
+            out << a->text() + (a->isEnabled() ? "" : " (off)");
+    return out;
+}
+
+QAction* find(QMenu& m, const QString& text) {
+    for (QAction* a : m.actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+TEST(TrayStatus, RenderPutsTheTitleOnTheTrayAndTheBadgeOnTheLauncher) {
+    Day day;
+    Brain& b = *day.brain;
+    b.d().setString(QStringLiteral("workMode"), QStringLiteral("classic"));
+    b.setStage(Stage::working);
+    b.setEndAt(day.clock.now().addSecs(90));
+    day.status->render();
+    EXPECT_EQ(day.tray.title(), QStringLiteral("🍅 1:30"));
+    EXPECT_EQ(day.tray.icon()->toolTip(), QStringLiteral("🍅 1:30"));
+    EXPECT_EQ(day.tray.glyph().figure, QStringLiteral("2"));
+    EXPECT_EQ(day.badge.badge(), QStringLiteral("1:30"));
+
+    // A stored mode that names no mode counts as elastic.
+    b.d().setString(QStringLiteral("workMode"), QStringLiteral("turbo"));
+    day.status->render();
+    EXPECT_EQ(day.tray.title(), QStringLiteral("⚡"));
+    EXPECT_EQ(day.badge.badge(), QString());
+
+    // The controller's banner reaches the title.
+    day.banner.blocked = QStringLiteral("Firefox");
+    day.banner.blockedUntil = day.clock.now().addSecs(2);
+    day.status->render();
+    EXPECT_EQ(day.tray.title(), QStringLiteral("🚫 Firefox: not now"));
+    day.clock.advance(2.5);
+    day.status->render();
+    EXPECT_EQ(day.tray.title(), QStringLiteral("⚡"));
+
+    b.setStage(Stage::onBreak);
+    b.setEndAt(day.clock.now().addSecs(600));
+    day.status->render();
+    EXPECT_EQ(day.tray.title(), QStringLiteral("☕ 10:00"));
+    EXPECT_EQ(day.badge.badge(), QStringLiteral("10:00"));
+}
+
+TEST(TrayStatus, MenuOffersEachStagesActionAndRoutesItToTheController) {
+    Day day;
+    Brain& b = *day.brain;
+    QMenu& m = *day.tray.menu();
+    b.d().setString(QStringLiteral("workMode"), QStringLiteral("classic"));
+
+    struct Row {
+        Stage stage;
+        QStringList menu;
+    };
+    const Row rows[] = {
+        {Stage::workReady, {"Go (Start Work)", "Take Break Now", "Reset", "Quit Wrenfield"}},
+        {Stage::working, {"Pause", "Take Break Now", "Reset", "Quit Wrenfield"}},
+        {Stage::workPaused, {"Resume", "Take Break Now", "Reset", "Quit Wrenfield"}},
+        {Stage::choosing, {"Show Break Screen", "Take Break Now (off)", "Reset", "Quit Wrenfield"}},
+        {Stage::onBreak, {"Show Break Screen", "Take Break Now (off)", "Reset", "Quit Wrenfield"}},
+        {Stage::morning, {"Show Morning Screen", "Take Break Now (off)", "Reset", "Quit Wrenfield"}},
+        {Stage::evening, {"Show Break Screen", "Take Break Now (off)", "Reset", "Quit Wrenfield"}},
+    };
+    for (const Row& r : rows) {
+        b.setStage(r.stage);
+        emit day.tray.menuAboutToShow();
+        EXPECT_EQ(entries(m), r.menu) << rawValue(r.stage).toStdString();
+    }
+
+    b.setStage(Stage::working);
+    emit day.tray.menuAboutToShow();
+    find(m, "Pause")->trigger();
+    find(m, "Take Break Now")->trigger();
+    find(m, "Reset")->trigger();
+    EXPECT_EQ(day.actions.calls, (QStringList{"pauseWork", "breakNow", "reset"}));
+
+    // Elastic mode after the morning check-in: the agents start blocks, no Go.
+    b.d().setString(QStringLiteral("workMode"), QStringLiteral("elastic"));
+    b.setMorningDone(true);
+    b.setLockOff(true);
+    b.setStage(Stage::workReady);
+    emit day.tray.menuAboutToShow();
+    EXPECT_EQ(entries(m), (QStringList{"Take Break Now", "Reset", "Quit Wrenfield"}));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
