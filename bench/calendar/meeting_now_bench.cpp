@@ -1,0 +1,130 @@
+// meetingNow() against a vdir of 5,000 events: a year of a busy calendar with
+// some repeating series. The first call parses the folder; a steady-state call
+// (nothing changed on disk) must read no file.
+
+#include "calendar/ding.h"
+#include "platform/calstore/vdir_store.h"
+#include "platform/defaults/memory_defaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class FixedClock final : public Clock {
+public:
+    QDateTime t = QDateTime(QDate(2026, 6, 10), QTime(9, 40), Qt::UTC);
+    QDateTime now() const override { return t; }
+};
+
+class NoScheduler final : public Scheduler {
+public:
+    JobId after(double, Job) override { return 1; }
+    JobId every(double, Job) override { return 1; }
+    void cancel(JobId) override {}
+};
+
+class NoNotifier final : public Notifier {
+public:
+    bool notify(const QString&, const QString&) override { return true; }
+};
+
+QByteArray ics(const QByteArray& body)
+{
+    QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
+    return t.replace("\n", "\r\n");
+}
+
+QByteArray stamp(const QDateTime& t) { return t.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
+
+// 4,900 single meetings over 2026 (working hours, some with attendees) and 100
+// weekly or daily series, split over a work and a personal calendar.
+const QString& fixtureRoot()
+{
+    static QTemporaryDir tmp;
+    static QString root;
+    if (!root.isEmpty())
+        return root;
+    root = tmp.path() + "/cal";
+    const QString dirs[] = {root + "/work", root + "/personal"};
+    for (const QString& d : dirs)
+        QDir().mkpath(d);
+    QFile(dirs[0] + "/displayname").open(QIODevice::WriteOnly);
+    QRandomGenerator rng(42);
+    const QDateTime yearStart(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < 5000; ++i) {
+        QByteArray body = "BEGIN:VEVENT\nUID:e" + QByteArray::number(i) + "\nSUMMARY:Meeting " + QByteArray::number(i) + "\n";
+        const QDateTime start = yearStart.addDays(rng.bounded(365)).addSecs(3600 * (7 + rng.bounded(10)) + 900 * rng.bounded(4));
+        body += "DTSTART:" + stamp(start) + "\nDTEND:" + stamp(start.addSecs(1800 + 1800 * rng.bounded(3))) + "\n";
+        if (i % 50 == 0)
+            body += i % 100 == 0 ? "RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\n" : "RRULE:FREQ=WEEKLY\n";
+        if (i % 3 == 0)
+            body += "ORGANIZER:mailto:boss@example.org\nATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\n";
+        body += "END:VEVENT\n";
+        QFile f(dirs[i % 2] + QString("/e%1.ics").arg(i));
+        f.open(QIODevice::WriteOnly);
+        f.write(ics(body));
+    }
+    return root;
+}
+
+struct Setup {
+    FixedClock clock;
+    NoScheduler scheduler;
+    NoNotifier notifier;
+    MemoryDefaults prefs;
+    VdirCalStore store;
+    Ding ding;
+    Setup()
+        : store(VdirConfig{{VdirRoot{fixtureRoot(), false}}, {"me@example.org"}, {}}),
+          ding(store, prefs, clock, scheduler, notifier)
+    {
+        ding.requestCalendar();
+        QCoreApplication::processEvents();
+    }
+};
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication a(argc, argv);
+    return a;
+}
+
+void BM_MeetingNowFirstCall(benchmark::State& state)
+{
+    app();
+    fixtureRoot();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<Setup>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(s->ding.meetingNow());
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MeetingNowFirstCall)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MeetingNowSteadyState(benchmark::State& state)
+{
+    app();
+    Setup s;
+    s.ding.meetingNow();
+    const quint64 reads = s.store.filesRead();
+    for (auto _ : state) {
+        s.clock.t = s.clock.t.addMSecs(500); // the tick moves on; nothing changes on disk
+        benchmark::DoNotOptimize(s.ding.meetingNow());
+    }
+    state.counters["filesRead"] = double(s.store.filesRead() - reads);
+}
+BENCHMARK(BM_MeetingNowSteadyState)->Unit(benchmark::kMicrosecond);
+
+} // namespace
