@@ -73,7 +73,11 @@ void Ding::requestCalendar(std::function<void()> done)
 
 void Ding::requestAccess(std::function<void()> answered)
 {
-    requestReminderAccess([this, answered = std::move(answered)](bool) { requestCalendar(answered); });
+    requestReminderAccess([this, answered = std::move(answered)](bool granted) {
+        if (granted)
+            rearmDesktopDings();
+        requestCalendar(answered);
+    });
 }
 
 QList<CalCollection> Ding::allCalendars()
@@ -395,6 +399,21 @@ void Ding::schedule(const QDateTime& at, const QString& title, Scheduled done)
         else
             answer(r.id, QStringLiteral("⌚ Your phone dings at ") + shortTime(at) + u'.');
     });
+}
+
+void Ding::rearmDesktopDings()
+{
+    if (rearmed_)
+        return;
+    rearmed_ = true;
+    const QDateTime now = clock_.now();
+    for (const CalCollection& c : ek_.calendars(CalEntity::Reminders)) {
+        if (c.title != kApp)
+            continue;
+        for (const CalReminder& r : ek_.reminders(c.id))
+            if (!r.completed && r.alarmAt && *r.alarmAt > now && !desktopDings_.count(r.id))
+                armDesktopDing(r.id, *r.alarmAt, r.title);
+    }
 }
 
 void Ding::armDesktopDing(const QString& reminderId, const QDateTime& at, const QString& title)

@@ -85,7 +85,9 @@ public:
                     std::optional<qint64> mess) override;
     HouseholdView household(const Catalog& catalog) override;
 
-    // Desktop dings waiting for their time (by reminder identifier).
+    // Desktop dings waiting for their time (by reminder identifier). Dings still
+    // ahead in the reminder list are armed again when reminder access is first
+    // granted (after a restart).
     int pendingDesktopDings() const { return int(desktopDings_.size()); }
 
 private:
@@ -96,6 +98,7 @@ private:
                                     const QString& notes, const QDateTime& from, const QDateTime& to,
                                     Availability availability);
     bool isMeeting(const CalEvent& e) const;
+    void rearmDesktopDings();
     void armDesktopDing(const QString& reminderId, const QDateTime& at, const QString& title);
 
     CalStore& ek_;
@@ -105,6 +108,7 @@ private:
     Notifier& notifier_;
     bool calOK_ = false;
     bool calAsked_ = false;
+    bool rearmed_ = false;
     quint64 scheduleGeneration_ = 0; // schedules asked before a cancel(none) are dropped
     std::map<QString, Scheduler::JobId> desktopDings_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

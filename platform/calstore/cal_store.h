@@ -31,6 +31,8 @@ public:
     virtual CalItemKind itemKind(const QString& id) = 0;
     virtual std::optional<CalEvent> event(const QString& id) = 0;
     virtual std::optional<CalReminder> reminder(const QString& id) = 0;
+    // Every reminder of one list.
+    virtual QList<CalReminder> reminders(const QString& calendarId) = 0;
 
     // A new item (empty id) gets its id set. Refused with an error text: an end
     // before the start, a read-only or missing collection, an unknown id.

@@ -178,6 +178,15 @@ bool MemoryCalStore::removeReminder(const QString& id, QString* error)
     return true;
 }
 
+QList<CalReminder> MemoryCalStore::reminders(const QString& calendarId)
+{
+    QList<CalReminder> out;
+    for (const auto& [id, r] : reminders_)
+        if (r.calendarId == calendarId)
+            out.append(r);
+    return out;
+}
+
 QList<CalReminder> MemoryCalStore::allReminders() const
 {
     QList<CalReminder> out;

@@ -32,6 +32,7 @@ public:
     CalItemKind itemKind(const QString& id) override;
     std::optional<CalEvent> event(const QString& id) override;
     std::optional<CalReminder> reminder(const QString& id) override;
+    QList<CalReminder> reminders(const QString& calendarId) override;
     bool saveEvent(CalEvent& event, QString* error) override;
     bool removeEvent(const QString& id, QString* error) override;
     bool saveReminder(CalReminder& reminder, QString* error) override;

@@ -7,7 +7,9 @@
 #include <QTimeZone>
 #include <QUuid>
 #include <algorithm>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,7 +64,11 @@ VdirCalStore::VdirCalStore(VdirConfig config) : config_(std::move(config))
     reset();
 }
 
-VdirCalStore::~VdirCalStore() = default;
+VdirCalStore::~VdirCalStore()
+{
+    if (inotify_ >= 0)
+        ::close(inotify_);
+}
 
 VdirCalStore::Stamp VdirCalStore::statPath(const QString& path)
 {
@@ -81,6 +87,10 @@ void VdirCalStore::reset()
 {
     roots_.clear();
     collections_.clear();
+    watched_.clear();
+    if (inotify_ >= 0)
+        ::close(inotify_);
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC); // without it every call stats the folders
     for (const VdirRoot& r : config_.roots)
         roots_.push_back(Root{r, Stamp{}, {}});
 }
@@ -103,24 +113,149 @@ void VdirCalStore::requestAccess(CalEntity, std::function<void(bool)> done)
 
 void VdirCalStore::refresh()
 {
+    drainEvents();
     for (Root& root : roots_) {
+        if (root.wd >= 0 && !root.dirty)
+            continue;
         const Stamp s = statPath(root.cfg.path);
-        if (!(s == root.stamp)) {
+        if (root.dirty || !(s == root.stamp)) {
+            root.dirty = false;
             root.stamp = s;
             relistRoot(root);
         }
     }
     for (auto& [path, c] : collections_) {
-        const Stamp s = statPath(path);
-        if (!(s == c.dirStamp)) {
-            c.dirStamp = s;
-            rescan(c);
+        if (c.wd < 0 || c.fullScan) {
+            const Stamp s = statPath(path);
+            if (c.fullScan || !(s == c.dirStamp)) {
+                c.dirStamp = s;
+                rescan(c);
+            }
+        } else if (!c.dirtyNames.isEmpty()) {
+            updateNames(c);
         }
+    }
+}
+
+int VdirCalStore::watch(const QString& path)
+{
+    if (inotify_ < 0)
+        return -1;
+    const int wd = inotify_add_watch(inotify_, QFile::encodeName(path).constData(),
+                                     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB |
+                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (wd >= 0)
+        watched_[wd] = path;
+    return wd;
+}
+
+// One non-blocking read of the change queue: nothing changed, nothing done.
+void VdirCalStore::drainEvents()
+{
+    if (inotify_ < 0)
+        return;
+    alignas(inotify_event) char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(inotify_, buf, sizeof buf);
+        if (n <= 0)
+            return;
+        for (char* p = buf; p < buf + n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(p);
+            p += sizeof(inotify_event) + ev->len;
+            if (ev->mask & IN_Q_OVERFLOW) {
+                for (Root& r : roots_)
+                    r.dirty = true;
+                for (auto& [path, c] : collections_)
+                    c.fullScan = true;
+                continue;
+            }
+            const auto w = watched_.find(ev->wd);
+            if (w == watched_.end())
+                continue;
+            const QString path = w->second;
+            if (ev->mask & IN_IGNORED)
+                watched_.erase(w);
+            bool isRoot = false;
+            for (Root& r : roots_)
+                if (r.cfg.path == path) {
+                    isRoot = true;
+                    r.dirty = true;
+                    if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+                        r.wd = -1;
+                }
+            if (isRoot)
+                continue;
+            auto c = collections_.find(path);
+            if (c == collections_.end())
+                continue;
+            if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                c->second.wd = -1;
+                c->second.fullScan = true;
+                if (const Root* r = rootOf(c->second))
+                    const_cast<Root*>(r)->dirty = true;
+            } else if (ev->len > 0) {
+                c->second.dirtyNames.insert(QFile::decodeName(ev->name));
+            } else {
+                c->second.fullScan = true;
+            }
+        }
+    }
+}
+
+// Only the files named by change events are looked at again.
+void VdirCalStore::updateNames(Collection& c)
+{
+    bool metadata = false, changed = false;
+    for (const QString& name : std::as_const(c.dirtyNames)) {
+        if (name == QLatin1String("displayname") || name == QLatin1String("color") ||
+            name == QLatin1String(kComponentsFile)) {
+            metadata = true;
+            continue;
+        }
+        if (!validFileName(name))
+            continue;
+        const QString path = c.info.id + u'/' + name;
+        const Stamp s = statPath(path);
+        auto old = c.items.find(name);
+        if (s.inode == 0) {
+            if (old != c.items.end()) {
+                c.items.erase(old);
+                changed = true;
+            }
+            continue;
+        }
+        if (old != c.items.end() && old->second.stamp == s)
+            continue;
+        changed = true;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (old != c.items.end())
+                c.items.erase(old);
+            continue;
+        }
+        ++filesRead_;
+        Item item{s, Ics::parse(f.readAll(), own_)};
+        if (item.ics.kind == CalItemKind::None) {
+            if (old != c.items.end())
+                c.items.erase(old);
+        } else {
+            c.items[name] = std::move(item);
+        }
+    }
+    c.dirtyNames.clear();
+    if (metadata || changed)
+        if (const Root* r = rootOf(c))
+            readMetadata(c, *r);
+    if (changed) {
+        c.indexed = false;
+        c.cacheValid = false;
     }
 }
 
 void VdirCalStore::relistRoot(Root& root)
 {
+    if (root.wd < 0 && root.stamp.inode != 0)
+        root.wd = watch(root.cfg.path);
     QStringList dirs;
     if (root.stamp.inode != 0) {
         QDir d(root.cfg.path);
@@ -128,14 +263,21 @@ void VdirCalStore::relistRoot(Root& root)
             dirs.append(QDir::cleanPath(d.absoluteFilePath(name)));
     }
     for (const QString& gone : root.collectionDirs)
-        if (!dirs.contains(gone))
+        if (!dirs.contains(gone)) {
+            auto it = collections_.find(gone);
+            if (it != collections_.end() && it->second.wd >= 0) {
+                inotify_rm_watch(inotify_, it->second.wd);
+                watched_.erase(it->second.wd);
+            }
             collections_.erase(gone);
+        }
     for (const QString& dir : dirs) {
         if (collections_.count(dir))
             continue;
         Collection& c = collections_[dir];
         c.info.id = dir;
         c.info.sourceId = root.cfg.path;
+        c.wd = watch(dir); // before the first scan, so no change slips between
     }
     root.collectionDirs = dirs;
 }
@@ -207,6 +349,8 @@ void VdirCalStore::rescan(Collection& c)
             next.emplace(name, std::move(item));
     }
     c.items = std::move(next);
+    c.fullScan = false;
+    c.dirtyNames.clear();
     if (const Root* r = rootOf(c))
         readMetadata(c, *r);
     c.indexed = false;
@@ -461,6 +605,23 @@ std::optional<CalReminder> VdirCalStore::reminder(const QString& id)
     r.id = c->info.id + u'/' + file;
     r.calendarId = c->info.id;
     return r;
+}
+
+QList<CalReminder> VdirCalStore::reminders(const QString& calendarId)
+{
+    refresh();
+    QList<CalReminder> out;
+    auto it = collections_.find(QDir::cleanPath(calendarId));
+    if (it == collections_.end())
+        return out;
+    for (const auto& [file, item] : it->second.items)
+        if (item.ics.kind == CalItemKind::Reminder) {
+            CalReminder r = item.ics.todo;
+            r.id = it->second.info.id + u'/' + file;
+            r.calendarId = it->second.info.id;
+            out.append(r);
+        }
+    return out;
 }
 
 bool VdirCalStore::writeItem(Collection& c, const QString& file, const QByteArray& text, QString* error)

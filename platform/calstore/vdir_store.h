@@ -4,6 +4,7 @@
 #include "platform/calstore/ics_codec.h"
 
 #include <QObject>
+#include <QSet>
 #include <map>
 #include <vector>
 
@@ -23,8 +24,9 @@ struct VdirConfig {
 // The calendar store over folders of iCalendar files in the vdir layout that
 // vdirsyncer, khal and todoman use: each root a source, each sub-folder a
 // collection ("displayname" and "color" files), each item one .ics file.
-// Parsed items stay in memory; a call re-reads only the collections whose
-// folder changed since the last call (one stat per root and collection).
+// Parsed items stay in memory. Each call first reads the queue of folder change
+// events (inotify, one non-blocking read) and re-reads only the files named
+// there; where no watch can be set it compares the folders' stat stamps.
 class VdirCalStore final : public CalStore {
 public:
     explicit VdirCalStore(VdirConfig config);
@@ -41,6 +43,7 @@ public:
     CalItemKind itemKind(const QString& id) override;
     std::optional<CalEvent> event(const QString& id) override;
     std::optional<CalReminder> reminder(const QString& id) override;
+    QList<CalReminder> reminders(const QString& calendarId) override;
     bool saveEvent(CalEvent& event, QString* error) override;
     bool removeEvent(const QString& id, QString* error) override;
     bool saveReminder(CalReminder& reminder, QString* error) override;
@@ -77,6 +80,9 @@ private:
         std::vector<Slot> singles; // sorted by start
         qint64 maxSingleMs = 0;
         bool hasRepeating = false;
+        int wd = -1;            // change watch on the folder
+        bool fullScan = true;   // list the whole folder at the next call
+        QSet<QString> dirtyNames; // files named by change events since the last call
         // Occurrences of repeating events over [cacheFrom, cacheTo), sorted by start.
         qint64 cacheFrom = 0, cacheTo = 0;
         bool cacheValid = false;
@@ -87,10 +93,15 @@ private:
         VdirRoot cfg;
         Stamp stamp;
         QStringList collectionDirs;
+        int wd = -1;
+        bool dirty = true;
     };
 
     static Stamp statPath(const QString& path);
     void refresh();
+    void drainEvents();
+    int watch(const QString& path);
+    void updateNames(Collection& c);
     void relistRoot(Root& root);
     void rescan(Collection& c);
     void readMetadata(Collection& c, const Root& root);
@@ -109,4 +120,6 @@ private:
     std::map<QString, Collection> collections_; // by folder path
     QObject answers_; // context of queued access answers; dropped with the store
     quint64 filesRead_ = 0;
+    int inotify_ = -1;                 // folder change events, read without blocking
+    std::map<int, QString> watched_;   // watch -> folder
 };

@@ -293,6 +293,10 @@ TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen)
     fx.item(work, "b.ics", "BEGIN:VEVENT\nUID:b\nSUMMARY:B\nDTSTART:20260302T120000Z\nDTEND:20260302T123000Z\nEND:VEVENT\n");
     EXPECT_EQ(store.events(from, to, {work}).size(), 3);
     EXPECT_EQ(store.filesRead() - reads, 1u + 0u /* metadata files absent */);
+    // An editor that rewrites a file in place is seen too.
+    VdirFixture::write(work + "/b.ics", VdirFixture::read(work + "/b.ics").replace("SUMMARY:B", "SUMMARY:Bee"));
+    const auto after = store.events(from, to, {work});
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const CalEvent& e) { return e.title == "Bee"; }));
     QFile::remove(work + "/a.ics");
     EXPECT_EQ(store.events(from, to, {work}).size(), 2);
 }

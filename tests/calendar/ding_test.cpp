@@ -400,3 +400,25 @@ TEST(DingReminders, ALateAnswerAfterTheBreakEndedLeavesNoDing)
 }
 
 } // namespace
+
+namespace {
+TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart)
+{
+    World w;
+    Answer a, past;
+    w.ding->schedule(w.clock.now().addSecs(600), "☕ Back", into(a));
+    w.ding->schedule(w.clock.now().addSecs(-60), "old", into(past));
+    World::settle();
+    ASSERT_TRUE(a.id);
+    w.open(); // a restart: the pending desktop ding was lost with the process
+    EXPECT_EQ(w.ding->pendingDesktopDings(), 0);
+    w.connect();
+    EXPECT_EQ(w.ding->pendingDesktopDings(), 1);
+    w.scheduler.advance(600);
+    QStringList titles;
+    for (const auto& n : w.notifier.shown)
+        titles << n.first;
+    EXPECT_TRUE(titles.contains("☕ Back"));
+    EXPECT_EQ(titles.count("☕ Back"), 1);
+}
+} // namespace
