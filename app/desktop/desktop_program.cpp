@@ -17,7 +17,16 @@
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
 
+#if WF_HAVE_CALENDAR
+#include "calendar/calendar_service.h"
+#endif
+#if WF_HAVE_AGENTS
+#include "agents/panel/microwave_warning_panel.h"
+#include "agents/watcher/microwave_agent_watcher.h"
+#endif
+
 #include <QApplication>
+#include <QDir>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -81,8 +90,15 @@ int runDesktopProgram(const QStringList& arguments) {
     // The day model over the app folder and the defaults store.
     DefaultsStore& d = prefs();
     const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), d);
-    NotBuiltCalendar ding;
+#if WF_HAVE_CALENDAR
+    CalendarService calendar(d, dir, clock, scheduler);
+    CalendarBridge& ding = calendar.ding();
+#else
+    NotBuiltCalendar notBuiltCalendar;
+    CalendarBridge& ding = notBuiltCalendar;
+#endif
     Brain brain(d, dir, clock, ding, unit());
+    const bool sandboxed = sandbox().has_value();
 
     // The status item: tray icon and launcher badge.
     TrayStatusItem tray;
@@ -95,6 +111,12 @@ int runDesktopProgram(const QStringList& arguments) {
     n.systemEvents = [] {
         return std::make_shared<DesktopSystemEvents>(std::make_unique<DesktopEvents>(qApp));
     };
+#if WF_HAVE_AGENTS
+    n.agentWatcher = [&brain, sandboxed]() -> std::shared_ptr<AgentWatcher> {
+        return MicrowaveAgentWatcher::forSession(brain.dir(), QDir::homePath(), !sandboxed);
+    };
+    n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
+#endif
     n.testModes = [&controller, &scheduler] {
         DesktopTestModes::Hooks hooks;
         hooks.exit = [](int code) { QCoreApplication::exit(code); };
@@ -111,7 +133,7 @@ int runDesktopProgram(const QStringList& arguments) {
 
     LaunchOptions options;
     options.arguments = arguments;
-    options.sandbox = sandbox().has_value();
+    options.sandbox = sandboxed;
     QTimer::singleShot(0, &lifetime, [&app, options] { app.launch(options); });
     return QApplication::exec();
 }
