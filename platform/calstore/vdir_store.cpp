@@ -7,6 +7,8 @@
 #include <QTimeZone>
 #include <QUuid>
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,16 @@ VdirCalStore::Stamp VdirCalStore::statPath(const QString& path)
     s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     s.size = st.st_size;
     s.inode = st.st_ino;
+    return s;
+}
+
+VdirCalStore::Stamp VdirCalStore::fromParts(const VdirStampParts& p)
+{
+    Stamp s;
+    s.mtimeNs = p.mtimeNs;
+    s.ctimeNs = p.ctimeNs;
+    s.size = p.size;
+    s.inode = p.inode;
     return s;
 }
 
@@ -323,30 +335,78 @@ void VdirCalStore::readMetadata(Collection& c, const Root& root)
     c.info.reminders = td || !ev;
 }
 
+namespace {
+VdirStampParts stampOf(const struct stat& st)
+{
+    return VdirStampParts{qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, qint64(st.st_size),
+                          quint64(st.st_ino)};
+}
+
+// Reads a small file relative to an open folder; its stamp comes from the same descriptor.
+bool readAt(int dirFd, const QByteArray& name, QByteArray* bytes, struct stat* st)
+{
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode) && st->st_size < 16 * 1024 * 1024;
+    if (ok) {
+        bytes->resize(qsizetype(st->st_size));
+        qsizetype got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes->resize(got);
+    }
+    ::close(fd);
+    return ok;
+}
+}
+
+// Lists the folder's .ics files (readdir, no stat per entry) and parses the new
+// or changed ones; unchanged files keep their parsed items.
 void VdirCalStore::rescan(Collection& c)
 {
-    QDir dir(c.info.id);
-    const QStringList files = c.dirStamp.inode == 0
-                                  ? QStringList()
-                                  : dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
     std::map<QString, Item> next;
-    for (const QString& name : files) {
-        if (!validFileName(name))
-            continue;
-        const QString path = dir.filePath(name);
-        const Stamp s = statPath(path);
-        auto old = c.items.find(name);
-        if (old != c.items.end() && old->second.stamp == s) {
-            next.emplace(name, std::move(old->second));
-            continue;
+    const int dirFd = c.dirStamp.inode == 0
+                          ? -1
+                          : ::open(QFile::encodeName(c.info.id).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        QStringList files;
+        if (DIR* d = ::fdopendir(::dup(dirFd))) {
+            while (const dirent* e = ::readdir(d)) {
+                if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK)
+                    continue;
+                const QString name = QFile::decodeName(e->d_name);
+                if (validFileName(name))
+                    files.append(name);
+            }
+            ::closedir(d);
         }
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        ++filesRead_;
-        Item item{s, Ics::parse(f.readAll(), own_)};
-        if (item.ics.kind != CalItemKind::None)
-            next.emplace(name, std::move(item));
+        files.sort();
+        QByteArray bytes;
+        for (const QString& name : std::as_const(files)) {
+            const QByteArray local = QFile::encodeName(name);
+            struct stat st;
+            auto old = c.items.find(name);
+            if (old != c.items.end() && ::fstatat(dirFd, local.constData(), &st, 0) == 0) {
+                const Stamp s = fromParts(stampOf(st));
+                if (old->second.stamp == s) {
+                    next.emplace(name, std::move(old->second));
+                    continue;
+                }
+            }
+            if (!readAt(dirFd, local, &bytes, &st))
+                continue;
+            ++filesRead_;
+            Item item{fromParts(stampOf(st)), Ics::parse(bytes, own_)};
+            if (item.ics.kind != CalItemKind::None)
+                next.emplace(name, std::move(item));
+        }
+        ::close(dirFd);
     }
     c.items = std::move(next);
     c.fullScan = false;

@@ -8,6 +8,12 @@
 #include <map>
 #include <vector>
 
+// A file's change stamp as the operating system reports it.
+struct VdirStampParts {
+    qint64 mtimeNs, ctimeNs, size;
+    quint64 inode;
+};
+
 // One root folder of the store.
 struct VdirRoot {
     QString path;
@@ -98,6 +104,7 @@ private:
     };
 
     static Stamp statPath(const QString& path);
+    static Stamp fromParts(const VdirStampParts& p);
     void refresh();
     void drainEvents();
     int watch(const QString& path);
