@@ -422,3 +422,31 @@ TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart)
     EXPECT_EQ(titles.count("☕ Back"), 1);
 }
 } // namespace
+
+#include "calendar/calendar_service.h"
+
+namespace {
+TEST(CalendarSettings, FoldersComeFromTheSettingsWithALocalDefault)
+{
+    QTemporaryDir app;
+    MemoryDefaults prefs;
+    const VdirConfig plain = calendarConfig(prefs, app.path());
+    ASSERT_EQ(plain.roots.size(), 1);
+    EXPECT_EQ(plain.roots[0].path, app.path() + "/calendars");
+    EXPECT_FALSE(plain.roots[0].synced);
+    EXPECT_TRUE(QFileInfo(plain.roots[0].path).isDir()); // the default folder is made
+
+    prefs.setStringList("calendarFolders", {"~/.calendars/", app.path() + "/other"});
+    prefs.setStringList("calendarSyncedFolders", {"~/.calendars"});
+    prefs.setStringList("calendarEmails", {"me@example.org"});
+    prefs.setStringList("calendarSubscriptions", {"~/.calendars/holidays"});
+    const VdirConfig set = calendarConfig(prefs, app.path());
+    ASSERT_EQ(set.roots.size(), 2);
+    EXPECT_EQ(set.roots[0].path, QDir::homePath() + "/.calendars");
+    EXPECT_TRUE(set.roots[0].synced);
+    EXPECT_FALSE(set.roots[1].synced);
+    EXPECT_FALSE(QFileInfo::exists(app.path() + "/other")); // a folder the user named is never made
+    EXPECT_EQ(set.ownAddresses, QStringList({"me@example.org"}));
+    EXPECT_EQ(set.subscriptions, QStringList({QDir::homePath() + "/.calendars/holidays"}));
+}
+} // namespace
