@@ -114,9 +114,24 @@ Engine::DayView Engine::dayView(const Catalog &catalog, const QList<Done> &histo
 
     // Activities by id, the first of a duplicated id wins.
     day.byId.reserve(day.offer.size());
-    for (const Activity &a : day.offer) {
-        if (!day.byId.contains(a.id))
-            day.byId.insert(a.id, a);
+    for (qsizetype i = 0; i < day.offer.size(); ++i) {
+        if (!day.byId.contains(day.offer[i].id))
+            day.byId.insert(day.offer[i].id, i);
+    }
+
+    for (qsizetype i = 0; i < day.today.size(); ++i) {
+        day.todayIndexById[day.today[i].id].append(i);
+        ++day.todayCountByCategory[day.today[i].category];
+    }
+    for (const Done &d : day.week)
+        day.weekTimesById[d.id].append(d.at.toMSecsSinceEpoch());
+
+    day.todayOffer.reserve(day.today.size());
+    for (const Done &d : day.today) {
+        const qsizetype k = day.byId.value(d.id, -1);
+        day.todayOffer.append(k);
+        if (k >= 0 && isTrue(day.offer[k].endsDay))
+            day.dayClosed = true;
     }
 
     day.hour = cal.hourOf(now);
@@ -125,7 +140,14 @@ Engine::DayView Engine::dayView(const Catalog &catalog, const QList<Done> &histo
     day.sunsetH = sun.set;
     day.month = cal.month(now);
     day.weekday = cal.weekday(now);
-    day.latest = latestCompleted(history + day.householdDone);
+    day.latest = latestCompleted(history);
+    for (const Done &d : day.householdDone) {  // after the history: on equal times a history record wins
+        auto it = day.latest.find(d.id);
+        if (it == day.latest.end())
+            day.latest.insert(d.id, d);
+        else if (d.at > it->at)
+            *it = d;
+    }
 
     for (const Done &d : household) {
         if (todayRange.contains(d.at))
@@ -162,9 +184,7 @@ QList<double> Engine::drawWeights(const QList<Activity> &pool, const Catalog &ca
         if (rule != catalog.categories.constEnd()) {
             const double extra = (a.category == u"home"_s && !day.neverDoneRooms.isEmpty()) ? 1 : 0;
             const double aim = progress * (double(rule->target) + extra);
-            double done = 0;
-            for (const Done &d : day.today)
-                done += d.category == a.category;
+            const double done = double(day.todayCountByCategory.value(a.category, 0));
             w *= (aim + 1 < done) ? 0.7 : std::min(std::max(aim - done, 0.0) * 1.5 + 1, 4.0);
         }
 
@@ -222,13 +242,14 @@ Draw Engine::draw(const Catalog &catalog, const QList<Done> &history, const QDat
             excluded.insert(d.id);
             continue;
         }
-        const auto act = day.byId.constFind(d.id);
-        if (act != day.byId.constEnd() && act->weeklyMax && d.at > weekWindowStart(*act, now, cal))
+        const Activity *act = day.activity(d.id);
+        if (act && act->weeklyMax && d.at > weekWindowStart(*act, now, cal))
             excluded.insert(d.id);
     }
 
     // The pool of the first level that has one.
     QList<Activity> pool;
+    pool.reserve(day.offer.size());
     int level = 0;
     for (; level <= 3; ++level) {
         for (const Activity &a : day.offer) {

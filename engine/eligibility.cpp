@@ -42,14 +42,9 @@ bool Engine::eligible(const Activity &a, const Catalog &catalog, const DayView &
         return false;
 
     // 2. Daily repeats.
-    qint64 own = 0;
-    const Done *lastOwn = nullptr;
-    for (const Done &d : today) {
-        if (d.id == a.id) {
-            ++own;
-            lastOwn = &d;
-        }
-    }
+    const QList<qsizetype> ownIndices = day.todayIndexById.value(a.id);
+    const qint64 own = ownIndices.size();
+    const Done *lastOwn = own ? &today[ownIndices.last()] : nullptr;
     if (own >= a.maxPerDay)
         return false;
 
@@ -69,11 +64,11 @@ bool Engine::eligible(const Activity &a, const Catalog &catalog, const DayView &
                 continue;
             qint64 count = 0;
             const Done *lastInGroup = nullptr;
-            for (const Done &d : today) {
-                const auto act = day.byId.constFind(d.id);
-                if (act != day.byId.constEnd() && hasGroup(*act, name)) {
+            for (qsizetype i = 0; i < today.size(); ++i) {
+                const Activity *act = day.todayActivity(i);
+                if (act && hasGroup(*act, name)) {
                     ++count;
-                    lastInGroup = &d;
+                    lastInGroup = &today[i];
                 }
             }
             if (count >= rule->cap)
@@ -88,10 +83,7 @@ bool Engine::eligible(const Activity &a, const Catalog &catalog, const DayView &
     if (level <= 2) {
         const auto rule = catalog.categories.constFind(a.category);
         if (rule != catalog.categories.constEnd()) {
-            qint64 count = 0;
-            for (const Done &d : today)
-                count += d.category == a.category;
-            if (count >= rule->cap)
+            if (day.todayCountByCategory.value(a.category, 0) >= rule->cap)
                 return false;
         }
     }
@@ -100,8 +92,8 @@ bool Engine::eligible(const Activity &a, const Catalog &catalog, const DayView &
     if (const auto limit = weeklyLimit(a, day.latest)) {
         const qint64 since = weekWindowStart(a, day.now, cal).toMSecsSinceEpoch();
         qint64 count = 0;
-        for (const Done &d : day.week)
-            count += d.id == a.id && d.at.toMSecsSinceEpoch() > since;
+        for (qint64 t : day.weekTimesById.value(a.id))
+            count += t > since;
         if (count >= *limit)
             return false;
     }
@@ -117,15 +109,7 @@ bool Engine::eligible(const Activity &a, const Catalog &catalog, const DayView &
         return false;
 
     // 10. Day-closing pairs.
-    bool dayClosed = false;
-    for (const Done &d : today) {
-        const auto act = day.byId.constFind(d.id);
-        if (act != day.byId.constEnd() && isTrue(act->endsDay)) {
-            dayClosed = true;
-            break;
-        }
-    }
-    if (dayClosed != isTrue(a.afterDay))
+    if (day.dayClosed != isTrue(a.afterDay))
         return false;
 
     // 11. Levels 2 and 3: only the sunset bound of daylight activities remains.
@@ -152,8 +136,8 @@ bool Engine::eligible(const Activity &a, const Catalog &catalog, const DayView &
     if (isTrue(a.seated)) {
         int seatedInRow = 0, found = 0;
         for (qsizetype i = std::max<qsizetype>(0, today.size() - 2); i < today.size(); ++i) {
-            const auto act = day.byId.constFind(today[i].id);
-            if (act == day.byId.constEnd())
+            const Activity *act = day.todayActivity(i);
+            if (!act)
                 continue;
             ++found;
             seatedInRow += isTrue(act->seated);
@@ -221,16 +205,18 @@ std::optional<Engine::Span> Engine::parseSpan(const QString &text)
 
 QHash<QString, Done> Engine::latestCompleted(const QList<Done> &records)
 {
-    QHash<QString, Done> latest;
+    QHash<QString, const Done *> kept;
     for (const Done &d : records) {
         if (!isTrue(d.completed))
             continue;
-        auto it = latest.find(d.id);
-        if (it == latest.end())
-            latest.insert(d.id, d);
-        else if (d.at > it->at)
-            *it = d;
+        const Done *&slot = kept[d.id];
+        if (!slot || d.at > slot->at)
+            slot = &d;
     }
+    QHash<QString, Done> latest;
+    latest.reserve(kept.size());
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        latest.insert(it.key(), **it);
     return latest;
 }
 

@@ -26,10 +26,16 @@ struct Span {
 struct DayView {
     QList<Activity> offer;           // catalog activities, then injected ones with a new id
     QList<Done> today;               // today's non-skipped history records, ascending by `at` (stable)
+    QList<qsizetype> todayOffer;     // for each of `today`: index of its activity in `offer`, or -1
+    bool dayClosed = false;          // today holds a record of an `endsDay` activity on offer
     QList<Done> householdDone;       // household events completed and not later than now
     QList<Done> week;                // history + householdDone with `at` after now − 7×24 h
-    QHash<QString, Activity> byId;   // activities on offer by id (first of a duplicated id wins)
+    QHash<QString, qsizetype> byId;  // index into `offer` by id (first of a duplicated id wins)
     QHash<QString, Done> latest;     // latest completion per id (history, then household)
+    // Tallies of `today` and `week`, so each question costs a few lookups.
+    QHash<QString, QList<qsizetype>> todayIndexById;  // indices into `today` per activity id
+    QHash<QString, qsizetype> todayCountByCategory;   // records of `today` per category text
+    QHash<QString, QList<qint64>> weekTimesById;      // `at` (ms since 1970) of `week` records per id
     QSet<QString> householdToday;    // ids of the household's events on today's date
     bool live = false;               // some household event carries the note "live"
     QSet<QString> neverDoneRooms;    // rooms on offer without any completion
@@ -40,6 +46,19 @@ struct DayView {
     double sunsetH = 12;
     int month = 1;                   // 1 = January
     int weekday = 1;                 // 1 = Sunday … 7 = Saturday
+
+    // The activity of today's record i, or nullptr when it is not on offer.
+    const Activity *todayActivity(qsizetype i) const
+    {
+        const qsizetype k = todayOffer.value(i, -1);
+        return k < 0 ? nullptr : &offer.at(k);
+    }
+    // The activity on offer with that id, or nullptr.
+    const Activity *activity(const QString &id) const
+    {
+        const auto it = byId.constFind(id);
+        return it == byId.constEnd() ? nullptr : &offer.at(*it);
+    }
 };
 
 // Builds the day's view for a draw at `now`.
