@@ -66,10 +66,16 @@ QDateTime Cal::addDays(const QDateTime &t, int n) const
     const QDate d = l.date().addDays(n);
     if (!d.isValid())
         return {};
-    QDateTime moved(d, l.time(), zone_);
-    if (!moved.isValid())
+    const QDateTime moved(d, l.time(), zone_);
+    if (moved.isValid())
+        return moved.toUTC();
+    // The clock time falls into a gap (clocks moved forward): read it with the
+    // offset before the gap, which lands as far past the gap as it was into it.
+    const QDateTime dayStart = d.startOfDay(zone_);
+    if (!dayStart.isValid())
         return {};
-    return moved.toUTC();
+    const int before = zone_.offsetFromUtc(dayStart);
+    return QDateTime(d, l.time(), QTimeZone::utc()).addSecs(-before);
 }
 
 bool Cal::sameDay(const QDateTime &a, const QDateTime &b) const

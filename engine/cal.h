@@ -48,7 +48,8 @@ public:
     QDateTime startOfDate(const QDate &d) const;
 
     // t moved by n calendar days keeping the local clock time (date arithmetic,
-    // so midnight stays midnight across a daylight-saving change). Returns an
+    // so midnight stays midnight across a daylight-saving change). A clock time
+    // the clocks skip that day moves forward by the size of the skip. Returns an
     // invalid QDateTime when the calendar cannot produce that day.
     QDateTime addDays(const QDateTime &t, int n) const;
 

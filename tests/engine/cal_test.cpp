@@ -42,4 +42,10 @@ TEST(Cal, DaysAcrossADaylightSavingChange)
     EXPECT_EQ(cal.addDays(noon, -1), at(cal, 2024, 3, 30, 12, 0));
     EXPECT_EQ(cal.addDays(noon, 1), at(cal, 2024, 4, 1, 12, 0));
     EXPECT_EQ(cal.hourOf(cal.addDays(start, -3)), 0.0);
+
+    // 02:30 does not exist on that Sunday: a day back from Monday 02:30 is 03:30.
+    const QDateTime sunday = cal.addDays(at(cal, 2024, 4, 1, 2, 30), -1);
+    ASSERT_TRUE(sunday.isValid());
+    EXPECT_EQ(cal.dayKey(sunday), "2024-03-31");
+    EXPECT_DOUBLE_EQ(cal.hourOf(sunday), 3.5);
 }
