@@ -217,7 +217,7 @@ public:
 
     double workLen() const;   // workMin × unit, seconds
     double breakLen() const;  // breakMin × unit, seconds
-    qint64 effectiveBreakMin() const;  // activeBreakMin, else breakMin
+    qint64 effectiveBreakMin() const;  // activeBreakMin (1…1440), else breakMin
     double effectiveBreakLen() const;  // effectiveBreakMin × unit, seconds
     // {2…6} (Monday to Friday) with weekends off, else {1…7}; 1 = Sunday.
     QSet<int> workdays() const;

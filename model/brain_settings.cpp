@@ -73,7 +73,10 @@ void Brain::setHouseEventID(const std::optional<QString> &v) {
 
 double Brain::workLen() const { return double(workMin()) * unit_; }
 double Brain::breakLen() const { return double(breakMin()) * unit_; }
-qint64 Brain::effectiveBreakMin() const { return activeBreakMin_.value_or(breakMin()); }
+qint64 Brain::effectiveBreakMin() const {
+    // The override comes back from the stored machine state too: used within the same range.
+    return activeBreakMin_ ? clampTo(*activeBreakMin_, 1, kMaxMinutes) : breakMin();
+}
 double Brain::effectiveBreakLen() const { return double(effectiveBreakMin()) * unit_; }
 
 QSet<int> Brain::workdays() const {

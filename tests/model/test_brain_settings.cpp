@@ -46,6 +46,8 @@ TEST_F(BrainTest, WrongTypesFallBackAndTimerSettingsAreClamped) {
     EXPECT_EQ(b.workdays().size(), 7);
     b.setWorkMin(0);
     EXPECT_EQ(b.workLen(), 60);
+    b.setActiveBreakMin(-5);  // e.g. a damaged stored machine state
+    EXPECT_EQ(b.effectiveBreakLen(), 60);
 }
 
 TEST_F(BrainTest, SetupDoneFallsBackToTheHistoryFile) {
