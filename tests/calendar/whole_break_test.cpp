@@ -155,4 +155,28 @@ TEST(CalendarWholeBreak, AMeetingSoonShortensTheBreakAndTheDingIsTakenBackOnFini
         EXPECT_FALSE(n.first.contains("Design review")) << "the cancelled end ding still showed";
 }
 
+TEST(CalendarWholeBreak, ABreakFinishedBeforeTheDingsAreAnsweredLeavesNoneBehind)
+{
+    CalendarDay day;
+    LaunchOptions launch;
+    launch.sandbox = false;
+    day.app->launch(launch);
+    day.settle();
+    ASSERT_TRUE(day.ding.calOK());
+    day.app->breakNow();
+    day.run(10);
+    ASSERT_TRUE(day.brain->act());
+    day.app->goBreak();
+    // Finished within the same turn of the event loop: no answer has come yet.
+    day.app->finishEarly();
+    day.app->finishBreak(false);
+    day.settle();
+    EXPECT_FALSE(day.brain->reminderID());
+    for (const CalCollection& list : day.store.calendars(CalEntity::Reminders))
+        EXPECT_TRUE(day.store.reminders(list.id).isEmpty()) << list.title.toStdString();
+    EXPECT_EQ(day.ding.pendingDesktopDings(), 0);
+    day.run(40 * 60);
+    EXPECT_TRUE(day.notifier.shown.isEmpty());
+}
+
 } // namespace
