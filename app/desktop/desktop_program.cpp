@@ -20,6 +20,13 @@
 #if WF_HAVE_CALENDAR
 #include "calendar/calendar_service.h"
 #endif
+#if WF_HAVE_SCREENS
+#include "screens/demo_hooks.h"
+#include "screens/overlay.h"
+#endif
+#if WF_HAVE_SNAPSHOT
+#include "screens/snapshot/snapshot.h"
+#endif
 #if WF_HAVE_AGENTS
 #include "agents/panel/microwave_warning_panel.h"
 #include "agents/watcher/microwave_agent_watcher.h"
@@ -75,6 +82,12 @@ int printSetupPrompt() {
 }
 
 int runDesktopProgram(const QStringList& arguments) {
+    // Snapshot mode alone: render one screen to an image and stop, before any
+    // status item, timer or observer exists.
+#if WF_HAVE_SNAPSHOT
+    if (Snapshot::requested(arguments))
+        return Snapshot::run(arguments, prepareAppFolder(userAppFolderPlan(sandbox()), prefs()), prefs(), unit());
+#endif
     QObject lifetime;
     quitOnSignals(&lifetime);
 
@@ -117,8 +130,26 @@ int runDesktopProgram(const QStringList& arguments) {
     };
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
 #endif
-    n.testModes = [&controller, &scheduler] {
+#if WF_HAVE_SCREENS
+    std::weak_ptr<Overlay> overlay;
+    n.overlay = [&clock, &overlay](AppActions& a) -> std::shared_ptr<BreakOverlay> {
+        auto made = std::make_shared<Overlay>(a, clock);
+        overlay = made;
+        return made;
+    };
+#endif
+    n.testModes = [&] {
         DesktopTestModes::Hooks hooks;
+#if WF_HAVE_SCREENS
+        hooks.firstWindow = [&overlay]() -> QWidget* {
+            auto o = overlay.lock();
+            if (!o || o->windows().isEmpty())
+                return nullptr;
+            return o->windows().first().data();
+        };
+        hooks.spinFrames = []() -> int& { return spinFrames(); };
+        hooks.demoFrames = []() -> QHash<QString, QRectF>& { return demoFrames(); };
+#endif
         hooks.exit = [](int code) { QCoreApplication::exit(code); };
         return std::make_shared<DesktopTestModes>(*controller, scheduler, hooks);
     };

@@ -2,6 +2,8 @@
 
 #include "platform/sounds/sound_names.h"
 
+#include <QFileInfo>
+
 #include <canberra.h>
 
 CanberraSounds::CanberraSounds() = default;
@@ -11,9 +13,27 @@ CanberraSounds::~CanberraSounds() {
         ca_context_destroy(ctx_);
 }
 
+namespace {
+// A sound server socket or an ALSA device: without either there is nothing to
+// play on, and asking would only fill stderr with the sound library's errors.
+bool soundOutputExists() {
+    if (QFileInfo::exists(QStringLiteral("/dev/snd")))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return true;
+    return !runtime.isEmpty() && (QFileInfo::exists(runtime + QStringLiteral("/pulse/native")) ||
+                                  QFileInfo::exists(runtime + QStringLiteral("/pipewire-0")));
+}
+} // namespace
+
 ca_context* CanberraSounds::context() {
     if (ctx_ || failed_)
         return ctx_;
+    if (!soundOutputExists()) {
+        failed_ = true;
+        return nullptr;
+    }
     ca_context* c = nullptr;
     if (ca_context_create(&c) != CA_SUCCESS) {
         failed_ = true;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,99 @@ TEST(ProgramRuns, GoRunsAFastClassicBlockIntoTheWheelWithTrayAndBadgeThenEndsCle
     EXPECT_EQ(run.terminate(), 0) << "the program did not end cleanly on SIGTERM";
     QDBusConnection::disconnectFromBus("run-test");
 }
+
+#if WF_WITH_SCREENS
+// The scripted wheel demo is the program's acceptance run: every expectation
+// of its report must read true, on a real X server and offscreen.
+TEST(ProgramRuns, SpinDemoReportsEveryExpectationTrue) {
+    for (const QString platform : {QStringLiteral("xcb"), QStringLiteral("offscreen")}) {
+        SCOPED_TRACE(platform.toStdString());
+        ProgramRun run;
+        ASSERT_TRUE(run.startServers());
+        run.start({"--sandbox", run.sandbox(), "--spin-demo"}, platform);
+        QProcess& p = run.program.process();
+        ASSERT_TRUE(p.waitForFinished(45000)) << "the demo did not end by itself";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+
+        QFile f(QDir(run.sandbox()).filePath("spin-demo.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 5) << QString(lines.join('|')).toStdString();
+        static const QRegularExpression rate("^(\\d+) activities · (\\d+) frames in (\\d+\\.\\d\\d) s = (\\d+) per second$");
+        const auto m = rate.match(lines[0]);
+        ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+        EXPECT_GT(m.captured(1).toInt(), 0);
+        EXPECT_GT(m.captured(2).toInt(), 0) << "the wheel drew no frame while spinning";
+        const double dur = m.captured(3).toDouble();
+        EXPECT_GE(dur, 3.6);
+        EXPECT_LE(dur, 4.6);
+        std::printf("[%s] %s\n", qPrintable(platform), qPrintable(lines[0]));
+        const QStringList expected = {
+            "reveal still playing: true; pressed Reroll: true",
+            "spinning again after Reroll: true",
+            "reveal finished: true; pressed 1 more minute: true",
+            "back at work after 1 more minute: true",
+        };
+        EXPECT_EQ(lines.mid(1), expected);
+    }
+}
+
+// Visible top-level windows of a process on the X server, as "WxH+X+Y".
+QStringList windowsOf(const PrivateX& x, qint64 pid) {
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.display());
+    p.setProcessEnvironment(env);
+    p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    p.waitForFinished(5000);
+    QStringList out;
+    for (const QByteArray& id : p.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        QProcess g;
+        g.setProcessEnvironment(env);
+        g.start("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});
+        g.waitForFinished(5000);
+        QMap<QString, QString> v;
+        for (const QByteArray& line : g.readAllStandardOutput().split('\n')) {
+            const int eq = line.indexOf('=');
+            if (eq > 0)
+                v.insert(QString::fromLatin1(line.left(eq)), QString::fromLatin1(line.mid(eq + 1)));
+        }
+        out << QStringLiteral("%1x%2+%3+%4").arg(v["WIDTH"], v["HEIGHT"], v["X"], v["Y"]);
+    }
+    out.sort();
+    return out;
+}
+
+TEST(ProgramRuns, ASecondScreenAppearingDuringABreakGetsItsOwnWindow) {
+    ProgramRun run;
+    ASSERT_TRUE(run.home.isValid());
+    ASSERT_TRUE(run.x.start("2560x800x24"));
+    ASSERT_TRUE(run.bus.start());
+    // A break that was running when the program last stopped: it comes back on start.
+    const QString end = QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODate);
+    run.seed({{"stage", QJsonObject{{"string", "onBreak"}}},
+              {"endAt", QJsonObject{{"date", end}}},
+              {"remaining", QJsonObject{{"double", 0}}},
+              {"setupDone", QJsonObject{{"bool", true}}}});
+    run.start({"--sandbox", run.sandbox()});
+    const qint64 pid = run.program.process().processId();
+    ASSERT_TRUE(waitFor([&] { return windowsOf(run.x, pid) == QStringList{"2560x800+0+0"}; }, 10000))
+        << windowsOf(run.x, pid).join(' ').toStdString();
+
+    // The one display becomes two side by side.
+    ASSERT_TRUE(run.x.run("xrandr", {"--setmonitor", "LEFT", "1280/338x800/211+0+0", "screen"}));
+    ASSERT_TRUE(run.x.run("xrandr", {"--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"}));
+    const QStringList both = {"1280x800+0+0", "1280x800+1280+0"};
+    EXPECT_TRUE(waitFor([&] { return windowsOf(run.x, pid) == both; }, 10000))
+        << windowsOf(run.x, pid).join(' ').toStdString();
+    EXPECT_EQ(run.storedStage(), "onBreak");
+    EXPECT_EQ(run.terminate(), 0);
+}
+
+#endif // WF_WITH_SCREENS
 
 } // namespace
 
