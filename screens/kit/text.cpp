@@ -99,3 +99,37 @@ QFont shrinkToFit(const QString& text, QFont font, qreal width, int maxLines, qr
     return font;
 }
 }  // namespace WFText
+
+namespace WFText {
+namespace {
+qreal digitCell(const QFontMetricsF& fm) {
+    qreal w = 0;
+    for (char c = '0'; c <= '9'; ++c) w = qMax(w, fm.horizontalAdvance(QLatin1Char(c)));
+    return w;
+}
+}  // namespace
+
+qreal tabularWidth(const QString& text, const QFont& font) {
+    const QFontMetricsF fm(font);
+    const qreal cell = digitCell(fm);
+    qreal w = 0;
+    for (QChar c : text) w += c.isDigit() ? cell : fm.horizontalAdvance(c);
+    return w;
+}
+
+void drawTabular(QPainter& p, QPointF topLeft, const QString& text, const QFont& font, const QColor& color) {
+    const QFontMetricsF fm(font);
+    const qreal cell = digitCell(fm);
+    p.save();
+    p.setFont(font);
+    p.setPen(color);
+    qreal x = topLeft.x();
+    for (QChar c : text) {
+        const qreal adv = fm.horizontalAdvance(c);
+        const qreal w = c.isDigit() ? cell : adv;
+        p.drawText(QPointF(x + (w - adv) / 2, topLeft.y() + fm.ascent()), QString(c));
+        x += w;
+    }
+    p.restore();
+}
+}  // namespace WFText

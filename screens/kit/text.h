@@ -29,3 +29,10 @@ void drawCentered(QPainter& p, QPointF center, const QString& text, const QFont&
 // The font shrunk, down to `minScale` of its size, until the text fits `maxLines` lines of `width`.
 QFont shrinkToFit(const QString& text, QFont font, qreal width, int maxLines, qreal minScale);
 }  // namespace WFText
+
+namespace WFText {
+// Width of `text` with every digit set in a cell as wide as the widest digit.
+qreal tabularWidth(const QString& text, const QFont& font);
+// Draws `text` that way, its top-left at `topLeft`.
+void drawTabular(QPainter& p, QPointF topLeft, const QString& text, const QFont& font, const QColor& color);
+}  // namespace WFText

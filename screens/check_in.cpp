@@ -1,0 +1,244 @@
+#include "screens/check_in.h"
+
+#include "app/app_actions.h"
+#include "model/brain.h"
+#include "screens/kit/big_button.h"
+#include "screens/kit/emblems.h"
+#include "screens/kit/fonts.h"
+#include "screens/kit/glow.h"
+#include "screens/kit/symbols.h"
+#include "screens/kit/text.h"
+#include "screens/kit/theme.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+struct Option {
+    qint64 value;
+    QString emoji, label;
+    QColor colour;
+};
+const QList<Option>& options() {
+    static const QList<Option> list = {
+        {1, QStringLiteral("✨"), QStringLiteral("Spotless"), WFTheme::mint},
+        {2, QStringLiteral("👌"), QStringLiteral("Normal"), WFTheme::amber},
+        {3, QStringLiteral("🔥"), QStringLiteral("Rough"), WFTheme::coral},
+    };
+    return list;
+}
+const double kCardW = 680, kPad = 36, kSpacing = 22, kFieldW = 580;
+}  // namespace
+
+CheckIn::CheckIn(Brain& b, AppActions& app, QWidget* parent) : QWidget(parent), b_(b), app_(app) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    note_ = new QLineEdit(this);
+    note_->setFrame(false);
+    note_->setPlaceholderText(
+        QStringLiteral("Optional note (e.g. unloaded dishwasher, sunny loop with the dog)\u2026"));
+    note_->setFont(WFFont::rounded(15));
+    QPalette pal = note_->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, WFTheme::ink);
+    pal.setColor(QPalette::PlaceholderText, WFTheme::alpha(WFTheme::inkMuted, 0.7));
+    note_->setPalette(pal);
+    note_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    note_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    connect(note_, &QLineEdit::textEdited, this, [this](const QString& t) { b_.setNote(t); });
+    connect(&b_, &Brain::changed, this, [this] { modelChanged(); });
+    modelChanged();
+}
+
+void CheckIn::modelChanged() {
+    // Only replace the field's text when the model holds something else, so typing keeps
+    // its cursor and focus.
+    if (note_->text() != b_.note()) note_->setText(b_.note());
+    update();
+}
+
+bool CheckIn::chore() const { return b_.act() && b_.act()->isChore(); }
+
+qint64 CheckIn::selectedMess() const { return b_.mess().value_or(2); }
+
+void CheckIn::didIt() {
+    if (b_.act() && chore() && !b_.mess()) b_.setMess(2);
+    app_.finishBreak(true);
+}
+
+void CheckIn::skipped() { app_.finishBreak(false); }
+
+void CheckIn::mousePressEvent(QMouseEvent* e) { regions_.press(e->position()); }
+void CheckIn::mouseReleaseEvent(QMouseEvent* e) { regions_.release(e->position()); }
+
+void CheckIn::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    regions_.clear();
+    const auto& act = b_.act();
+    const bool isChore = chore();
+    const bool locked = b_.lock().has_value();
+    const auto focus = b_.topFocusTodo();
+    const double inner = kCardW - 2 * kPad;
+
+    // Measure.
+    const double medal = 78 * 1.45;
+    const QFont kickerFont = WFFont::tracked(WFFont::rounded(11, WFFont::Heavy), 1.5);
+    const QString name = act ? act->name : QStringLiteral("Break complete");
+    const QFont nameFont = WFFont::rounded(40, WFFont::Black);
+    const QString sub = QStringLiteral("Log your break honestly \u2014 1 tap gets you right back in flow.");
+    const QFont subFont = WFFont::rounded(16);
+    const WFText::Block kb = WFText::measure(QStringLiteral("WELCOME BACK"), kickerFont);
+    const WFText::Block nb = WFText::measure(name, nameFont, inner);
+    const WFText::Block sb = WFText::measure(sub, subFont, inner);
+    const double textsH = kb.height + 6 + nb.height + 6 + sb.height;
+
+    const QFont pickLabelFont = WFFont::tracked(WFFont::rounded(10.5, WFFont::Heavy), 1.2);
+    const QString pickLabel = QStringLiteral("HOW WAS THE ROOM STARTING OUT?");
+    const WFText::Block plb = WFText::measure(pickLabel, pickLabelFont);
+    const QFont optFont = WFFont::rounded(15, WFFont::Bold);
+    QList<QSizeF> optSizes;
+    double optRowW = 0, optRowH = 0;
+    for (const Option& o : options()) {
+        const WFText::Block eb = WFText::measure(o.emoji, WFFont::emojiText(o.emoji, 15));
+        const WFText::Block lb = WFText::measure(o.label, optFont);
+        const QSizeF s(20 + eb.width + 7 + lb.width + 20, 11 + qMax(eb.height, lb.height) + 11);
+        optSizes << s;
+        optRowW += s.width();
+        optRowH = qMax(optRowH, s.height());
+    }
+    optRowW += 10 * (options().size() - 1);
+    const double pickerH = plb.height + 9 + optRowH;
+
+    const QFont fieldFont = WFFont::rounded(15);
+    const double fieldH = 13 + QFontMetricsF(fieldFont).height() + 13;
+
+    BigButtonStyle did{locked ? QStringLiteral("Did It \u00b7 Finish") : QStringLiteral("Did It \u00b7 Start Work"),
+                       QStringLiteral("checkmark"), WFTheme::mint, true, false};
+    BigButtonStyle skip{locked ? QStringLiteral("Skipped") : QStringLiteral("Skipped \u00b7 Start Work"),
+                        QStringLiteral("arrow.right"), WFTheme::mint, false, false};
+    const QSizeF ds = BigButton::capsuleSize(did), ss = BigButton::capsuleSize(skip);
+    const double answersH = qMax(ds.height(), ss.height());
+
+    QString footer;
+    QFont footerFont;
+    double footerH;
+    if (focus) {
+        footer = QStringLiteral("Returning to: ") + focus->title;
+        footerFont = WFFont::rounded(13.5, WFFont::Semibold);
+        footerH = 9 + QFontMetricsF(footerFont).height() + 9;
+    } else {
+        footer = QStringLiteral("%1 completed today \u00b7 %2🔥 streak").arg(b_.didCount()).arg(b_.streak());
+        footerFont = WFFont::rounded(13, WFFont::Medium);
+        footerH = QFontMetricsF(footerFont).height();
+    }
+
+    QList<double> heights{medal, textsH};
+    if (isChore) heights << pickerH;
+    heights << fieldH << answersH << footerH;
+    double cardH = 2 * kPad + kSpacing * (heights.size() - 1);
+    for (double h : heights) cardH += h;
+
+    const QRectF card(width() / 2.0 - kCardW / 2, qMax(0.0, height() / 2.0 - cardH / 2), kCardW, cardH);
+    QPainterPath cardPath;
+    cardPath.addRoundedRect(card, 28, 28);
+    WFGlow::paint(p, QStringLiteral("checkin-card"), cardPath, WFTheme::alpha(Qt::black, 0.4), 30, QPointF(0, 12));
+    p.fillPath(cardPath, WFTheme::surface);
+    p.setPen(QPen(QBrush(WFTheme::borderGradient(card)), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 27.5, 27.5);
+
+    const double cx = card.center().x();
+    const double left = card.left() + kPad;
+    double y = card.top() + kPad;
+    // 1. Medallion.
+    WFMedallion::Spec spec;
+    spec.size = 78;
+    spec.emoji = act ? act->emoji : QStringLiteral("✨");
+    WFMedallion::paint(p, QPointF(cx, y + medal / 2), spec);
+    y += medal + kSpacing;
+    // 2. Texts.
+    WFText::draw(p, QPointF(cx - kb.width / 2, y), 0, QStringLiteral("WELCOME BACK"), kickerFont, WFTheme::mint);
+    y += kb.height + 6;
+    WFText::draw(p, QPointF(left, y), inner, name, nameFont, WFTheme::ink, Qt::AlignHCenter);
+    y += nb.height + 6;
+    WFText::draw(p, QPointF(left, y), inner, sub, subFont, WFTheme::inkMuted, Qt::AlignHCenter);
+    y += sb.height + kSpacing;
+    // 3. Room state.
+    if (isChore) {
+        WFText::draw(p, QPointF(cx - plb.width / 2, y), 0, pickLabel, pickLabelFont, WFTheme::inkMuted);
+        y += plb.height + 9;
+        double x = cx - optRowW / 2;
+        const qint64 selected = selectedMess();
+        for (int i = 0; i < options().size(); ++i) {
+            const Option& o = options()[i];
+            const QRectF r(x, y + (optRowH - optSizes[i].height()) / 2, optSizes[i].width(), optSizes[i].height());
+            const bool on = o.value == selected;
+            QPainterPath cap;
+            cap.addRoundedRect(r, r.height() / 2, r.height() / 2);
+            p.fillPath(cap, on ? WFTheme::alpha(o.colour, 0.22) : WFTheme::white(0.06));
+            p.setPen(QPen(on ? o.colour : WFTheme::white(0.11), 1.3));
+            p.setBrush(Qt::NoBrush);
+            const QRectF in = r.adjusted(0.65, 0.65, -0.65, -0.65);
+            p.drawRoundedRect(in, in.height() / 2, in.height() / 2);
+            const QFont ef = WFFont::emojiText(o.emoji, 15);
+            const WFText::Block eb = WFText::measure(o.emoji, ef);
+            const WFText::Block lb = WFText::measure(o.label, optFont);
+            WFText::draw(p, QPointF(r.left() + 20, r.center().y() - eb.height / 2), 0, o.emoji, ef, WFTheme::ink);
+            WFText::draw(p, QPointF(r.left() + 20 + eb.width + 7, r.center().y() - lb.height / 2), 0, o.label,
+                         optFont, on ? o.colour : WFTheme::ink);
+            const qint64 value = o.value;
+            regions_.add(QStringLiteral("mess%1").arg(value), r, [this, value] { b_.setMess(value); });
+            x += r.width() + 10;
+        }
+        y += optRowH + kSpacing;
+    }
+    // 4. Note field.
+    {
+        const QRectF field(cx - kFieldW / 2, y, kFieldW, fieldH);
+        QPainterPath fp;
+        fp.addRoundedRect(field, 14, 14);
+        p.fillPath(fp, WFTheme::white(0.05));
+        p.setPen(QPen(WFTheme::white(0.1), 1));
+        p.drawRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), 13.5, 13.5);
+        const QString sym = QStringLiteral("pencil.line");
+        const QSizeF ic = WFSymbol::extent(sym, 14);
+        WFSymbol::draw(p, sym, QPointF(field.left() + 16 + ic.width() / 2, field.center().y()), 14, WFTheme::inkMuted);
+        const QRect editRect(qRound(field.left() + 16 + ic.width() + 10), qRound(field.top() + 13) - 2,
+                             qRound(field.width() - 32 - ic.width() - 10), qRound(fieldH - 26) + 4);
+        if (note_->geometry() != editRect) note_->setGeometry(editRect);
+        y += fieldH + kSpacing;
+    }
+    // 5. Answers.
+    {
+        const double rowW = ds.width() + 14 + ss.width();
+        const QRectF dr(cx - rowW / 2, y + (answersH - ds.height()) / 2, ds.width(), ds.height());
+        const QRectF sr(dr.right() + 14, y + (answersH - ss.height()) / 2, ss.width(), ss.height());
+        BigButton::paint(p, dr, did);
+        BigButton::paint(p, sr, skip);
+        regions_.add(QStringLiteral("didIt"), dr, [this] { didIt(); });
+        regions_.add(QStringLiteral("skipped"), sr, [this] { skipped(); });
+        y += answersH + kSpacing;
+    }
+    // 6. Footer.
+    if (focus) {
+        const QString sym = QStringLiteral("star.fill");
+        const QSizeF ic = WFSymbol::extent(sym, 11);
+        const double tw = qMin(WFText::measure(footer, footerFont).width, inner - 32 - ic.width() - 8);
+        const double w = 16 + ic.width() + 8 + tw + 16;
+        const QRectF pill(cx - w / 2, y, w, footerH);
+        QPainterPath cap;
+        cap.addRoundedRect(pill, footerH / 2, footerH / 2);
+        p.fillPath(cap, WFTheme::alpha(WFTheme::amber, 0.1));
+        p.setPen(QPen(WFTheme::alpha(WFTheme::amber, 0.28), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), footerH / 2 - 0.5, footerH / 2 - 0.5);
+        WFSymbol::draw(p, sym, QPointF(pill.left() + 16 + ic.width() / 2, pill.center().y()), 11, WFTheme::amber);
+        WFText::draw(p, QPointF(pill.left() + 16 + ic.width() + 8, pill.top() + 9), tw, footer, footerFont,
+                     WFTheme::ink, Qt::AlignLeft, 1);
+    } else {
+        const WFText::Block fb = WFText::measure(footer, footerFont);
+        WFText::draw(p, QPointF(cx - fb.width / 2, y), 0, footer, footerFont, WFTheme::inkMuted);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The full-screen break windows: one frameless, stay-on-top window per display, the
+// largest showing the break screens (OverlayView) and the others the away screen. The
+// windows go through the window manager like any other (a hang must never lock the user
+// out), each with its screen's geometry set before it is shown.
+
+#include "app/neighbours/break_overlay.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class AppActions;
+class Clock;
+class OverlayView;
+
+// A frameless top-level window that takes keyboard focus.
+class KeyWindow : public QWidget {
+public:
+    explicit KeyWindow(QWidget* content);
+    QWidget* content() const { return content_; }
+
+private:
+    QWidget* content_;
+};
+
+class Overlay final : public BreakOverlay {
+public:
+    Overlay(AppActions& app, const Clock& clock);
+    ~Overlay() override;
+
+    void show() override;
+    void hide() override;
+    bool isUp() const override { return !windows_.isEmpty(); }
+
+    // Main display's window first, then the others in the system's screen order.
+    const QList<QPointer<KeyWindow>>& windows() const { return windows_; }
+    // The main window's root view, while up.
+    OverlayView* view() const;
+
+private:
+    AppActions& app_;
+    const Clock& clock_;
+    QList<QPointer<KeyWindow>> windows_;
+};

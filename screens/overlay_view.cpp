@@ -1,0 +1,117 @@
+#include "screens/overlay_view.h"
+
+#include "model/brain.h"
+#include "screens/break_dial.h"
+#include "screens/check_in.h"
+#include "screens/pick_grid.h"
+#include "screens/spin_view.h"
+#include "screens/stage_placeholder.h"
+#include "screens/kit/theme.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+OverlayView::OverlayView(Brain& b, AppActions& app, const Clock& clock, bool picking, QWidget* parent)
+    : QWidget(parent), b_(b), app_(app), clock_(clock), picking_(picking) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&b_, &Brain::stageChanged, this, [this] { sync(); });
+    connect(&b_, &Brain::peekChanged, this, [this] { sync(); });
+    connect(&b_, &Brain::dayOffReasonChanged, this, [this] { update(); });
+    sync();
+}
+
+OverlayView::~OverlayView() = default;
+
+void OverlayView::setPicking(bool on) {
+    if (picking_ == on) return;
+    picking_ = on;
+    sync();
+}
+
+QColor OverlayView::ambientTint() const {
+    const Stage st = b_.stage();
+    if (b_.peek() || st == Stage::morning) return WFTheme::amber;
+    if (st == Stage::evening) return WFTheme::violet;
+    if (st == Stage::dayOff) return b_.dayOffReason().isReset() ? WFTheme::mint : WFTheme::violet;
+    return WFTheme::mint;
+}
+
+OverlayView::Screen OverlayView::screen() const {
+    if (b_.peek()) return Screen::morning;
+    switch (b_.stage()) {
+    case Stage::choosing: return picking_ ? Screen::pickGrid : Screen::choosing;
+    case Stage::onBreak: return Screen::onBreakDial;
+    case Stage::breakDone: return Screen::doneCheckIn;
+    case Stage::morning: return Screen::morning;
+    case Stage::dayOff: return Screen::dayOff;
+    case Stage::evening: return Screen::evening;
+    case Stage::workReady:
+    case Stage::working:
+    case Stage::workPaused: break;
+    }
+    return Screen::none;
+}
+
+SpinView* OverlayView::spinView() { return static_cast<SpinView*>(widgetFor(Screen::choosing)); }
+
+QWidget* OverlayView::widgetFor(Screen s) {
+    switch (s) {
+    case Screen::choosing:
+        if (!spin_) spin_ = new SpinView(b_, app_, clock_, [this] { setPicking(true); }, this);
+        return spin_;
+    case Screen::pickGrid:
+        if (!pick_) pick_ = new PickGrid(b_, app_, *this, this);
+        return pick_;
+    case Screen::onBreakDial:
+        if (!dial_) dial_ = new BreakDial(b_, app_, clock_, this);
+        return dial_;
+    case Screen::doneCheckIn:
+        if (!checkIn_) checkIn_ = new CheckIn(b_, app_, this);
+        return checkIn_;
+    case Screen::morning:
+    case Screen::dayOff:
+    case Screen::evening:
+        if (!placeholder_) placeholder_ = new StagePlaceholder(b_, app_, this);
+        return placeholder_;
+    case Screen::none: break;
+    }
+    return nullptr;
+}
+
+void OverlayView::sync() {
+    QWidget* next = widgetFor(screen());
+    if (next != current_) {
+        if (current_) current_->hide();
+        current_ = next;
+        if (current_) {
+            current_->setGeometry(rect());
+            current_->show();
+        }
+    }
+    update();
+}
+
+void OverlayView::resizeEvent(QResizeEvent*) {
+    backdrop_ = QImage();
+    if (current_) current_->setGeometry(rect());
+}
+
+void OverlayView::paintEvent(QPaintEvent*) {
+    const QColor tint = ambientTint();
+    const qreal dpr = devicePixelRatioF();
+    if (backdrop_.isNull() || backdropTint_ != tint || backdrop_.size() != size() * dpr) {
+        backdrop_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        backdrop_.setDevicePixelRatio(dpr);
+        backdropTint_ = tint;
+        QPainter bp(&backdrop_);
+        bp.fillRect(rect(), WFTheme::canvas);
+        const QPointF top(width() / 2.0, 0);
+        QRadialGradient glow(top, 680, top, 40);
+        glow.setColorAt(0, WFTheme::alpha(tint, 0.14));
+        glow.setColorAt(0.5, WFTheme::alpha(tint, 0.03));
+        glow.setColorAt(1, Qt::transparent);
+        bp.fillRect(rect(), glow);
+    }
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), backdrop_);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The root view of the main overlay window: a dark backdrop whose glow takes the colour
+// of the moment, and the break screen of the current stage or peek. Built once when the
+// overlay goes up; the screens are made on first use and kept, and switch in place as the
+// day model changes. Holds the view-local state the screens share.
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+class AppActions;
+class Brain;
+class Clock;
+class SpinView;
+class PickGrid;
+class BreakDial;
+class CheckIn;
+class StagePlaceholder;
+
+class OverlayView : public QWidget {
+public:
+    enum class Screen { none, choosing, pickGrid, onBreakDial, doneCheckIn, morning, dayOff, evening };
+
+    OverlayView(Brain& b, AppActions& app, const Clock& clock, bool picking, QWidget* parent = nullptr);
+    ~OverlayView() override;
+
+    // View-local state.
+    bool picking() const { return picking_; }
+    void setPicking(bool on);
+    QString selectedPickCategory = QStringLiteral("all");
+    int eveTab = 0;
+    QString focusDraft;
+
+    QColor ambientTint() const;
+    // The screen the stage and peek call for now.
+    Screen screen() const;
+    // The widget showing it (none for the work stages).
+    QWidget* current() const { return current_; }
+    SpinView* spinView();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void sync();
+    QWidget* widgetFor(Screen s);
+
+    Brain& b_;
+    AppActions& app_;
+    const Clock& clock_;
+    bool picking_;
+    QWidget* current_ = nullptr;
+    SpinView* spin_ = nullptr;
+    PickGrid* pick_ = nullptr;
+    BreakDial* dial_ = nullptr;
+    CheckIn* checkIn_ = nullptr;
+    StagePlaceholder* placeholder_ = nullptr;
+    QImage backdrop_;
+    QColor backdropTint_;
+};

@@ -1,0 +1,33 @@
+#include "screens/side_screen.h"
+
+#include "model/brain.h"
+#include "screens/kit/emblems.h"
+#include "screens/kit/fonts.h"
+#include "screens/kit/text.h"
+#include "screens/kit/theme.h"
+
+#include <QPainter>
+
+SideScreen::SideScreen(Brain& b, QWidget* parent) : QWidget(parent), b_(b) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&b_, &Brain::actChanged, this, [this] { update(); });
+}
+
+void SideScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), WFTheme::canvas);
+    WFMedallion::Spec spec;
+    spec.size = 78;
+    spec.tint = WFTheme::mint;
+    if (b_.act()) spec.emoji = b_.act()->emoji;
+    else spec.symbol = QStringLiteral("sparkles");
+    const QString text = QStringLiteral("Away from the screen.");
+    const QFont f = WFFont::rounded(24, WFFont::Bold);
+    const WFText::Block tb = WFText::measure(text, f);
+    const double badge = 78 * 1.45;
+    const double total = badge + 14 + tb.height;
+    const double top = height() / 2.0 - total / 2;
+    WFMedallion::paint(p, QPointF(width() / 2.0, top + badge / 2), spec);
+    WFText::draw(p, QPointF(width() / 2.0 - tb.width / 2, top + badge + 14), 0, text, f, WFTheme::inkMuted);
+}

@@ -1,0 +1,331 @@
+#include "screens/snapshot/snapshot.h"
+
+#include "agents/panel/warning_snapshot.h"
+#include "engine/records.h"
+#include "model/app_folder.h"
+#include "model/brain.h"
+#include "model/launch.h"
+#include "platform/defaults/memory_defaults.h"
+#include "screens/overlay_view.h"
+#include "screens/snapshot/snapshot_actions.h"
+#include "screens/spin_view.h"
+#include "screens/kit/fonts.h"
+#include "screens/kit/theme.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+void complain(const QString& message) { std::fprintf(stderr, "wrenfield: %s\n", qPrintable(message)); }
+
+// "Now" for the whole snapshot: every view draws the same instant.
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(QDateTime t) : t_(std::move(t)) {}
+    QDateTime now() const override { return t_; }
+
+private:
+    QDateTime t_;
+};
+
+// The snapshot books nothing in a calendar.
+class NoDing final : public DingPort {
+public:
+    void cancel(const std::optional<QString>&) override {}
+    void endEvent(const std::optional<QString>&) override {}
+};
+
+// The wheel scenes: the wheel over a dark green gradient, in white.
+class SpinScene : public QWidget {
+public:
+    SpinScene(Brain& b, AppActions& app, const Clock& clock) {
+        auto* spin = new SpinView(b, app, clock, [] {}, this);
+        spin->setForeground(Qt::white);
+        view_ = spin;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { view_->setGeometry(rect()); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, bgWork());
+        g.setColorAt(1, QColor::fromRgbF(0.05f, 0.12f, 0.11f));
+        p.fillRect(rect(), g);
+    }
+
+private:
+    QWidget* view_;
+};
+
+const QString kSampleBrief = QStringLiteral(
+    "# A clear, bright day for steady work\n"
+    "\n"
+    "Mild and dry with a light breeze; the best light is late morning, and clouds build towards evening.\n"
+    "\n"
+    "## Weather & Daylight\n"
+    "- Sunrise at **7:12**, sunset at **16:48**\n"
+    "- Around 9 degrees at midday, dry until **18:00**\n"
+    "\n"
+    "## Today's Rhythm\n"
+    "- Deep work until **11:30**, then a walk while the sun is out\n"
+    "- Calls bunched after **14:00**\n"
+    "\n"
+    "## Daily Pick\n"
+    "- **Begin anywhere**\n");
+
+// The staging every scene shares. False when the catalog has no activity to stage with.
+bool stageCommon(Brain& b, const QDateTime& now, QList<Activity>& rooms, Activity& featured, QString* error) {
+    const Catalog cat = b.catalog();
+    if (cat.activities.isEmpty()) {
+        *error = QStringLiteral("the activity catalog has no activities, so there is nothing to show");
+        return false;
+    }
+    for (const Activity& a : cat.activities)
+        if (Engine::isRoom(a)) rooms << a;
+    featured = cat.activities.first();
+    for (const Activity& a : cat.activities)
+        if (a.category == QLatin1String("outdoors")) {
+            featured = a;
+            break;
+        }
+    if (b.history().isEmpty()) {
+        QList<Done> sample;
+        const double mins[4] = {22, 15, 31, 12};
+        const qint64 mess[4] = {3, 1, 2, 1};
+        for (int i = 0; i < qMin<qsizetype>(4, rooms.size()); ++i) {
+            Done d;
+            d.id = rooms[i].id;
+            d.category = rooms[i].category;
+            d.at = now.addSecs(-qint64(i + 1) * 86400);
+            d.completed = true;
+            d.mins = mins[i];
+            d.mess = mess[i];
+            sample << d;
+        }
+        Done walk;
+        walk.id = featured.id;
+        walk.category = featured.category;
+        walk.at = now.addSecs(-5400);
+        walk.completed = true;
+        walk.note = QStringLiteral("Loop around the block");
+        sample << walk;
+        const Activity& third = cat.activities.size() >= 3 ? cat.activities[2] : cat.activities.last();
+        Done good;
+        good.id = third.id;
+        good.category = third.category;
+        good.at = now.addSecs(-1800);
+        good.completed = true;
+        good.note = QStringLiteral("Good one");
+        sample << good;
+        std::stable_sort(sample.begin(), sample.end(), [](const Done& x, const Done& y) { return x.at < y.at; });
+        b.setHistory(sample);  // in memory only
+    }
+    b.loadBriefing();
+    if (b.todos().isEmpty()) {
+        DailyTodo first, second, third;
+        first.title = QStringLiteral("Draft the quarterly summary");
+        first.isPinned = true;
+        second.title = QStringLiteral("Reply to the design review");
+        third.title = QStringLiteral("Book the team lunch");
+        third.isDone = true;
+        third.completedAt = now;
+        for (DailyTodo* t : {&first, &second, &third}) t->createdAt = now;
+        b.setTodos({first, second, third});  // in memory only
+    }
+    if (!b.briefing()) b.setBriefing(kSampleBrief);
+    return true;
+}
+
+void stageWheel(Brain& b, const QString& scene, const QDateTime& now) {
+    const Catalog cat = b.catalog();
+    b.setStage(Stage::choosing);
+    b.setRerolls(2);
+    QList<Activity> pool = cat.activities;
+    std::shuffle(pool.begin(), pool.end(), *QRandomGenerator::global());
+    pool = pool.mid(0, scene == QLatin1String("spin-small") ? 2 : 14);
+    if (scene == QLatin1String("spin-rare")) {
+        for (const Activity& a : cat.activities)
+            if (a.weight <= 1.5 && !Engine::isRoom(a)) {
+                pool[pool.size() < 5 ? pool.size() - 1 : 4] = a;
+                break;
+            }
+    }
+    b.setReel(pool);
+    const qsizetype m = qMin<qsizetype>(pool.size(), 5);
+    const double target = 3.0 * pool.size() + m - 1;
+    if (scene == QLatin1String("spin-box")) {
+        b.setReel({});
+        b.setAct(std::nullopt);
+        return;
+    }
+    const QMap<QString, double> caught{{QStringLiteral("spin-fast"), 0.25},
+                                       {QStringLiteral("spin-mid"), 1.6},
+                                       {QStringLiteral("spin-slow"), 3.3}};
+    if (caught.contains(scene)) {
+        b.setReelAnim(Brain::ReelAnim{0, target, now.addMSecs(-qint64(caught[scene] * 1000)), 4.0});
+        b.setSpinning(true);
+        b.setAct(std::nullopt);
+        return;
+    }
+    b.setReelPos(target);
+    b.setAct(pool[m - 1]);
+    b.setAnchored(scene == QLatin1String("spin-anchor"));
+    const double ago = scene == QLatin1String("spin-flash") ? 0.12 : scene == QLatin1String("spin-pop") ? 0.42 : 30;
+    b.setLandedAt(now.addMSecs(-qint64(ago * 1000)));
+    // The landing moments only show while the celebration runs.
+    b.setCelebrating(true);
+}
+
+bool writePng(const QImage& image, const QString& path, QString* error) {
+    QImageWriter writer(path, "png");
+    if (!writer.write(image)) {
+        *error = QStringLiteral("could not write %1: %2").arg(path, writer.errorString());
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+namespace Snapshot {
+bool requested(const QStringList& args) {
+    const qsizetype i = args.indexOf(QStringLiteral("--snapshot"));
+    return i >= 0 && args.size() - i - 1 >= 2;
+}
+
+QSize parseSize(const std::optional<QString>& arg) {
+    if (!arg) return defaultSize;
+    QList<double> nums;
+    for (const QString& piece : arg->split(QLatin1Char('x'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double v = piece.toDouble(&ok);
+        if (ok) nums << v;
+    }
+    if (nums.size() != 2 || nums[0] < 1 || nums[1] < 1 || nums[0] > 16384 || nums[1] > 16384) return defaultSize;
+    return QSize(qRound(nums[0]), qRound(nums[1]));
+}
+
+std::optional<Request> parse(const QStringList& args) {
+    if (!requested(args)) return std::nullopt;
+    const qsizetype i = args.indexOf(QStringLiteral("--snapshot"));
+    Request r;
+    r.scene = args[i + 1];
+    r.outPath = args[i + 2];
+    r.size = parseSize(i + 3 < args.size() ? std::optional<QString>(args[i + 3]) : std::nullopt);
+    return r;
+}
+
+bool built(const QString& scene) {
+    return scene.startsWith(QLatin1String("spin")) || scene == QLatin1String("pick") ||
+           scene == QLatin1String("break") || scene == QLatin1String("done") ||
+           scene == QLatin1String("done-chore") || scene == QLatin1String("warning");
+}
+
+QImage render(const Request& req, Brain& b, AppActions& app, QString* error) {
+    const QString& scene = req.scene;
+    if (scene == QLatin1String("warning")) return renderWarningSnapshot();
+    if (!built(scene)) {
+        *error = QStringLiteral("scene \"%1\" not built yet").arg(scene);
+        return {};
+    }
+    const QDateTime now = b.now();
+    QList<Activity> rooms;
+    Activity featured;
+    if (!stageCommon(b, now, rooms, featured, error)) return {};
+    // The views read time from the model's clock through this adapter.
+    struct ModelClock final : Clock {
+        const Brain& b;
+        explicit ModelClock(const Brain& brain) : b(brain) {}
+        QDateTime now() const override { return b.now(); }
+    } clock(b);
+
+    std::unique_ptr<QWidget> view;
+    if (scene.startsWith(QLatin1String("spin"))) {
+        stageWheel(b, scene, now);
+        view = std::make_unique<SpinScene>(b, app, clock);
+    } else {
+        bool picking = false;
+        if (scene == QLatin1String("pick")) {
+            b.setStage(Stage::choosing);
+            picking = true;
+        } else if (scene == QLatin1String("break")) {
+            b.setStage(Stage::onBreak);
+            b.setAct(featured);
+            b.setEndAt(now.addMSecs(qint64(b.unit() * b.breakMin() * 1000)));
+            b.setDingNote(QStringLiteral("\u231a Your iPhone and Watch ding when it's over."));
+        } else if (scene == QLatin1String("done")) {
+            b.setStage(Stage::breakDone);
+            b.setAct(featured);
+        } else if (scene == QLatin1String("done-chore")) {
+            b.setStage(Stage::breakDone);
+            b.setAct(rooms.isEmpty() ? featured : rooms.first());
+        }
+        view = std::make_unique<OverlayView>(b, app, clock, picking);
+    }
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(req.size);
+    view->ensurePolished();
+    QImage image(req.size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor::fromRgbF(0.12f, 0.12f, 0.13f));
+    {
+        QPainter p(&image);
+        view->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    if (image.isNull()) *error = QStringLiteral("could not draw the scene");
+    return image;
+}
+
+int run(const QStringList& args, const QString& appDir, DefaultsStore& defaults, double unit) {
+    const auto req = parse(args);
+    if (!req) {
+        complain(QStringLiteral("usage: --snapshot SCENE OUT.png [WxH]"));
+        return 2;
+    }
+    if (!built(req->scene)) {
+        complain(QStringLiteral("scene \"%1\" not built yet").arg(req->scene));
+        return 1;
+    }
+    if (const QStringList missing = WFFont::missingFamilies(); !missing.isEmpty())
+        complain(QStringLiteral("fonts missing (install them with scripts/install-deps.sh): ") +
+                 missing.join(QStringLiteral(", ")));
+    FixedClock clock(QDateTime::currentDateTimeUtc());
+    NoDing ding;
+    Brain b(defaults, appDir, clock, ding, unit);
+    SnapshotActions app(b);
+    QString error;
+    const QImage image = render(*req, b, app, &error);
+    if (image.isNull()) {
+        complain(error.isEmpty() ? QStringLiteral("nothing was drawn") : error);
+        return 1;
+    }
+    if (!writePng(image, req->outPath, &error)) {
+        complain(error);
+        return 1;
+    }
+    return 0;
+}
+}  // namespace Snapshot
+
+int runSnapshot(int argc, char** argv) {
+    std::unique_ptr<QApplication> own;
+    if (!qApp) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        own = std::make_unique<QApplication>(argc, argv);
+    }
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const LaunchArgs launch = parseLaunchArgs(args);
+    QString error;
+    std::unique_ptr<DefaultsStore> stored = openLaunchDefaults(launch, &error);
+    // Work on a copy so the snapshot never writes the user's settings.
+    MemoryDefaults copy = stored ? MemoryDefaults(*stored) : MemoryDefaults();
+    const QString dir = prepareAppFolder(userAppFolderPlan(launch.sandbox), copy);
+    return Snapshot::run(args, dir, copy, launch.unit);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The snapshot mode: "--snapshot SCENE OUT.png [WxH]" stages the day model for one scene,
+// renders it offscreen at a fixed "now" and writes a PNG.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class AppActions;
+class Brain;
+class DefaultsStore;
+
+namespace Snapshot {
+inline constexpr QSize defaultSize{1728, 1117};
+
+struct Request {
+    QString scene;
+    QString outPath;
+    QSize size = defaultSize;
+};
+
+// True when "--snapshot" is followed by at least two more arguments.
+bool requested(const QStringList& args);
+// The scene, path and size after the first "--snapshot"; absent unless requested().
+std::optional<Request> parse(const QStringList& args);
+// "WxH" with a lower-case x: exactly two numbers give the size, anything else the default.
+QSize parseSize(const std::optional<QString>& arg);
+// Whether this build can render the scene (the others say "scene not built yet").
+bool built(const QString& scene);
+
+// Stages `b` for the scene (sample history, to-dos and brief where empty, then the
+// scene's state) and renders it. A null image with `error` set when it cannot.
+QImage render(const Request& request, Brain& b, AppActions& app, QString* error);
+
+// The whole mode, in a running QApplication: opens the day model on `appDir` with
+// `defaults` (an in-memory copy, so nothing is written back), renders and writes the PNG.
+// Returns the exit status: 0 when the image was written; otherwise the reason is on stderr.
+int run(const QStringList& args, const QString& appDir, DefaultsStore& defaults, double unit);
+}  // namespace Snapshot
+
+// The entry for main(): makes an offscreen QApplication when none exists, finds the app
+// folder and a copy of the defaults for the launch, and runs the mode. Returns the exit status.
+int runSnapshot(int argc, char** argv);

@@ -1,0 +1,89 @@
+#pragma once
+// The break wheel: a slot-machine strip of activity tiles under a selector, turning rays,
+// the landing burst and flash, the landed card with its choices, and the idle emblem
+// before the first spin. Every frame is a function of the day model and the frame time;
+// what does not change from frame to frame (tile images, the card's text layout, glows)
+// is cached and dropped when the model changes.
+
+#include "engine/records.h"
+#include "screens/kit/hit_regions.h"
+
+#include <QCache>
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppActions;
+class Brain;
+class Clock;
+
+class SpinView : public QWidget {
+public:
+    enum class Tier { anchor, rare, usual };
+    static const QColor gold;
+    static const QColor violet;
+
+    // `pickMyself` switches the overlay to the manual picker.
+    SpinView(Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself,
+             QWidget* parent = nullptr);
+    ~SpinView() override;
+
+    // Paints one frame of a W × H area at `now`; the click areas of the landed card are
+    // kept for the mouse. Counts a wheel frame while spinning.
+    void render(QPainter& p, QSizeF area, const QDateTime& now);
+
+    Tier tier(const Activity& a) const;
+    QColor colour(const Activity& a) const;
+    QString standing(const Activity& a) const;
+    const HitRegions& regions() const { return regions_; }
+    // True while frames move (waiting, spinning or celebrating).
+    bool animating() const;
+    // The default text colour of the tiles and the card (the overlay's ink, or white).
+    void setForeground(const QColor& c) { fg_ = c; tiles_.clear(); update(); }
+
+    static double easeOutBack(double x);
+    static double noise(int i, double x);
+    // Seconds since 1 January 2001 00:00 UTC (the rays' and emblem's time base).
+    static double referenceSeconds(const QDateTime& t);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override { updateTimer(); }
+    void hideEvent(QHideEvent*) override { updateTimer(); }
+
+private:
+    struct Frame;
+    struct Card;
+    void modelChanged();
+    void updateTimer();
+    QColor tintOf(const QString& category) const;
+    void rays(QPainter& p, const Frame& f);
+    void reel(QPainter& p, const Frame& f);
+    const QImage& tileImage(const Activity& a, double k, int qStep, int blurRadius);
+    void selector(QPainter& p, const Frame& f);
+    void box(QPainter& p, const Frame& f);
+    void burst(QPainter& p, const Frame& f);
+    void reveal(QPainter& p, const Frame& f);
+    const Card& card(double k, QSizeF area);
+    void caption(QPainter& p, const Frame& f);
+
+    Brain& b_;
+    AppActions& app_;
+    const Clock& clock_;
+    std::function<void()> pickMyself_;
+    HitRegions regions_;
+    QColor fg_;
+    QTimer frames_;
+
+    // Per model change.
+    mutable QHash<QString, QColor> tints_;
+    QCache<QString, QImage> tiles_;
+    std::unique_ptr<Card> card_;
+};

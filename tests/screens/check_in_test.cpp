@@ -1,0 +1,77 @@
+// The break check-in writes the room state and the note to the day model and answers
+// the controller.
+#include "screens/check_in.h"
+#include "tests/screens/screen_fixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+struct Card {
+    ScreenFixture f;
+    CheckIn view{f.b(), *f.app};
+    explicit Card(std::optional<Activity> act) {
+        f.b().setStage(Stage::breakDone);
+        f.b().setAct(act);
+        view.resize(1280, 900);
+        view.grab();
+    }
+    void click(const QString& region) {
+        view.grab();
+        const auto r = view.regions().rect(region);
+        ASSERT_TRUE(r.has_value()) << region.toStdString();
+        QTest::mouseClick(&view, Qt::LeftButton, {}, r->center().toPoint());
+    }
+};
+const Activity kRoom = activity("bedroom", "rooms", 3, QStringList{"clean"});
+}  // namespace
+
+TEST(CheckIn, DidItOnAChoreWithoutAPickRecordsNormal) {
+    Card c(kRoom);
+    EXPECT_TRUE(c.view.chore());
+    EXPECT_EQ(c.view.selectedMess(), 2);  // "Normal" shows as picked
+    c.click("didIt");
+    EXPECT_EQ(c.f.b().mess(), std::optional<qint64>(2));
+    EXPECT_EQ(c.f.app->calls, QStringList{"finishBreak(true)"});
+}
+
+TEST(CheckIn, APickedRoomStateIsKeptAndSkippingWritesNothing) {
+    Card c(kRoom);
+    c.click("mess3");
+    EXPECT_EQ(c.f.b().mess(), std::optional<qint64>(3));
+    c.click("mess3");
+    EXPECT_EQ(c.f.b().mess(), std::optional<qint64>(3));
+    c.click("didIt");
+    EXPECT_EQ(c.f.b().mess(), std::optional<qint64>(3));
+
+    Card s(activity("kitchen", "home"));
+    s.click("skipped");
+    EXPECT_FALSE(s.f.b().mess().has_value());
+    EXPECT_EQ(s.f.app->calls, QStringList{"finishBreak(false)"});
+}
+
+TEST(CheckIn, NoRoomPickerForOtherBreaksOrNone) {
+    for (const std::optional<Activity>& act : {std::optional<Activity>(activity("walk", "outdoors")),
+                                               std::optional<Activity>()}) {
+        Card c(act);
+        EXPECT_FALSE(c.view.chore());
+        EXPECT_FALSE(c.view.regions().rect("mess1").has_value());
+        c.click("didIt");
+        EXPECT_FALSE(c.f.b().mess().has_value());
+        EXPECT_EQ(c.f.app->calls, QStringList{"finishBreak(true)"});
+    }
+}
+
+TEST(CheckIn, TheNoteFieldWritesTheModelAndKeepsItsCursor) {
+    Card c(activity("walk", "outdoors"));
+    QLineEdit* field = c.view.noteField();
+    field->setFocus();
+    QTest::keyClicks(field, "sunny loop");
+    EXPECT_EQ(c.f.b().note(), QStringLiteral("sunny loop"));
+    field->setCursorPosition(5);
+    c.f.b().setMess(1);  // another change of the model does not reset the field
+    EXPECT_EQ(field->cursorPosition(), 5);
+    c.f.b().setNote(QString());  // the controller clears it after logging
+    EXPECT_TRUE(field->text().isEmpty());
+}

@@ -1,0 +1,146 @@
+// The view kit: fonts and symbols are really there, the glyph table, the medallion's mark,
+// category titles, text limits and the hold-to-unlock timing.
+#include "screens/kit/emblems.h"
+#include "screens/kit/fonts.h"
+#include "screens/kit/hold_to_unlock.h"
+#include "screens/kit/pretty.h"
+#include "screens/kit/symbols.h"
+#include "screens/kit/text.h"
+#include "tests/screens/test_clock.h"
+
+#include <QRawFont>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(ScreenKit, FontsTheScreensUseAreInstalled) {
+    EXPECT_TRUE(WFFont::missingFamilies().isEmpty()) << WFFont::missingFamilies().join(", ").toStdString();
+}
+
+TEST(ScreenKit, EverySymbolTheScreensNameHasAGlyphInTheSymbolFont) {
+    const QRawFont raw = QRawFont::fromFont(WFFont::symbol(24));
+    for (const char* name : {"sparkles", "arrow.right", "arrow.clockwise", "clock", "checkmark", "plus", "lock.fill",
+                             "lock.open.rotation", "pencil.line", "star.fill", "applewatch.radiowaves.left.and.right",
+                             "arrow.uturn.backward", "sun.horizon.fill", "mountain.2.fill", "moon.stars.fill"}) {
+        const auto cp = WFSymbol::codePoint(QString::fromLatin1(name));
+        ASSERT_TRUE(cp.has_value()) << name;
+        EXPECT_TRUE(raw.supportsCharacter(uint(*cp))) << name;
+    }
+    // The font has no sunset: it is drawn by hand, and still shows.
+    EXPECT_FALSE(WFSymbol::codePoint(QStringLiteral("sunset.fill")));
+    EXPECT_TRUE(WFSymbol::known(QStringLiteral("sunset.fill")));
+    EXPECT_FALSE(WFSymbol::path(QStringLiteral("sunset.fill"), QPointF(0, 0), 20).isEmpty());
+    // An unmapped name draws a visible ring rather than nothing.
+    EXPECT_FALSE(WFSymbol::path(QStringLiteral("no.such.symbol"), QPointF(0, 0), 20).isEmpty());
+}
+
+TEST(ScreenKit, ActivityGlyphReplacesOnlyTheWholeMarkedEmoji) {
+    struct Case {
+        QString emoji;
+        QString symbol;  // empty: shown as the emoji itself
+    } cases[] = {
+        {QString::fromUcs4(U"\U0001F305"), "sun.horizon.fill"},
+        {QString::fromUcs4(U"\U0001F304"), "sun.horizon.fill"},
+        {QString::fromUcs4(U"\U0001F307"), "sunset.fill"},
+        {QString::fromUcs4(U"\U0001F3DE\uFE0F"), "mountain.2.fill"},
+        {QString::fromUcs4(U"\U0001F3DE"), "mountain.2.fill"},
+        {QString::fromUcs4(U"\U0001F3DE\uFE0F!"), ""},
+        {QString::fromUcs4(U"\U0001F303"), "moon.stars.fill"},
+        {QString::fromUcs4(U"\U0001F30C"), "moon.stars.fill"},
+        {QString::fromUcs4(U"\U0001F6B6"), ""},
+    };
+    for (const Case& c : cases) {
+        const auto g = WFActivityGlyphText::glyphFor(c.emoji);
+        EXPECT_EQ(g ? g->symbol : QString(), c.symbol) << c.emoji.toStdString();
+    }
+}
+
+TEST(ScreenKit, MedallionShowsTheSymbolOverTheEmojiAndNothingWithoutEither) {
+    WFMedallion::Spec s;
+    EXPECT_EQ(WFMedallion::markFor(s), WFMedallion::Mark::None);
+    s.emoji = QStringLiteral("🌿");
+    EXPECT_EQ(WFMedallion::markFor(s), WFMedallion::Mark::Emoji);
+    s.symbol = QStringLiteral("sparkles");
+    EXPECT_EQ(WFMedallion::markFor(s), WFMedallion::Mark::Symbol);
+    EXPECT_DOUBLE_EQ(WFWheelEmblem::hubLineWidth(24), 1.2);
+    EXPECT_NEAR(WFWheelEmblem::hubLineWidth(28), 1.26, 1e-9);
+}
+
+TEST(ScreenKit, CategoryTitles) {
+    EXPECT_EQ(pretty(QStringLiteral("outdoor-chore")), QStringLiteral("Outdoor Chore"));
+    EXPECT_EQ(pretty(QStringLiteral("home")), QStringLiteral("Home"));
+    EXPECT_EQ(pretty(QStringLiteral("movement-LIGHT")), QStringLiteral("Movement Light"));
+}
+
+TEST(ScreenKit, TextIsCutAtItsLineLimitAndShrinksNoFurtherThanAllowed) {
+    const QString longText = QStringLiteral("A very long activity name that cannot possibly fit on two short lines");
+    const QFont f = WFFont::rounded(40, WFFont::Black);
+    const WFText::Block two = WFText::measure(longText, f, 300, 2);
+    EXPECT_EQ(two.lines, 2);
+    EXPECT_TRUE(two.cut);
+    const QFont shrunk = WFText::shrinkToFit(longText, f, 300, 2, 0.6);
+    EXPECT_GE(shrunk.pixelSize(), 24);
+    EXPECT_LT(shrunk.pixelSize(), 40);
+    // Data is plain text: markup and ampersands are drawn as they are.
+    const WFText::Block amp = WFText::measure(QStringLiteral("<b>R&D</b>"), WFFont::system(14));
+    EXPECT_GT(amp.width, WFText::measure(QStringLiteral("R&D"), WFFont::system(14)).width);
+}
+
+namespace {
+struct Hold {
+    TestClock clock;
+    int fired = 0;
+    HoldToUnlock control{clock, [this] { ++fired; }};
+    QPoint centre() const { return control.rect().center(); }
+    void press() { QTest::mousePress(&control, Qt::LeftButton, {}, centre()); }
+    void drift(int dx) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(centre() + QPoint(dx, 0)), control.mapToGlobal(QPointF(centre())),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&control, &move);
+    }
+    void after(double seconds) {
+        clock.advance(seconds);
+        control.poll();
+    }
+};
+}  // namespace
+
+TEST(HoldToUnlock, FiresOnceAfterThreeSecondsAndNotBefore) {
+    Hold h;
+    h.press();
+    h.after(2.9);
+    EXPECT_EQ(h.fired, 0);
+    EXPECT_TRUE(h.control.pressing());
+    EXPECT_NEAR(h.control.fillWidth(), 270 * 2.9 / 3, 0.01);
+    h.after(0.1);
+    EXPECT_EQ(h.fired, 1);
+    EXPECT_FALSE(h.control.pressing());
+    h.after(5);
+    QTest::mouseRelease(&h.control, Qt::LeftButton, {}, h.centre());
+    EXPECT_EQ(h.fired, 1);
+}
+
+TEST(HoldToUnlock, ReleasingEarlyCancelsAndTheFillFallsBackInAFifthOfASecond) {
+    Hold h;
+    h.press();
+    h.after(2.9);
+    QTest::mouseRelease(&h.control, Qt::LeftButton, {}, h.centre());
+    EXPECT_FALSE(h.control.pressing());
+    EXPECT_NEAR(h.control.fillWidth(), 261, 0.5);
+    h.after(0.1);
+    EXPECT_GT(h.control.fillWidth(), 0);
+    h.after(0.1);
+    EXPECT_DOUBLE_EQ(h.control.fillWidth(), 0);
+    h.after(3);
+    EXPECT_EQ(h.fired, 0);
+}
+
+TEST(HoldToUnlock, DriftingMoreThanTenPixelsCancels) {
+    for (const auto& [dx, fires] : {std::pair{9, 1}, std::pair{11, 0}}) {
+        Hold h;
+        h.press();
+        h.after(1);
+        h.drift(dx);
+        h.after(2.5);
+        EXPECT_EQ(h.fired, fires) << "drift " << dx;
+    }
+}

@@ -1,0 +1,66 @@
+// The manual picker: which activities it lists, its chips and filter, and a tap.
+#include "screens/overlay_view.h"
+#include "screens/pick_grid.h"
+#include "tests/screens/screen_fixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+QStringList ids(const QList<Activity>& list) {
+    QStringList out;
+    for (const Activity& a : list) out << a.id;
+    return out;
+}
+Catalog pickCatalog() {
+    Catalog c;
+    Activity off = activity("off", "quiet");
+    off.off = true;
+    Activity late = activity("late", "night");
+    late.afterDay = true;
+    c.activities = {activity("walk", "outdoors"), off, activity("tea", "rest"), late, activity("bike", "outdoors")};
+    return c;
+}
+}  // namespace
+
+TEST(PickGrid, ListsExtraActivitiesFirstAndLeavesOutOffAndAfterDay) {
+    ScreenFixture f(pickCatalog());
+    f.b().setInjectedActivities({activity("tea", "rest"), activity("call", "social"), activity("off", "quiet")});
+    OverlayView overlay(f.b(), *f.app, f.clock, true);
+    PickGrid grid(f.b(), *f.app, overlay);
+    EXPECT_EQ(ids(grid.activities()), (QStringList{"call", "off", "walk", "tea", "bike"}));
+    EXPECT_EQ(grid.chips(), (QStringList{"all", "outdoors", "quiet", "rest", "social"}));
+    overlay.selectedPickCategory = "outdoors";
+    EXPECT_EQ(ids(grid.filtered()), (QStringList{"walk", "bike"}));
+    overlay.selectedPickCategory = "gone";
+    EXPECT_TRUE(grid.filtered().isEmpty());
+}
+
+TEST(PickGrid, ChipsFilterAndATileStartsThatBreak) {
+    ScreenFixture f(pickCatalog());
+    f.b().setStage(Stage::choosing);
+    f.b().setAnchored(true);
+    OverlayView overlay(f.b(), *f.app, f.clock, true);
+    overlay.resize(1400, 900);
+    auto* grid = dynamic_cast<PickGrid*>(overlay.current());
+    ASSERT_NE(grid, nullptr);
+    auto click = [&](const QString& region) {
+        grid->grab();
+        const auto r = grid->regions().rect(region);
+        ASSERT_TRUE(r.has_value()) << region.toStdString();
+        QTest::mouseClick(grid, Qt::LeftButton, {}, r->center().toPoint());
+    };
+    click("chip:rest");
+    EXPECT_EQ(overlay.selectedPickCategory, QStringLiteral("rest"));
+    grid->grab();
+    EXPECT_FALSE(grid->regions().rect("tile:walk").has_value());
+    click("tile:tea");
+    EXPECT_FALSE(overlay.picking());
+    EXPECT_EQ(f.b().act()->id, QStringLiteral("tea"));
+    EXPECT_FALSE(f.b().anchored());
+    EXPECT_EQ(f.app->calls, QStringList{"goBreak"});
+    overlay.setPicking(true);
+    click("back");
+    EXPECT_FALSE(overlay.picking());
+    EXPECT_EQ(overlay.selectedPickCategory, QStringLiteral("rest"));  // kept while the overlay lives
+}

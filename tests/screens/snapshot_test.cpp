@@ -1,0 +1,63 @@
+// The snapshot mode: its size argument, its scenes and its failures.
+#include "platform/defaults/memory_defaults.h"
+#include "screens/snapshot/snapshot.h"
+#include "tests/screens/screen_fixture.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QStringList args(const QString& scene, const QString& out, std::optional<QString> size = std::nullopt) {
+    QStringList a{"wrenfield", "--snapshot", scene, out};
+    if (size) a << *size;
+    return a;
+}
+}  // namespace
+
+TEST(Snapshot, SizeArgument) {
+    const QSize def = Snapshot::defaultSize;
+    struct Case {
+        std::optional<QString> arg;
+        QSize size;
+    } cases[] = {
+        {std::nullopt, def}, {"1200x800", {1200, 800}}, {"1200X800", def}, {"1200x800x2", def},
+        {"x1200x800x", {1200, 800}}, {"wide", def}, {"0x800", def},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Snapshot::parseSize(c.arg), c.size) << c.arg.value_or("(none)").toStdString();
+    EXPECT_FALSE(Snapshot::requested({"wrenfield", "--snapshot", "break"}));
+    EXPECT_TRUE(Snapshot::requested({"wrenfield", "--snapshot", "break", "out.png"}));
+}
+
+TEST(Snapshot, SceneTable) {
+    for (const char* s : {"spin", "spin-small", "spin-rare", "spin-box", "spin-fast", "spin-mid", "spin-slow",
+                          "spin-anchor", "spin-flash", "spin-pop", "pick", "break", "done", "done-chore", "warning"})
+        EXPECT_TRUE(Snapshot::built(s)) << s;
+    for (const char* s : {"review", "preview", "evening", "dayoff-reset", "dashboard", "settings-ai", "house", "x"})
+        EXPECT_FALSE(Snapshot::built(s)) << s;
+}
+
+TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
+    QTemporaryDir app, out;
+    MemoryDefaults d;
+    for (const auto& [scene, size, expected] :
+         {std::tuple{QString("break"), std::optional<QString>("1280x800"), QSize(1280, 800)},
+          std::tuple{QString("spin-flash"), std::optional<QString>(), Snapshot::defaultSize},
+          std::tuple{QString("done-chore"), std::optional<QString>("1200X800"), Snapshot::defaultSize}}) {
+        const QString path = out.filePath(scene + ".png");
+        EXPECT_EQ(Snapshot::run(args(scene, path, size), app.path(), d, 60), 0) << scene.toStdString();
+        const QImage img(path);
+        EXPECT_EQ(img.size(), expected) << scene.toStdString();
+    }
+}
+
+TEST(Snapshot, FailuresAreReportedWithANonZeroStatus) {
+    QTemporaryDir app, out;
+    MemoryDefaults d;
+    const QString path = out.filePath("x.png");
+    EXPECT_NE(Snapshot::run(args("evening", path), app.path(), d, 60), 0);  // not built yet
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_NE(Snapshot::run(args("break", out.filePath("missing/dir/x.png")), app.path(), d, 60), 0);
+}

@@ -1,0 +1,98 @@
+// The overlay's screen switch: the screen and glow for every stage and peek.
+#include "screens/overlay_view.h"
+#include "screens/stage_placeholder.h"
+#include "screens/kit/theme.h"
+#include "tests/screens/screen_fixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using Screen = OverlayView::Screen;
+
+TEST(ScreenSwitch, ShowsTheScreenOfEachStage) {
+    ScreenFixture f;
+    OverlayView view(f.b(), *f.app, f.clock, false);
+    view.resize(1280, 800);
+    struct Case {
+        Stage stage;
+        Screen screen;
+    } cases[] = {
+        {Stage::choosing, Screen::choosing},     {Stage::onBreak, Screen::onBreakDial},
+        {Stage::breakDone, Screen::doneCheckIn}, {Stage::morning, Screen::morning},
+        {Stage::dayOff, Screen::dayOff},         {Stage::evening, Screen::evening},
+        {Stage::workReady, Screen::none},        {Stage::working, Screen::none},
+        {Stage::workPaused, Screen::none},
+    };
+    for (const Case& c : cases) {
+        f.b().setStage(c.stage);
+        EXPECT_EQ(view.screen(), c.screen) << rawValue(c.stage).toStdString();
+        EXPECT_EQ(view.current() != nullptr, c.screen != Screen::none);
+        if (view.current()) EXPECT_EQ(view.current()->geometry(), view.rect());
+    }
+}
+
+TEST(ScreenSwitch, PickingReplacesTheWheelAndAPeekWinsOverEveryStage) {
+    ScreenFixture f;
+    f.b().setStage(Stage::choosing);
+    OverlayView view(f.b(), *f.app, f.clock, false);
+    QWidget* wheel = view.current();
+    view.setPicking(true);
+    EXPECT_EQ(view.screen(), Screen::pickGrid);
+    view.setPicking(false);
+    EXPECT_EQ(view.current(), wheel);  // the wheel is kept, not built again
+
+    f.b().setStage(Stage::onBreak);
+    f.b().setPeek(MorningPeek::review);
+    EXPECT_EQ(view.screen(), Screen::morning);
+    EXPECT_EQ(view.ambientTint(), WFTheme::amber);
+    f.b().setPeek(std::nullopt);
+    EXPECT_EQ(view.screen(), Screen::onBreakDial);
+    EXPECT_EQ(view.ambientTint(), WFTheme::mint);
+}
+
+TEST(ScreenSwitch, GlowColourFollowsTheMoment) {
+    ScreenFixture f;
+    OverlayView view(f.b(), *f.app, f.clock, false);
+    f.b().setStage(Stage::morning);
+    EXPECT_EQ(view.ambientTint(), WFTheme::amber);
+    f.b().setStage(Stage::evening);
+    EXPECT_EQ(view.ambientTint(), WFTheme::violet);
+    f.b().setStage(Stage::dayOff);
+    f.b().setDayOffReason(DayLock::reset());
+    EXPECT_EQ(view.ambientTint(), WFTheme::mint);
+    f.b().setDayOffReason(DayLock::capacity(14));
+    EXPECT_EQ(view.ambientTint(), WFTheme::violet);
+    f.b().setDayOffReason(DayLock::evening());
+    EXPECT_EQ(view.ambientTint(), WFTheme::violet);
+    f.b().setStage(Stage::working);
+    EXPECT_EQ(view.ambientTint(), WFTheme::mint);
+}
+
+TEST(ScreenSwitch, StagesWithoutTheirScreenYetStillOfferTheWayOut) {
+    ScreenFixture f;
+    OverlayView view(f.b(), *f.app, f.clock, false);
+    view.resize(1280, 800);
+    struct Case {
+        Stage stage;
+        std::optional<MorningPeek> peek;
+        QString region, action;
+    } cases[] = {
+        {Stage::morning, std::nullopt, "morningPassed", "morningPassed"},
+        {Stage::dayOff, std::nullopt, "closeDay", "closeDay"},
+        {Stage::evening, std::nullopt, "sendToPhoneAndCloseUp", "sendToPhoneAndCloseUp"},
+        {Stage::evening, std::nullopt, "eveningUnlock", "eveningUnlock"},
+        {Stage::working, MorningPeek::preview, "closePeek", "closePeek"},
+    };
+    for (const Case& c : cases) {
+        f.b().setStage(c.stage);
+        f.b().setPeek(c.peek);
+        auto* screen = dynamic_cast<StagePlaceholder*>(view.current());
+        ASSERT_NE(screen, nullptr);
+        screen->grab();
+        const auto rect = screen->regions().rect(c.region);
+        ASSERT_TRUE(rect.has_value()) << c.region.toStdString();
+        f.app->calls.clear();
+        QTest::mouseClick(screen, Qt::LeftButton, {}, rect->center().toPoint());
+        EXPECT_EQ(f.app->calls, QStringList{c.action});
+    }
+}

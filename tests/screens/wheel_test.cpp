@@ -1,0 +1,154 @@
+// The wheel's tiers and colours, the landed card's chip and its choices.
+#include "screens/demo_hooks.h"
+#include "screens/spin_view.h"
+#include "tests/screens/screen_fixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+Catalog wheelCatalog() {
+    Catalog c;
+    c.categories = {{"home", {3, 5}}, {"outdoors", {0, 4}}, {"rest", {2, 6}}};
+    c.activities = {activity("walk", "outdoors", 3.0), activity("kitchen", "home", 3.0, QStringList{"clean"}),
+                    activity("dishes", "home", 3.0), activity("outdoor-chore", "outdoors", 3.0),
+                    activity("museum", "outdoors", 1.5), activity("sauna", "rest", 1.51)};
+    return c;
+}
+
+struct Landed {
+    ScreenFixture f{wheelCatalog()};
+    SpinView view{f.b(), *f.app, f.clock, [this] { ++pickedMyself; }};
+    int pickedMyself = 0;
+
+    // Lands on `id`; `secondsAgo` < 0 means the celebration is over.
+    void land(const QString& id, double secondsAgo = -1) {
+        f.b().setStage(Stage::choosing);
+        f.b().setReel(f.b().catalog().activities);
+        f.b().setSpinning(false);
+        f.b().setAct(f.b().findActivity(id));
+        f.b().setLandedAt(f.clock.now().addMSecs(-qint64(qMax(0.0, secondsAgo) * 1000)));
+        f.b().setCelebrating(secondsAgo >= 0);
+        view.resize(1280, 800);
+        view.grab();  // paints the frame, which lays out the choices
+    }
+    QStringList buttons() const { return view.regions().names(); }
+    void click(const QString& region) {
+        const auto r = view.regions().rect(region);
+        ASSERT_TRUE(r.has_value()) << region.toStdString();
+        QTest::mouseClick(&view, Qt::LeftButton, {}, r->center().toPoint());
+    }
+};
+}  // namespace
+
+TEST(Wheel, TierAndColourOfADrawnActivity) {
+    ScreenFixture f(wheelCatalog());
+    SpinView view(f.b(), *f.app, f.clock, {});
+    auto a = [&](const QString& id) { return *f.b().findActivity(id); };
+    EXPECT_EQ(view.tier(a("museum")), SpinView::Tier::rare);  // weight 1.5
+    EXPECT_EQ(view.colour(a("museum")), SpinView::violet);
+    EXPECT_EQ(view.tier(a("sauna")), SpinView::Tier::usual);  // weight 1.51
+    Activity room = a("kitchen");
+    room.weight = 1.0;
+    EXPECT_EQ(view.tier(room), SpinView::Tier::usual);
+    EXPECT_EQ(view.tier(Engine::freeChoice()), SpinView::Tier::usual);
+    f.b().setAnchored(true);
+    EXPECT_EQ(view.tier(room), SpinView::Tier::anchor);
+    EXPECT_EQ(view.colour(room), SpinView::gold);
+}
+
+TEST(Wheel, StandingChipCountsThisBreak) {
+    ScreenFixture f(wheelCatalog());
+    SpinView view(f.b(), *f.app, f.clock, {});
+    auto done = [&](const QString& cat, int n) {
+        QList<Done> h;
+        for (int i = 0; i < n; ++i) h << Done{"x", cat, f.clock.now().addSecs(-600 * (i + 1)), true};
+        f.b().setHistory(h);
+    };
+    const Activity kitchen = *f.b().findActivity("kitchen");
+    done("home", 2);
+    EXPECT_EQ(view.standing(kitchen), QStringLiteral("HOME \u00b7 this makes 3 of 3 today"));
+    done("home", 3);
+    EXPECT_EQ(view.standing(kitchen), QStringLiteral("HOME \u00b7 4 today"));
+    EXPECT_EQ(view.standing(*f.b().findActivity("walk")), QStringLiteral("OUTDOORS"));  // target 0
+    Activity odd = kitchen;
+    odd.category = "outdoor-chore";
+    EXPECT_EQ(view.standing(odd), QStringLiteral("OUTDOOR CHORE"));
+}
+
+TEST(LandedCard, ButtonsCallTheControllerWithTheRightArguments) {
+    Landed w;
+    w.f.b().setRerolls(2);
+    w.land("kitchen");
+    EXPECT_EQ(w.buttons(), (QStringList{"start", "reroll", "alreadyDone", "snooze", "pickMyself"}));
+    w.click("start");
+    w.click("reroll");
+    w.click("alreadyDone");
+    w.click("snooze");
+    w.click("pickMyself");
+    EXPECT_EQ(w.f.app->calls, (QStringList{"goBreak", "spin(true)", "alreadyDone", "snooze"}));
+    EXPECT_EQ(w.pickedMyself, 1);
+    EXPECT_TRUE(demoFrames().contains("reroll"));
+    EXPECT_TRUE(demoFrames().contains("snooze"));
+}
+
+TEST(LandedCard, ChoicesFollowRerollsSnoozeAndChores) {
+    struct Case {
+        QString id;
+        qint64 rerolls;
+        bool snoozed;
+        QStringList buttons;
+    } cases[] = {
+        {"walk", 0, false, {"start", "snooze", "pickMyself"}},
+        {"walk", 1, true, {"start", "reroll", "pickMyself"}},
+        {"dishes", 0, true, {"start", "alreadyDone", "pickMyself"}},         // category home
+        {"outdoor-chore", 0, true, {"start", "alreadyDone", "pickMyself"}},  // by its id
+        {"museum", 0, true, {"start", "pickMyself"}},
+    };
+    for (const Case& c : cases) {
+        Landed w;
+        w.f.b().setRerolls(c.rerolls);
+        w.f.b().setSnoozed(c.snoozed);
+        w.land(c.id);
+        EXPECT_EQ(w.buttons(), c.buttons) << c.id.toStdString();
+    }
+}
+
+TEST(LandedCard, ChoicesTakeNoClicksUntilTheyHaveFadedIn) {
+    Landed w;
+    w.land("walk", 0.8);
+    EXPECT_TRUE(w.buttons().isEmpty());
+    QTest::mouseClick(&w.view, Qt::LeftButton, {}, QPoint(640, 600));
+    EXPECT_TRUE(w.f.app->calls.isEmpty());
+    w.land("walk", 0.87);
+    EXPECT_TRUE(w.buttons().contains("start"));
+}
+
+TEST(Wheel, CountsFramesOnlyWhileSpinningAndDrawsAnEmptyReel) {
+    Landed w;
+    w.f.b().setStage(Stage::choosing);
+    w.f.b().setReel({});
+    w.f.b().setReelAnim(Brain::ReelAnim{0, 20, w.f.clock.now(), 4.0});
+    w.f.b().setSpinning(true);
+    w.view.resize(1280, 800);
+    spinFrames() = 0;
+    w.view.grab();
+    w.view.grab();
+    EXPECT_EQ(spinFrames(), 2);
+    EXPECT_TRUE(w.view.animating());
+    w.land("walk");
+    EXPECT_EQ(spinFrames(), 2);
+    EXPECT_FALSE(w.view.animating());
+}
+
+TEST(Wheel, Helpers) {
+    EXPECT_NEAR(SpinView::easeOutBack(0), 0, 1e-12);
+    EXPECT_NEAR(SpinView::easeOutBack(1), 1, 1e-12);
+    EXPECT_NEAR(SpinView::easeOutBack(0.58), 1.1, 0.005);
+    for (int i = 0; i < 56; ++i) {
+        const double n = SpinView::noise(i, 7.7);
+        EXPECT_GE(n, 0);
+        EXPECT_LT(n, 1);
+        EXPECT_EQ(n, SpinView::noise(i, 7.7));
+    }
+}
