@@ -32,8 +32,12 @@ StatusInputs TrayStatus::inputsFrom(const Brain& b, const StatusBanner& banner) 
     in.warningLeft = b.microwaveWarningLeft();
     in.agentStatus = b.agentState().status;
     in.runwayMinutes = b.agentState().estimatedRunwayMinutes;
-    in.morningDone = b.morningDone();
-    in.lock = b.lock();
+    // The day lock and the morning flag matter only to a ready day; the lock
+    // walks the history, so it is not asked for on every tick of a block.
+    if (in.stage == Stage::workReady) {
+        in.morningDone = b.morningDone();
+        in.lock = b.lock();
+    }
     in.flashUntil = banner.flashUntil;
     in.blocked = banner.blocked;
     in.blockedUntil = banner.blockedUntil;
