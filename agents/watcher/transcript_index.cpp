@@ -106,6 +106,9 @@ void TranscriptIndex::restat(const QByteArray &path) {
 }
 
 void TranscriptIndex::drainEvents() {
+    // An agent appending to its transcript makes many events between two
+    // probes: each changed file is looked at once, after the queue is read.
+    QSet<QByteArray> changed;
     alignas(inotify_event) char buf[16384];
     while (!needRescan_) {
         const ssize_t n = ::read(inotifyFd_, buf, sizeof buf);
@@ -135,14 +138,11 @@ void TranscriptIndex::drainEvents() {
                 continue;
             }
             if (!isTranscriptName(ev->name)) continue;
-            if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) {
-                files_.remove(path);
-                links_.remove(path);
-            } else {
-                restat(path);
-            }
+            changed.insert(path);
         }
     }
+    if (needRescan_) return;
+    for (const QByteArray &path : changed) restat(path);  // a deleted file drops out here
 }
 
 QList<TranscriptIndex::File> TranscriptIndex::modifiedSince(qint64 sinceNs) {
