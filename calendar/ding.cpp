@@ -236,15 +236,25 @@ void Ding::scheduleTonight(const QList<Planned>& plans)
 
 // ---------------------------------------------------------------- meetings
 
-bool Ding::defaultOn(const CalCollection& calendar) const
+QStringList Ding::familyWords() const
 {
-    if (calendar.type == CalType::Subscription)
-        return false;
-    const QString title = calendar.title.toLower();
     QStringList words;
     for (const QString& w : prefs_.stringList(QStringLiteral("familyCalendarWords")).valueOr({}))
         words.append(w.toLower());
     words.append(kFamilyWords);
+    return words;
+}
+
+bool Ding::defaultOn(const CalCollection& calendar) const
+{
+    return defaultOn(calendar, familyWords());
+}
+
+bool Ding::defaultOn(const CalCollection& calendar, const QStringList& words) const
+{
+    if (calendar.type == CalType::Subscription)
+        return false;
+    const QString title = calendar.title.toLower();
     return std::none_of(words.begin(), words.end(), [&](const QString& w) { return title.contains(w); });
 }
 
@@ -268,9 +278,10 @@ QList<CalCollection> Ding::meetingCalendars()
 {
     QList<CalCollection> out;
     const auto choices = readMeetingChoices(prefs_);
+    const QStringList words = familyWords();
     for (const CalCollection& c : allCalendars()) {
         const auto it = choices.find(c.id);
-        if (it != choices.end() ? it->second : defaultOn(c))
+        if (it != choices.end() ? it->second : defaultOn(c, words))
             out.append(c);
     }
     return out;

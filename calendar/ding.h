@@ -98,6 +98,8 @@ private:
                                     const QString& notes, const QDateTime& from, const QDateTime& to,
                                     Availability availability);
     bool isMeeting(const CalEvent& e) const;
+    QStringList familyWords() const;
+    bool defaultOn(const CalCollection& calendar, const QStringList& words) const;
     void rearmDesktopDings();
     void armDesktopDing(const QString& reminderId, const QDateTime& at, const QString& title);
 

@@ -480,6 +480,10 @@ void VdirCalStore::expandRepeating(Collection& c, qint64 fromMs, qint64 toMs)
     }
     std::stable_sort(c.occurrences.begin(), c.occurrences.end(),
                      [](const CalEvent& x, const CalEvent& y) { return x.start < y.start; });
+    c.occurrenceSpans.clear();
+    c.occurrenceSpans.reserve(c.occurrences.size());
+    for (const CalEvent& o : std::as_const(c.occurrences))
+        c.occurrenceSpans.push_back({o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch()});
     c.cacheFrom = a;
     c.cacheTo = b;
     c.cacheValid = true;
@@ -602,11 +606,12 @@ QList<CalEvent> VdirCalStore::events(const QDateTime& from, const QDateTime& to,
             continue;
         expandRepeating(c, f, t);
         const qint64 lower = f - c.maxOccurrenceMs;
-        auto o = std::lower_bound(c.occurrences.cbegin(), c.occurrences.cend(), lower,
-                                  [](const CalEvent& e, qint64 v) { return e.start.toMSecsSinceEpoch() < v; });
-        for (; o != c.occurrences.cend() && o->start.toMSecsSinceEpoch() < t; ++o)
-            if (overlaps(o->start.toMSecsSinceEpoch(), o->end.toMSecsSinceEpoch(), f, t))
-                out.append(*o);
+        const auto& spans = c.occurrenceSpans;
+        auto o = std::lower_bound(spans.begin(), spans.end(), lower,
+                                  [](const std::pair<qint64, qint64>& e, qint64 v) { return e.first < v; });
+        for (; o != spans.end() && o->first < t; ++o)
+            if (overlaps(o->first, o->second, f, t))
+                out.append(c.occurrences.at(o - spans.begin()));
     }
     std::stable_sort(out.begin(), out.end(), [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
     if (out.size() > kMaxOccurrencesPerQuery)

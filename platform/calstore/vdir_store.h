@@ -93,6 +93,7 @@ private:
         qint64 cacheFrom = 0, cacheTo = 0;
         bool cacheValid = false;
         QList<CalEvent> occurrences;
+        std::vector<std::pair<qint64, qint64>> occurrenceSpans; // start and end (ms) of each
         qint64 maxOccurrenceMs = 0;
     };
     struct Root {
