@@ -4,13 +4,14 @@
 
 #include "desktop/test_servers.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDate>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -275,10 +276,50 @@ TEST(ProgramRuns, ASecondScreenAppearingDuringABreakGetsItsOwnWindow) {
 
 #endif // WF_WITH_SCREENS
 
+#if WF_WITH_SNAPSHOT
+// "--snapshot" runs alone: it writes the picture and ends, before any tray
+// item, timer or day state exists; with one argument too few it is ignored.
+TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
+    ProgramRun run;
+    ASSERT_TRUE(run.startServers());
+    auto c = QDBusConnection::connectToBus(run.bus.address(), "snap-test");
+    FakeWatcher watcher;
+    ASSERT_TRUE(c.registerObject("/StatusNotifierWatcher", &watcher,
+                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(c.registerService("org.kde.StatusNotifierWatcher"));
+
+    const QString png = run.home.filePath("wheel.png");
+    run.start({"--sandbox", run.sandbox(), "--snapshot", "spin-mid", png, "800x500"}, "offscreen");
+    QProcess& p = run.program.process();
+    ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    QImage img(png);
+    EXPECT_EQ(img.size(), QSize(800, 500));
+    EXPECT_TRUE(watcher.items_.isEmpty()) << "the snapshot mode showed a tray item";
+    EXPECT_EQ(run.storedStage(), QString()) << "the snapshot mode wrote the day's state";
+
+    // "--snapshot" as the second-to-last argument: an ordinary start.
+    ProgramRun plain;
+    ASSERT_TRUE(plain.startServers());
+    auto c2 = QDBusConnection::connectToBus(plain.bus.address(), "snap-test-2");
+    FakeWatcher watcher2;
+    ASSERT_TRUE(c2.registerObject("/StatusNotifierWatcher", &watcher2,
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(c2.registerService("org.kde.StatusNotifierWatcher"));
+    plain.start({"--sandbox", plain.sandbox(), "--snapshot", "spin-mid"});
+    EXPECT_TRUE(waitFor([&] { return !watcher2.items_.isEmpty(); }, 10000)) << "no ordinary start";
+    EXPECT_EQ(plain.terminate(), 0);
+    QDBusConnection::disconnectFromBus("snap-test");
+    QDBusConnection::disconnectFromBus("snap-test-2");
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
