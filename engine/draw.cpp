@@ -103,12 +103,13 @@ Engine::DayView Engine::dayView(const Catalog &catalog, const QList<Done> &histo
             day.householdDone.append(d);
     }
 
-    // The week's records.
+    // The week's records, as their times per activity id.
     const qint64 weekStart = nowMs - kWeekMs;
     for (const QList<Done> *list : {&history, static_cast<const QList<Done> *>(&day.householdDone)}) {
         for (const Done &d : *list) {
-            if (d.at.toMSecsSinceEpoch() > weekStart)
-                day.week.append(d);
+            const qint64 t = d.at.toMSecsSinceEpoch();
+            if (t > weekStart)
+                day.weekTimesById[d.id].append(t);
         }
     }
 
@@ -123,8 +124,6 @@ Engine::DayView Engine::dayView(const Catalog &catalog, const QList<Done> &histo
         day.todayIndexById[day.today[i].id].append(i);
         ++day.todayCountByCategory[day.today[i].category];
     }
-    for (const Done &d : day.week)
-        day.weekTimesById[d.id].append(d.at.toMSecsSinceEpoch());
 
     day.todayOffer.reserve(day.today.size());
     for (const Done &d : day.today) {
@@ -247,24 +246,29 @@ Draw Engine::draw(const Catalog &catalog, const QList<Done> &history, const QDat
             excluded.insert(d.id);
     }
 
-    // The pool of the first level that has one.
-    QList<Activity> pool;
-    pool.reserve(day.offer.size());
+    // The pool of the first level that has one (collected as indices into the
+    // offer, then copied once at its final size).
+    QList<qsizetype> members;
     int level = 0;
     for (; level <= 3; ++level) {
-        for (const Activity &a : day.offer) {
+        for (qsizetype i = 0; i < day.offer.size(); ++i) {
+            const Activity &a = day.offer[i];
             if (avoid && *avoid == a.id)
                 continue;
             if (excluded.contains(a.id))
                 continue;
             if (eligible(a, catalog, day, level, reroll, cal))
-                pool.append(a);
+                members.append(i);
         }
-        if (!pool.isEmpty())
+        if (!members.isEmpty())
             break;
     }
-    if (pool.isEmpty())
+    if (members.isEmpty())
         return Draw{freeChoice(), {freeChoice()}, false};
+    QList<Activity> pool;
+    pool.reserve(members.size());
+    for (qsizetype i : members)
+        pool.append(day.offer[i]);
 
     const double hour = day.hour;
 

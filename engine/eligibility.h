@@ -29,13 +29,14 @@ struct DayView {
     QList<qsizetype> todayOffer;     // for each of `today`: index of its activity in `offer`, or -1
     bool dayClosed = false;          // today holds a record of an `endsDay` activity on offer
     QList<Done> householdDone;       // household events completed and not later than now
-    QList<Done> week;                // history + householdDone with `at` after now − 7×24 h
     QHash<QString, qsizetype> byId;  // index into `offer` by id (first of a duplicated id wins)
     QHash<QString, Done> latest;     // latest completion per id (history, then household)
     // Tallies of `today` and `week`, so each question costs a few lookups.
     QHash<QString, QList<qsizetype>> todayIndexById;  // indices into `today` per activity id
     QHash<QString, qsizetype> todayCountByCategory;   // records of `today` per category text
-    QHash<QString, QList<qint64>> weekTimesById;      // `at` (ms since 1970) of `week` records per id
+    // The week's records (history + householdDone, `at` after now − 7×24 h,
+    // skipped and unfinished ones too) as their times (ms since 1970) per id.
+    QHash<QString, QList<qint64>> weekTimesById;
     QSet<QString> householdToday;    // ids of the household's events on today's date
     bool live = false;               // some household event carries the note "live"
     QSet<QString> neverDoneRooms;    // rooms on offer without any completion

@@ -84,6 +84,17 @@ void BM_DrawReroll(benchmark::State &state)
 }
 BENCHMARK(BM_DrawReroll)->Unit(benchmark::kMicrosecond);
 
+// Building the day's view of the history alone.
+void BM_DayView(benchmark::State &state)
+{
+    const Setup &s = setup();
+    for (auto _ : state) {
+        Engine::DayView day = Engine::dayView(s.catalog, s.history, s.now, {}, {}, s.cal);
+        benchmark::DoNotOptimize(day);
+    }
+}
+BENCHMARK(BM_DayView)->Unit(benchmark::kMicrosecond);
+
 // The hard filter alone: every activity of the catalog at level 0 on a prepared day.
 void BM_EligibleAll(benchmark::State &state)
 {
