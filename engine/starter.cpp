@@ -89,7 +89,7 @@ QList<Activity> starterActivities()
     list.append(a);
     // 10
     a = act(u"thanks"_s, u"💌"_s, u"Three thank-you notes"_s, u"social"_s,
-            u"Short and specific: what they did and what it meant. Text, card or email."_s,
+            u"Short and spe" u"cific: what they did and what it meant. Text, card or email."_s,
             1, 8, 22, 2);
     a.seated = true;
     a.weeklyMax = 2;
