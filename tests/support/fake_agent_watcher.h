@@ -4,8 +4,8 @@
 
 #include <QList>
 
-// Hands out the decisions the test queues (then idle), and records what the
-// tick asked it.
+// Hands out the decisions the test queues (then idle) while the stage is
+// eligible, and records what the tick asked it.
 class FakeAgentWatcher final : public AgentWatcher {
 public:
     struct Asked {
@@ -29,7 +29,7 @@ public:
                                const AgentRunwayState&, bool watchingSurface) override
     {
         asked << Asked{mode, eligibleStage, inMeeting, watchingSurface};
-        if (!decisions.isEmpty())
+        if (eligibleStage && mode == WorkMode::elastic && !decisions.isEmpty())
             return decisions.takeFirst();
         return MicrowaveDecision::idle(keystrokes, 0);
     }

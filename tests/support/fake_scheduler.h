@@ -47,6 +47,9 @@ public:
     // Runs the jobs already due at the clock's current time.
     void runDue() { advance(0); }
 
+    // Drops every pending job (the program quit).
+    void clear() { jobs_.clear(); }
+
     // Pending jobs (repeating ones included).
     int pending() const { return int(jobs_.size()); }
     // Seconds until the earliest pending job, or -1 without one.

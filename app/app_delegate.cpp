@@ -1,0 +1,243 @@
+#include "app/app_delegate.h"
+
+#include "app/neighbours/not_built_yet.h"
+
+namespace {
+
+const QDateTime kDistantPast = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+
+template <class T, class Standin>
+std::shared_ptr<T> make(const std::function<std::shared_ptr<T>()>& maker)
+{
+    if (maker)
+        if (auto made = maker())
+            return made;
+    return std::make_shared<Standin>();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Brain& brain, CalendarBridge& ding, AppPlatform platform, AppNeighbours neighbours)
+    : b_(brain), ding_(ding), p_(platform), make_(std::move(neighbours))
+{
+    panel_ = make<WarningPanel, NotBuiltWarningPanel>(make_.warningPanel);
+    item_ = make<StatusItem, NotBuiltStatusItem>(make_.statusItem);
+    brief_ = make<BriefWriter, NotBuiltBriefWriter>(make_.briefWriter);
+    windows_ = make<AppWindows, NotBuiltWindows>(make_.windows);
+    lastSyncTick_ = kDistantPast;
+    lastWorkTrack_ = kDistantPast;
+    lastActive_ = now();
+}
+
+AppDelegate::~AppDelegate()
+{
+    *alive_ = false;
+    if (tickJob_)
+        p_.scheduler.cancel(tickJob_);
+}
+
+BreakOverlay& AppDelegate::overlay()
+{
+    if (!overlay_) {
+        if (make_.overlay)
+            overlay_ = make_.overlay(*this);
+        if (!overlay_)
+            overlay_ = std::make_shared<NotBuiltOverlay>();
+    }
+    return *overlay_;
+}
+
+RelayClient& AppDelegate::dispatch()
+{
+    if (!dispatch_)
+        dispatch_ = make<RelayClient, NotBuiltRelay>(make_.relay);
+    return *dispatch_;
+}
+
+AgentWatcher& AppDelegate::microwave()
+{
+    if (!microwave_)
+        microwave_ = make<AgentWatcher, NotBuiltAgentWatcher>(make_.agentWatcher);
+    return *microwave_;
+}
+
+std::function<void()> AppDelegate::guarded(std::function<void()> job)
+{
+    return [alive = std::weak_ptr<bool>(alive_), job = std::move(job)] {
+        if (auto a = alive.lock(); a && *a)
+            job();
+    };
+}
+
+void AppDelegate::later(double seconds, std::function<void()> job)
+{
+    p_.scheduler.after(seconds, guarded(std::move(job)));
+}
+
+void AppDelegate::launch(const LaunchOptions& options)
+{
+    const QStringList& args = options.arguments;
+
+    // 1. Snapshot mode alone.
+    if (const qsizetype at = args.indexOf(QStringLiteral("--snapshot")); at >= 0 && at + 2 < args.size()) {
+        if (options.snapshot)
+            options.snapshot(args.at(at + 1), args.at(at + 2));
+        else
+            std::fprintf(stderr, "wrenfield: snapshot mode not built yet: nothing was rendered\n");
+        return;
+    }
+
+    // 2. Status item.
+    item_->install();
+
+    // 3. Extra wheel activities (this makes the relay client).
+    b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now()));
+
+    // 4. Brief files and ritual sync.
+    dispatch().wireMorningRitual();
+    brief().writeContext();
+    brief().writeBriefPrompt(false);
+
+    // 5. Calendar and reminder access.
+    if (options.sandbox) {
+        ding_.markAccessAsked();
+    } else {
+        ding_.requestAccess(guarded([this] {
+            brief().writeContext();
+            brief().writeBriefPrompt(false);
+            brief().ensureBriefing(false);
+        }));
+        later(1.5, [this] { syncNow(); });
+    }
+
+    // 6. Focus guard.
+    guard_ = make<FocusGuard, NotBuiltFocusGuard>(make_.focusGuard);
+    guard_->start();
+
+    // 7. Evening plan clean-up.
+    later(3, [this] { ding_.clearTonight(); });
+
+    // 8. First window.
+    if (b_.setupDone())
+        showDash();
+    else
+        windows().showWelcome();
+
+    // 9. Display and wake observers: rebuild an open overlay a second later.
+    events_ = make<SystemEvents, NotBuiltSystemEvents>(make_.systemEvents);
+    events_->onScreensChanged(guarded([this] { later(1, [this] { overlay().rebuild(); }); }));
+
+    // 10. Test flags.
+    auto has = [&](const char* flag) { return args.contains(QLatin1String(flag)); };
+    if (has("--test-ding") || has("--house-selftest") || has("--spin-demo"))
+        testModes_ = make<TestModes, NotBuiltTestModes>(make_.testModes);
+    if (has("--test-ding"))
+        testModes_->testDing();
+    if (has("--house-selftest"))
+        later(4, [this] { testModes_->houseSelfTest(); });
+    if (has("--preview-morning"))
+        later(0, [this] { previewMorning(); });
+    if (has("--go"))
+        later(0, [this] { startWork(); });
+    if (has("--spin-demo"))
+        testModes_->startSpinDemo();
+
+    // 11. Restore of a running break or block.
+    if (b_.stage() == Stage::onBreak || b_.stage() == Stage::breakDone) {
+        keepAwake(true);
+        overlay().show();
+    }
+    if (b_.stage() == Stage::working)
+        keepAwake(true);
+    if ((b_.stage() == Stage::working || b_.stage() == Stage::workPaused) && !b_.openWork())
+        openWorkSession();
+
+    // 12. The tick.
+    tickJob_ = p_.scheduler.every(0.5, guarded([this] { tick(); }));
+
+    // 13. Sync observers.
+    events_->onWakeOrActivation(guarded([this] { syncNow(); }));
+
+    // 14. First status title.
+    render();
+}
+
+void AppDelegate::keepAwake(bool on)
+{
+    if (on) {
+        if (!b_.napGuard())
+            b_.setNapGuard(p_.keepAwake.begin(QStringLiteral("Wrenfield timer")));
+    } else if (const auto token = b_.napGuard()) {
+        p_.keepAwake.end(*token);
+        b_.setNapGuard(std::nullopt);
+    }
+}
+
+void AppDelegate::sound(const QString& name, bool restart)
+{
+    p_.sounds.play(name, restart);
+}
+
+void AppDelegate::render()
+{
+    item_->render();
+}
+
+void AppDelegate::syncNow()
+{
+    b_.loadBriefing();
+    dispatch().sync();
+}
+
+void AppDelegate::refreshHousehold()
+{
+    const HouseholdView view = ding_.household(b_.catalog());
+    b_.setHousehold(view.entries);
+    QList<Brain::RoomLive> live;
+    live.reserve(view.live.size());
+    for (const HouseholdLive& l : view.live)
+        live << Brain::RoomLive{l.who, l.room};
+    b_.setHouseLive(live);
+}
+
+void AppDelegate::showOverlay()
+{
+    overlay().show();
+}
+
+void AppDelegate::showDash()
+{
+    if (!b_.peek() && b_.stage() != Stage::morning)
+        b_.setChecks(b_.savedChecks());
+    b_.loadBriefing();
+    windows().showDash();
+}
+
+void AppDelegate::showHouse()
+{
+    windows().showHouse();
+}
+
+void AppDelegate::showSettings()
+{
+    windows().showSettings(overlay().isUp());
+}
+
+void AppDelegate::finishSetup()
+{
+    b_.setSetupDone(true);
+    windows().closeSetupWindows();
+    showDash();
+}
+
+void AppDelegate::settingsChanged()
+{
+    if (b_.stage() == Stage::workReady)
+        b_.setRemaining(b_.workLen());
+    render();
+}
+
+void AppDelegate::rewriteBriefing() { brief().ensureBriefing(true); }
+void AppDelegate::rewriteEvening() { brief().ensureEvening(true); }
+void AppDelegate::copyBriefRequest() { brief().copyBriefRequest(); }
+void AppDelegate::pasteBrief() { brief().pasteBrief(); }

@@ -1,0 +1,224 @@
+// Taking a break and finishing it: the history record, the end time (shortened
+// before a meeting), the calendar, the relay, the watch reminders.
+#include "app/app_delegate.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+QString shortTime(const QDateTime& t, const Cal& cal)
+{
+    return QLocale().toString(cal.local(t).time(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+void AppDelegate::dropDing()
+{
+    ++reminderSerial_; // an answer still on its way for this break is stale now
+    b_.cancelDing();
+}
+
+void AppDelegate::goBreak()
+{
+    if (!b_.act() || b_.stage() != Stage::choosing || b_.spinning())
+        return;
+    const Activity a = *b_.act();
+    const QDateTime t = now();
+    const Cal& cal = b_.cal();
+    const double unit = b_.unit();
+
+    Done record;
+    record.id = a.id;
+    record.category = a.category;
+    record.at = t;
+    QList<Done> history = b_.history();
+    history << record;
+    b_.setHistory(history);
+    b_.saveHistory();
+
+    const qint64 minutes = b_.activeBreakMin().value_or(b_.breakMin());
+    const QDateTime planned = t.addMSecs(qint64(unit * double(minutes) * 1000));
+    QDateTime end = planned;
+
+    QString endTitle = cal.local(planned).time().hour() < b_.workEnd()
+        ? QStringLiteral("⏰ Back to the computer (%1 break over)").arg(a.emoji)
+        : QStringLiteral("🌙 %1 done. Open the laptop one last time for tonight's plan.").arg(a.emoji);
+    QString prefix;
+    if (const auto meeting = ding_.nextMeeting(end.addSecs(120))) {
+        const QDateTime beforeMeeting = meeting->start.addMSecs(-qint64(2 * unit * 1000));
+        const QDateTime earliest = t.addMSecs(qint64(5 * unit * 1000));
+        // Shortened, never lengthened: a break planned shorter than the
+        // five-minute floor keeps its own end.
+        end = qMin(planned, qMax(beforeMeeting, earliest));
+        const QString when = shortTime(meeting->start, cal);
+        endTitle = QStringLiteral("📅 Back for %1 at %2").arg(meeting->title.value_or(QStringLiteral("your meeting")), when);
+        if (end < planned)
+            prefix = QStringLiteral("📅 Shortened for %1 at %2. ").arg(meeting->title.value_or(QStringLiteral("a meeting")), when);
+    }
+
+    b_.setStage(Stage::onBreak);
+    b_.setEndAt(end);
+    b_.setSnoozed(false);
+    b_.setDingNote(QStringLiteral("⌚ Setting up your watch ding…"));
+
+    const QString title = a.title();
+    b_.setEventID(ding_.breakEvent(title, a.how, t, end));
+    b_.setHouseEventID(ding_.claimRoom(a, end, QStringLiteral("claimed"), std::nullopt));
+    dispatch().recordBreakStarted(a, record.at, end, b_.isElastic());
+    syncNow();
+    const qint64 pushMinutes = qint64(std::round(t.msecsTo(end) / 60000.0));
+    dispatch().sendPush(PhonePushAlert{title, QStringLiteral("%1 min break started on the computer.").arg(pushMinutes),
+                                       QStringLiteral("wrenfield://open")});
+    b_.persist();
+    keepAwake(true);
+    render();
+
+    // The watch buzzes at the start; that reminder is removed two minutes later.
+    ding_.schedule(t.addSecs(2), QStringLiteral("%1 · until %2").arg(title, shortTime(end, cal)),
+                   guardedAnswer([this](std::optional<QString> id, QString) {
+                       if (id)
+                           later(120, [this, id] { ding_.cancel(id); });
+                   }));
+    scheduleEndReminder(end, endTitle, prefix);
+}
+
+void AppDelegate::scheduleEndReminder(const QDateTime& at, const QString& title, const QString& prefix)
+{
+    const quint64 serial = ++reminderSerial_;
+    ding_.schedule(at, title, guardedAnswer([this, serial, prefix](std::optional<QString> id, QString line) {
+        if (serial != reminderSerial_) {
+            // The break was finished or extended meanwhile: this ding belongs to nobody.
+            ding_.cancel(id);
+            return;
+        }
+        b_.setReminderID(id);
+        b_.setDingNote(prefix + line);
+        b_.persist();
+    }));
+}
+
+CalendarBridge::Scheduled AppDelegate::guardedAnswer(CalendarBridge::Scheduled answer)
+{
+    return [alive = std::weak_ptr<bool>(alive_), answer = std::move(answer)](std::optional<QString> id, QString line) {
+        if (auto a = alive.lock(); a && *a)
+            answer(std::move(id), std::move(line));
+    };
+}
+
+void AppDelegate::markLast(bool didIt)
+{
+    const QDateTime t = now();
+    const QString note = b_.note().trimmed();
+    const std::optional<qint64> mess = b_.mess();
+
+    QList<Done> history = b_.history();
+    for (qsizetype i = history.size() - 1; i >= 0; --i) {
+        Done& d = history[i];
+        if (d.skipped.value_or(false))
+            continue;
+        if (!d.completed) {
+            d.completed = didIt;
+            if (!note.isEmpty())
+                d.note = note;
+            if (mess)
+                d.mess = mess;
+            if (didIt && !d.mins)
+                d.mins = qMax<qint64>(0, d.at.msecsTo(qMin(t, b_.endAt()))) / 60000.0;
+            b_.setHistory(history);
+            b_.saveHistory();
+        }
+        break;
+    }
+
+    if (b_.act() && b_.houseEventID()) {
+        ding_.settleRoom(b_.houseEventID(), *b_.act(), didIt, mess);
+        b_.setHouseEventID(std::nullopt);
+    }
+    dispatch().recordBreakFinished(b_.act(), didIt, note.isEmpty() ? std::nullopt : std::optional<QString>(note), mess, t);
+    b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), t));
+    b_.setActiveBreakMin(std::nullopt);
+    syncNow();
+    b_.setNote(QString());
+    b_.setMess(std::nullopt);
+}
+
+void AppDelegate::finishBreak(bool didIt)
+{
+    // The check-in answers once: a second click finds the stage moved on.
+    if (b_.stage() != Stage::breakDone)
+        return;
+    markLast(didIt);
+    dropDing();
+    overlay().hide();
+    b_.setStage(Stage::workReady);
+    b_.setAct(std::nullopt);
+    b_.persist();
+    if (!b_.lock()) {
+        startWork();
+        return;
+    }
+    keepAwake(false);
+    render();
+    showDash();
+}
+
+void AppDelegate::finishEarly()
+{
+    if (b_.stage() != Stage::onBreak)
+        return;
+    QList<Done> history = b_.history();
+    qsizetype last = -1;
+    for (qsizetype i = history.size() - 1; i >= 0 && last < 0; --i)
+        if (!history[i].skipped.value_or(false))
+            last = i;
+    if (last < 0)
+        return;
+    const QDateTime t = now();
+    history[last].mins = history[last].at.msecsTo(t) / 60000.0;
+    b_.setHistory(history);
+    b_.saveHistory();
+    dropDing();
+    b_.setEndAt(t);
+    b_.setStage(Stage::breakDone);
+    b_.persist();
+    sound(QStringLiteral("Hero"));
+    render();
+}
+
+void AppDelegate::extendBreak()
+{
+    if (b_.stage() != Stage::onBreak || !b_.act())
+        return;
+    const QDateTime t = now();
+    b_.setEndAt(qMax(t, b_.endAt()).addSecs(600));
+    ++reminderSerial_; // the first reminder's answer, if still coming, is stale
+    ding_.cancel(b_.reminderID());
+    b_.setReminderID(std::nullopt);
+    if (const auto event = b_.eventID())
+        ding_.moveEventEnd(*event, b_.endAt());
+    dispatch().recordBreakExtended(b_.endAt());
+    syncNow();
+    scheduleEndReminder(b_.endAt(), QStringLiteral("⏰ Back to the computer (%1 +10 done)").arg(b_.act()->emoji),
+                        QStringLiteral("➕ Extended. "));
+    b_.persist();
+    render();
+}
+
+void AppDelegate::unlock()
+{
+    // The emergency unlock sits on the running break and its check-in only.
+    if (b_.stage() != Stage::onBreak && b_.stage() != Stage::breakDone)
+        return;
+    markLast(false);
+    dropDing();
+    overlay().hide();
+    keepAwake(false);
+    b_.setStage(Stage::workReady);
+    b_.setAct(std::nullopt);
+    b_.setRemaining(b_.workLen());
+    b_.persist();
+    render();
+}

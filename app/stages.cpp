@@ -1,0 +1,155 @@
+// The morning check-in, the day-off and evening screens, and the morning peek.
+#include "app/app_delegate.h"
+
+void AppDelegate::eveningGuard()
+{
+    const bool evening = lockIsEvening();
+    if (b_.stage() == Stage::evening) {
+        if (evening) {
+            refreshEvening();
+            return;
+        }
+        overlay().hide();
+        b_.setStage(Stage::workReady);
+        render();
+        return;
+    }
+    if (!evening || b_.stage() != Stage::workReady || !b_.eveningLock() || !b_.setupDone())
+        return;
+    if (const auto until = b_.eveUnlockedUntil(); until && *until > now())
+        return;
+    refreshEvening();
+    b_.setStage(Stage::evening);
+    sound(QStringLiteral("Glass"));
+    overlay().show();
+    render();
+}
+
+void AppDelegate::refreshEvening()
+{
+    b_.setEveNow(std::nullopt);
+    b_.setEveNext(std::nullopt);
+}
+
+void AppDelegate::showDayOff(const DayLock& reason)
+{
+    b_.setDayOffReason(reason);
+    keepAwake(false);
+    b_.setStage(Stage::dayOff);
+    sound(QStringLiteral("Glass"));
+    overlay().show();
+    render();
+}
+
+void AppDelegate::closeDay()
+{
+    overlay().hide();
+    b_.setStage(Stage::workReady);
+    b_.persist();
+    render();
+}
+
+void AppDelegate::overrideDay()
+{
+    b_.setOverridden(true);
+    overlay().hide();
+    b_.setStage(Stage::workReady);
+    startWork();
+}
+
+void AppDelegate::sendToPhoneAndCloseUp()
+{
+    const QDateTime t = now();
+    const QList<RadarMission> ideas = dispatch().radarMissions(t, 3);
+    QStringList parts;
+    for (const RadarMission& m : ideas)
+        parts << m.emoji + QLatin1Char(' ') + m.title;
+    const QString body = parts.isEmpty() ? QStringLiteral("Step away from the laptop and enjoy the rest of your day.")
+                                         : parts.join(QStringLiteral(" · "));
+    const bool evening = b_.stage() == Stage::evening || b_.dayOffReason().isEvening() || lockIsEvening();
+    const QString title = evening ? QStringLiteral("🌙 Tonight · On Your Radar") : QStringLiteral("🌲 Reset Day · On Your Radar");
+    dispatch().sendPush(PhonePushAlert{title, body, QStringLiteral("dunlo://fogmap")});
+    syncNow();
+    // Until the next day starts: its real start, also on a clock-change day.
+    const Cal& cal = b_.cal();
+    b_.setEveUnlockedUntil(cal.startOfDate(cal.date(t).addDays(1)));
+    overlay().hide();
+    b_.setStage(Stage::workReady);
+    b_.persist();
+    render();
+}
+
+void AppDelegate::eveningUnlock()
+{
+    b_.setEveUnlockedUntil(now().addSecs(600));
+    overlay().hide();
+    b_.setStage(Stage::workReady);
+    render();
+}
+
+void AppDelegate::lookAway()
+{
+    b_.setAwayUntil(now().addMSecs(qint64(5 * b_.unit() * 1000)));
+    overlay().hide();
+    render();
+}
+
+void AppDelegate::morningPassed()
+{
+    if (b_.stage() != Stage::morning)
+        return;
+    const bool itemsLeft = b_.checksLeft() > 0;
+    b_.setMorningDone(true);
+    b_.setAwayUntil(std::nullopt);
+    overlay().hide();
+    b_.setStage(Stage::workReady);
+    startWork();
+    if (itemsLeft)
+        showDash();
+}
+
+void AppDelegate::showMorningAgain()
+{
+    if (b_.stage() == Stage::morning) {
+        overlay().show();
+        return;
+    }
+    b_.setChecks(b_.savedChecks());
+    b_.loadBriefing();
+    peekStage_ = b_.stage();
+    b_.setPeek(MorningPeek::review);
+    overlay().show();
+    render();
+}
+
+void AppDelegate::previewMorning()
+{
+    if (b_.stage() == Stage::morning) {
+        overlay().show();
+        return;
+    }
+    b_.loadBriefing();
+    peekStage_ = b_.stage();
+    b_.setPeek(MorningPeek::preview);
+    b_.setChecks({});
+    overlay().show();
+    render();
+}
+
+void AppDelegate::closePeek()
+{
+    if (!b_.peek())
+        return;
+    b_.setChecks(b_.savedChecks());
+    b_.setPeek(std::nullopt);
+    switch (b_.stage()) {
+    case Stage::workReady:
+    case Stage::working:
+    case Stage::workPaused:
+        overlay().hide();
+        break;
+    default:
+        overlay().show();
+    }
+    render();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// A whole controller on a fake clock: the day model over an in-memory
+// defaults store and a temporary app folder, the controller, and a recording
+// fake for every neighbour. Time moves only through run()/runTo().
+
+#include "app/app_delegate.h"
+#include "fake_agent_watcher.h"
+#include "fake_calendar_bridge.h"
+#include "fake_desktop_neighbours.h"
+#include "fake_idle_time.h"
+#include "fake_keep_awake.h"
+#include "fake_manual_clock.h"
+#include "fake_overlay.h"
+#include "fake_seeded_random.h"
+#include "fake_relay_client.h"
+#include "fake_scheduler.h"
+#include "fake_sounds.h"
+#include "fake_system_events.h"
+#include "fake_warning_panel.h"
+#include "platform/defaults/memory_defaults.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <memory>
+
+// A local Berlin time (the tests' zone) as a UTC instant.
+inline QDateTime berlin(int y, int mo, int d, int h, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone("Europe/Berlin")).toUTC();
+}
+
+template <class T>
+std::shared_ptr<T> borrowed(T& t)
+{
+    return std::shared_ptr<T>(&t, [](T*) {});
+}
+
+struct DayRig {
+    explicit DayRig(QDateTime start = berlin(2026, 12, 14, 9, 0)) : clock(start)
+    {
+        ding.now = [this] { return clock.now(); };
+        defaults.setBool("setupDone", true);
+    }
+
+    // Makes the day model (restoring what the store holds) and the controller.
+    void make(double unit = 60.0)
+    {
+        brain = std::make_unique<Brain>(defaults, dir.path(), clock, ding, unit, Cal(QTimeZone("Europe/Berlin")));
+        AppNeighbours n;
+        n.overlay = [this](AppActions&) { return borrowed<BreakOverlay>(overlay); };
+        n.warningPanel = [this] { return borrowed<WarningPanel>(panel); };
+        n.relay = [this] { return borrowed<RelayClient>(relay); };
+        n.agentWatcher = [this] { return borrowed<AgentWatcher>(watcher); };
+        n.systemEvents = [this] { return borrowed<SystemEvents>(events); };
+        n.briefWriter = [this] { return borrowed<BriefWriter>(brief); };
+        n.windows = [this] { return borrowed<AppWindows>(windows); };
+        n.statusItem = [this] { return borrowed<StatusItem>(item); };
+        n.focusGuard = [this] { return borrowed<FocusGuard>(guard); };
+        n.testModes = [this] { return borrowed<TestModes>(modes); };
+        app = std::make_unique<AppDelegate>(*brain, ding, AppPlatform{clock, scheduler, random, sounds, keepAwake, idle},
+                                            n);
+    }
+
+    // make() and launch() with these arguments (sandboxed unless told otherwise).
+    void start(QStringList args = {}, bool sandbox = true, double unit = 60.0)
+    {
+        make(unit);
+        LaunchOptions o;
+        o.arguments = args;
+        o.sandbox = sandbox;
+        app->launch(o);
+    }
+
+    // The program quits (pending work is lost) and starts again on the same
+    // folder and store.
+    void restart(QStringList args = {})
+    {
+        app.reset();
+        brain.reset();
+        scheduler.clear();
+        overlay.up = false;
+        overlay.calls.clear();
+        events.screens.clear();
+        events.wake.clear();
+        start(args);
+    }
+
+    void run(double seconds) { scheduler.advance(seconds); }
+    void runTo(const QDateTime& t) { scheduler.advanceTo(t); }
+    QDateTime now() const { return clock.now(); }
+    Brain& b() { return *brain; }
+
+    void classic() { defaults.setString("workMode", "classic"); }
+    void morningDone() { defaults.setString("morningDay", Cal(QTimeZone("Europe/Berlin")).dayKey(clock.now())); }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    FakeScheduler scheduler{clock};
+    SeededRandom random;
+    FakeSounds sounds;
+    FakeKeepAwake keepAwake;
+    FakeIdleTime idle;
+    MemoryDefaults defaults;
+    FakeCalendarBridge ding;
+    FakeOverlay overlay;
+    FakeWarningPanel panel;
+    FakeRelayClient relay;
+    FakeAgentWatcher watcher;
+    FakeSystemEvents events;
+    FakeBriefWriter brief;
+    FakeAppWindows windows;
+    FakeStatusItem item;
+    FakeFocusGuard guard;
+    FakeTestModes modes;
+    std::unique_ptr<Brain> brain;
+    std::unique_ptr<AppDelegate> app;
+};

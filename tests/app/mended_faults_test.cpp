@@ -1,0 +1,229 @@
+// Faults of the day machine as first described, each pinned by a test that
+// fails on the literal behaviour.
+#include "day_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void toLandedWheel(DayRig& rig)
+{
+    rig.app->breakNow();
+    rig.run(6);
+    ASSERT_EQ(rig.b().stage(), Stage::choosing);
+    ASSERT_TRUE(rig.b().act());
+}
+
+void toBreak(DayRig& rig)
+{
+    toLandedWheel(rig);
+    rig.app->goBreak();
+    ASSERT_EQ(rig.b().stage(), Stage::onBreak);
+}
+
+TEST(MendedFaults, ABlockRunningPastMidnightRollsOverAtFive)
+{
+    // Elastic: the block does not end by its clock; it started at 23:50 and its
+    // end (00:15) falls on the new day.
+    DayRig rig(berlin(2026, 12, 14, 23, 50));
+    rig.morningDone();
+    rig.defaults.setInt("work", 25);
+    rig.defaults.setBool("eveningLock", false);
+    rig.start();
+    rig.b().setOverridden(true); // working after hours on purpose
+    rig.app->startWork();
+    ASSERT_EQ(rig.b().stage(), Stage::working);
+    rig.runTo(berlin(2026, 12, 15, 4, 59, 59));
+    EXPECT_EQ(rig.b().stage(), Stage::working);
+    rig.runTo(berlin(2026, 12, 15, 5, 0));
+    EXPECT_EQ(rig.b().stage(), Stage::morning) << "the morning check-in starts by itself";
+    EXPECT_FALSE(rig.keepAwake.isHeld());
+}
+
+TEST(MendedFaults, AWheelOrCheckInFromAfterMidnightRollsOverAtFive)
+{
+    DayRig rig(berlin(2026, 12, 14, 23, 50));
+    rig.classic();
+    rig.morningDone();
+    rig.defaults.setInt("work", 25);
+    rig.defaults.setBool("eveningLock", false);
+    rig.start();
+    rig.b().setOverridden(true);
+    rig.app->startWork();
+    rig.runTo(berlin(2026, 12, 15, 0, 20)); // the wheel opened at 00:15 and waits
+    ASSERT_EQ(rig.b().stage(), Stage::choosing);
+    rig.runTo(berlin(2026, 12, 15, 5, 0));
+    EXPECT_EQ(rig.b().stage(), Stage::morning);
+}
+
+TEST(MendedFaults, ALandingThatFindsTheStageChangedStopsTheWheel)
+{
+    DayRig rig;
+    rig.classic();
+    rig.morningDone();
+    rig.start();
+    rig.app->startWork();
+    rig.app->breakNow();
+    rig.run(1);
+    ASSERT_TRUE(rig.b().spinning());
+    rig.app->snooze(); // the stage moves on while the reel turns
+    rig.run(5);
+    EXPECT_FALSE(rig.b().spinning());
+    EXPECT_FALSE(rig.b().reelAnim());
+    EXPECT_FALSE(rig.b().act()) << "the landing sets nothing else";
+
+    rig.run(60); // the snoozed minute runs out: a new wheel must spin
+    ASSERT_EQ(rig.b().stage(), Stage::choosing);
+    rig.run(6);
+    EXPECT_TRUE(rig.b().act());
+    rig.app->goBreak();
+    EXPECT_EQ(rig.b().stage(), Stage::onBreak);
+}
+
+TEST(MendedFaults, OneMoreMinuteWorksOnEveryNewWheelAndAfterAReset)
+{
+    DayRig rig;
+    rig.classic();
+    rig.morningDone();
+    rig.start();
+    rig.app->startWork();
+    toLandedWheel(rig);
+    rig.app->snooze();
+    EXPECT_EQ(rig.b().stage(), Stage::working);
+    rig.run(61);
+    toLandedWheel(rig);
+    rig.app->snooze();
+    EXPECT_EQ(rig.b().stage(), Stage::working) << "the new wheel's snooze button works";
+
+    rig.app->reset();
+    EXPECT_FALSE(rig.b().snoozed());
+    rig.app->startWork();
+    toLandedWheel(rig);
+    rig.app->snooze();
+    EXPECT_EQ(rig.b().stage(), Stage::working);
+}
+
+TEST(MendedFaults, TakeABreakNowCannotAbandonABreakOrItsCheckIn)
+{
+    DayRig rig;
+    rig.classic();
+    rig.morningDone();
+    rig.start();
+    rig.app->startWork();
+    toBreak(rig);
+    rig.ding.answerReminders();
+    const auto reminder = rig.b().reminderID();
+    for (Stage at : {Stage::onBreak, Stage::breakDone}) {
+        if (at == Stage::breakDone)
+            rig.app->finishEarly();
+        ASSERT_EQ(rig.b().stage(), at);
+        rig.app->breakNow();
+        EXPECT_EQ(rig.b().stage(), at);
+    }
+    EXPECT_EQ(rig.sounds.count("Glass"), 1);
+    EXPECT_FALSE(rig.ding.reminders.contains(*reminder)) << "finishing early removed the ding; nothing re-booked";
+}
+
+TEST(MendedFaults, ALateReminderAnswerAfterTheFinishIsRemovedNotKept)
+{
+    DayRig rig;
+    rig.classic();
+    rig.morningDone();
+    rig.start();
+    rig.app->startWork();
+    toBreak(rig);
+    rig.app->finishEarly();
+    rig.app->finishBreak(true);
+    ASSERT_EQ(rig.b().stage(), Stage::working);
+
+    rig.ding.answerReminders(); // the end reminder's answer comes only now
+    EXPECT_FALSE(rig.b().reminderID());
+    EXPECT_EQ(rig.ding.reminders.size(), 1) << "only the start reminder is left, to be removed 120 s after it was saved";
+    EXPECT_EQ(rig.defaults.string("stage").value, "working");
+    rig.run(121);
+    EXPECT_TRUE(rig.ding.reminders.isEmpty());
+}
+
+TEST(MendedFaults, AnExtensionBeforeTheFirstAnswerLeavesOneCancellableDing)
+{
+    DayRig rig;
+    rig.classic();
+    rig.morningDone();
+    rig.start();
+    rig.app->startWork();
+    toBreak(rig);
+    const QDateTime firstEnd = rig.b().endAt();
+    rig.app->extendBreak();
+    EXPECT_EQ(rig.b().endAt(), firstEnd.addSecs(600));
+    rig.ding.answerReminders(); // start, first end, extended end
+    ASSERT_TRUE(rig.b().reminderID());
+    EXPECT_EQ(rig.ding.reminders[*rig.b().reminderID()].at, firstEnd.addSecs(600));
+    EXPECT_TRUE(rig.b().dingNote().startsWith(QStringLiteral("➕ Extended. ")));
+    int endDings = 0;
+    for (const auto& r : rig.ding.reminders)
+        endDings += r.at >= firstEnd;
+    EXPECT_EQ(endDings, 1) << "the first end reminder does not stay behind";
+
+    const QString kept = *rig.b().reminderID();
+    rig.app->unlock();
+    EXPECT_FALSE(rig.ding.reminders.contains(kept)) << "and the one kept is removed with the break";
+}
+
+TEST(MendedFaults, TheCheckInAndTheUnlockActOnlyWhereTheyBelong)
+{
+    DayRig rig;
+    rig.classic();
+    rig.morningDone();
+    rig.start();
+    rig.app->startWork();
+    toBreak(rig);
+    rig.app->finishEarly();
+    rig.app->finishBreak(true);
+    const QDateTime end = rig.b().endAt();
+    const int sessions = int(rig.b().work().size());
+    rig.run(3);
+    rig.app->finishBreak(true); // the double click
+    rig.app->unlock();
+    EXPECT_EQ(rig.b().stage(), Stage::working);
+    EXPECT_EQ(rig.b().endAt(), end);
+    EXPECT_EQ(rig.b().work().size(), sessions);
+    EXPECT_EQ(rig.relay.finished.size(), 1);
+    EXPECT_EQ(rig.b().history().size(), 1);
+}
+
+TEST(MendedFaults, AMeetingNeverMakesABreakLonger)
+{
+    const QDateTime t0 = berlin(2026, 12, 14, 10, 0);
+    const struct {
+        int breakMin;
+        int meetingInSeconds;
+        int expectSeconds;
+        bool shortened;
+    } cases[] = {
+        {25, 26 * 60, 24 * 60, true},  // one minute after the planned end: ends 2 min before it
+        {25, 28 * 60, 25 * 60, false}, // three minutes after: beyond the 120 s look-ahead
+        {25, 4 * 60, 5 * 60, true},    // in four minutes: the five-minute floor
+        {3, 4 * 60, 3 * 60, false},    // a short break is never lengthened to the floor
+    };
+    for (const auto& c : cases) {
+        DayRig rig(t0);
+        rig.classic();
+        rig.morningDone();
+        rig.defaults.setInt("break", c.breakMin);
+        rig.start();
+        rig.app->startWork();
+        toLandedWheel(rig);
+        const QDateTime start = rig.now();
+        rig.ding.meetings = {{start.addSecs(c.meetingInSeconds), start.addSecs(c.meetingInSeconds + 1800), QString("Sync")}};
+        rig.app->goBreak();
+        EXPECT_EQ(start.secsTo(rig.b().endAt()), c.expectSeconds) << c.breakMin << " " << c.meetingInSeconds;
+        rig.ding.answerReminders();
+        EXPECT_EQ(rig.b().dingNote().startsWith(QStringLiteral("📅 Shortened for Sync at ")), c.shortened)
+            << qPrintable(rig.b().dingNote());
+        if (c.meetingInSeconds <= (c.breakMin + 2) * 60) {
+            EXPECT_TRUE(rig.ding.scheduledTitles.last().startsWith(QStringLiteral("📅 Back for Sync at ")));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+// The half-second tick: which gated steps run on which whole seconds, the
+// relay cadence, the classic block end, the day rollover.
+#include "day_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A whole second W since 1970 that is a multiple of 600, on a Monday morning.
+const qint64 kW0 = berlin(2026, 12, 14, 9, 0).toSecsSinceEpoch();
+
+QDateTime at(qint64 w, int ms = 0)
+{
+    return QDateTime::fromMSecsSinceEpoch(w * 1000 + ms, Qt::UTC);
+}
+
+TEST(Tick, GatedStepsRunOnTheirWholeSeconds)
+{
+    ASSERT_EQ(kW0 % 600, 0);
+    const struct {
+        qint64 w;
+        int ms;
+        bool asked;
+        QStringList brief;  // the brief writer's calls, in order
+        int household;      // household reads
+    } cases[] = {
+        {kW0, 0, true, {"ensureBriefing", "ensureEvening", "pickUpSetupFile", "pickUpRunNow", "writeContext"}, 1},
+        {kW0, 999, true, {"ensureBriefing", "ensureEvening", "pickUpSetupFile", "pickUpRunNow", "writeContext"}, 1},
+        {kW0, 0, false, {"pickUpSetupFile", "pickUpRunNow"}, 1},
+        {kW0 + 60, 0, true, {"ensureBriefing", "ensureEvening", "pickUpSetupFile", "pickUpRunNow"}, 1},
+        {kW0 + 3, 500, true, {"pickUpSetupFile", "pickUpRunNow"}, 0},
+        {kW0 + 1, 0, true, {}, 0},
+        {kW0 + 599, 999, true, {}, 0},
+    };
+    for (const auto& c : cases) {
+        DayRig rig(at(c.w, c.ms));
+        rig.morningDone();
+        rig.make();
+        rig.ding.asked = c.asked;
+        rig.app->tick();
+        EXPECT_EQ(rig.brief.calls, c.brief) << c.w - kW0 << "s +" << c.ms << "ms asked " << c.asked;
+        EXPECT_EQ(rig.ding.count("household"), c.household) << c.w - kW0;
+        EXPECT_EQ(rig.item.renders, 1);
+    }
+}
+
+TEST(Tick, TwoCallsInOneSecondRunTheGatedStepsTwiceALateTimerSkipsThem)
+{
+    DayRig rig(at(kW0 - 2, 250));
+    rig.make();
+    rig.ding.asked = true;
+    for (int ms : {250, 750, 1250, 1750}) // two calls in W0-2, two in W0-1: nothing
+        rig.clock.set(at(kW0 - 2, ms)), rig.app->tick();
+    EXPECT_EQ(rig.brief.count("pickUpSetupFile"), 0);
+    rig.clock.set(at(kW0, 100)), rig.app->tick();
+    rig.clock.set(at(kW0, 600)), rig.app->tick();
+    EXPECT_EQ(rig.brief.count("ensureBriefing"), 2);
+    EXPECT_EQ(rig.brief.count("writeContext"), 2);
+    rig.clock.set(at(kW0 + 2, 900)), rig.app->tick(); // late: W0+3 never seen
+    rig.clock.set(at(kW0 + 4, 100)), rig.app->tick();
+    EXPECT_EQ(rig.brief.count("pickUpSetupFile"), 2);
+}
+
+TEST(Tick, MorningScreenReloadsAMissingBriefEveryFiveSeconds)
+{
+    DayRig rig(at(kW0 + 1));
+    rig.start();
+    rig.run(0.5);
+    ASSERT_EQ(rig.b().stage(), Stage::morning) << "setup done, morning not done, after 05:00";
+    QFile brief(rig.b().briefingURL());
+    ASSERT_TRUE(brief.open(QIODevice::WriteOnly));
+    brief.write("# Today\n\nA brief.\n");
+    brief.close();
+    rig.run(3);
+    EXPECT_FALSE(rig.b().briefing()) << "not before the next multiple of 5";
+    rig.run(1);
+    EXPECT_TRUE(rig.b().briefing());
+}
+
+TEST(Tick, RelayStepEveryEightSecondsAtWorkAndFourOnTheBreakSide)
+{
+    // W mod 32 is 5 at the start, so the steps fall on 5, 13, 21, 29: no full round by the clock.
+    DayRig rig(at(kW0 - kW0 % 32 + 5));
+    rig.morningDone();
+    rig.start();
+    rig.run(16.2);
+    EXPECT_EQ(rig.relay.count("pollHead"), 2); // at +0.5 and +8.5
+    EXPECT_EQ(rig.relay.count("sync"), 0);
+    const int syncs = rig.relay.count("sync");
+    rig.relay.outboxPending = true;
+    rig.app->breakNow();
+    rig.run(8.1);
+    EXPECT_EQ(rig.relay.count("sync") - syncs, 2) << "a pending outbox asks for the full round";
+    rig.relay.outboxPending = false;
+    rig.relay.headMoved = true;
+    const int before = rig.relay.count("sync");
+    rig.run(4);
+    EXPECT_EQ(rig.relay.count("sync"), before + 1) << "a moved head asks for a full sync";
+}
+
+TEST(Tick, ClassicBlockEndWaitsForAMeetingAndWarnsOnlyOnce)
+{
+    DayRig rig(berlin(2026, 12, 14, 10, 0));
+    rig.classic();
+    rig.morningDone();
+    rig.defaults.setInt("work", 25);
+    rig.start();
+    rig.ding.meetings = {{berlin(2026, 12, 14, 10, 0), berlin(2026, 12, 14, 10, 30), QString("Standup")},
+                         {berlin(2026, 12, 14, 10, 31), berlin(2026, 12, 14, 10, 45), QString("1:1")}};
+    rig.app->startWork();
+    rig.runTo(berlin(2026, 12, 14, 10, 25));
+    EXPECT_EQ(rig.b().stage(), Stage::working);
+    EXPECT_EQ(rig.b().endAt(), berlin(2026, 12, 14, 10, 31));
+    EXPECT_EQ(rig.sounds.count("Ping"), 1);
+    rig.runTo(berlin(2026, 12, 14, 10, 31));
+    EXPECT_EQ(rig.b().endAt(), berlin(2026, 12, 14, 10, 46)) << "another meeting under way pushes again";
+    rig.runTo(berlin(2026, 12, 14, 10, 46));
+    EXPECT_EQ(rig.b().stage(), Stage::choosing);
+    EXPECT_EQ(rig.sounds.count("Ping"), 1);
+}
+
+TEST(Tick, ClassicWrapUpWarningThreshold)
+{
+    const struct {
+        int workMin;
+        double unit;
+        double warnAt; // seconds left when "Ping" comes
+    } cases[] = {{25, 60, 30}, {1, 60, 6}, {5, 1, 0.5}};
+    for (const auto& c : cases) {
+        DayRig rig;
+        rig.classic();
+        rig.morningDone();
+        rig.defaults.setInt("work", c.workMin);
+        rig.start({}, true, c.unit);
+        rig.app->startWork();
+        const QDateTime end = rig.b().endAt();
+        rig.runTo(end.addMSecs(-qint64(c.warnAt * 1000) - 1));
+        EXPECT_EQ(rig.sounds.count("Ping"), 0) << c.workMin;
+        rig.runTo(end.addMSecs(-qint64(c.warnAt * 1000)));
+        EXPECT_EQ(rig.sounds.count("Ping"), 1) << c.workMin;
+    }
+}
+
+TEST(Tick, ClassicBlockEndAfterTheWorkdayShowsTheEveningDayOffButCapacityStillSpins)
+{
+    DayRig rig(berlin(2026, 12, 14, 16, 58));
+    rig.classic();
+    rig.morningDone();
+    rig.start();
+    rig.app->startWork();
+    rig.run(301);
+    EXPECT_EQ(rig.b().stage(), Stage::dayOff);
+    EXPECT_TRUE(rig.b().dayOffReason().isEvening());
+    EXPECT_FALSE(rig.keepAwake.isHeld());
+
+    DayRig full(berlin(2026, 12, 14, 12, 0));
+    full.classic();
+    full.morningDone();
+    full.defaults.setInt("cap", 1);
+    full.start();
+    full.app->startWork();
+    full.run(301); // one block under the cap of 1: no lock yet while working
+    ASSERT_EQ(full.b().stage(), Stage::choosing);
+}
+
+TEST(Tick, ElasticSnoozeRunsOutIntoAWheelSizedByTheRunway)
+{
+    DayRig rig;
+    rig.morningDone();
+    rig.start();
+    rig.watcher.state.estimatedRunwayMinutes = 60;
+    rig.app->breakNow();
+    rig.run(6);
+    rig.app->snooze();
+    EXPECT_EQ(rig.b().stage(), Stage::working);
+    rig.watcher.decisions = {MicrowaveDecision::triggerBreak(12, 0)}; // not asked while snoozed
+    rig.run(59);
+    EXPECT_EQ(rig.b().stage(), Stage::working);
+    rig.run(1.5);
+    EXPECT_EQ(rig.b().stage(), Stage::choosing);
+    EXPECT_EQ(rig.b().activeBreakMin(), 45);
+    EXPECT_FALSE(rig.b().snoozed());
+}
+
+TEST(Tick, DayRolloverFromFive)
+{
+    // Left in stage working yesterday; at 04:59 nothing, at 05:00 the morning check-in.
+    DayRig rig(berlin(2026, 12, 14, 16, 0));
+    rig.classic();
+    rig.morningDone();
+    rig.start();
+    rig.app->startWork();
+    rig.app->pauseWork();
+    rig.runTo(berlin(2026, 12, 15, 4, 59, 59));
+    EXPECT_EQ(rig.b().stage(), Stage::workPaused);
+    rig.runTo(berlin(2026, 12, 15, 5, 0));
+    EXPECT_EQ(rig.b().stage(), Stage::morning);
+    EXPECT_DOUBLE_EQ(rig.b().remaining(), 300);
+    EXPECT_TRUE(rig.overlay.up);
+    EXPECT_EQ(rig.defaults.string("stage").value, "workReady") << "the rollover is saved, the morning is not";
+}
+
+TEST(Tick, AnUnansweredCheckInRollsOverButARunningBreakEndsFirst)
+{
+    DayRig rig(berlin(2026, 12, 14, 16, 0));
+    rig.classic();
+    rig.morningDone();
+    rig.defaults.setInt("break", 720); // a twelve-hour break
+    rig.start();
+    rig.app->startWork();
+    rig.app->breakNow();
+    rig.run(6);
+    rig.app->goBreak();
+    rig.runTo(berlin(2026, 12, 15, 4, 0));
+    EXPECT_EQ(rig.b().stage(), Stage::onBreak) << "a running break is never rolled over";
+    rig.runTo(berlin(2026, 12, 15, 4, 6));
+    EXPECT_EQ(rig.b().stage(), Stage::breakDone);
+    rig.runTo(berlin(2026, 12, 15, 5, 0));
+    EXPECT_EQ(rig.b().stage(), Stage::morning);
+}
+
+} // namespace
