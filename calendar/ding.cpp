@@ -98,7 +98,7 @@ QList<CalCollection> Ding::allCalendars()
 
 // A new calendar of the program goes to the first synced account (the one a
 // sync tool carries to the user's phone), else to the store's default account.
-std::optional<CalSource> Ding::accountFor(CalEntity)
+std::optional<CalSource> Ding::syncedOrDefaultAccount()
 {
     for (const CalSource& s : ek_.sources())
         if (s.synced)
@@ -120,7 +120,7 @@ std::optional<CalCollection> Ding::findOrCreate(CalEntity entity, const QString&
 
 std::optional<CalCollection> Ding::eventCalendar()
 {
-    return findOrCreate(CalEntity::Events, kApp, kBreakColor, [this] { return accountFor(CalEntity::Events); });
+    return findOrCreate(CalEntity::Events, kApp, kBreakColor, [this] { return syncedOrDefaultAccount(); });
 }
 
 std::optional<CalCollection> Ding::workCalendar()
@@ -365,7 +365,7 @@ std::optional<Meeting> Ding::nextMeeting(const QDateTime& before)
 
 std::optional<CalCollection> Ding::list()
 {
-    return findOrCreate(CalEntity::Reminders, kApp, std::nullopt, [this] { return accountFor(CalEntity::Reminders); });
+    return findOrCreate(CalEntity::Reminders, kApp, std::nullopt, [this] { return syncedOrDefaultAccount(); });
 }
 
 void Ding::schedule(const QDateTime& at, const QString& title, Scheduled done)

@@ -91,7 +91,7 @@ public:
     int pendingDesktopDings() const { return int(desktopDings_.size()); }
 
 private:
-    std::optional<CalSource> accountFor(CalEntity entity);
+    std::optional<CalSource> syncedOrDefaultAccount();
     std::optional<CalCollection> findOrCreate(CalEntity entity, const QString& title, std::optional<QColor> color,
                                               const std::function<std::optional<CalSource>()>& account);
     std::optional<QString> newEvent(const std::optional<CalCollection>& calendar, const QString& title,

@@ -72,12 +72,9 @@ VdirCalStore::~VdirCalStore()
         ::close(inotify_);
 }
 
-VdirCalStore::Stamp VdirCalStore::statPath(const QString& path)
+VdirCalStore::Stamp VdirCalStore::stampOf(const struct stat& st)
 {
-    struct stat st;
     Stamp s;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
     s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     s.size = st.st_size;
@@ -85,14 +82,12 @@ VdirCalStore::Stamp VdirCalStore::statPath(const QString& path)
     return s;
 }
 
-VdirCalStore::Stamp VdirCalStore::fromParts(const VdirStampParts& p)
+VdirCalStore::Stamp VdirCalStore::statPath(const QString& path)
 {
-    Stamp s;
-    s.mtimeNs = p.mtimeNs;
-    s.ctimeNs = p.ctimeNs;
-    s.size = p.size;
-    s.inode = p.inode;
-    return s;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return Stamp{};
+    return stampOf(st);
 }
 
 void VdirCalStore::reset()
@@ -336,13 +331,6 @@ void VdirCalStore::readMetadata(Collection& c, const Root& root)
 }
 
 namespace {
-VdirStampParts stampOf(const struct stat& st)
-{
-    return VdirStampParts{qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, qint64(st.st_size),
-                          quint64(st.st_ino)};
-}
-
 // Reads a small file relative to an open folder; its stamp comes from the same descriptor.
 bool readAt(int dirFd, const QByteArray& name, QByteArray* bytes, struct stat* st)
 {
@@ -393,7 +381,7 @@ void VdirCalStore::rescan(Collection& c)
             struct stat st;
             auto old = c.items.find(name);
             if (old != c.items.end() && ::fstatat(dirFd, local.constData(), &st, 0) == 0) {
-                const Stamp s = fromParts(stampOf(st));
+                const Stamp s = stampOf(st);
                 if (old->second.stamp == s) {
                     next.emplace(name, std::move(old->second));
                     continue;
@@ -402,7 +390,7 @@ void VdirCalStore::rescan(Collection& c)
             if (!readAt(dirFd, local, &bytes, &st))
                 continue;
             ++filesRead_;
-            Item item{fromParts(stampOf(st)), Ics::parse(bytes, own_)};
+            Item item{stampOf(st), Ics::parse(bytes, own_)};
             if (item.ics.kind != CalItemKind::None)
                 next.emplace(name, std::move(item));
         }
@@ -497,17 +485,12 @@ CalEvent VdirCalStore::eventOf(const Collection& c, const QString& file, const I
     return e;
 }
 
-QList<CalSource> VdirCalStore::sourceList() const
+QList<CalSource> VdirCalStore::sources()
 {
     QList<CalSource> out;
     for (const Root& r : roots_)
         out.append(CalSource{r.cfg.path, QFileInfo(r.cfg.path).fileName(), r.cfg.synced});
     return out;
-}
-
-QList<CalSource> VdirCalStore::sources()
-{
-    return sourceList();
 }
 
 std::optional<CalSource> VdirCalStore::defaultSource()

@@ -5,14 +5,9 @@
 
 #include <QObject>
 #include <QSet>
+#include <sys/stat.h>
 #include <map>
 #include <vector>
-
-// A file's change stamp as the operating system reports it.
-struct VdirStampParts {
-    qint64 mtimeNs, ctimeNs, size;
-    quint64 inode;
-};
 
 // One root folder of the store.
 struct VdirRoot {
@@ -104,8 +99,8 @@ private:
         bool dirty = true;
     };
 
+    static Stamp stampOf(const struct stat& st);
     static Stamp statPath(const QString& path);
-    static Stamp fromParts(const VdirStampParts& p);
     void refresh();
     void drainEvents();
     int watch(const QString& path);
@@ -120,7 +115,6 @@ private:
     CalEvent eventOf(const Collection& c, const QString& file, const Item& item) const;
     bool writeItem(Collection& c, const QString& file, const QByteArray& text, QString* error);
     bool removeItem(const QString& id, CalItemKind kind, QString* error);
-    QList<CalSource> sourceList() const;
 
     VdirConfig config_;
     QStringList own_;
