@@ -213,6 +213,25 @@ void AppDelegate::showDash()
     windows().showDash();
 }
 
+void AppDelegate::reopen()
+{
+    if (!b_.setupDone()) {
+        windows().showWelcome();
+        return;
+    }
+    switch (b_.stage()) {
+    case Stage::choosing:
+    case Stage::onBreak:
+    case Stage::breakDone:
+    case Stage::morning:
+    case Stage::dayOff:
+        overlay().show();
+        break;
+    default:
+        showDash();
+    }
+}
+
 void AppDelegate::showHouse()
 {
     windows().showHouse();

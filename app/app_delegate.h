@@ -90,6 +90,10 @@ public:
     // One half-second step of the day (called by the repeating timer).
     void tick();
 
+    // A click on the launcher icon while the program runs: the break screens in
+    // the stages that own them, else the workspace; the first-run window before setup.
+    void reopen();
+
     // ---- AppActions ---------------------------------------------------------------
     Brain& brain() override { return b_; }
     void startWork() override;

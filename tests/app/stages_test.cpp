@@ -190,6 +190,28 @@ TEST(Stages, PreviewShowsNoTicksAndLeavesTodaysTicksStored)
     EXPECT_FALSE(rig.overlay.up);
 }
 
+TEST(Stages, ALauncherClickBringsBackTheStagesScreenOrTheWorkspace)
+{
+    DayRig rig(berlin(2026, 12, 14, 18, 0));
+    rig.morningDone();
+    rig.start();
+    rig.run(0.5);
+    ASSERT_EQ(rig.b().stage(), Stage::evening);
+    rig.overlay.up = false;
+    rig.windows.calls.clear();
+    rig.app->reopen();
+    EXPECT_EQ(rig.windows.calls, QStringList{"showDash"}) << "the evening opens the workspace";
+    rig.app->breakNow();
+    rig.overlay.up = false;
+    rig.app->reopen();
+    EXPECT_TRUE(rig.overlay.up) << "the wheel comes back";
+
+    rig.defaults.setBool("setupDone", false);
+    rig.windows.calls.clear();
+    rig.app->reopen();
+    EXPECT_EQ(rig.windows.calls, QStringList{"showWelcome"});
+}
+
 TEST(Stages, ClosingAnEveningDayOffLetsTheEveningGuardTakeOver)
 {
     DayRig rig(berlin(2026, 12, 14, 16, 58));
