@@ -3,6 +3,7 @@
 
 #include "agents/panel/microwave_warning_controller.h"
 #include "platform/x11input/x11_input.h"
+#include "x11_active_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -42,30 +42,6 @@ TEST(X11Input, CountsKeyPressesOnly) {
     xdotool({"mousemove_relative", "5", "5", "click", "1"});  // pointer input is not counted
     xdotool({"key", "shift+c"});                               // a chord: two presses
     EXPECT_EQ(settledCount(*counter, 4), 4u);
-}
-
-// Makes a window with the given WM_CLASS and _NET_WM_PID and makes it the
-// active window, as a window manager would.
-void activateWindow(const QByteArray &wmClass, std::optional<quint32> pid) {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t w = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
-    auto atom = [&](const char *name) {
-        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-        const xcb_atom_t a = r->atom;
-        free(r);
-        return a;
-    };
-    if (!wmClass.isEmpty())
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.size(),
-                            wmClass.constData());
-    if (pid) xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &*pid);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &w);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // round trip: the server has it all
-    // The window stays: the connection is left open until the process ends.
 }
 
 TEST(X11Input, FrontApplicationFromTheActiveWindow) {
