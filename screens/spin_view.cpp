@@ -186,24 +186,32 @@ void SpinView::rays(QPainter& p, const Frame& f) {
     const QPointF c(f.W / 2, f.H / 2);
     const double reach = 0.6 * qMax(f.W, f.H);
     if (reach <= 0) return;
-    // Beyond the mask's radius nothing shows, so the wedges stop just past it.
-    const double R = reach / std::cos(M_PI / 32) + 2;
-    QPainterPath wedges;
-    for (int i = 0; i < 16; ++i) {
-        const double th = a + 2 * M_PI * i / 16;
-        wedges.moveTo(c);
-        wedges.lineTo(c + R * QPointF(std::cos(th - M_PI / 32), std::sin(th - M_PI / 32)));
-        wedges.lineTo(c + R * QPointF(std::cos(th + M_PI / 32), std::sin(th + M_PI / 32)));
-        wedges.closeSubpath();
-    }
+    // The radial mask is the wedges' brush. Where it leaves less than one step of 255
+    // nothing shows, so the wedges stop there. Antialiasing is off: on triangles this
+    // large it costs several times the fill itself, and the soft, faint rays hide the edge.
+    const double visible = qBound(0.0, 1 - 1 / (255 * strength * qMax(f.colour.alphaF(), 0.01f)), 1.0);
+    if (visible <= 0) return;
+    const double R = reach * visible / std::cos(M_PI / 32) + 2;
     QRadialGradient mask(c, reach);
     mask.setColorAt(0, WFTheme::alpha(f.colour, strength));
     mask.setColorAt(0.5, WFTheme::alpha(f.colour, strength * 0.5));
     mask.setColorAt(1, WFTheme::alpha(f.colour, 0));
-    p.fillPath(wedges, mask);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(mask);
+    for (int i = 0; i < 16; ++i) {
+        const double th = a + 2 * M_PI * i / 16;
+        const QPointF wedge[3] = {c, c + R * QPointF(std::cos(th - M_PI / 32), std::sin(th - M_PI / 32)),
+                                  c + R * QPointF(std::cos(th + M_PI / 32), std::sin(th + M_PI / 32))};
+        p.drawConvexPolygon(wedge, 3);
+    }
+    p.restore();
 }
 
-const QImage& SpinView::tileImage(const Activity& a, double k, int qStep, int blurRadius) {
+const QImage& SpinView::tileImage(const Activity& a, double k, int qStep, int sStep) {
+    const int blurRadius = sStep;  // 5s, in whole pixels
+    const double stretch = 1 + 0.5 * sStep / 5.0;
     const QColor g = tintOf(a.category);
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                             .arg(a.id, a.name, a.emoji)
@@ -243,6 +251,8 @@ const QImage& SpinView::tileImage(const Activity& a, double k, int qStep, int bl
         tp.drawEllipse(QPointF(box.right() - 30 * k - dot / 2, cy), dot / 2, dot / 2);
     }
     if (blurRadius > 0) WFGlow::blurImage(*img, blurRadius);
+    if (sStep > 0)
+        *img = img->scaled(img->width(), qRound(img->height() * stretch), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     tiles_.insert(key, img, int(img->sizeInBytes()));
     return *tiles_.object(key);
 }
@@ -256,41 +266,40 @@ void SpinView::reel(QPainter& p, const Frame& f) {
     const qint64 c = qMax<qint64>(list.size(), 1);
     const double s = qMin(f.speed / 26.0, 1.0);
     const double e = f.landed ? std::pow(qMin(2 * f.r, 1.0), 2) : 0;
-    const int blur = qRound(5 * s);
+    const int sStep = qRound(5 * s);  // speed in sixths: blur radius and stretch of the tiles
     const double fadeTop0 = 0.04 * f.H, fadeTop1 = 0.24 * f.H, fadeBot0 = 0.76 * f.H, fadeBot1 = 0.96 * f.H;
+    // The strip fades out towards the top and bottom edges.
+    auto mask = [&](double y) {
+        if (y <= fadeTop0 || y >= fadeBot1) return 0.0;
+        if (y < fadeTop1) return (y - fadeTop0) / (fadeTop1 - fadeTop0);
+        if (y > fadeBot0) return (fadeBot1 - y) / (fadeBot1 - fadeBot0);
+        return 1.0;
+    };
     for (qint64 n = base - m; n <= base + m; ++n) {
         const Activity& a = list[int(((n % c) + c) % c)];
         const double d = std::abs(double(n) - pos);
         if (f.landed && d < 0.5) continue;
         const double q = qMax(1 - d, 0.0);
-        const QImage& img = tileImage(a, f.k, qRound(q * 8), blur);
+        const QImage& img = tileImage(a, f.k, qRound(q * 8), sStep);
         const double opacity = (1 - e) * qMax(1 - 0.13 * d, 0.12);
         if (opacity <= 0) continue;
         const double cy = f.H / 2 + (1 + 9 * e) * 108 * f.k * (double(n) - pos);
-        const double sy = 1 + 0.5 * s;
-        const double halfH = img.height() * sy / 2;
-        const double top = cy - halfH, bottom = cy + halfH;
+        const double top = cy - img.height() / 2.0, bottom = top + img.height();
         if (bottom <= fadeTop0 || top >= fadeBot1) continue;
-        const QRectF target(f.W / 2 - img.width() / 2.0, top, img.width(), img.height() * sy);
-        p.setOpacity(opacity);
+        const double x = f.W / 2 - img.width() / 2.0;
         if (top >= fadeTop1 && bottom <= fadeBot0) {
-            p.drawImage(target, img);
-        } else {
-            // The strip fades out towards the top and bottom edges: mask this tile.
-            QImage layer(img.width(), qCeil(img.height() * sy), QImage::Format_ARGB32_Premultiplied);
-            layer.fill(Qt::transparent);
-            QPainter lp(&layer);
-            lp.setRenderHint(QPainter::SmoothPixmapTransform);
-            lp.drawImage(QRectF(0, 0, img.width(), img.height() * sy), img);
-            QLinearGradient g(QPointF(0, -top), QPointF(0, f.H - top));
-            g.setColorAt(0.04, Qt::transparent);
-            g.setColorAt(0.24, Qt::black);
-            g.setColorAt(0.76, Qt::black);
-            g.setColorAt(0.96, Qt::transparent);
-            lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            lp.fillRect(layer.rect(), g);
-            lp.end();
-            p.drawImage(target.topLeft(), layer);
+            p.setOpacity(opacity);
+            p.drawImage(QPointF(x, top), img);
+            continue;
+        }
+        // A tile in a fading band is drawn in thin slices, each at the mask's opacity.
+        const int slice = 6;
+        for (int y0 = 0; y0 < img.height(); y0 += slice) {
+            const int h = qMin(slice, img.height() - y0);
+            const double o = opacity * mask(top + y0 + h / 2.0);
+            if (o <= 0.002) continue;
+            p.setOpacity(o);
+            p.drawImage(QPointF(x, top + y0), img, QRect(0, y0, img.width(), h));
         }
     }
     p.setOpacity(1);

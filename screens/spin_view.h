@@ -66,7 +66,7 @@ private:
     QColor tintOf(const QString& category) const;
     void rays(QPainter& p, const Frame& f);
     void reel(QPainter& p, const Frame& f);
-    const QImage& tileImage(const Activity& a, double k, int qStep, int blurRadius);
+    const QImage& tileImage(const Activity& a, double k, int qStep, int sStep);
     void selector(QPainter& p, const Frame& f);
     void box(QPainter& p, const Frame& f);
     void burst(QPainter& p, const Frame& f);

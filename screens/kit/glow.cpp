@@ -93,28 +93,55 @@ void paint(QPainter& p, const QString& key, const QPainterPath& shape, const QCo
     p.drawImage(b.topLeft() + e->origin + offset, e->image);
 }
 
+namespace {
+// One box pass over interleaved 4-byte pixels, rows then columns; columns are summed
+// row by row so the pass walks memory in order.
+void boxBlurArgb(QImage& img, int r) {
+    const int w = img.width(), h = img.height();
+    const int div = 2 * r + 1;
+    QList<int> line(w * 4);
+    for (int y = 0; y < h; ++y) {
+        uchar* row = img.scanLine(y);
+        for (int c = 0; c < 4; ++c) {
+            int sum = 0;
+            for (int i = -r; i <= r; ++i) sum += row[qBound(0, i, w - 1) * 4 + c];
+            for (int x = 0; x < w; ++x) {
+                line[x * 4 + c] = sum;
+                sum += row[qMin(x + r + 1, w - 1) * 4 + c] - row[qMax(x - r, 0) * 4 + c];
+            }
+        }
+        for (int i = 0; i < w * 4; ++i) row[i] = uchar(line[i] / div);
+    }
+    const QImage src = img.copy();
+    QList<int> sums(w * 4, 0);
+    for (int i = -r; i <= r; ++i) {
+        const uchar* row = src.constScanLine(qBound(0, i, h - 1));
+        for (int x = 0; x < w * 4; ++x) sums[x] += row[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* out = img.scanLine(y);
+        for (int x = 0; x < w * 4; ++x) out[x] = uchar(sums[x] / div);
+        const uchar* add = src.constScanLine(qMin(y + r + 1, h - 1));
+        const uchar* sub = src.constScanLine(qMax(y - r, 0));
+        for (int x = 0; x < w * 4; ++x) sums[x] += add[x] - sub[x];
+    }
+}
+}  // namespace
+
 void blurImage(QImage& image, qreal radius) {
     if (radius <= 0 || image.isNull()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const qreal sigma = radius / 2.0;
+    // Blurred at half size: a quarter of the work, and the result is soft anyway.
+    const QSize full = image.size();
+    QImage half = image.scaled(qMax(1, full.width() / 2), qMax(1, full.height() / 2), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal sigma = radius / 4.0;  // radius / 2, at half size
     const int box = qMax(1, int(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
-    // Blur each channel as its own 8-bit plane.
-    const int w = image.width(), h = image.height();
-    for (int ch = 0; ch < 4; ++ch) {
-        QImage plane(w, h, QImage::Format_Alpha8);
-        for (int y = 0; y < h; ++y) {
-            const uchar* src = image.constScanLine(y) + ch;
-            uchar* dst = plane.scanLine(y);
-            for (int x = 0; x < w; ++x) dst[x] = src[x * 4];
-        }
-        for (int i = 0; i < 3; ++i) boxBlur(plane, box);
-        for (int y = 0; y < h; ++y) {
-            uchar* dst = image.scanLine(y) + ch;
-            const uchar* src = plane.constScanLine(y);
-            for (int x = 0; x < w; ++x) dst[x * 4] = src[x];
-        }
-    }
+    for (int i = 0; i < 3; ++i) boxBlurArgb(half, box);
+    image = half.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 int cachedImages() { return cache().count(); }

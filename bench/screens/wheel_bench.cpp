@@ -1,0 +1,142 @@
+// Frame cost of the break wheel at three display sizes through its moving phases: the idle
+// emblem, a whole spin (fast to slow) and the landing celebration. Each iteration draws one
+// frame 1/60 s after the last, cycling through the phase. Reports the median and the worst
+// frame in milliseconds.
+#include "app/app_actions.h"
+#include "engine/starter.h"
+#include "model/brain.h"
+#include "platform/defaults/memory_defaults.h"
+#include "screens/spin_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+namespace {
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "screens_wheel_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+class StepClock final : public Clock {
+public:
+    QDateTime t = QDateTime(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC);
+    QDateTime now() const override { return t; }
+};
+
+class NoDing final : public DingPort {
+public:
+    void cancel(const std::optional<QString>&) override {}
+    void endEvent(const std::optional<QString>&) override {}
+};
+
+class Inert final : public AppActions {
+public:
+    explicit Inert(Brain& b) : b_(b) {}
+    Brain& brain() override { return b_; }
+    void startWork() override {}
+    void pauseWork() override {}
+    void reset() override {}
+    void toggleWorkMode() override {}
+    void setWorkMode(const QString&) override {}
+    void breakNow() override {}
+    void spin(bool) override {}
+    void alreadyDone() override {}
+    void snooze() override {}
+    void goBreak() override {}
+    void finishEarly() override {}
+    void extendBreak() override {}
+    void unlock() override {}
+    void finishBreak(bool) override {}
+    void morningPassed() override {}
+    void lookAway() override {}
+    void showMorningAgain() override {}
+    void previewMorning() override {}
+    void closePeek() override {}
+    void closeDay() override {}
+    void overrideDay() override {}
+    void sendToPhoneAndCloseUp() override {}
+    void eveningUnlock() override {}
+    void showOverlay() override {}
+    void showDash() override {}
+    void showHouse() override {}
+    void showSettings() override {}
+    void finishSetup() override {}
+    void settingsChanged() override {}
+    void syncNow() override {}
+    void rewriteBriefing() override {}
+    void rewriteEvening() override {}
+    void copyBriefRequest() override {}
+    void pasteBrief() override {}
+
+private:
+    Brain& b_;
+};
+
+enum Phase { idle, spinning, landing };
+
+void wheelFrames(benchmark::State& state) {
+    app();
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    const Phase phase = Phase(state.range(2));
+    QTemporaryDir dir;
+    MemoryDefaults defaults;
+    StepClock clock;
+    NoDing ding;
+    Brain b(defaults, dir.path(), clock, ding, 60.0);
+    Inert actions(b);
+    SpinView view(b, actions, clock, {});
+    view.resize(size);
+    const QList<Activity> reel = b.catalog().activities.mid(0, 14);
+    const QDateTime start = clock.t;
+    b.setStage(Stage::choosing);
+    b.setReel(reel);
+    double span = 1;
+    if (phase == spinning) {
+        b.setReelAnim(Brain::ReelAnim{0, 3.0 * reel.size() + 4, start, 4.0});
+        b.setSpinning(true);
+        span = 4.0;
+    } else if (phase == landing) {
+        b.setReelPos(3.0 * reel.size() + 4);
+        b.setAct(reel[4]);
+        b.setLandedAt(start);
+        b.setCelebrating(true);
+        span = 2.8;
+    }
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    int i = 0;
+    for (auto _ : state) {
+        clock.t = start.addMSecs(qint64(std::fmod(i++ / 60.0, span) * 1000));
+        QElapsedTimer t;
+        t.start();
+        frame.fill(Qt::black);
+        QPainter p(&frame);
+        view.render(p, size, clock.t);
+        p.end();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["worst_ms"] = ms.back();
+}
+}  // namespace
+
+BENCHMARK(wheelFrames)
+    ->ArgNames({"w", "h", "phase"})
+    ->ArgsProduct({{1728}, {1117}, {idle, spinning, landing}})
+    ->ArgsProduct({{2560}, {1440}, {idle, spinning, landing}})
+    ->ArgsProduct({{3840}, {2160}, {idle, spinning, landing}})
+    ->Iterations(360)
+    ->Unit(benchmark::kMillisecond);
