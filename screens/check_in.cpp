@@ -153,10 +153,10 @@ void CheckIn::paintEvent(QPaintEvent*) {
     const double left = card.left() + kPad;
     double y = card.top() + kPad;
     // 1. Medallion.
-    WFMedallion::Spec spec;
-    spec.size = 78;
-    spec.emoji = act ? act->emoji : QStringLiteral("✨");
-    WFMedallion::paint(p, QPointF(cx, y + medal / 2), spec);
+    WFMedallion::Look look;
+    look.size = 78;
+    look.emoji = act ? act->emoji : QStringLiteral("✨");
+    WFMedallion::paint(p, QPointF(cx, y + medal / 2), look);
     y += medal + kSpacing;
     // 2. Texts.
     WFText::draw(p, QPointF(cx - kb.width / 2, y), 0, QStringLiteral("WELCOME BACK"), kickerFont, WFTheme::mint);

@@ -132,26 +132,26 @@ void WFActivityGlyphText::paintEvent(QPaintEvent*) {
 
 // ---- WFMedallion ----
 
-WFMedallion::WFMedallion(const Spec& spec, QWidget* parent) : QWidget(parent), spec_(spec) {
+WFMedallion::WFMedallion(const Look& look, QWidget* parent) : QWidget(parent), look_(look) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
 }
 
-void WFMedallion::setSpec(const Spec& spec) {
-    spec_ = spec;
+void WFMedallion::setLook(const Look& look) {
+    look_ = look;
     setFixedSize(sizeHint());
     update();
 }
 
-QSize WFMedallion::sizeHint() const { return QSize(qCeil(spec_.size * 1.45), qCeil(spec_.size * 1.45)); }
+QSize WFMedallion::sizeHint() const { return QSize(qCeil(look_.size * 1.45), qCeil(look_.size * 1.45)); }
 
-WFMedallion::Mark WFMedallion::markFor(const Spec& s) {
+WFMedallion::Mark WFMedallion::markFor(const Look& s) {
     if (s.symbol) return Mark::Symbol;
     if (s.emoji) return Mark::Emoji;
     return Mark::None;
 }
 
-void WFMedallion::paint(QPainter& p, QPointF c, const Spec& s) {
+void WFMedallion::paint(QPainter& p, QPointF c, const Look& s) {
     const qreal size = s.size;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -197,5 +197,5 @@ void WFMedallion::paint(QPainter& p, QPointF c, const Spec& s) {
 
 void WFMedallion::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint(p, QRectF(rect()).center(), spec_);
+    paint(p, QRectF(rect()).center(), look_);
 }

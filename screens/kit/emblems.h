@@ -56,7 +56,7 @@ private:
 
 class WFMedallion : public QWidget {
 public:
-    struct Spec {
+    struct Look {
         std::optional<QString> symbol;
         std::optional<QString> emoji;
         QColor tint = WFTheme::mint;
@@ -64,19 +64,19 @@ public:
     };
     enum class Mark { None, Symbol, Emoji };
 
-    explicit WFMedallion(const Spec& spec, QWidget* parent = nullptr);
-    void setSpec(const Spec& spec);
-    const Spec& spec() const { return spec_; }
+    explicit WFMedallion(const Look& look, QWidget* parent = nullptr);
+    void setLook(const Look& look);
+    const Look& look() const { return look_; }
     QSize sizeHint() const override;
 
     // The mark the badge shows: the symbol wins over the emoji.
-    static Mark markFor(const Spec& spec);
+    static Mark markFor(const Look& look);
     // Draws the badge (glow, face, mark) centred on `center`; it spans size × 1.45.
-    static void paint(QPainter& p, QPointF center, const Spec& spec);
+    static void paint(QPainter& p, QPointF center, const Look& look);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    Spec spec_;
+    Look look_;
 };

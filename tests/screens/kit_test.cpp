@@ -55,7 +55,7 @@ TEST(ScreenKit, ActivityGlyphReplacesOnlyTheWholeMarkedEmoji) {
 }
 
 TEST(ScreenKit, MedallionShowsTheSymbolOverTheEmojiAndNothingWithoutEither) {
-    WFMedallion::Spec s;
+    WFMedallion::Look s;
     EXPECT_EQ(WFMedallion::markFor(s), WFMedallion::Mark::None);
     s.emoji = QStringLiteral("🌿");
     EXPECT_EQ(WFMedallion::markFor(s), WFMedallion::Mark::Emoji);
