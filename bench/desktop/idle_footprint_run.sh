@@ -6,11 +6,12 @@ seconds=$2
 sandbox=$(mktemp -d)
 suite="$XDG_CONFIG_HOME/Wrenfield/com.kestiv.wrenfield.sandbox.json"
 mkdir -p "$(dirname "$suite")"
-# A set-up user in classic mode with a 25-minute block, so the block runs all along.
+# A set-up user in classic mode with a 25-minute block and no evening, so the
+# block runs all along whatever the hour.
 cat > "$suite" <<JSON
 {"values": {"workMode": {"string": "classic"}, "setupDone": {"bool": true},
             "morningDay": {"string": "$(date +%F)"}, "work": {"int": 25},
-            "weekendsOff": {"bool": false}, "eveningLock": {"bool": false}},
+            "weekendsOff": {"bool": false}, "eveningLock": {"bool": false}, "workEnd": {"int": 24}},
  "wrenfieldDefaults": 1}
 JSON
 "$program" --sandbox "$sandbox/app" --go 2>/dev/null &

@@ -156,13 +156,15 @@ TEST(ProgramRuns, GoRunsAFastClassicBlockIntoTheWheelWithTrayAndBadgeThenEndsCle
     c.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &badge,
               SLOT(onUpdate(QString, QVariantMap)));
 
-    // A set-up user in classic mode, morning done, blocks of one program minute.
+    // A set-up user in classic mode, morning done, blocks of one program minute,
+    // and a workday that does not end before midnight.
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
     run.seed({{"workMode", QJsonObject{{"string", "classic"}}},
               {"setupDone", QJsonObject{{"bool", true}}},
               {"morningDay", QJsonObject{{"string", today}}},
               {"weekendsOff", QJsonObject{{"bool", false}}},
               {"eveningLock", QJsonObject{{"bool", false}}},
+              {"workEnd", QJsonObject{{"int", 24}}},  // no evening, whatever the hour of the run
               {"work", QJsonObject{{"int", 1}}}});
     run.start({"--sandbox", run.sandbox(), "--fast", "--go"});
 
