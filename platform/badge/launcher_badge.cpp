@@ -10,6 +10,8 @@ LauncherBadge::LauncherBadge(const QString& desktopFileId, QDBusConnection bus, 
 }
 
 void LauncherBadge::setBadge(const QString& text) {
+    if (text == text_ && sent_ > 0)
+        return;
     text_ = text;
     const BadgeSignal s = badgeSignalFor(text);
     if (s == shown_)
