@@ -34,16 +34,23 @@ TranscriptIndex::~TranscriptIndex() {
 void TranscriptIndex::rescan() {
     ++fullWalks_;
     if (inotifyFd_ >= 0) ::close(inotifyFd_);
-    inotifyFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotifyFd_ = -1;
     dirs_.clear();
     files_.clear();
     links_.clear();
     watchesFailed_ = false;
     const int fd = ::open(root_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) walk(fd, root_, 0);
+    if (fd < 0) {
+        // No folder (the tool isn't installed): nothing to index. Look for it
+        // again next time, with one open() rather than a new inotify instance.
+        needRescan_ = true;
+        return;
+    }
+    inotifyFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    walk(fd, root_, 0);
     // Without watches on every folder the index can't follow changes: walk
-    // again next time. A missing root is looked for again next time too.
-    needRescan_ = inotifyFd_ < 0 || watchesFailed_ || fd < 0;
+    // again next time.
+    needRescan_ = inotifyFd_ < 0 || watchesFailed_;
 }
 
 void TranscriptIndex::walk(int fd, const QByteArray &path, int depth) {
