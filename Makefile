@@ -1,11 +1,12 @@
 # make run   — install what is missing, build, start the program
 # make test  — install what is missing, build, run every test
 # make bench — build and run the benchmarks
+# make install — install the program with its launcher entry and icon
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench install clean
 
 all: build
 
@@ -19,6 +20,7 @@ build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
+	@cmake --build $(BUILD) --target desktop-entry >/dev/null 2>&1 || true
 	@if [ -x $(BUILD)/bin/wrenfield ]; then exec $(BUILD)/bin/wrenfield $(ARGS); \
 	 else echo "The program itself is not built yet." >&2; exit 1; fi
 
@@ -27,6 +29,9 @@ test: build
 
 bench: build
 	@while read -r b; do [ -n "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done < $(BUILD)/benches.txt
+
+install: build
+	cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
