@@ -70,7 +70,7 @@ void BreakDial::paintEvent(QPaintEvent*) {
     const double W = width(), cx = W / 2;
 
     // Measure the column.
-    const QString pill = QStringLiteral("OFF-SCREEN BREAK \u00b7 SYNCED TO IPHONE & WATCH");
+    const QString pill = QStringLiteral("OFF-SCREEN BREAK \u00b7 IN YOUR CALENDAR");
     const QFont pillFont = WFFont::tracked(WFFont::rounded(11, WFFont::Heavy), 1.5);
     const WFText::Block pillText = WFText::measure(pill, pillFont);
     const double pillW = 14 + 7 + 7 + pillText.width + 14, pillH = qMax(7.0, pillText.height) + 14;

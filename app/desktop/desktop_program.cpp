@@ -81,13 +81,21 @@ int printSetupPrompt() {
     return 1;
 }
 
-int runDesktopProgram(const QStringList& arguments) {
-    // Snapshot mode alone: render one screen to an image and stop, before any
-    // status item, timer or observer exists.
+std::optional<int> runSnapshotIfAsked(int argc, char** argv) {
 #if WF_HAVE_SNAPSHOT
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     if (Snapshot::requested(arguments))
-        return Snapshot::run(arguments, prepareAppFolder(userAppFolderPlan(sandbox()), prefs()), prefs(), unit());
+        return runSnapshot(argc, argv);
+#else
+    (void)argc;
+    (void)argv;
 #endif
+    return std::nullopt;
+}
+
+int runDesktopProgram(const QStringList& arguments) {
     QObject lifetime;
     quitOnSignals(&lifetime);
 

@@ -14,6 +14,11 @@ int main(int argc, char** argv) {
         if (qstrcmp(argv[i], "--print-setup-prompt") == 0)
             return printSetupPrompt();
 
+    // Snapshot mode alone: one screen rendered offscreen to an image, before
+    // any window, status item, timer or observer exists.
+    if (const auto status = runSnapshotIfAsked(argc, argv))
+        return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wrenfield"));
     QApplication::setOrganizationName(QStringLiteral("Wrenfield"));

@@ -259,7 +259,7 @@ QImage render(const Request& req, Brain& b, AppActions& app, QString* error) {
             b.setStage(Stage::onBreak);
             b.setAct(featured);
             b.setEndAt(now.addMSecs(qint64(b.unit() * b.breakMin() * 1000)));
-            b.setDingNote(QStringLiteral("\u231a Your iPhone and Watch ding when it's over."));
+            b.setDingNote(QStringLiteral("\u231a Your phone dings when it's over."));
         } else if (scene == QLatin1String("done")) {
             b.setStage(Stage::breakDone);
             b.setAct(featured);
