@@ -62,7 +62,7 @@ void AppDelegate::goBreak()
     b_.setStage(Stage::onBreak);
     b_.setEndAt(end);
     b_.setSnoozed(false);
-    b_.setDingNote(QStringLiteral("⌚ Setting up your watch ding…"));
+    b_.setDingNote(QStringLiteral("⌚ Setting up your ding…"));
 
     const QString title = a.title();
     b_.setEventID(ding_.breakEvent(title, a.how, t, end));

@@ -57,7 +57,7 @@ void takeBreakAndCheckIn(DayRig& rig, int expectedMinutes, bool elastic)
     // The machine state is saved before the reminders are asked for.
     EXPECT_EQ(rig.defaults.string("stage").value, "onBreak");
     EXPECT_TRUE(rig.defaults.contains("act"));
-    EXPECT_EQ(rig.b().dingNote(), QStringLiteral("⌚ Setting up your watch ding…"));
+    EXPECT_EQ(rig.b().dingNote(), QStringLiteral("⌚ Setting up your ding…"));
     EXPECT_EQ(rig.ding.scheduledTitles.size(), 2);
 
     rig.ding.answerReminders();
