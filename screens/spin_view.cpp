@@ -248,10 +248,26 @@ const QImage& SpinView::tileImage(const Activity& a, double k, int qStep, int sS
                             .arg(g.rgba())
                             .arg(fg_.rgba());
     if (QImage* hit = tiles_.object(key)) return *hit;
+    const int pad = blurRadius * 2 + 3;
+    QImage* img = nullptr;
+    if (blurRadius > 0) {
+        // A moving tile is the still tile with more room for the blur, blurred and stretched.
+        const QImage still = tileImage(a, k, qStep, 0);
+        const int grow = pad - 3;
+        img = new QImage(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
+        img->fill(Qt::transparent);
+        {
+            QPainter tp(img);
+            tp.setCompositionMode(QPainter::CompositionMode_Source);
+            tp.drawImage(grow, grow, still);
+        }
+        WFGlow::blurImage(*img, blurRadius, QSize(img->width(), qRound(img->height() * stretch)));
+        tiles_.insert(key, img, int(img->sizeInBytes()));
+        return *tiles_.object(key);
+    }
     const double q = qStep / 8.0;
     const double tw = k * (780 + 80 * q), th = 92 * k;
-    const int pad = blurRadius * 2 + 3;
-    auto* img = new QImage(qCeil(tw) + 2 * pad, qCeil(th) + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    img = new QImage(qCeil(tw) + 2 * pad, qCeil(th) + 2 * pad, QImage::Format_ARGB32_Premultiplied);
     img->fill(Qt::transparent);
     {
         QPainter tp(img);
@@ -277,9 +293,6 @@ const QImage& SpinView::tileImage(const Activity& a, double k, int qStep, int sS
         tp.setBrush(g);
         tp.drawEllipse(QPointF(box.right() - 30 * k - dot / 2, cy), dot / 2, dot / 2);
     }
-    if (blurRadius > 0) WFGlow::blurImage(*img, blurRadius);
-    if (sStep > 0)
-        *img = img->scaled(img->width(), qRound(img->height() * stretch), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     tiles_.insert(key, img, int(img->sizeInBytes()));
     return *tiles_.object(key);
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QtMath>
+#include <vector>
 
 namespace WFGlow {
 namespace {
@@ -99,36 +100,38 @@ namespace {
 void boxBlurArgb(QImage& img, int r) {
     const int w = img.width(), h = img.height();
     const int div = 2 * r + 1;
-    QList<int> line(w * 4);
+    std::vector<int> line(size_t(w) * 4);
     for (int y = 0; y < h; ++y) {
         uchar* row = img.scanLine(y);
         for (int c = 0; c < 4; ++c) {
             int sum = 0;
             for (int i = -r; i <= r; ++i) sum += row[qBound(0, i, w - 1) * 4 + c];
             for (int x = 0; x < w; ++x) {
-                line[x * 4 + c] = sum;
+                line[size_t(x) * 4 + c] = sum;
                 sum += row[qMin(x + r + 1, w - 1) * 4 + c] - row[qMax(x - r, 0) * 4 + c];
             }
         }
-        for (int i = 0; i < w * 4; ++i) row[i] = uchar(line[i] / div);
+        for (int i = 0; i < w * 4; ++i) row[i] = uchar(line[size_t(i)] / div);
     }
     const QImage src = img.copy();
-    QList<int> sums(w * 4, 0);
+    std::vector<int> sums(size_t(w) * 4, 0);
+    int* s = sums.data();
+    const int n = w * 4;
     for (int i = -r; i <= r; ++i) {
         const uchar* row = src.constScanLine(qBound(0, i, h - 1));
-        for (int x = 0; x < w * 4; ++x) sums[x] += row[x];
+        for (int x = 0; x < n; ++x) s[x] += row[x];
     }
     for (int y = 0; y < h; ++y) {
         uchar* out = img.scanLine(y);
-        for (int x = 0; x < w * 4; ++x) out[x] = uchar(sums[x] / div);
+        for (int x = 0; x < n; ++x) out[x] = uchar(s[x] / div);
         const uchar* add = src.constScanLine(qMin(y + r + 1, h - 1));
         const uchar* sub = src.constScanLine(qMax(y - r, 0));
-        for (int x = 0; x < w * 4; ++x) sums[x] += add[x] - sub[x];
+        for (int x = 0; x < n; ++x) s[x] += add[x] - sub[x];
     }
 }
 }  // namespace
 
-void blurImage(QImage& image, qreal radius) {
+void blurImage(QImage& image, qreal radius, QSize size) {
     if (radius <= 0 || image.isNull()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -140,7 +143,7 @@ void blurImage(QImage& image, qreal radius) {
     const qreal sigma = radius / 4.0;  // radius / 2, at half size
     const int box = qMax(1, int(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
     for (int i = 0; i < 3; ++i) boxBlurArgb(half, box);
-    image = half.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    image = half.scaled(size.isValid() ? size : full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainterPath>
+#include <QSize>
 #include <QString>
 
 class QImage;
@@ -22,5 +23,6 @@ void clearCache();
 
 namespace WFGlow {
 // Blurs a premultiplied ARGB image in place (three box passes, about a Gaussian of radius).
-void blurImage(QImage& image, qreal radius);
+// A valid `size` also stretches the result to that size in the same resampling step.
+void blurImage(QImage& image, qreal radius, QSize size = QSize());
 }  // namespace WFGlow
