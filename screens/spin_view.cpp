@@ -90,11 +90,6 @@ void SpinView::updateTimer() {
 
 void SpinView::resizeEvent(QResizeEvent*) { card_.reset(); }
 
-void SpinView::hideEvent(QHideEvent*) {
-    rayMask_ = QImage();
-    updateTimer();
-}
-
 QColor SpinView::tintOf(const QString& category) const {
     auto it = tints_.constFind(category);
     if (it != tints_.constEnd()) return *it;
@@ -183,16 +178,6 @@ void SpinView::render(QPainter& p, QSizeF area, const QDateTime& now) {
     p.restore();
 }
 
-namespace {
-QRadialGradient rayGradient(QPointF c, double reach, const QColor& colour, double strength) {
-    QRadialGradient mask(c, reach);
-    mask.setColorAt(0, WFTheme::alpha(colour, strength));
-    mask.setColorAt(0.5, WFTheme::alpha(colour, strength * 0.5));
-    mask.setColorAt(1, WFTheme::alpha(colour, 0));
-    return mask;
-}
-}  // namespace
-
 void SpinView::rays(QPainter& p, const Frame& f) {
     double strength = 0.05;
     if (f.landed) strength = 0.1 + 0.26 * qMax(1 - f.r / 1.2, 0.0);
@@ -207,26 +192,14 @@ void SpinView::rays(QPainter& p, const Frame& f) {
     const double visible = qBound(0.0, 1 - 1 / (255 * strength * qMax(f.colour.alphaF(), 0.01f)), 1.0);
     if (visible <= 0) return;
     const double R = reach * visible / std::cos(M_PI / 32) + 2;
+    QRadialGradient mask(c, reach);
+    mask.setColorAt(0, WFTheme::alpha(f.colour, strength));
+    mask.setColorAt(0.5, WFTheme::alpha(f.colour, strength * 0.5));
+    mask.setColorAt(1, WFTheme::alpha(f.colour, 0));
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
-    if (p.deviceTransform().type() <= QTransform::TxTranslate) {
-        // The mask at full strength, painted once per size and colour; each frame lays it
-        // through the wedges at the frame's strength, a plain copy instead of a gradient.
-        const QSize px(qCeil(f.W), qCeil(f.H));
-        if (rayMask_.size() != px || rayColour_ != f.colour) {
-            rayMask_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
-            rayMask_.fill(Qt::transparent);
-            rayColour_ = f.colour;
-            QPainter mp(&rayMask_);
-            mp.fillRect(rayMask_.rect(), rayGradient(c, reach, f.colour, 1));
-        }
-        p.setClipRect(QRectF(0, 0, f.W, f.H), Qt::IntersectClip);
-        p.setOpacity(p.opacity() * strength);
-        p.setBrush(rayMask_);
-    } else {
-        p.setBrush(rayGradient(c, reach, f.colour, strength));
-    }
+    p.setBrush(mask);
     for (int i = 0; i < 16; ++i) {
         const double th = a + 2 * M_PI * i / 16;
         const QPointF wedge[3] = {c, c + R * QPointF(std::cos(th - M_PI / 32), std::sin(th - M_PI / 32)),

@@ -56,7 +56,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override { updateTimer(); }
-    void hideEvent(QHideEvent*) override;
+    void hideEvent(QHideEvent*) override { updateTimer(); }
 
 private:
     struct Frame;
@@ -82,9 +82,6 @@ private:
     QColor fg_;
     QTimer frames_;
 
-    // The rays' radial mask at full strength, for the current size and colour.
-    QImage rayMask_;
-    QColor rayColour_;
     // Per model change.
     mutable QHash<QString, QColor> tints_;
     QCache<QString, QImage> tiles_;
