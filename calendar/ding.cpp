@@ -303,17 +303,22 @@ bool Ding::isMeeting(const CalEvent& e) const
     return e.organizer && e.organizer->isCurrentUser;
 }
 
+QStringList Ding::meetingCalendarIds()
+{
+    QStringList ids;
+    if (!calOK_)
+        return ids;
+    for (const CalCollection& c : meetingCalendars())
+        ids.append(c.id);
+    return ids;
+}
+
 std::optional<CalEvent> Ding::nextMeetingEvent(const QDateTime& before)
 {
-    if (!calOK_)
-        return std::nullopt;
-    const auto calendars = meetingCalendars();
-    if (calendars.isEmpty())
+    const QStringList ids = meetingCalendarIds();
+    if (ids.isEmpty())
         return std::nullopt;
     const QDateTime now = clock_.now();
-    QStringList ids;
-    for (const CalCollection& c : calendars)
-        ids.append(c.id);
     std::optional<CalEvent> best;
     for (const CalEvent& e : ek_.events(now.addSecs(-60), before, ids)) {
         if (e.allDay || now.msecsTo(e.start) <= -60000 || !isMeeting(e))
@@ -326,15 +331,10 @@ std::optional<CalEvent> Ding::nextMeetingEvent(const QDateTime& before)
 
 std::optional<CalEvent> Ding::meetingEventNow()
 {
-    if (!calOK_)
-        return std::nullopt;
-    const auto calendars = meetingCalendars();
-    if (calendars.isEmpty())
+    const QStringList ids = meetingCalendarIds();
+    if (ids.isEmpty())
         return std::nullopt;
     const QDateTime now = clock_.now();
-    QStringList ids;
-    for (const CalCollection& c : calendars)
-        ids.append(c.id);
     std::optional<CalEvent> best;
     for (const CalEvent& e : ek_.events(now.addSecs(-21600), now.addSecs(60), ids)) {
         if (e.allDay || e.start > now.addSecs(60) || e.end <= now || !isMeeting(e))

@@ -98,6 +98,8 @@ private:
                                     const QString& notes, const QDateTime& from, const QDateTime& to,
                                     Availability availability);
     bool isMeeting(const CalEvent& e) const;
+    // The ids of the calendars meetings are read from; empty without calendar access.
+    QStringList meetingCalendarIds();
     QStringList familyWords() const;
     bool defaultOn(const CalCollection& calendar, const QStringList& words) const;
     void rearmDesktopDings();

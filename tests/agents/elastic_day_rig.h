@@ -18,16 +18,12 @@
 #include "fake_warning_panel.h"
 #include "platform/defaults/memory_defaults.h"
 #include "transcript_fixture.h"
+#include "borrowed.h"
 
 #include <QTimeZone>
 
 #include <functional>
 #include <memory>
-
-template <class T>
-std::shared_ptr<T> borrowed(T &t) {
-    return std::shared_ptr<T>(&t, [](T *) {});
-}
 
 inline const QByteArray kToolUse = R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"Bash"}]}})" "\n";
 

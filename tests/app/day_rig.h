@@ -24,17 +24,12 @@
 #include <QTimeZone>
 
 #include <memory>
+#include "borrowed.h"
 
 // A local Berlin time (the tests' zone) as a UTC instant.
 inline QDateTime berlin(int y, int mo, int d, int h, int mi = 0, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone("Europe/Berlin")).toUTC();
-}
-
-template <class T>
-std::shared_ptr<T> borrowed(T& t)
-{
-    return std::shared_ptr<T>(&t, [](T*) {});
 }
 
 struct DayRig {

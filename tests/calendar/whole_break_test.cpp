@@ -20,17 +20,12 @@
 #include "platform/calstore/vdir_store.h"
 #include "platform/defaults/memory_defaults.h"
 #include "vdir_fixture.h"
+#include "borrowed.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class T>
-std::shared_ptr<T> borrowed(T& t)
-{
-    return std::shared_ptr<T>(&t, [](T*) {});
-}
 
 QByteArray icsTime(const QDateTime& t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
