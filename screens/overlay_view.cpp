@@ -57,7 +57,10 @@ SpinView* OverlayView::spinView() { return static_cast<SpinView*>(widgetFor(Scre
 QWidget* OverlayView::widgetFor(Screen s) {
     switch (s) {
     case Screen::choosing:
-        if (!spin_) spin_ = new SpinView(b_, app_, clock_, [this] { setPicking(true); }, this);
+        if (!spin_) {
+            spin_ = new SpinView(b_, app_, clock_, [this] { setPicking(true); }, this);
+            spin_->setTilesInBackground(true);
+        }
         return spin_;
     case Screen::pickGrid:
         if (!pick_) pick_ = new PickGrid(b_, app_, *this, this);

@@ -18,6 +18,7 @@
 #include <QRadialGradient>
 #include <QtMath>
 #include <cmath>
+#include <cstring>
 
 const QColor SpinView::gold = QColor::fromRgbF(1.0f, 0.8f, 0.3f);
 const QColor SpinView::violet = QColor::fromRgbF(0.74f, 0.56f, 1.0f);
@@ -61,6 +62,7 @@ SpinView::SpinView(Brain& b, AppActions& app, const Clock& clock, std::function<
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;
     tiles_.setMaxCost(48 * 1024 * 1024);
+    blurring_.setMaxThreadCount(1);
     frames_.setTimerType(Qt::PreciseTimer);
     frames_.setInterval(16);
     connect(&frames_, &QTimer::timeout, this, [this] {
@@ -71,7 +73,10 @@ SpinView::SpinView(Brain& b, AppActions& app, const Clock& clock, std::function<
     modelChanged();
 }
 
-SpinView::~SpinView() = default;
+SpinView::~SpinView() {
+    blurring_.clear();
+    blurring_.waitForDone();
+}
 
 void SpinView::modelChanged() {
     tints_.clear();
@@ -209,35 +214,72 @@ void SpinView::rays(QPainter& p, const Frame& f) {
     p.restore();
 }
 
+QString SpinView::tileKey(const Activity& a, double k, int qStep, int sStep) const {
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+        .arg(a.id, a.name, a.emoji)
+        .arg(qRound(k * 1000))
+        .arg(qStep)
+        .arg(sStep)
+        .arg(tintOf(a.category).rgba())
+        .arg(fg_.rgba());
+}
+
 const QImage& SpinView::tileImage(const Activity& a, double k, int qStep, int sStep) {
-    const int blurRadius = sStep;  // 5s, in whole pixels
+    return sStep > 0 ? movingTile(a, k, qStep, sStep) : stillTile(a, k, qStep);
+}
+
+namespace {
+// A moving tile: the still tile with room for the blur, blurred (radius `sStep` pixels)
+// and stretched upright by 1 + sStep / 10. Pure pixel work, safe on any thread.
+QImage blurredTile(const QImage& still, int sStep) {
+    const int grow = sStep * 2;
+    QImage img(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const qsizetype row = qsizetype(still.width()) * 4;
+    for (int y = 0; y < still.height(); ++y)
+        std::memcpy(img.scanLine(y + grow) + qsizetype(grow) * 4, still.constScanLine(y), size_t(row));
     const double stretch = 1 + 0.5 * sStep / 5.0;
-    const QColor g = tintOf(a.category);
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
-                            .arg(a.id, a.name, a.emoji)
-                            .arg(qRound(k * 1000))
-                            .arg(qStep)
-                            .arg(blurRadius)
-                            .arg(g.rgba())
-                            .arg(fg_.rgba());
+    WFGlow::blurImage(img, sStep, QSize(img.width(), qRound(img.height() * stretch)));
+    return img;
+}
+}  // namespace
+
+const QImage& SpinView::movingTile(const Activity& a, double k, int qStep, int sStep) {
+    const QString key = tileKey(a, k, qStep, sStep);
     if (QImage* hit = tiles_.object(key)) return *hit;
-    const int pad = blurRadius * 2 + 3;
-    QImage* img = nullptr;
-    if (blurRadius > 0) {
-        // A moving tile is the still tile with more room for the blur, blurred and stretched.
-        const QImage still = tileImage(a, k, qStep, 0);
-        const int grow = pad - 3;
-        img = new QImage(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
-        img->fill(Qt::transparent);
-        {
-            QPainter tp(img);
-            tp.setCompositionMode(QPainter::CompositionMode_Source);
-            tp.drawImage(grow, grow, still);
-        }
-        WFGlow::blurImage(*img, blurRadius, QSize(img->width(), qRound(img->height() * stretch)));
+    const QImage& still = stillTile(a, k, qStep);
+    if (!background_) {
+        auto* img = new QImage(blurredTile(still, sStep));
         tiles_.insert(key, img, int(img->sizeInBytes()));
         return *tiles_.object(key);
     }
+    if (!pending_.contains(key)) {
+        pending_.insert(key);
+        blurring_.start([this, key, still, sStep] {
+            const QImage img = blurredTile(still, sStep);
+            QMetaObject::invokeMethod(
+                this,
+                [this, key, img] {
+                    pending_.remove(key);
+                    tiles_.insert(key, new QImage(img), int(img.sizeInBytes()));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    // Until it is ready: the nearest blur level of this highlight that is ready, else the still tile.
+    for (int d = 1; d <= 5; ++d)
+        for (const int s : {sStep - d, sStep + d})
+            if (s >= 1 && s <= 5)
+                if (QImage* near = tiles_.object(tileKey(a, k, qStep, s))) return *near;
+    return still;
+}
+
+const QImage& SpinView::stillTile(const Activity& a, double k, int qStep) {
+    const QString key = tileKey(a, k, qStep, 0);
+    if (QImage* hit = tiles_.object(key)) return *hit;
+    const QColor g = tintOf(a.category);
+    const int pad = 3;
+    QImage* img = nullptr;
     const double q = qStep / 8.0;
     const double tw = k * (780 + 80 * q), th = 92 * k;
     img = new QImage(qCeil(tw) + 2 * pad, qCeil(th) + 2 * pad, QImage::Format_ARGB32_Premultiplied);
@@ -293,7 +335,10 @@ void SpinView::reel(QPainter& p, const Frame& f) {
         const double d = std::abs(double(n) - pos);
         if (f.landed && d < 0.5) continue;
         const double q = qMax(1 - d, 0.0);
-        const QImage& img = tileImage(a, f.k, qRound(q * 8), sStep);
+        // The faster the strip, the fewer highlight steps a blurred tile takes: each one is
+        // an image of its own, and at speed a tile crosses the centre in a frame or two.
+        const int qGrid = sStep == 0 ? 1 : sStep <= 2 ? 2 : 4;
+        const QImage& img = tileImage(a, f.k, qRound(q * 8 / qGrid) * qGrid, sStep);
         const double opacity = (1 - e) * qMax(1 - 0.13 * d, 0.12);
         if (opacity <= 0) continue;
         const double cy = f.H / 2 + (1 + 9 * e) * 108 * f.k * (double(n) - pos);

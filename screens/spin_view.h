@@ -3,7 +3,8 @@
 // the landing burst and flash, the landed card with its choices, and the idle emblem
 // before the first spin. Every frame is a function of the day model and the frame time;
 // what does not change from frame to frame (tile images, the card's text layout, glows)
-// is cached and dropped when the model changes.
+// is cached and dropped when the model changes. On screen, the blurred tiles of the moving
+// strip are made on a worker thread; until one is ready the nearest ready tile stands in.
 
 #include "engine/records.h"
 #include "screens/kit/hit_regions.h"
@@ -12,6 +13,8 @@
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
+#include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -44,6 +47,8 @@ public:
     bool animating() const;
     // The default text colour of the tiles and the card (the overlay's ink, or white).
     void setForeground(const QColor& c) { fg_ = c; tiles_.clear(); update(); }
+    // Blurred tiles made on a worker thread (on screen) or at once (snapshots, the default).
+    void setTilesInBackground(bool on) { background_ = on; }
 
     static double easeOutBack(double x);
     static double noise(int i, double x);
@@ -66,7 +71,10 @@ private:
     QColor tintOf(const QString& category) const;
     void rays(QPainter& p, const Frame& f);
     void reel(QPainter& p, const Frame& f);
+    QString tileKey(const Activity& a, double k, int qStep, int sStep) const;
     const QImage& tileImage(const Activity& a, double k, int qStep, int sStep);
+    const QImage& stillTile(const Activity& a, double k, int qStep);
+    const QImage& movingTile(const Activity& a, double k, int qStep, int sStep);
     void selector(QPainter& p, const Frame& f);
     void box(QPainter& p, const Frame& f);
     void burst(QPainter& p, const Frame& f);
@@ -86,4 +94,9 @@ private:
     mutable QHash<QString, QColor> tints_;
     QCache<QString, QImage> tiles_;
     std::unique_ptr<Card> card_;
+
+    // Blurred tiles being made in the background, by key.
+    bool background_ = false;
+    QSet<QString> pending_;
+    QThreadPool blurring_;  // last: waited for before anything it hands results to goes
 };

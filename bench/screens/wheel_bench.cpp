@@ -1,7 +1,8 @@
 // Frame cost of the break wheel at three display sizes through its moving phases: the idle
 // emblem, a whole spin (fast to slow) and the landing celebration. Each iteration draws one
 // frame 1/60 s after the last, cycling through the phase. Reports the median and the worst
-// frame in milliseconds.
+// frame in milliseconds. "live spinning" is the spin as the overlay draws it, with the
+// blurred tiles made on the worker thread (the main thread's time only).
 #include "app/app_actions.h"
 #include "engine/starter.h"
 #include "model/brain.h"
@@ -83,7 +84,7 @@ private:
     Brain& b_;
 };
 
-enum Phase { idle, spinning, landing };
+enum Phase { idle, spinning, landing, liveSpinning };
 
 void wheelFrames(benchmark::State& state) {
     app();
@@ -96,13 +97,14 @@ void wheelFrames(benchmark::State& state) {
     Brain b(defaults, dir.path(), clock, ding, 60.0);
     Inert actions(b);
     SpinView view(b, actions, clock, {});
+    view.setTilesInBackground(phase == liveSpinning);
     view.resize(size);
     const QList<Activity> reel = b.catalog().activities.mid(0, 14);
     const QDateTime start = clock.t;
     b.setStage(Stage::choosing);
     b.setReel(reel);
     double span = 1;
-    if (phase == spinning) {
+    if (phase == spinning || phase == liveSpinning) {
         b.setReelAnim(Brain::ReelAnim{0, 3.0 * reel.size() + 4, start, 4.0});
         b.setSpinning(true);
         span = 4.0;
@@ -126,6 +128,9 @@ void wheelFrames(benchmark::State& state) {
         p.end();
         ms.push_back(t.nsecsElapsed() / 1e6);
         benchmark::DoNotOptimize(frame.constBits());
+        state.PauseTiming();
+        QCoreApplication::processEvents();  // tiles the worker has finished
+        state.ResumeTiming();
     }
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
@@ -135,8 +140,8 @@ void wheelFrames(benchmark::State& state) {
 
 BENCHMARK(wheelFrames)
     ->ArgNames({"w", "h", "phase"})
-    ->ArgsProduct({{1728}, {1117}, {idle, spinning, landing}})
-    ->ArgsProduct({{2560}, {1440}, {idle, spinning, landing}})
-    ->ArgsProduct({{3840}, {2160}, {idle, spinning, landing}})
+    ->ArgsProduct({{1728}, {1117}, {idle, spinning, landing, liveSpinning}})
+    ->ArgsProduct({{2560}, {1440}, {idle, spinning, landing, liveSpinning}})
+    ->ArgsProduct({{3840}, {2160}, {idle, spinning, landing, liveSpinning}})
     ->Iterations(360)
     ->Unit(benchmark::kMillisecond);

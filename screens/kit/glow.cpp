@@ -99,7 +99,8 @@ namespace {
 // row by row so the pass walks memory in order.
 void boxBlurArgb(QImage& img, int r) {
     const int w = img.width(), h = img.height();
-    const int div = 2 * r + 1;
+    // Division by the box size as a multiply and shift: sums stay below 256 × (2r + 1).
+    const quint32 inv = (1u << 16) / quint32(2 * r + 1) + 1;
     std::vector<int> line(size_t(w) * 4);
     for (int y = 0; y < h; ++y) {
         uchar* row = img.scanLine(y);
@@ -111,7 +112,7 @@ void boxBlurArgb(QImage& img, int r) {
                 sum += row[qMin(x + r + 1, w - 1) * 4 + c] - row[qMax(x - r, 0) * 4 + c];
             }
         }
-        for (int i = 0; i < w * 4; ++i) row[i] = uchar(line[size_t(i)] / div);
+        for (int i = 0; i < w * 4; ++i) row[i] = uchar((quint32(line[size_t(i)]) * inv) >> 16);
     }
     const QImage src = img.copy();
     std::vector<int> sums(size_t(w) * 4, 0);
@@ -123,11 +124,68 @@ void boxBlurArgb(QImage& img, int r) {
     }
     for (int y = 0; y < h; ++y) {
         uchar* out = img.scanLine(y);
-        for (int x = 0; x < n; ++x) out[x] = uchar(s[x] / div);
+        for (int x = 0; x < n; ++x) out[x] = uchar((quint32(s[x]) * inv) >> 16);
         const uchar* add = src.constScanLine(qMin(y + r + 1, h - 1));
         const uchar* sub = src.constScanLine(qMax(y - r, 0));
         for (int x = 0; x < n; ++x) s[x] += add[x] - sub[x];
     }
+}
+
+// Halves an image in each direction, each output pixel the mean of a 2 × 2 block.
+QImage halve(const QImage& src) {
+    const int w = src.width(), h = src.height();
+    const int hw = qMax(1, w / 2), hh = qMax(1, h / 2);
+    QImage out(hw, hh, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < hh; ++y) {
+        const uchar* a = src.constScanLine(qMin(2 * y, h - 1));
+        const uchar* b = src.constScanLine(qMin(2 * y + 1, h - 1));
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < hw; ++x) {
+            const int x0 = qMin(2 * x, w - 1) * 4, x1 = qMin(2 * x + 1, w - 1) * 4;
+            for (int c = 0; c < 4; ++c) o[x * 4 + c] = uchar((a[x0 + c] + a[x1 + c] + b[x0 + c] + b[x1 + c] + 2) >> 2);
+        }
+    }
+    return out;
+}
+
+// Bilinear resampling to `size` (pixel centres aligned), on premultiplied pixels.
+QImage resample(const QImage& src, QSize size) {
+    const int sw = src.width(), sh = src.height(), W = size.width(), H = size.height();
+    QImage out(W, H, QImage::Format_ARGB32_Premultiplied);
+    // Per output column: the left source column and the weight (0…256) of the right one.
+    std::vector<int> xi(static_cast<size_t>(W)), xf(static_cast<size_t>(W));
+    for (int x = 0; x < W; ++x) {
+        const double sx = qBound(0.0, (x + 0.5) * sw / W - 0.5, double(sw - 1));
+        xi[size_t(x)] = qMin(int(sx), sw - 1);
+        xf[size_t(x)] = xi[size_t(x)] + 1 < sw ? int((sx - xi[size_t(x)]) * 256 + 0.5) : 0;
+    }
+    // Source rows stretched horizontally, kept for the output rows between them.
+    std::vector<int> rowA(static_cast<size_t>(W) * 4), rowB(static_cast<size_t>(W) * 4);
+    int haveA = -1, haveB = -1;
+    auto stretch = [&](int sy, std::vector<int>& dst) {
+        const uchar* r = src.constScanLine(sy);
+        for (int x = 0; x < W; ++x) {
+            const int i = xi[size_t(x)] * 4, f = xf[size_t(x)];
+            const int j = f ? i + 4 : i;
+            for (int c = 0; c < 4; ++c) dst[size_t(x) * 4 + c] = r[i + c] * (256 - f) + r[j + c] * f;
+        }
+    };
+    const int n = W * 4;
+    for (int y = 0; y < H; ++y) {
+        const double sy = qBound(0.0, (y + 0.5) * sh / H - 0.5, double(sh - 1));
+        const int y0 = qMin(int(sy), sh - 1), y1 = qMin(y0 + 1, sh - 1);
+        const int f = int((sy - y0) * 256 + 0.5);
+        if (haveA != y0) {
+            if (haveB == y0) { std::swap(rowA, rowB); std::swap(haveA, haveB); }
+            else { stretch(y0, rowA); haveA = y0; }
+        }
+        if (haveB != y1) { stretch(y1, rowB); haveB = y1; }
+        const int* a = rowA.data();
+        const int* b = rowB.data();
+        uchar* o = out.scanLine(y);
+        for (int i = 0; i < n; ++i) o[i] = uchar((a[i] * (256 - f) + b[i] * f + 32768) >> 16);
+    }
+    return out;
 }
 }  // namespace
 
@@ -136,15 +194,11 @@ void blurImage(QImage& image, qreal radius, QSize size) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // Blurred at half size: a quarter of the work, and the result is soft anyway.
-    const QSize full = image.size();
-    QImage half = image.scaled(qMax(1, full.width() / 2), qMax(1, full.height() / 2), Qt::IgnoreAspectRatio,
-                               Qt::SmoothTransformation)
-                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage half = halve(image);
     const qreal sigma = radius / 4.0;  // radius / 2, at half size
     const int box = qMax(1, int(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
     for (int i = 0; i < 3; ++i) boxBlurArgb(half, box);
-    image = half.scaled(size.isValid() ? size : full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image = resample(half, size.isValid() && !size.isEmpty() ? size : image.size());
 }
 
 int cachedImages() { return cache().count(); }

@@ -1,7 +1,8 @@
 // The view kit: fonts and symbols are really there, the glyph table, the medallion's mark,
-// category titles, text limits and the hold-to-unlock timing.
+// category titles, text limits, the blur and the hold-to-unlock timing.
 #include "screens/kit/emblems.h"
 #include "screens/kit/fonts.h"
+#include "screens/kit/glow.h"
 #include "screens/kit/hold_to_unlock.h"
 #include "screens/kit/pretty.h"
 #include "screens/kit/symbols.h"
@@ -143,4 +144,37 @@ TEST(HoldToUnlock, DriftingMoreThanTenPixelsCancels) {
         h.after(2.5);
         EXPECT_EQ(h.fired, fires) << "drift " << dx;
     }
+}
+
+TEST(ScreenKit, BlurKeepsFlatColourFlatSpreadsAPointEvenlyAndStretchesToTheAskedSize) {
+    struct Case {
+        QSize from, to;
+    } cases[] = {{{906, 138}, {906, 207}}, {{41, 17}, {41, 17}}, {{3, 5}, {3, 8}}, {{1, 1}, {1, 1}}};
+    for (const Case& c : cases) {
+        for (const QColor flat : {QColor(255, 255, 255), QColor(200, 40, 90, 128)}) {
+            QImage img(c.from, QImage::Format_ARGB32_Premultiplied);
+            img.fill(flat);
+            const QRgb expected = img.pixel(0, 0);
+            WFGlow::blurImage(img, 5, c.to);
+            ASSERT_EQ(img.size(), c.to);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    ASSERT_EQ(img.pixel(x, y), expected)
+                        << c.from.width() << "x" << c.from.height() << " at " << x << "," << y;
+        }
+    }
+    // A bright square in the middle spreads the same way left and right, up and down.
+    QImage dot(64, 64, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    for (int y = 30; y < 34; ++y)
+        for (int x = 30; x < 34; ++x) dot.setPixel(x, y, qRgba(255, 255, 255, 255));
+    WFGlow::blurImage(dot, 4);
+    EXPECT_GT(qAlpha(dot.pixel(31, 31)), 0);
+    EXPECT_LT(qAlpha(dot.pixel(31, 31)), 255);
+    EXPECT_GT(qAlpha(dot.pixel(27, 31)), 0);
+    for (int d = 1; d < 8; ++d) {
+        EXPECT_EQ(dot.pixel(31 - d, 31), dot.pixel(32 + d, 31)) << d;
+        EXPECT_EQ(dot.pixel(31, 31 - d), dot.pixel(31, 32 + d)) << d;
+    }
+    EXPECT_EQ(qAlpha(dot.pixel(2, 2)), 0);
 }

@@ -3,6 +3,7 @@
 #include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
 
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,45 @@ TEST(Wheel, CountsFramesOnlyWhileSpinningAndDrawsAnEmptyReel) {
     w.land("walk");
     EXPECT_EQ(spinFrames(), 2);
     EXPECT_FALSE(w.view.animating());
+}
+
+// A fast frame of a spin over the whole catalog, drawn into an image at `at`.
+QImage spinFrame(SpinView& view, const QDateTime& at) {
+    QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    view.render(p, img.size(), at);
+    return img;
+}
+
+TEST(Wheel, BlurredTilesMadeInTheBackgroundEndUpExactlyAsIfMadeAtOnce) {
+    ScreenFixture f(wheelCatalog());
+    f.b().setStage(Stage::choosing);
+    f.b().setReel(f.b().catalog().activities);
+    f.b().setReelAnim(Brain::ReelAnim{0, 40, f.clock.now(), 4.0});
+    f.b().setSpinning(true);
+    const QDateTime at = f.clock.now().addMSecs(300);  // at full speed: the most blurred tiles
+
+    SpinView atOnce(f.b(), *f.app, f.clock, {});
+    const QImage expected = spinFrame(atOnce, at);
+
+    SpinView live(f.b(), *f.app, f.clock, {});
+    live.setTilesInBackground(true);
+    QImage frame = spinFrame(live, at);  // drawn with stand-ins while the worker blurs
+    EXPECT_NE(frame, expected);
+    for (int i = 0; i < 200 && frame != expected; ++i) {
+        QTest::qWait(10);
+        frame = spinFrame(live, at);
+    }
+    EXPECT_EQ(frame, expected);
+
+    // A view that goes while its tiles are still being made takes its work down with it.
+    for (int i = 0; i < 5; ++i) {
+        auto gone = std::make_unique<SpinView>(f.b(), *f.app, f.clock, std::function<void()>{});
+        gone->setTilesInBackground(true);
+        spinFrame(*gone, at.addMSecs(40 * i));
+    }
+    QTest::qWait(50);
 }
 
 TEST(Wheel, Helpers) {
