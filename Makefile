@@ -21,8 +21,7 @@ build: configure
 
 run: build
 	@cmake --build $(BUILD) --target desktop-entry >/dev/null 2>&1 || true
-	@if [ -x $(BUILD)/bin/wrenfield ]; then exec $(BUILD)/bin/wrenfield $(ARGS); \
-	 else echo "The program itself is not built yet." >&2; exit 1; fi
+	exec $(BUILD)/bin/wrenfield $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
