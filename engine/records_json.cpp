@@ -79,6 +79,16 @@ bool readList(const QJsonValue &v, QList<T> &out, F readOne)
     return true;
 }
 
+// A whole-record decoder in the reader form.
+template <typename T, std::optional<T> (*decode)(const QJsonValue &)>
+bool readRecord(const QJsonValue &v, T &out)
+{
+    const std::optional<T> r = decode(v);
+    if (r)
+        out = *r;
+    return r.has_value();
+}
+
 bool readStringList(const QJsonValue &v, QStringList &out) { return readList<QString>(v, out, readString); }
 bool readIntList(const QJsonValue &v, QList<qint64> &out) { return readList<qint64>(v, out, readInt); }
 bool readDoubleList(const QJsonValue &v, QList<double> &out) { return readList<double>(v, out, readDouble); }
@@ -362,12 +372,34 @@ bool readCategories(const QJsonValue &v, QMap<QString, CategoryRule> &out)
 
 bool readActivities(const QJsonValue &v, QList<Activity> &out)
 {
-    return readList<Activity>(v, out, [](const QJsonValue &e, Activity &a) {
-        const auto d = decodeActivity(e);
-        if (d)
-            a = *d;
-        return d.has_value();
-    });
+    return readList<Activity>(v, out, readRecord<Activity, decodeActivity>);
+}
+
+// Each member encoded by `encodeOne`; nullopt when one of them cannot be.
+template <typename T, typename F>
+std::optional<QJsonObject> encodeMap(const QMap<QString, T> &map, F encodeOne)
+{
+    QJsonObject out;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const std::optional<QJsonObject> o = encodeOne(it.value());
+        if (!o)
+            return std::nullopt;
+        out.insert(it.key(), *o);
+    }
+    return out;
+}
+
+template <typename T, typename F>
+std::optional<QJsonArray> encodeList(const QList<T> &list, F encodeOne)
+{
+    QJsonArray out;
+    for (const T &e : list) {
+        const std::optional<QJsonObject> o = encodeOne(e);
+        if (!o)
+            return std::nullopt;
+        out.append(*o);
+    }
+    return out;
 }
 
 }  // namespace
@@ -398,33 +430,14 @@ std::optional<QJsonObject> encodeCatalogObject(const Catalog &c)
     w.put("dayStart", c.dayStart);
     w.put("dayEnd", c.dayEnd);
 
-    QJsonObject groups;
-    for (auto it = c.groups.begin(); it != c.groups.end(); ++it) {
-        const auto r = encodeGroupRule(it.value());
-        if (!r)
-            return std::nullopt;
-        groups.insert(it.key(), *r);
-    }
-    w.obj.insert(QStringLiteral("groups"), groups);
-
-    QJsonObject categories;
-    for (auto it = c.categories.begin(); it != c.categories.end(); ++it) {
-        const auto r = encodeCategoryRule(it.value());
-        if (!r)
-            return std::nullopt;
-        categories.insert(it.key(), *r);
-    }
-    w.obj.insert(QStringLiteral("categories"), categories);
-
-    QJsonArray activities;
-    for (const Activity &a : c.activities) {
-        const auto o = encodeActivity(a);
-        if (!o)
-            return std::nullopt;
-        activities.append(*o);
-    }
-    w.obj.insert(QStringLiteral("activities"), activities);
-
+    const auto groups = encodeMap(c.groups, encodeGroupRule);
+    const auto categories = encodeMap(c.categories, encodeCategoryRule);
+    const auto activities = encodeList(c.activities, encodeActivity);
+    if (!groups || !categories || !activities)
+        return std::nullopt;
+    w.obj.insert(QStringLiteral("groups"), *groups);
+    w.obj.insert(QStringLiteral("categories"), *categories);
+    w.obj.insert(QStringLiteral("activities"), *activities);
     w.put("checklist", c.checklist);
     return w.result();
 }
@@ -451,28 +464,16 @@ std::optional<QByteArray> encodeCatalog(const Catalog &catalog)
 std::optional<QList<Done>> decodeHistory(const QByteArray &json)
 {
     const auto v = parseDocument(json);
-    if (!v || !v->isArray())
-        return std::nullopt;
     QList<Done> out;
-    const bool ok = readList<Done>(*v, out, [](const QJsonValue &e, Done &d) {
-        const auto r = decodeDone(e);
-        if (r)
-            d = *r;
-        return r.has_value();
-    });
-    if (!ok)
+    if (!v || !readList<Done>(*v, out, readRecord<Done, decodeDone>))
         return std::nullopt;
     return out;
 }
 
 std::optional<QByteArray> encodeHistory(const QList<Done> &history)
 {
-    QJsonArray arr;
-    for (const Done &d : history) {
-        const auto o = encodeDone(d);
-        if (!o)
-            return std::nullopt;
-        arr.append(*o);
-    }
-    return QJsonDocument(arr).toJson(QJsonDocument::Compact);
+    const auto arr = encodeList(history, encodeDone);
+    if (!arr)
+        return std::nullopt;
+    return QJsonDocument(*arr).toJson(QJsonDocument::Compact);
 }

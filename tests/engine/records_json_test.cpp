@@ -61,8 +61,7 @@ TEST(RecordsJson, CatalogRoundTripKeepsEveryFieldAndSortsKeys)
     c.horizon = QList<double>{};  // present but empty stays present
     c.groups = {{"ex", GroupRule{3, 90}}, {"vig", GroupRule{1, std::nullopt}}};
     c.categories = {{"outdoors", CategoryRule{3, 5}}};
-    Activity bare = fullActivity();
-    bare = Activity{};
+    Activity bare;
     bare.id = "b";
     bare.emoji = "x";
     bare.name = "B";
@@ -96,28 +95,17 @@ TEST(RecordsJson, CatalogDecodeFailsAsAWhole)
         const char *what;
         QByteArray json;
     };
-    const QByteArray act = kActivity;
-    QByteArray noWeight = act;
-    noWeight.replace(",\"weight\":4", "");
-    QByteArray nullFrom = act;
-    nullFrom.replace("\"from\":8", "\"from\":null");
-    QByteArray stringTo = act;
-    stringTo.replace("\"to\":22.5", "\"to\":\"22.5\"");
-    QByteArray fractionalMax = act;
-    fractionalMax.replace("\"maxPerDay\":2", "\"maxPerDay\":2.5");
-    QByteArray boolAsInt = act;
-    boolAsInt.replace("\"weight\":4", "\"weight\":4,\"daylight\":1");
-    QByteArray badGroupsElem = act;
-    badGroupsElem.replace("\"weight\":4", "\"weight\":4,\"groups\":[\"ex\",3]");
+    // The catalog with one piece of the activity replaced.
+    auto edited = [](const char *from, const char *to) { return catalogWith(QByteArray(kActivity).replace(from, to)); };
     const Case cases[] = {
         {"not JSON", "{\"latitude\":"},
         {"top level array", "[]"},
-        {"activity without weight", catalogWith(noWeight)},
-        {"null in required field", catalogWith(nullFrom)},
-        {"string where a number belongs", catalogWith(stringTo)},
-        {"fraction in an Int", catalogWith(fractionalMax)},
-        {"number where a Bool belongs", catalogWith(boolAsInt)},
-        {"wrong element type in a list", catalogWith(badGroupsElem)},
+        {"activity without weight", edited(",\"weight\":4", "")},
+        {"null in required field", edited("\"from\":8", "\"from\":null")},
+        {"string where a number belongs", edited("\"to\":22.5", "\"to\":\"22.5\"")},
+        {"fraction in an Int", edited("\"maxPerDay\":2", "\"maxPerDay\":2.5")},
+        {"number where a Bool belongs", edited("\"weight\":4", "\"weight\":4,\"daylight\":1")},
+        {"wrong element type in a list", edited("\"weight\":4", "\"weight\":4,\"groups\":[\"ex\",3]")},
         {"group rule without cap", catalogWith(kActivity, R"({"ex":{"gap":90}})")},
         {"missing categories", QByteArray(good).replace("\"categories\"", "\"categoriez\"")},
     };
@@ -154,6 +142,8 @@ TEST(RecordsJson, HistoryDatesAreWholeSecondsUtcWithZ)
 
     // A date in another zone's offset is the same instant.
     EXPECT_EQ(parseIsoDate("2025-03-14T16:09:26+01:00"), utc(2025, 3, 14, 15, 9, 26));
+    // Before 1970 the fraction is dropped toward the past too.
+    EXPECT_EQ(isoDate(utc(1969, 12, 31, 23, 59, 59, 500)), "1969-12-31T23:59:59Z");
 }
 
 TEST(RecordsJson, HistoryNullOptionalReadsAbsentAndBadRecordsFailTheFile)
@@ -168,6 +158,7 @@ TEST(RecordsJson, HistoryNullOptionalReadsAbsentAndBadRecordsFailTheFile)
         R"([{"id":"a","category":"c","at":"2025-03-14 15:09:26Z"}])",
         R"([{"id":"a","category":"c","at":"2025-02-30T15:09:26Z"}])",
         R"([{"id":"a","category":"c","at":"2025-03-14T15:09:26"}])",  // no zone
+        R"([{"id":"a","category":"c","at":"2025-03-14T15:09:26+24:00"}])",  // no such offset
         R"([{"id":"a","category":"c","at":1710428966}])",
         R"([{"id":"a","at":"2025-03-14T15:09:26Z"}])",
         R"([{"id":"a","category":"c","at":"2025-03-14T15:09:26Z","mess":"3"}])",
@@ -192,6 +183,18 @@ TEST(RecordsJson, NonFiniteDoubleFailsEncoding)
     c.horizon.reset();
     c.activities = {a};
     EXPECT_FALSE(encodeCatalog(c));
+}
+
+TEST(RecordsJson, UnwritableDateFailsEncoding)
+{
+    // A date the file format cannot hold is no record written as an empty "at".
+    Done d{"a", "c", QDateTime(), true, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_FALSE(encodeDone(d));
+    EXPECT_FALSE(encodeHistory({d}));
+    d.at = utc(10000, 1, 1, 0, 0, 0);
+    EXPECT_FALSE(encodeHistory({d}));
+    d.at = utc(9999, 12, 31, 23, 59, 59);
+    EXPECT_TRUE(encodeHistory({d}));
 }
 
 TEST(Records, EqualityAndHashing)
