@@ -303,7 +303,7 @@ Engine::LatLon Engine::guessedLocation(const QTimeZone &zone, const QDateTime &n
 
 QStringList Engine::morningChecklist()
 {
-    return starterCatalog().checklist.value_or(QStringList{});
+    return starterChecklist();
 }
 
 const Activity &Engine::freeChoice()
