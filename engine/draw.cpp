@@ -139,14 +139,8 @@ Engine::DayView Engine::dayView(const Catalog &catalog, const QList<Done> &histo
     day.sunsetH = sun.set;
     day.month = cal.month(now);
     day.weekday = cal.weekday(now);
-    day.latest = latestCompleted(history);
-    for (const Done &d : day.householdDone) {  // after the history: on equal times a history record wins
-        auto it = day.latest.find(d.id);
-        if (it == day.latest.end())
-            day.latest.insert(d.id, d);
-        else if (d.at > it->at)
-            *it = d;
-    }
+    // The household after the history: on equal times a history record wins.
+    day.latest = latestCompleted(day.householdDone.isEmpty() ? history : history + day.householdDone);
 
     for (const Done &d : household) {
         if (todayRange.contains(d.at))

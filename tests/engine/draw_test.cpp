@@ -2,6 +2,7 @@
 #include "engine/starter.h"
 #include "engine/sun.h"
 #include "support/fake_random.h"
+#include "tests/engine/rule_fixtures.h"
 
 #include <QTimeZone>
 #include <cmath>
@@ -9,28 +10,9 @@
 
 namespace {
 
-const Cal berlin(QTimeZone("Europe/Berlin"));
-
 QDateTime on(int y, int m, int d, int h, int mi = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, mi), berlin.zone()).toUTC();
-}
-// Wednesday 2024-03-20.
-QDateTime wed(int h, int mi = 0) { return on(2024, 3, 20, h, mi); }
-
-Activity act(const QString &id, const QString &category = "rest", double weight = 1)
-{
-    Activity a;
-    a.id = id;
-    a.emoji = "*";
-    a.name = id;
-    a.category = category;
-    a.how = "-";
-    a.maxPerDay = 9;
-    a.from = 0;
-    a.to = 24;
-    a.weight = weight;
-    return a;
 }
 
 Activity room(const QString &id)
@@ -38,11 +20,6 @@ Activity room(const QString &id)
     Activity a = act(id, "home");
     a.groups = QStringList{"clean"};
     return a;
-}
-
-Done rec(const QString &id, const QDateTime &at, const QString &category = "rest")
-{
-    return Done{id, category, at, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 
 Catalog catalogOf(QList<Activity> activities)
@@ -288,6 +265,13 @@ TEST(Draw, WeightFactors)
     Done manyMins = mins;
     manyMins.mins = 150;
     auto withMess = [&](qint64 m) { Done d = rated; d.mess = m; return QList<Done>{d}; };
+    // Another member's completed rating of the same room at `at`.
+    auto theirRating = [&](const QDateTime &at, qint64 m) {
+        Done d = rec("r", at, "home");
+        d.note = "household";
+        d.mess = m;
+        return QList<Done>{d};
+    };
 
     const Case cases[] = {
         {"a tiny weight counts as 0.01", light, {}, {}, wed(12), 2, 0.01},
@@ -301,6 +285,8 @@ TEST(Draw, WeightFactors)
         {"room last rated normal", r, withMess(2), {}, wed(12), 2, 1.5},
         {"room last rated spotless", r, withMess(1), {}, wed(12), 2, 1},
         {"room while another member works on one", r, withMess(1), {live}, wed(12), 2, 2.5},
+        {"a later household rating counts", r, withMess(3), theirRating(rated.at.addSecs(1), 1), wed(12), 2, 1},
+        {"on equal times the history's rating counts", r, withMess(3), theirRating(rated.at, 1), wed(12), 2, 3},
         {"outdoors on a Saturday afternoon, 30 minutes this week", walk, {mins}, {}, on(2024, 3, 23, 13), 2, 4},
         {"outdoors on a Saturday morning", walk, {mins}, {}, on(2024, 3, 23, 11), 2, 3},
         {"outdoors on a Tuesday afternoon", walk, {}, {}, on(2024, 3, 19, 13), 2, 3},
