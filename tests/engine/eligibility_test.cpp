@@ -1,38 +1,10 @@
-#include "engine/draw.h"
 #include "engine/eligibility.h"
+#include "tests/engine/rule_fixtures.h"
 
-#include <QTimeZone>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-const Cal berlin(QTimeZone("Europe/Berlin"));
-
-// Wednesday 2024-03-20 in Berlin at the given clock time.
-QDateTime wed(int h, int m = 0, int s = 0)
-{
-    return QDateTime(QDate(2024, 3, 20), QTime(h, m, s), berlin.zone()).toUTC();
-}
-
-Activity act(const QString &id, const QString &category = "rest")
-{
-    Activity a;
-    a.id = id;
-    a.emoji = "*";
-    a.name = id;
-    a.category = category;
-    a.how = "-";
-    a.maxPerDay = 9;
-    a.from = 0;
-    a.to = 24;
-    return a;
-}
-
-Done rec(const QString &id, const QDateTime &at, const QString &category = "rest")
-{
-    return Done{id, category, at, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-}
 
 // The levels (0–3) at which `a` is eligible, as a string such as "0123" or "3".
 struct Probe {
@@ -70,6 +42,14 @@ struct Case {
 TEST(Eligibility, RulesByLevel)
 {
     const Activity seatedOther = [] { Activity s = act("s1"); s.seated = true; return s; }();
+    // `a` and the catalog's "room2" share the group "clean" (cap 2, gap 120 minutes).
+    auto cleanGroup = [](Activity &a, Probe &p) {
+        a.groups = QStringList{"clean"};
+        p.catalog.groups = {{"clean", GroupRule{2, 120}}};
+        Activity room = act("room2");
+        room.groups = QStringList{"clean"};
+        p.catalog.activities = {room};
+    };
     const Case cases[] = {
         {"plain activity", [](Activity &, Probe &) {}, "0123"},
         {"switched off", [](Activity &a, Probe &) { a.off = true; }, ""},
@@ -96,6 +76,11 @@ TEST(Eligibility, RulesByLevel)
              p.now = wed(19, 30);
              p.history = {rec("y", wed(9))};
          }, "0123"},
+        {"screen at 20:00", [](Activity &a, Probe &p) {
+             a.groups = QStringList{"screen"};
+             p.now = wed(20);
+             p.history = {rec("y", wed(9))};
+         }, "3"},
         {"screen on a reroll", [](Activity &a, Probe &p) {
              a.groups = QStringList{"screen"};
              p.now = wed(19, 30);
@@ -109,30 +94,18 @@ TEST(Eligibility, RulesByLevel)
              p.history = {rec("y", wed(9))};
          }, "3"},
         {"screen as the first break", [](Activity &a, Probe &) { a.groups = QStringList{"screen"}; }, "3"},
-        {"group gap not yet passed", [](Activity &a, Probe &p) {
-             a.groups = QStringList{"clean"};
-             p.catalog.groups = {{"clean", GroupRule{2, 120}}};
-             Activity room = act("room2");
-             room.groups = QStringList{"clean"};
-             p.catalog.activities = {room};
+        {"group gap not yet passed", [&](Activity &a, Probe &p) {
+             cleanGroup(a, p);
              p.history = {rec("room2", wed(10))};
              p.now = wed(11, 30);
          }, "123"},
-        {"group gap passed", [](Activity &a, Probe &p) {
-             a.groups = QStringList{"clean"};
-             p.catalog.groups = {{"clean", GroupRule{2, 120}}};
-             Activity room = act("room2");
-             room.groups = QStringList{"clean"};
-             p.catalog.activities = {room};
+        {"group gap passed", [&](Activity &a, Probe &p) {
+             cleanGroup(a, p);
              p.history = {rec("room2", wed(10))};
              p.now = wed(12);
          }, "0123"},
-        {"group cap reached", [](Activity &a, Probe &p) {
-             a.groups = QStringList{"clean"};
-             p.catalog.groups = {{"clean", GroupRule{2, 120}}};
-             Activity room = act("room2");
-             room.groups = QStringList{"clean"};
-             p.catalog.activities = {room};
+        {"group cap reached", [&](Activity &a, Probe &p) {
+             cleanGroup(a, p);
              p.history = {rec("room2", wed(8)), rec("x", wed(9))};
              p.now = wed(15);
          }, ""},
