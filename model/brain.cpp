@@ -49,17 +49,6 @@ bool Brain::sameValue(const QDateTime &a, const QDateTime &b) {
     return a.isValid() == b.isValid() && (!a.isValid() || a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch());
 }
 
-bool Brain::sameValue(const QList<WorkSession> &a, const QList<WorkSession> &b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const WorkSession &x = a[i], &y = b[i];
-        if (x.start != y.start || x.end != y.end || x.planned != y.planned || x.pauses != y.pauses ||
-            x.eventID != y.eventID)
-            return false;
-    }
-    return true;
-}
-
 QString Brain::file(const QString &name) const { return QDir(dir_).filePath(name); }
 
 QString Brain::dayKey(const QDateTime &t) const { return cal_.dayKey(t); }

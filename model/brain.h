@@ -357,7 +357,6 @@ private:
     static bool sameValue(const T &a, const T &b) { return a == b; }
     static bool sameValue(const double &a, const double &b);
     static bool sameValue(const QDateTime &a, const QDateTime &b);
-    static bool sameValue(const QList<WorkSession> &a, const QList<WorkSession> &b);
 
     void loadFiles();
     void restore();

@@ -25,64 +25,47 @@ const char *const kStages[] = {"workReady", "working", "workPaused", "choosing",
                                "breakDone", "morning", "dayOff", "evening"};
 
 // ---- strict readers --------------------------------------------------------------
+// Each reads one JSON value, or gives nothing for a value of another type.
 
-bool reqString(const QJsonObject &o, const char *k, QString &out) {
-    const QJsonValue v = o.value(QLatin1String(k));
-    if (!v.isString()) return false;
-    out = v.toString();
-    return true;
+std::optional<QString> readString(const QJsonValue &v) {
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
-bool reqBool(const QJsonObject &o, const char *k, bool &out) {
-    const QJsonValue v = o.value(QLatin1String(k));
-    if (!v.isBool()) return false;
-    out = v.toBool();
-    return true;
+std::optional<bool> readBool(const QJsonValue &v) {
+    return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
 }
 
-bool reqDouble(const QJsonObject &o, const char *k, double &out) {
-    const QJsonValue v = o.value(QLatin1String(k));
-    if (!v.isDouble()) return false;
-    out = v.toDouble();
-    return true;
+std::optional<double> readDouble(const QJsonValue &v) {
+    return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
 }
 
-bool reqInt(const QJsonObject &o, const char *k, qint64 &out) {
-    const QJsonValue v = o.value(QLatin1String(k));
-    if (!v.isDouble()) return false;
+// A whole number only.
+std::optional<qint64> readInt(const QJsonValue &v) {
+    if (!v.isDouble()) return std::nullopt;
     const qint64 a = v.toInteger(0), b = v.toInteger(1);
-    if (a != b) return false;
-    out = a;
+    if (a != b) return std::nullopt;
+    return a;
+}
+
+std::optional<QDateTime> readDate(const QJsonValue &v) { return MicrowaveISO::decodeDate(v); }
+
+// A required member: missing, null or of another type fails.
+template <class T, class Read>
+bool req(const QJsonObject &o, const char *k, T &out, Read read) {
+    std::optional<T> v = read(o.value(QLatin1String(k)));
+    if (!v) return false;
+    out = std::move(*v);
     return true;
 }
 
-bool reqDate(const QJsonObject &o, const char *k, QDateTime &out) {
-    const QJsonValue v = o.value(QLatin1String(k));
-    if (!v.isString()) return false;
-    auto d = MicrowaveISO::parseDate(v.toString());
-    if (!d) return false;
-    out = *d;
-    return true;
-}
-
-// Absent and null read as absent; any other wrong type fails.
-bool optString(const QJsonObject &o, const char *k, std::optional<QString> &out) {
-    const QJsonValue v = o.value(QLatin1String(k));
-    out.reset();
-    if (v.isUndefined() || v.isNull()) return true;
-    if (!v.isString()) return false;
-    out = v.toString();
-    return true;
-}
-
-bool optDate(const QJsonObject &o, const char *k, std::optional<QDateTime> &out) {
+// An optional member: absent and null read as absent; any other wrong type fails.
+template <class T, class Read>
+bool opt(const QJsonObject &o, const char *k, std::optional<T> &out, Read read) {
     const QJsonValue v = o.value(QLatin1String(k));
     out.reset();
     if (v.isUndefined() || v.isNull()) return true;
-    QDateTime d;
-    if (!reqDate(o, k, d)) return false;
-    out = d;
-    return true;
+    out = read(v);
+    return out.has_value();
 }
 
 template <class T, class F>
@@ -105,7 +88,7 @@ bool validDate(const QDateTime &t) { return t.isValid(); }
 }  // namespace
 
 std::optional<Stage> stageFromRaw(const QString &raw) {
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < int(std::size(kStages)); ++i)
         if (raw == QLatin1String(kStages[i])) return Stage(i);
     return std::nullopt;
 }
@@ -116,8 +99,9 @@ size_t qHash(Stage s, size_t seed) { return ::qHash(int(s), seed); }
 
 std::optional<QList<WorkSession>> decodeWorkSessions(const QByteArray &json) {
     return decodeArray<WorkSession>(json, [](const QJsonObject &o, WorkSession &w) {
-        return reqDate(o, "start", w.start) && optDate(o, "end", w.end) && reqDouble(o, "planned", w.planned) &&
-               reqInt(o, "pauses", w.pauses) && optString(o, "eventID", w.eventID);
+        return req(o, "start", w.start, readDate) && opt(o, "end", w.end, readDate) &&
+               req(o, "planned", w.planned, readDouble) && req(o, "pauses", w.pauses, readInt) &&
+               opt(o, "eventID", w.eventID, readString);
     });
 }
 
@@ -138,9 +122,9 @@ std::optional<QByteArray> encodeWorkSessions(const QList<WorkSession> &sessions)
 
 std::optional<QList<DailyTodo>> decodeTodos(const QByteArray &json) {
     return decodeArray<DailyTodo>(json, [](const QJsonObject &o, DailyTodo &t) {
-        return reqString(o, "id", t.id) && reqString(o, "title", t.title) && reqBool(o, "isDone", t.isDone) &&
-               reqBool(o, "isPinned", t.isPinned) && reqDate(o, "createdAt", t.createdAt) &&
-               optDate(o, "completedAt", t.completedAt);
+        return req(o, "id", t.id, readString) && req(o, "title", t.title, readString) &&
+               req(o, "isDone", t.isDone, readBool) && req(o, "isPinned", t.isPinned, readBool) &&
+               req(o, "createdAt", t.createdAt, readDate) && opt(o, "completedAt", t.completedAt, readDate);
     });
 }
 
@@ -166,9 +150,10 @@ std::optional<BriefStatus> decodeBriefStatus(const QByteArray &json) {
     if (pe.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     const QJsonObject o = doc.object();
     BriefStatus s;
-    if (!reqString(o, "state", s.state) || !reqString(o, "kind", s.kind) || !reqDate(o, "started", s.started) ||
-        !optDate(o, "finished", s.finished) || !reqString(o, "detail", s.detail) || !reqString(o, "brief", s.brief) ||
-        !reqString(o, "log", s.log))
+    if (!req(o, "state", s.state, readString) || !req(o, "kind", s.kind, readString) ||
+        !req(o, "started", s.started, readDate) || !opt(o, "finished", s.finished, readDate) ||
+        !req(o, "detail", s.detail, readString) || !req(o, "brief", s.brief, readString) ||
+        !req(o, "log", s.log, readString))
         return std::nullopt;
     return s;
 }

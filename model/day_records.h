@@ -28,6 +28,7 @@ struct WorkSession {
     double mins(const QDateTime &now) const;
     // mins - planned, or 0 when that is negative.
     double over(const QDateTime &now) const;
+    bool operator==(const WorkSession &) const = default;
 };
 
 // One focus to-do of today. Equal when all six fields are equal.
@@ -41,10 +42,7 @@ struct DailyTodo {
 
     // A random UUID, lower case, 36 characters with hyphens.
     static QString newTodoId();
-    bool operator==(const DailyTodo &o) const {
-        return id == o.id && title == o.title && isDone == o.isDone && isPinned == o.isPinned &&
-               createdAt == o.createdAt && completedAt == o.completedAt;
-    }
+    bool operator==(const DailyTodo &) const = default;
 };
 
 // The outcome of the latest run of the user's brief script.
@@ -57,10 +55,7 @@ struct BriefStatus {
     QString brief;
     QString log = QStringLiteral("brief.log");
 
-    bool operator==(const BriefStatus &o) const {
-        return state == o.state && kind == o.kind && started == o.started && finished == o.finished &&
-               detail == o.detail && brief == o.brief && log == o.log;
-    }
+    bool operator==(const BriefStatus &) const = default;
 };
 
 // The day machine's states, stored by name.

@@ -61,6 +61,9 @@ TEST(WorkSession, OneBadRecordFailsTheFile) {
                              R"([{"start":"2026-03-09","planned":25,"pauses":0}])",
                              R"([{"start":"2026-03-09T08:00:00Z","planned":"25","pauses":0}])",
                              R"([{"start":"2026-03-09T08:00:00Z","planned":25,"pauses":1.5}])",
+                             R"([{"start":"2026-03-09T08:00:00Z","planned":null,"pauses":0}])",
+                             R"([{"start":"2026-03-09T08:00:00Z","end":"soon","planned":25,"pauses":0}])",
+                             R"([{"start":"2026-03-09T08:00:00Z","planned":25,"pauses":0,"eventID":3}])",
                              R"({"start":"2026-03-09T08:00:00Z"})", "not json"})
         EXPECT_FALSE(decodeWorkSessions(json)) << json;
 }
