@@ -51,3 +51,18 @@ bool sameDefaultsValue(const DefaultsValue &a, const DefaultsValue &b) {
     }
     return a == b;
 }
+
+std::optional<DefaultsValue> findDefaultsValue(const DefaultsMap &values, const QString &key) {
+    auto it = values.constFind(key);
+    if (it == values.cend()) return std::nullopt;
+    return *it;
+}
+
+bool storeDefaultsValue(DefaultsMap &values, const QString &key, const DefaultsValue &v) {
+    auto it = values.find(key);
+    if (it != values.end() && sameDefaultsValue(*it, v)) return false;
+    DefaultsValue stored = v;
+    if (auto *d = std::get_if<QDateTime>(&stored)) *d = d->toUTC();
+    values.insert(key, stored);
+    return true;
+}

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -68,3 +69,10 @@ public:
 // Values compare by type and content; dates by instant. NaN equals NaN here, so
 // storing it twice is no change.
 bool sameDefaultsValue(const DefaultsValue &a, const DefaultsValue &b);
+
+// The value map the stores keep, with the two rules they share.
+using DefaultsMap = QMap<QString, DefaultsValue>;
+std::optional<DefaultsValue> findDefaultsValue(const DefaultsMap &values, const QString &key);
+// Stores `v` (a date as UTC) unless an equal value is there already; returns
+// whether the map changed.
+bool storeDefaultsValue(DefaultsMap &values, const QString &key, const DefaultsValue &v);

@@ -163,17 +163,11 @@ void JsonFileDefaults::save() {
 }
 
 std::optional<DefaultsValue> JsonFileDefaults::value(const QString &key) const {
-    auto it = values_.constFind(key);
-    if (it == values_.cend()) return std::nullopt;
-    return *it;
+    return findDefaultsValue(values_, key);
 }
 
 void JsonFileDefaults::setValue(const QString &key, const DefaultsValue &v) {
-    auto it = values_.find(key);
-    if (it != values_.end() && sameDefaultsValue(*it, v)) return;
-    DefaultsValue stored = v;
-    if (auto *d = std::get_if<QDateTime>(&stored)) *d = d->toUTC();
-    values_.insert(key, stored);
+    if (!storeDefaultsValue(values_, key, v)) return;
     unknown_.remove(key);
     save();
 }

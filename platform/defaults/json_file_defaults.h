@@ -3,7 +3,6 @@
 #include "platform/defaults/defaults_store.h"
 
 #include <QJsonObject>
-#include <QMap>
 #include <memory>
 
 // A defaults suite kept as one JSON file, rewritten atomically after every
@@ -40,7 +39,7 @@ private:
     void save();
 
     QString path_;
-    QMap<QString, DefaultsValue> values_;
+    DefaultsMap values_;
     QJsonObject unknown_;  // entries with a tag this version does not know
     std::optional<QString> setAside_;
     bool readOnly_ = false;

@@ -6,18 +6,11 @@ MemoryDefaults::MemoryDefaults(const DefaultsStore &from) {
 }
 
 std::optional<DefaultsValue> MemoryDefaults::value(const QString &key) const {
-    auto it = values_.constFind(key);
-    if (it == values_.cend()) return std::nullopt;
-    return *it;
+    return findDefaultsValue(values_, key);
 }
 
 void MemoryDefaults::setValue(const QString &key, const DefaultsValue &v) {
-    auto it = values_.find(key);
-    if (it != values_.end() && sameDefaultsValue(*it, v)) return;
-    DefaultsValue stored = v;
-    if (auto *d = std::get_if<QDateTime>(&stored)) *d = d->toUTC();
-    values_.insert(key, stored);
-    ++changes_;
+    if (storeDefaultsValue(values_, key, v)) ++changes_;
 }
 
 void MemoryDefaults::remove(const QString &key) {

@@ -2,8 +2,6 @@
 
 #include "platform/defaults/defaults_store.h"
 
-#include <QMap>
-
 // A defaults store held in memory only: for tests, and for staging a copy of
 // the real settings (the snapshot mode) without writing them back.
 class MemoryDefaults final : public DefaultsStore {
@@ -22,6 +20,6 @@ public:
     int changes() const { return changes_; }
 
 private:
-    QMap<QString, DefaultsValue> values_;
+    DefaultsMap values_;
     int changes_ = 0;
 };
