@@ -20,6 +20,18 @@ bool usable(const std::optional<Catalog> &c) { return c && !c->activities.isEmpt
 
 void complain(const QString &text) { std::fprintf(stderr, "wrenfield: %s\n", qPrintable(text)); }
 
+// A list file as decoded; nothing when it is missing. A file that is there but
+// cannot be read or decoded counts as empty too, and sets `unreadable` so that
+// the first save sets it aside instead of replacing it.
+template <class Decode>
+auto loadList(const QString &path, Decode decode, bool &unreadable) -> decltype(decode(QByteArray())) {
+    if (!QFileInfo::exists(path)) return std::nullopt;
+    const auto bytes = SafeFiles::readAll(path);
+    auto list = bytes ? decode(*bytes) : std::nullopt;
+    if (!list) unreadable = true;
+    return list;
+}
+
 }  // namespace
 
 QString Brain::catalogURL() const { return file(QStringLiteral("activities.json")); }
@@ -31,31 +43,12 @@ QString Brain::allowURL() const { return file(QStringLiteral("allowlist.json"));
 // ---- loading at start -------------------------------------------------------------------
 
 void Brain::loadFiles() {
-    // A file that is there but cannot be read or decoded counts as empty; it is
-    // remembered so that the first save sets it aside instead of replacing it.
-    if (QFileInfo::exists(historyURL())) {
-        const auto bytes = SafeFiles::readAll(historyURL());
-        auto h = bytes ? decodeHistory(*bytes) : std::nullopt;
-        if (h) history_ = *h;
-        else historyUnreadable_ = true;
-    }
-    if (QFileInfo::exists(workURL())) {
-        const auto bytes = SafeFiles::readAll(workURL());
-        auto w = bytes ? decodeWorkSessions(*bytes) : std::nullopt;
-        if (w) work_ = *w;
-        else workUnreadable_ = true;
-    }
-    if (QFileInfo::exists(todosURL())) {
-        const auto bytes = SafeFiles::readAll(todosURL());
-        auto t = bytes ? decodeTodos(*bytes) : std::nullopt;
-        if (t) {
-            const QDateTime now = clock_.now();
-            for (const DailyTodo &todo : *t)
-                if (!todo.isDone || cal_.sameDay(todo.completedAt.value_or(todo.createdAt), now))
-                    todos_.append(todo);
-        } else {
-            todosUnreadable_ = true;
-        }
+    if (auto h = loadList(historyURL(), decodeHistory, historyUnreadable_)) history_ = *h;
+    if (auto w = loadList(workURL(), decodeWorkSessions, workUnreadable_)) work_ = *w;
+    if (auto t = loadList(todosURL(), decodeTodos, todosUnreadable_)) {
+        const QDateTime now = clock_.now();
+        for (const DailyTodo &todo : *t)
+            if (!todo.isDone || cal_.sameDay(todo.completedAt.value_or(todo.createdAt), now)) todos_.append(todo);
     }
 }
 
@@ -82,9 +75,14 @@ Brain::CatalogRead Brain::catalogRead() const {
     const QString path = catalogURL();
     QFileInfo fi(path);
     if (!fi.exists()) {
-        if (auto bytes = encodeCatalog(Engine::starterCatalog())) SafeFiles::writeAtomic(path, *bytes);
-        fi.refresh();
-        if (!fi.exists()) return {Engine::starterCatalog(), false};
+        // Written once and kept as what the file now holds: no need to read it back.
+        const Catalog starter = Engine::starterCatalog();
+        const auto bytes = encodeCatalog(starter);
+        if (bytes && SafeFiles::writeAtomic(path, *bytes)) {
+            fi.refresh();
+            catalogCache_ = CatalogCache{FileStamp{fi.lastModified(), fi.size()}, starter};
+        }
+        return {starter, false};
     }
     const FileStamp stamp{fi.lastModified(), fi.size()};
     if (catalogCache_ && catalogCache_->stamp == stamp) return {catalogCache_->catalog, false};
@@ -172,8 +170,9 @@ QStringList Brain::allowlist() const { return allowlistRead().ids; }
 Brain::AllowRead Brain::allowlistRead() const {
     const QString path = allowURL();
     if (!QFileInfo::exists(path)) {
-        const QJsonDocument doc(QJsonArray::fromStringList(builtInAllowlist()));
-        SafeFiles::writeAtomic(path, doc.toJson(QJsonDocument::Indented));
+        const QStringList ids = builtInAllowlist();
+        const QJsonDocument doc(QJsonArray::fromStringList(ids));
+        if (SafeFiles::writeAtomic(path, doc.toJson(QJsonDocument::Indented))) return {ids, false};
     }
     const auto bytes = SafeFiles::readAll(path);
     if (bytes) {

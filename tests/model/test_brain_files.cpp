@@ -28,6 +28,9 @@ TEST_F(BrainTest, MissingCatalogIsWrittenWithTheStarterCatalog) {
     EXPECT_EQ(r.catalog, Engine::starterCatalog());
     EXPECT_EQ(decodeCatalog(read("activities.json")), Engine::starterCatalog());
     EXPECT_TRUE(read("activities.json").contains("\n"));
+    // The file just written is the user's from now on: an edit is seen.
+    writeCatalog(oneRoom());
+    EXPECT_EQ(b.catalog(), oneRoom());
 }
 
 TEST_F(BrainTest, EditsOfTheCatalogFileAreSeen) {
@@ -155,7 +158,7 @@ TEST_F(BrainTest, AllowList) {
     EXPECT_EQ(b.allowlist(), (QStringList{"kitty", "code*"}));
     // An unreadable list must not mean "allow nothing": the built-in list
     // stands in, the failure shows, and the user's file is left alone.
-    for (const QByteArray bad : {QByteArray(R"({"kitty": true})"), QByteArray(R"(["kitty", 3])"), QByteArray("[")}) {
+    for (const QByteArray &bad : {QByteArray(R"({"kitty": true})"), QByteArray(R"(["kitty", 3])"), QByteArray("[")}) {
         write("allowlist.json", bad);
         const Brain::AllowRead r = b.allowlistRead();
         EXPECT_TRUE(r.failed) << bad.constData();
