@@ -1,5 +1,6 @@
-// The day model's hot reads: the catalog (views ask for it every second) and
-// the room statistics (the workspace redraws them every second).
+// The day model's hot reads: the catalog (views ask for it every second), the
+// day lock (the controller asks for it several times on every half-second
+// tick) and the room statistics (the workspace redraws them every second).
 #include "engine/records_json.h"
 #include "engine/starter.h"
 #include "model/brain.h"
@@ -42,6 +43,28 @@ void BM_CatalogDecodeEveryTime(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(decodeCatalog(bytes));
 }
 BENCHMARK(BM_CatalogDecodeEveryTime)->Unit(benchmark::kMicrosecond);
+
+// A full 45-day history of 14 records a day.
+void BM_LockFullHistory(benchmark::State &state) {
+    QTemporaryDir tmp;
+    MemoryDefaults store;
+    StillClock clock;
+    NoDing ding;
+    Brain b(store, tmp.path(), clock, ding);
+    QList<Done> history;
+    for (int day = 0; day < 45; ++day)
+        for (int i = 0; i < 14; ++i) {
+            Done d;
+            d.id = QStringLiteral("walk");
+            d.category = QStringLiteral("move");
+            d.at = clock.t.addSecs(-qint64(day) * 86400 - i * 1800);
+            d.completed = true;
+            history.append(d);
+        }
+    b.setHistory(history);
+    for (auto _ : state) benchmark::DoNotOptimize(b.lock());
+}
+BENCHMARK(BM_LockFullHistory)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomStats50x1000(benchmark::State &state) {
     QTemporaryDir tmp;

@@ -200,6 +200,18 @@ TEST_F(BrainTest, RoomStatistics) {
     EXPECT_EQ(b.roomsNeedingYou(), 1);  // laundry: rough; the bath never done does not count
 }
 
+TEST_F(BrainTest, RoomsLeftForMoreThanTenDaysNeedYou) {
+    Catalog c;
+    c.activities = {activity("clean-attic", "home"), activity("clean-hall", "home"), activity("kitchen", "home")};
+    writeCatalog(c);
+    Brain &b = make();
+    const QDateTime now = clock.now();
+    b.setHistory({done("clean-attic", now.addSecs(-11 * 86400), true, 10, 1),
+                  done("clean-hall", now.addSecs(-9 * 86400), true, 10, 2),
+                  done("kitchen", now.addSecs(-12 * 86400), false, 10, 1)});  // not done: no visit
+    EXPECT_EQ(b.roomsNeedingYou(), 1);
+}
+
 TEST_F(BrainTest, RoomsWithEqualScoresKeepCatalogOrder) {
     Catalog c;
     for (const char *id : {"clean-d", "clean-a", "clean-c", "clean-b"}) c.activities.append(activity(id, "home"));

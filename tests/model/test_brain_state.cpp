@@ -142,7 +142,9 @@ TEST_F(BrainTest, RestoreRules) {
         EXPECT_EQ(b.stage(), c.stage) << c.name;
         EXPECT_EQ(b.endAt(), c.endAt) << c.name;
         EXPECT_EQ(b.remaining(), c.remaining) << c.name;
-        if (c.stage == Stage::workReady) EXPECT_FALSE(b.act() || b.reminderID()) << c.name;
+        if (c.stage == Stage::workReady) {
+            EXPECT_FALSE(b.act() || b.reminderID()) << c.name;
+        }
     }
     MemoryDefaults s;
     s.setString("stage", "onBreak");
