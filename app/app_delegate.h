@@ -180,6 +180,8 @@ private:
     void scheduleEndReminder(const QDateTime& at, const QString& title, const QString& prefix);
     CalendarBridge::Scheduled guardedAnswer(CalendarBridge::Scheduled answer);
     bool lockIsEvening() const;
+    // A block's end: the evening day-off screen while the evening lock holds, else the wheel.
+    void endBlock(std::optional<qint64> breakMinutes);
 
     BriefWriter& brief() { return *brief_; }
     AppWindows& windows() { return *windows_; }

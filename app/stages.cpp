@@ -3,9 +3,10 @@
 
 void AppDelegate::eveningGuard()
 {
-    const bool evening = lockIsEvening();
+    // Runs on every tick: the day lock is worked out only in the two stages
+    // where it decides something.
     if (b_.stage() == Stage::evening) {
-        if (evening) {
+        if (lockIsEvening()) {
             refreshEvening();
             return;
         }
@@ -14,7 +15,7 @@ void AppDelegate::eveningGuard()
         render();
         return;
     }
-    if (!evening || b_.stage() != Stage::workReady || !b_.eveningLock() || !b_.setupDone())
+    if (b_.stage() != Stage::workReady || !b_.eveningLock() || !b_.setupDone() || !lockIsEvening())
         return;
     if (const auto until = b_.eveUnlockedUntil(); until && *until > now())
         return;

@@ -44,6 +44,14 @@ void AppDelegate::hideWarning()
     b_.setMicrowaveWarningLeft(std::nullopt);
 }
 
+void AppDelegate::endBlock(std::optional<qint64> breakMinutes)
+{
+    if (lockIsEvening())
+        showDayOff(DayLock::evening());
+    else
+        beginChoosing(breakMinutes);
+}
+
 void AppDelegate::tick()
 {
     const QDateTime start = now();
@@ -137,8 +145,8 @@ void AppDelegate::tick()
             dispatch().pollHeadAndSyncIfNeeded(guarded([this] { syncNow(); }));
     }
 
-    // 12. Inputs of the end-of-period rules.
-    const std::optional<Meeting> meeting = ding_.meetingNow();
+    // 12. Inputs of the end-of-period rules. The meeting under way is asked
+    // of the calendar only by the rules that read it, not on every tick.
     const WorkMode mode = b_.workModeEnum();
 
     if (mode == WorkMode::elastic) {
@@ -151,15 +159,12 @@ void AppDelegate::tick()
             if (left <= 0) {
                 b_.setSnoozed(false);
                 hideWarning();
-                if (lockIsEvening())
-                    showDayOff(DayLock::evening());
-                else
-                    beginChoosing(AgentWatcher::clampRunway(b_.agentState().estimatedRunwayMinutes));
+                endBlock(AgentWatcher::clampRunway(b_.agentState().estimatedRunwayMinutes));
             }
         } else {
+            const bool inMeeting = ding_.meetingNow().has_value();
             const bool watching = watcher.watchingSurface();
-            const MicrowaveDecision d =
-                watcher.evaluate(now2, b_.workModeEnum(), eligible, meeting.has_value(), b_.agentState(), watching);
+            const MicrowaveDecision d = watcher.evaluate(now2, mode, eligible, inMeeting, b_.agentState(), watching);
             switch (d.kind) {
             case MicrowaveDecision::Kind::idle:
                 b_.setStareSeconds(d.stareSeconds);
@@ -197,8 +202,7 @@ void AppDelegate::tick()
                 flashUntil_ = now().addMSecs(qint64(threshold * 1000));
             }
             if (left <= 0) {
-                const auto lock = b_.lock();
-                if (!lock && meeting) {
+                if (const auto meeting = b_.lock() ? std::nullopt : ding_.meetingNow()) {
                     // Never break into a meeting: push the end past it.
                     b_.setEndAt(meeting->end.addSecs(60));
                     b_.setWarned(true);
@@ -206,10 +210,7 @@ void AppDelegate::tick()
                     render();
                     return;
                 }
-                if (lock && lock->isEvening())
-                    showDayOff(DayLock::evening());
-                else
-                    beginChoosing(std::nullopt);
+                endBlock(std::nullopt);
             }
         }
     }

@@ -163,6 +163,39 @@ TEST(Tick, ClassicBlockEndAfterTheWorkdayShowsTheEveningDayOffButCapacityStillSp
     ASSERT_EQ(full.b().stage(), Stage::choosing);
 }
 
+TEST(Tick, ClassicBlockEndUnderTheEveningLockIgnoresTheMeeting)
+{
+    DayRig rig(berlin(2026, 12, 14, 16, 58));
+    rig.classic();
+    rig.morningDone();
+    rig.start();
+    rig.ding.meetings = {{berlin(2026, 12, 14, 16, 0), berlin(2026, 12, 14, 18, 0), QString("Offsite")}};
+    rig.app->startWork();
+    const QDateTime end = rig.b().endAt();
+    rig.run(301);
+    EXPECT_EQ(rig.b().stage(), Stage::dayOff) << "the lock holds: the end is not pushed past the meeting";
+    EXPECT_EQ(rig.b().endAt(), end);
+}
+
+TEST(Tick, ElasticTellsTheWatcherAboutTheMeetingAndTheEligibleStage)
+{
+    DayRig rig(berlin(2026, 12, 14, 10, 0));
+    rig.morningDone();
+    rig.start();
+    rig.ding.meetings = {{berlin(2026, 12, 14, 10, 0), berlin(2026, 12, 14, 10, 30), QString("Standup")}};
+    rig.run(0.5);
+    ASSERT_FALSE(rig.watcher.asked.isEmpty());
+    EXPECT_EQ(rig.watcher.asked.last().mode, WorkMode::elastic);
+    EXPECT_TRUE(rig.watcher.asked.last().eligible);
+    EXPECT_TRUE(rig.watcher.asked.last().inMeeting);
+    rig.runTo(berlin(2026, 12, 14, 10, 30));
+    EXPECT_FALSE(rig.watcher.asked.last().inMeeting) << "the meeting is over";
+
+    rig.app->breakNow();
+    rig.run(0.5);
+    EXPECT_FALSE(rig.watcher.asked.last().eligible) << "the wheel is not a work stage";
+}
+
 TEST(Tick, ElasticSnoozeRunsOutIntoAWheelSizedByTheRunway)
 {
     DayRig rig;
