@@ -12,6 +12,12 @@ bool fail(QString *error, const QString &text) {
     return false;
 }
 
+// The same failure where a whole record is refused.
+std::nullopt_t refuse(QString *error, const QString &text) {
+    fail(error, text);
+    return std::nullopt;
+}
+
 bool readString(const QJsonObject &o, const char *key, QString &out, QString *error) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isString()) return fail(error, QStringLiteral("\"%1\" must be a string").arg(QLatin1String(key)));
@@ -49,46 +55,34 @@ QJsonObject AgentRunwayState::toJson() const {
 }
 
 std::optional<AgentRunwayState> AgentRunwayState::fromJson(const QJsonValue &v, QString *error) {
-    if (!v.isObject()) {
-        fail(error, QStringLiteral("an agent state must be an object"));
-        return std::nullopt;
-    }
+    if (!v.isObject())
+        return refuse(error, QStringLiteral("an agent state must be an object"));
     const QJsonObject o = v.toObject();
     AgentRunwayState s;
     QString status;
     if (!readString(o, "status", status, error)) return std::nullopt;
     auto st = agentStatusFromRaw(status);
-    if (!st) {
-        fail(error, QStringLiteral("unknown agent status \"%1\"").arg(status));
-        return std::nullopt;
-    }
+    if (!st)
+        return refuse(error, QStringLiteral("unknown agent status \"%1\"").arg(status));
     s.status = *st;
     const QJsonValue agents = o.value(QLatin1String("activeAgents"));
-    if (!agents.isArray()) {
-        fail(error, QStringLiteral("\"activeAgents\" must be an array"));
-        return std::nullopt;
-    }
+    if (!agents.isArray())
+        return refuse(error, QStringLiteral("\"activeAgents\" must be an array"));
     s.activeAgents.clear();
     for (const QJsonValue &a : agents.toArray()) {
-        if (!a.isString()) {
-            fail(error, QStringLiteral("\"activeAgents\" must hold strings"));
-            return std::nullopt;
-        }
+        if (!a.isString())
+            return refuse(error, QStringLiteral("\"activeAgents\" must hold strings"));
         s.activeAgents.append(a.toString());
     }
     const QJsonValue mins = o.value(QLatin1String("estimatedRunwayMinutes"));
     const double m = mins.toDouble(0.5);
-    if (!mins.isDouble() || m != double(qint64(m))) {
-        fail(error, QStringLiteral("\"estimatedRunwayMinutes\" must be an integer"));
-        return std::nullopt;
-    }
+    if (!mins.isDouble() || m != double(qint64(m)))
+        return refuse(error, QStringLiteral("\"estimatedRunwayMinutes\" must be an integer"));
     s.estimatedRunwayMinutes = qint64(m);
     const QJsonValue reason = o.value(QLatin1String("reason"));
     if (reason.isString()) s.reason = reason.toString();
-    else if (!reason.isUndefined() && !reason.isNull()) {
-        fail(error, QStringLiteral("\"reason\" must be a string"));
-        return std::nullopt;
-    }
+    else if (!reason.isUndefined() && !reason.isNull())
+        return refuse(error, QStringLiteral("\"reason\" must be a string"));
     if (!readDate(o, "updatedAt", s.updatedAt, error)) return std::nullopt;
     return s;
 }
@@ -103,10 +97,8 @@ QJsonObject RunwayOverride::toJson() const {
 }
 
 std::optional<RunwayOverride> RunwayOverride::fromJson(const QJsonValue &v, QString *error) {
-    if (!v.isObject()) {
-        fail(error, QStringLiteral("an override must be an object"));
-        return std::nullopt;
-    }
+    if (!v.isObject())
+        return refuse(error, QStringLiteral("an override must be an object"));
     const QJsonObject o = v.toObject();
     RunwayOverride r;
     if (!readString(o, "agent", r.agent, error) || !readString(o, "reason", r.reason, error) ||
