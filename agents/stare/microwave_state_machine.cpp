@@ -8,18 +8,24 @@ void MicrowaveStateMachine::prune(const QDateTime &at) {
     keyBuckets.removeIf([&](const KeyBucket &b) { return b.at < cutoff; });
 }
 
+qint64 MicrowaveStateMachine::keystrokesWithinMinute(const QDateTime &at) const {
+    const QDateTime cutoff = at.addSecs(-60);
+    qint64 sum = 0;
+    for (const KeyBucket &b : keyBuckets)
+        if (!(b.at < cutoff)) sum += b.count;
+    return sum;
+}
+
 qint64 MicrowaveStateMachine::keystrokesPerMinute(const QDateTime &at) {
     prune(at);
-    qint64 sum = 0;
-    for (const KeyBucket &b : keyBuckets) sum += b.count;
-    return sum;
+    return keystrokesWithinMinute(at);
 }
 
 void MicrowaveStateMachine::recordKeyDown(qint64 count, const QDateTime &at) {
     prune(at);
     if (count < 1) return;
     keyBuckets.append({at, count});
-    if (keystrokesPerMinute(at) >= steeringKeystrokesPerMinThreshold) stareAnchor.reset();
+    if (keystrokesWithinMinute(at) >= steeringKeystrokesPerMinThreshold) stareAnchor.reset();
 }
 
 qint64 MicrowaveStateMachine::clampRunway(qint64 minutes) {

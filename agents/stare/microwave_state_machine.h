@@ -39,6 +39,8 @@ struct MicrowaveStateMachine {
     void prune(const QDateTime &at);
     // Prunes at `at`, then sums the remaining counts.
     qint64 keystrokesPerMinute(const QDateTime &at);
+    // The same sum without pruning: the counts of the buckets `prune(at)` keeps.
+    qint64 keystrokesWithinMinute(const QDateTime &at) const;
     // Prunes; a count of 1 or more is recorded, and reaching the steering
     // threshold within the minute ends the stare at once.
     void recordKeyDown(qint64 count, const QDateTime &at);

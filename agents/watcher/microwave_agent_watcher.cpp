@@ -20,8 +20,7 @@ std::unique_ptr<MicrowaveAgentWatcher> MicrowaveAgentWatcher::forSession(const Q
 void MicrowaveAgentWatcher::pollHardwareKeyDown(const QDateTime &at) { watcher_->pollHardwareKeyDown(at); }
 
 int MicrowaveAgentWatcher::keystrokesPerMinute(const QDateTime &at) const {
-    MicrowaveStateMachine copy = watcher_->stateMachine;  // counting prunes; leave that to the next write
-    return int(copy.keystrokesPerMinute(at));
+    return int(watcher_->stateMachine.keystrokesWithinMinute(at));
 }
 
 AgentRunwayState MicrowaveAgentWatcher::pollAgentState(const QDateTime &now, bool force) {

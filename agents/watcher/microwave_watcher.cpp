@@ -5,11 +5,27 @@
 #include <QJsonDocument>
 #include <cmath>
 
+namespace {
+
+// The companion app's folder: the one given, else $XDG_DATA_HOME/Dunlo, else
+// <homeDir>/.local/share/Dunlo; nothing without the fallback or a home.
+std::optional<QString> resolveDunloDir(bool allowed, std::optional<QString> given, const QString &homeDir) {
+    if (!allowed) return std::nullopt;
+    if (given) return given;
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome)) return dataHome + QStringLiteral("/Dunlo");
+    if (homeDir.isEmpty()) return std::nullopt;
+    return homeDir + QStringLiteral("/.local/share/Dunlo");
+}
+
+}  // namespace
+
 MicrowaveWatcher::MicrowaveWatcher(QString brainDir, QString homeDir, bool allowDunloFallback,
                                    InputSources sources, std::optional<QString> dunloDir)
     : brainDir(std::move(brainDir)), homeDir(std::move(homeDir)), allowDunloFallback(allowDunloFallback),
-      sources_(std::move(sources)), inputUnavailableReason_(sources_.unavailableReason),
-      dunloDir_(std::move(dunloDir)) {
+      sources_(std::move(sources)),
+      antigravityDir_(this->homeDir + QStringLiteral("/.gemini/antigravity-cli/brain")),
+      dunloFallbackDir_(resolveDunloDir(allowDunloFallback, std::move(dunloDir), this->homeDir)) {
     lastKeyDownCounter = sources_.keys ? sources_.keys->keyDownCount() : 0;
 }
 
@@ -32,18 +48,7 @@ std::optional<QString> MicrowaveWatcher::frontmostBundleID() {
     return id;
 }
 
-QString MicrowaveWatcher::antigravityDir() const { return homeDir + QStringLiteral("/.gemini/antigravity-cli/brain"); }
-
 QString MicrowaveWatcher::claudeProjectsDir() const { return homeDir + QStringLiteral("/.claude/projects"); }
-
-std::optional<QString> MicrowaveWatcher::dunloFallbackDir() const {
-    if (!allowDunloFallback) return std::nullopt;
-    if (dunloDir_) return dunloDir_;
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome)) return dataHome + QStringLiteral("/Dunlo");
-    if (homeDir.isEmpty()) return std::nullopt;
-    return homeDir + QStringLiteral("/.local/share/Dunlo");
-}
 
 AgentRunwayState MicrowaveWatcher::pollAgentState(const QDateTime &now, bool force) {
     if (!force && lastProbeAt.isValid()) {
@@ -53,7 +58,7 @@ AgentRunwayState MicrowaveWatcher::pollAgentState(const QDateTime &now, bool for
     }
     lastProbeAt = now;
     if (!claudeIndex_) claudeIndex_ = std::make_unique<TranscriptIndex>(QFile::encodeName(claudeProjectsDir()));
-    cachedAgentState = combine(brainDir, dunloFallbackDir(), now, [&] { return probeAntigravity(antigravityDir(), now); },
+    cachedAgentState = combine(brainDir, dunloFallbackDir_, now, [&] { return probeAntigravity(antigravityDir_, now); },
                                [&] { return probeClaude(*claudeIndex_, now); });
     return cachedAgentState;
 }

@@ -43,24 +43,27 @@ public:
 
     // Whether key presses and the front application can be read in this
     // session; when not, the watcher never starts a stare and this says why.
-    bool inputAvailable() const { return inputUnavailableReason_.isEmpty(); }
-    QString inputUnavailableReason() const { return inputUnavailableReason_; }
+    bool inputAvailable() const { return sources_.available(); }
+    QString inputUnavailableReason() const { return sources_.unavailableReason; }
 
     // The index of the Claude Code folder, once the first probe made it.
     const TranscriptIndex *claudeIndex() const { return claudeIndex_.get(); }
 
-    QString antigravityDir() const;
+    QString antigravityDir() const { return antigravityDir_; }
     QString claudeProjectsDir() const;
-    std::optional<QString> dunloFallbackDir() const;
+    // The companion app's folder searched for a second override (see the
+    // constructor); resolved once, when the watcher is made.
+    std::optional<QString> dunloFallbackDir() const { return dunloFallbackDir_; }
 
     static AgentRunwayState probeAgents(const QString &brainDir, const QString &agyBrainDir,
                                         const QString &claudeProjectsDir,
                                         const std::optional<QString> &dunloFallbackDir, const QDateTime &now);
     // 0: no agent working, 1: an agent is working, 2: an agent waits for the user.
     static int probeAntigravity(const QString &brainDir, const QDateTime &now);
+    // The Claude Code answer from an index of the projects folder kept by
+    // inotify, which spares a stat of every old transcript on every probe; the
+    // watcher keeps one. The first form walks the folder once.
     static int probeClaude(const QString &projectsDir, const QDateTime &now);
-    // The same answer from an index of the projects folder kept by inotify,
-    // which spares a stat of every old transcript on every probe.
     static int probeClaude(TranscriptIndex &index, const QDateTime &now);
     // The UTF-8 text of the file's last `maxBytes` bytes; nothing when the file
     // can't be read, is empty or isn't valid UTF-8.
@@ -79,6 +82,6 @@ private:
 
     InputSources sources_;
     std::unique_ptr<TranscriptIndex> claudeIndex_;
-    QString inputUnavailableReason_;
-    std::optional<QString> dunloDir_;
+    const QString antigravityDir_;
+    const std::optional<QString> dunloFallbackDir_;
 };

@@ -1,3 +1,4 @@
+#include "agents/watcher/microwave_agent_watcher.h"
 #include "agents/watcher/microwave_watcher.h"
 #include "fake_input_sources.h"
 #include "transcript_fixture.h"
@@ -231,6 +232,53 @@ TEST(KeyCounter, WrapAroundAndJumps) {
 
     keys->value += 500;
     EXPECT_EQ(w.pollHardwareKeyDown(t.addSecs(63)), 500);
+}
+
+TEST(KeyCounter, TheControllersReadingCoversExactlyTheLastMinuteAndForgetsNothing) {
+    TranscriptHome h;
+    auto *keys = new FakeKeyDownCounter;
+    InputSources s;
+    s.keys.reset(keys);
+    MicrowaveAgentWatcher w(h.appDir(), h.home(), false, std::move(s));
+    keys->press(3);
+    w.pollHardwareKeyDown(h.now);
+    keys->press(4);
+    w.pollHardwareKeyDown(h.now.addSecs(30));
+    const std::pair<double, int> readings[] = {{0, 7}, {60, 7}, {60.5, 4}, {90, 4}, {90.5, 0}, {1, 7}};
+    for (auto [seconds, expected] : readings)  // the last reads an earlier minute again
+        EXPECT_EQ(w.keystrokesPerMinute(h.now.addMSecs(qint64(seconds * 1000))), expected) << seconds;
+    EXPECT_EQ(w.watcher().stateMachine.keyBuckets.size(), 2);
+}
+
+TEST(AgentProbes, CompanionFolderOfTheOverrideFallback) {
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    struct Case {
+        const char *what;
+        bool fallback;
+        std::optional<QString> given;
+        QByteArray dataHome;
+        QString home;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"no fallback", false, QString("/given"), "/data", "/home/me", std::nullopt},
+        {"the folder given", true, QString("/given"), "/data", "/home/me", QString("/given")},
+        {"XDG_DATA_HOME", true, std::nullopt, "/data", "/home/me", QString("/data/Dunlo")},
+        {"a relative XDG_DATA_HOME is ignored", true, std::nullopt, "data", "/home/me",
+         QString("/home/me/.local/share/Dunlo")},
+        {"no XDG_DATA_HOME", true, std::nullopt, "", "/home/me", QString("/home/me/.local/share/Dunlo")},
+        {"no home either", true, std::nullopt, "", "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        qputenv("XDG_DATA_HOME", c.dataHome);
+        const MicrowaveWatcher w("/app", c.home, c.fallback, unavailableInputSources("test"), c.given);
+        qputenv("XDG_DATA_HOME", "/changed-later");  // read once, when the watcher is made
+        EXPECT_EQ(w.dunloFallbackDir(), c.expected) << c.what;
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
 }
 
 TEST(KeyCounter, UnavailableSourcesNeverStartAStare) {
