@@ -1,7 +1,7 @@
 // Reading the transcript folders of the two agent tools. The folders can hold
-// thousands of old transcripts, so the walk filters by the modification time
-// it gets from one stat per candidate and only opens files touched in the
-// last 75 seconds, reading no more than their last 8 KiB.
+// thousands of old transcripts, so only files touched in the last 75 seconds
+// are opened (the Claude Code folder's times come from a TranscriptIndex), and
+// no more than their last 8 KiB is read.
 
 #include "agents/watcher/microwave_watcher.h"
 
@@ -9,11 +9,7 @@
 #include <QStringDecoder>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
 
 namespace {
 
@@ -24,11 +20,6 @@ double ageSeconds(qint64 nowNs, qint64 modifiedNs) { return double(nowNs - modif
 qint64 toNs(const QDateTime &t) { return t.toMSecsSinceEpoch() * 1000000LL; }
 
 QStringList nonEmptyLines(const QString &text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-
-bool endsWithJsonl(const char *name) {
-    const size_t n = strlen(name);
-    return n > 6 && memcmp(name + n - 6, ".jsonl", 6) == 0;
-}
 
 // One Claude Code transcript: 1 working, 2 finished its turn recently, 0 neither.
 int judgeClaudeTranscript(const QString &path, double age) {
@@ -42,51 +33,6 @@ int judgeClaudeTranscript(const QString &path, double age) {
     if (last.contains(QLatin1String("\"tool_use\"")) || last.contains(QLatin1String("\"type\":\"tool_result\"")))
         return 1;
     return 0;
-}
-
-struct ClaudeWalk {
-    qint64 nowNs;
-    bool working = false;
-    bool waiting = false;
-};
-
-constexpr int kMaxDepth = 32;
-
-// Walks the folder open as `fd` (taken over and closed), skipping hidden
-// entries and symbolic links to folders.
-void walkClaude(int fd, const QByteArray &path, int depth, ClaudeWalk &w) {
-    DIR *dir = fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    while (!w.working) {
-        const dirent *e = readdir(dir);
-        if (!e) break;
-        const char *name = e->d_name;
-        if (name[0] == '.') continue;
-        unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        if (type == DT_DIR) {
-            if (depth >= kMaxDepth) continue;
-            const int sub = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) walkClaude(sub, path + '/' + name, depth + 1, w);
-            continue;
-        }
-        if ((type != DT_REG && type != DT_LNK) || !endsWithJsonl(name)) continue;
-        struct stat st;
-        if (fstatat(dirfd(dir), name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        const double age = ageSeconds(w.nowNs, mtimeNs(st));
-        if (age >= MicrowaveWatcher::recentSeconds) continue;
-        const int r = judgeClaudeTranscript(QFile::decodeName(path + '/' + name), age);
-        if (r == 1) w.working = true;
-        if (r == 2) w.waiting = true;
-    }
-    closedir(dir);
 }
 
 }  // namespace
@@ -114,10 +60,10 @@ std::optional<QString> MicrowaveWatcher::readTail(const QString &path, qint64 ma
 }
 
 int MicrowaveWatcher::probeAntigravity(const QString &brainDir, const QDateTime &now) {
-    DIR *dir = opendir(QFile::encodeName(brainDir).constData());
+    const QByteArray base = QFile::encodeName(brainDir);
+    DIR *dir = opendir(base.constData());
     if (!dir) return 0;
     const qint64 nowNs = toNs(now);
-    const QByteArray base = QFile::encodeName(brainDir);
     int result = 0;
     while (const dirent *e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;
@@ -161,11 +107,6 @@ int MicrowaveWatcher::probeClaude(TranscriptIndex &index, const QDateTime &now) 
 }
 
 int MicrowaveWatcher::probeClaude(const QString &projectsDir, const QDateTime &now) {
-    const QByteArray path = QFile::encodeName(projectsDir);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    ClaudeWalk w{toNs(now)};
-    walkClaude(fd, path, 0, w);
-    if (w.working) return 1;
-    return w.waiting ? 2 : 0;
+    TranscriptIndex once(QFile::encodeName(projectsDir));
+    return probeClaude(once, now);
 }
