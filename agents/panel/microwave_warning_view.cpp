@@ -1,6 +1,7 @@
 #include "agents/panel/microwave_warning_view.h"
 
 #include "agents/panel/warning_placement.h"
+#include "agents/stare/microwave_state_machine.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -25,11 +26,6 @@ QFont sublineFont() {
     return f;
 }
 
-QFont badgeFont() {
-    QFont f = headlineFont();
-    return f;
-}
-
 }  // namespace
 
 MicrowaveWarningView::MicrowaveWarningView(qint64 secondsLeft, std::optional<QString> headline, QString subline,
@@ -38,9 +34,7 @@ MicrowaveWarningView::MicrowaveWarningView(qint64 secondsLeft, std::optional<QSt
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-QString MicrowaveWarningView::defaultSubline() {
-    return QStringLiteral("The agents have it. Type a steer or step into a break.");
-}
+QString MicrowaveWarningView::defaultSubline() { return MicrowaveStateMachine::defaultSubline(); }
 
 QColor MicrowaveWarningView::bg() { return QColor::fromRgbF(0.08f, 0.07f, 0.10f); }
 
@@ -54,7 +48,7 @@ void MicrowaveWarningView::setValues(qint64 secondsLeft, std::optional<QString> 
 }
 
 QString MicrowaveWarningView::shownHeadline() const {
-    return headline_ ? *headline_ : QStringLiteral("Watching the microwave · %1s").arg(secondsLeft_);
+    return headline_ ? *headline_ : MicrowaveStateMachine::warningHeadline(secondsLeft_);
 }
 
 QSize MicrowaveWarningView::sizeHint() const { return QSize(warningPanelWidth, warningPanelHeight); }
@@ -121,7 +115,7 @@ void MicrowaveWarningView::paintEvent(QPaintEvent *) {
     p.setBrush(disc);
     p.drawEllipse(badge);
     p.setPen(warmBorder());
-    p.setFont(badgeFont());
+    p.setFont(headlineFont());  // the badge
     p.drawText(badge, Qt::AlignCenter, QStringLiteral("%1s").arg(secondsLeft_));
 
     qreal y = centreY - blockHeight / 2;
