@@ -1,15 +1,8 @@
 #include "platform/calstore/memory_store.h"
 
-#include <algorithm>
+#include "platform/calstore/refuse.h"
 
-namespace {
-bool refuse(QString* error, const QString& why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
-}
+#include <algorithm>
 
 MemoryCalStore::MemoryCalStore() = default;
 
@@ -71,15 +64,14 @@ std::optional<CalCollection> MemoryCalStore::createCalendar(CalEntity entity, co
                                                             std::optional<QColor> color, const QString& sourceId,
                                                             QString* error)
 {
-    const bool known = std::any_of(sources_.begin(), sources_.end(), [&](const CalSource& s) { return s.id == sourceId; });
-    if (!known || refuseNewCalendars) {
-        refuse(error, QStringLiteral("The calendar can't be created."));
-        return std::nullopt;
-    }
     const CalSource* src = nullptr;
     for (const CalSource& s : sources_)
         if (s.id == sourceId)
             src = &s;
+    if (!src || refuseNewCalendars) {
+        refuse(error, QStringLiteral("The calendar can't be created."));
+        return std::nullopt;
+    }
     CalCollection c = addCalendar(title, entity, sourceId, src->synced ? CalType::Synced : CalType::Local);
     calendars_.last().color = color;
     c.color = color;
@@ -136,46 +128,52 @@ bool MemoryCalStore::check(const QString& calendarId, CalEntity entity, QString*
     return true;
 }
 
+template <class Item>
+bool MemoryCalStore::saveInto(std::map<QString, Item>& items, Item& item, CalEntity entity, const QString& unknown,
+                              const QString& idPrefix, QString* error)
+{
+    if (!item.id.isEmpty() && !items.count(item.id))
+        return refuse(error, unknown);
+    if (!check(item.calendarId, entity, error))
+        return false;
+    if (item.id.isEmpty())
+        item.id = idPrefix + QString::number(++next_);
+    items[item.id] = item;
+    return true;
+}
+
+template <class Item>
+bool MemoryCalStore::removeFrom(std::map<QString, Item>& items, const QString& id, QString* error)
+{
+    if (!items.erase(id))
+        return refuse(error, QStringLiteral("No item with this identifier."));
+    return true;
+}
+
 bool MemoryCalStore::saveEvent(CalEvent& e, QString* error)
 {
     if (!e.start.isValid() || !e.end.isValid())
         return refuse(error, QStringLiteral("The event has no start or end date."));
     if (e.end < e.start)
         return refuse(error, QStringLiteral("The start date must be before the end date."));
-    if (!e.id.isEmpty() && !events_.count(e.id))
-        return refuse(error, QStringLiteral("No event with this identifier."));
-    if (!check(e.calendarId, CalEntity::Events, error))
-        return false;
-    if (e.id.isEmpty())
-        e.id = QStringLiteral("event-%1").arg(++next_);
-    events_[e.id] = e;
-    return true;
+    return saveInto(events_, e, CalEntity::Events, QStringLiteral("No event with this identifier."),
+                    QStringLiteral("event-"), error);
 }
 
 bool MemoryCalStore::removeEvent(const QString& id, QString* error)
 {
-    if (!events_.erase(id))
-        return refuse(error, QStringLiteral("No item with this identifier."));
-    return true;
+    return removeFrom(events_, id, error);
 }
 
 bool MemoryCalStore::saveReminder(CalReminder& r, QString* error)
 {
-    if (!r.id.isEmpty() && !reminders_.count(r.id))
-        return refuse(error, QStringLiteral("No reminder with this identifier."));
-    if (!check(r.calendarId, CalEntity::Reminders, error))
-        return false;
-    if (r.id.isEmpty())
-        r.id = QStringLiteral("reminder-%1").arg(++next_);
-    reminders_[r.id] = r;
-    return true;
+    return saveInto(reminders_, r, CalEntity::Reminders, QStringLiteral("No reminder with this identifier."),
+                    QStringLiteral("reminder-"), error);
 }
 
 bool MemoryCalStore::removeReminder(const QString& id, QString* error)
 {
-    if (!reminders_.erase(id))
-        return refuse(error, QStringLiteral("No item with this identifier."));
-    return true;
+    return removeFrom(reminders_, id, error);
 }
 
 QList<CalReminder> MemoryCalStore::reminders(const QString& calendarId)
@@ -184,13 +182,5 @@ QList<CalReminder> MemoryCalStore::reminders(const QString& calendarId)
     for (const auto& [id, r] : reminders_)
         if (r.calendarId == calendarId)
             out.append(r);
-    return out;
-}
-
-QList<CalReminder> MemoryCalStore::allReminders() const
-{
-    QList<CalReminder> out;
-    for (const auto& [id, r] : reminders_)
-        out.append(r);
     return out;
 }

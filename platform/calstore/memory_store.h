@@ -39,10 +39,13 @@ public:
     bool removeReminder(const QString& id, QString* error) override;
     void reset() override {}
 
-    QList<CalReminder> allReminders() const;
-
 private:
     bool check(const QString& calendarId, CalEntity entity, QString* error);
+    template <class Item>
+    bool saveInto(std::map<QString, Item>& items, Item& item, CalEntity entity, const QString& unknown,
+                  const QString& idPrefix, QString* error);
+    template <class Item>
+    bool removeFrom(std::map<QString, Item>& items, const QString& id, QString* error);
     QList<CalSource> sources_;
     QList<CalCollection> calendars_;
     std::map<QString, CalEvent> events_;

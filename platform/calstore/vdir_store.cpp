@@ -1,5 +1,7 @@
 #include "platform/calstore/vdir_store.h"
 
+#include "platform/calstore/refuse.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -221,7 +223,7 @@ void VdirCalStore::updateNames(Collection& c)
         }
         if (!validFileName(name))
             continue;
-        const QString path = c.info.id + u'/' + name;
+        const QString path = itemPath(c, name);
         const Stamp s = statPath(path);
         auto old = c.items.find(name);
         if (s.inode == 0) {
@@ -250,9 +252,12 @@ void VdirCalStore::updateNames(Collection& c)
         }
     }
     c.dirtyNames.clear();
-    if (metadata || changed)
+    if (metadata) {
         if (const Root* r = rootOf(c))
             readMetadata(c, *r);
+    } else if (changed) {
+        deriveKinds(c);
+    }
     if (changed) {
         c.indexed = false;
         c.cacheValid = false;
@@ -294,7 +299,7 @@ void VdirCalStore::readMetadata(Collection& c, const Root& root)
     const QDir dir(c.info.id);
     auto readSmall = [&](const char* name) {
         QFile f(dir.filePath(QString::fromLatin1(name)));
-        if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        if (!f.open(QIODevice::ReadOnly))
             return QString();
         ++filesRead_;
         return QString::fromUtf8(f.read(4096)).section(u'\n', 0, 0).trimmed();
@@ -315,9 +320,15 @@ void VdirCalStore::readMetadata(Collection& c, const Root& root)
     const bool subscription = config_.subscriptions.contains(c.info.id);
     c.info.type = subscription ? CalType::Subscription : root.cfg.synced ? CalType::Synced : CalType::Local;
     c.info.readOnly = subscription || !QFileInfo(c.info.id).isWritable();
-    const QString hint = readSmall(kComponentsFile).toUpper();
-    if (hint == QLatin1String("VEVENT") || hint == QLatin1String("VTODO")) {
-        c.info.events = hint == QLatin1String("VEVENT");
+    c.componentsHint = readSmall(kComponentsFile).toUpper();
+    deriveKinds(c);
+}
+
+// What the collection may hold: its hint file's word, else what its items are.
+void VdirCalStore::deriveKinds(Collection& c)
+{
+    if (c.componentsHint == QLatin1String("VEVENT") || c.componentsHint == QLatin1String("VTODO")) {
+        c.info.events = c.componentsHint == QLatin1String("VEVENT");
         c.info.reminders = !c.info.events;
         return;
     }
@@ -455,9 +466,7 @@ void VdirCalStore::expandRepeating(Collection& c, qint64 fromMs, qint64 toMs)
         ExpandBudget budget;
         budget.stepsLeft = std::min(budget.stepsLeft, stepsLeft);
         const int before = budget.stepsLeft;
-        CalEvent master = item.ics.event;
-        master.id = QDir(c.info.id).filePath(file);
-        master.calendarId = c.info.id;
+        const CalEvent master = eventOf(c, file, item);
         for (CalEvent& o : Ics::expand(master, *item.ics.recurrence, a, b, budget)) {
             o.id = master.id;
             o.calendarId = c.info.id;
@@ -477,12 +486,25 @@ void VdirCalStore::expandRepeating(Collection& c, qint64 fromMs, qint64 toMs)
     c.cacheValid = true;
 }
 
-CalEvent VdirCalStore::eventOf(const Collection& c, const QString& file, const Item& item) const
+QString VdirCalStore::itemPath(const Collection& c, const QString& file)
+{
+    return c.info.id + u'/' + file;
+}
+
+CalEvent VdirCalStore::eventOf(const Collection& c, const QString& file, const Item& item)
 {
     CalEvent e = item.ics.event;
-    e.id = c.info.id + u'/' + file;
+    e.id = itemPath(c, file);
     e.calendarId = c.info.id;
     return e;
+}
+
+CalReminder VdirCalStore::reminderOf(const Collection& c, const QString& file, const Item& item)
+{
+    CalReminder r = item.ics.todo;
+    r.id = itemPath(c, file);
+    r.calendarId = c.info.id;
+    return r;
 }
 
 QList<CalSource> VdirCalStore::sources()
@@ -539,8 +561,7 @@ std::optional<CalCollection> VdirCalStore::createCalendar(CalEntity entity, cons
         if (r.cfg.path == QDir::cleanPath(sourceId))
             root = &r;
     auto fail = [&](const QString& why) -> std::optional<CalCollection> {
-        if (error)
-            *error = why;
+        refuse(error, why);
         return std::nullopt;
     };
     if (!root)
@@ -602,57 +623,44 @@ QList<CalEvent> VdirCalStore::events(const QDateTime& from, const QDateTime& to,
     return out;
 }
 
-VdirCalStore::Collection* VdirCalStore::collectionOf(const QString& itemId, QString* fileName)
+VdirCalStore::Found VdirCalStore::find(const QString& itemId, CalItemKind kind)
 {
     refresh();
     const int slash = itemId.lastIndexOf(u'/');
     if (slash <= 0)
-        return nullptr;
+        return {};
     const QString file = itemId.mid(slash + 1);
     if (!validFileName(file))
-        return nullptr;
-    auto it = collections_.find(itemId.left(slash)); // only folders the store knows
-    if (it == collections_.end())
-        return nullptr;
-    *fileName = file;
-    return &it->second;
+        return {};
+    auto c = collections_.find(itemId.left(slash)); // only folders the store knows
+    if (c == collections_.end())
+        return {};
+    auto it = c->second.items.find(file);
+    if (it == c->second.items.end() || (kind != CalItemKind::None && it->second.ics.kind != kind))
+        return {};
+    return Found{&c->second, file, &it->second};
 }
 
 CalItemKind VdirCalStore::itemKind(const QString& id)
 {
-    QString file;
-    Collection* c = collectionOf(id, &file);
-    if (!c)
-        return CalItemKind::None;
-    auto it = c->items.find(file);
-    return it == c->items.end() ? CalItemKind::None : it->second.ics.kind;
+    const Found f = find(id);
+    return f ? f.item->ics.kind : CalItemKind::None;
 }
 
 std::optional<CalEvent> VdirCalStore::event(const QString& id)
 {
-    QString file;
-    Collection* c = collectionOf(id, &file);
-    if (!c)
+    const Found f = find(id, CalItemKind::Event);
+    if (!f)
         return std::nullopt;
-    auto it = c->items.find(file);
-    if (it == c->items.end() || it->second.ics.kind != CalItemKind::Event)
-        return std::nullopt;
-    return eventOf(*c, file, it->second);
+    return eventOf(*f.collection, f.file, *f.item);
 }
 
 std::optional<CalReminder> VdirCalStore::reminder(const QString& id)
 {
-    QString file;
-    Collection* c = collectionOf(id, &file);
-    if (!c)
+    const Found f = find(id, CalItemKind::Reminder);
+    if (!f)
         return std::nullopt;
-    auto it = c->items.find(file);
-    if (it == c->items.end() || it->second.ics.kind != CalItemKind::Reminder)
-        return std::nullopt;
-    CalReminder r = it->second.ics.todo;
-    r.id = c->info.id + u'/' + file;
-    r.calendarId = c->info.id;
-    return r;
+    return reminderOf(*f.collection, f.file, *f.item);
 }
 
 QList<CalReminder> VdirCalStore::reminders(const QString& calendarId)
@@ -663,18 +671,14 @@ QList<CalReminder> VdirCalStore::reminders(const QString& calendarId)
     if (it == collections_.end())
         return out;
     for (const auto& [file, item] : it->second.items)
-        if (item.ics.kind == CalItemKind::Reminder) {
-            CalReminder r = item.ics.todo;
-            r.id = it->second.info.id + u'/' + file;
-            r.calendarId = it->second.info.id;
-            out.append(r);
-        }
+        if (item.ics.kind == CalItemKind::Reminder)
+            out.append(reminderOf(it->second, file, item));
     return out;
 }
 
 bool VdirCalStore::writeItem(Collection& c, const QString& file, const QByteArray& text, QString* error)
 {
-    const QString path = c.info.id + u'/' + file;
+    const QString path = itemPath(c, file);
     QSaveFile f(path); // a temporary file in the same folder, renamed over the item
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
         if (error)
@@ -689,13 +693,58 @@ bool VdirCalStore::writeItem(Collection& c, const QString& file, const QByteArra
     return true;
 }
 
-namespace {
-bool refuse(QString* error, const QString& why)
+// A new item (empty id) becomes a new file in its collection; a stored one has
+// its file rewritten. Events and reminders differ only in their words and codec.
+bool VdirCalStore::saveItem(CalItemKind kind, QString& id, QString& calendarId, QString* error,
+                            const std::function<QByteArray(const QString& uid)>& newText,
+                            const std::function<QByteArray(const QByteArray& old)>& updatedText)
 {
-    if (error)
-        *error = why;
-    return false;
-}
+    const bool isEvent = kind == CalItemKind::Event;
+    auto readOnly = [&](const Collection& c) {
+        return refuse(error, (isEvent ? QStringLiteral("The calendar \"%1\" is read-only.")
+                                      : QStringLiteral("The list \"%1\" is read-only."))
+                                 .arg(c.info.title));
+    };
+    QString file;
+    Collection* c = nullptr;
+    QByteArray text;
+    if (id.isEmpty()) {
+        refresh();
+        auto it = collections_.find(QDir::cleanPath(calendarId));
+        if (it == collections_.end())
+            return refuse(error, isEvent ? QStringLiteral("The event has no calendar.")
+                                         : QStringLiteral("The reminder has no list."));
+        c = &it->second;
+        if (c->info.readOnly)
+            return readOnly(*c);
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        file = uid + QStringLiteral(".ics");
+        text = newText(uid);
+    } else {
+        const Found f = find(id, kind);
+        if (!f)
+            return refuse(error, isEvent ? QStringLiteral("No event with this identifier.")
+                                         : QStringLiteral("No reminder with this identifier."));
+        c = f.collection;
+        file = f.file;
+        if (c->info.readOnly)
+            return readOnly(*c);
+        if (f.item->ics.recurrence)
+            return refuse(error, QStringLiteral("Repeating events can't be changed here."));
+        QFile in(itemPath(*c, file));
+        if (!in.open(QIODevice::ReadOnly))
+            return refuse(error, in.errorString());
+        ++filesRead_;
+        text = updatedText(in.readAll());
+        if (text.isEmpty())
+            return refuse(error, isEvent ? QStringLiteral("The event's file can't be read.")
+                                         : QStringLiteral("The reminder's file can't be read."));
+    }
+    if (!writeItem(*c, file, text, error))
+        return false;
+    id = itemPath(*c, file);
+    calendarId = c->info.id;
+    return true;
 }
 
 bool VdirCalStore::saveEvent(CalEvent& e, QString* error)
@@ -704,99 +753,34 @@ bool VdirCalStore::saveEvent(CalEvent& e, QString* error)
         return refuse(error, QStringLiteral("The event has no start or end date."));
     if (e.end < e.start)
         return refuse(error, QStringLiteral("The start date must be before the end date."));
-    QString file;
-    Collection* c = nullptr;
-    QByteArray text;
-    if (e.id.isEmpty()) {
-        refresh();
-        auto it = collections_.find(QDir::cleanPath(e.calendarId));
-        if (it == collections_.end())
-            return refuse(error, QStringLiteral("The event has no calendar."));
-        c = &it->second;
-        if (c->info.readOnly)
-            return refuse(error, QStringLiteral("The calendar \"%1\" is read-only.").arg(c->info.title));
-        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        file = uid + QStringLiteral(".ics");
-        text = Ics::newEvent(e, uid);
-    } else {
-        c = collectionOf(e.id, &file);
-        auto it = c ? c->items.find(file) : decltype(c->items.end()){};
-        if (!c || it == c->items.end() || it->second.ics.kind != CalItemKind::Event)
-            return refuse(error, QStringLiteral("No event with this identifier."));
-        if (c->info.readOnly)
-            return refuse(error, QStringLiteral("The calendar \"%1\" is read-only.").arg(c->info.title));
-        if (it->second.ics.recurrence)
-            return refuse(error, QStringLiteral("Repeating events can't be changed here."));
-        QFile in(c->info.id + u'/' + file);
-        if (!in.open(QIODevice::ReadOnly))
-            return refuse(error, in.errorString());
-        ++filesRead_;
-        text = Ics::updateEvent(in.readAll(), e);
-        if (text.isEmpty())
-            return refuse(error, QStringLiteral("The event's file can't be read."));
-    }
-    if (!writeItem(*c, file, text, error))
-        return false;
-    e.id = c->info.id + u'/' + file;
-    e.calendarId = c->info.id;
-    return true;
+    return saveItem(
+        CalItemKind::Event, e.id, e.calendarId, error, [&](const QString& uid) { return Ics::newEvent(e, uid); },
+        [&](const QByteArray& old) { return Ics::updateEvent(old, e); });
 }
 
 bool VdirCalStore::saveReminder(CalReminder& r, QString* error)
 {
-    QString file;
-    Collection* c = nullptr;
-    QByteArray text;
-    if (r.id.isEmpty()) {
-        refresh();
-        auto it = collections_.find(QDir::cleanPath(r.calendarId));
-        if (it == collections_.end())
-            return refuse(error, QStringLiteral("The reminder has no list."));
-        c = &it->second;
-        if (c->info.readOnly)
-            return refuse(error, QStringLiteral("The list \"%1\" is read-only.").arg(c->info.title));
-        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        file = uid + QStringLiteral(".ics");
-        text = Ics::newTodo(r, uid);
-    } else {
-        c = collectionOf(r.id, &file);
-        auto it = c ? c->items.find(file) : decltype(c->items.end()){};
-        if (!c || it == c->items.end() || it->second.ics.kind != CalItemKind::Reminder)
-            return refuse(error, QStringLiteral("No reminder with this identifier."));
-        if (c->info.readOnly)
-            return refuse(error, QStringLiteral("The list \"%1\" is read-only.").arg(c->info.title));
-        QFile in(c->info.id + u'/' + file);
-        if (!in.open(QIODevice::ReadOnly))
-            return refuse(error, in.errorString());
-        ++filesRead_;
-        text = Ics::updateTodo(in.readAll(), r);
-        if (text.isEmpty())
-            return refuse(error, QStringLiteral("The reminder's file can't be read."));
-    }
-    if (!writeItem(*c, file, text, error))
-        return false;
-    r.id = c->info.id + u'/' + file;
-    r.calendarId = c->info.id;
-    return true;
+    return saveItem(
+        CalItemKind::Reminder, r.id, r.calendarId, error, [&](const QString& uid) { return Ics::newTodo(r, uid); },
+        [&](const QByteArray& old) { return Ics::updateTodo(old, r); });
 }
 
 bool VdirCalStore::removeItem(const QString& id, CalItemKind kind, QString* error)
 {
-    QString file;
-    Collection* c = collectionOf(id, &file);
-    auto it = c ? c->items.find(file) : decltype(c->items.end()){};
-    if (!c || it == c->items.end() || it->second.ics.kind != kind)
+    const Found f = find(id, kind);
+    if (!f)
         return refuse(error, QStringLiteral("No item with this identifier."));
-    if (c->info.readOnly)
-        return refuse(error, QStringLiteral("The calendar \"%1\" is read-only.").arg(c->info.title));
-    if (it->second.ics.recurrence)
+    Collection& c = *f.collection;
+    if (c.info.readOnly)
+        return refuse(error, QStringLiteral("The calendar \"%1\" is read-only.").arg(c.info.title));
+    if (f.item->ics.recurrence)
         return refuse(error, QStringLiteral("Repeating events can't be removed here."));
-    QFile f(c->info.id + u'/' + file);
-    if (!f.remove())
-        return refuse(error, f.errorString());
-    c->items.erase(it);
-    c->indexed = false;
-    c->cacheValid = false;
+    QFile file(itemPath(c, f.file));
+    if (!file.remove())
+        return refuse(error, file.errorString());
+    c.items.erase(f.file);
+    c.indexed = false;
+    c.cacheValid = false;
     return true;
 }
 

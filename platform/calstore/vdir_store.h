@@ -77,6 +77,7 @@ private:
         CalCollection info;
         Stamp dirStamp;
         std::map<QString, Item> items; // by file name
+        QString componentsHint; // the ".components" file's word, upper case
         bool indexed = false;
         std::vector<Slot> singles; // sorted by start
         qint64 maxSingleMs = 0;
@@ -108,12 +109,25 @@ private:
     void relistRoot(Root& root);
     void rescan(Collection& c);
     void readMetadata(Collection& c, const Root& root);
+    static void deriveKinds(Collection& c);
     void index(Collection& c);
     void expandRepeating(Collection& c, qint64 fromMs, qint64 toMs);
-    Collection* collectionOf(const QString& itemId, QString* fileName);
+    // A stored item of the kind (None: of any kind) by its identifier.
+    struct Found {
+        Collection* collection = nullptr;
+        QString file;
+        Item* item = nullptr;
+        explicit operator bool() const { return item != nullptr; }
+    };
+    Found find(const QString& itemId, CalItemKind kind = CalItemKind::None);
     const Root* rootOf(const Collection& c) const;
-    CalEvent eventOf(const Collection& c, const QString& file, const Item& item) const;
+    static QString itemPath(const Collection& c, const QString& file);
+    static CalEvent eventOf(const Collection& c, const QString& file, const Item& item);
+    static CalReminder reminderOf(const Collection& c, const QString& file, const Item& item);
     bool writeItem(Collection& c, const QString& file, const QByteArray& text, QString* error);
+    bool saveItem(CalItemKind kind, QString& id, QString& calendarId, QString* error,
+                  const std::function<QByteArray(const QString& uid)>& newText,
+                  const std::function<QByteArray(const QByteArray& old)>& updatedText);
     bool removeItem(const QString& id, CalItemKind kind, QString* error);
 
     VdirConfig config_;

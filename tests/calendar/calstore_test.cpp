@@ -301,4 +301,69 @@ TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen)
     EXPECT_EQ(store.events(from, to, {work}).size(), 2);
 }
 
+TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheItem)
+{
+    const QString work = fx.collection("work", "Work");
+    VdirFixture::write(work + "/color", "#FF0000");
+    VdirCalStore store(config());
+    ASSERT_EQ(store.calendar(work)->title, "Work");
+    EXPECT_TRUE(store.calendar(work)->events);
+    EXPECT_TRUE(store.calendar(work)->reminders); // empty and without a hint: either
+
+    // A new item is read on its own: the folder's settings files are not read again.
+    const quint64 reads = store.filesRead();
+    fx.item(work, "a.ics", "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
+    EXPECT_EQ(store.events(utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {work}).size(), 1);
+    EXPECT_EQ(store.filesRead() - reads, 1u);
+    EXPECT_FALSE(store.calendar(work)->reminders); // it holds an event now
+
+    // A renamed calendar, a new colour and a hint are seen without a restart.
+    VdirFixture::write(work + "/displayname", "Work (old)");
+    VdirFixture::write(work + "/color", "#00FF00");
+    EXPECT_EQ(store.calendar(work)->title, "Work (old)");
+    EXPECT_EQ(store.calendar(work)->color->name(), "#00ff00");
+    VdirFixture::write(work + "/.components", "VTODO");
+    EXPECT_TRUE(store.calendars(CalEntity::Events).isEmpty());
+
+    // A collection folder made or removed by a sync tool comes and goes.
+    const QString home = fx.collection("home", "Home");
+    ASSERT_EQ(store.calendars(CalEntity::Events).size(), 1);
+    EXPECT_EQ(store.calendars(CalEntity::Events)[0].id, home);
+    QDir(home).removeRecursively();
+    EXPECT_TRUE(store.calendars(CalEntity::Events).isEmpty());
+    EXPECT_FALSE(store.calendar(home));
+}
+
+TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood)
+{
+    const QString dir = fx.collection("zones");
+    const QByteArray custom = "BEGIN:VTIMEZONE\nTZID:Custom Zone\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                              "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n";
+    struct Case {
+        const char* tzid;
+        QByteArray zones; // time-zone definitions in the file
+        const char* start;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "", "2026-03-02T08:00:00Z"},
+        {"/mozilla.org/20070129_1/Europe/Berlin", "", "2026-03-02T08:00:00Z"},
+        {"W. Europe Standard Time", "", "2026-03-02T08:00:00Z"},
+        {"Custom Zone", custom, "2026-03-02T06:00:00Z"}, // only defined in the file
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QByteArray file = "z" + QByteArray::number(++n) + ".ics";
+        fx.item(dir, file, c.zones + "BEGIN:VEVENT\nUID:" + file + "\nSUMMARY:Z\nDTSTART;TZID=" + c.tzid +
+                               ":20260302T090000\nDURATION:PT30M\nEND:VEVENT\n");
+    }
+    VdirCalStore store(config());
+    n = 0;
+    for (const Case& c : cases) {
+        const auto e = store.event(dir + "/z" + QString::number(++n) + ".ics");
+        ASSERT_TRUE(e) << c.tzid;
+        EXPECT_EQ(e->start, utc(c.start)) << c.tzid;
+        EXPECT_EQ(e->end, utc(c.start).addSecs(1800)) << c.tzid;
+    }
+}
+
 } // namespace
