@@ -24,20 +24,6 @@ const char* tzidOf(icalproperty* p)
     return par ? icalparameter_get_tzid(par) : nullptr;
 }
 
-QTimeZone lookUpZone(const QByteArray& tzid);
-
-// Zones by their TZID, looked up once (everything runs on the main thread).
-QTimeZone zoneFor(const QByteArray& tzid)
-{
-    static QHash<QByteArray, QTimeZone> known;
-    auto it = known.constFind(tzid);
-    if (it != known.constEnd())
-        return *it;
-    const QTimeZone z = lookUpZone(tzid);
-    known.insert(tzid, z);
-    return z;
-}
-
 QTimeZone lookUpZone(const QByteArray& tzid)
 {
     // Some writers prefix the Olson name with a path ("/mozilla.org/.../Europe/Berlin").
@@ -55,6 +41,18 @@ QTimeZone lookUpZone(const QByteArray& tzid)
         id = id.mid(slash + 1);
     }
     return {};
+}
+
+// Zones by their TZID, looked up once (everything runs on the main thread).
+QTimeZone zoneFor(const QByteArray& tzid)
+{
+    static QHash<QByteArray, QTimeZone> known;
+    auto it = known.constFind(tzid);
+    if (it != known.constEnd())
+        return *it;
+    const QTimeZone z = lookUpZone(tzid);
+    known.insert(tzid, z);
+    return z;
 }
 
 // A time of the file in UTC: dates are local midnight, floating times are local.
@@ -216,7 +214,13 @@ CalEvent readEvent(icalcomponent* c, icalcomponent* root, const QStringList& own
 
 qint64 ms(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
 
-void removeAll(icalcomponent* c, icalproperty_kind kind);
+void removeAll(icalcomponent* c, icalproperty_kind kind)
+{
+    while (icalproperty* p = icalcomponent_get_first_property(c, kind)) {
+        icalcomponent_remove_property(c, p);
+        icalproperty_free(p);
+    }
+}
 
 void setText(icalcomponent* c, icalproperty_kind kind, const QString& value)
 {
@@ -228,14 +232,6 @@ void setText(icalcomponent* c, icalproperty_kind kind, const QString& value)
     icalproperty_set_value(p, kind == ICAL_URL_PROPERTY ? icalvalue_new_uri(v.constData())
                                                         : icalvalue_new_text(v.constData()));
     icalcomponent_add_property(c, p);
-}
-
-void removeAll(icalcomponent* c, icalproperty_kind kind)
-{
-    while (icalproperty* p = icalcomponent_get_first_property(c, kind)) {
-        icalcomponent_remove_property(c, p);
-        icalproperty_free(p);
-    }
 }
 
 void removeAlarms(icalcomponent* c)
@@ -363,7 +359,7 @@ icalcomponent* master(icalcomponent* root, icalcomponent_kind kind)
 
 // The wall-clock form of a UTC instant in the zone of a rule's DTSTART, so a
 // rule iterator can be started near a query window.
-icaltimetype wallClockLike(icaltimetype like, const char* tzid, icalcomponent* root, qint64 utcMs)
+icaltimetype wallClockLike(icaltimetype like, const char* tzid, qint64 utcMs)
 {
     const QDateTime u = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
     QDateTime local;
@@ -373,7 +369,6 @@ icaltimetype wallClockLike(icaltimetype like, const char* tzid, icalcomponent* r
         local = u.toTimeZone(zoneFor(QByteArray(tzid)));
     else
         local = u.toLocalTime();
-    (void)root;
     icaltimetype t = like;
     t.year = local.date().year();
     t.month = local.date().month();
@@ -384,6 +379,32 @@ icaltimetype wallClockLike(icaltimetype like, const char* tzid, icalcomponent* r
         t.second = local.time().second();
     }
     return t;
+}
+
+// A new calendar holding one component of the kind, its fields written by `fill`.
+template <class Fill>
+QByteArray newItem(icalcomponent_kind kind, const QString& uid, Fill fill)
+{
+    std::unique_ptr<icalcomponent, ComponentDeleter> cal(newCalendar());
+    icalcomponent* c = icalcomponent_new(kind);
+    icalcomponent_add_property(c, icalproperty_new_uid(uid.toUtf8().constData()));
+    fill(c);
+    icalcomponent_add_component(cal.get(), c);
+    return serialize(cal.get());
+}
+
+// The text with the master component of the kind rewritten by `fill`; empty when there is none.
+template <class Fill>
+QByteArray updatedItem(const QByteArray& text, icalcomponent_kind kind, Fill fill)
+{
+    auto root = parseRoot(text);
+    if (!root)
+        return {};
+    icalcomponent* c = master(root.get(), kind);
+    if (!c)
+        return {};
+    fill(c);
+    return serialize(root.get());
 }
 
 } // namespace
@@ -456,46 +477,22 @@ IcsItem parse(const QByteArray& text, const QStringList& own)
 
 QByteArray newEvent(const CalEvent& e, const QString& uid)
 {
-    std::unique_ptr<icalcomponent, ComponentDeleter> cal(newCalendar());
-    icalcomponent* ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-    icalcomponent_add_property(ev, icalproperty_new_uid(uid.toUtf8().constData()));
-    writeEventFields(ev, e);
-    icalcomponent_add_component(cal.get(), ev);
-    return serialize(cal.get());
+    return newItem(ICAL_VEVENT_COMPONENT, uid, [&](icalcomponent* c) { writeEventFields(c, e); });
 }
 
 QByteArray newTodo(const CalReminder& r, const QString& uid)
 {
-    std::unique_ptr<icalcomponent, ComponentDeleter> cal(newCalendar());
-    icalcomponent* td = icalcomponent_new(ICAL_VTODO_COMPONENT);
-    icalcomponent_add_property(td, icalproperty_new_uid(uid.toUtf8().constData()));
-    writeTodoFields(td, r);
-    icalcomponent_add_component(cal.get(), td);
-    return serialize(cal.get());
+    return newItem(ICAL_VTODO_COMPONENT, uid, [&](icalcomponent* c) { writeTodoFields(c, r); });
 }
 
 QByteArray updateEvent(const QByteArray& text, const CalEvent& e)
 {
-    auto root = parseRoot(text);
-    if (!root)
-        return {};
-    icalcomponent* ev = master(root.get(), ICAL_VEVENT_COMPONENT);
-    if (!ev)
-        return {};
-    writeEventFields(ev, e);
-    return serialize(root.get());
+    return updatedItem(text, ICAL_VEVENT_COMPONENT, [&](icalcomponent* c) { writeEventFields(c, e); });
 }
 
 QByteArray updateTodo(const QByteArray& text, const CalReminder& r)
 {
-    auto root = parseRoot(text);
-    if (!root)
-        return {};
-    icalcomponent* td = master(root.get(), ICAL_VTODO_COMPONENT);
-    if (!td)
-        return {};
-    writeTodoFields(td, r);
-    return serialize(root.get());
+    return updatedItem(text, ICAL_VTODO_COMPONENT, [&](icalcomponent* c) { writeTodoFields(c, r); });
 }
 
 QList<CalEvent> expand(const CalEvent& masterEvent, const IcsRecurrence& rec, qint64 fromMs, qint64 toMs,
@@ -536,7 +533,7 @@ QList<CalEvent> expand(const CalEvent& masterEvent, const IcsRecurrence& rec, qi
         // Start near the window: an old daily rule shouldn't walk through years.
         const qint64 lead = fromMs - rec.durationMs - 2LL * 86400 * 1000;
         if (rule.count == 0 && lead > ms(masterEvent.start))
-            icalrecur_iterator_set_start(it, wallClockLike(dtstart, tzid, root, lead));
+            icalrecur_iterator_set_start(it, wallClockLike(dtstart, tzid, lead));
         while (budget.stepsLeft > 0 && budget.occurrencesLeft > 0) {
             --budget.stepsLeft;
             const icaltimetype t = icalrecur_iterator_next(it);
