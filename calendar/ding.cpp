@@ -18,6 +18,13 @@ bool isOurs(const CalCollection& c) { return c.title.startsWith(kApp); }
 
 QString shortTime(const QDateTime& t) { return QLocale().toString(t.toLocalTime().time(), QLocale::ShortFormat); }
 
+std::optional<Meeting> meetingOf(const std::optional<CalEvent>& e)
+{
+    if (!e)
+        return std::nullopt;
+    return Meeting{e->start, e->end, e->title.isEmpty() ? std::nullopt : std::optional<QString>(e->title)};
+}
+
 // "meetingCals": calendar id -> flag; anything else counts as empty.
 std::map<QString, bool> readMeetingChoices(const DefaultsStore& prefs)
 {
@@ -260,9 +267,15 @@ bool Ding::defaultOn(const CalCollection& calendar, const QStringList& words) co
 
 bool Ding::isMeetingCalendar(const CalCollection& calendar) const
 {
-    const auto choices = readMeetingChoices(prefs_);
+    return isMeetingCalendar(calendar, readMeetingChoices(prefs_), familyWords());
+}
+
+// The user's choice for the calendar, else the default rule.
+bool Ding::isMeetingCalendar(const CalCollection& calendar, const std::map<QString, bool>& choices,
+                             const QStringList& words) const
+{
     const auto it = choices.find(calendar.id);
-    return it != choices.end() ? it->second : defaultOn(calendar);
+    return it != choices.end() ? it->second : defaultOn(calendar, words);
 }
 
 void Ding::setMeetingCalendar(const QString& calendarId, bool on)
@@ -279,11 +292,9 @@ QList<CalCollection> Ding::meetingCalendars()
     QList<CalCollection> out;
     const auto choices = readMeetingChoices(prefs_);
     const QStringList words = familyWords();
-    for (const CalCollection& c : allCalendars()) {
-        const auto it = choices.find(c.id);
-        if (it != choices.end() ? it->second : defaultOn(c, words))
+    for (const CalCollection& c : allCalendars())
+        if (isMeetingCalendar(c, choices, words))
             out.append(c);
-    }
     return out;
 }
 
@@ -347,18 +358,12 @@ std::optional<CalEvent> Ding::meetingEventNow()
 
 std::optional<Meeting> Ding::meetingNow()
 {
-    const auto e = meetingEventNow();
-    if (!e)
-        return std::nullopt;
-    return Meeting{e->start, e->end, e->title.isEmpty() ? std::nullopt : std::optional<QString>(e->title)};
+    return meetingOf(meetingEventNow());
 }
 
 std::optional<Meeting> Ding::nextMeeting(const QDateTime& before)
 {
-    const auto e = nextMeetingEvent(before);
-    if (!e)
-        return std::nullopt;
-    return Meeting{e->start, e->end, e->title.isEmpty() ? std::nullopt : std::optional<QString>(e->title)};
+    return meetingOf(nextMeetingEvent(before));
 }
 
 // ---------------------------------------------------------------- reminders

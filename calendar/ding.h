@@ -102,6 +102,8 @@ private:
     QStringList meetingCalendarIds();
     QStringList familyWords() const;
     bool defaultOn(const CalCollection& calendar, const QStringList& words) const;
+    bool isMeetingCalendar(const CalCollection& calendar, const std::map<QString, bool>& choices,
+                           const QStringList& words) const;
     void rearmDesktopDings();
     void armDesktopDing(const QString& reminderId, const QDateTime& at, const QString& title);
 
