@@ -90,6 +90,20 @@ struct CalendarDay {
         scheduler.advance(seconds);
         settle();
     }
+    // Starts the program outside the sandbox and lets the access answers arrive.
+    void launch()
+    {
+        LaunchOptions options;
+        options.sandbox = false;
+        app->launch(options);
+        settle();
+    }
+    // Asks for a break; the wheel spins and lands.
+    void spin()
+    {
+        app->breakNow();
+        run(10);
+    }
 };
 
 TEST(CalendarWholeBreak, AMeetingSoonShortensTheBreakAndTheDingIsTakenBackOnFinish)
@@ -100,14 +114,10 @@ TEST(CalendarWholeBreak, AMeetingSoonShortensTheBreakAndTheDingIsTakenBackOnFini
                 "BEGIN:VEVENT\nUID:review\nSUMMARY:Design review\nDTSTART:" + icsTime(meetingStart) +
                     "\nDTEND:" + icsTime(meetingStart.addSecs(1800)) + "\nEND:VEVENT\n");
 
-    LaunchOptions launch;
-    launch.sandbox = false;
-    day.app->launch(launch);
-    day.settle();
+    day.launch();
     ASSERT_TRUE(day.ding.calOK());
 
-    day.app->breakNow();
-    day.run(10); // the wheel spins and lands
+    day.spin();
     ASSERT_EQ(day.brain->stage(), Stage::choosing);
     ASSERT_TRUE(day.brain->act());
     const QDateTime started = day.clock.now();
@@ -153,13 +163,9 @@ TEST(CalendarWholeBreak, AMeetingSoonShortensTheBreakAndTheDingIsTakenBackOnFini
 TEST(CalendarWholeBreak, ABreakFinishedBeforeTheDingsAreAnsweredLeavesNoneBehind)
 {
     CalendarDay day;
-    LaunchOptions launch;
-    launch.sandbox = false;
-    day.app->launch(launch);
-    day.settle();
+    day.launch();
     ASSERT_TRUE(day.ding.calOK());
-    day.app->breakNow();
-    day.run(10);
+    day.spin();
     ASSERT_TRUE(day.brain->act());
     day.app->goBreak();
     // Finished within the same turn of the event loop: no answer has come yet.
