@@ -3,6 +3,9 @@
 // (nothing changed on disk) must read no file.
 
 #include "calendar/ding.h"
+#include "fake_manual_clock.h"
+#include "fake_notifier.h"
+#include "fake_scheduler.h"
 #include "platform/calstore/vdir_store.h"
 #include "platform/defaults/memory_defaults.h"
 
@@ -14,24 +17,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class FixedClock final : public Clock {
-public:
-    QDateTime t = QDateTime(QDate(2026, 6, 10), QTime(9, 40), Qt::UTC);
-    QDateTime now() const override { return t; }
-};
-
-class NoScheduler final : public Scheduler {
-public:
-    JobId after(double, Job) override { return 1; }
-    JobId every(double, Job) override { return 1; }
-    void cancel(JobId) override {}
-};
-
-class NoNotifier final : public Notifier {
-public:
-    bool notify(const QString&, const QString&) override { return true; }
-};
 
 QByteArray ics(const QByteArray& body)
 {
@@ -73,9 +58,9 @@ const QString& fixtureRoot()
 }
 
 struct Setup {
-    FixedClock clock;
-    NoScheduler scheduler;
-    NoNotifier notifier;
+    ManualClock clock{QDateTime(QDate(2026, 6, 10), QTime(9, 40), Qt::UTC)};
+    FakeScheduler scheduler{clock};
+    FakeNotifier notifier;
     MemoryDefaults prefs;
     VdirCalStore store;
     Ding ding;
@@ -120,7 +105,7 @@ void BM_MeetingNowSteadyState(benchmark::State& state)
     s.ding.meetingNow();
     const quint64 reads = s.store.filesRead();
     for (auto _ : state) {
-        s.clock.t = s.clock.t.addMSecs(500); // the tick moves on; nothing changes on disk
+        s.clock.advanceMs(500); // the tick moves on; nothing changes on disk
         benchmark::DoNotOptimize(s.ding.meetingNow());
     }
     state.counters["filesRead"] = double(s.store.filesRead() - reads);
