@@ -27,6 +27,8 @@ const char* tzidOf(icalproperty* p)
 QTimeZone lookUpZone(const QByteArray& tzid)
 {
     // Some writers prefix the Olson name with a path ("/mozilla.org/.../Europe/Berlin").
+    // Only an Area/City rest is tried: Qt would read a last bare word ("Zone" of
+    // "Custom/Zone") as a zone rule at offset 0, hiding the file's own definition.
     QByteArray id = tzid.trimmed();
     while (!id.isEmpty()) {
         QTimeZone z(id);
@@ -36,7 +38,7 @@ QTimeZone lookUpZone(const QByteArray& tzid)
         if (!iana.isEmpty() && QTimeZone(iana).isValid())
             return QTimeZone(iana);
         const int slash = id.indexOf('/', 1);
-        if (slash < 0)
+        if (slash < 0 || id.indexOf('/', slash + 1) < 0)
             break;
         id = id.mid(slash + 1);
     }

@@ -337,8 +337,10 @@ TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheIte
 TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood)
 {
     const QString dir = fx.collection("zones");
-    const QByteArray custom = "BEGIN:VTIMEZONE\nTZID:Custom Zone\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
-                              "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n";
+    auto defined = [](const QByteArray& tzid) { // a zone at +03:00 defined in the file
+        return "BEGIN:VTIMEZONE\nTZID:" + tzid + "\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+               "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n";
+    };
     struct Case {
         const char* tzid;
         QByteArray zones; // time-zone definitions in the file
@@ -348,7 +350,9 @@ TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood)
         {"Europe/Berlin", "", "2026-03-02T08:00:00Z"},
         {"/mozilla.org/20070129_1/Europe/Berlin", "", "2026-03-02T08:00:00Z"},
         {"W. Europe Standard Time", "", "2026-03-02T08:00:00Z"},
-        {"Custom Zone", custom, "2026-03-02T06:00:00Z"}, // only defined in the file
+        {"Custom Zone", defined("Custom Zone"), "2026-03-02T06:00:00Z"},
+        {"Custom/Zone", defined("Custom/Zone"), "2026-03-02T06:00:00Z"},
+        {"Nowhere/Unknown", "", "2026-03-02T08:00:00Z"}, // neither known nor defined: the local zone
     };
     int n = 0;
     for (const Case& c : cases) {
