@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHash>
 #include <QSet>
 #include <QWheelEvent>
 
@@ -24,7 +25,8 @@ QColor qcolor(const Rgb& c) { return QColor::fromRgbF(float(c.r), float(c.g), fl
 PickGrid::PickGrid(Brain& b, AppActions& app, OverlayView& overlay, QWidget* parent)
     : QWidget(parent), b_(b), app_(app), overlay_(overlay) {
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(&b_, &Brain::changed, this, [this] { update(); });
+    // The list shows the catalog and the extra wheel activities; nothing else the model announces.
+    connect(&b_, &Brain::injectedActivitiesChanged, this, [this] { update(); });
 }
 
 QList<Activity> PickGrid::activities() const {
@@ -41,17 +43,20 @@ QList<Activity> PickGrid::activities() const {
     return out + listed;
 }
 
-QStringList PickGrid::chips() const {
+QStringList PickGrid::chips() const { return chipsOf(activities()); }
+
+QList<Activity> PickGrid::filtered() const { return filter(activities()); }
+
+QStringList PickGrid::chipsOf(const QList<Activity>& all) {
     QStringList cats;
-    for (const Activity& a : activities())
+    for (const Activity& a : all)
         if (!cats.contains(a.category)) cats << a.category;
     cats.sort();
     return QStringList{QStringLiteral("all")} + cats;
 }
 
-QList<Activity> PickGrid::filtered() const {
+QList<Activity> PickGrid::filter(const QList<Activity>& all) const {
     const QString sel = overlay_.selectedPickCategory;
-    const QList<Activity> all = activities();
     if (sel == QLatin1String("all")) return all;
     QList<Activity> out;
     for (const Activity& a : all)
@@ -85,9 +90,15 @@ void PickGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     regions_.clear();
+    // One read of the catalog for the lists and one tint lookup per category, per paint.
     const QList<Activity> all = activities();
-    const QList<Activity> shown = filtered();
-    const QStringList chipKeys = chips();
+    const QList<Activity> shown = filter(all);
+    const QStringList chipKeys = chipsOf(all);
+    QHash<QString, QColor> tints;
+    auto tintOf = [&](const QString& category) {
+        if (!tints.contains(category)) tints.insert(category, qcolor(b_.tint(category)));
+        return tints.value(category);
+    };
 
     const QFont kickerFont = WFFont::tracked(WFFont::rounded(11, WFFont::Heavy), 1.4);
     const QFont titleFont = WFFont::rounded(34, WFFont::Black);
@@ -139,7 +150,7 @@ void PickGrid::paintEvent(QPaintEvent*) {
             double tx = r.left() + 14;
             if (!isAll) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(qcolor(b_.tint(key)));
+                p.setBrush(tintOf(key));
                 p.drawEllipse(QPointF(tx + 3.5, r.center().y()), 3.5, 3.5);
                 tx += 13;
             }
@@ -174,7 +185,7 @@ void PickGrid::paintEvent(QPaintEvent*) {
             const int row = i / 3, col = i % 3;
             const QRectF r(left + col * (kTileW + kGap), y + 4 + row * (kTileH + kGap) - gridScroll_, kTileW, kTileH);
             if (!r.intersects(gridRect_)) continue;
-            const QColor tint = qcolor(b_.tint(a.category));
+            const QColor tint = tintOf(a.category);
             QPainterPath tile;
             tile.addRoundedRect(r, 16, 16);
             p.fillPath(tile, WFTheme::surface);

@@ -33,6 +33,9 @@ protected:
     void wheelEvent(QWheelEvent*) override;
 
 private:
+    static QStringList chipsOf(const QList<Activity>& all);
+    QList<Activity> filter(const QList<Activity>& all) const;
+
     Brain& b_;
     AppActions& app_;
     OverlayView& overlay_;
