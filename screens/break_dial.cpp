@@ -22,7 +22,10 @@ BreakDial::BreakDial(Brain& b, AppActions& app, const Clock& clock, QWidget* par
     hold_ = new HoldToUnlock(clock_, [this] { app_.unlock(); }, QStringLiteral("Hold 3s for emergency unlock"), this);
     second_.setInterval(1000);
     connect(&second_, &QTimer::timeout, this, [this] { update(); });
-    connect(&b_, &Brain::changed, this, [this] { update(); });
+    // Between the seconds, only what the dial reads from the model calls for a repaint.
+    for (auto signal : {&Brain::endAtChanged, &Brain::actChanged, &Brain::activeBreakMinChanged,
+                        &Brain::dingNoteChanged, &Brain::houseLiveChanged})
+        connect(&b_, signal, this, [this] { update(); });
 }
 
 void BreakDial::showEvent(QShowEvent*) {
@@ -82,9 +85,10 @@ void BreakDial::paintEvent(QPaintEvent*) {
     const WFText::Block howBlock = r.how.isEmpty() ? WFText::Block{} : WFText::measure(r.how, howFont, 680);
     const double titleH = titleBlock.height + (r.how.isEmpty() ? 0 : 8 + howBlock.height);
     const QFont remFont = WFFont::rounded(14, WFFont::Medium);
-    const WFText::Block remBlock = WFText::measure(r.reminder, remFont);
+    const WFText::Block remBlock = r.showReminder ? WFText::measure(r.reminder, remFont) : WFText::Block{};
     const QFont houseFont = WFFont::rounded(15, WFFont::Semibold);
-    const WFText::Block houseBlock = WFText::measure(r.household, houseFont, textW);
+    const WFText::Block houseBlock =
+        r.household.isEmpty() ? WFText::Block{} : WFText::measure(r.household, houseFont, textW);
     BigButtonStyle early{QStringLiteral("Done Early"), QStringLiteral("checkmark"), WFTheme::mint, false, false};
     BigButtonStyle more{QStringLiteral("10 More Min"), QStringLiteral("plus"), WFTheme::mint, false, false};
     const QSizeF es = BigButton::capsuleSize(early), ms = BigButton::capsuleSize(more);

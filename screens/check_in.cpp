@@ -47,15 +47,18 @@ CheckIn::CheckIn(Brain& b, AppActions& app, QWidget* parent) : QWidget(parent), 
     note_->setAttribute(Qt::WA_MacShowFocusRect, false);
     note_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     connect(note_, &QLineEdit::textEdited, this, [this](const QString& t) { b_.setNote(t); });
-    connect(&b_, &Brain::changed, this, [this] { modelChanged(); });
-    modelChanged();
+    connect(&b_, &Brain::noteChanged, this, [this] { noteChanged(); });
+    // The card reads the break, the room state, the day's records (the counts and the
+    // day's lock) and the to-dos.
+    for (auto signal : {&Brain::actChanged, &Brain::messChanged, &Brain::historyChanged, &Brain::todosChanged})
+        connect(&b_, signal, this, [this] { update(); });
+    noteChanged();
 }
 
-void CheckIn::modelChanged() {
+void CheckIn::noteChanged() {
     // Only replace the field's text when the model holds something else, so typing keeps
     // its cursor and focus.
     if (note_->text() != b_.note()) note_->setText(b_.note());
-    update();
 }
 
 bool CheckIn::chore() const { return b_.act() && b_.act()->isChore(); }
@@ -96,19 +99,30 @@ void CheckIn::paintEvent(QPaintEvent*) {
 
     const QFont pickLabelFont = WFFont::tracked(WFFont::rounded(10.5, WFFont::Heavy), 1.2);
     const QString pickLabel = QStringLiteral("HOW WAS THE ROOM STARTING OUT?");
-    const WFText::Block plb = WFText::measure(pickLabel, pickLabelFont);
     const QFont optFont = WFFont::rounded(15, WFFont::Bold);
-    QList<QSizeF> optSizes;
+    struct OptionLayout {
+        QFont emojiFont;
+        WFText::Block emoji, label;
+        QSizeF size;
+    };
+    // The room-state row, laid out once and only for a chore.
+    WFText::Block plb;
+    QList<OptionLayout> optLayouts;
     double optRowW = 0, optRowH = 0;
-    for (const Option& o : options()) {
-        const WFText::Block eb = WFText::measure(o.emoji, WFFont::emojiText(o.emoji, 15));
-        const WFText::Block lb = WFText::measure(o.label, optFont);
-        const QSizeF s(20 + eb.width + 7 + lb.width + 20, 11 + qMax(eb.height, lb.height) + 11);
-        optSizes << s;
-        optRowW += s.width();
-        optRowH = qMax(optRowH, s.height());
+    if (isChore) {
+        plb = WFText::measure(pickLabel, pickLabelFont);
+        for (const Option& o : options()) {
+            OptionLayout l;
+            l.emojiFont = WFFont::emojiText(o.emoji, 15);
+            l.emoji = WFText::measure(o.emoji, l.emojiFont);
+            l.label = WFText::measure(o.label, optFont);
+            l.size = QSizeF(20 + l.emoji.width + 7 + l.label.width + 20, 11 + qMax(l.emoji.height, l.label.height) + 11);
+            optRowW += l.size.width();
+            optRowH = qMax(optRowH, l.size.height());
+            optLayouts << l;
+        }
+        optRowW += 10 * (options().size() - 1);
     }
-    optRowW += 10 * (options().size() - 1);
     const double pickerH = plb.height + 9 + optRowH;
 
     const QFont fieldFont = WFFont::rounded(15);
@@ -173,7 +187,8 @@ void CheckIn::paintEvent(QPaintEvent*) {
         const qint64 selected = selectedMess();
         for (int i = 0; i < options().size(); ++i) {
             const Option& o = options()[i];
-            const QRectF r(x, y + (optRowH - optSizes[i].height()) / 2, optSizes[i].width(), optSizes[i].height());
+            const OptionLayout& l = optLayouts[i];
+            const QRectF r(x, y + (optRowH - l.size.height()) / 2, l.size.width(), l.size.height());
             const bool on = o.value == selected;
             QPainterPath cap;
             cap.addRoundedRect(r, r.height() / 2, r.height() / 2);
@@ -182,11 +197,9 @@ void CheckIn::paintEvent(QPaintEvent*) {
             p.setBrush(Qt::NoBrush);
             const QRectF in = r.adjusted(0.65, 0.65, -0.65, -0.65);
             p.drawRoundedRect(in, in.height() / 2, in.height() / 2);
-            const QFont ef = WFFont::emojiText(o.emoji, 15);
-            const WFText::Block eb = WFText::measure(o.emoji, ef);
-            const WFText::Block lb = WFText::measure(o.label, optFont);
-            WFText::draw(p, QPointF(r.left() + 20, r.center().y() - eb.height / 2), 0, o.emoji, ef, WFTheme::ink);
-            WFText::draw(p, QPointF(r.left() + 20 + eb.width + 7, r.center().y() - lb.height / 2), 0, o.label,
+            WFText::draw(p, QPointF(r.left() + 20, r.center().y() - l.emoji.height / 2), 0, o.emoji, l.emojiFont,
+                         WFTheme::ink);
+            WFText::draw(p, QPointF(r.left() + 20 + l.emoji.width + 7, r.center().y() - l.label.height / 2), 0, o.label,
                          optFont, on ? o.colour : WFTheme::ink);
             const qint64 value = o.value;
             regions_.add(QStringLiteral("mess%1").arg(value), r, [this, value] { b_.setMess(value); });

@@ -30,7 +30,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
-    void modelChanged();
+    void noteChanged();
 
     Brain& b_;
     AppActions& app_;

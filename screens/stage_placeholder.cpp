@@ -12,7 +12,8 @@
 
 StagePlaceholder::StagePlaceholder(Brain& b, AppActions& app, QWidget* parent) : QWidget(parent), b_(b), app_(app) {
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(&b_, &Brain::changed, this, [this] { update(); });
+    for (auto signal : {&Brain::stageChanged, &Brain::peekChanged, &Brain::dayOffReasonChanged})
+        connect(&b_, signal, this, [this] { update(); });
 }
 
 void StagePlaceholder::mousePressEvent(QMouseEvent* e) { regions_.press(e->position()); }

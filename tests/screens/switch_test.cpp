@@ -1,18 +1,31 @@
-// The overlay's screen switch: the screen and glow for every stage and peek.
+// The overlay's screen switch: the screen and glow for every stage and peek, and what
+// makes a shown screen repaint.
+#include "screens/check_in.h"
 #include "screens/overlay_view.h"
+#include "screens/pick_grid.h"
 #include "screens/stage_placeholder.h"
 #include "screens/kit/theme.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using Screen = OverlayView::Screen;
 
-TEST(ScreenSwitch, ShowsTheScreenOfEachStage) {
+namespace {
+// The overlay's root view on a fresh day model.
+struct Switch {
     ScreenFixture f;
-    OverlayView view(f.b(), *f.app, f.clock, false);
-    view.resize(1280, 800);
+    OverlayView view{f.b(), *f.app, f.clock, false};
+    Switch() { view.resize(1280, 800); }
+};
+}  // namespace
+
+TEST(ScreenSwitch, ShowsTheScreenOfEachStage) {
+    Switch s;
+    ScreenFixture& f = s.f;
+    OverlayView& view = s.view;
     struct Case {
         Stage stage;
         Screen screen;
@@ -27,7 +40,9 @@ TEST(ScreenSwitch, ShowsTheScreenOfEachStage) {
         f.b().setStage(c.stage);
         EXPECT_EQ(view.screen(), c.screen) << rawValue(c.stage).toStdString();
         EXPECT_EQ(view.current() != nullptr, c.screen != Screen::none);
-        if (view.current()) EXPECT_EQ(view.current()->geometry(), view.rect());
+        if (view.current()) {
+            EXPECT_EQ(view.current()->geometry(), view.rect());
+        }
     }
 }
 
@@ -51,8 +66,9 @@ TEST(ScreenSwitch, PickingReplacesTheWheelAndAPeekWinsOverEveryStage) {
 }
 
 TEST(ScreenSwitch, GlowColourFollowsTheMoment) {
-    ScreenFixture f;
-    OverlayView view(f.b(), *f.app, f.clock, false);
+    Switch s;
+    ScreenFixture& f = s.f;
+    OverlayView& view = s.view;
     f.b().setStage(Stage::morning);
     EXPECT_EQ(view.ambientTint(), WFTheme::amber);
     f.b().setStage(Stage::evening);
@@ -69,9 +85,9 @@ TEST(ScreenSwitch, GlowColourFollowsTheMoment) {
 }
 
 TEST(ScreenSwitch, StagesWithoutTheirScreenYetStillOfferTheWayOut) {
-    ScreenFixture f;
-    OverlayView view(f.b(), *f.app, f.clock, false);
-    view.resize(1280, 800);
+    Switch s;
+    ScreenFixture& f = s.f;
+    OverlayView& view = s.view;
     struct Case {
         Stage stage;
         std::optional<MorningPeek> peek;
@@ -94,5 +110,54 @@ TEST(ScreenSwitch, StagesWithoutTheirScreenYetStillOfferTheWayOut) {
         f.app->calls.clear();
         QTest::mouseClick(screen, Qt::LeftButton, {}, rect->center().toPoint());
         EXPECT_EQ(f.app->calls, QStringList{c.action});
+    }
+}
+
+namespace {
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+}  // namespace
+
+TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTick) {
+    ScreenFixture f;
+    f.b().setStage(Stage::dayOff);
+    OverlayView overlay(f.b(), *f.app, f.clock, true);
+    PickGrid pick(f.b(), *f.app, overlay);
+    CheckIn checkIn(f.b(), *f.app);
+    StagePlaceholder placeholder(f.b(), *f.app);
+    struct Case {
+        const char* name;
+        QWidget* screen;
+        std::function<void()> change;
+    } cases[] = {
+        {"pick grid", &pick, [&] { f.b().setInjectedActivities({activity("call", "social")}); }},
+        {"check-in", &checkIn, [&] { f.b().setMess(3); }},
+        {"check-in", &checkIn, [&] { f.b().setAct(activity("walk", "outdoors")); }},
+        {"stand-in", &placeholder, [&] { f.b().setDayOffReason(DayLock::capacity(14)); }},
+    };
+    qint64 reading = 0;
+    for (const Case& c : cases) {
+        c.screen->resize(1280, 900);
+        c.screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.screen));
+        PaintCounter counter;
+        c.screen->installEventFilter(&counter);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        // The tick's agent readings change the model twice a second.
+        f.b().setKeystrokesPerMin(++reading);
+        f.b().setStareSeconds(double(reading));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counter.paints, 0) << c.name;
+        c.change();
+        QCoreApplication::processEvents();
+        EXPECT_GT(counter.paints, 0) << c.name;
+        c.screen->removeEventFilter(&counter);
+        c.screen->hide();
     }
 }
