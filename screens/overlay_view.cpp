@@ -52,8 +52,6 @@ OverlayView::Screen OverlayView::screen() const {
     return Screen::none;
 }
 
-SpinView* OverlayView::spinView() { return static_cast<SpinView*>(widgetFor(Screen::choosing)); }
-
 QWidget* OverlayView::widgetFor(Screen s) {
     switch (s) {
     case Screen::choosing:

@@ -29,15 +29,12 @@ public:
     bool picking() const { return picking_; }
     void setPicking(bool on);
     QString selectedPickCategory = QStringLiteral("all");
-    int eveTab = 0;
-    QString focusDraft;
 
     QColor ambientTint() const;
     // The screen the stage and peek call for now.
     Screen screen() const;
     // The widget showing it (none for the work stages).
     QWidget* current() const { return current_; }
-    SpinView* spinView();
 
 protected:
     void paintEvent(QPaintEvent*) override;
