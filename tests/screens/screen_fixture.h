@@ -6,23 +6,18 @@
 #include "model/brain.h"
 #include "platform/defaults/memory_defaults.h"
 #include "tests/support/fake_app_actions.h"
+#include "tests/support/fake_ding_port.h"
 #include "tests/screens/test_clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
-class NullDing final : public DingPort {
-public:
-    void cancel(const std::optional<QString>&) override {}
-    void endEvent(const std::optional<QString>&) override {}
-};
-
 struct ScreenFixture {
     QTemporaryDir dir;
     MemoryDefaults defaults;
     TestClock clock{QDateTime(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC)};
-    NullDing ding;
+    FakeDingPort ding;
     std::unique_ptr<Brain> brain;
     std::unique_ptr<FakeAppActions> app;
 

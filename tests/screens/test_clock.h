@@ -1,14 +1,6 @@
 #pragma once
-// A clock the screen tests move by hand.
+// The clock the screen tests move by hand: the shared manual clock.
 
-#include "platform/core/clock.h"
+#include "tests/support/fake_manual_clock.h"
 
-class TestClock final : public Clock {
-public:
-    explicit TestClock(QDateTime start = QDateTime(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC)) : t_(start) {}
-    QDateTime now() const override { return t_; }
-    void advance(double seconds) { t_ = t_.addMSecs(qint64(seconds * 1000.0)); }
-
-private:
-    QDateTime t_;
-};
+using TestClock = ManualClock;
