@@ -180,6 +180,8 @@ private:
     void scheduleEndReminder(const QDateTime& at, const QString& title, const QString& prefix);
     CalendarBridge::Scheduled guardedAnswer(CalendarBridge::Scheduled answer);
     bool lockIsEvening() const;
+    // Appends the record to the break history and saves the history file.
+    void addToHistory(const Done& record);
     // A block's end: the evening day-off screen while the evening lock holds, else the wheel.
     void endBlock(std::optional<qint64> breakMinutes);
 

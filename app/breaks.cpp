@@ -13,7 +13,24 @@ QString shortTime(const QDateTime& t, const Cal& cal)
     return QLocale().toString(cal.local(t).time(), QLocale::ShortFormat);
 }
 
+// The latest record of a break taken ("already done" records are skipped), or -1.
+qsizetype lastTaken(const QList<Done>& history)
+{
+    for (qsizetype i = history.size() - 1; i >= 0; --i)
+        if (!history[i].skipped.value_or(false))
+            return i;
+    return -1;
+}
+
 } // namespace
+
+void AppDelegate::addToHistory(const Done& record)
+{
+    QList<Done> history = b_.history();
+    history << record;
+    b_.setHistory(history);
+    b_.saveHistory();
+}
 
 void AppDelegate::dropDing()
 {
@@ -34,10 +51,7 @@ void AppDelegate::goBreak()
     record.id = a.id;
     record.category = a.category;
     record.at = t;
-    QList<Done> history = b_.history();
-    history << record;
-    b_.setHistory(history);
-    b_.saveHistory();
+    addToHistory(record);
 
     const qint64 minutes = b_.activeBreakMin().value_or(b_.breakMin());
     const QDateTime planned = t.addMSecs(qint64(unit * double(minutes) * 1000));
@@ -115,22 +129,17 @@ void AppDelegate::markLast(bool didIt)
     const std::optional<qint64> mess = b_.mess();
 
     QList<Done> history = b_.history();
-    for (qsizetype i = history.size() - 1; i >= 0; --i) {
-        Done& d = history[i];
-        if (d.skipped.value_or(false))
-            continue;
-        if (!d.completed) {
-            d.completed = didIt;
-            if (!note.isEmpty())
-                d.note = note;
-            if (mess)
-                d.mess = mess;
-            if (didIt && !d.mins)
-                d.mins = qMax<qint64>(0, d.at.msecsTo(qMin(t, b_.endAt()))) / 60000.0;
-            b_.setHistory(history);
-            b_.saveHistory();
-        }
-        break;
+    if (const qsizetype last = lastTaken(history); last >= 0 && !history[last].completed) {
+        Done& d = history[last];
+        d.completed = didIt;
+        if (!note.isEmpty())
+            d.note = note;
+        if (mess)
+            d.mess = mess;
+        if (didIt && !d.mins)
+            d.mins = qMax<qint64>(0, d.at.msecsTo(qMin(t, b_.endAt()))) / 60000.0;
+        b_.setHistory(history);
+        b_.saveHistory();
     }
 
     if (b_.act() && b_.houseEventID()) {
@@ -170,10 +179,7 @@ void AppDelegate::finishEarly()
     if (b_.stage() != Stage::onBreak)
         return;
     QList<Done> history = b_.history();
-    qsizetype last = -1;
-    for (qsizetype i = history.size() - 1; i >= 0 && last < 0; --i)
-        if (!history[i].skipped.value_or(false))
-            last = i;
+    const qsizetype last = lastTaken(history);
     if (last < 0)
         return;
     const QDateTime t = now();

@@ -115,10 +115,7 @@ void AppDelegate::alreadyDone()
     d.at = t;
     d.note = Done::NoteAlreadyDone;
     d.skipped = true;
-    QList<Done> history = b_.history();
-    history << d;
-    b_.setHistory(history);
-    b_.saveHistory();
+    addToHistory(d);
     ding_.claimRoom(a, t.addSecs(60), QStringLiteral("spotless"), std::nullopt);
     spin(false);
 }

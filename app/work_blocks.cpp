@@ -3,6 +3,13 @@
 
 #include <cmath>
 
+namespace {
+
+// The title of a work session's calendar event while it runs.
+const QString kWorkEventTitle = QStringLiteral("💻 At the computer");
+
+} // namespace
+
 void AppDelegate::startWork()
 {
     const Stage st = b_.stage();
@@ -76,7 +83,7 @@ void AppDelegate::openWorkSession()
     s.start = t;
     s.planned = double(b_.workMin());
     s.pauses = 0;
-    s.eventID = ding_.workEvent(QStringLiteral("💻 At the computer"), t, t.addMSecs(qint64(b_.workLen() * 1000)));
+    s.eventID = ding_.workEvent(kWorkEventTitle, t, t.addMSecs(qint64(b_.workLen() * 1000)));
     QList<WorkSession> work = b_.work();
     work << s;
     b_.setWork(work);
@@ -130,7 +137,7 @@ void AppDelegate::trackWork()
     WorkSession s = b_.work().at(*open);
     const QDateTime planEnd = s.start.addMSecs(qint64(s.planned * 60000));
     if (!s.eventID && ding_.calendarGranted()) {
-        s.eventID = ding_.workEvent(QStringLiteral("💻 At the computer"), s.start, qMax(planEnd, t));
+        s.eventID = ding_.workEvent(kWorkEventTitle, s.start, qMax(planEnd, t));
         QList<WorkSession> work = b_.work();
         work[*open].eventID = s.eventID;
         b_.setWork(work);
