@@ -89,6 +89,14 @@ struct DayRig {
 
     void classic() { defaults.setString("workMode", "classic"); }
     void morningDone() { defaults.setString("morningDay", Cal(QTimeZone("Europe/Berlin")).dayKey(clock.now())); }
+    // The usual opening: classic mode, the morning done, launched, a block running.
+    void startClassicBlock()
+    {
+        classic();
+        morningDone();
+        start();
+        app->startWork();
+    }
 
     QTemporaryDir dir;
     ManualClock clock;

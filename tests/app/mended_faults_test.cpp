@@ -59,10 +59,7 @@ TEST(MendedFaults, AWheelOrCheckInFromAfterMidnightRollsOverAtFive)
 TEST(MendedFaults, ALandingThatFindsTheStageChangedStopsTheWheel)
 {
     DayRig rig;
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     rig.app->breakNow();
     rig.run(1);
     ASSERT_TRUE(rig.b().spinning());
@@ -83,10 +80,7 @@ TEST(MendedFaults, ALandingThatFindsTheStageChangedStopsTheWheel)
 TEST(MendedFaults, OneMoreMinuteWorksOnEveryNewWheelAndAfterAReset)
 {
     DayRig rig;
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     toLandedWheel(rig);
     rig.app->snooze();
     EXPECT_EQ(rig.b().stage(), Stage::working);
@@ -106,10 +100,7 @@ TEST(MendedFaults, OneMoreMinuteWorksOnEveryNewWheelAndAfterAReset)
 TEST(MendedFaults, TakeABreakNowCannotAbandonABreakOrItsCheckIn)
 {
     DayRig rig;
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     toBreak(rig);
     rig.ding.answerReminders();
     const auto reminder = rig.b().reminderID();
@@ -127,10 +118,7 @@ TEST(MendedFaults, TakeABreakNowCannotAbandonABreakOrItsCheckIn)
 TEST(MendedFaults, ALateReminderAnswerAfterTheFinishIsRemovedNotKept)
 {
     DayRig rig;
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     toBreak(rig);
     rig.app->finishEarly();
     rig.app->finishBreak(true);
@@ -147,10 +135,7 @@ TEST(MendedFaults, ALateReminderAnswerAfterTheFinishIsRemovedNotKept)
 TEST(MendedFaults, AnExtensionBeforeTheFirstAnswerLeavesOneCancellableDing)
 {
     DayRig rig;
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     toBreak(rig);
     const QDateTime firstEnd = rig.b().endAt();
     rig.app->extendBreak();
@@ -172,10 +157,7 @@ TEST(MendedFaults, AnExtensionBeforeTheFirstAnswerLeavesOneCancellableDing)
 TEST(MendedFaults, TheCheckInAndTheUnlockActOnlyWhereTheyBelong)
 {
     DayRig rig;
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     toBreak(rig);
     rig.app->finishEarly();
     rig.app->finishBreak(true);
@@ -207,11 +189,8 @@ TEST(MendedFaults, AMeetingNeverMakesABreakLonger)
     };
     for (const auto& c : cases) {
         DayRig rig(t0);
-        rig.classic();
-        rig.morningDone();
         rig.defaults.setInt("break", c.breakMin);
-        rig.start();
-        rig.app->startWork();
+        rig.startClassicBlock();
         toLandedWheel(rig);
         const QDateTime start = rig.now();
         rig.ding.meetings = {{start.addSecs(c.meetingInSeconds), start.addSecs(c.meetingInSeconds + 1800), QString("Sync")}};

@@ -5,10 +5,9 @@
 
 namespace {
 
-// Opens the wheel from a running block and lands it.
+// Opens the wheel from the running block and lands it.
 void toLandedWheel(DayRig& rig)
 {
-    rig.app->startWork();
     rig.app->breakNow();
     rig.run(6);
     ASSERT_TRUE(rig.b().act());
@@ -18,9 +17,7 @@ void toLandedWheel(DayRig& rig)
 TEST(Restore, ARestartDuringABreakBringsBackTheCountdownWithItsEnd)
 {
     DayRig rig;
-    rig.classic();
-    rig.morningDone();
-    rig.start();
+    rig.startClassicBlock();
     toLandedWheel(rig);
     rig.app->goBreak();
     rig.ding.answerReminders();
@@ -47,9 +44,7 @@ TEST(Restore, ARestartDuringABreakBringsBackTheCountdownWithItsEnd)
 TEST(Restore, ABreakThatEndedWhileTheProgramWasDownComesBackAsItsCheckIn)
 {
     DayRig rig;
-    rig.classic();
-    rig.morningDone();
-    rig.start();
+    rig.startClassicBlock();
     toLandedWheel(rig);
     rig.app->goBreak();
     const QDateTime end = rig.b().endAt();
@@ -70,10 +65,7 @@ TEST(Restore, ABreakThatEndedWhileTheProgramWasDownComesBackAsItsCheckIn)
 TEST(Restore, ARestartDuringAPausedBlockKeepsItsTimeAndItsSession)
 {
     DayRig rig;
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     rig.run(100);
     rig.app->pauseWork();
     EXPECT_EQ(rig.b().stage(), Stage::workPaused);
@@ -98,10 +90,7 @@ TEST(Restore, ARestartDuringAPausedBlockKeepsItsTimeAndItsSession)
 TEST(Restore, ARestartDuringARunningBlockReopensASessionWhenNoneIsOpen)
 {
     DayRig rig;
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     const QDateTime end = rig.b().endAt();
     // The session was closed (say, by five idle minutes) before the quit.
     rig.app->closeWorkSession(rig.now().addSecs(60));

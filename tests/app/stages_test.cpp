@@ -215,10 +215,7 @@ TEST(Stages, ALauncherClickBringsBackTheStagesScreenOrTheWorkspace)
 TEST(Stages, ClosingAnEveningDayOffLetsTheEveningGuardTakeOver)
 {
     DayRig rig(berlin(2026, 12, 14, 16, 58));
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     rig.run(301);
     ASSERT_EQ(rig.b().stage(), Stage::dayOff);
     rig.app->closeDay();

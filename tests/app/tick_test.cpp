@@ -101,13 +101,10 @@ TEST(Tick, RelayStepEveryEightSecondsAtWorkAndFourOnTheBreakSide)
 TEST(Tick, ClassicBlockEndWaitsForAMeetingAndWarnsOnlyOnce)
 {
     DayRig rig(berlin(2026, 12, 14, 10, 0));
-    rig.classic();
-    rig.morningDone();
     rig.defaults.setInt("work", 25);
-    rig.start();
     rig.ding.meetings = {{berlin(2026, 12, 14, 10, 0), berlin(2026, 12, 14, 10, 30), QString("Standup")},
                          {berlin(2026, 12, 14, 10, 31), berlin(2026, 12, 14, 10, 45), QString("1:1")}};
-    rig.app->startWork();
+    rig.startClassicBlock();
     rig.runTo(berlin(2026, 12, 14, 10, 25));
     EXPECT_EQ(rig.b().stage(), Stage::working);
     EXPECT_EQ(rig.b().endAt(), berlin(2026, 12, 14, 10, 31));
@@ -144,21 +141,15 @@ TEST(Tick, ClassicWrapUpWarningThreshold)
 TEST(Tick, ClassicBlockEndAfterTheWorkdayShowsTheEveningDayOffButCapacityStillSpins)
 {
     DayRig rig(berlin(2026, 12, 14, 16, 58));
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     rig.run(301);
     EXPECT_EQ(rig.b().stage(), Stage::dayOff);
     EXPECT_TRUE(rig.b().dayOffReason().isEvening());
     EXPECT_FALSE(rig.keepAwake.isHeld());
 
     DayRig full(berlin(2026, 12, 14, 12, 0));
-    full.classic();
-    full.morningDone();
     full.defaults.setInt("cap", 1);
-    full.start();
-    full.app->startWork();
+    full.startClassicBlock();
     full.run(301); // one block under the cap of 1: no lock yet while working
     ASSERT_EQ(full.b().stage(), Stage::choosing);
 }
@@ -166,11 +157,8 @@ TEST(Tick, ClassicBlockEndAfterTheWorkdayShowsTheEveningDayOffButCapacityStillSp
 TEST(Tick, ClassicBlockEndUnderTheEveningLockIgnoresTheMeeting)
 {
     DayRig rig(berlin(2026, 12, 14, 16, 58));
-    rig.classic();
-    rig.morningDone();
-    rig.start();
     rig.ding.meetings = {{berlin(2026, 12, 14, 16, 0), berlin(2026, 12, 14, 18, 0), QString("Offsite")}};
-    rig.app->startWork();
+    rig.startClassicBlock();
     const QDateTime end = rig.b().endAt();
     rig.run(301);
     EXPECT_EQ(rig.b().stage(), Stage::dayOff) << "the lock holds: the end is not pushed past the meeting";
@@ -219,10 +207,7 @@ TEST(Tick, DayRolloverFromFive)
 {
     // Left in stage working yesterday; at 04:59 nothing, at 05:00 the morning check-in.
     DayRig rig(berlin(2026, 12, 14, 16, 0));
-    rig.classic();
-    rig.morningDone();
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     rig.app->pauseWork();
     rig.runTo(berlin(2026, 12, 15, 4, 59, 59));
     EXPECT_EQ(rig.b().stage(), Stage::workPaused);
@@ -236,11 +221,8 @@ TEST(Tick, DayRolloverFromFive)
 TEST(Tick, AnUnansweredCheckInRollsOverButARunningBreakEndsFirst)
 {
     DayRig rig(berlin(2026, 12, 14, 16, 0));
-    rig.classic();
-    rig.morningDone();
     rig.defaults.setInt("break", 720); // a twelve-hour break
-    rig.start();
-    rig.app->startWork();
+    rig.startClassicBlock();
     rig.app->breakNow();
     rig.run(6);
     rig.app->goBreak();
