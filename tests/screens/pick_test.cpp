@@ -4,6 +4,7 @@
 #include "tests/screens/screen_fixture.h"
 
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,4 +64,36 @@ TEST(PickGrid, ChipsFilterAndATileStartsThatBreak) {
     click("back");
     EXPECT_FALSE(overlay.picking());
     EXPECT_EQ(overlay.selectedPickCategory, QStringLiteral("rest"));  // kept while the overlay lives
+}
+
+TEST(PickGrid, TheGridScrollsNoFurtherThanItsLastRowAndAChipTakesItBackToTheTop) {
+    Catalog c;
+    for (int i = 0; i < 21; ++i)  // seven rows of three: 100 px more than the grid shows
+        c.activities << activity(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')), i % 2 ? "rest" : "outdoors");
+    ScreenFixture f(c);
+    f.b().setStage(Stage::choosing);
+    OverlayView overlay(f.b(), *f.app, f.clock, true);
+    overlay.resize(1400, 900);
+    auto* grid = dynamic_cast<PickGrid*>(overlay.current());
+    ASSERT_NE(grid, nullptr);
+    auto tile = [&](const char* id) {
+        grid->grab();
+        return grid->regions().rect(QStringLiteral("tile:") + id).value_or(QRectF());
+    };
+    auto click = [&](const QString& region) {
+        grid->grab();
+        const auto r = grid->regions().rect(region);
+        ASSERT_TRUE(r.has_value()) << region.toStdString();
+        QTest::mouseClick(grid, Qt::LeftButton, {}, r->center().toPoint());
+    };
+    const QRectF before = tile("a09");
+    ASSERT_FALSE(before.isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent up(before.center(), grid->mapToGlobal(before.center()), QPoint(0, -120), QPoint(0, -240),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(grid, &up);
+    }
+    EXPECT_EQ(tile("a09"), before.translated(0, -100));
+    click("chip:all");  // even the chip already chosen
+    EXPECT_EQ(tile("a09"), before);
 }
