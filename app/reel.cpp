@@ -8,6 +8,13 @@
 
 namespace {
 
+// A uniform integer in [lo, hi], both ends included.
+int randomBetween(RandomSource& random, int lo, int hi)
+{
+    const int n = hi - lo + 1;
+    return lo + qBound(0, int(random.unit() * n), n - 1);
+}
+
 void shuffle(QList<Activity>& list, RandomSource& random)
 {
     for (int i = int(list.size()) - 1; i > 0; --i)
@@ -15,12 +22,6 @@ void shuffle(QList<Activity>& list, RandomSource& random)
 }
 
 } // namespace
-
-int randomBetween(RandomSource& random, int lo, int hi)
-{
-    const int n = hi - lo + 1;
-    return lo + qBound(0, int(random.unit() * n), n - 1);
-}
 
 Reel buildReel(const Draw& draw, const Catalog& catalog, RandomSource& random)
 {

@@ -18,9 +18,6 @@ struct Reel {
 
 Reel buildReel(const Draw& draw, const Catalog& catalog, RandomSource& random);
 
-// A uniform integer in [lo, hi], both ends included.
-int randomBetween(RandomSource& random, int lo, int hi);
-
 // Seconds after the spin's start at which the reel passes whole tiles 1, 2, …
 // under its ease-out cubic, dropping any tick closer than 0.05 s to the
 // previous kept one (the first is always kept).
