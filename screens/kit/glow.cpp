@@ -7,6 +7,43 @@
 #include <vector>
 
 namespace WFGlow {
+// Columns are summed row by row so the pass walks memory in order.
+void boxBlur(QImage& img, int r) {
+    if (r < 1) return;
+    const int w = img.width(), h = img.height(), bpp = img.depth() / 8, n = w * bpp;
+    // Division by the box size as a multiply and shift; exact for the sums of up to
+    // 4103 bytes, far wider than any blur here.
+    const quint64 inv = (quint64(1) << 32) / quint64(2 * r + 1) + 1;
+    auto mean = [inv](int sum) { return uchar((quint64(sum) * inv) >> 32); };
+    std::vector<int> line(static_cast<size_t>(n));
+    for (int y = 0; y < h; ++y) {
+        uchar* row = img.scanLine(y);
+        for (int c = 0; c < bpp; ++c) {
+            int sum = 0;
+            for (int i = -r; i <= r; ++i) sum += row[qBound(0, i, w - 1) * bpp + c];
+            for (int x = 0; x < w; ++x) {
+                line[size_t(x * bpp + c)] = sum;
+                sum += row[qMin(x + r + 1, w - 1) * bpp + c] - row[qMax(x - r, 0) * bpp + c];
+            }
+        }
+        for (int i = 0; i < n; ++i) row[i] = mean(line[size_t(i)]);
+    }
+    const QImage src = img.copy();
+    std::vector<int> sums(static_cast<size_t>(n), 0);
+    int* s = sums.data();
+    for (int i = -r; i <= r; ++i) {
+        const uchar* row = src.constScanLine(qBound(0, i, h - 1));
+        for (int x = 0; x < n; ++x) s[x] += row[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* out = img.scanLine(y);
+        for (int x = 0; x < n; ++x) out[x] = mean(s[x]);
+        const uchar* add = src.constScanLine(qMin(y + r + 1, h - 1));
+        const uchar* sub = src.constScanLine(qMax(y - r, 0));
+        for (int x = 0; x < n; ++x) s[x] += add[x] - sub[x];
+    }
+}
+
 namespace {
 struct Entry {
     QImage image;
@@ -16,35 +53,6 @@ struct Entry {
 QCache<QString, Entry>& cache() {
     static QCache<QString, Entry> c(96);
     return c;
-}
-
-// One box-blur pass over an 8-bit alpha image, horizontally then vertically.
-void boxBlur(QImage& img, int r) {
-    if (r < 1) return;
-    const int w = img.width(), h = img.height();
-    QList<int> line(qMax(w, h));
-    const int div = 2 * r + 1;
-    for (int y = 0; y < h; ++y) {
-        uchar* row = img.scanLine(y);
-        int sum = 0;
-        for (int i = -r; i <= r; ++i) sum += row[qBound(0, i, w - 1)];
-        for (int x = 0; x < w; ++x) {
-            line[x] = sum / div;
-            sum += row[qMin(x + r + 1, w - 1)] - row[qMax(x - r, 0)];
-        }
-        for (int x = 0; x < w; ++x) row[x] = uchar(line[x]);
-    }
-    const qsizetype stride = img.bytesPerLine();
-    uchar* base = img.bits();
-    for (int x = 0; x < w; ++x) {
-        int sum = 0;
-        for (int i = -r; i <= r; ++i) sum += base[qBound(0, i, h - 1) * stride + x];
-        for (int y = 0; y < h; ++y) {
-            line[y] = sum / div;
-            sum += base[qMin(y + r + 1, h - 1) * stride + x] - base[qMax(y - r, 0) * stride + x];
-        }
-        for (int y = 0; y < h; ++y) base[y * stride + x] = uchar(line[y]);
-    }
 }
 
 Entry* make(const QPainterPath& shape, const QColor& color, qreal radius) {
@@ -95,42 +103,6 @@ void paint(QPainter& p, const QString& key, const QPainterPath& shape, const QCo
 }
 
 namespace {
-// One box pass over interleaved 4-byte pixels, rows then columns; columns are summed
-// row by row so the pass walks memory in order.
-void boxBlurArgb(QImage& img, int r) {
-    const int w = img.width(), h = img.height();
-    // Division by the box size as a multiply and shift: sums stay below 256 × (2r + 1).
-    const quint32 inv = (1u << 16) / quint32(2 * r + 1) + 1;
-    std::vector<int> line(size_t(w) * 4);
-    for (int y = 0; y < h; ++y) {
-        uchar* row = img.scanLine(y);
-        for (int c = 0; c < 4; ++c) {
-            int sum = 0;
-            for (int i = -r; i <= r; ++i) sum += row[qBound(0, i, w - 1) * 4 + c];
-            for (int x = 0; x < w; ++x) {
-                line[size_t(x) * 4 + c] = sum;
-                sum += row[qMin(x + r + 1, w - 1) * 4 + c] - row[qMax(x - r, 0) * 4 + c];
-            }
-        }
-        for (int i = 0; i < w * 4; ++i) row[i] = uchar((quint32(line[size_t(i)]) * inv) >> 16);
-    }
-    const QImage src = img.copy();
-    std::vector<int> sums(size_t(w) * 4, 0);
-    int* s = sums.data();
-    const int n = w * 4;
-    for (int i = -r; i <= r; ++i) {
-        const uchar* row = src.constScanLine(qBound(0, i, h - 1));
-        for (int x = 0; x < n; ++x) s[x] += row[x];
-    }
-    for (int y = 0; y < h; ++y) {
-        uchar* out = img.scanLine(y);
-        for (int x = 0; x < n; ++x) out[x] = uchar((quint32(s[x]) * inv) >> 16);
-        const uchar* add = src.constScanLine(qMin(y + r + 1, h - 1));
-        const uchar* sub = src.constScanLine(qMax(y - r, 0));
-        for (int x = 0; x < n; ++x) s[x] += add[x] - sub[x];
-    }
-}
-
 // Halves an image in each direction, each output pixel the mean of a 2 × 2 block.
 QImage halve(const QImage& src) {
     const int w = src.width(), h = src.height();
@@ -197,7 +169,7 @@ void blurImage(QImage& image, qreal radius, QSize size) {
     QImage half = halve(image);
     const qreal sigma = radius / 4.0;  // radius / 2, at half size
     const int box = qMax(1, int(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
-    for (int i = 0; i < 3; ++i) boxBlurArgb(half, box);
+    for (int i = 0; i < 3; ++i) boxBlur(half, box);
     image = resample(half, size.isValid() && !size.isEmpty() ? size : image.size());
 }
 

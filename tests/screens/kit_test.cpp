@@ -11,6 +11,7 @@
 
 #include <QRawFont>
 #include <QTest>
+#include <cstring>
 #include <gtest/gtest.h>
 
 TEST(ScreenKit, FontsTheScreensUseAreInstalled) {
@@ -177,4 +178,45 @@ TEST(ScreenKit, BlurKeepsFlatColourFlatSpreadsAPointEvenlyAndStretchesToTheAsked
         EXPECT_EQ(dot.pixel(31, 31 - d), dot.pixel(31, 32 + d)) << d;
     }
     EXPECT_EQ(qAlpha(dot.pixel(2, 2)), 0);
+}
+
+TEST(ScreenKit, BoxBlurIsTheExactMeanOfTheBoxOnBothPixelFormats) {
+    // The plain mean of each byte's box, rows then columns, edges repeated.
+    auto reference = [](const QImage& in, int r) {
+        const int w = in.width(), h = in.height(), bpp = in.depth() / 8;
+        QImage rows = in, out = in;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * bpp; ++x) {
+                int sum = 0;
+                for (int i = -r; i <= r; ++i) sum += in.constScanLine(y)[qBound(0, x / bpp + i, w - 1) * bpp + x % bpp];
+                rows.scanLine(y)[x] = uchar(sum / (2 * r + 1));
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * bpp; ++x) {
+                int sum = 0;
+                for (int i = -r; i <= r; ++i) sum += rows.constScanLine(qBound(0, y + i, h - 1))[x];
+                out.scanLine(y)[x] = uchar(sum / (2 * r + 1));
+            }
+        return out;
+    };
+    quint32 seed = 7;
+    for (const QImage::Format format : {QImage::Format_Alpha8, QImage::Format_ARGB32_Premultiplied}) {
+        QImage img(37, 23, format);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.bytesPerLine(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                img.scanLine(y)[x] = uchar(seed >> 24);
+            }
+        // A row whose 17-byte box sums to 4096: 240.94…, which a coarse reciprocal rounds up.
+        for (int x = 0; x < 17; ++x) img.scanLine(0)[x * img.depth() / 8] = x == 0 ? 240 : 241;
+        for (const int r : {1, 3, 8, 25}) {
+            QImage blurred = img;
+            WFGlow::boxBlur(blurred, r);
+            const QImage expected = reference(img, r);
+            const size_t rowBytes = size_t(img.width() * img.depth() / 8);
+            for (int y = 0; y < img.height(); ++y)
+                ASSERT_EQ(std::memcmp(blurred.constScanLine(y), expected.constScanLine(y), rowBytes), 0)
+                    << "depth " << img.depth() << " radius " << r << " row " << y;
+        }
+    }
 }
