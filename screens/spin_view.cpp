@@ -214,18 +214,19 @@ void SpinView::rays(QPainter& p, const Frame& f) {
     p.restore();
 }
 
-QString SpinView::tileKey(const Activity& a, double k, int qStep, int sStep) const {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+QString SpinView::tileKey(const Activity& a, double k, int qStep) const {
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|")
         .arg(a.id, a.name, a.emoji)
         .arg(qRound(k * 1000))
         .arg(qStep)
-        .arg(sStep)
         .arg(tintOf(a.category).rgba())
         .arg(fg_.rgba());
 }
 
 const QImage& SpinView::tileImage(const Activity& a, double k, int qStep, int sStep) {
-    return sStep > 0 ? movingTile(a, k, qStep, sStep) : stillTile(a, k, qStep);
+    // One key per tile and frame; the blur level goes last, so its neighbours' keys are cheap.
+    const QString base = tileKey(a, k, qStep);
+    return sStep > 0 ? movingTile(base, a, k, qStep, sStep) : stillTile(base, a, k, qStep);
 }
 
 namespace {
@@ -244,10 +245,10 @@ QImage blurredTile(const QImage& still, int sStep) {
 }
 }  // namespace
 
-const QImage& SpinView::movingTile(const Activity& a, double k, int qStep, int sStep) {
-    const QString key = tileKey(a, k, qStep, sStep);
+const QImage& SpinView::movingTile(const QString& base, const Activity& a, double k, int qStep, int sStep) {
+    const QString key = base + QString::number(sStep);
     if (QImage* hit = tiles_.object(key)) return *hit;
-    const QImage& still = stillTile(a, k, qStep);
+    const QImage& still = stillTile(base, a, k, qStep);
     if (!background_) {
         auto* img = new QImage(blurredTile(still, sStep));
         tiles_.insert(key, img, int(img->sizeInBytes()));
@@ -270,12 +271,12 @@ const QImage& SpinView::movingTile(const Activity& a, double k, int qStep, int s
     for (int d = 1; d <= 5; ++d)
         for (const int s : {sStep - d, sStep + d})
             if (s >= 1 && s <= 5)
-                if (QImage* near = tiles_.object(tileKey(a, k, qStep, s))) return *near;
+                if (QImage* near = tiles_.object(base + QString::number(s))) return *near;
     return still;
 }
 
-const QImage& SpinView::stillTile(const Activity& a, double k, int qStep) {
-    const QString key = tileKey(a, k, qStep, 0);
+const QImage& SpinView::stillTile(const QString& base, const Activity& a, double k, int qStep) {
+    const QString key = base + QLatin1Char('0');
     if (QImage* hit = tiles_.object(key)) return *hit;
     const QColor g = tintOf(a.category);
     const int pad = 3;
@@ -322,6 +323,9 @@ void SpinView::reel(QPainter& p, const Frame& f) {
     const double s = qMin(f.speed / 26.0, 1.0);
     const double e = f.landed ? std::pow(qMin(2 * f.r, 1.0), 2) : 0;
     const int sStep = qRound(5 * s);  // speed in sixths: blur radius and stretch of the tiles
+    // The faster the strip, the fewer highlight steps a blurred tile takes: each one is
+    // an image of its own, and at speed a tile crosses the centre in a frame or two.
+    const int qGrid = sStep == 0 ? 1 : sStep <= 2 ? 2 : 4;
     const double fadeTop0 = 0.04 * f.H, fadeTop1 = 0.24 * f.H, fadeBot0 = 0.76 * f.H, fadeBot1 = 0.96 * f.H;
     // The strip fades out towards the top and bottom edges.
     auto mask = [&](double y) {
@@ -335,9 +339,6 @@ void SpinView::reel(QPainter& p, const Frame& f) {
         const double d = std::abs(double(n) - pos);
         if (f.landed && d < 0.5) continue;
         const double q = qMax(1 - d, 0.0);
-        // The faster the strip, the fewer highlight steps a blurred tile takes: each one is
-        // an image of its own, and at speed a tile crosses the centre in a frame or two.
-        const int qGrid = sStep == 0 ? 1 : sStep <= 2 ? 2 : 4;
         const QImage& img = tileImage(a, f.k, qRound(q * 8 / qGrid) * qGrid, sStep);
         const double opacity = (1 - e) * qMax(1 - 0.13 * d, 0.12);
         if (opacity <= 0) continue;

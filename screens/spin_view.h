@@ -71,10 +71,11 @@ private:
     QColor tintOf(const QString& category) const;
     void rays(QPainter& p, const Frame& f);
     void reel(QPainter& p, const Frame& f);
-    QString tileKey(const Activity& a, double k, int qStep, int sStep) const;
+    // The cache key of a tile's images without the blur level (`base`), which each appends.
+    QString tileKey(const Activity& a, double k, int qStep) const;
     const QImage& tileImage(const Activity& a, double k, int qStep, int sStep);
-    const QImage& stillTile(const Activity& a, double k, int qStep);
-    const QImage& movingTile(const Activity& a, double k, int qStep, int sStep);
+    const QImage& stillTile(const QString& base, const Activity& a, double k, int qStep);
+    const QImage& movingTile(const QString& base, const Activity& a, double k, int qStep, int sStep);
     void selector(QPainter& p, const Frame& f);
     void box(QPainter& p, const Frame& f);
     void burst(QPainter& p, const Frame& f);
