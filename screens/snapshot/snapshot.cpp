@@ -110,21 +110,18 @@ bool stageCommon(Brain& b, const QDateTime& now, QList<Activity>& rooms, Activit
             d.mess = mess[i];
             sample << d;
         }
-        Done walk;
-        walk.id = featured.id;
-        walk.category = featured.category;
-        walk.at = now.addSecs(-5400);
-        walk.completed = true;
-        walk.note = QStringLiteral("Loop around the block");
-        sample << walk;
-        const Activity& third = cat.activities.size() >= 3 ? cat.activities[2] : cat.activities.last();
-        Done good;
-        good.id = third.id;
-        good.category = third.category;
-        good.at = now.addSecs(-1800);
-        good.completed = true;
-        good.note = QStringLiteral("Good one");
-        sample << good;
+        auto noted = [&](const Activity& a, qint64 secondsAgo, const QString& note) {
+            Done d;
+            d.id = a.id;
+            d.category = a.category;
+            d.at = now.addSecs(-secondsAgo);
+            d.completed = true;
+            d.note = note;
+            sample << d;
+        };
+        noted(featured, 5400, QStringLiteral("Loop around the block"));
+        noted(cat.activities.size() >= 3 ? cat.activities[2] : cat.activities.last(), 1800,
+              QStringLiteral("Good one"));
         std::stable_sort(sample.begin(), sample.end(), [](const Done& x, const Done& y) { return x.at < y.at; });
         b.setHistory(sample);  // in memory only
     }
