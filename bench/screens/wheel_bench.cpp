@@ -3,11 +3,12 @@
 // frame 1/60 s after the last, cycling through the phase. Reports the median and the worst
 // frame in milliseconds. "live spinning" is the spin as the overlay draws it, with the
 // blurred tiles made on the worker thread (the main thread's time only).
-#include "app/app_actions.h"
-#include "engine/starter.h"
 #include "model/brain.h"
 #include "platform/defaults/memory_defaults.h"
 #include "screens/spin_view.h"
+#include "tests/support/fake_app_actions.h"
+#include "tests/support/fake_ding_port.h"
+#include "tests/support/fake_manual_clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,61 +30,6 @@ QApplication& app() {
     return *a;
 }
 
-class StepClock final : public Clock {
-public:
-    QDateTime t = QDateTime(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC);
-    QDateTime now() const override { return t; }
-};
-
-class NoDing final : public DingPort {
-public:
-    void cancel(const std::optional<QString>&) override {}
-    void endEvent(const std::optional<QString>&) override {}
-};
-
-class Inert final : public AppActions {
-public:
-    explicit Inert(Brain& b) : b_(b) {}
-    Brain& brain() override { return b_; }
-    void startWork() override {}
-    void pauseWork() override {}
-    void reset() override {}
-    void toggleWorkMode() override {}
-    void setWorkMode(const QString&) override {}
-    void breakNow() override {}
-    void spin(bool) override {}
-    void alreadyDone() override {}
-    void snooze() override {}
-    void goBreak() override {}
-    void finishEarly() override {}
-    void extendBreak() override {}
-    void unlock() override {}
-    void finishBreak(bool) override {}
-    void morningPassed() override {}
-    void lookAway() override {}
-    void showMorningAgain() override {}
-    void previewMorning() override {}
-    void closePeek() override {}
-    void closeDay() override {}
-    void overrideDay() override {}
-    void sendToPhoneAndCloseUp() override {}
-    void eveningUnlock() override {}
-    void showOverlay() override {}
-    void showDash() override {}
-    void showHouse() override {}
-    void showSettings() override {}
-    void finishSetup() override {}
-    void settingsChanged() override {}
-    void syncNow() override {}
-    void rewriteBriefing() override {}
-    void rewriteEvening() override {}
-    void copyBriefRequest() override {}
-    void pasteBrief() override {}
-
-private:
-    Brain& b_;
-};
-
 enum Phase { idle, spinning, landing, liveSpinning };
 
 void wheelFrames(benchmark::State& state) {
@@ -92,15 +38,15 @@ void wheelFrames(benchmark::State& state) {
     const Phase phase = Phase(state.range(2));
     QTemporaryDir dir;
     MemoryDefaults defaults;
-    StepClock clock;
-    NoDing ding;
+    ManualClock clock(QDateTime(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC));
+    FakeDingPort ding;
     Brain b(defaults, dir.path(), clock, ding, 60.0);
-    Inert actions(b);
+    FakeAppActions actions(&b);
     SpinView view(b, actions, clock, {});
     view.setTilesInBackground(phase == liveSpinning);
     view.resize(size);
     const QList<Activity> reel = b.catalog().activities.mid(0, 14);
-    const QDateTime start = clock.t;
+    const QDateTime start = clock.now();
     b.setStage(Stage::choosing);
     b.setReel(reel);
     double span = 1;
@@ -119,12 +65,12 @@ void wheelFrames(benchmark::State& state) {
     std::vector<double> ms;
     int i = 0;
     for (auto _ : state) {
-        clock.t = start.addMSecs(qint64(std::fmod(i++ / 60.0, span) * 1000));
+        clock.set(start.addMSecs(qint64(std::fmod(i++ / 60.0, span) * 1000)));
         QElapsedTimer t;
         t.start();
         frame.fill(Qt::black);
         QPainter p(&frame);
-        view.render(p, size, clock.t);
+        view.render(p, size, clock.now());
         p.end();
         ms.push_back(t.nsecsElapsed() / 1e6);
         benchmark::DoNotOptimize(frame.constBits());
