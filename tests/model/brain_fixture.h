@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QTimeZone>
-
 #include "engine/records_json.h"
 #include "fake_manual_clock.h"
 #include "fake_ding_port.h"
