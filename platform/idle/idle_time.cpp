@@ -13,9 +13,21 @@ namespace {
 constexpr int kDBusTimeoutMs = 200;
 // After this many failed asks the D-Bus route is given up for the run.
 constexpr int kDBusGiveUp = 3;
-}
 
-DesktopIdleTime::DesktopIdleTime() = default;
+// Asks a desktop service for its idle time in milliseconds (the reply's
+// integer type differs by desktop); nothing when it does not answer.
+template <class Millis>
+std::optional<double> askIdleMillis(const QDBusConnection& bus, const char* service, const char* path,
+                                    const char* iface, const char* method) {
+    const QDBusReply<Millis> r =
+        bus.call(QDBusMessage::createMethodCall(service, path, iface, method), QDBus::Block, kDBusTimeoutMs);
+    if (!r.isValid())
+        return std::nullopt;
+    return double(r.value()) / 1000.0;
+}
+} // namespace
+
+DesktopIdleTime::DesktopIdleTime(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
 
 DesktopIdleTime::~DesktopIdleTime() {
     if (display_)
@@ -57,33 +69,28 @@ std::optional<double> DesktopIdleTime::fromX11() const {
 std::optional<double> DesktopIdleTime::fromDBus() const {
     if (dbusFailures_ >= kDBusGiveUp)
         return std::nullopt;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (!bus_.isConnected()) {
         dbusFailures_ = kDBusGiveUp;
         source_ = Source::Unknown;
         return std::nullopt;
     }
+    std::optional<double> s;
     // GNOME (Mutter): milliseconds.
     if (source_ != Source::ScreenSaverService) {
-        auto m = QDBusMessage::createMethodCall("org.gnome.Mutter.IdleMonitor",
-                                                "/org/gnome/Mutter/IdleMonitor/Core",
-                                                "org.gnome.Mutter.IdleMonitor", "GetIdletime");
-        QDBusReply<quint64> r = bus.call(m, QDBus::Block, kDBusTimeoutMs);
-        if (r.isValid()) {
-            source_ = Source::GnomeIdleMonitor;
-            dbusFailures_ = 0;
-            return double(r.value()) / 1000.0;
-        }
+        s = askIdleMillis<quint64>(bus_, "org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                   "org.gnome.Mutter.IdleMonitor", "GetIdletime");
+        source_ = Source::GnomeIdleMonitor;
     }
     // KDE Plasma: the session's screen-saver service. Plasma answers in
     // milliseconds, although the interface's older users meant seconds.
-    auto m = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/ScreenSaver",
-                                            "org.freedesktop.ScreenSaver", "GetSessionIdleTime");
-    QDBusReply<uint> r = bus.call(m, QDBus::Block, kDBusTimeoutMs);
-    if (r.isValid()) {
+    if (!s) {
+        s = askIdleMillis<uint>(bus_, "org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver",
+                                "GetSessionIdleTime");
         source_ = Source::ScreenSaverService;
+    }
+    if (s) {
         dbusFailures_ = 0;
-        return double(r.value()) / 1000.0;
+        return s;
     }
     ++dbusFailures_;
     source_ = Source::Unknown;

@@ -2,14 +2,17 @@
 
 #include "platform/core/idle_time.h"
 
+#include <QDBusConnection>
+
 #include <optional>
 
 // Seconds since the user last touched the keyboard or mouse, as far as the
 // desktop tells: XScreenSaver on X11, the desktop's idle D-Bus interface on
-// Wayland where one answers, otherwise unknown (std::nullopt).
+// Wayland where one answers, otherwise unknown (std::nullopt). The bus is a
+// parameter so a test can stand a private one in for the session bus.
 class DesktopIdleTime final : public IdleTime {
 public:
-    DesktopIdleTime();
+    explicit DesktopIdleTime(QDBusConnection sessionBus = QDBusConnection::sessionBus());
     ~DesktopIdleTime() override;
     DesktopIdleTime(const DesktopIdleTime&) = delete;
     DesktopIdleTime& operator=(const DesktopIdleTime&) = delete;
@@ -23,6 +26,7 @@ private:
     std::optional<double> fromX11() const;
     std::optional<double> fromDBus() const;
 
+    QDBusConnection bus_;
     // Opened and learnt on first use.
     mutable Source source_ = Source::Unknown;
     mutable void* display_ = nullptr; // Display*
