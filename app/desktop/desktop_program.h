@@ -6,7 +6,7 @@
 
 // The whole program on the Linux desktop: the services, the day model, the
 // controller and its neighbours, made in order and torn down in reverse.
-// run() needs a QApplication; it launches the controller at the first turn of
+// It needs a QApplication; it launches the controller at the first turn of
 // the event loop and returns the loop's exit status.
 int runDesktopProgram(const QStringList& arguments);
 

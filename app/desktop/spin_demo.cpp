@@ -14,16 +14,16 @@ namespace {
 
 QString yesNo(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
-bool sendMouse(QWidget* target, QEvent::Type type, const QPointF& local, const QPointF& global) {
+void sendMouse(QWidget* target, QEvent::Type type, const QPointF& local, const QPointF& global) {
     QMouseEvent ev(type, local, local, global, Qt::LeftButton,
                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &ev);
-    return true;
 }
 
-} // namespace
-
-bool demoClick(const QString& name, const QHash<QString, QRectF>& frames, QWidget* window) {
+// Sends a left click (press, then release) to the centre of a named button of
+// the main break window. `frames` holds the buttons' frames in the window's
+// coordinates (top-left origin). True when both events were delivered.
+bool clickButton(const QString& name, const QHash<QString, QRectF>& frames, QWidget* window) {
     const auto it = frames.constFind(name);
     if (it == frames.constEnd() || !window)
         return false;
@@ -35,10 +35,14 @@ bool demoClick(const QString& name, const QHash<QString, QRectF>& frames, QWidge
     QPointer<QWidget> guard(target);
     const QPointF local = target->mapFrom(window, inWindow);
     const QPointF global = window->mapToGlobal(inWindow);
-    if (!sendMouse(target, QEvent::MouseButtonPress, local, global) || !guard)
+    sendMouse(target, QEvent::MouseButtonPress, local, global);
+    if (!guard)
         return false;
-    return sendMouse(guard, QEvent::MouseButtonRelease, local, global);
+    sendMouse(guard, QEvent::MouseButtonRelease, local, global);
+    return true;
 }
+
+} // namespace
 
 DesktopTestModes::DesktopTestModes(AppDelegate& app, Scheduler& scheduler, Hooks hooks)
     : app_(app), scheduler_(scheduler), hooks_(std::move(hooks)) {}
@@ -46,7 +50,7 @@ DesktopTestModes::DesktopTestModes(AppDelegate& app, Scheduler& scheduler, Hooks
 bool DesktopTestModes::demoClick(const QString& name) {
     if (!hooks_.demoFrames || !hooks_.firstWindow)
         return false;
-    return ::demoClick(name, hooks_.demoFrames(), hooks_.firstWindow());
+    return clickButton(name, hooks_.demoFrames(), hooks_.firstWindow());
 }
 
 void DesktopTestModes::writeReport(const QString& file, const QString& text) const {

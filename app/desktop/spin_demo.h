@@ -8,14 +8,8 @@
 #include <functional>
 
 class AppDelegate;
-class CalendarBridge;
 class QWidget;
 class Scheduler;
-
-// Sends a left click (press, then release) to the centre of a named button of
-// the main break window. `frames` holds the buttons' frames in the window's
-// coordinates (top-left origin). True when both events were delivered.
-bool demoClick(const QString& name, const QHash<QString, QRectF>& frames, QWidget* window);
 
 // The hand-run checks of the program: the scripted wheel demo with its report
 // "spin-demo.txt", the watch-ding test and the household self-test.
@@ -37,12 +31,9 @@ public:
     void houseSelfTest() override;
     void startSpinDemo() override;
 
+private:
     // Clicks a named wheel button of the main break window.
     bool demoClick(const QString& name);
-    // The report so far.
-    QString report() const { return report_; }
-
-private:
     void note(const QString& line);
     void writeReport(const QString& file, const QString& text) const;
 

@@ -56,8 +56,8 @@ StatusText statusText(const StatusInputs& in) {
             out.title = elasticReadout(in);
             out.badge = warningBadge(in);
         } else {
-            out.title = kTomato + QLatin1Char(' ') + countdown(left);
             out.badge = countdown(left);
+            out.title = kTomato + QLatin1Char(' ') + *out.badge;
         }
         break;
     case Stage::workPaused:
@@ -69,8 +69,8 @@ StatusText statusText(const StatusInputs& in) {
         out.title = QStringLiteral("🎡");
         break;
     case Stage::onBreak:
-        out.title = in.actEmoji.value_or(QStringLiteral("☕")) + QLatin1Char(' ') + countdown(left);
         out.badge = countdown(left);
+        out.title = in.actEmoji.value_or(QStringLiteral("☕")) + QLatin1Char(' ') + *out.badge;
         break;
     case Stage::breakDone:
         out.title = QStringLiteral("👋 Back?");

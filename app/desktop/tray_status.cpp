@@ -56,9 +56,9 @@ void TrayStatus::install() {
 }
 
 void TrayStatus::render() {
-    last_ = statusText(inputsFrom(brain_, banner_ ? banner_() : StatusBanner{}));
-    tray_.setTitle(last_.title);
-    badge_.setBadge(last_.badge.value_or(QString()));
+    const StatusText text = statusText(inputsFrom(brain_, banner_ ? banner_() : StatusBanner{}));
+    tray_.setTitle(text.title);
+    badge_.setBadge(text.badge.value_or(QString()));
 }
 
 void TrayStatus::fillMenu(QMenu& menu) {
@@ -66,14 +66,16 @@ void TrayStatus::fillMenu(QMenu& menu) {
     if (!actions_)
         return;
     const Stage st = brain_.stage();
-    const bool elasticReady = brain_.isElastic() && brain_.morningDone() && !brain_.lock();
 
     // The stage's own action.
     switch (st) {
-    case Stage::workReady:
-        if (!elasticReady)
+    case Stage::workReady: {
+        // Elastic mode after the morning check-in: the agents start blocks.
+        const bool agentsStart = brain_.isElastic() && brain_.morningDone() && !brain_.lock();
+        if (!agentsStart)
             menu.addAction(QStringLiteral("Go (Start Work)"), [this] { actions_->startWork(); });
         break;
+    }
     case Stage::working:
         menu.addAction(QStringLiteral("Pause"), [this] { actions_->pauseWork(); });
         break;

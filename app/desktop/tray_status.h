@@ -39,7 +39,6 @@ public:
     static StatusInputs inputsFrom(const Brain& b, const StatusBanner& banner);
     // Refills the menu from the current state (also on every opening).
     void fillMenu(QMenu& menu);
-    StatusText last() const { return last_; }
 
 private:
     Brain& brain_;
@@ -47,6 +46,5 @@ private:
     std::function<StatusBanner()> banner_;
     TrayStatusItem& tray_;
     LauncherBadge& badge_;
-    StatusText last_;
     bool installed_ = false;
 };

@@ -5,12 +5,13 @@
 LauncherBadge::LauncherBadge(const QString& desktopFileId, QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(bus), appUri_(QStringLiteral("application://") + desktopFileId) {
     if (bus_.isConnected())
-        registered_ = bus_.registerObject(QString::fromLatin1(kObjectPath), this,
+        bus_.registerObject(QString::fromLatin1(kObjectPath), this,
                                           QDBusConnection::ExportAllSlots);
 }
 
 void LauncherBadge::setBadge(const QString& text) {
-    if (text == text_ && sent_ > 0)
+    // What the dock shows follows from the text alone: the same text changes nothing.
+    if (text == text_)
         return;
     text_ = text;
     const BadgeSignal s = badgeSignalFor(text);
@@ -23,8 +24,7 @@ void LauncherBadge::setBadge(const QString& text) {
                                           QStringLiteral("com.canonical.Unity.LauncherEntry"),
                                           QStringLiteral("Update"));
     msg << appUri_ << launcherEntryProperties(s);
-    if (bus_.send(msg))
-        ++sent_;
+    bus_.send(msg);
 }
 
 QString LauncherBadge::Query(QVariantMap& properties) {

@@ -23,8 +23,6 @@ public:
     // The badge text of the status render; empty means no badge.
     void setBadge(const QString& text);
     QString badge() const { return text_; }
-    QString appUri() const { return appUri_; }
-    int signalsSent() const { return sent_; }
 
 public slots:
     // Asked by a dock that (re)starts: the app URI and the current properties.
@@ -35,6 +33,4 @@ private:
     QString appUri_;
     QString text_;
     BadgeSignal shown_;
-    bool registered_ = false;
-    int sent_ = 0;
 };

@@ -34,18 +34,15 @@ QString TrayStatusItem::noTrayNotice() {
         "(on GNOME the AppIndicator extension adds a tray).");
 }
 
-bool TrayStatusItem::trayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
-
 void TrayStatusItem::setTitle(const QString& title) {
-    if (title == title_ && glyphSet_)
+    if (title == title_)
         return;
     title_ = title;
     icon_->setToolTip(title);
     const TrayGlyph g = trayGlyphFor(title);
-    if (glyphSet_ && g == glyph_)
+    if (g == glyph_)
         return;
     glyph_ = g;
-    glyphSet_ = true;
     QIcon icon;
     for (int size : {22, 32, 64})
         icon.addPixmap(QPixmap::fromImage(paintTrayGlyph(g, size)));

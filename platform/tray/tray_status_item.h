@@ -27,7 +27,6 @@ public:
 
     // The menu shown on the tray icon; the owner fills it.
     QMenu* menu() const { return menu_; }
-    bool trayAvailable() const;
     QSystemTrayIcon* icon() const { return icon_; }
 
     // The line printed when no tray host runs.
@@ -44,6 +43,5 @@ private:
     QMenu* menu_ = nullptr;
     QString title_;
     TrayGlyph glyph_;
-    bool glyphSet_ = false;
     int iconPaints_ = 0;
 };
