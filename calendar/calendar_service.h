@@ -22,7 +22,6 @@ public:
     CalendarService(DefaultsStore& prefs, const QString& appDir, const Clock& clock, Scheduler& scheduler);
     ~CalendarService();
     Ding& ding() { return *ding_; }
-    VdirCalStore& store() { return *store_; }
 
 private:
     std::unique_ptr<VdirCalStore> store_;

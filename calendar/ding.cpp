@@ -1,6 +1,5 @@
 #include "calendar/ding.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
 #include <algorithm>

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTimeZone>
 #include <QUuid>
 #include <algorithm>
 #include <dirent.h>

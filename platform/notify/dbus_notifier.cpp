@@ -1,7 +1,6 @@
 #include "platform/notify/dbus_notifier.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QVariantMap>
 #include <cstdio>

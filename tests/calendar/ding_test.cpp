@@ -1,3 +1,4 @@
+#include "calendar/calendar_service.h"
 #include "calendar/ding.h"
 #include "fake_notifier.h"
 #include "fake_scheduler.h"
@@ -399,9 +400,6 @@ TEST(DingReminders, ALateAnswerAfterTheBreakEndedLeavesNoDing)
     EXPECT_TRUE(b.id);
 }
 
-} // namespace
-
-namespace {
 TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart)
 {
     World w;
@@ -421,11 +419,6 @@ TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart)
     EXPECT_TRUE(titles.contains("☕ Back"));
     EXPECT_EQ(titles.count("☕ Back"), 1);
 }
-} // namespace
-
-#include "calendar/calendar_service.h"
-
-namespace {
 TEST(CalendarSettings, FoldersComeFromTheSettingsWithALocalDefault)
 {
     QTemporaryDir app;

@@ -4,7 +4,6 @@
 #include "vdir_fixture.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
