@@ -37,11 +37,6 @@ int Cal::month(const QDateTime &t) const
     return date(t).month();
 }
 
-int Cal::dayOfYear(const QDateTime &t) const
-{
-    return date(t).dayOfYear();
-}
-
 double Cal::hourOf(const QDateTime &t) const
 {
     const QTime c = local(t).time();

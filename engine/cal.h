@@ -35,8 +35,6 @@ public:
     static int weekdayOf(const QDate &d);
     // 1 = January … 12 = December.
     int month(const QDateTime &t) const;
-    // Ordinal of the day within its year (1 for January 1).
-    int dayOfYear(const QDateTime &t) const;
 
     // Clock time as fractional hours: hour + minute/60 + second/3600, whole
     // seconds (fractions of a second are dropped). 12:30:00 gives 12.5.
