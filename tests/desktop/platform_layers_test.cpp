@@ -1,6 +1,7 @@
 // The desktop's platform layers: sounds, tray icon, Dock badge, system events
 // and idle time, each against the real library or a private bus or X server.
 
+#include "app/desktop/desktop_system_events.h"
 #include "platform/badge/badge_signal.h"
 #include "platform/badge/launcher_badge.h"
 #include "platform/idle/idle_time.h"
@@ -29,15 +30,6 @@ void spin(int ms) {
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-template <class Pred>
-bool waitFor(Pred p, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!p() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return p();
 }
 
 // ---- sounds ------------------------------------------------------------
@@ -297,6 +289,34 @@ TEST(DesktopEvents, MissingBusesAreTolerated) {
     EXPECT_TRUE(ev.sessionPath().isEmpty());
 }
 
+TEST(DesktopSystemEvents, EachDesktopMomentReachesTheControllersHandlers) {
+    // Displays, wake, session activation and unlock rebuild the break screens;
+    // wake and activation of the program ask for a sync.
+    struct Row {
+        void (DesktopEvents::*signal)();
+        const char* name;
+        int screens;
+        int sync;
+    };
+    const Row rows[] = {
+        {&DesktopEvents::displaysChanged, "displaysChanged", 1, 0},
+        {&DesktopEvents::woke, "woke", 1, 1},
+        {&DesktopEvents::sessionActivated, "sessionActivated", 1, 0},
+        {&DesktopEvents::screenUnlocked, "screenUnlocked", 1, 0},
+        {&DesktopEvents::appActivated, "appActivated", 0, 1},
+    };
+    QDBusConnection none(QStringLiteral("no-such-bus"));
+    for (const Row& r : rows) {
+        DesktopSystemEvents events(std::make_unique<DesktopEvents>(nullptr, none, none));
+        int screens = 0, sync = 0;
+        events.onScreensChanged([&] { ++screens; });
+        events.onWakeOrActivation([&] { ++sync; });
+        emit(events.events().*r.signal)();
+        EXPECT_EQ(screens, r.screens) << r.name;
+        EXPECT_EQ(sync, r.sync) << r.name;
+    }
+}
+
 // ---- idle time ---------------------------------------------------------
 
 TEST(IdleTime, ReadsXScreenSaverOnX11AndIsUnknownWithoutDisplayOrDesktop) {
@@ -333,15 +353,70 @@ TEST(IdleTime, ReadsXScreenSaverOnX11AndIsUnknownWithoutDisplayOrDesktop) {
         qputenv("WAYLAND_DISPLAY", oldWayland);
 }
 
-}  // namespace
+// The idle services of GNOME and Plasma, both answering in milliseconds.
+class FakeMutterIdle : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Mutter.IdleMonitor")
+public slots:
+    quint64 GetIdletime() { return 4200; }
+};
 
-int main(int argc, char** argv) {
-    // Test discovery runs the binary without the test environment.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+class FakeScreenSaverIdle : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public slots:
+    uint GetSessionIdleTime() { return 7000; }
+};
+
+TEST(IdleTime, OnWaylandAsksTheDesktopsIdleServiceAndGivesUpWhenNoneAnswers) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    const QByteArray oldWayland = qgetenv("WAYLAND_DISPLAY");
+    qputenv("WAYLAND_DISPLAY", "wayland-99");
+    auto app = QDBusConnection::connectToBus(bus.address(), QStringLiteral("idle-app"));
+    auto desk = QDBusConnection::connectToBus(bus.address(), QStringLiteral("idle-desktop"));
+    // The program's calls block; the desktop answers from another thread.
+    FakeMutterIdle mutter;
+    FakeScreenSaverIdle saver;
+    ASSERT_TRUE(desk.registerObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), &mutter,
+                                    QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(desk.registerObject(QStringLiteral("/ScreenSaver"), &saver, QDBusConnection::ExportAllSlots));
+    QThread answerer;
+    mutter.moveToThread(&answerer);
+    saver.moveToThread(&answerer);
+    answerer.start();
+    {
+        // No service answers: unknown, and after three asks not asked again.
+        DesktopIdleTime gaveUp(app);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(gaveUp.secondsSinceInput().has_value());
+        EXPECT_EQ(gaveUp.source(), DesktopIdleTime::Source::Unknown);
+        ASSERT_TRUE(desk.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        EXPECT_FALSE(gaveUp.secondsSinceInput().has_value()) << "the route was given up";
+
+        // Plasma's screen-saver service.
+        DesktopIdleTime plasma(app);
+        EXPECT_DOUBLE_EQ(plasma.secondsSinceInput().value_or(-1), 7.0);
+        EXPECT_EQ(plasma.source(), DesktopIdleTime::Source::ScreenSaverService);
+
+        // GNOME's idle monitor is asked first; a source that answered stays.
+        ASSERT_TRUE(desk.registerService(QStringLiteral("org.gnome.Mutter.IdleMonitor")));
+        DesktopIdleTime gnome(app);
+        EXPECT_DOUBLE_EQ(gnome.secondsSinceInput().value_or(-1), 4.2);
+        EXPECT_EQ(gnome.source(), DesktopIdleTime::Source::GnomeIdleMonitor);
+        EXPECT_DOUBLE_EQ(plasma.secondsSinceInput().value_or(-1), 7.0);
+        EXPECT_EQ(plasma.source(), DesktopIdleTime::Source::ScreenSaverService);
+    }
+    answerer.quit();
+    answerer.wait();
+    if (oldWayland.isEmpty())
+        qunsetenv("WAYLAND_DISPLAY");
+    else
+        qputenv("WAYLAND_DISPLAY", oldWayland);
+    QDBusConnection::disconnectFromBus(QStringLiteral("idle-app"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("idle-desktop"));
 }
+
+}  // namespace
 
 #include "platform_layers_test.moc"

@@ -4,7 +4,6 @@
 
 #include "desktop/test_servers.h"
 
-#include <QGuiApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -25,15 +24,6 @@
 
 namespace {
 
-template <class Pred>
-bool waitFor(Pred p, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!p() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return p();
-}
-
 // A tray host of our own: the status-notifier watcher every SNI tray runs.
 class FakeWatcher : public QObject {
     Q_OBJECT
@@ -50,6 +40,13 @@ public slots:
     void RegisterStatusNotifierItem(const QString& service) { items_ << service; }
     void RegisterStatusNotifierHost(const QString&) {}
 };
+
+// Stands `watcher` up as the tray host on `c`; false when the bus refused it.
+bool hostTray(QDBusConnection& c, FakeWatcher& watcher) {
+    return c.registerObject("/StatusNotifierWatcher", &watcher,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) &&
+           c.registerService("org.kde.StatusNotifierWatcher");
+}
 
 class BadgeListener : public QObject {
     Q_OBJECT
@@ -149,9 +146,7 @@ TEST(ProgramRuns, GoRunsAFastClassicBlockIntoTheWheelWithTrayAndBadgeThenEndsCle
     ASSERT_TRUE(run.startServers());
     auto c = QDBusConnection::connectToBus(run.bus.address(), "run-test");
     FakeWatcher watcher;
-    ASSERT_TRUE(c.registerObject("/StatusNotifierWatcher", &watcher,
-                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(c.registerService("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(hostTray(c, watcher));
     BadgeListener badge;
     c.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &badge,
               SLOT(onUpdate(QString, QVariantMap)));
@@ -189,7 +184,7 @@ TEST(ProgramRuns, GoRunsAFastClassicBlockIntoTheWheelWithTrayAndBadgeThenEndsCle
 // The scripted wheel demo is the program's acceptance run: every expectation
 // of its report must read true, on a real X server and offscreen.
 TEST(ProgramRuns, SpinDemoReportsEveryExpectationTrue) {
-    for (const QString platform : {QStringLiteral("xcb"), QStringLiteral("offscreen")}) {
+    for (const QString& platform : {QStringLiteral("xcb"), QStringLiteral("offscreen")}) {
         SCOPED_TRACE(platform.toStdString());
         ProgramRun run;
         ASSERT_TRUE(run.startServers());
@@ -286,9 +281,7 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
     ASSERT_TRUE(run.startServers());
     auto c = QDBusConnection::connectToBus(run.bus.address(), "snap-test");
     FakeWatcher watcher;
-    ASSERT_TRUE(c.registerObject("/StatusNotifierWatcher", &watcher,
-                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(c.registerService("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(hostTray(c, watcher));
 
     const QString png = run.home.filePath("wheel.png");
     run.start({"--sandbox", run.sandbox(), "--snapshot", "spin-mid", png, "800x500"}, "offscreen");
@@ -305,9 +298,7 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
     ASSERT_TRUE(plain.startServers());
     auto c2 = QDBusConnection::connectToBus(plain.bus.address(), "snap-test-2");
     FakeWatcher watcher2;
-    ASSERT_TRUE(c2.registerObject("/StatusNotifierWatcher", &watcher2,
-                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(c2.registerService("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(hostTray(c2, watcher2));
     plain.start({"--sandbox", plain.sandbox(), "--snapshot", "spin-mid"});
     EXPECT_TRUE(waitFor([&] { return !watcher2.items_.isEmpty(); }, 10000)) << "no ordinary start";
     EXPECT_EQ(plain.terminate(), 0);
@@ -317,13 +308,5 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
 #endif
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 #include "program_run_test.moc"

@@ -5,6 +5,7 @@
 // so a test needs nothing running beforehand and leaves nothing behind.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,6 +15,16 @@
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
+
+// Runs the event loop until `p` holds or `ms` have passed; p's last answer.
+template <class Pred>
+bool waitFor(Pred p, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!p() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return p();
+}
 
 class OwnProcess {
 public:

@@ -9,7 +9,6 @@
 #include "support/fake_app_actions.h"
 #include "support/fake_manual_clock.h"
 
-#include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -136,11 +135,3 @@ TEST(TrayStatus, MenuOffersEachStagesActionAndRoutesItToTheController) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
