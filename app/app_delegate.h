@@ -151,7 +151,9 @@ public:
     const std::optional<QDateTime>& flashUntil() const { return flashUntil_; }
     const QDateTime& lastSyncTick() const { return lastSyncTick_; }
     const QDateTime& lastActive() const { return lastActive_; }
+    void setLastActive(const QDateTime& t) { lastActive_ = t; }
     const QDateTime& lastWorkTrack() const { return lastWorkTrack_; }
+    void setLastWorkTrack(const QDateTime& t) { lastWorkTrack_ = t; }
     Stage peekStage() const { return peekStage_; }
     double demoDur() const { return demoDur_; }
 
