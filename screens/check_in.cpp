@@ -66,7 +66,7 @@ bool CheckIn::chore() const { return b_.act() && b_.act()->isChore(); }
 qint64 CheckIn::selectedMess() const { return b_.mess().value_or(2); }
 
 void CheckIn::didIt() {
-    if (b_.act() && chore() && !b_.mess()) b_.setMess(2);
+    if (chore() && !b_.mess()) b_.setMess(2);
     app_.finishBreak(true);
 }
 

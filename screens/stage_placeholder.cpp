@@ -56,6 +56,7 @@ void StagePlaceholder::paintEvent(QPaintEvent*) {
     const QFont sf = WFFont::rounded(16);
     const WFText::Block tb = WFText::measure(title, tf), sb = WFText::measure(sub, sf);
     QList<BigButtonStyle> styles;
+    QList<QSizeF> sizes;
     double rowW = 0, rowH = 0;
     for (const Way& w : ways) {
         BigButtonStyle s;
@@ -64,6 +65,7 @@ void StagePlaceholder::paintEvent(QPaintEvent*) {
         s.prominent = w.prominent;
         styles << s;
         const QSizeF sz = BigButton::capsuleSize(s);
+        sizes << sz;
         rowW += sz.width();
         rowH = qMax(rowH, sz.height());
     }
@@ -76,7 +78,7 @@ void StagePlaceholder::paintEvent(QPaintEvent*) {
     y += sb.height + 28;
     double x = width() / 2.0 - rowW / 2;
     for (int i = 0; i < ways.size(); ++i) {
-        const QSizeF sz = BigButton::capsuleSize(styles[i]);
+        const QSizeF sz = sizes[i];
         const QRectF r(x, y + (rowH - sz.height()) / 2, sz.width(), sz.height());
         BigButton::paint(p, r, styles[i]);
         regions_.add(ways[i].region, r, ways[i].action);
