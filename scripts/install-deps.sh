@@ -10,6 +10,7 @@ packages=(
   libical-dev  # the calendar store: iCalendar files in vdir folders
   libcanberra-dev sound-theme-freedesktop libx11-dev libxss-dev xvfb xauth x11-xserver-utils xdotool dbus  # desktop: sounds, idle time, Xvfb and D-Bus for its tests
   libxi-dev  # agent watcher: XInput2 raw key presses
+  desktop-file-utils  # the launcher entry is validated in a test
   fonts-inter fonts-quicksand fonts-material-design-icons-iconfont fonts-noto-color-emoji  # break screens: system face, rounded face, symbols, emoji
 )
 
