@@ -1,14 +1,17 @@
 #include "app/desktop/desktop_program.h"
 
+#include "agents/panel/microwave_warning_panel.h"
+#include "agents/watcher/microwave_agent_watcher.h"
 #include "app/app_delegate.h"
+#include "app/desktop/app_folder.h"
 #include "app/desktop/desktop_system_events.h"
+#include "app/desktop/launch.h"
+#include "app/desktop/snapshot_mode.h"
 #include "app/desktop/spin_demo.h"
 #include "app/desktop/tray_status.h"
-#include "app/neighbours/not_built_yet.h"
+#include "calendar/calendar_service.h"
 #include "engine/random_source.h"
-#include "model/app_folder.h"
 #include "model/brain.h"
-#include "model/launch.h"
 #include "platform/badge/launcher_badge.h"
 #include "platform/core/keep_awake.h"
 #include "platform/core/qt_scheduler.h"
@@ -16,21 +19,9 @@
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
-
-#if WF_HAVE_CALENDAR
-#include "calendar/calendar_service.h"
-#endif
-#if WF_HAVE_SCREENS
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
-#endif
-#if WF_HAVE_SNAPSHOT
 #include "screens/snapshot/snapshot.h"
-#endif
-#if WF_HAVE_AGENTS
-#include "agents/panel/microwave_warning_panel.h"
-#include "agents/watcher/microwave_agent_watcher.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -82,16 +73,11 @@ int printSetupPrompt() {
 }
 
 std::optional<int> runSnapshotIfAsked(int argc, char** argv) {
-#if WF_HAVE_SNAPSHOT
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (Snapshot::requested(arguments))
         return runSnapshot(argc, argv);
-#else
-    (void)argc;
-    (void)argv;
-#endif
     return std::nullopt;
 }
 
@@ -111,13 +97,8 @@ int runDesktopProgram(const QStringList& arguments) {
     // The day model over the app folder and the defaults store.
     DefaultsStore& d = prefs();
     const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), d);
-#if WF_HAVE_CALENDAR
     CalendarService calendar(d, dir, clock, scheduler);
     CalendarBridge& ding = calendar.ding();
-#else
-    NotBuiltCalendar notBuiltCalendar;
-    CalendarBridge& ding = notBuiltCalendar;
-#endif
     Brain brain(d, dir, clock, ding, unit());
     const bool sandboxed = sandbox().has_value();
 
@@ -132,23 +113,18 @@ int runDesktopProgram(const QStringList& arguments) {
     n.systemEvents = [] {
         return std::make_shared<DesktopSystemEvents>(std::make_unique<DesktopEvents>(qApp));
     };
-#if WF_HAVE_AGENTS
     n.agentWatcher = [&brain, sandboxed]() -> std::shared_ptr<AgentWatcher> {
         return MicrowaveAgentWatcher::forSession(brain.dir(), QDir::homePath(), !sandboxed);
     };
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
-#endif
-#if WF_HAVE_SCREENS
     std::weak_ptr<Overlay> overlay;
     n.overlay = [&clock, &overlay](AppActions& a) -> std::shared_ptr<BreakOverlay> {
         auto made = std::make_shared<Overlay>(a, clock);
         overlay = made;
         return made;
     };
-#endif
     n.testModes = [&] {
         DesktopTestModes::Hooks hooks;
-#if WF_HAVE_SCREENS
         hooks.firstWindow = [&overlay]() -> QWidget* {
             auto o = overlay.lock();
             if (!o || o->windows().isEmpty())
@@ -157,7 +133,6 @@ int runDesktopProgram(const QStringList& arguments) {
         };
         hooks.spinFrames = []() -> int& { return spinFrames(); };
         hooks.demoFrames = []() -> QHash<QString, QRectF>& { return demoFrames(); };
-#endif
         hooks.exit = [](int code) { QCoreApplication::exit(code); };
         return std::make_shared<DesktopTestModes>(*controller, scheduler, hooks);
     };

@@ -1,7 +1,7 @@
 // The program's entry point.
 
 #include "app/desktop/desktop_program.h"
-#include "model/launch.h"
+#include "app/desktop/launch.h"
 
 #include <QApplication>
 #include <QIcon>

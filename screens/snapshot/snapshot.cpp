@@ -1,11 +1,7 @@
 #include "screens/snapshot/snapshot.h"
 
-#include "agents/panel/warning_snapshot.h"
 #include "engine/records.h"
-#include "model/app_folder.h"
 #include "model/brain.h"
-#include "model/launch.h"
-#include "platform/defaults/memory_defaults.h"
 #include "screens/overlay_view.h"
 #include "screens/snapshot/snapshot_actions.h"
 #include "screens/spin_view.h"
@@ -225,9 +221,12 @@ bool built(const QString& scene) {
            scene == QLatin1String("done-chore") || scene == QLatin1String("warning");
 }
 
-QImage render(const Request& req, Brain& b, AppActions& app, QString* error) {
+QImage render(const Request& req, Brain& b, AppActions& app, QString* error, const OtherScenes& others) {
     const QString& scene = req.scene;
-    if (scene == QLatin1String("warning")) return renderWarningSnapshot();
+    if (scene == QLatin1String("warning")) {
+        if (!others.warning) *error = QStringLiteral("the warning card was not handed in");
+        return others.warning ? others.warning() : QImage();
+    }
     if (!built(scene)) {
         *error = QStringLiteral("scene \"%1\" not built yet").arg(scene);
         return {};
@@ -279,7 +278,8 @@ QImage render(const Request& req, Brain& b, AppActions& app, QString* error) {
     return image;
 }
 
-int run(const QStringList& args, const QString& appDir, DefaultsStore& defaults, double unit) {
+int run(const QStringList& args, const QString& appDir, DefaultsStore& defaults, double unit,
+        const OtherScenes& others) {
     const auto req = parse(args);
     if (!req) {
         complain(QStringLiteral("usage: --snapshot SCENE OUT.png [WxH]"));
@@ -297,7 +297,7 @@ int run(const QStringList& args, const QString& appDir, DefaultsStore& defaults,
     Brain b(defaults, appDir, clock, ding, unit);
     SnapshotActions app(b);
     QString error;
-    const QImage image = render(*req, b, app, &error);
+    const QImage image = render(*req, b, app, &error, others);
     if (image.isNull()) {
         complain(error.isEmpty() ? QStringLiteral("nothing was drawn") : error);
         return 1;
@@ -309,20 +309,3 @@ int run(const QStringList& args, const QString& appDir, DefaultsStore& defaults,
     return 0;
 }
 }  // namespace Snapshot
-
-int runSnapshot(int argc, char** argv) {
-    std::unique_ptr<QApplication> own;
-    if (!qApp) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        own = std::make_unique<QApplication>(argc, argv);
-    }
-    QStringList args;
-    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    const LaunchArgs launch = parseLaunchArgs(args);
-    QString error;
-    std::unique_ptr<DefaultsStore> stored = openLaunchDefaults(launch, &error);
-    // Work on a copy so the snapshot never writes the user's settings.
-    MemoryDefaults copy = stored ? MemoryDefaults(*stored) : MemoryDefaults();
-    const QString dir = prepareAppFolder(userAppFolderPlan(launch.sandbox), copy);
-    return Snapshot::run(args, dir, copy, launch.unit);
-}

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class AppActions;
@@ -30,16 +31,18 @@ QSize parseSize(const std::optional<QString>& arg);
 // Whether this build can render the scene (the others say "scene not built yet").
 bool built(const QString& scene);
 
+// The scenes other layers draw, handed in by the program.
+struct OtherScenes {
+    std::function<QImage()> warning;  // the agents' warning card
+};
+
 // Stages `b` for the scene (sample history, to-dos and brief where empty, then the
 // scene's state) and renders it. A null image with `error` set when it cannot.
-QImage render(const Request& request, Brain& b, AppActions& app, QString* error);
+QImage render(const Request& request, Brain& b, AppActions& app, QString* error, const OtherScenes& others = {});
 
 // The whole mode, in a running QApplication: opens the day model on `appDir` with
 // `defaults` (an in-memory copy, so nothing is written back), renders and writes the PNG.
 // Returns the exit status: 0 when the image was written; otherwise the reason is on stderr.
-int run(const QStringList& args, const QString& appDir, DefaultsStore& defaults, double unit);
+int run(const QStringList& args, const QString& appDir, DefaultsStore& defaults, double unit,
+        const OtherScenes& others = {});
 }  // namespace Snapshot
-
-// The entry for main(): makes an offscreen QApplication when none exists, finds the app
-// folder and a copy of the defaults for the launch, and runs the mode. Returns the exit status.
-int runSnapshot(int argc, char** argv);

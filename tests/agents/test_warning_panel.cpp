@@ -97,11 +97,3 @@ TEST(WarningSnapshot, SceneIsTheCardPaddedOverTheSceneColour) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    // Headless, with two screens of different sizes, however the test is started.
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" WF_TWO_SCREENS);
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -93,13 +93,3 @@ TEST(X11Input, WarningPanelLetsClicksThroughAndLeavesTheFocus) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "needs an X display: run through run_under_xvfb.sh\n");
-        return 1;
-    }
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -180,7 +180,6 @@ TEST(ProgramRuns, GoRunsAFastClassicBlockIntoTheWheelWithTrayAndBadgeThenEndsCle
     QDBusConnection::disconnectFromBus("run-test");
 }
 
-#if WF_WITH_SCREENS
 // The scripted wheel demo is the program's acceptance run: every expectation
 // of its report must read true, on a real X server and offscreen.
 TEST(ProgramRuns, SpinDemoReportsEveryExpectationTrue) {
@@ -271,9 +270,6 @@ TEST(ProgramRuns, ASecondScreenAppearingDuringABreakGetsItsOwnWindow) {
     EXPECT_EQ(run.terminate(), 0);
 }
 
-#endif // WF_WITH_SCREENS
-
-#if WF_WITH_SNAPSHOT
 // "--snapshot" runs alone: it writes the picture and ends, before any tray
 // item, timer or day state exists; with one argument too few it is ignored.
 TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
@@ -305,7 +301,6 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
     QDBusConnection::disconnectFromBus("snap-test");
     QDBusConnection::disconnectFromBus("snap-test-2");
 }
-#endif
 
 } // namespace
 

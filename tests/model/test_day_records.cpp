@@ -1,5 +1,5 @@
 #include "model/day_records.h"
-#include "model/launch.h"
+#include "app/desktop/launch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

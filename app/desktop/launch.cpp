@@ -1,4 +1,4 @@
-#include "model/launch.h"
+#include "app/desktop/launch.h"
 
 #include "platform/defaults/json_file_defaults.h"
 #include "platform/defaults/memory_defaults.h"

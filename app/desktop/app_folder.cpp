@@ -1,6 +1,6 @@
-#include "model/app_folder.h"
+#include "app/desktop/app_folder.h"
 
-#include "model/launch.h"
+#include "app/desktop/launch.h"
 #include "platform/defaults/json_file_defaults.h"
 #include "platform/defaults/safe_files.h"
 
