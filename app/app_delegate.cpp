@@ -1,10 +1,9 @@
 #include "app/app_delegate.h"
 
 #include "app/neighbours/not_built_yet.h"
+#include "app/stage_traits.h"
 
 namespace {
-
-const QDateTime kDistantPast = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 
 template <class T, class Standin>
 std::shared_ptr<T> make(const std::function<std::shared_ptr<T>()>& maker)
@@ -18,20 +17,22 @@ std::shared_ptr<T> make(const std::function<std::shared_ptr<T>()>& maker)
 } // namespace
 
 AppDelegate::AppDelegate(Brain& brain, CalendarBridge& ding, AppPlatform platform, AppNeighbours neighbours)
-    : b_(brain), ding_(ding), p_(platform), make_(std::move(neighbours))
+    : b_(brain),
+      ding_(ding),
+      p_(platform),
+      make_(std::move(neighbours)),
+      sessions_(brain, ding, platform.clock, platform.idle),
+      reminders_(brain, ding, platform.scheduler, life_.latest())
 {
     panel_ = make<WarningPanel, NotBuiltWarningPanel>(make_.warningPanel);
     item_ = make<StatusItem, NotBuiltStatusItem>(make_.statusItem);
     brief_ = make<BriefWriter, NotBuiltBriefWriter>(make_.briefWriter);
     windows_ = make<AppWindows, NotBuiltWindows>(make_.windows);
-    lastSyncTick_ = kDistantPast;
-    lastWorkTrack_ = kDistantPast;
-    lastActive_ = now();
 }
 
 AppDelegate::~AppDelegate()
 {
-    *alive_ = false;
+    life_.supersede(); // nothing still on its way runs from here on
     if (tickJob_)
         p_.scheduler.cancel(tickJob_);
 }
@@ -63,10 +64,7 @@ AgentWatcher& AppDelegate::microwave()
 
 std::function<void()> AppDelegate::guarded(std::function<void()> job)
 {
-    return [alive = std::weak_ptr<bool>(alive_), job = std::move(job)] {
-        if (auto a = alive.lock(); a && *a)
-            job();
-    };
+    return LatestRequest::onlyIf(life_.latest(), std::move(job));
 }
 
 void AppDelegate::later(double seconds, std::function<void()> job)
@@ -143,7 +141,7 @@ void AppDelegate::launch(const LaunchOptions& options)
         testModes_->startSpinDemo();
 
     // 11. Restore of a running break or block.
-    if (b_.stage() == Stage::onBreak || b_.stage() == Stage::breakDone) {
+    if (traitsOf(b_.stage()).inBreak) {
         keepAwake(true);
         overlay().show();
     }
@@ -160,6 +158,17 @@ void AppDelegate::launch(const LaunchOptions& options)
 
     // 14. First status title.
     render();
+}
+
+void AppDelegate::enterStage(Stage to, Screens screens)
+{
+    if (screens == Screens::hide)
+        overlay().hide();
+    b_.setStage(to);
+    if (const char* entry = traitsOf(to).entrySound)
+        sound(QString::fromLatin1(entry));
+    if (screens == Screens::show)
+        overlay().show();
 }
 
 void AppDelegate::keepAwake(bool on)
@@ -219,17 +228,10 @@ void AppDelegate::reopen()
         windows().showWelcome();
         return;
     }
-    switch (b_.stage()) {
-    case Stage::choosing:
-    case Stage::onBreak:
-    case Stage::breakDone:
-    case Stage::morning:
-    case Stage::dayOff:
+    if (traitsOf(b_.stage()).reopenShowsScreens)
         overlay().show();
-        break;
-    default:
+    else
         showDash();
-    }
 }
 
 void AppDelegate::showHouse()

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/app_actions.h"
+#include "app/block_timer.h"
+#include "app/break_reminders.h"
+#include "app/latest_request.h"
 #include "app/neighbours/agent_watcher.h"
 #include "app/neighbours/app_windows.h"
 #include "app/neighbours/break_overlay.h"
@@ -12,6 +15,8 @@
 #include "app/neighbours/system_events.h"
 #include "app/neighbours/test_modes.h"
 #include "app/neighbours/warning_panel.h"
+#include "app/relay_cadence.h"
+#include "app/work_sessions.h"
 #include "engine/random_source.h"
 #include "model/brain.h"
 #include "platform/core/clock.h"
@@ -68,9 +73,12 @@ struct LaunchOptions {
 // work blocks, the wheel, breaks and the morning, day-off and evening stages,
 // and is the only writer of the day machine's state in the day model.
 // Headless: every window, sound, calendar and network effect goes through an
-// interface. Main thread only. Its code is split by concern: app_delegate.cpp
-// (making, launch, keep-awake, windows), tick.cpp, work_blocks.cpp,
-// stages.cpp, wheel.cpp, breaks.cpp.
+// interface. Main thread only. Every stage change goes through enterStage();
+// what each stage means to the controller is in stage_traits.h. Its code is
+// split by concern: app_delegate.cpp (making, launch, the stage transition,
+// keep-awake, windows), tick.cpp, work_blocks.cpp, stages.cpp, wheel.cpp,
+// breaks.cpp; the concerns that keep state of their own are objects
+// (WorkSessions, BlockTimer, BreakReminders, RelayCadence).
 class AppDelegate final : public AppActions {
 public:
     // `brain` must have been made with `ding` as its DingPort. Every reference
@@ -131,14 +139,53 @@ public:
     void copyBriefRequest() override;
     void pasteBrief() override;
 
-    // ---- the day machine's own steps ------------------------------------------------
-    // Ends the work block and opens the wheel (the first spin 0.7 s later). For
-    // the tick and the controller's own callers; user actions go through breakNow().
+    // ---- for the desktop program's demo modes and the tests ---------------------------
+    // Ends the work block and opens the wheel (the first spin 0.7 s later). User
+    // actions go through breakNow(); the spin demo opens the wheel directly.
     void beginChoosing(std::optional<qint64> breakMinutes);
-    void openWorkSession();
-    void closeWorkSession(std::optional<QDateTime> at);
-    void trackWork();
+    // Closes the open work session at `at` (see WorkSessions::close).
+    void closeWorkSession(std::optional<QDateTime> at) { sessions_.close(at); }
+    // The status item flashes until then (the classic wrap-up warning).
+    const std::optional<QDateTime>& flashUntil() const { return blockTimer_.flashUntil(); }
+    // The presence stamps: the last input seen, the tracker's last run.
+    const QDateTime& lastActive() const { return sessions_.lastActive(); }
+    void setLastActive(const QDateTime& t) { sessions_.setLastActive(t); }
+    const QDateTime& lastWorkTrack() const { return sessions_.lastTrack(); }
+    void setLastWorkTrack(const QDateTime& t) { sessions_.setLastTrack(t); }
+    // The last spin's length in seconds.
+    double demoDur() const { return demoDur_; }
+    CalendarBridge& ding() { return ding_; }
+    // The tick's repeating job (0 before launch).
+    Scheduler::JobId tickJob() const { return tickJob_; }
+
+private:
+    // How a stage change treats the break screens.
+    enum class Screens {
+        keep, // as they are
+        hide, // hidden before the stage changes
+        show, // shown once the stage has changed (and its entry sound played)
+    };
+    // The one stage transition: hides the screens when asked, sets the stage,
+    // plays the stage's entry sound, shows the screens when asked.
+    void enterStage(Stage to, Screens screens = Screens::keep);
+
+    // ---- the tick's steps, in the order it runs them ---------------------------------
+    void briefGates();
     void eveningGuard();
+    void briefPickUps(bool setupSecond, bool contextSecond);
+    void guardPeek();
+    void keepMorningScreen(bool briefSecond);
+    void rollOver();
+    void startMorningCheckIn();
+    void readAgents(const QDateTime& at);
+    void relayStep(qint64 W, const QDateTime& at);
+    // False when the call ends here (a classic block pushed past a meeting).
+    bool elasticBlockEnd(double left, const QDateTime& at);
+    bool classicBlockEnd(double left);
+    void breakEnd(double left);
+
+    // ---- steps of the day machine ---------------------------------------------------
+    void openWorkSession() { sessions_.open(); }
     void refreshEvening();
     void showDayOff(const DayLock& reason);
     void refreshHousehold();
@@ -146,45 +193,22 @@ public:
     void keepAwake(bool on);
     void sound(const QString& name, bool restart = false);
     void render();
-
-    // ---- fields others read ------------------------------------------------------------
-    const std::optional<QDateTime>& flashUntil() const { return flashUntil_; }
-    const QDateTime& lastSyncTick() const { return lastSyncTick_; }
-    const QDateTime& lastActive() const { return lastActive_; }
-    void setLastActive(const QDateTime& t) { lastActive_ = t; }
-    const QDateTime& lastWorkTrack() const { return lastWorkTrack_; }
-    void setLastWorkTrack(const QDateTime& t) { lastWorkTrack_ = t; }
-    Stage peekStage() const { return peekStage_; }
-    double demoDur() const { return demoDur_; }
-
-    // ---- neighbours (made on first use where noted) ---------------------------------------
-    CalendarBridge& ding() { return ding_; }
-    BreakOverlay& overlay();
-    RelayClient& dispatch();
-    AgentWatcher& microwave();
-    WarningPanel& microwavePanel() { return *panel_; }
-
-    // The tick's repeating job (0 before launch).
-    Scheduler::JobId tickJob() const { return tickJob_; }
-
-private:
-    QDateTime now() const { return p_.clock.now(); }
-    // Removes the break's watch reminder and ends its event; answers still on
-    // their way for earlier reminder requests are dropped when they come.
-    void dropDing();
-    // Runs `job` `seconds` from now unless the controller is gone by then.
-    void later(double seconds, std::function<void()> job);
-    std::function<void()> guarded(std::function<void()> job);
     void hideWarning();
-    // Asks for the break's end reminder; only the latest request's answer is kept.
-    void scheduleEndReminder(const QDateTime& at, const QString& title, const QString& prefix);
-    CalendarBridge::Scheduled guardedAnswer(CalendarBridge::Scheduled answer);
     bool lockIsEvening() const;
     // Appends the record to the break history and saves the history file.
     void addToHistory(const Done& record);
     // A block's end: the evening day-off screen while the evening lock holds, else the wheel.
     void endBlock(std::optional<qint64> breakMinutes);
 
+    // Runs `job` `seconds` from now unless the controller is gone by then.
+    void later(double seconds, std::function<void()> job);
+    std::function<void()> guarded(std::function<void()> job);
+    QDateTime now() const { return p_.clock.now(); }
+
+    // ---- neighbours (made on first use where noted) ---------------------------------------
+    BreakOverlay& overlay();
+    RelayClient& dispatch();
+    AgentWatcher& microwave();
     BriefWriter& brief() { return *brief_; }
     AppWindows& windows() { return *windows_; }
 
@@ -192,7 +216,7 @@ private:
     CalendarBridge& ding_;
     AppPlatform p_;
     AppNeighbours make_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LatestRequest life_; // its ticket is current while the controller lives
 
     std::shared_ptr<BreakOverlay> overlay_;
     std::shared_ptr<RelayClient> dispatch_;
@@ -205,13 +229,12 @@ private:
     std::shared_ptr<FocusGuard> guard_;
     std::shared_ptr<TestModes> testModes_;
 
-    std::optional<QDateTime> flashUntil_;
-    QDateTime lastSyncTick_;
-    QDateTime lastActive_;
-    QDateTime lastWorkTrack_;
-    Stage peekStage_ = Stage::workReady;
+    WorkSessions sessions_;
+    BlockTimer blockTimer_;
+    BreakReminders reminders_;
+    RelayCadence relayCadence_;
+    LatestRequest spins_;                   // the spin whose landing may still apply
     double demoDur_ = 4.0;
-    quint64 spinSerial_ = 0;     // the spin whose landing may still apply
-    quint64 reminderSerial_ = 0; // the end-reminder request whose answer may still apply
+    Stage peekStage_ = Stage::workReady;    // the stage when the morning peek opened
     Scheduler::JobId tickJob_ = 0;
 };

@@ -1,6 +1,7 @@
 // Taking a break and finishing it: the history record, the end time (shortened
 // before a meeting), the calendar, the relay, the watch reminders.
 #include "app/app_delegate.h"
+#include "app/stage_traits.h"
 
 #include <QLocale>
 
@@ -30,12 +31,6 @@ void AppDelegate::addToHistory(const Done& record)
     history << record;
     b_.setHistory(history);
     b_.saveHistory();
-}
-
-void AppDelegate::dropDing()
-{
-    ++reminderSerial_; // an answer still on its way for this break is stale now
-    b_.cancelDing();
 }
 
 void AppDelegate::goBreak()
@@ -73,7 +68,7 @@ void AppDelegate::goBreak()
             prefix = QStringLiteral("📅 Shortened for %1 at %2. ").arg(meeting->title.value_or(QStringLiteral("a meeting")), when);
     }
 
-    b_.setStage(Stage::onBreak);
+    enterStage(Stage::onBreak);
     b_.setEndAt(end);
     b_.setSnoozed(false);
     b_.setDingNote(QStringLiteral("⌚ Setting up your ding…"));
@@ -91,35 +86,8 @@ void AppDelegate::goBreak()
     render();
 
     // The watch buzzes at the start; that reminder is removed two minutes later.
-    ding_.schedule(t.addSecs(2), QStringLiteral("%1 · until %2").arg(title, shortTime(end, cal)),
-                   guardedAnswer([this](std::optional<QString> id, QString) {
-                       if (id)
-                           later(120, [this, id] { ding_.cancel(id); });
-                   }));
-    scheduleEndReminder(end, endTitle, prefix);
-}
-
-void AppDelegate::scheduleEndReminder(const QDateTime& at, const QString& title, const QString& prefix)
-{
-    const quint64 serial = ++reminderSerial_;
-    ding_.schedule(at, title, guardedAnswer([this, serial, prefix](std::optional<QString> id, QString line) {
-        if (serial != reminderSerial_) {
-            // The break was finished or extended meanwhile: this ding belongs to nobody.
-            ding_.cancel(id);
-            return;
-        }
-        b_.setReminderID(id);
-        b_.setDingNote(prefix + line);
-        b_.persist();
-    }));
-}
-
-CalendarBridge::Scheduled AppDelegate::guardedAnswer(CalendarBridge::Scheduled answer)
-{
-    return [alive = std::weak_ptr<bool>(alive_), answer = std::move(answer)](std::optional<QString> id, QString line) {
-        if (auto a = alive.lock(); a && *a)
-            answer(std::move(id), std::move(line));
-    };
+    reminders_.scheduleStart(t.addSecs(2), QStringLiteral("%1 · until %2").arg(title, shortTime(end, cal)));
+    reminders_.scheduleEnd(end, endTitle, prefix);
 }
 
 void AppDelegate::markLast(bool didIt)
@@ -160,9 +128,8 @@ void AppDelegate::finishBreak(bool didIt)
     if (b_.stage() != Stage::breakDone)
         return;
     markLast(didIt);
-    dropDing();
-    overlay().hide();
-    b_.setStage(Stage::workReady);
+    reminders_.drop();
+    enterStage(Stage::workReady, Screens::hide);
     b_.setAct(std::nullopt);
     b_.persist();
     if (!b_.lock()) {
@@ -186,11 +153,10 @@ void AppDelegate::finishEarly()
     history[last].mins = history[last].at.msecsTo(t) / 60000.0;
     b_.setHistory(history);
     b_.saveHistory();
-    dropDing();
+    reminders_.drop();
     b_.setEndAt(t);
-    b_.setStage(Stage::breakDone);
+    enterStage(Stage::breakDone);
     b_.persist();
-    sound(QStringLiteral("Hero"));
     render();
 }
 
@@ -200,14 +166,12 @@ void AppDelegate::extendBreak()
         return;
     const QDateTime t = now();
     b_.setEndAt(qMax(t, b_.endAt()).addSecs(600));
-    ++reminderSerial_; // the first reminder's answer, if still coming, is stale
-    ding_.cancel(b_.reminderID());
-    b_.setReminderID(std::nullopt);
+    reminders_.dropEnd();
     if (const auto event = b_.eventID())
         ding_.moveEventEnd(*event, b_.endAt());
     dispatch().recordBreakExtended(b_.endAt());
     syncNow();
-    scheduleEndReminder(b_.endAt(), QStringLiteral("⏰ Back to the computer (%1 +10 done)").arg(b_.act()->emoji),
+    reminders_.scheduleEnd(b_.endAt(), QStringLiteral("⏰ Back to the computer (%1 +10 done)").arg(b_.act()->emoji),
                         QStringLiteral("➕ Extended. "));
     b_.persist();
     render();
@@ -216,13 +180,12 @@ void AppDelegate::extendBreak()
 void AppDelegate::unlock()
 {
     // The emergency unlock sits on the running break and its check-in only.
-    if (b_.stage() != Stage::onBreak && b_.stage() != Stage::breakDone)
+    if (!traitsOf(b_.stage()).inBreak)
         return;
     markLast(false);
-    dropDing();
-    overlay().hide();
+    reminders_.drop();
     keepAwake(false);
-    b_.setStage(Stage::workReady);
+    enterStage(Stage::workReady, Screens::hide);
     b_.setAct(std::nullopt);
     b_.setRemaining(b_.workLen());
     b_.persist();

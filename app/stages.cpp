@@ -1,5 +1,6 @@
 // The morning check-in, the day-off and evening screens, and the morning peek.
 #include "app/app_delegate.h"
+#include "app/stage_traits.h"
 
 void AppDelegate::eveningGuard()
 {
@@ -10,8 +11,7 @@ void AppDelegate::eveningGuard()
             refreshEvening();
             return;
         }
-        overlay().hide();
-        b_.setStage(Stage::workReady);
+        enterStage(Stage::workReady, Screens::hide);
         render();
         return;
     }
@@ -20,9 +20,7 @@ void AppDelegate::eveningGuard()
     if (const auto until = b_.eveUnlockedUntil(); until && *until > now())
         return;
     refreshEvening();
-    b_.setStage(Stage::evening);
-    sound(QStringLiteral("Glass"));
-    overlay().show();
+    enterStage(Stage::evening, Screens::show);
     render();
 }
 
@@ -36,16 +34,13 @@ void AppDelegate::showDayOff(const DayLock& reason)
 {
     b_.setDayOffReason(reason);
     keepAwake(false);
-    b_.setStage(Stage::dayOff);
-    sound(QStringLiteral("Glass"));
-    overlay().show();
+    enterStage(Stage::dayOff, Screens::show);
     render();
 }
 
 void AppDelegate::closeDay()
 {
-    overlay().hide();
-    b_.setStage(Stage::workReady);
+    enterStage(Stage::workReady, Screens::hide);
     b_.persist();
     render();
 }
@@ -53,8 +48,7 @@ void AppDelegate::closeDay()
 void AppDelegate::overrideDay()
 {
     b_.setOverridden(true);
-    overlay().hide();
-    b_.setStage(Stage::workReady);
+    enterStage(Stage::workReady, Screens::hide);
     startWork();
 }
 
@@ -74,8 +68,7 @@ void AppDelegate::sendToPhoneAndCloseUp()
     // Until the next day starts: its real start, also on a clock-change day.
     const Cal& cal = b_.cal();
     b_.setEveUnlockedUntil(cal.startOfDate(cal.date(t).addDays(1)));
-    overlay().hide();
-    b_.setStage(Stage::workReady);
+    enterStage(Stage::workReady, Screens::hide);
     b_.persist();
     render();
 }
@@ -83,8 +76,7 @@ void AppDelegate::sendToPhoneAndCloseUp()
 void AppDelegate::eveningUnlock()
 {
     b_.setEveUnlockedUntil(now().addSecs(600));
-    overlay().hide();
-    b_.setStage(Stage::workReady);
+    enterStage(Stage::workReady, Screens::hide);
     render();
 }
 
@@ -102,8 +94,7 @@ void AppDelegate::morningPassed()
     const bool itemsLeft = b_.checksLeft() > 0;
     b_.setMorningDone(true);
     b_.setAwayUntil(std::nullopt);
-    overlay().hide();
-    b_.setStage(Stage::workReady);
+    enterStage(Stage::workReady, Screens::hide);
     startWork();
     if (itemsLeft)
         showDash();
@@ -143,14 +134,9 @@ void AppDelegate::closePeek()
         return;
     b_.setChecks(b_.savedChecks());
     b_.setPeek(std::nullopt);
-    switch (b_.stage()) {
-    case Stage::workReady:
-    case Stage::working:
-    case Stage::workPaused:
-        overlay().hide();
-        break;
-    default:
+    if (traitsOf(b_.stage()).ownsScreens())
         overlay().show();
-    }
+    else
+        overlay().hide();
     render();
 }

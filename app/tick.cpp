@@ -1,28 +1,9 @@
 // The half-second tick: every time-driven change of the day happens here or
 // in an operation called from here.
 #include "app/app_delegate.h"
+#include "app/stage_traits.h"
 
 namespace {
-
-bool isBreakSide(Stage s)
-{
-    return s == Stage::choosing || s == Stage::onBreak || s == Stage::breakDone;
-}
-
-bool rollsOver(Stage s)
-{
-    switch (s) {
-    case Stage::working:
-    case Stage::workPaused:
-    case Stage::choosing:
-    case Stage::breakDone:
-    case Stage::dayOff:
-    case Stage::evening:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // 05:00 local on the day of t (the hour the day machine's day begins).
 QDateTime fiveToday(const Cal& cal, const QDateTime& t)
@@ -56,173 +37,194 @@ void AppDelegate::tick()
 {
     const QDateTime start = now();
     // W: whole seconds since 1970, truncated towards zero.
-    const qint64 ms = start.toMSecsSinceEpoch();
-    const qint64 W = ms / 1000;
+    const qint64 W = start.toMSecsSinceEpoch() / 1000;
     auto on = [W](qint64 n) { return W % n == 0; };
-    const Cal& cal = b_.cal();
 
-    // 1. Brief gates.
-    if (on(60) && ding_.accessAsked()) {
-        brief().ensureBriefing(false);
-        brief().ensureEvening(false);
-    }
-
-    // 2. Seconds left until endAt, read once for the whole call.
+    if (on(60))
+        briefGates();
+    // Seconds left until endAt, read once for the whole call.
     const double left = start.msecsTo(b_.endAt()) / 1000.0;
-
-    // 3. Evening guard, presence tracking, household.
     eveningGuard();
-    trackWork();
+    sessions_.track();
     if (on(60))
         refreshHousehold();
+    briefPickUps(on(3), on(600));
+    guardPeek();
+    keepMorningScreen(on(5));
+    rollOver();
+    startMorningCheckIn();
+    const QDateTime at = now();
+    readAgents(at);
+    relayStep(W, at);
+    const bool goOn = b_.workModeEnum() == WorkMode::elastic ? elasticBlockEnd(left, at) : classicBlockEnd(left);
+    if (!goOn)
+        return;
+    breakEnd(left);
+    render();
+}
 
-    // 4. Setup-file and run-now pickups.
-    if (on(3)) {
+void AppDelegate::briefGates()
+{
+    if (!ding_.accessAsked())
+        return;
+    brief().ensureBriefing(false);
+    brief().ensureEvening(false);
+}
+
+void AppDelegate::briefPickUps(bool setupSecond, bool contextSecond)
+{
+    if (setupSecond) {
         brief().pickUpSetupFile();
         brief().pickUpRunNow();
     }
-
-    // 5. The brief context file.
-    if (on(600) && ding_.accessAsked())
+    if (contextSecond && ding_.accessAsked())
         brief().writeContext();
+}
 
-    // 6. Peek guard.
+void AppDelegate::guardPeek()
+{
     if (b_.peek() && b_.stage() != peekStage_)
         closePeek();
+}
 
-    // 7. Morning screen upkeep.
-    if (b_.stage() == Stage::morning) {
-        if (on(5) && !b_.briefing())
-            b_.loadBriefing();
-        if (overlay().isUp()) {
-            if (b_.awayUntil())
-                b_.setAwayUntil(std::nullopt);
-        } else if (!b_.awayUntil() || *b_.awayUntil() <= now()) {
+void AppDelegate::keepMorningScreen(bool briefSecond)
+{
+    if (b_.stage() != Stage::morning)
+        return;
+    if (briefSecond && !b_.briefing())
+        b_.loadBriefing();
+    if (overlay().isUp()) {
+        if (b_.awayUntil())
             b_.setAwayUntil(std::nullopt);
-            overlay().show();
-        }
+    } else if (!b_.awayUntil() || *b_.awayUntil() <= now()) {
+        b_.setAwayUntil(std::nullopt);
+        overlay().show();
     }
+}
 
-    // 8. Day rollover from 05:00: a stage whose end is not today, or ended
-    // before today's 05:00 (a block that ran past midnight, its wheel or its
-    // check-in), is left over from the night and goes back to workReady.
+void AppDelegate::rollOver()
+{
+    // From 05:00, a stage whose end is not today, or ended before today's
+    // 05:00 (a block that ran past midnight, its wheel or its check-in), is
+    // left over from the night and goes back to workReady.
+    const Cal& cal = b_.cal();
     const QDateTime t = now();
-    const bool fromFive = cal.hourOf(t) >= 5.0;
-    if (fromFive && rollsOver(b_.stage()) && !b_.peek() && !b_.morningDone()
+    if (traitsOf(b_.stage()).rollsOver && cal.hourOf(t) >= 5.0 && !b_.peek() && !b_.morningDone()
         && (!cal.sameDay(b_.endAt(), t) || b_.endAt() < fiveToday(cal, t))) {
-        overlay().hide();
         keepAwake(false);
-        b_.setStage(Stage::workReady);
+        enterStage(Stage::workReady, Screens::hide);
         b_.setRemaining(b_.workLen());
         b_.setAct(std::nullopt);
         b_.persist();
     }
+}
 
-    // 9. Start of the morning check-in.
-    if (fromFive && b_.stage() == Stage::workReady && !b_.peek() && b_.setupDone() && !b_.morningDone()
-        && !b_.lock()) {
+void AppDelegate::startMorningCheckIn()
+{
+    if (b_.stage() == Stage::workReady && b_.cal().hourOf(now()) >= 5.0 && !b_.peek() && b_.setupDone()
+        && !b_.morningDone() && !b_.lock()) {
         b_.setChecks(b_.savedChecks());
         b_.loadBriefing();
-        b_.setStage(Stage::morning);
-        overlay().show();
+        enterStage(Stage::morning, Screens::show);
         render();
     }
+}
 
-    // 10. Agent watcher readings.
-    const QDateTime now2 = now();
+void AppDelegate::readAgents(const QDateTime& at)
+{
     AgentWatcher& watcher = microwave();
-    watcher.pollHardwareKeyDown(now2);
-    b_.setKeystrokesPerMin(watcher.keystrokesPerMinute(now2));
-    b_.setAgentState(watcher.pollAgentState(now2, false));
+    watcher.pollHardwareKeyDown(at);
+    b_.setKeystrokesPerMin(watcher.keystrokesPerMinute(at));
+    b_.setAgentState(watcher.pollAgentState(at, false));
+}
 
-    // 11. Relay cadence.
-    const qint64 interval = isBreakSide(b_.stage()) ? 4000 : 8000;
-    if (lastSyncTick_.msecsTo(now2) >= interval) {
-        lastSyncTick_ = now2;
-        if (W % 32 < 4 || dispatch().hasPendingOutbox())
-            syncNow();
-        else
-            dispatch().pollHeadAndSyncIfNeeded(guarded([this] { syncNow(); }));
-    }
+void AppDelegate::relayStep(qint64 W, const QDateTime& at)
+{
+    if (!relayCadence_.due(at, traitsOf(b_.stage()).breakSide))
+        return;
+    if (RelayCadence::fullRoundSecond(W) || dispatch().hasPendingOutbox())
+        syncNow();
+    else
+        dispatch().pollHeadAndSyncIfNeeded(guarded([this] { syncNow(); }));
+}
 
-    // 12. Inputs of the end-of-period rules. The meeting under way is asked
-    // of the calendar only by the rules that read it, not on every tick.
-    const WorkMode mode = b_.workModeEnum();
-
-    if (mode == WorkMode::elastic) {
-        // 13. The agent watcher decides.
-        const Stage st = b_.stage();
-        const bool eligible = (st == Stage::workReady || st == Stage::working) && b_.morningDone() && !b_.lock();
-        if (eligible && b_.keystrokesPerMin() >= AgentWatcher::steeringKeystrokesPerMinThreshold && !b_.openWork())
-            openWorkSession();
-        if (b_.snoozed() && b_.stage() == Stage::working) {
-            if (left <= 0) {
-                b_.setSnoozed(false);
-                hideWarning();
-                endBlock(AgentWatcher::clampRunway(b_.agentState().estimatedRunwayMinutes));
-            }
-        } else {
-            const bool inMeeting = ding_.meetingNow().has_value();
-            const bool watching = watcher.watchingSurface();
-            const MicrowaveDecision d = watcher.evaluate(now2, mode, eligible, inMeeting, b_.agentState(), watching);
-            switch (d.kind) {
-            case MicrowaveDecision::Kind::idle:
-                b_.setStareSeconds(d.stareSeconds);
-                if (b_.microwaveWarningLeft())
-                    hideWarning();
-                break;
-            case MicrowaveDecision::Kind::warning: {
-                b_.setStareSeconds(d.stareSeconds);
-                const auto shown = b_.microwaveWarningLeft();
-                if (!shown)
-                    sound(QStringLiteral("Tink"));
-                if (!shown || *shown != d.secondsLeft) {
-                    b_.setMicrowaveWarningLeft(d.secondsLeft);
-                    panel_->show(d.headline, d.subline, int(d.secondsLeft));
-                }
-                break;
-            }
-            case MicrowaveDecision::Kind::triggerBreak:
-                b_.setStareSeconds(0);
-                hideWarning();
-                beginChoosing(d.breakMinutes);
-                break;
-            }
+bool AppDelegate::elasticBlockEnd(double left, const QDateTime& at)
+{
+    // The agent watcher decides. The meeting under way is asked of the
+    // calendar only when the watcher is asked, not on every tick.
+    const StageTraits& st = traitsOf(b_.stage());
+    const bool eligible = st.agentCanTrigger && b_.morningDone() && !b_.lock();
+    if (eligible && b_.keystrokesPerMin() >= AgentWatcher::steeringKeystrokesPerMinThreshold && !b_.openWork())
+        openWorkSession();
+    if (b_.snoozed() && traitsOf(b_.stage()).timeUp == StageTraits::TimeUp::block) {
+        if (left <= 0) {
+            b_.setSnoozed(false);
+            hideWarning();
+            endBlock(AgentWatcher::clampRunway(b_.agentState().estimatedRunwayMinutes));
         }
-    } else {
-        // 14. The fixed block length decides.
+        return true;
+    }
+    AgentWatcher& watcher = microwave();
+    const bool inMeeting = ding_.meetingNow().has_value();
+    const bool watching = watcher.watchingSurface();
+    const MicrowaveDecision d = watcher.evaluate(at, WorkMode::elastic, eligible, inMeeting, b_.agentState(), watching);
+    switch (d.kind) {
+    case MicrowaveDecision::Kind::idle:
+        b_.setStareSeconds(d.stareSeconds);
         if (b_.microwaveWarningLeft())
             hideWarning();
-        b_.setStareSeconds(0);
-        if (b_.stage() == Stage::working) {
-            const double threshold = qMin(b_.workLen() * 0.1, 30.0);
-            if (!b_.warned() && left > 0 && left <= threshold) {
-                b_.setWarned(true);
-                sound(QStringLiteral("Ping"));
-                flashUntil_ = now().addMSecs(qint64(threshold * 1000));
-            }
-            if (left <= 0) {
-                if (const auto meeting = b_.lock() ? std::nullopt : ding_.meetingNow()) {
-                    // Never break into a meeting: push the end past it.
-                    b_.setEndAt(meeting->end.addSecs(60));
-                    b_.setWarned(true);
-                    b_.persist();
-                    render();
-                    return;
-                }
-                endBlock(std::nullopt);
-            }
+        break;
+    case MicrowaveDecision::Kind::warning: {
+        b_.setStareSeconds(d.stareSeconds);
+        const auto shown = b_.microwaveWarningLeft();
+        if (!shown)
+            sound(QStringLiteral("Tink"));
+        if (!shown || *shown != d.secondsLeft) {
+            b_.setMicrowaveWarningLeft(d.secondsLeft);
+            panel_->show(d.headline, d.subline, int(d.secondsLeft));
         }
+        break;
     }
+    case MicrowaveDecision::Kind::triggerBreak:
+        b_.setStareSeconds(0);
+        hideWarning();
+        beginChoosing(d.breakMinutes);
+        break;
+    }
+    return true;
+}
 
-    // 15. Break end.
-    if (b_.stage() == Stage::onBreak && left <= 0) {
-        b_.setStage(Stage::breakDone);
+bool AppDelegate::classicBlockEnd(double left)
+{
+    // The fixed block length decides.
+    if (b_.microwaveWarningLeft())
+        hideWarning();
+    b_.setStareSeconds(0);
+    if (traitsOf(b_.stage()).timeUp != StageTraits::TimeUp::block)
+        return true;
+    if (BlockTimer::wrapUpDue(b_.warned(), left, b_.workLen())) {
+        b_.setWarned(true);
+        sound(QStringLiteral("Ping"));
+        blockTimer_.flash(now().addMSecs(qint64(BlockTimer::wrapUpLead(b_.workLen()) * 1000)));
+    }
+    if (left > 0)
+        return true;
+    if (const auto meeting = b_.lock() ? std::nullopt : ding_.meetingNow()) {
+        // Never break into a meeting: push the end past it.
+        b_.setEndAt(meeting->end.addSecs(60));
+        b_.setWarned(true);
         b_.persist();
-        sound(QStringLiteral("Hero"));
-        overlay().show();
+        render();
+        return false;
     }
+    endBlock(std::nullopt);
+    return true;
+}
 
-    // 16. Status item.
-    render();
+void AppDelegate::breakEnd(double left)
+{
+    if (traitsOf(b_.stage()).timeUp == StageTraits::TimeUp::brk && left <= 0) {
+        enterStage(Stage::breakDone, Screens::show);
+        b_.persist();
+    }
 }

@@ -1,41 +1,28 @@
 // Choosing: the wheel opens, spins, lands; reroll, already-done and snooze.
 #include "app/app_delegate.h"
 #include "app/reel.h"
+#include "app/stage_traits.h"
 #include "engine/draw.h"
 
 void AppDelegate::breakNow()
 {
-    // Only from a work stage or the day-off and evening screens (their break
-    // button): a wheel opened over a break, its check-in, a spin or the morning
-    // check-in would abandon them with their reminders still set.
-    switch (b_.stage()) {
-    case Stage::workReady:
-    case Stage::working:
-    case Stage::workPaused:
-    case Stage::dayOff:
-    case Stage::evening:
+    if (traitsOf(b_.stage()).wheelMayOpen())
         beginChoosing(std::nullopt);
-        break;
-    default:
-        break;
-    }
 }
 
 void AppDelegate::beginChoosing(std::optional<qint64> breakMinutes)
 {
-    flashUntil_.reset();
+    blockTimer_.stopFlash();
     closeWorkSession(std::nullopt);
     hideWarning();
     microwave().resetStare();
     b_.setActiveBreakMin(breakMinutes);
     b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now()));
-    b_.setStage(Stage::choosing);
     b_.setAct(std::nullopt);
     b_.setRerolls(2);
     b_.setSnoozed(false); // a new wheel offers its own "1 more minute"
+    enterStage(Stage::choosing, Screens::show);
     b_.persist();
-    sound(QStringLiteral("Glass"));
-    overlay().show();
     render();
     later(0.7, [this] { spin(false); });
 }
@@ -70,15 +57,15 @@ void AppDelegate::spin(bool reroll)
     b_.setLandedAt(std::nullopt);
     b_.setCelebrating(false);
 
-    const quint64 serial = ++spinSerial_;
+    const LatestRequest::Ticket ticket = spins_.next();
     for (double at : reelTickTimes(reel.target, reel.duration))
-        later(at, [this, serial] {
-            if (serial == spinSerial_ && b_.spinning())
+        later(at, [this, ticket] {
+            if (ticket.current() && b_.spinning())
                 sound(QStringLiteral("Tink"), true);
         });
 
-    later(reel.duration, [this, serial, target = reel.target, pick = draw.pick, anchored = draw.anchored] {
-        if (serial != spinSerial_)
+    later(reel.duration, [this, ticket, target = reel.target, pick = draw.pick, anchored = draw.anchored] {
+        if (!ticket.current())
             return; // a reset or a newer spin took over
         if (b_.stage() != Stage::choosing) {
             // The wheel was left while turning: stop it, so the next wheel can spin.
@@ -127,8 +114,7 @@ void AppDelegate::snooze()
     hideWarning();
     microwave().resetStare();
     b_.setSnoozed(true);
-    overlay().hide();
-    b_.setStage(Stage::working);
+    enterStage(Stage::working, Screens::hide);
     b_.setWarned(true);
     b_.setEndAt(now().addSecs(60));
     b_.persist();
