@@ -16,6 +16,7 @@
 #include "platform/core/keep_awake.h"
 #include "platform/core/qt_scheduler.h"
 #include "platform/idle/idle_time.h"
+#include "platform/instance/single_instance.h"
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
@@ -97,6 +98,22 @@ int runDesktopProgram(const QStringList& arguments) {
     // The day model over the app folder and the defaults store.
     DefaultsStore& d = prefs();
     const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), d);
+
+    // One program per data folder: a later start brings this one to the front.
+    SingleInstance instance(dir);
+    QString instanceError;
+    switch (instance.claim(QByteArrayLiteral("reopen"), &instanceError)) {
+    case SingleInstance::Outcome::handedOver:
+        std::fprintf(stderr, "wrenfield: already running on %s; brought it to the front\n", qPrintable(dir));
+        return 0;
+    case SingleInstance::Outcome::failed:
+        std::fprintf(stderr, "wrenfield: %s\n", qPrintable(instanceError));
+        return 2;
+    case SingleInstance::Outcome::first:
+        if (!instanceError.isEmpty())
+            std::fprintf(stderr, "wrenfield: %s\n", qPrintable(instanceError));
+        break;
+    }
     CalendarService calendar(d, dir, clock, scheduler);
     CalendarBridge& ding = calendar.ding();
     Brain brain(d, dir, clock, ding, unit());
@@ -139,6 +156,10 @@ int runDesktopProgram(const QStringList& arguments) {
 
     AppDelegate app(brain, ding, platform, n);
     controller = &app;
+    instance.onMessage([&app](const QByteArray& message) {
+        if (message == "reopen")
+            app.reopen();
+    });
     status->attach(app, [&app] {
         StatusBanner b;
         b.flashUntil = app.flashUntil();

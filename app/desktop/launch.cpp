@@ -3,6 +3,7 @@
 #include "platform/defaults/json_file_defaults.h"
 #include "platform/defaults/memory_defaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +12,39 @@
 LaunchArgs parseLaunchArgs(const QStringList &arguments) {
     LaunchArgs a;
     if (arguments.contains(QStringLiteral("--fast"))) a.unit = 1.0;
+    a.help = arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
     const qsizetype i = arguments.indexOf(QStringLiteral("--sandbox"));
-    if (i >= 0 && i + 1 < arguments.size()) a.sandbox = arguments.at(i + 1);
+    if (i < 0) return a;
+    if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
+        a.error = QStringLiteral("--sandbox needs a folder after it");
+    } else if (arguments.at(i + 1).startsWith(QLatin1Char('-'))) {
+        a.error = QStringLiteral("--sandbox needs a folder after it, not the flag \"%1\" "
+                                 "(write ./%1 for a folder of that name)")
+                      .arg(arguments.at(i + 1));
+    } else {
+        a.sandbox = arguments.at(i + 1);
+    }
     return a;
+}
+
+QString launchHelp() {
+    return QStringLiteral(
+        "Usage: wrenfield [flags]\n"
+        "\n"
+        "  --sandbox DIR        use DIR as the data folder, with a settings file of its own\n"
+        "                       inside it, and ask for no calendar access\n"
+        "  --fast               a program minute lasts one second\n"
+        "  --go                 start a work block at once\n"
+        "  --spin-demo          run the wheel demo and write spin-demo.txt into the data folder\n"
+        "  --snapshot SCENE OUT.png [WxH]\n"
+        "                       render one screen to a PNG without a display\n"
+        "  --print-setup-prompt print the setup prompt for your AI and stop\n"
+        "  -h, --help           print these flags and stop\n");
+}
+
+QString launchDefaultsPath(const LaunchArgs &args) {
+    if (args.sandbox) return QDir(*args.sandbox).absoluteFilePath(kSandboxSuite + QStringLiteral(".json"));
+    return defaultsSuitePath(kDefaultsSuite);
 }
 
 namespace {
@@ -50,9 +81,8 @@ double unit() { return launchArgs().unit; }
 const std::optional<QString> &sandbox() { return launchArgs().sandbox; }
 
 std::unique_ptr<DefaultsStore> openLaunchDefaults(const LaunchArgs &args, QString *error) {
-    const QString suite = args.sandbox ? kSandboxSuite : kDefaultsSuite;
     QString why;
-    auto store = JsonFileDefaults::open(defaultsSuitePath(suite), &why);
+    auto store = JsonFileDefaults::open(launchDefaultsPath(args), &why);
     if (store) {
         if (store->setAsidePath() && error)
             *error = QStringLiteral("the settings file was damaged; a copy was kept at %1").arg(*store->setAsidePath());

@@ -12,8 +12,14 @@ struct LaunchArgs {
     // Seconds per program minute: 1 when any argument is exactly "--fast", else 60.
     double unit = 60.0;
     // The argument after the first "--sandbox", taken as it is; absent when
-    // there is no "--sandbox" or it is the last argument.
+    // there is no "--sandbox".
     std::optional<QString> sandbox;
+    // "--help" or "-h": print the flags and stop.
+    bool help = false;
+    // Why the command line can't be used ("--sandbox" without a folder after
+    // it, or with a flag there): said on stderr, and the program stops with
+    // status 2 before it reads or writes anything.
+    std::optional<QString> error;
 };
 
 // Reads the arguments in order, the program's own path included. No other
@@ -34,8 +40,16 @@ inline const QString kDefaultsSuite = QStringLiteral("com.kestiv.wrenfield");
 inline const QString kSandboxSuite = QStringLiteral("com.kestiv.wrenfield.sandbox");
 inline const QString kLegacySuite = QStringLiteral("com.kestiv.wrenfield.friends");
 
+// The flags a user may give, one a line, for "--help".
+QString launchHelp();
+
+// Where a launch keeps its settings: the user's suite in the configuration
+// folder, or with a sandbox a settings file of that sandbox's own, inside its
+// folder, so two sandboxes never share a day.
+QString launchDefaultsPath(const LaunchArgs &args);
+
 // Opens the defaults store for a launch: the user's suite, or with a sandbox
-// the separate sandbox suite. A sandbox run never falls back to the user's
+// the sandbox's own suite. A sandbox run never falls back to the user's
 // store: when its suite cannot be opened this returns nothing with the reason
 // in `error`. The user's own suite falls back to an in-memory store (with the
 // reason in `error`) rather than keep the program from starting.

@@ -6,10 +6,20 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     // The launch values ("--fast", "--sandbox <folder>") are fixed from the
     // command line before anything else reads them.
     setLaunchArguments(argc, argv);
+    if (launchArgs().help) {
+        std::fputs(qPrintable(launchHelp()), stdout);
+        return 0;
+    }
+    if (launchArgs().error) {
+        std::fprintf(stderr, "wrenfield: %s\n", qPrintable(*launchArgs().error));
+        return 2;
+    }
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--print-setup-prompt") == 0)
             return printSetupPrompt();

@@ -4,7 +4,7 @@ set -euo pipefail
 program=$1
 seconds=$2
 sandbox=$(mktemp -d)
-suite="$XDG_CONFIG_HOME/Wrenfield/com.kestiv.wrenfield.sandbox.json"
+suite="$sandbox/app/com.kestiv.wrenfield.sandbox.json"
 mkdir -p "$(dirname "$suite")"
 # A set-up user in classic mode with a 25-minute block and no evening, so the
 # block runs all along whatever the hour.

@@ -64,13 +64,13 @@ struct ProgramRun {
     OwnProcess program;
 
     QString sandbox() const { return home.filePath("sandbox"); }
-    QString suiteFile() const { return home.filePath("config/Wrenfield/com.kestiv.wrenfield.sandbox.json"); }
+    QString suiteFile() const { return QDir(sandbox()).filePath("com.kestiv.wrenfield.sandbox.json"); }
 
     bool startServers() { return home.isValid() && x.start() && bus.start(); }
 
     // Settings as the program stores them: {"values": {key: {type: value}}}.
     void seed(const QJsonObject& values) {
-        QDir().mkpath(home.filePath("config/Wrenfield"));
+        QDir().mkpath(sandbox());
         QFile f(suiteFile());
         f.open(QIODevice::WriteOnly);
         f.write(QJsonDocument(QJsonObject{{"values", values}, {"wrenfieldDefaults", 1}}).toJson());
@@ -300,6 +300,67 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
     EXPECT_EQ(plain.terminate(), 0);
     QDBusConnection::disconnectFromBus("snap-test");
     QDBusConnection::disconnectFromBus("snap-test-2");
+}
+
+// One program per data folder: a second plain start hands over to the running
+// one and leaves, so there is never a second tray item, tick or wheel.
+TEST(ProgramRuns, ASecondStartHandsOverToTheRunningOneAndLeaves) {
+    ProgramRun run;
+    ASSERT_TRUE(run.startServers());
+    auto c = QDBusConnection::connectToBus(run.bus.address(), "second-start");
+    FakeWatcher watcher;
+    ASSERT_TRUE(hostTray(c, watcher));
+    run.start({"--sandbox", run.sandbox()});
+    ASSERT_TRUE(waitFor([&] { return !watcher.items_.isEmpty(); }, 10000)) << "no tray item registered";
+
+    OwnProcess second;
+    second.process().setProcessChannelMode(QProcess::MergedChannels);
+    second.start(WF_PROGRAM, {"--sandbox", run.sandbox()}, run.env("xcb"));
+    ASSERT_TRUE(second.process().waitForFinished(20000)) << "the second start kept running";
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(second.process().readAll().contains("already running")) << "the second start said nothing";
+
+    EXPECT_EQ(run.program.process().state(), QProcess::Running) << "the running program left";
+    EXPECT_EQ(watcher.items_.size(), 1) << "a second tray item";
+    EXPECT_EQ(run.terminate(), 0);
+
+    // Once the first has ended, a new start runs the folder again.
+    run.start({"--sandbox", run.sandbox()});
+    EXPECT_TRUE(waitFor([&] { return watcher.items_.size() == 2; }, 10000)) << "the folder stayed taken";
+    EXPECT_EQ(run.terminate(), 0);
+    QDBusConnection::disconnectFromBus("second-start");
+}
+
+// Flags that would touch the real data stop before anything is read or written.
+TEST(ProgramRuns, BadOrHelpFlagsStopBeforeAnythingIsTouched) {
+    ProgramRun run;
+    ASSERT_TRUE(run.home.isValid());
+    struct Case {
+        QStringList args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--sandbox"}, 2, "--sandbox needs a folder"},
+        {{"--sandbox", "--fast"}, 2, "--sandbox needs a folder"},
+        {{"--help"}, 0, "--sandbox DIR"},
+        {{"-h", "--go"}, 0, "--sandbox DIR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        OwnProcess p;
+        p.process().setProcessChannelMode(QProcess::MergedChannels);
+        p.process().setWorkingDirectory(run.home.path());
+        p.start(WF_PROGRAM, c.args, run.env("offscreen"));
+        ASSERT_TRUE(p.process().waitForFinished(15000));
+        EXPECT_EQ(p.process().exitCode(), c.status);
+        EXPECT_TRUE(p.process().readAll().contains(c.says));
+        // Nothing made: no data folder, no settings, no folder named after a flag.
+        EXPECT_FALSE(QFileInfo::exists(run.home.filePath("data/Wrenfield")));
+        EXPECT_FALSE(QFileInfo::exists(run.home.filePath("config/Wrenfield")));
+        EXPECT_FALSE(QFileInfo::exists(run.home.filePath("--fast")));
+    }
 }
 
 } // namespace

@@ -72,8 +72,8 @@ TEST_F(AppFolder, SandboxIsRelativeToTheWorkingFolderAndCopiesNothing) {
 
 TEST(LaunchDefaults, SandboxNeverFallsBackToTheUserSuite) {
     QTemporaryDir tmp;
-    QFile blocker(tmp.filePath("cfg"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the config folder should be
+    QFile blocker(tmp.filePath("box"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the sandbox folder should be
     blocker.close();
     qputenv("XDG_CONFIG_HOME", tmp.filePath("cfg").toLocal8Bit());
     LaunchArgs sandboxed;
@@ -81,15 +81,32 @@ TEST(LaunchDefaults, SandboxNeverFallsBackToTheUserSuite) {
     QString error;
     EXPECT_EQ(openLaunchDefaults(sandboxed, &error), nullptr);
     EXPECT_FALSE(error.isEmpty());
-    // The user's own suite still starts (in memory) rather than lock them out.
-    EXPECT_NE(openLaunchDefaults(LaunchArgs{}, &error), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("cfg/Wrenfield/com.kestiv.wrenfield.json")));
 
-    qputenv("XDG_CONFIG_HOME", tmp.filePath("good").toLocal8Bit());
-    auto box = openLaunchDefaults(sandboxed);
-    ASSERT_TRUE(box);
-    box->setInt("work", 3);
-    EXPECT_TRUE(QFileInfo::exists(tmp.filePath("good/Wrenfield/com.kestiv.wrenfield.sandbox.json")));
-    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("good/Wrenfield/com.kestiv.wrenfield.json")));
+    // The user's own suite still starts (in memory) rather than lock them out.
+    QFile cfgBlocker(tmp.filePath("cfg"));
+    ASSERT_TRUE(cfgBlocker.open(QIODevice::WriteOnly));
+    cfgBlocker.close();
+    EXPECT_NE(openLaunchDefaults(LaunchArgs{}, &error), nullptr);
+}
+
+TEST(LaunchDefaults, EachSandboxKeepsItsOwnSettings) {
+    QTemporaryDir tmp;
+    qputenv("XDG_CONFIG_HOME", tmp.filePath("cfg").toLocal8Bit());
+    LaunchArgs a, b;
+    a.sandbox = tmp.filePath("a");
+    b.sandbox = tmp.filePath("b");
+    auto first = openLaunchDefaults(a);
+    ASSERT_TRUE(first);
+    first->setString("stage", "working");
+    EXPECT_TRUE(QFileInfo::exists(tmp.filePath("a/com.kestiv.wrenfield.sandbox.json")));
+
+    // A brand-new sandbox restores nothing of another one, nor touches the user's suite.
+    auto second = openLaunchDefaults(b);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->contains("stage"));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("cfg/Wrenfield/com.kestiv.wrenfield.json")));
+    EXPECT_EQ(openLaunchDefaults(a)->string("stage").valueOr(QString()), QStringLiteral("working"));
 }
 
 }  // namespace
