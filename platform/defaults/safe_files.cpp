@@ -80,8 +80,8 @@ bool sameContent(const QString &a, const QString &b) {
         if (fa.read(kChunk) != fb.read(kChunk)) return false;
     return fa.error() == QFileDevice::NoError && fb.error() == QFileDevice::NoError;
 }
-}  // namespace
 
+// The copy setAside kept of this very content, if any.
 std::optional<QString> existingCopy(const QString &path) {
     const QFileInfo fi(path);
     if (!fi.isFile()) return std::nullopt;
@@ -96,6 +96,7 @@ std::optional<QString> existingCopy(const QString &path) {
     }
     return std::nullopt;
 }
+}  // namespace
 
 std::optional<QString> setAside(const QString &path, const QDateTime &now) {
     const QFileInfo fi(path);

@@ -34,9 +34,6 @@ bool writeAtomic(const QString &path, const QByteArray &bytes);
 // copy failed. The file itself stays.
 std::optional<QString> setAside(const QString &path, const QDateTime &now = QDateTime::currentDateTime());
 
-// The copy setAside kept of this very content, if any.
-std::optional<QString> existingCopy(const QString &path);
-
 // The name "<base>.broken.<ext>" that setAside tries first.
 QString brokenName(const QString &path);
 

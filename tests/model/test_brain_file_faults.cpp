@@ -117,7 +117,7 @@ TEST_F(BrainTest, UnreadableFilesAreCopiedAsideAndSaidOnceWithWhatStandsIn) {
     b.saveHistory();
     b.saveHistory();
     EXPECT_EQ(countOf(QString::fromStdString(testing::internal::GetCapturedStderr()), "history.json"), 1);
-    EXPECT_TRUE(QFileInfo(path("history.json")).isFile() == false && QFileInfo::exists(path("history.json")));
+    EXPECT_TRUE(QFileInfo::exists(path("history.json")) && !QFileInfo(path("history.json")).isFile());
 }
 
 TEST_F(BrainTest, AnUnchangedBrokenCatalogIsCopiedOnceAcrossStarts) {
