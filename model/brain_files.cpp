@@ -4,6 +4,7 @@
 #include "engine/records_json.h"
 #include "engine/starter.h"
 #include "platform/defaults/safe_files.h"
+#include "platform/defaults/save_reports.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -21,14 +22,26 @@ bool usable(const std::optional<Catalog> &c) { return c && !c->activities.isEmpt
 void complain(const QString &text) { std::fprintf(stderr, "wrenfield: %s\n", qPrintable(text)); }
 
 // A list file as decoded; nothing when it is missing. A file that is there but
-// cannot be read or decoded counts as empty too, and sets `unreadable` so that
-// the first save sets it aside instead of replacing it.
+// cannot be read or decoded counts as empty: it is copied aside at once and
+// the user is told where the copy is and what stands in (`standIn`). When the
+// copy fails, `unreadable` stays set so that no save replaces the file.
 template <class Decode>
-auto loadList(const QString &path, Decode decode, bool &unreadable) -> decltype(decode(QByteArray())) {
-    if (!QFileInfo::exists(path)) return std::nullopt;
-    const auto bytes = SafeFiles::readAll(path);
-    auto list = bytes ? decode(*bytes) : std::nullopt;
-    if (!list) unreadable = true;
+auto loadList(const QString &path, Decode decode, bool &unreadable, const QString &standIn)
+    -> decltype(decode(QByteArray())) {
+    const BoundedRead::Result read = SafeFiles::read(path);
+    if (read.status == BoundedRead::Result::Status::missing) return std::nullopt;
+    auto list = read.ok() ? decode(read.bytes) : std::nullopt;
+    if (list) return list;
+    const QString why = read.ok() ? QStringLiteral("it does not decode") : read.reason;
+    if (const auto copy = SafeFiles::setAside(path)) {
+        complain(QStringLiteral("%1 cannot be read (%2); a copy is kept at %3, and %4")
+                     .arg(path, why, *copy, standIn));
+    } else {
+        unreadable = true;
+        complain(QStringLiteral("%1 cannot be read (%2) and could not be copied aside; %3, and the file "
+                                "is left as it is")
+                     .arg(path, why, standIn));
+    }
     return list;
 }
 
@@ -43,9 +56,13 @@ QString Brain::allowURL() const { return file(QStringLiteral("allowlist.json"));
 // ---- loading at start -------------------------------------------------------------------
 
 void Brain::loadFiles() {
-    if (auto h = loadList(historyURL(), decodeHistory, historyUnreadable_)) history_ = *h;
-    if (auto w = loadList(workURL(), decodeWorkSessions, workUnreadable_)) work_ = *w;
-    if (auto t = loadList(todosURL(), decodeTodos, todosUnreadable_)) {
+    if (auto h = loadList(historyURL(), decodeHistory, historyUnreadable_,
+                          QStringLiteral("the break history starts empty")))
+        history_ = *h;
+    if (auto w = loadList(workURL(), decodeWorkSessions, workUnreadable_,
+                          QStringLiteral("the work sessions start empty")))
+        work_ = *w;
+    if (auto t = loadList(todosURL(), decodeTodos, todosUnreadable_, QStringLiteral("the to-do list starts empty"))) {
         const QDateTime now = clock_.now();
         for (const DailyTodo &todo : *t)
             if (!todo.isDone || cal_.sameDay(todo.completedAt.value_or(todo.createdAt), now)) todos_.append(todo);
@@ -57,9 +74,8 @@ void Brain::writeListFile(const QString &name, const std::optional<QByteArray> &
     const QString path = file(name);
     if (unreadable) {
         if (QFileInfo::exists(path) && !SafeFiles::setAside(path)) {
-            complain(QStringLiteral("%1 could not be read at start and could not be copied aside; "
-                                    "it is left as it is and today's changes are not saved to it")
-                         .arg(path));
+            SaveReports::failed(path, QStringLiteral("it could not be read at start and could not be copied aside, "
+                                                     "so it is left as it is"));
             return;
         }
         unreadable = false;
@@ -88,15 +104,26 @@ Brain::CatalogRead Brain::catalogRead() const {
     if (catalogCache_ && catalogCache_->stamp == stamp) return {catalogCache_->catalog, false};
     if (brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp) return {Engine::starterCatalog(), true};
 
-    const auto bytes = SafeFiles::readAll(path);
-    auto c = bytes ? decodeCatalog(*bytes) : std::nullopt;
+    const BoundedRead::Result read = SafeFiles::read(path);
+    auto c = read.ok() ? decodeCatalog(read.bytes) : std::nullopt;
     if (usable(c)) {
         catalogCache_ = CatalogCache{stamp, *c};
         return {*c, false};
     }
     // Unusable: keep a copy of this version of the file (each new breakage gets
-    // its own copy), leave the file alone, and stand in the starter catalog.
-    if (fi.isFile()) SafeFiles::setAside(path);
+    // its own copy; one already kept from an earlier run is not made again),
+    // leave the file alone, stand in the starter catalog, and say so once.
+    const QString why = !read.ok() ? read.reason
+                        : c        ? QStringLiteral("it holds no activities")
+                                   : QStringLiteral("it does not decode");
+    if (const auto copy = SafeFiles::setAside(path))
+        complain(QStringLiteral("%1 cannot be used (%2); a copy is kept at %3, and the starter catalog stands in "
+                                "until the file is fixed")
+                     .arg(path, why, *copy));
+    else
+        complain(QStringLiteral("%1 cannot be used (%2) and could not be copied aside; the starter catalog stands "
+                                "in until the file is fixed")
+                     .arg(path, why));
     brokenCatalogStamp_ = stamp;
     return {Engine::starterCatalog(), true};
 }

@@ -1,5 +1,7 @@
 #include "agents/watcher/microwave_watcher.h"
 
+#include "platform/defaults/bounded_read.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -58,23 +60,21 @@ AgentRunwayState MicrowaveWatcher::pollAgentState(const QDateTime &now, bool for
     }
     lastProbeAt = now;
     if (!claudeIndex_) claudeIndex_ = std::make_unique<TranscriptIndex>(QFile::encodeName(claudeProjectsDir()));
-    cachedAgentState = combine(brainDir, dunloFallbackDir_, now, [&] { return probeAntigravity(antigravityDir_, now); },
-                               [&] { return probeClaude(*claudeIndex_, now); });
+    tails_.beginProbe(now.toMSecsSinceEpoch() * 1000000LL - qint64(recentSeconds) * 1000000000LL);
+    cachedAgentState = combine(brainDir, dunloFallbackDir_, now,
+                               [&] { return probeAntigravity(antigravityDir_, tails_, now); },
+                               [&] { return probeClaude(*claudeIndex_, tails_, now); });
     return cachedAgentState;
 }
 
-namespace {
-
-std::optional<RunwayOverride> readOverride(const QString &dir) {
-    QFile f(dir + QStringLiteral("/runway-override.json"));
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+std::optional<RunwayOverride> MicrowaveWatcher::readOverride(const QString &dir) {
+    const BoundedRead::Result r = BoundedRead::whole(dir + QStringLiteral("/runway-override.json"), overrideMaxBytes);
+    if (!r.ok()) return std::nullopt;
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(r.bytes, &err);
     if (err.error != QJsonParseError::NoError) return std::nullopt;
     return RunwayOverride::fromJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue());
 }
-
-}  // namespace
 
 AgentRunwayState MicrowaveWatcher::probeAgents(const QString &brainDir, const QString &agyBrainDir,
                                                const QString &claudeProjectsDir,

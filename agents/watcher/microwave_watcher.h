@@ -3,6 +3,7 @@
 #include "agents/records/agent_state.h"
 #include "agents/stare/microwave_state_machine.h"
 #include "agents/watcher/transcript_index.h"
+#include "agents/watcher/transcript_tails.h"
 #include "platform/x11input/input_sources.h"
 
 #include <QDateTime>
@@ -48,6 +49,8 @@ public:
 
     // The index of the Claude Code folder, once the first probe made it.
     const TranscriptIndex *claudeIndex() const { return claudeIndex_.get(); }
+    // The transcript tails the probes read and remember (for tests and the benchmark).
+    const TranscriptTails &tails() const { return tails_; }
 
     QString antigravityDir() const { return antigravityDir_; }
     QString claudeProjectsDir() const;
@@ -59,21 +62,31 @@ public:
                                         const QString &claudeProjectsDir,
                                         const std::optional<QString> &dunloFallbackDir, const QDateTime &now);
     // 0: no agent working, 1: an agent is working, 2: an agent waits for the user.
+    // The forms with TranscriptTails read at most its budget of tails, newest
+    // first, and leave the others to a later probe; the others read them all.
     static int probeAntigravity(const QString &brainDir, const QDateTime &now);
+    static int probeAntigravity(const QString &brainDir, TranscriptTails &tails, const QDateTime &now);
     // The Claude Code answer from an index of the projects folder kept by
     // inotify, which spares a stat of every old transcript on every probe; the
     // watcher keeps one. The first form walks the folder once.
     static int probeClaude(const QString &projectsDir, const QDateTime &now);
     static int probeClaude(TranscriptIndex &index, const QDateTime &now);
+    static int probeClaude(TranscriptIndex &index, TranscriptTails &tails, const QDateTime &now);
     // The UTF-8 text of the file's last `maxBytes` bytes; nothing when the file
-    // can't be read, is empty or isn't valid UTF-8.
+    // can't be read, isn't a regular file, is empty or isn't valid UTF-8.
     static std::optional<QString> readTail(const QString &path, qint64 maxBytes);
+    // The override file in `dir`, when it is a regular file of at most
+    // overrideMaxBytes that decodes.
+    static std::optional<RunwayOverride> readOverride(const QString &dir);
 
     static constexpr qint64 tailBytes = 8192;
     static constexpr double recentSeconds = 75;  // older transcripts are never opened
     static constexpr double freshSeconds = 35;   // touched this recently: working
     static constexpr double waitingSeconds = 20; // a finished Claude Code turn counts as waiting this long
     static constexpr qint64 probeIntervalMs = 2000;
+    static constexpr qint64 overrideMaxBytes = 64 * 1024;
+    // Transcript tails one probe of the watcher reads at most (about 10 ms).
+    static constexpr int tailReadsPerProbe = 100;
 
 private:
     static AgentRunwayState combine(const QString &brainDir, const std::optional<QString> &dunloFallbackDir,
@@ -82,6 +95,7 @@ private:
 
     InputSources sources_;
     std::unique_ptr<TranscriptIndex> claudeIndex_;
+    TranscriptTails tails_{tailReadsPerProbe};
     const QString antigravityDir_;
     const std::optional<QString> dunloFallbackDir_;
 };

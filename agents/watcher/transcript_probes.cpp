@@ -1,13 +1,17 @@
 // Reading the transcript folders of the two agent tools. The folders can hold
 // thousands of old transcripts, so only files touched in the last 75 seconds
-// are opened (the Claude Code folder's times come from a TranscriptIndex), and
-// no more than their last 8 KiB is read.
+// are opened (the Claude Code folder's times come from a TranscriptIndex), no
+// more than their last 8 KiB is read, newest first, and a watcher's probe reads
+// a bounded number of tails (TranscriptTails), leaving the rest to later probes.
 
 #include "agents/watcher/microwave_watcher.h"
+
+#include "platform/defaults/bounded_read.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -19,40 +23,59 @@ double ageSeconds(qint64 nowNs, qint64 modifiedNs) { return double(nowNs - modif
 
 qint64 toNs(const QDateTime &t) { return t.toMSecsSinceEpoch() * 1000000LL; }
 
-QStringList nonEmptyLines(const QString &text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+constexpr qint64 kRecentNs = qint64(MicrowaveWatcher::recentSeconds) * 1000000000LL;
+
+// The oldest modification time that still counts as recent.
+qint64 oldestRecentNs(qint64 nowNs) { return nowNs - kRecentNs + 1; }
 
 // One Claude Code transcript: 1 working, 2 finished its turn recently, 0 neither.
-int judgeClaudeTranscript(const QString &path, double age) {
-    const std::optional<QString> tail = MicrowaveWatcher::readTail(path, MicrowaveWatcher::tailBytes);
-    if (!tail) return 0;
-    const QStringList lines = nonEmptyLines(*tail);
-    const QString last = lines.isEmpty() ? *tail : lines.last();
-    if (last.contains(QLatin1String("\"stop_reason\":\"end_turn\"")))
-        return age < MicrowaveWatcher::waitingSeconds ? 2 : 0;
+int judgeClaude(const TailFacts &f, double age) {
+    if (f.endTurn) return age < MicrowaveWatcher::waitingSeconds ? 2 : 0;
     if (age < MicrowaveWatcher::freshSeconds) return 1;
-    if (last.contains(QLatin1String("\"tool_use\"")) || last.contains(QLatin1String("\"type\":\"tool_result\"")))
-        return 1;
-    return 0;
+    return f.toolInLastLine ? 1 : 0;
+}
+
+// One Antigravity transcript, by the same scale.
+int judgeAntigravity(const TailFacts &f, double age) {
+    if (f.question) return 2;
+    if (age < MicrowaveWatcher::freshSeconds) return 1;
+    return f.toolInTail ? 1 : 0;
+}
+
+// Newest first: the transcripts most likely to show a working agent are read
+// before a probe's budget runs out.
+void newestFirst(QList<TranscriptIndex::File> &files) {
+    std::sort(files.begin(), files.end(), [](const TranscriptIndex::File &a, const TranscriptIndex::File &b) {
+        return a.mtimeNs != b.mtimeNs ? a.mtimeNs > b.mtimeNs : a.path < b.path;
+    });
+}
+
+// 1 as soon as one transcript shows a working agent; else 2 when one waits.
+int judgeAll(QList<TranscriptIndex::File> files, TranscriptTails &tails, qint64 nowNs,
+             int (*judge)(const TailFacts &, double)) {
+    newestFirst(files);
+    bool waiting = false;
+    for (const TranscriptIndex::File &f : files) {
+        const std::optional<TailFacts> facts = tails.facts(f.path, f.mtimeNs);
+        if (!facts) continue;
+        const int r = judge(*facts, ageSeconds(nowNs, f.mtimeNs));
+        if (r == 1) return 1;
+        waiting = waiting || r == 2;
+    }
+    return waiting ? 2 : 0;
 }
 
 }  // namespace
 
 std::optional<QString> MicrowaveWatcher::readTail(const QString &path, qint64 maxBytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 size = std::max<qint64>(0, f.size());
-    const qint64 start = size < maxBytes ? 0 : size - maxBytes;
-    if (start > 0) f.seek(start);
-    QByteArray bytes = f.readAll();
-    f.close();
-    if (bytes.isEmpty()) return std::nullopt;
+    BoundedRead::Result r = BoundedRead::tail(path, maxBytes);
+    if (!r.ok() || r.bytes.isEmpty()) return std::nullopt;
+    QByteArray &bytes = r.bytes;
     // A tail cut inside a multi-byte character starts with its continuation
     // bytes; drop them so the rest still decodes.
-    if (start > 0) {
-        qsizetype skip = 0;
-        while (skip < bytes.size() && skip < 3 && (uchar(bytes[skip]) & 0xC0) == 0x80) ++skip;
-        bytes.remove(0, skip);
-    }
+    qsizetype skip = 0;
+    while (r.offset > 0 && skip < bytes.size() && skip < 3 && (uchar(bytes[skip]) & 0xC0) == 0x80) ++skip;
+    bytes.remove(0, skip);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(bytes);
     if (utf8.hasError()) return std::nullopt;
@@ -60,50 +83,36 @@ std::optional<QString> MicrowaveWatcher::readTail(const QString &path, qint64 ma
 }
 
 int MicrowaveWatcher::probeAntigravity(const QString &brainDir, const QDateTime &now) {
+    TranscriptTails tails;
+    return probeAntigravity(brainDir, tails, now);
+}
+
+int MicrowaveWatcher::probeAntigravity(const QString &brainDir, TranscriptTails &tails, const QDateTime &now) {
     const QByteArray base = QFile::encodeName(brainDir);
     DIR *dir = opendir(base.constData());
     if (!dir) return 0;
     const qint64 nowNs = toNs(now);
-    int result = 0;
+    QList<TranscriptIndex::File> recent;
     while (const dirent *e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;
-        const QByteArray t = base + '/' + e->d_name + "/.system_generated/logs/transcript.jsonl";
+        QByteArray t = base + '/' + e->d_name + "/.system_generated/logs/transcript.jsonl";
         struct stat st;
-        if (stat(t.constData(), &st) != 0) continue;
-        const double age = ageSeconds(nowNs, mtimeNs(st));
-        if (age >= recentSeconds) continue;
-        const std::optional<QString> tail = readTail(QFile::decodeName(t), tailBytes);
-        if (!tail) continue;
-        const QStringList lines = nonEmptyLines(*tail);
-        if (lines.mid(std::max<qsizetype>(0, lines.size() - 4)).join(QLatin1Char('\n'))
-                .contains(QLatin1String("\"ask_question\""))) {
-            result = 2;
-            continue;
-        }
-        if (age < freshSeconds) {
-            result = 1;
-            break;
-        }
-        if (tail->contains(QLatin1String("tool_call")) || tail->contains(QLatin1String("run_command")) ||
-            tail->contains(QLatin1String("write_file")) || tail->contains(QLatin1String("edit_file"))) {
-            result = 1;
-            break;
-        }
+        if (stat(t.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (mtimeNs(st) < oldestRecentNs(nowNs)) continue;
+        recent.append({std::move(t), mtimeNs(st)});
     }
     closedir(dir);
-    return result;
+    return judgeAll(std::move(recent), tails, nowNs, judgeAntigravity);
+}
+
+int MicrowaveWatcher::probeClaude(TranscriptIndex &index, TranscriptTails &tails, const QDateTime &now) {
+    const qint64 nowNs = toNs(now);
+    return judgeAll(index.modifiedSince(oldestRecentNs(nowNs)), tails, nowNs, judgeClaude);
 }
 
 int MicrowaveWatcher::probeClaude(TranscriptIndex &index, const QDateTime &now) {
-    const qint64 nowNs = toNs(now);
-    const qint64 recentNs = qint64(recentSeconds) * 1000000000LL;
-    bool waiting = false;
-    for (const TranscriptIndex::File &f : index.modifiedSince(nowNs - recentNs + 1)) {
-        const int r = judgeClaudeTranscript(QFile::decodeName(f.path), ageSeconds(nowNs, f.mtimeNs));
-        if (r == 1) return 1;
-        waiting = waiting || r == 2;
-    }
-    return waiting ? 2 : 0;
+    TranscriptTails tails;
+    return probeClaude(index, tails, now);
 }
 
 int MicrowaveWatcher::probeClaude(const QString &projectsDir, const QDateTime &now) {

@@ -22,7 +22,7 @@ void copyTree(const QString &from, const QString &to) {
         const QString target = QDir(to).filePath(src.relativeFilePath(path));
         const QFileInfo fi = it.fileInfo();
         if (fi.isDir() && !fi.isSymLink()) QDir().mkpath(target);
-        else QFile::copy(path, target);
+        else if (fi.isFile()) QFile::copy(path, target);  // a FIFO or a device would block the copy
     }
 }
 

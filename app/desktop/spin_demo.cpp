@@ -1,13 +1,13 @@
 #include "app/desktop/spin_demo.h"
 
 #include "app/app_delegate.h"
+#include "platform/defaults/safe_files.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace {
@@ -54,11 +54,7 @@ bool DesktopTestModes::demoClick(const QString& name) {
 }
 
 void DesktopTestModes::writeReport(const QString& file, const QString& text) const {
-    QSaveFile f(QDir(app_.brain().dir()).filePath(file));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(text.toUtf8());
-    f.commit();
+    SafeFiles::writeAtomic(QDir(app_.brain().dir()).filePath(file), text.toUtf8());
 }
 
 void DesktopTestModes::note(const QString& line) {

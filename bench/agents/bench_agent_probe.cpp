@@ -1,6 +1,8 @@
 // One agent probe over a home folder with 5,000 Claude Code transcripts (all
 // but ten too old to matter) and 200 Antigravity sessions. No agent is
 // working, so every probe walks the whole tree and reads the ten recent tails.
+// Then the same folders just after a copy: all 5,000 transcripts touched in
+// the last 75 seconds.
 
 #include "agents/watcher/microwave_watcher.h"
 
@@ -29,7 +31,8 @@ void writeAged(const QString &path, const QByteArray &content, qint64 ageSeconds
 
 struct Home {
     QTemporaryDir tmp;
-    Home() {
+    // `allRecent`: every transcript touched 40 to 70 seconds ago, as after a copy.
+    explicit Home(bool allRecent = false) {
         QByteArray line = R"({"type":"assistant","message":{"content":[{"type":"text","text":"A plain reply."}]}})";
         QByteArray body;
         while (body.size() < 12000) body += line + '\n';
@@ -39,7 +42,11 @@ struct Home {
             QDir().mkpath(dir);
             for (int i = 0; i < 100; ++i) {
                 const bool recent = p % 5 == 0 && i == 0;  // ten recent, idle transcripts
-                writeAged(dir + QStringLiteral("/session-%1.jsonl").arg(i), recent ? body : line, recent ? 50 : 86400 + i);
+                if (allRecent)
+                    writeAged(dir + QStringLiteral("/session-%1.jsonl").arg(i), body, 40 + (p * 100 + i) % 30);
+                else
+                    writeAged(dir + QStringLiteral("/session-%1.jsonl").arg(i), recent ? body : line,
+                              recent ? 50 : 86400 + i);
             }
             writeAged(dir + "/settings.json", "{}", 10);
         }
@@ -75,5 +82,43 @@ void BM_pollAgentStateCached(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(w.pollAgentState(kNow.addMSecs(500), false));
 }
 BENCHMARK(BM_pollAgentStateCached);
+
+// 5,000 recent transcripts, a fresh watcher each time: the first probe reads
+// no more than its budget of tails.
+void BM_firstProbeAfterACopy(benchmark::State &state) {
+    static Home home(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MicrowaveWatcher w(home.tmp.path() + "/app", home.tmp.path() + "/home", false,
+                           unavailableInputSources("benchmark"));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(w.pollAgentState(kNow, true));
+        state.counters["tailsRead"] = w.tails().readsThisProbe();
+        state.counters["tailsLeft"] = w.tails().deferredThisProbe();
+    }
+}
+BENCHMARK(BM_firstProbeAfterACopy)->Unit(benchmark::kMillisecond);
+
+// The probes after that, once every unchanged tail has been read.
+void BM_laterProbesAfterACopy(benchmark::State &state) {
+    static Home home(true);
+    MicrowaveWatcher w(home.tmp.path() + "/app", home.tmp.path() + "/home", false,
+                       unavailableInputSources("benchmark"));
+    for (int i = 0; i < 60; ++i) w.pollAgentState(kNow, true);
+    for (auto _ : state) benchmark::DoNotOptimize(w.pollAgentState(kNow, true));
+    state.counters["tailsRead"] = w.tails().readsThisProbe();
+}
+BENCHMARK(BM_laterProbesAfterACopy)->Unit(benchmark::kMillisecond);
+
+// What a probe costs that reads every recent tail (the static form, with no
+// budget): the cost one probe of the watcher is spared.
+void BM_unboundedProbeAfterACopy(benchmark::State &state) {
+    static Home home(true);
+    const QString h = home.tmp.path() + "/home";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MicrowaveWatcher::probeAgents(home.tmp.path() + "/app", h + "/.gemini/antigravity-cli/brain",
+                                                               h + "/.claude/projects", std::nullopt, kNow));
+}
+BENCHMARK(BM_unboundedProbeAfterACopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

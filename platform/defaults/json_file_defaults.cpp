@@ -117,9 +117,11 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, QS
 
     std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(fi.absoluteFilePath()));
     if (!fi.exists()) return store;
-    const auto bytes = SafeFiles::readAll(path);
-    if (!bytes) return fail(QStringLiteral("cannot read %1").arg(path));
-    if (!store->load(*bytes)) {
+    const BoundedRead::Result read = SafeFiles::read(path);
+    // A file too large to be a suite is never loaded: it counts as damaged.
+    const bool tooLarge = read.status == BoundedRead::Result::Status::tooLarge;
+    if (!read.ok() && !tooLarge) return fail(QStringLiteral("cannot read %1 (%2)").arg(path, read.reason));
+    if (tooLarge || !store->load(read.bytes)) {
         store->setAside_ = SafeFiles::setAside(path);
         if (!store->setAside_)
             return fail(QStringLiteral("%1 is damaged and could not be copied aside").arg(path));

@@ -13,7 +13,8 @@
 class JsonFileDefaults final : public DefaultsStore {
 public:
     // Opens the suite file, creating its folder when missing. A file that exists
-    // but is not a suite is copied aside ("<name>.broken.json") and the store
+    // but is not a suite, or is larger than SafeFiles::maxFileBytes, is copied
+    // aside ("<name>.broken.json") and the store
     // starts empty; the copy's path is in setAsidePath(). Returns nothing, with
     // a reason in `error`, when the folder cannot be made or written to, or the
     // file cannot be read.

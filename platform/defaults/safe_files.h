@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/defaults/bounded_read.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -9,16 +11,27 @@
 // setting an unreadable file aside before anything replaces it.
 namespace SafeFiles {
 
-// The whole file, or nothing when it is missing or cannot be read.
+// A user file larger than this is never loaded: it counts as unreadable.
+constexpr qint64 maxFileBytes = qint64(64) * 1024 * 1024;
+
+// The whole file when it is a regular file of at most maxFileBytes, else why not.
+BoundedRead::Result read(const QString &path);
+
+// The whole file, or nothing when it is missing or cannot be read (see read()).
 std::optional<QByteArray> readAll(const QString &path);
 
-// Writes through a temporary file that replaces the target only when complete.
+// Writes through a temporary file that replaces the target only when every
+// byte was written; on failure the old file stays whole and false is returned.
+// A file whose saves start failing, and later work again, is said on stderr
+// (SaveReports).
 bool writeAtomic(const QString &path, const QByteArray &bytes);
 
-// Copies `path` beside itself as "<base>.broken.<ext>" ("history.json" ->
-// "history.broken.json"); when that name is taken, as
-// "<base>.broken-<yyyyMMdd-HHmmss>[-n].<ext>". Returns the copy's path, or
-// nothing when there was no file or the copy failed. The file itself stays.
+// Copies the regular file `path` beside itself as "<base>.broken.<ext>"
+// ("history.json" -> "history.broken.json"); when that name is taken, as
+// "<base>.broken-<yyyyMMdd-HHmmss>[-n].<ext>". A file whose content is already
+// kept in such a copy is not copied again: that copy's path is returned.
+// Returns the copy's path, or nothing when there was no regular file or the
+// copy failed. The file itself stays.
 std::optional<QString> setAside(const QString &path, const QDateTime &now = QDateTime::currentDateTime());
 
 // The name "<base>.broken.<ext>" that setAside tries first.

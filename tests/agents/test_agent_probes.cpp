@@ -281,6 +281,66 @@ TEST(AgentProbes, CompanionFolderOfTheOverrideFallback) {
         qputenv("XDG_DATA_HOME", saved);
 }
 
+// A FIFO with no writer (opening it blocking would wait for good), a folder,
+// or a file too large, where the watcher expects a file: skipped, never waited on.
+TEST(AgentProbes, FilesThatAreNotRegularOrTooLargeAreSkipped) {
+    const auto fifo = [](const TranscriptHome &h, const QString &rel) {
+        QDir().mkpath(QFileInfo(h.path(rel)).path());
+        ASSERT_EQ(mkfifo(QFile::encodeName(h.path(rel)).constData(), 0600), 0);
+        h.setAge(h.path(rel), 5);
+    };
+    TranscriptHome h;
+    fifo(h, "app/runway-override.json");
+    h.write("dunlo/runway-override.json", overrideJson(h.now.addSecs(600)), 0);
+    fifo(h, "home/.claude/projects/p/a.jsonl");
+    fifo(h, "home/.gemini/antigravity-cli/brain/s1/.system_generated/logs/transcript.jsonl");
+    EXPECT_FALSE(MicrowaveWatcher::readTail(h.claudeDir() + "/p/a.jsonl", MicrowaveWatcher::tailBytes));
+    EXPECT_FALSE(MicrowaveWatcher::readOverride(h.appDir()));
+    EXPECT_EQ(MicrowaveWatcher::probeAntigravity(h.agyDir(), h.now), 0);
+    EXPECT_EQ(MicrowaveWatcher::probeClaude(h.claudeDir(), h.now), 0);
+    EXPECT_EQ(makeWatcher(h, true).pollAgentState(h.now, false).activeAgents, QStringList{"codex"});
+
+    // The override file is read up to 64 KiB: a valid one just past that is not used.
+    const struct {
+        qint64 size;
+        bool used;
+    } sizes[] = {{MicrowaveWatcher::overrideMaxBytes, true}, {MicrowaveWatcher::overrideMaxBytes + 1, false}};
+    for (const auto &c : sizes) {
+        TranscriptHome o;
+        QByteArray json = overrideJson(o.now.addSecs(600));
+        json += QByteArray(c.size - json.size(), ' ');
+        o.write("app/runway-override.json", json, 0);
+        EXPECT_EQ(bool(MicrowaveWatcher::readOverride(o.appDir())), c.used) << c.size;
+    }
+}
+
+// Thousands of transcripts touched at once (a copied or restored folder): one
+// probe reads a bounded number of tails, newest first; the others are read by
+// the next probes, and a tail once read is not read again while unchanged.
+TEST(AgentProbes, AProbeReadsABoundedNumberOfTailsAndTheRestAtTheNextProbes) {
+    TranscriptHome h;
+    const int plain = 2 * MicrowaveWatcher::tailReadsPerProbe + 50;
+    for (int i = 0; i < plain; ++i) h.claude(QStringLiteral("p/s%1.jsonl").arg(i), kText, 40 + i * 0.1);
+    h.claude("p/oldest.jsonl", kToolUse, 70);  // a tool in use: working, but read last
+    MicrowaveWatcher w = makeWatcher(h, false);
+
+    QList<int> reads;
+    AgentStatus status = AgentStatus::idle;
+    for (int probe = 0; probe < 5 && status == AgentStatus::idle; ++probe) {
+        status = w.pollAgentState(h.now, true).status;
+        reads << w.tails().readsThisProbe();
+    }
+    EXPECT_EQ(status, AgentStatus::cooking);
+    const int perProbe = MicrowaveWatcher::tailReadsPerProbe;
+    EXPECT_EQ(reads, (QList<int>{perProbe, perProbe, plain + 1 - 2 * perProbe}));
+
+    EXPECT_EQ(w.pollAgentState(h.now, true).status, AgentStatus::cooking);
+    EXPECT_EQ(w.tails().readsThisProbe(), 0);
+    h.claude("p/s0.jsonl", kEndTurn, 1);  // changed: read again, and now the newest
+    EXPECT_EQ(w.pollAgentState(h.now, true).status, AgentStatus::cooking);
+    EXPECT_EQ(w.tails().readsThisProbe(), 1);
+}
+
 TEST(KeyCounter, UnavailableSourcesNeverStartAStare) {
     TranscriptHome h;
     MicrowaveWatcher w(h.appDir(), h.home(), false, unavailableInputSources("Wayland session"));

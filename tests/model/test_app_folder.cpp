@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +55,15 @@ TEST_F(AppFolder, FirstStartTakesOverTheLegacyFolderAndKeysOnce) {
     prepareAppFolder(plan(), prefs);
     EXPECT_FALSE(QFileInfo::exists(dir + "/new.json"));
     EXPECT_TRUE(QFileInfo::exists(tmp.filePath("data/Wrenfield-Friends/history.json")));
+}
+
+TEST_F(AppFolder, TheLegacyFolderIsTakenOverWithoutItsSpecialFiles) {
+    makeLegacy();
+    // No writer: copying it would wait for good.
+    ASSERT_EQ(mkfifo(QFile::encodeName(tmp.filePath("data/Wrenfield-Friends/work.json")).constData(), 0600), 0);
+    const QString dir = prepareAppFolder(plan(), prefs);
+    EXPECT_EQ(SafeFiles::readAll(dir + "/history.json"), QByteArray("[]"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/work.json"));
 }
 
 TEST_F(AppFolder, SandboxIsRelativeToTheWorkingFolderAndCopiesNothing) {
