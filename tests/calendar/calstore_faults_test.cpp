@@ -54,17 +54,21 @@ TEST_F(StoreFaults, ASaveTheDiskRefusesFailsAndLeavesTheOldFileWhole)
     const QString path = fx.item(work, "a.ics", kEvent);
     const QByteArray before = VdirFixture::read(path);
     VdirCalStore store(config());
-    auto e = store.event(path);
-    ASSERT_TRUE(e);
-    e->notes = QString(64 * 1024, u'n'); // far past the limit; the old file is well within it
-    const int code = withFileSizeLimit(8 * 1024, [&] {
-        QString error;
-        const bool saved = store.saveEvent(*e, &error);
-        return refusal(saved, error);
-    });
-    EXPECT_EQ(code, 0) << "1: said saved, 2: refused without a reason";
-    EXPECT_EQ(VdirFixture::read(path), before);
-    EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"a.ics", "displayname"})) << "no temporary file left";
+    // The old file is well within the limit, the new one past it: written in
+    // one go, or held in the writer's buffer until the end.
+    for (const qsizetype notes : {64 * 1024, 8 * 1024}) {
+        auto e = store.event(path);
+        ASSERT_TRUE(e);
+        e->notes = QString(notes, u'n');
+        const int code = withFileSizeLimit(4 * 1024, [&] {
+            QString error;
+            const bool saved = store.saveEvent(*e, &error);
+            return refusal(saved, error);
+        });
+        EXPECT_EQ(code, 0) << notes << " bytes of notes; 1: said saved, 2: refused without a reason";
+        EXPECT_EQ(VdirFixture::read(path), before) << notes;
+        EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"a.ics", "displayname"})) << "a temporary file left";
+    }
 }
 
 TEST_F(StoreFaults, ANewCalendarWhoseSettingsCantBeWrittenIsNotMade)
