@@ -15,6 +15,27 @@ const QStringList kFamilyWords = {QStringLiteral("family"), QStringLiteral("kids
 
 bool isOurs(const CalCollection& c) { return c.title.startsWith(kApp); }
 
+// Plain text order by Unicode code point. UTF-16 units would put characters
+// beyond the basic plane (surrogates) before those of U+E000 to U+FFFF.
+char32_t codePointAt(const QString& s, qsizetype& i)
+{
+    const QChar c = s.at(i++);
+    if (c.isHighSurrogate() && i < s.size() && s.at(i).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, s.at(i++));
+    return c.unicode();
+}
+
+bool byCodePoint(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t p = codePointAt(a, i), q = codePointAt(b, j);
+        if (p != q)
+            return p < q;
+    }
+    return i == a.size() && j < b.size();
+}
+
 QString shortTime(const QDateTime& t) { return QLocale().toString(t.toLocalTime().time(), QLocale::ShortFormat); }
 
 std::optional<Meeting> meetingOf(const std::optional<CalEvent>& e)
@@ -94,9 +115,8 @@ QList<CalCollection> Ding::allCalendars()
     for (const CalCollection& c : ek_.calendars(CalEntity::Events))
         if (!isOurs(c))
             out.append(c);
-    std::stable_sort(out.begin(), out.end(), [](const CalCollection& a, const CalCollection& b) {
-        return QStringView(a.title).compare(QStringView(b.title), Qt::CaseSensitive) < 0;
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const CalCollection& a, const CalCollection& b) { return byCodePoint(a.title, b.title); });
     return out;
 }
 
@@ -330,9 +350,11 @@ std::optional<CalEvent> Ding::nextMeetingEvent(const QDateTime& before)
         return std::nullopt;
     const QDateTime now = clock_.now();
     std::optional<CalEvent> best;
-    for (const CalEvent& e : ek_.events(now.addSecs(-60), before, ids)) {
-        if (e.allDay || now.msecsTo(e.start) <= -60000 || !isMeeting(e))
-            continue;
+    // Filtered inside the query, so no number of other events can crowd a meeting out.
+    const auto meeting = [&](const CalEvent& e) {
+        return !e.allDay && now.msecsTo(e.start) > -60000 && isMeeting(e);
+    };
+    for (const CalEvent& e : ek_.events(now.addSecs(-60), before, ids, meeting)) {
         if (!best || e.start < best->start)
             best = e;
     }
@@ -346,9 +368,10 @@ std::optional<CalEvent> Ding::meetingEventNow()
         return std::nullopt;
     const QDateTime now = clock_.now();
     std::optional<CalEvent> best;
-    for (const CalEvent& e : ek_.events(now.addSecs(-21600), now.addSecs(60), ids)) {
-        if (e.allDay || e.start > now.addSecs(60) || e.end <= now || !isMeeting(e))
-            continue;
+    const auto underWay = [&](const CalEvent& e) {
+        return !e.allDay && e.start <= now.addSecs(60) && e.end > now && isMeeting(e);
+    };
+    for (const CalEvent& e : ek_.events(now.addSecs(-21600), now.addSecs(60), ids, underWay)) {
         if (!best || e.end > best->end)
             best = e;
     }
@@ -367,9 +390,13 @@ std::optional<Meeting> Ding::nextMeeting(const QDateTime& before)
 
 // ---------------------------------------------------------------- reminders
 
+// The program's list, made when missing; when it can't be made, the store's
+// default reminder list.
 std::optional<CalCollection> Ding::list()
 {
-    return findOrCreate(CalEntity::Reminders, kApp, std::nullopt, [this] { return syncedOrDefaultAccount(); });
+    if (auto ours = findOrCreate(CalEntity::Reminders, kApp, std::nullopt, [this] { return syncedOrDefaultAccount(); }))
+        return ours;
+    return ek_.defaultReminderList();
 }
 
 void Ding::schedule(const QDateTime& at, const QString& title, Scheduled done)

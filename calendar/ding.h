@@ -39,7 +39,8 @@ public:
     void requestReminderAccess(std::function<void(bool)> done);
     // Asks for event access; later: calOK = the answer, calAsked = true, then `done`.
     void requestCalendar(std::function<void()> done = {});
-    // The user's event calendars, sorted by title; empty without access.
+    // The user's event calendars, sorted by title (by Unicode code point, equal
+    // titles in the store's order); empty without access.
     QList<CalCollection> allCalendars();
 
     // --- the program's calendars and events ---
@@ -56,6 +57,8 @@ public:
     std::optional<CalEvent> meetingEventNow();
 
     // --- reminders ---
+    // The reminder list "Wrenfield", made when missing; when it can't be made,
+    // the store's default reminder list; else none.
     std::optional<CalCollection> list();
 
     // --- the controller's calendar bridge ---

@@ -112,4 +112,39 @@ void BM_MeetingNowSteadyState(benchmark::State& state)
 }
 BENCHMARK(BM_MeetingNowSteadyState)->Unit(benchmark::kMicrosecond);
 
+// The first read of a collection holding items with long lines: one just below
+// the limit on a content line, written unfolded, and one far past it (left
+// unread). The cost grows with the bytes, not with the square of a line.
+const QString& longLinesRoot()
+{
+    static QTemporaryDir tmp;
+    static QString root;
+    if (!root.isEmpty())
+        return root;
+    root = tmp.path() + "/cal";
+    const QString dir = root + "/inbox";
+    QDir().mkpath(dir);
+    const QByteArray start = "DTSTART:20260610T090000Z\nDURATION:PT1H\n";
+    const std::pair<const char*, qsizetype> items[] = {{"near-limit", 1000 * 1000}, {"hostile", 8 * 1024 * 1024}};
+    for (const auto& [name, bytes] : items) {
+        QFile f(dir + "/" + name + ".ics");
+        f.open(QIODevice::WriteOnly);
+        f.write(ics("BEGIN:VEVENT\nUID:" + QByteArray(name) + "\nSUMMARY:Invitation\n" + start +
+                    "DESCRIPTION:" + QByteArray(bytes, 'x') + "\nEND:VEVENT\n"));
+    }
+    return root;
+}
+
+void BM_FirstReadWithLongLines(benchmark::State& state)
+{
+    app();
+    const QString root = longLinesRoot();
+    const QDateTime from(QDate(2026, 6, 10), QTime(0, 0), Qt::UTC);
+    for (auto _ : state) {
+        VdirCalStore store(VdirConfig{{VdirRoot{root, false}}, {}, {}});
+        benchmark::DoNotOptimize(store.events(from, from.addDays(1), {root + "/inbox"}));
+    }
+}
+BENCHMARK(BM_FirstReadWithLongLines)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace

@@ -20,13 +20,20 @@ public:
     // Collections that may hold items of the entity, in the store's order.
     virtual QList<CalCollection> calendars(CalEntity entity) = 0;
     virtual std::optional<CalCollection> calendar(const QString& id) = 0;
+    // Where reminders go when the program's own list can't be made: the first
+    // writable collection (accounts in the store's order) that holds to-dos.
+    virtual std::optional<CalCollection> defaultReminderList() = 0;
     virtual std::optional<CalCollection> createCalendar(CalEntity entity, const QString& title,
                                                         std::optional<QColor> color, const QString& sourceId,
                                                         QString* error = nullptr) = 0;
 
     // Events overlapping [from, to) in the given collections, repeating events
-    // expanded into occurrences (a bounded number per query), sorted by start.
-    virtual QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds) = 0;
+    // expanded into occurrences, sorted by start. Only those `keep` accepts (all
+    // without it) count towards the bounded number one query hands out, so events
+    // the caller doesn't want can't crowd out those it does.
+    using EventFilter = std::function<bool(const CalEvent&)>;
+    virtual QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds,
+                                   const EventFilter& keep = {}) = 0;
 
     virtual CalItemKind itemKind(const QString& id) = 0;
     virtual std::optional<CalEvent> event(const QString& id) = 0;

@@ -1,5 +1,7 @@
 #include "platform/calstore/ics_codec.h"
 
+#include "platform/calstore/ics_lines.h"
+
 #include <QHash>
 #include <QTimeZone>
 #include <algorithm>
@@ -332,9 +334,14 @@ icalcomponent* newCalendar()
                                icalproperty_new_prodid(kProdId), nullptr);
 }
 
-std::unique_ptr<icalcomponent, ComponentDeleter> parseRoot(const QByteArray& text)
+std::unique_ptr<icalcomponent, ComponentDeleter> parseRoot(const QByteArray& text, bool* lineTooLong = nullptr)
 {
-    icalcomponent* c = icalparser_parse_string(text.constData());
+    const std::optional<QByteArray> lines = IcsLines::refolded(text);
+    if (lineTooLong)
+        *lineTooLong = !lines;
+    if (!lines)
+        return nullptr;
+    icalcomponent* c = icalparser_parse_string(lines->constData());
     if (c && icalcomponent_isa(c) != ICAL_VCALENDAR_COMPONENT && icalcomponent_isa(c) != ICAL_VEVENT_COMPONENT &&
         icalcomponent_isa(c) != ICAL_VTODO_COMPONENT) {
         icalcomponent_free(c);
@@ -416,7 +423,7 @@ namespace Ics {
 IcsItem parse(const QByteArray& text, const QStringList& own)
 {
     IcsItem item;
-    auto parsed = parseRoot(text);
+    auto parsed = parseRoot(text, &item.lineTooLong);
     if (!parsed)
         return item;
     icalcomponent* root = parsed.get();

@@ -24,6 +24,7 @@ struct IcsRecurrence {
 // One .ics file, parsed: one event (with its overrides) or one to-do.
 struct IcsItem {
     CalItemKind kind = CalItemKind::None;
+    bool lineTooLong = false; // left unread: a content line passes IcsLines::kMaxLineBytes
     CalEvent event;     // the master event (id and calendar left empty)
     CalReminder todo;
     std::shared_ptr<const IcsRecurrence> recurrence; // null unless the event repeats

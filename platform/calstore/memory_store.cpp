@@ -60,6 +60,15 @@ std::optional<CalCollection> MemoryCalStore::calendar(const QString& id)
     return std::nullopt;
 }
 
+std::optional<CalCollection> MemoryCalStore::defaultReminderList()
+{
+    for (const CalSource& s : sources_)
+        for (const CalCollection& c : calendars_)
+            if (c.sourceId == s.id && c.reminders && !c.readOnly)
+                return c;
+    return std::nullopt;
+}
+
 std::optional<CalCollection> MemoryCalStore::createCalendar(CalEntity entity, const QString& title,
                                                             std::optional<QColor> color, const QString& sourceId,
                                                             QString* error)
@@ -78,11 +87,13 @@ std::optional<CalCollection> MemoryCalStore::createCalendar(CalEntity entity, co
     return c;
 }
 
-QList<CalEvent> MemoryCalStore::events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds)
+QList<CalEvent> MemoryCalStore::events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds,
+                                       const EventFilter& keep)
 {
     QList<CalEvent> out;
     for (const auto& [id, e] : events_)
-        if (calendarIds.contains(e.calendarId) && e.start < to && (e.end > from || (e.start == e.end && e.start >= from)))
+        if (calendarIds.contains(e.calendarId) && e.start < to &&
+            (e.end > from || (e.start == e.end && e.start >= from)) && (!keep || keep(e)))
             out.append(e);
     std::stable_sort(out.begin(), out.end(), [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
     return out;

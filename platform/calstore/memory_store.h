@@ -26,9 +26,11 @@ public:
     std::optional<CalSource> defaultSource() override;
     QList<CalCollection> calendars(CalEntity entity) override;
     std::optional<CalCollection> calendar(const QString& id) override;
+    std::optional<CalCollection> defaultReminderList() override;
     std::optional<CalCollection> createCalendar(CalEntity entity, const QString& title, std::optional<QColor> color,
                                                 const QString& sourceId, QString* error) override;
-    QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds) override;
+    QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds,
+                           const EventFilter& keep = {}) override;
     CalItemKind itemKind(const QString& id) override;
     std::optional<CalEvent> event(const QString& id) override;
     std::optional<CalReminder> reminder(const QString& id) override;

@@ -1,13 +1,15 @@
 #include "platform/calstore/vdir_store.h"
 
+#include "platform/calstore/atomic_write.h"
+#include "platform/calstore/ics_lines.h"
 #include "platform/calstore/refuse.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -38,20 +40,34 @@ QString slug(const QString& title)
     return out.isEmpty() ? QStringLiteral("calendar") : out;
 }
 
-bool saveSmallFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes);
-    return f.commit();
-}
-
 // An item's file name: an .ics file directly inside its collection.
 bool validFileName(const QString& name)
 {
     return name.endsWith(QLatin1String(".ics")) && !name.startsWith(u'.') && !name.contains(u'/') &&
            !name.contains(u'\\') && name != QLatin1String("..");
+}
+
+// Reads a regular file of at most 16 MiB relative to an open folder (or by its
+// path with AT_FDCWD), never waiting on a pipe; its stamp comes from the same descriptor.
+bool readAt(int dirFd, const QByteArray& name, QByteArray* bytes, struct stat* st)
+{
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode) && st->st_size < 16 * 1024 * 1024;
+    if (ok) {
+        bytes->resize(qsizetype(st->st_size));
+        qsizetype got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes->resize(got);
+    }
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -235,20 +251,14 @@ void VdirCalStore::updateNames(Collection& c)
         if (old != c.items.end() && old->second.stamp == s)
             continue;
         changed = true;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        struct stat st;
+        if (!readAt(AT_FDCWD, QFile::encodeName(path), &bytes, &st)) {
             if (old != c.items.end())
                 c.items.erase(old);
             continue;
         }
-        ++filesRead_;
-        Item item{s, Ics::parse(f.readAll(), own_)};
-        if (item.ics.kind == CalItemKind::None) {
-            if (old != c.items.end())
-                c.items.erase(old);
-        } else {
-            c.items[name] = std::move(item);
-        }
+        c.items[name] = readItem(path, bytes, stampOf(st));
     }
     c.dirtyNames.clear();
     if (metadata) {
@@ -340,29 +350,6 @@ void VdirCalStore::deriveKinds(Collection& c)
     c.info.reminders = td || !ev;
 }
 
-namespace {
-// Reads a small file relative to an open folder; its stamp comes from the same descriptor.
-bool readAt(int dirFd, const QByteArray& name, QByteArray* bytes, struct stat* st)
-{
-    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode) && st->st_size < 16 * 1024 * 1024;
-    if (ok) {
-        bytes->resize(qsizetype(st->st_size));
-        qsizetype got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        bytes->resize(got);
-    }
-    ::close(fd);
-    return ok;
-}
-}
 
 // Lists the folder's .ics files (readdir, no stat per entry) and parses the new
 // or changed ones; unchanged files keep their parsed items.
@@ -397,12 +384,8 @@ void VdirCalStore::rescan(Collection& c)
                     continue;
                 }
             }
-            if (!readAt(dirFd, local, &bytes, &st))
-                continue;
-            ++filesRead_;
-            Item item{stampOf(st), Ics::parse(bytes, own_)};
-            if (item.ics.kind != CalItemKind::None)
-                next.emplace(name, std::move(item));
+            if (readAt(dirFd, local, &bytes, &st))
+                next.emplace(name, readItem(itemPath(c, name), bytes, stampOf(st)));
         }
         ::close(dirFd);
     }
@@ -413,6 +396,18 @@ void VdirCalStore::rescan(Collection& c)
         readMetadata(c, *r);
     c.indexed = false;
     c.cacheValid = false;
+}
+
+// A file that is no item (unreadable, or a line too long) is kept too, so it
+// isn't read again until it changes.
+VdirCalStore::Item VdirCalStore::readItem(const QString& path, const QByteArray& bytes, const Stamp& stamp)
+{
+    ++filesRead_;
+    Item item{stamp, Ics::parse(bytes, own_)};
+    if (item.ics.lineTooLong)
+        std::fprintf(stderr, "wrenfield: calendar item left unread: %s has a line longer than %lld bytes\n",
+                     qPrintable(QDir::toNativeSeparators(path)), qlonglong(IcsLines::kMaxLineBytes));
+    return item;
 }
 
 const VdirCalStore::Root* VdirCalStore::rootOf(const Collection& c) const
@@ -550,6 +545,25 @@ std::optional<CalCollection> VdirCalStore::calendar(const QString& id)
     return it->second.info;
 }
 
+std::optional<CalCollection> VdirCalStore::defaultReminderList()
+{
+    refresh();
+    for (const Root& r : roots_)
+        for (const QString& dir : r.collectionDirs) {
+            auto it = collections_.find(dir);
+            if (it == collections_.end() || it->second.info.readOnly)
+                continue;
+            const Collection& c = it->second;
+            const bool holdsTodos = c.componentsHint == QLatin1String("VTODO") ||
+                                    std::any_of(c.items.begin(), c.items.end(), [](const auto& item) {
+                                        return item.second.ics.kind == CalItemKind::Reminder;
+                                    });
+            if (holdsTodos)
+                return c.info;
+        }
+    return std::nullopt;
+}
+
 std::optional<CalCollection> VdirCalStore::createCalendar(CalEntity entity, const QString& title,
                                                           std::optional<QColor> color, const QString& sourceId,
                                                           QString* error)
@@ -575,11 +589,11 @@ std::optional<CalCollection> VdirCalStore::createCalendar(CalEntity entity, cons
     if (!rootDir.mkdir(name))
         return fail(QStringLiteral("Couldn't create the folder %1.").arg(rootDir.filePath(name)));
     const QString dir = QDir::cleanPath(rootDir.filePath(name));
-    bool ok = saveSmallFile(dir + QStringLiteral("/displayname"), title.toUtf8()) &&
-              saveSmallFile(dir + u'/' + QLatin1String(kComponentsFile),
+    bool ok = writeFileAtomically(dir + QStringLiteral("/displayname"), title.toUtf8()) &&
+              writeFileAtomically(dir + u'/' + QLatin1String(kComponentsFile),
                             entity == CalEntity::Events ? "VEVENT" : "VTODO");
     if (ok && color)
-        ok = saveSmallFile(dir + QStringLiteral("/color"), color->name(QColor::HexRgb).toUpper().toUtf8());
+        ok = writeFileAtomically(dir + QStringLiteral("/color"), color->name(QColor::HexRgb).toUpper().toUtf8());
     if (!ok) {
         QDir(dir).removeRecursively();
         return fail(QStringLiteral("Couldn't write the calendar's settings in %1.").arg(dir));
@@ -587,7 +601,8 @@ std::optional<CalCollection> VdirCalStore::createCalendar(CalEntity entity, cons
     return calendar(dir);
 }
 
-QList<CalEvent> VdirCalStore::events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds)
+QList<CalEvent> VdirCalStore::events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds,
+                                     const EventFilter& keep)
 {
     refresh();
     QList<CalEvent> out;
@@ -602,9 +617,13 @@ QList<CalEvent> VdirCalStore::events(const QDateTime& from, const QDateTime& to,
         index(c);
         auto first = std::lower_bound(c.singles.begin(), c.singles.end(), f - c.maxSingleMs,
                                       [](const Slot& s, qint64 v) { return s.startMs < v; });
-        for (auto s = first; s != c.singles.end() && s->startMs < t; ++s)
-            if (overlaps(s->startMs, s->endMs, f, t))
-                out.append(eventOf(c, s->file, *s->item));
+        for (auto s = first; s != c.singles.end() && s->startMs < t; ++s) {
+            if (!overlaps(s->startMs, s->endMs, f, t))
+                continue;
+            CalEvent e = eventOf(c, s->file, *s->item);
+            if (!keep || keep(e))
+                out.append(std::move(e));
+        }
         if (!c.hasRepeating)
             continue;
         expandRepeating(c, f, t);
@@ -613,7 +632,7 @@ QList<CalEvent> VdirCalStore::events(const QDateTime& from, const QDateTime& to,
         auto o = std::lower_bound(spans.begin(), spans.end(), lower,
                                   [](const std::pair<qint64, qint64>& e, qint64 v) { return e.first < v; });
         for (; o != spans.end() && o->first < t; ++o)
-            if (overlaps(o->first, o->second, f, t))
+            if (overlaps(o->first, o->second, f, t) && (!keep || keep(c.occurrences.at(o - spans.begin()))))
                 out.append(c.occurrences.at(o - spans.begin()));
     }
     std::stable_sort(out.begin(), out.end(), [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
@@ -678,12 +697,8 @@ QList<CalReminder> VdirCalStore::reminders(const QString& calendarId)
 bool VdirCalStore::writeItem(Collection& c, const QString& file, const QByteArray& text, QString* error)
 {
     const QString path = itemPath(c, file);
-    QSaveFile f(path); // a temporary file in the same folder, renamed over the item
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
+    if (!writeFileAtomically(path, text, error))
         return false;
-    }
     // Keep the parsed item so the rescan that the folder change causes doesn't read it again.
     Item item{statPath(path), Ics::parse(text, own_)};
     c.items[file] = std::move(item);

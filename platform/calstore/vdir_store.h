@@ -38,9 +38,11 @@ public:
     std::optional<CalSource> defaultSource() override;
     QList<CalCollection> calendars(CalEntity entity) override;
     std::optional<CalCollection> calendar(const QString& id) override;
+    std::optional<CalCollection> defaultReminderList() override;
     std::optional<CalCollection> createCalendar(CalEntity entity, const QString& title, std::optional<QColor> color,
                                                 const QString& sourceId, QString* error) override;
-    QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds) override;
+    QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds,
+                           const EventFilter& keep = {}) override;
     CalItemKind itemKind(const QString& id) override;
     std::optional<CalEvent> event(const QString& id) override;
     std::optional<CalReminder> reminder(const QString& id) override;
@@ -108,6 +110,7 @@ private:
     void updateNames(Collection& c);
     void relistRoot(Root& root);
     void rescan(Collection& c);
+    Item readItem(const QString& path, const QByteArray& bytes, const Stamp& stamp);
     void readMetadata(Collection& c, const Root& root);
     static void deriveKinds(Collection& c);
     void index(Collection& c);

@@ -1,7 +1,9 @@
 #include "platform/notify/dbus_notifier.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QVariantMap>
 #include <cstdio>
 
@@ -9,21 +11,34 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 }
 
-DBusNotifier::DBusNotifier(QString appName) : appName_(std::move(appName)) {}
+struct DBusNotifier::Shared {
+    bool said = false;
+    int unanswered = 0;
 
-void DBusNotifier::sayOnce(const QString& why)
+    void sayOnce(const QString& why)
+    {
+        if (said)
+            return;
+        said = true;
+        std::fprintf(stderr, "wrenfield: no desktop ding: %s\n", qPrintable(why));
+    }
+};
+
+DBusNotifier::DBusNotifier(QString appName) : appName_(std::move(appName)), shared_(std::make_shared<Shared>()) {}
+
+DBusNotifier::~DBusNotifier() = default;
+
+int DBusNotifier::unanswered() const
 {
-    if (said_)
-        return;
-    said_ = true;
-    std::fprintf(stderr, "wrenfield: no desktop ding: %s\n", qPrintable(why));
+    return shared_->unanswered;
 }
 
 bool DBusNotifier::notify(const QString& title, const QString& body)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        sayOnce(QStringLiteral("there is no session D-Bus (reminders are still written to the calendar folder)"));
+        shared_->sayOnce(
+            QStringLiteral("there is no session D-Bus (reminders are still written to the calendar folder)"));
         return false;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
@@ -33,9 +48,26 @@ bool DBusNotifier::notify(const QString& title, const QString& body)
     call << appName_ << uint(0) << QStringLiteral("appointment-soon") << title << body << QStringList() << hints
          << int(-1);
     // Sent without waiting: the desktop may take its time, the program mustn't.
-    if (!bus.send(call)) {
-        sayOnce(bus.lastError().message());
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    if (watcher->isFinished() && watcher->isError()) {
+        shared_->sayOnce(watcher->error().message());
+        delete watcher;
         return false;
     }
+    ++shared_->unanswered;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [shared = shared_](QDBusPendingCallWatcher* w) {
+                         --shared->unanswered;
+                         if (w->isError()) {
+                             const QDBusError error = w->error();
+                             if (error.type() == QDBusError::ServiceUnknown)
+                                 shared->sayOnce(QStringLiteral("there is no notification service on the session "
+                                                                "D-Bus (reminders are still written to the calendar "
+                                                                "folder)"));
+                             else
+                                 shared->sayOnce(error.message());
+                         }
+                         w->deleteLater();
+                     });
     return true;
 }

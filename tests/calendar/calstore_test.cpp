@@ -243,6 +243,26 @@ TEST_F(StoreTest, ReminderWithAlarmRoundTripsAndIsRemoved)
     EXPECT_FALSE(QFile::exists(r.id));
 }
 
+TEST_F(StoreTest, TheDefaultReminderListIsTheFirstWritableCollectionHoldingToDos)
+{
+    VdirFixture::write(fx.collection("a-events") + "/.components", "VEVENT");
+    fx.collection("b-empty"); // may hold to-dos, but holds none
+    const QString feed = fx.collection("c-feed");
+    VdirFixture::write(feed + "/.components", "VTODO");
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {feed}});
+    EXPECT_FALSE(store.defaultReminderList()); // the only to-do list is a read-only subscription
+
+    const QString tasks = fx.collection("e-tasks", "Tasks");
+    VdirFixture::write(tasks + "/.components", "VTODO");
+    ASSERT_TRUE(store.defaultReminderList());
+    EXPECT_EQ(store.defaultReminderList()->id, tasks);
+
+    const QString mixed = fx.collection("d-mixed", "Mixed");
+    fx.item(mixed, "t.ics", "BEGIN:VTODO\nUID:t\nSUMMARY:Call back\nEND:VTODO\n");
+    ASSERT_TRUE(store.defaultReminderList());
+    EXPECT_EQ(store.defaultReminderList()->id, mixed);
+}
+
 TEST_F(StoreTest, AccessIsAnsweredLaterInOrderOfAsking)
 {
     VdirCalStore store(config());

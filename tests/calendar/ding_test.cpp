@@ -112,6 +112,20 @@ TEST(DingCalendars, UserCalendarsLeaveOutOursAndSortByPlainTitle)
     EXPECT_EQ(titles, QStringList({"B", "a", "b"}));
 }
 
+TEST(DingCalendars, TitlesSortByCodePointBeyondTheBasicPlane)
+{
+    World w;
+    // In UTF-16 the emoji's surrogates (D83D) come before U+FF21; by code point it comes after.
+    w.fx.collection("emoji", QString::fromUtf8("\xF0\x9F\x98\x80 Fun"));
+    w.fx.collection("wide", QString::fromUtf8("\xEF\xBC\xA1 Wide"));
+    w.fx.collection("plain", "Z plain");
+    QStringList titles;
+    for (const CalCollection& c : w.ding->allCalendars())
+        titles << c.title;
+    EXPECT_EQ(titles, QStringList({"Z plain", QString::fromUtf8("\xEF\xBC\xA1 Wide"),
+                                   QString::fromUtf8("\xF0\x9F\x98\x80 Fun")}));
+}
+
 TEST(DingCalendars, MeetingCalendarDefaultsAndChoices)
 {
     World w(false);
@@ -196,6 +210,27 @@ TEST(DingMeetings, LatestEndingRunningMeetingAndEarliestNextOne)
     const auto next = w.ding->nextMeeting(w.clock.now().addSecs(7200));
     ASSERT_TRUE(next);
     EXPECT_EQ(next->title, "Later");
+}
+
+// Busy free series (fifteen of them, every minute) fill any window with more
+// occurrences than one query hands out; the meetings among them still count.
+TEST(DingMeetings, RepeatingFreeEventsDontCrowdOutMeetings)
+{
+    World w;
+    const QString work = w.fx.collection("work", "Work");
+    for (int i = 0; i < 15; ++i)
+        w.fx.item(work, QString("free-%1.ics").arg(i),
+                  "BEGIN:VEVENT\nUID:free" + QByteArray::number(i) + "\nSUMMARY:Focus\nDTSTART:" +
+                      icsTime(w.clock.now().addDays(-3)) + "\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\n"
+                      "TRANSP:TRANSPARENT\nEND:VEVENT\n");
+    w.meeting("work", "", -300, 1800, "Review");
+    w.meeting("work", "", 21000, 22800, "Planning"); // near the end of the six hours ahead
+    const auto next = w.ding->nextMeeting(w.clock.now().addSecs(6 * 3600));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->title, "Planning");
+    const auto now = w.ding->meetingNow();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->title, "Review");
 }
 
 TEST(DingEvents, TheAppsCalendarsAreCreatedOnceInTheSyncedAccountAndFoundAgain)
@@ -359,6 +394,36 @@ TEST(DingReminders, FailuresGiveNoIdentifierAndAWarning)
         EXPECT_TRUE(a.line.startsWith("⚠️ Couldn't save reminder: ")) << a.line.toStdString();
         EXPECT_EQ(w.scheduler.pending(), 0);
     }
+}
+
+TEST(DingReminders, WhenNoListCanBeMadeTheDefaultReminderListIsUsed)
+{
+    testApp();
+    MemoryCalStore store;
+    ManualClock clock;
+    FakeScheduler scheduler(clock);
+    FakeNotifier notifier;
+    MemoryDefaults prefs;
+    Ding ding(store, prefs, clock, scheduler, notifier);
+    const CalSource account = store.addSource("Local");
+    store.refuseNewCalendars = true;
+    EXPECT_FALSE(ding.list()); // nothing to fall back on
+
+    store.addCalendar("Work", CalEntity::Events, account.id);
+    store.addCalendar("Shared chores", CalEntity::Reminders, account.id, CalType::Subscription, true);
+    const CalCollection tasks = store.addCalendar("Tasks", CalEntity::Reminders, account.id);
+    ASSERT_TRUE(ding.list());
+    EXPECT_EQ(ding.list()->id, tasks.id);
+    Answer a;
+    ding.schedule(clock.now().addSecs(60), "☕ Back to the computer", into(a));
+    World::settle();
+    ASSERT_TRUE(a.id) << a.line.toStdString();
+    EXPECT_EQ(store.reminder(*a.id)->calendarId, tasks.id);
+
+    // Once the program's own list can be made, it is.
+    store.refuseNewCalendars = false;
+    ASSERT_TRUE(ding.list());
+    EXPECT_EQ(ding.list()->title, "Wrenfield");
 }
 
 TEST(DingReminders, CancelRemovesTheReminderAndTheDesktopDingButNotEvents)

@@ -30,39 +30,80 @@ public slots:
 
 namespace {
 
-TEST(DesktopNotifierOnABus, TheDingArrivesAsANotification)
-{
-    testApp();
-    const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-    if (daemon.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed";
-    QProcess bus;
-    bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus.waitForStarted());
-    ASSERT_TRUE(bus.waitForReadyRead(5000));
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    ASSERT_FALSE(address.isEmpty());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-
+// One private session bus for the test binary (the process keeps its first
+// session bus connection).
+class DesktopNotifierOnABus : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
     {
-        FakeNotificationService service;
-        QDBusConnection serviceBus = QDBusConnection::connectToBus(address, "notification-service");
-        ASSERT_TRUE(serviceBus.isConnected());
-        ASSERT_TRUE(serviceBus.registerService("org.freedesktop.Notifications"));
-        ASSERT_TRUE(serviceBus.registerObject("/org/freedesktop/Notifications", &service,
-                                              QDBusConnection::ExportAllSlots));
-
-        DBusNotifier notifier;
-        EXPECT_TRUE(notifier.notify("☕ Back to the computer", "Wrenfield"));
+        testApp();
+        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+        if (daemon.isEmpty())
+            return;
+        bus_ = new QProcess;
+        bus_->start(daemon, {"--session", "--nofork", "--print-address=1"});
+        if (!bus_->waitForStarted() || !bus_->waitForReadyRead(5000))
+            return;
+        address_ = QString::fromUtf8(bus_->readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        if (bus_) {
+            bus_->kill();
+            bus_->waitForFinished(2000);
+        }
+        delete bus_;
+        bus_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!bus_)
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_FALSE(address_.isEmpty());
+    }
+    // Runs the event loop until `done` holds (or a generous safety limit passes).
+    static void waitFor(const std::function<bool()>& done)
+    {
         QElapsedTimer waited;
         waited.start();
-        while (service.received.isEmpty() && waited.elapsed() < 5000)
+        while (!done() && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_EQ(service.received, QStringList({"Wrenfield|☕ Back to the computer|Wrenfield"}));
-        QDBusConnection::disconnectFromBus("notification-service");
     }
-    bus.kill();
-    bus.waitForFinished(2000);
+    static inline QProcess* bus_ = nullptr;
+    static inline QString address_;
+};
+
+TEST_F(DesktopNotifierOnABus, TheDingArrivesAsANotification)
+{
+    FakeNotificationService service;
+    QDBusConnection serviceBus = QDBusConnection::connectToBus(address_, "notification-service");
+    ASSERT_TRUE(serviceBus.isConnected());
+    ASSERT_TRUE(serviceBus.registerService("org.freedesktop.Notifications"));
+    ASSERT_TRUE(
+        serviceBus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+
+    DBusNotifier notifier;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(notifier.notify("☕ Back to the computer", "Wrenfield"));
+    waitFor([&] { return !service.received.isEmpty() && notifier.unanswered() == 0; });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(service.received, QStringList({"Wrenfield|☕ Back to the computer|Wrenfield"}));
+    serviceBus.unregisterService("org.freedesktop.Notifications");
+    QDBusConnection::disconnectFromBus("notification-service");
+}
+
+TEST_F(DesktopNotifierOnABus, WithoutANotificationServiceThatIsSaidOnce)
+{
+    DBusNotifier notifier;
+    testing::internal::CaptureStderr();
+    notifier.notify("☕ Back to the computer", "Wrenfield");
+    notifier.notify("🚶 Walk", "Wrenfield");
+    waitFor([&] { return notifier.unanswered() == 0; });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(notifier.unanswered(), 0);
+    EXPECT_EQ(err, "wrenfield: no desktop ding: there is no notification service on the session D-Bus (reminders "
+                   "are still written to the calendar folder)\n");
 }
 
 } // namespace

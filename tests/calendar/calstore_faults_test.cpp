@@ -1,0 +1,169 @@
+// The calendar store under faults: a disk that refuses writes, hostile lines
+// and files that are no regular files.
+#include "platform/calstore/ics_codec.h"
+#include "platform/calstore/ics_lines.h"
+#include "platform/calstore/vdir_store.h"
+#include "vdir_fixture.h"
+
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+
+const QByteArray kEvent =
+    "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n";
+
+// Runs `body` in a child process whose files may grow to `limit` bytes, as on a
+// nearly full disk (a write past it fails with EFBIG). Gives the child's exit code.
+int withFileSizeLimit(rlim_t limit, const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+class StoreFaults : public ::testing::Test {
+protected:
+    void SetUp() override { testApp(); }
+    VdirFixture fx;
+    VdirConfig config() const { return VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}}; }
+};
+
+// Exit codes of the child: 0 refused with a reason, 1 said saved, 2 refused without a reason.
+int refusal(bool saved, const QString& error) { return saved ? 1 : error.isEmpty() ? 2 : 0; }
+
+TEST_F(StoreFaults, ASaveTheDiskRefusesFailsAndLeavesTheOldFileWhole)
+{
+    const QString work = fx.collection("work", "Work");
+    const QString path = fx.item(work, "a.ics", kEvent);
+    const QByteArray before = VdirFixture::read(path);
+    VdirCalStore store(config());
+    // The old file is well within the limit, the new one past it: written in
+    // one go, or held in the writer's buffer until the end.
+    for (const qsizetype notes : {64 * 1024, 8 * 1024}) {
+        auto e = store.event(path);
+        ASSERT_TRUE(e);
+        e->notes = QString(notes, u'n');
+        const int code = withFileSizeLimit(4 * 1024, [&] {
+            QString error;
+            const bool saved = store.saveEvent(*e, &error);
+            return refusal(saved, error);
+        });
+        EXPECT_EQ(code, 0) << notes << " bytes of notes; 1: said saved, 2: refused without a reason";
+        EXPECT_EQ(VdirFixture::read(path), before) << notes;
+        EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"a.ics", "displayname"})) << "a temporary file left";
+    }
+}
+
+TEST_F(StoreFaults, ANewCalendarWhoseSettingsCantBeWrittenIsNotMade)
+{
+    VdirCalStore store(config());
+    const int code = withFileSizeLimit(0, [&] {
+        QString error;
+        const bool made = bool(store.createCalendar(CalEntity::Events, "Wrenfield", QColor(Qt::red), fx.root(), &error));
+        return refusal(made, error);
+    });
+    EXPECT_EQ(code, 0) << "1: said made, 2: refused without a reason";
+    EXPECT_TRUE(QDir(fx.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(StoreFaults, AnItemWithAnOverlongLineIsLeftUnreadAndSaidOnce)
+{
+    const QString work = fx.collection("work", "Work");
+    const QString hostile = fx.item(work, "hostile.ics",
+                                    "BEGIN:VEVENT\nUID:h\nSUMMARY:Hostile\nDTSTART:20260302T100000Z\nDURATION:PT1H\n"
+                                    "DESCRIPTION:" + QByteArray(2 * 1024 * 1024, 'x') + "\nEND:VEVENT\n");
+    fx.item(work, "a.ics", kEvent);
+    // A long line below the limit, folded by its writer, is read whole.
+    QByteArray notes;
+    for (int i = 0; i < 20000; ++i)
+        notes += "é-" + QByteArray::number(i);
+    QByteArray folded = "DESCRIPTION:" + notes;
+    for (qsizetype at = 60; at < folded.size(); at += 63)
+        folded.insert(at, "\n ");
+    fx.item(work, "long.ics",
+            "BEGIN:VEVENT\nUID:l\nSUMMARY:Long\nDTSTART:20260302T120000Z\nDURATION:PT1H\n" + folded + "\nEND:VEVENT\n");
+
+    testing::internal::CaptureStderr();
+    VdirCalStore store(config());
+    const QDateTime from = utc("2026-03-02T00:00:00Z"), to = utc("2026-03-03T00:00:00Z");
+    QStringList titles;
+    for (const CalEvent& e : store.events(from, to, {work}))
+        titles << e.title;
+    // Another file arrives: the unchanged hostile one is not read (or said) again.
+    fx.item(work, "b.ics", QByteArray(kEvent).replace("UID:a", "UID:b"));
+    EXPECT_EQ(store.events(from, to, {work}).size(), 3);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(titles, QStringList({"A", "Long"}));
+    EXPECT_EQ(store.event(work + "/long.ics")->notes, QString::fromUtf8(notes));
+    EXPECT_FALSE(store.event(hostile));
+    EXPECT_EQ(err, "wrenfield: calendar item left unread: " + hostile.toStdString() +
+                       " has a line longer than 1048576 bytes\n");
+}
+
+TEST(IcsLines, LinesAreUnfoldedAndMeasuredBeforeTheParserSeesThem)
+{
+    struct Case {
+        const char* what;
+        QByteArray description; // the property as written
+        QString notes;          // as read
+    };
+    const Case cases[] = {
+        {"folded with a space", "DESCRIPTION:ab\r\n cd", "abcd"},
+        {"folded with a tab", "DESCRIPTION:ab\r\n\tcd", "abcd"},
+        {"bare line feeds", "DESCRIPTION:ab\n cd", "abcd"},
+        {"a blank kept inside", "DESCRIPTION:ab\r\n  cd", "ab cd"},
+        {"multi-byte text across a fold", "DESCRIPTION:" + QString(300, u'☕').toUtf8(), QString(300, u'☕')},
+    };
+    for (const Case& c : cases) {
+        const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260302T100000Z\r\n" +
+                                c.description + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const IcsItem item = Ics::parse(text, {});
+        ASSERT_EQ(item.kind, CalItemKind::Event) << c.what;
+        EXPECT_EQ(item.event.notes, c.notes) << c.what;
+        const auto lines = IcsLines::refolded(text);
+        ASSERT_TRUE(lines) << c.what;
+        for (const QByteArray& line : lines->split('\n'))
+            EXPECT_LE(line.size(), 75 + 1 + 3) << c.what; // CR, and a UTF-8 sequence finished past the width
+    }
+    // The limit is on the unfolded line, however its writer folded it.
+    const QByteArray atLimit = "DESCRIPTION:" + QByteArray(IcsLines::kMaxLineBytes - 12, 'x');
+    QByteArray pastLimitFolded = atLimit + 'x';
+    for (qsizetype at = 70; at < pastLimitFolded.size(); at += 72)
+        pastLimitFolded.insert(at, "\r\n ");
+    EXPECT_TRUE(IcsLines::refolded("BEGIN:VEVENT\r\n" + atLimit + "\r\nEND:VEVENT\r\n"));
+    EXPECT_FALSE(IcsLines::refolded("BEGIN:VEVENT\r\n" + pastLimitFolded + "\r\nEND:VEVENT\r\n"));
+}
+
+TEST_F(StoreFaults, APipeNamedLikeAnItemIsPassedOverWithoutWaiting)
+{
+    const QString work = fx.collection("work", "Work");
+    fx.item(work, "a.ics", kEvent);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work + "/early.ics").constData(), 0600), 0);
+    VdirCalStore store(config());
+    const QDateTime from = utc("2026-03-02T00:00:00Z"), to = utc("2026-03-03T00:00:00Z");
+    EXPECT_EQ(store.events(from, to, {work}).size(), 1);
+    // One made while the store watches the folder is looked at by its name.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work + "/late.ics").constData(), 0600), 0);
+    EXPECT_EQ(store.events(from, to, {work}).size(), 1);
+    EXPECT_EQ(store.itemKind(work + "/late.ics"), CalItemKind::None);
+}
+
+} // namespace
