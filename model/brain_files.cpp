@@ -56,7 +56,7 @@ void Brain::writeListFile(const QString &name, const std::optional<QByteArray> &
     if (!bytes) return;  // not encodable: the file keeps its old content
     const QString path = file(name);
     if (unreadable) {
-        if (QFileInfo::exists(path) && !SafeFiles::setAside(path)) {
+        if (QFileInfo::exists(path) && !SafeFiles::setAside(path, now())) {
             complain(QStringLiteral("%1 could not be read at start and could not be copied aside; "
                                     "it is left as it is and today's changes are not saved to it")
                          .arg(path));
@@ -76,7 +76,7 @@ Brain::CatalogRead Brain::catalogRead() const {
     QFileInfo fi(path);
     if (!fi.exists()) {
         // Written once and kept as what the file now holds: no need to read it back.
-        const Catalog starter = Engine::starterCatalog();
+        const Catalog starter = Engine::starterCatalog(now());
         const auto bytes = encodeCatalog(starter);
         if (bytes && SafeFiles::writeAtomic(path, *bytes)) {
             fi.refresh();
@@ -86,7 +86,7 @@ Brain::CatalogRead Brain::catalogRead() const {
     }
     const FileStamp stamp{fi.lastModified(), fi.size()};
     if (catalogCache_ && catalogCache_->stamp == stamp) return {catalogCache_->catalog, false};
-    if (brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp) return {Engine::starterCatalog(), true};
+    if (brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp) return {Engine::starterCatalog(now()), true};
 
     const auto bytes = SafeFiles::readAll(path);
     auto c = bytes ? decodeCatalog(*bytes) : std::nullopt;
@@ -96,9 +96,9 @@ Brain::CatalogRead Brain::catalogRead() const {
     }
     // Unusable: keep a copy of this version of the file (each new breakage gets
     // its own copy), leave the file alone, and stand in the starter catalog.
-    if (fi.isFile()) SafeFiles::setAside(path);
+    if (fi.isFile()) SafeFiles::setAside(path, now());
     brokenCatalogStamp_ = stamp;
-    return {Engine::starterCatalog(), true};
+    return {Engine::starterCatalog(now()), true};
 }
 
 bool Brain::writeCatalog(const Catalog &c) const {
@@ -112,7 +112,7 @@ bool Brain::writeCatalog(const Catalog &c) const {
         const bool cachedGood = catalogCache_ && catalogCache_->stamp == stamp;
         if (!copied && !cachedGood) {
             const auto old = SafeFiles::readAll(path);
-            if (!usable(old ? decodeCatalog(*old) : std::nullopt) && !SafeFiles::setAside(path)) {
+            if (!usable(old ? decodeCatalog(*old) : std::nullopt) && !SafeFiles::setAside(path, now())) {
                 complain(QStringLiteral("%1 cannot be used and could not be copied aside; it was not replaced")
                              .arg(path));
                 return false;

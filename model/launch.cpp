@@ -1,5 +1,6 @@
 #include "model/launch.h"
 
+#include "platform/core/clock.h"
 #include "platform/defaults/json_file_defaults.h"
 #include "platform/defaults/memory_defaults.h"
 
@@ -52,7 +53,7 @@ const std::optional<QString> &sandbox() { return launchArgs().sandbox; }
 std::unique_ptr<DefaultsStore> openLaunchDefaults(const LaunchArgs &args, QString *error) {
     const QString suite = args.sandbox ? kSandboxSuite : kDefaultsSuite;
     QString why;
-    auto store = JsonFileDefaults::open(defaultsSuitePath(suite), &why);
+    auto store = JsonFileDefaults::open(defaultsSuitePath(suite), SystemClock().now(), &why);
     if (store) {
         if (store->setAsidePath() && error)
             *error = QStringLiteral("the settings file was damaged; a copy was kept at %1").arg(*store->setAsidePath());

@@ -105,7 +105,7 @@ std::optional<DefaultsValue> decode(const QJsonValue &entry) {
 
 }  // namespace
 
-std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, QString *error) {
+std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, const QDateTime &now, QString *error) {
     auto fail = [error](const QString &why) {
         if (error) *error = why;
         return std::unique_ptr<JsonFileDefaults>();
@@ -120,7 +120,7 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, QS
     const auto bytes = SafeFiles::readAll(path);
     if (!bytes) return fail(QStringLiteral("cannot read %1").arg(path));
     if (!store->load(*bytes)) {
-        store->setAside_ = SafeFiles::setAside(path);
+        store->setAside_ = SafeFiles::setAside(path, now);
         if (!store->setAside_)
             return fail(QStringLiteral("%1 is damaged and could not be copied aside").arg(path));
         store->values_.clear();

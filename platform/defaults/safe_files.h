@@ -19,7 +19,8 @@ bool writeAtomic(const QString &path, const QByteArray &bytes);
 // "history.broken.json"); when that name is taken, as
 // "<base>.broken-<yyyyMMdd-HHmmss>[-n].<ext>". Returns the copy's path, or
 // nothing when there was no file or the copy failed. The file itself stays.
-std::optional<QString> setAside(const QString &path, const QDateTime &now = QDateTime::currentDateTime());
+// `now` (local time) dates the second name.
+std::optional<QString> setAside(const QString &path, const QDateTime &now);
 
 // The name "<base>.broken.<ext>" that setAside tries first.
 QString brokenName(const QString &path);
