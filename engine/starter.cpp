@@ -250,9 +250,9 @@ QStringList starterChecklist()
 
 }  // namespace
 
-Catalog Engine::starterCatalog()
+Catalog Engine::starterCatalog(const QDateTime &now)
 {
-    const LatLon place = guessedLocation();
+    const LatLon place = guessedLocation(QTimeZone::systemTimeZone(), now);
     Catalog c;
     c.latitude = place.lat;
     c.longitude = place.lon;
@@ -283,14 +283,9 @@ Catalog Engine::starterCatalog()
     return c;
 }
 
-Catalog Engine::freshCatalog()
+Catalog Engine::freshCatalog(const QDateTime &now)
 {
-    return starterCatalog();
-}
-
-Engine::LatLon Engine::guessedLocation()
-{
-    return guessedLocation(QTimeZone::systemTimeZone(), QDateTime::currentDateTimeUtc());
+    return starterCatalog(now);
 }
 
 Engine::LatLon Engine::guessedLocation(const QTimeZone &zone, const QDateTime &now)

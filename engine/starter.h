@@ -16,16 +16,15 @@ struct LatLon {
     double lon = 0.0;
 };
 
-// The complete starter catalog: the guessed location, a flat horizon, day 8–22,
-// five group rules, ten category rules, 33 activities and seven checklist items.
-Catalog starterCatalog();
+// The complete starter catalog: the location guessed from the system zone at
+// `now`, a flat horizon, day 8–22, five group rules, ten category rules,
+// 33 activities and seven checklist items.
+Catalog starterCatalog(const QDateTime &now);
 // The same; the name the settings window uses to restore the starter list.
-Catalog freshCatalog();
+Catalog freshCatalog(const QDateTime &now);
 
-// A place guessed from the clock: latitude 40, longitude = the system zone's
-// standard (non-daylight-saving) offset in hours × 15, clamped to −180 … 180.
-LatLon guessedLocation();
-// The same for a given zone and instant.
+// A place guessed from the clock: latitude 40, longitude = the zone's standard
+// (non-daylight-saving) offset at `now` in hours × 15, clamped to −180 … 180.
 LatLon guessedLocation(const QTimeZone &zone, const QDateTime &now);
 
 // The starter catalog's morning checklist (seven items), used when a catalog has none.

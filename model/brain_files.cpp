@@ -26,14 +26,14 @@ void complain(const QString &text) { std::fprintf(stderr, "wrenfield: %s\n", qPr
 // the user is told where the copy is and what stands in (`standIn`). When the
 // copy fails, `unreadable` stays set so that no save replaces the file.
 template <class Decode>
-auto loadList(const QString &path, Decode decode, bool &unreadable, const QString &standIn)
+auto loadList(const QString &path, Decode decode, bool &unreadable, const QString &standIn, const QDateTime &now)
     -> decltype(decode(QByteArray())) {
     const BoundedRead::Result read = SafeFiles::read(path);
     if (read.status == BoundedRead::Result::Status::missing) return std::nullopt;
     auto list = read.ok() ? decode(read.bytes) : std::nullopt;
     if (list) return list;
     const QString why = read.ok() ? QStringLiteral("it does not decode") : read.reason;
-    if (const auto copy = SafeFiles::setAside(path)) {
+    if (const auto copy = SafeFiles::setAside(path, now)) {
         complain(QStringLiteral("%1 cannot be read (%2); a copy is kept at %3, and %4")
                      .arg(path, why, *copy, standIn));
     } else {
@@ -56,14 +56,15 @@ QString Brain::allowURL() const { return file(QStringLiteral("allowlist.json"));
 // ---- loading at start -------------------------------------------------------------------
 
 void Brain::loadFiles() {
+    const QDateTime now = clock_.now();
     if (auto h = loadList(historyURL(), decodeHistory, historyUnreadable_,
-                          QStringLiteral("the break history starts empty")))
+                          QStringLiteral("the break history starts empty"), now))
         history_ = *h;
     if (auto w = loadList(workURL(), decodeWorkSessions, workUnreadable_,
-                          QStringLiteral("the work sessions start empty")))
+                          QStringLiteral("the work sessions start empty"), now))
         work_ = *w;
-    if (auto t = loadList(todosURL(), decodeTodos, todosUnreadable_, QStringLiteral("the to-do list starts empty"))) {
-        const QDateTime now = clock_.now();
+    if (auto t = loadList(todosURL(), decodeTodos, todosUnreadable_, QStringLiteral("the to-do list starts empty"),
+                          now)) {
         for (const DailyTodo &todo : *t)
             if (!todo.isDone || cal_.sameDay(todo.completedAt.value_or(todo.createdAt), now)) todos_.append(todo);
     }
@@ -73,7 +74,7 @@ void Brain::writeListFile(const QString &name, const std::optional<QByteArray> &
     if (!bytes) return;  // not encodable: the file keeps its old content
     const QString path = file(name);
     if (unreadable) {
-        if (QFileInfo::exists(path) && !SafeFiles::setAside(path)) {
+        if (QFileInfo::exists(path) && !SafeFiles::setAside(path, now())) {
             SaveReports::failed(path, QStringLiteral("it could not be read at start and could not be copied aside, "
                                                      "so it is left as it is"));
             return;
@@ -92,7 +93,7 @@ Brain::CatalogRead Brain::catalogRead() const {
     QFileInfo fi(path);
     if (!fi.exists()) {
         // Written once and kept as what the file now holds: no need to read it back.
-        const Catalog starter = Engine::starterCatalog();
+        const Catalog starter = Engine::starterCatalog(now());
         const auto bytes = encodeCatalog(starter);
         if (bytes && SafeFiles::writeAtomic(path, *bytes)) {
             fi.refresh();
@@ -102,7 +103,7 @@ Brain::CatalogRead Brain::catalogRead() const {
     }
     const FileStamp stamp{fi.lastModified(), fi.size()};
     if (catalogCache_ && catalogCache_->stamp == stamp) return {catalogCache_->catalog, false};
-    if (brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp) return {Engine::starterCatalog(), true};
+    if (brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp) return {Engine::starterCatalog(now()), true};
 
     const BoundedRead::Result read = SafeFiles::read(path);
     auto c = read.ok() ? decodeCatalog(read.bytes) : std::nullopt;
@@ -116,7 +117,7 @@ Brain::CatalogRead Brain::catalogRead() const {
     const QString why = !read.ok() ? read.reason
                         : c        ? QStringLiteral("it holds no activities")
                                    : QStringLiteral("it does not decode");
-    if (const auto copy = SafeFiles::setAside(path))
+    if (const auto copy = SafeFiles::setAside(path, now()))
         complain(QStringLiteral("%1 cannot be used (%2); a copy is kept at %3, and the starter catalog stands in "
                                 "until the file is fixed")
                      .arg(path, why, *copy));
@@ -125,7 +126,7 @@ Brain::CatalogRead Brain::catalogRead() const {
                                 "in until the file is fixed")
                      .arg(path, why));
     brokenCatalogStamp_ = stamp;
-    return {Engine::starterCatalog(), true};
+    return {Engine::starterCatalog(now()), true};
 }
 
 bool Brain::writeCatalog(const Catalog &c) const {
@@ -139,7 +140,7 @@ bool Brain::writeCatalog(const Catalog &c) const {
         const bool cachedGood = catalogCache_ && catalogCache_->stamp == stamp;
         if (!copied && !cachedGood) {
             const auto old = SafeFiles::readAll(path);
-            if (!usable(old ? decodeCatalog(*old) : std::nullopt) && !SafeFiles::setAside(path)) {
+            if (!usable(old ? decodeCatalog(*old) : std::nullopt) && !SafeFiles::setAside(path, now())) {
                 complain(QStringLiteral("%1 cannot be used and could not be copied aside; it was not replaced")
                              .arg(path));
                 return false;

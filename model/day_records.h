@@ -37,7 +37,7 @@ struct DailyTodo {
     QString title;
     bool isDone = false;
     bool isPinned = false;
-    QDateTime createdAt = QDateTime::currentDateTimeUtc();
+    QDateTime createdAt; // set by whoever adds the to-do, from its clock
     std::optional<QDateTime> completedAt;
 
     // A random UUID, lower case, 36 characters with hyphens.

@@ -15,18 +15,17 @@ struct AgentRunwayState {
     QStringList activeAgents;
     qint64 estimatedRunwayMinutes = 25;
     std::optional<QString> reason;
-    QDateTime updatedAt = QDateTime::currentDateTimeUtc();
+    QDateTime updatedAt; // null until a reading dates it
 
-    // The idle default: idle, no agents, 25 minutes, no reason, updated now.
+    // Idle, no agents, 25 minutes, no reason, not dated.
     AgentRunwayState() = default;
-    AgentRunwayState(AgentStatus status, QStringList activeAgents, qint64 estimatedRunwayMinutes = 25,
-                     std::optional<QString> reason = std::nullopt,
-                     QDateTime updatedAt = QDateTime::currentDateTimeUtc())
+    AgentRunwayState(AgentStatus status, QStringList activeAgents, qint64 estimatedRunwayMinutes,
+                     std::optional<QString> reason, const QDateTime &updatedAt)
         : status(status), activeAgents(std::move(activeAgents)),
           estimatedRunwayMinutes(estimatedRunwayMinutes), reason(std::move(reason)),
           updatedAt(updatedAt.toUTC()) {}
 
-    // The idle default with a given "now" (for code that runs on a fake clock).
+    // The idle default, updated at `now`.
     static AgentRunwayState idleAt(const QDateTime &now);
 
     QJsonObject toJson() const;

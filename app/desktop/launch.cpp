@@ -1,5 +1,6 @@
 #include "app/desktop/launch.h"
 
+#include "platform/core/clock.h"
 #include "platform/defaults/json_file_defaults.h"
 #include "platform/defaults/memory_defaults.h"
 
@@ -82,7 +83,7 @@ const std::optional<QString> &sandbox() { return launchArgs().sandbox; }
 
 std::unique_ptr<DefaultsStore> openLaunchDefaults(const LaunchArgs &args, QString *error) {
     QString why;
-    auto store = JsonFileDefaults::open(launchDefaultsPath(args), &why);
+    auto store = JsonFileDefaults::open(launchDefaultsPath(args), SystemClock().now(), &why);
     if (store) {
         if (store->setAsidePath() && error)
             *error = QStringLiteral("the settings file was damaged; a copy was kept at %1").arg(*store->setAsidePath());

@@ -2,7 +2,7 @@
 // about 30 breaks, answered at once. Reports the time of one tick (mean, p99,
 // max; all ticks and the ungated ones, whose whole second is not a multiple
 // of 3) and the resident memory before and after the day.
-#include "../../tests/app/day_rig.h"
+#include "../../tests/support/day_rig.h"
 
 #include <benchmark/benchmark.h>
 

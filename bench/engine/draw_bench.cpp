@@ -30,14 +30,14 @@ struct Setup {
 
     Setup()
     {
-        catalog = Engine::starterCatalog();
+        now = QDateTime(QDate(2024, 6, 12), QTime(14, 40), cal.zone()).toUTC();
+        catalog = Engine::starterCatalog(now);
         const QList<Activity> base = catalog.activities;
         for (int i = 0; catalog.activities.size() < 200; ++i) {
             Activity a = base[i % base.size()];
             a.id += QStringLiteral("-%1").arg(i / base.size() + 2);
             catalog.activities.append(a);
         }
-        now = QDateTime(QDate(2024, 6, 12), QTime(14, 40), cal.zone()).toUTC();
         const QDateTime firstDay = cal.startOfDay(now).addDays(-44);
         for (int day = 0; day < 45; ++day) {
             for (int k = 0; k < 14; ++k) {

@@ -27,9 +27,9 @@ public:
 
 void BM_CatalogUnchangedFile(benchmark::State &state) {
     QTemporaryDir tmp;
-    SafeFiles::writeAtomic(QDir(tmp.path()).filePath("activities.json"), *encodeCatalog(Engine::starterCatalog()));
-    MemoryDefaults store;
     StillClock clock;
+    SafeFiles::writeAtomic(QDir(tmp.path()).filePath("activities.json"), *encodeCatalog(Engine::starterCatalog(clock.t)));
+    MemoryDefaults store;
     NoDing ding;
     Brain b(store, tmp.path(), clock, ding);
     b.catalog();
@@ -39,7 +39,7 @@ BENCHMARK(BM_CatalogUnchangedFile)->Unit(benchmark::kMicrosecond);
 
 // For comparison: reading and decoding the same file every time.
 void BM_CatalogDecodeEveryTime(benchmark::State &state) {
-    const QByteArray bytes = *encodeCatalog(Engine::starterCatalog());
+    const QByteArray bytes = *encodeCatalog(Engine::starterCatalog(StillClock().t));
     for (auto _ : state) benchmark::DoNotOptimize(decodeCatalog(bytes));
 }
 BENCHMARK(BM_CatalogDecodeEveryTime)->Unit(benchmark::kMicrosecond);
@@ -68,7 +68,7 @@ BENCHMARK(BM_LockFullHistory)->Unit(benchmark::kMicrosecond);
 
 void BM_RoomStats50x1000(benchmark::State &state) {
     QTemporaryDir tmp;
-    Catalog c = Engine::starterCatalog();
+    Catalog c = Engine::starterCatalog(StillClock().t);
     c.activities.clear();
     for (int r = 0; r < 50; ++r) {
         Activity a;

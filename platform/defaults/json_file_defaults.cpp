@@ -105,7 +105,7 @@ std::optional<DefaultsValue> decode(const QJsonValue &entry) {
 
 }  // namespace
 
-std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, QString *error) {
+std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, const QDateTime &now, QString *error) {
     auto fail = [error](const QString &why) {
         if (error) *error = why;
         return std::unique_ptr<JsonFileDefaults>();
@@ -122,7 +122,7 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, QS
     const bool tooLarge = read.status == BoundedRead::Result::Status::tooLarge;
     if (!read.ok() && !tooLarge) return fail(QStringLiteral("cannot read %1 (%2)").arg(path, read.reason));
     if (tooLarge || !store->load(read.bytes)) {
-        store->setAside_ = SafeFiles::setAside(path);
+        store->setAside_ = SafeFiles::setAside(path, now);
         if (!store->setAside_)
             return fail(QStringLiteral("%1 is damaged and could not be copied aside").arg(path));
         store->values_.clear();

@@ -17,8 +17,8 @@ public:
     // aside ("<name>.broken.json") and the store
     // starts empty; the copy's path is in setAsidePath(). Returns nothing, with
     // a reason in `error`, when the folder cannot be made or written to, or the
-    // file cannot be read.
-    static std::unique_ptr<JsonFileDefaults> open(const QString &path, QString *error = nullptr);
+    // file cannot be read. `now` dates the copy when the plain name is taken.
+    static std::unique_ptr<JsonFileDefaults> open(const QString &path, const QDateTime &now, QString *error = nullptr);
 
     // Reads a suite file without creating anything (for taking over values from
     // an older suite). Nothing when the file is missing or unreadable.

@@ -32,7 +32,8 @@ bool writeAtomic(const QString &path, const QByteArray &bytes);
 // kept in such a copy is not copied again: that copy's path is returned.
 // Returns the copy's path, or nothing when there was no regular file or the
 // copy failed. The file itself stays.
-std::optional<QString> setAside(const QString &path, const QDateTime &now = QDateTime::currentDateTime());
+// `now` (local time) dates the second name.
+std::optional<QString> setAside(const QString &path, const QDateTime &now);
 
 // The name "<base>.broken.<ext>" that setAside tries first.
 QString brokenName(const QString &path);

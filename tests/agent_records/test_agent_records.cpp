@@ -31,12 +31,14 @@ TEST(WorkMode, RawTextsAreExactAndUnknownCountsAsElastic) {
 }
 
 TEST(AgentRunwayState, IdleDefault) {
-    const AgentRunwayState s;
+    const QDateTime now(QDate(2026, 3, 9), QTime(8, 0), QTimeZone("Europe/Berlin"));
+    const AgentRunwayState s = AgentRunwayState::idleAt(now);
     EXPECT_EQ(s.status, AgentStatus::idle);
     EXPECT_TRUE(s.activeAgents.isEmpty());
     EXPECT_EQ(s.estimatedRunwayMinutes, 25);
     EXPECT_FALSE(s.reason.has_value());
-    EXPECT_LE(qAbs(s.updatedAt.secsTo(QDateTime::currentDateTimeUtc())), 5);
+    EXPECT_EQ(s.updatedAt, now);
+    EXPECT_EQ(s.updatedAt.timeSpec(), Qt::UTC);
 }
 
 TEST(AgentRunwayState, RoundTripAndOptionalReason) {

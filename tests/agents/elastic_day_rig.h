@@ -5,46 +5,24 @@
 // (fakes, or the real X11 ones under Xvfb).
 
 #include "agents/watcher/microwave_agent_watcher.h"
-#include "app/app_delegate.h"
-#include "fake_calendar_bridge.h"
-#include "fake_idle_time.h"
+#include "day_rig.h"
 #include "fake_input_sources.h"
-#include "fake_keep_awake.h"
-#include "fake_manual_clock.h"
-#include "fake_overlay.h"
 #include "fake_random.h"
-#include "fake_scheduler.h"
-#include "fake_sounds.h"
-#include "fake_warning_panel.h"
-#include "platform/defaults/memory_defaults.h"
 #include "transcript_fixture.h"
-#include "borrowed.h"
-
-#include <QTimeZone>
 
 #include <functional>
 #include <memory>
 
 inline const QByteArray kToolUse = R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"Bash"}]}})" "\n";
 
-struct ElasticDay {
-    QTemporaryDir appDir;
+// The whole-day rig with the real agent watcher in place of the fake one, a
+// random source that always says 0, the morning done and the program launched.
+struct ElasticDay : DayRig {
     TranscriptHome home;
-    ManualClock clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0), QTimeZone("Europe/Berlin")).toUTC()};
-    FakeScheduler scheduler{clock};
-    FixedRandom random;
-    FakeSounds sounds;
-    FakeKeepAwake keepAwake;
-    FakeIdleTime idle;
-    MemoryDefaults defaults;
-    FakeCalendarBridge ding;
-    FakeOverlay overlay;
-    FakeWarningPanel panel;
+    FixedRandom fixedRandom;
     FakeKeyDownCounter *keys = nullptr;  // set when the rig runs on fakes
     FakeFrontmostApp *front = nullptr;
-    std::shared_ptr<MicrowaveAgentWatcher> watcher;
-    std::unique_ptr<Brain> brain;
-    std::unique_ptr<AppDelegate> app;
+    std::shared_ptr<MicrowaveAgentWatcher> microwave;
 
     struct FakeInputs {
         FakeKeyDownCounter *keys;
@@ -66,20 +44,11 @@ struct ElasticDay {
     }
 
     explicit ElasticDay(InputSources sources) {
-        ding.now = [this] { return clock.now(); };
-        defaults.setBool("setupDone", true);
-        const Cal cal(QTimeZone("Europe/Berlin"));
-        defaults.setString("morningDay", cal.dayKey(clock.now()));
-        watcher = std::make_shared<MicrowaveAgentWatcher>(appDir.path(), home.home(), false, std::move(sources));
-        brain = std::make_unique<Brain>(defaults, appDir.path(), clock, ding, 60.0, cal);
-        AppNeighbours n;
-        n.overlay = [this](AppActions &) { return borrowed<BreakOverlay>(overlay); };
-        n.warningPanel = [this] { return borrowed<WarningPanel>(panel); };
-        n.agentWatcher = [this] { return std::static_pointer_cast<AgentWatcher>(watcher); };
-        app = std::make_unique<AppDelegate>(*brain, ding, AppPlatform{clock, scheduler, random, sounds, keepAwake, idle}, n);
-        LaunchOptions o;
-        o.sandbox = true;
-        app->launch(o);
+        morningDone();
+        microwave = std::make_shared<MicrowaveAgentWatcher>(dir.path(), home.home(), false, std::move(sources));
+        neighbours.agentWatcher = [this] { return std::static_pointer_cast<AgentWatcher>(microwave); };
+        randomSource = &fixedRandom;
+        start();
     }
 
     // Runs the day for up to `seconds` in half-second ticks, the agent writing

@@ -26,7 +26,7 @@ TEST(ElasticDay, WatchedAgentRunSendsTheUserOnARunwaySizedBreak) {
         {"an override running 90 more minutes: 45 minutes",
          [](ElasticDay &d) {
              static const QDateTime until = d.clock.now().addSecs(90 * 60);
-             QFile f(d.appDir.path() + "/runway-override.json");
+             QFile f(d.dir.path() + "/runway-override.json");
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(R"({"agent":"codex","reason":"Long run","createdAt":"2026-12-14T08:00:00Z","expiresAt":")" +
                      until.toString(Qt::ISODate).toUtf8() + "\"}");

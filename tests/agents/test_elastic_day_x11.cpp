@@ -19,7 +19,7 @@ TEST(ElasticDayUnderX11, RealKeysOpenTheBlockAndWatchingATerminalEndsIt) {
     ElasticDay d(std::move(sources));
     d.scheduler.advance(1);
     ASSERT_EQ(d.brain->stage(), Stage::workReady);
-    EXPECT_TRUE(d.watcher->watchingSurface());
+    EXPECT_TRUE(d.microwave->watchingSurface());
 
     // Real typing opens the work block.
     ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "5", "steering"}), 0);

@@ -132,6 +132,23 @@ TEST(MendedFaults, ALateReminderAnswerAfterTheFinishIsRemovedNotKept)
     EXPECT_TRUE(rig.ding.reminders.isEmpty());
 }
 
+TEST(MendedFaults, TheStartReminderStaysTwoMinutesAfterItWasSaved)
+{
+    DayRig rig;
+    rig.startClassicBlock();
+    toBreak(rig);
+    rig.run(30); // the answers come late: the two minutes count from the answer
+    rig.ding.answerReminders();
+    const QString endDing = *rig.b().reminderID();
+    ASSERT_EQ(rig.ding.reminders.size(), 2);
+    rig.run(119.5);
+    EXPECT_TRUE(rig.ding.cancelled.isEmpty()) << "removed before two minutes were up";
+    rig.run(0.5);
+    ASSERT_EQ(rig.ding.cancelled.size(), 1);
+    EXPECT_NE(rig.ding.cancelled.first(), endDing) << "the end ding stays";
+    EXPECT_EQ(rig.ding.reminders.keys(), QStringList{endDing});
+}
+
 TEST(MendedFaults, AnExtensionBeforeTheFirstAnswerLeavesOneCancellableDing)
 {
     DayRig rig;

@@ -98,6 +98,25 @@ TEST(Tick, RelayStepEveryEightSecondsAtWorkAndFourOnTheBreakSide)
     EXPECT_EQ(rig.relay.count("sync"), before + 1) << "a moved head asks for a full sync";
 }
 
+TEST(Tick, TheFirstFourSecondsOfEveryThirtyTwoAreAFullSyncRound)
+{
+    // Nothing waits in the outbox and the head has not moved: only the clock
+    // decides between the full round and the head check.
+    const qint64 w32 = kW0 - kW0 % 32;
+    const struct {
+        qint64 w;
+        bool full;
+    } cases[] = {{w32, true}, {w32 + 3, true}, {w32 + 4, false}, {w32 + 31, false}, {w32 + 32, true}};
+    for (const auto& c : cases) {
+        DayRig rig(at(c.w, 400));
+        rig.morningDone();
+        rig.make();
+        rig.app->tick();
+        EXPECT_EQ(rig.relay.count("sync"), c.full ? 1 : 0) << "W mod 32 = " << c.w % 32;
+        EXPECT_EQ(rig.relay.count("pollHead"), c.full ? 0 : 1) << "W mod 32 = " << c.w % 32;
+    }
+}
+
 TEST(Tick, ClassicBlockEndWaitsForAMeetingAndWarnsOnlyOnce)
 {
     DayRig rig(berlin(2026, 12, 14, 10, 0));
@@ -136,6 +155,37 @@ TEST(Tick, ClassicWrapUpWarningThreshold)
         rig.runTo(end.addMSecs(-qint64(c.warnAt * 1000)));
         EXPECT_EQ(rig.sounds.count("Ping"), 1) << c.workMin;
     }
+}
+
+TEST(Tick, AResetDuringTheWrapUpLetsTheNextBlockWarnAgain)
+{
+    DayRig rig;
+    rig.startClassicBlock();
+    rig.runTo(rig.b().endAt().addSecs(-10));
+    ASSERT_EQ(rig.sounds.count("Ping"), 1);
+    rig.app->reset();
+    rig.app->startWork();
+    rig.runTo(rig.b().endAt().addSecs(-10));
+    EXPECT_EQ(rig.sounds.count("Ping"), 2) << "the new block gives its own wrap-up warning";
+}
+
+TEST(Tick, ABreakEndsWhenExactlyNoTimeIsLeft)
+{
+    DayRig rig;
+    rig.startClassicBlock();
+    rig.app->breakNow();
+    rig.run(6);
+    rig.app->goBreak();
+    ASSERT_EQ(rig.b().stage(), Stage::onBreak);
+    const int hero = rig.sounds.count("Hero");
+    const QDateTime end = rig.b().endAt();
+    rig.clock.set(end.addMSecs(-1));
+    rig.app->tick();
+    EXPECT_EQ(rig.b().stage(), Stage::onBreak) << "a millisecond is still left";
+    rig.clock.set(end);
+    rig.app->tick();
+    EXPECT_EQ(rig.b().stage(), Stage::breakDone);
+    EXPECT_EQ(rig.sounds.count("Hero"), hero + 1);
 }
 
 TEST(Tick, ClassicBlockEndAfterTheWorkdayShowsTheEveningDayOffButCapacityStillSpins)

@@ -2,82 +2,43 @@
 // temporary calendar folder, on the fake clock: a meeting starting soon
 // shortens the break, the break event lands in the folder, the end ding is
 // written and armed, and finishing the break takes both back.
-#include "app/app_delegate.h"
 #include "calendar/ding.h"
-#include "fake_agent_watcher.h"
-#include "fake_desktop_neighbours.h"
-#include "fake_idle_time.h"
-#include "fake_keep_awake.h"
-#include "fake_manual_clock.h"
+#include "day_rig.h"
 #include "fake_notifier.h"
-#include "fake_overlay.h"
-#include "fake_relay_client.h"
-#include "fake_scheduler.h"
-#include "fake_seeded_random.h"
-#include "fake_sounds.h"
-#include "fake_system_events.h"
-#include "fake_warning_panel.h"
 #include "platform/calstore/vdir_store.h"
-#include "platform/defaults/memory_defaults.h"
 #include "vdir_fixture.h"
-#include "borrowed.h"
 
-#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
 
 QByteArray icsTime(const QDateTime& t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
+// The whole-day rig with the real bridge over a temporary calendar folder in
+// place of the fake one; the morning is done.
 struct CalendarDay {
     VdirFixture fx;
-    QTemporaryDir appDir;
-    ManualClock clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0), QTimeZone("Europe/Berlin")).toUTC()};
-    FakeScheduler scheduler{clock};
-    SeededRandom random;
-    FakeSounds sounds;
-    FakeKeepAwake keepAwake;
-    FakeIdleTime idle;
-    MemoryDefaults defaults;
+    DayRig rig;
+    ManualClock& clock = rig.clock;
     FakeNotifier notifier;
     VdirCalStore store{VdirConfig{{VdirRoot{fx.root(), false}}, {"me@example.org"}, {}}};
-    Ding ding{store, defaults, clock, scheduler, notifier};
-    FakeOverlay overlay;
-    FakeWarningPanel panel;
-    FakeRelayClient relay;
-    FakeAgentWatcher watcher;
-    FakeSystemEvents events;
-    FakeBriefWriter brief;
-    FakeAppWindows windows;
-    FakeStatusItem item;
-    FakeFocusGuard guard;
-    FakeTestModes modes;
-    std::unique_ptr<Brain> brain;
-    std::unique_ptr<AppDelegate> app;
+    Ding ding{store, rig.defaults, rig.clock, rig.scheduler, notifier};
+    Brain* brain = nullptr;
+    AppDelegate* app = nullptr;
 
     CalendarDay()
     {
         testApp();
-        defaults.setBool("setupDone", true);
-        defaults.setString("morningDay", Cal(QTimeZone("Europe/Berlin")).dayKey(clock.now()));
-        brain = std::make_unique<Brain>(defaults, appDir.path(), clock, ding, 60.0, Cal(QTimeZone("Europe/Berlin")));
-        AppNeighbours n;
-        n.overlay = [this](AppActions&) { return borrowed<BreakOverlay>(overlay); };
-        n.warningPanel = [this] { return borrowed<WarningPanel>(panel); };
-        n.relay = [this] { return borrowed<RelayClient>(relay); };
-        n.agentWatcher = [this] { return borrowed<AgentWatcher>(watcher); };
-        n.systemEvents = [this] { return borrowed<SystemEvents>(events); };
-        n.briefWriter = [this] { return borrowed<BriefWriter>(brief); };
-        n.windows = [this] { return borrowed<AppWindows>(windows); };
-        n.statusItem = [this] { return borrowed<StatusItem>(item); };
-        n.focusGuard = [this] { return borrowed<FocusGuard>(guard); };
-        n.testModes = [this] { return borrowed<TestModes>(modes); };
-        app = std::make_unique<AppDelegate>(*brain, ding, AppPlatform{clock, scheduler, random, sounds, keepAwake, idle}, n);
+        rig.morningDone();
+        rig.calendar = &ding;
+        rig.make();
+        brain = rig.brain.get();
+        app = rig.app.get();
     }
     ~CalendarDay()
     {
-        app.reset();
-        brain.reset();
+        rig.app.reset();
+        rig.brain.reset();
     }
     // The store's answers come from the event loop.
     static void settle()
@@ -87,7 +48,7 @@ struct CalendarDay {
     }
     void run(double seconds)
     {
-        scheduler.advance(seconds);
+        rig.run(seconds);
         settle();
     }
     // Starts the program outside the sandbox and lets the access answers arrive.

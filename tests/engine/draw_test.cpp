@@ -364,7 +364,7 @@ TEST(Draw, StarterCatalogAcrossADay)
 {
     // Every hour of a starter day draws an activity of the pool; the first
     // morning break follows the sun anchor of the morning light walk.
-    const Catalog c = Engine::starterCatalog();
+    const Catalog c = Engine::starterCatalog(wed(12));
     QList<Done> history;
     for (int h = 5; h < 24; ++h) {
         Call call;

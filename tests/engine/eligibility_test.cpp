@@ -1,6 +1,8 @@
 #include "engine/eligibility.h"
+#include "engine/starter.h"
 #include "tests/engine/rule_fixtures.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -17,7 +19,8 @@ struct Probe {
     std::string levels(const Activity &a) const
     {
         Catalog c = catalog;
-        c.activities.prepend(a);
+        if (!std::any_of(c.activities.cbegin(), c.activities.cend(), [&](const Activity &o) { return o.id == a.id; }))
+            c.activities.prepend(a);
         Engine::DayView day = Engine::dayView(c, history, now, {}, {}, berlin);
         if (sunrise)
             day.sunriseH = *sunrise;
@@ -41,7 +44,6 @@ struct Case {
 
 TEST(Eligibility, RulesByLevel)
 {
-    const Activity seatedOther = [] { Activity s = act("s1"); s.seated = true; return s; }();
     // `a` and the catalog's "room2" share the group "clean" (cap 2, gap 120 minutes).
     auto cleanGroup = [](Activity &a, Probe &p) {
         a.groups = QStringList{"clean"};
@@ -186,27 +188,41 @@ TEST(Eligibility, RulesByLevel)
              a.category = "play";
              p.history = {rec("y", wed(9), "play"), rec("z", wed(10), "rest")};
          }, "0123"},
-        {"seated after one seated break", [&](Activity &a, Probe &p) {
-             a.seated = true;
-             p.catalog.activities = {seatedOther};
-             p.history = {rec("z", wed(9)), rec("s1", wed(10))};
-         }, "0123"},
-        {"seated after two seated breaks", [&](Activity &a, Probe &p) {
-             a.seated = true;
-             p.catalog.activities = {seatedOther};
-             p.history = {rec("s1", wed(9)), rec("s1", wed(10))};
-         }, "123"},
-        {"seated after a seated break and one no longer on offer", [&](Activity &a, Probe &p) {
-             a.seated = true;
-             p.catalog.activities = {seatedOther};
-             p.history = {rec("gone", wed(9)), rec("s1", wed(10))};
-         }, "0123"},
     };
     for (const Case &c : cases) {
         Activity a = act("x");
         Probe p;
         c.setup(a, p);
         EXPECT_EQ(p.levels(a), c.levels) << c.what;
+    }
+}
+
+TEST(Eligibility, NoThirdSeatedBreakInARowAtLevelZero)
+{
+    // The starter catalog: "journal", "read", "language" and "sketch" are done
+    // seated, "stretch" is not; "gone" is no longer on offer.
+    Probe p;
+    p.catalog = Engine::starterCatalog(wed(12));
+    const auto found = std::find_if(p.catalog.activities.cbegin(), p.catalog.activities.cend(),
+                                    [](const Activity &a) { return a.id == "journal"; });
+    ASSERT_NE(found, p.catalog.activities.cend());
+    const Activity journal = *found;
+    ASSERT_TRUE(journal.seated.value_or(false));
+    const struct {
+        const char *what;
+        QList<Done> history;
+        const char *levels;
+    } cases[] = {
+        {"after one seated break", {rec("stretch", wed(9), "movement-light"), rec("read", wed(10), "learning")}, "0123"},
+        {"after a seated break, then one on foot", {rec("read", wed(9), "learning"), rec("stretch", wed(10), "movement-light")}, "0123"},
+        {"after two seated breaks", {rec("read", wed(9), "learning"), rec("language", wed(10), "learning")}, "123"},
+        {"after two seated breaks, the earlier one yesterday", {rec("read", wed(0).addSecs(-60), "learning"), rec("language", wed(10), "learning")}, "0123"},
+        {"after a seated break and one no longer on offer", {rec("gone", wed(9)), rec("read", wed(10), "learning")}, "0123"},
+        {"after a single seated break today", {rec("language", wed(10), "learning")}, "0123"},
+    };
+    for (const auto &c : cases) {
+        p.history = c.history;
+        EXPECT_EQ(p.levels(journal), c.levels) << c.what;
     }
 }
 

@@ -6,9 +6,13 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+namespace {
+const QDateTime kNow = QDateTime(QDate(2024, 3, 20), QTime(12, 0), QTimeZone("Europe/Berlin")).toUTC();
+}
+
 TEST(Starter, CatalogIsCompleteAndConsistent)
 {
-    const Catalog c = Engine::starterCatalog();
+    const Catalog c = Engine::starterCatalog(kNow);
     EXPECT_EQ(c.activities.size(), 33);
     EXPECT_EQ(c.groups.size(), 5);
     EXPECT_EQ(c.categories.size(), 10);
@@ -58,13 +62,13 @@ TEST(Starter, CatalogIsCompleteAndConsistent)
 
 TEST(Starter, EveryCallIsAFreshCopy)
 {
-    Catalog a = Engine::starterCatalog();
-    const Catalog b = Engine::freshCatalog();
+    Catalog a = Engine::starterCatalog(kNow);
+    const Catalog b = Engine::freshCatalog(kNow);
     EXPECT_EQ(a, b);
     a.activities[0].name = "changed";
     a.checklist->append("more");
-    EXPECT_NE(a, Engine::starterCatalog());
-    EXPECT_EQ(b, Engine::starterCatalog());
+    EXPECT_NE(a, Engine::starterCatalog(kNow));
+    EXPECT_EQ(b, Engine::starterCatalog(kNow));
 }
 
 TEST(Starter, FreeChoice)

@@ -13,6 +13,9 @@
 
 namespace {
 
+// When a store is opened (it dates a copy of a damaged file).
+const QDateTime kOpenedAt(QDate(2026, 3, 9), QTime(8, 15), Qt::UTC);
+
 class AppFolder : public ::testing::Test {
 protected:
     AppFolderPlan plan() const {
@@ -25,7 +28,7 @@ protected:
         QDir().mkpath(tmp.filePath("data/Wrenfield-Friends/sub"));
         SafeFiles::writeAtomic(tmp.filePath("data/Wrenfield-Friends/history.json"), "[]");
         SafeFiles::writeAtomic(tmp.filePath("data/Wrenfield-Friends/sub/x.md"), "x");
-        auto old = JsonFileDefaults::open(tmp.filePath("config/legacy.json"));
+        auto old = JsonFileDefaults::open(tmp.filePath("config/legacy.json"), kOpenedAt);
         old->setInt("work", 9);
         old->setBool("weekendsOff", false);
     }

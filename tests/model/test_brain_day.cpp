@@ -38,7 +38,7 @@ TEST_F(BrainTest, YesterdaysTicksAreReplacedAtStart) {
 }
 
 TEST_F(BrainTest, ChecklistAndWhatIsLeft) {
-    Catalog c = Engine::starterCatalog();
+    Catalog c = Engine::starterCatalog(clock.now());
     c.checklist = QStringList{"a", "b", "c", "d", "e"};
     writeCatalog(c);
     Brain &b = make();
@@ -161,7 +161,7 @@ TEST_F(BrainTest, DayFigures) {
 }
 
 TEST_F(BrainTest, FindActivityPrefersTheCatalog) {
-    Catalog c = Engine::starterCatalog();
+    Catalog c = Engine::starterCatalog(clock.now());
     Activity mine = c.activities[0];
     writeCatalog(c);
     Brain &b = make();
@@ -258,7 +258,7 @@ TEST_F(BrainTest, ReelPositionAndSpeed) {
 }
 
 TEST_F(BrainTest, CategoryProgressAndColours) {
-    Catalog c = Engine::starterCatalog();
+    Catalog c = Engine::starterCatalog(clock.now());
     c.categories.clear();
     c.categories.insert("rest", {3, 5});
     c.categories.insert("home", {1, 2});

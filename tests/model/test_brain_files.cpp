@@ -25,8 +25,8 @@ TEST_F(BrainTest, MissingCatalogIsWrittenWithTheStarterCatalog) {
     Brain &b = make();
     const Brain::CatalogRead r = b.catalogRead();
     EXPECT_FALSE(r.fallback);
-    EXPECT_EQ(r.catalog, Engine::starterCatalog());
-    EXPECT_EQ(decodeCatalog(read("activities.json")), Engine::starterCatalog());
+    EXPECT_EQ(r.catalog, Engine::starterCatalog(clock.now()));
+    EXPECT_EQ(decodeCatalog(read("activities.json")), Engine::starterCatalog(clock.now()));
     EXPECT_TRUE(read("activities.json").contains("\n"));
     // The file just written is the user's from now on: an edit is seen.
     writeCatalog(oneRoom());
@@ -43,7 +43,7 @@ TEST_F(BrainTest, EditsOfTheCatalogFileAreSeen) {
     EXPECT_EQ(b.catalog().activities[0].name, QStringLiteral("Galley"));
     // Broken by hand: the starter catalog, not the last good one.
     write("activities.json", "{ not json");
-    EXPECT_EQ(b.catalog(), Engine::starterCatalog());
+    EXPECT_EQ(b.catalog(), Engine::starterCatalog(clock.now()));
 }
 
 TEST_F(BrainTest, UnusableCatalogIsVisibleToWritersAndKeptOnEveryBreakage) {
@@ -54,7 +54,7 @@ TEST_F(BrainTest, UnusableCatalogIsVisibleToWritersAndKeptOnEveryBreakage) {
     Brain &b = make();
     Brain::CatalogRead r = b.catalogRead();
     EXPECT_TRUE(r.fallback);
-    EXPECT_EQ(r.catalog, Engine::starterCatalog());
+    EXPECT_EQ(r.catalog, Engine::starterCatalog(clock.now()));
     EXPECT_EQ(read("activities.json"), first);  // left as it is
     EXPECT_EQ(read("activities.broken.json"), first);
     b.catalogRead();  // the same broken file is not copied twice

@@ -12,6 +12,9 @@
 
 namespace {
 
+// When a store is opened (it dates a copy of a damaged file).
+const QDateTime kOpenedAt(QDate(2026, 3, 9), QTime(8, 15), Qt::UTC);
+
 void fill(DefaultsStore &s) {
     s.setBool("b", false);
     s.setInt("i", 5);
@@ -44,12 +47,12 @@ TEST(Defaults, TypesSurviveAFileRoundTrip) {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("conf/suite.json");
     {
-        auto s = JsonFileDefaults::open(path);
+        auto s = JsonFileDefaults::open(path, kOpenedAt);
         ASSERT_TRUE(s);
         fill(*s);
         EXPECT_TRUE(s->lastWriteOk());
     }
-    auto again = JsonFileDefaults::open(path);
+    auto again = JsonFileDefaults::open(path, kOpenedAt);
     ASSERT_TRUE(again);
     expectFilled(*again);
     // A whole double stays a double and is not mistaken for an integer, and the
@@ -78,10 +81,10 @@ TEST(Defaults, RemoveAndUnchangedWrites) {
     EXPECT_FALSE(m.contains("work"));
 
     QTemporaryDir tmp;
-    auto s = JsonFileDefaults::open(tmp.filePath("s.json"));
+    auto s = JsonFileDefaults::open(tmp.filePath("s.json"), kOpenedAt);
     s->setString("eventID", "E1");
     s->remove("eventID");
-    EXPECT_FALSE(JsonFileDefaults::open(tmp.filePath("s.json"))->contains("eventID"));
+    EXPECT_FALSE(JsonFileDefaults::open(tmp.filePath("s.json"), kOpenedAt)->contains("eventID"));
 }
 
 TEST(Defaults, DamagedSuiteIsSetAsideNotOverwritten) {
@@ -92,7 +95,7 @@ TEST(Defaults, DamagedSuiteIsSetAsideNotOverwritten) {
     f.write("{\"work\": 7, truncated");
     f.close();
 
-    auto s = JsonFileDefaults::open(path);
+    auto s = JsonFileDefaults::open(path, kOpenedAt);
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->setAsidePath());
     EXPECT_EQ(QFileInfo(*s->setAsidePath()).fileName(), QStringLiteral("suite.broken.json"));
@@ -108,7 +111,7 @@ TEST(Defaults, EntriesOfUnknownTypeAreKept) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(R"({"wrenfieldDefaults":1,"values":{"future":{"colour":"#fff"},"work":{"int":9}}})");
     f.close();
-    auto s = JsonFileDefaults::open(path);
+    auto s = JsonFileDefaults::open(path, kOpenedAt);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->integer("work").opt(), 9);
     EXPECT_FALSE(s->contains("future"));
@@ -123,7 +126,7 @@ TEST(Defaults, FolderThatCannotBeMadeFailsToOpen) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QString error;
-    EXPECT_FALSE(JsonFileDefaults::open(tmp.filePath("plain-file/sub/suite.json"), &error));
+    EXPECT_FALSE(JsonFileDefaults::open(tmp.filePath("plain-file/sub/suite.json"), kOpenedAt, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -138,7 +141,7 @@ TEST(SafeFiles, SetAsideNeverReplacesAnEarlierCopy) {
     ASSERT_TRUE(SafeFiles::writeAtomic(path, "three"));
     EXPECT_EQ(SafeFiles::setAside(path, now), tmp.filePath("history.broken-20260309-081500-2.json"));
     EXPECT_EQ(SafeFiles::readAll(tmp.filePath("history.broken.json")), QByteArray("one"));
-    EXPECT_FALSE(SafeFiles::setAside(tmp.filePath("missing.json")));
+    EXPECT_FALSE(SafeFiles::setAside(tmp.filePath("missing.json"), now));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 namespace {
 
+const QDateTime kNow(QDate(2026, 3, 9), QTime(8, 15), Qt::UTC);
+
 using Status = BoundedRead::Result::Status;
 
 TEST(FileFaults, AFullDiskLeavesTheOldFileWholeAndTheSaveFails) {
@@ -28,9 +30,9 @@ TEST(FileFaults, AFullDiskLeavesTheOldFileWholeAndTheSaveFails) {
         {"an atomic write", [](const QString &p) { ASSERT_TRUE(SafeFiles::writeAtomic(p, "[1, 2, 3]")); },
          [&](const QString &p) { return !SafeFiles::writeAtomic(p, payload) && SaveReports::isFailing(p); }},
         {"the settings file",
-         [](const QString &p) { JsonFileDefaults::open(p)->setInt("work", 25); },
+         [](const QString &p) { JsonFileDefaults::open(p, kNow)->setInt("work", 25); },
          [&](const QString &p) {
-             auto s = JsonFileDefaults::open(p);
+             auto s = JsonFileDefaults::open(p, kNow);
              if (!s) return false;
              s->setString("note", QString::fromLatin1(payload));
              return !s->lastWriteOk() && s->integer("work").opt() == 25;
@@ -84,7 +86,7 @@ TEST(FileFaults, SettingsFileThatIsTooLargeIsSetAsideAndOneThatIsNoFileIsNotOpen
     const QString huge = tmp.filePath("huge/suite.json");
     ASSERT_TRUE(QDir().mkpath(tmp.filePath("huge")));
     ASSERT_TRUE(makeLargeFile(huge, SafeFiles::maxFileBytes + 1, R"({"wrenfieldDefaults":1,"values":{)"));
-    auto s = JsonFileDefaults::open(huge);
+    auto s = JsonFileDefaults::open(huge, kNow);
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->keys().isEmpty());
     ASSERT_TRUE(s->setAsidePath());
@@ -93,7 +95,7 @@ TEST(FileFaults, SettingsFileThatIsTooLargeIsSetAsideAndOneThatIsNoFileIsNotOpen
     const QString fifo = tmp.filePath("suite.json");
     ASSERT_TRUE(makeFifo(fifo));
     QString error;
-    EXPECT_FALSE(JsonFileDefaults::open(fifo, &error));
+    EXPECT_FALSE(JsonFileDefaults::open(fifo, kNow, &error));
     EXPECT_TRUE(error.contains("not a regular file")) << qPrintable(error);
 }
 
@@ -110,7 +112,7 @@ TEST(SafeFiles, TheCopyAsideKeepsTheWholeNameAndIsMadeOncePerContent) {
     QTemporaryDir tmp;
     const QString suite = tmp.filePath("com.kestiv.wrenfield.sandbox.json");
     ASSERT_TRUE(SafeFiles::writeAtomic(suite, "{ damaged"));
-    auto s = JsonFileDefaults::open(suite);
+    auto s = JsonFileDefaults::open(suite, kNow);
     ASSERT_TRUE(s && s->setAsidePath());
     EXPECT_EQ(QFileInfo(*s->setAsidePath()).fileName(), QStringLiteral("com.kestiv.wrenfield.sandbox.broken.json"));
 

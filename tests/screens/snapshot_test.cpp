@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,15 @@ QStringList args(const QString& scene, const QString& out, std::optional<QString
     QStringList a{"wrenfield", "--snapshot", scene, out};
     if (size) a << *size;
     return a;
+}
+
+// How many different colours a picture holds (every fourth pixel of every fourth row).
+int colours(const QImage& img) {
+    QSet<QRgb> seen;
+    for (int y = 0; y < img.height(); y += 4)
+        for (int x = 0; x < img.width(); x += 4)
+            seen.insert(img.pixel(x, y));
+    return int(seen.size());
 }
 }  // namespace
 
@@ -50,6 +60,8 @@ TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
         EXPECT_EQ(Snapshot::run(args(scene, path, size), app.path(), d, 60), 0) << scene.toStdString();
         const QImage img(path);
         EXPECT_EQ(img.size(), expected) << scene.toStdString();
+        // A drawn scene, not a blank or a flat fill: text and glows give many shades.
+        EXPECT_GE(colours(img), 32) << scene.toStdString();
     }
 }
 

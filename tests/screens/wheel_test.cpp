@@ -172,13 +172,18 @@ TEST(Wheel, BlurredTilesMadeInTheBackgroundEndUpExactlyAsIfMadeAtOnce) {
     }
     EXPECT_EQ(frame, expected);
 
-    // A view that goes while its tiles are still being made takes its work down with it.
+    // A view that goes while its tiles are still being made takes its work
+    // down with it: the results it was owed are delivered to nobody, and the
+    // view that stays draws as before.
     for (int i = 0; i < 5; ++i) {
+        const QDateTime t = at.addMSecs(40 * i);
         auto gone = std::make_unique<SpinView>(f.b(), *f.app, f.clock, std::function<void()>{});
         gone->setTilesInBackground(true);
-        spinFrame(*gone, at.addMSecs(40 * i));
+        ASSERT_NE(spinFrame(*gone, t), spinFrame(atOnce, t)) << "the tiles were still being made when it went";
+        gone.reset();
+        QCoreApplication::sendPostedEvents();
     }
-    QTest::qWait(50);
+    EXPECT_EQ(spinFrame(live, at), expected) << "the view that stays is untouched by the others' work";
 }
 
 TEST(Wheel, Helpers) {

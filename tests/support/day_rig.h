@@ -3,8 +3,13 @@
 // A whole controller on a fake clock: the day model over an in-memory
 // defaults store and a temporary app folder, the controller, and a recording
 // fake for every neighbour. Time moves only through run()/runTo().
+//
+// A test replaces a neighbour before make()/start(): point `calendar` or
+// `randomSource` at its own object, or set a maker in `neighbours` (the real
+// agent watcher, say). The fakes below stay in the rig either way.
 
 #include "app/app_delegate.h"
+#include "borrowed.h"
 #include "fake_agent_watcher.h"
 #include "fake_calendar_bridge.h"
 #include "fake_desktop_neighbours.h"
@@ -12,9 +17,9 @@
 #include "fake_keep_awake.h"
 #include "fake_manual_clock.h"
 #include "fake_overlay.h"
-#include "fake_seeded_random.h"
 #include "fake_relay_client.h"
 #include "fake_scheduler.h"
+#include "fake_seeded_random.h"
 #include "fake_sounds.h"
 #include "fake_system_events.h"
 #include "fake_warning_panel.h"
@@ -24,7 +29,6 @@
 #include <QTimeZone>
 
 #include <memory>
-#include "borrowed.h"
 
 // A local Berlin time (the tests' zone) as a UTC instant.
 inline QDateTime berlin(int y, int mo, int d, int h, int mi = 0, int s = 0)
@@ -37,25 +41,31 @@ struct DayRig {
     {
         ding.now = [this] { return clock.now(); };
         defaults.setBool("setupDone", true);
+        neighbours.overlay = [this](AppActions&) { return borrowed<BreakOverlay>(overlay); };
+        neighbours.warningPanel = [this] { return borrowed<WarningPanel>(panel); };
+        neighbours.relay = [this] { return borrowed<RelayClient>(relay); };
+        neighbours.agentWatcher = [this] { return borrowed<AgentWatcher>(watcher); };
+        neighbours.systemEvents = [this] { return borrowed<SystemEvents>(events); };
+        neighbours.briefWriter = [this] { return borrowed<BriefWriter>(brief); };
+        neighbours.windows = [this] { return borrowed<AppWindows>(windows); };
+        neighbours.statusItem = [this] { return borrowed<StatusItem>(item); };
+        neighbours.focusGuard = [this] { return borrowed<FocusGuard>(guard); };
+        neighbours.testModes = [this] { return borrowed<TestModes>(modes); };
+    }
+    DayRig(const DayRig&) = delete;
+    DayRig& operator=(const DayRig&) = delete;
+    ~DayRig()
+    {
+        app.reset();
+        brain.reset();
     }
 
     // Makes the day model (restoring what the store holds) and the controller.
     void make(double unit = 60.0)
     {
-        brain = std::make_unique<Brain>(defaults, dir.path(), clock, ding, unit, Cal(QTimeZone("Europe/Berlin")));
-        AppNeighbours n;
-        n.overlay = [this](AppActions&) { return borrowed<BreakOverlay>(overlay); };
-        n.warningPanel = [this] { return borrowed<WarningPanel>(panel); };
-        n.relay = [this] { return borrowed<RelayClient>(relay); };
-        n.agentWatcher = [this] { return borrowed<AgentWatcher>(watcher); };
-        n.systemEvents = [this] { return borrowed<SystemEvents>(events); };
-        n.briefWriter = [this] { return borrowed<BriefWriter>(brief); };
-        n.windows = [this] { return borrowed<AppWindows>(windows); };
-        n.statusItem = [this] { return borrowed<StatusItem>(item); };
-        n.focusGuard = [this] { return borrowed<FocusGuard>(guard); };
-        n.testModes = [this] { return borrowed<TestModes>(modes); };
-        app = std::make_unique<AppDelegate>(*brain, ding, AppPlatform{clock, scheduler, random, sounds, keepAwake, idle},
-                                            n);
+        brain = std::make_unique<Brain>(defaults, dir.path(), clock, *calendar, unit, Cal(QTimeZone("Europe/Berlin")));
+        app = std::make_unique<AppDelegate>(
+            *brain, *calendar, AppPlatform{clock, scheduler, *randomSource, sounds, keepAwake, idle}, neighbours);
     }
 
     // make() and launch() with these arguments (sandboxed unless told otherwise).
@@ -117,6 +127,12 @@ struct DayRig {
     FakeStatusItem item;
     FakeFocusGuard guard;
     FakeTestModes modes;
+
+    // What make() wires in; a test may point these elsewhere first.
+    CalendarBridge* calendar = &ding;
+    RandomSource* randomSource = &random;
+    AppNeighbours neighbours;
+
     std::unique_ptr<Brain> brain;
     std::unique_ptr<AppDelegate> app;
 };
