@@ -4,6 +4,7 @@
 #include "engine/cal.h"
 #include "engine/records.h"
 #include "model/colors.h"
+#include "model/day_editor.h"
 #include "model/day_records.h"
 #include "model/ding_port.h"
 #include "platform/core/clock.h"
@@ -28,8 +29,11 @@
 // properties notify nobody. Of the settings, only setWorkMode() and
 // setSetupDone() emit `changed()` (after storing).
 //
+// Views hold it as `const Brain&` and write only through its DayEditor side;
+// the controller holds it writable.
+//
 // Main thread only.
-class Brain : public QObject {
+class Brain : public QObject, public DayEditor {
     Q_OBJECT
 
 public:
@@ -353,6 +357,11 @@ signals:
     void celebratingChanged();
 
 private:
+    // ---- DayEditor: the writes a view may make, through a DayEditor& only --------
+    void pickActivity(const Activity &a) override;  // setAct(a), then setAnchored(false)
+    void editNote(const QString &text) override { setNote(text); }
+    void rateMess(const std::optional<qint64> &mess) override { setMess(mess); }
+
     template <class T>
     static bool sameValue(const T &a, const T &b) { return a == b; }
     static bool sameValue(const double &a, const double &b);

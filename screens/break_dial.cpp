@@ -16,7 +16,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-BreakDial::BreakDial(Brain& b, AppActions& app, const Clock& clock, QWidget* parent)
+BreakDial::BreakDial(const Brain& b, AppActions& app, const Clock& clock, QWidget* parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     hold_ = new HoldToUnlock(clock_, [this] { app_.unlock(); }, QStringLiteral("Hold 3s for emergency unlock"), this);

@@ -57,7 +57,8 @@ struct SpinView::Card {
     double rowW = 0, rowH = 0, totalH = 0;
 };
 
-SpinView::SpinView(Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself, QWidget* parent)
+SpinView::SpinView(const Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself,
+                   QWidget* parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock), pickMyself_(std::move(pickMyself)) {
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;

@@ -31,7 +31,7 @@ public:
     static const QColor violet;
 
     // `pickMyself` switches the overlay to the manual picker.
-    SpinView(Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself,
+    SpinView(const Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself,
              QWidget* parent = nullptr);
     ~SpinView() override;
 
@@ -83,7 +83,7 @@ private:
     const Card& card(double k, QSizeF area);
     void caption(QPainter& p, const Frame& f);
 
-    Brain& b_;
+    const Brain& b_;
     AppActions& app_;
     const Clock& clock_;
     std::function<void()> pickMyself_;
