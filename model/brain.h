@@ -27,7 +27,8 @@
 // when it actually changed, emits its own `<name>Changed()` signal and then the
 // object-wide `changed()`. Writing an equal value announces nothing. Plain
 // properties notify nobody. Of the settings, only setWorkMode() and
-// setSetupDone() emit `changed()` (after storing).
+// setSetupDone() emit `changed()` (after storing). `catalogChanged()` follows
+// the activity catalog (see catalog()).
 //
 // Views hold it as `const Brain&` and write only through its DayEditor side;
 // the controller holds it writable.
@@ -245,6 +246,8 @@ public:
     // missing file is first written with the starter catalog (atomically); an
     // unusable one gives the starter catalog and is copied aside (once per
     // version of the broken file: "activities.broken.json", then timestamped).
+    // `catalogChanged()` is emitted (queued, after the current event) when a
+    // read finds, or a write stores, a catalog other than the one last given.
     Catalog catalog() const;
     CatalogRead catalogRead() const;
     // Writes the catalog to "activities.json" atomically (indented, keys
@@ -317,6 +320,8 @@ public:
 signals:
     // Something observable changed (after the store).
     void changed();
+    // The activity catalog changed (not announced by changed()).
+    void catalogChanged();
 
     void todosChanged();
     void workChanged();
@@ -371,6 +376,8 @@ private:
     void restore();
     QString file(const QString &name) const;
     // Writes a list file; a file that failed to load is copied aside first.
+    // Remembers the catalog given out; announces one that differs from the last.
+    void noteCatalog(const Catalog &c) const;
     void writeListFile(const QString &name, const std::optional<QByteArray> &bytes, bool &unreadable);
     QDateTime startOfToday() const;
 
@@ -408,4 +415,6 @@ private:
     // The last unusable catalog file met (so it is copied aside once, and not
     // re-read every second while it stays as it is).
     mutable std::optional<FileStamp> brokenCatalogStamp_;
+    // The catalog last given out (by a read or a write).
+    mutable std::optional<Catalog> lastCatalog_;
 };

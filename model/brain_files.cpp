@@ -82,6 +82,7 @@ Brain::CatalogRead Brain::catalogRead() const {
             fi.refresh();
             catalogCache_ = CatalogCache{FileStamp{fi.lastModified(), fi.size()}, starter};
         }
+        noteCatalog(starter);
         return {starter, false};
     }
     const FileStamp stamp{fi.lastModified(), fi.size()};
@@ -92,13 +93,25 @@ Brain::CatalogRead Brain::catalogRead() const {
     auto c = bytes ? decodeCatalog(*bytes) : std::nullopt;
     if (usable(c)) {
         catalogCache_ = CatalogCache{stamp, *c};
+        noteCatalog(*c);
         return {*c, false};
     }
     // Unusable: keep a copy of this version of the file (each new breakage gets
     // its own copy), leave the file alone, and stand in the starter catalog.
     if (fi.isFile()) SafeFiles::setAside(path);
     brokenCatalogStamp_ = stamp;
-    return {Engine::starterCatalog(), true};
+    const Catalog starter = Engine::starterCatalog();
+    noteCatalog(starter);
+    return {starter, true};
+}
+
+void Brain::noteCatalog(const Catalog &c) const {
+    const bool differs = lastCatalog_ && !(*lastCatalog_ == c);
+    lastCatalog_ = c;
+    if (!differs) return;
+    // Announced once the current event is done: the catalog is read while views paint.
+    Brain *self = const_cast<Brain *>(this);
+    QMetaObject::invokeMethod(self, [self] { emit self->catalogChanged(); }, Qt::QueuedConnection);
 }
 
 bool Brain::writeCatalog(const Catalog &c) const {
@@ -119,7 +132,9 @@ bool Brain::writeCatalog(const Catalog &c) const {
             }
         }
     }
-    return SafeFiles::writeAtomic(path, *bytes);
+    if (!SafeFiles::writeAtomic(path, *bytes)) return false;
+    noteCatalog(c);
+    return true;
 }
 
 // ---- history --------------------------------------------------------------------------------

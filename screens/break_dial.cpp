@@ -24,7 +24,7 @@ BreakDial::BreakDial(const Brain& b, AppActions& app, const Clock& clock, QWidge
     connect(&second_, &QTimer::timeout, this, [this] { update(); });
     // Between the seconds, only what the dial reads from the model calls for a repaint.
     for (auto signal : {&Brain::endAtChanged, &Brain::actChanged, &Brain::activeBreakMinChanged,
-                        &Brain::dingNoteChanged, &Brain::houseLiveChanged})
+                        &Brain::dingNoteChanged, &Brain::houseLiveChanged, &Brain::catalogChanged})
         connect(&b_, signal, this, [this] { update(); });
 }
 

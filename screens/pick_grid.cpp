@@ -27,7 +27,8 @@ PickGrid::PickGrid(const Brain& b, AppActions& app, OverlayView& overlay, QWidge
     : QWidget(parent), b_(b), app_(app), overlay_(overlay) {
     setAttribute(Qt::WA_TranslucentBackground);
     // The list shows the catalog and the extra wheel activities; nothing else the model announces.
-    connect(&b_, &Brain::injectedActivitiesChanged, this, [this] { update(); });
+    for (auto signal : {&Brain::catalogChanged, &Brain::injectedActivitiesChanged})
+        connect(&b_, signal, this, [this] { update(); });
 }
 
 QList<Activity> PickGrid::activities() const {
