@@ -8,17 +8,21 @@
 #include <optional>
 
 class Brain;
+class DayEditor;
 
 // What the break screens, the workspace and the windows ask of the
 // controller. Each action runs on the main thread, returns nothing and does
 // nothing when its preconditions do not hold. Views read the day from
-// brain() and send every user action here.
+// brain() and send every user action here; the few fields a view writes
+// itself go through dayEditor().
 class AppActions {
 public:
     virtual ~AppActions() = default;
 
-    // The one day model (observe it; write only the few fields views own).
-    virtual Brain& brain() = 0;
+    // The one day model, to read and observe.
+    virtual const Brain& brain() const = 0;
+    // The manual picker's choice and the check-in's note and room state.
+    virtual DayEditor& dayEditor() = 0;
 
     // --- work blocks ---
     virtual void startWork() = 0;      // start or resume a block (or the morning / day-off screen instead)

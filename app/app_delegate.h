@@ -103,7 +103,9 @@ public:
     void reopen();
 
     // ---- AppActions ---------------------------------------------------------------
-    Brain& brain() override { return b_; }
+    const Brain& brain() const override { return b_; }
+    Brain& brain() { return b_; }  // the controller's own callers (the test modes) may write
+    DayEditor& dayEditor() override { return b_; }
     void startWork() override;
     void pauseWork() override;
     void reset() override;

@@ -4,6 +4,7 @@
 #include "engine/cal.h"
 #include "engine/records.h"
 #include "model/colors.h"
+#include "model/day_editor.h"
 #include "model/day_records.h"
 #include "model/ding_port.h"
 #include "platform/core/clock.h"
@@ -26,10 +27,14 @@
 // when it actually changed, emits its own `<name>Changed()` signal and then the
 // object-wide `changed()`. Writing an equal value announces nothing. Plain
 // properties notify nobody. Of the settings, only setWorkMode() and
-// setSetupDone() emit `changed()` (after storing).
+// setSetupDone() emit `changed()` (after storing). `catalogChanged()` follows
+// the activity catalog (see catalog()).
+//
+// Views hold it as `const Brain&` and write only through its DayEditor side;
+// the controller holds it writable.
 //
 // Main thread only.
-class Brain : public QObject {
+class Brain : public QObject, public DayEditor {
     Q_OBJECT
 
 public:
@@ -241,6 +246,8 @@ public:
     // missing file is first written with the starter catalog (atomically); an
     // unusable one gives the starter catalog and is copied aside (once per
     // version of the broken file: "activities.broken.json", then timestamped).
+    // `catalogChanged()` is emitted (queued, after the current event) when a
+    // read finds, or a write stores, a catalog other than the one last given.
     Catalog catalog() const;
     CatalogRead catalogRead() const;
     // Writes the catalog to "activities.json" atomically (indented, keys
@@ -313,6 +320,8 @@ public:
 signals:
     // Something observable changed (after the store).
     void changed();
+    // The activity catalog changed (not announced by changed()).
+    void catalogChanged();
 
     void todosChanged();
     void workChanged();
@@ -353,6 +362,11 @@ signals:
     void celebratingChanged();
 
 private:
+    // ---- DayEditor: the writes a view may make, through a DayEditor& only --------
+    void pickActivity(const Activity &a) override;  // setAct(a), then setAnchored(false)
+    void editNote(const QString &text) override { setNote(text); }
+    void rateMess(const std::optional<qint64> &mess) override { setMess(mess); }
+
     template <class T>
     static bool sameValue(const T &a, const T &b) { return a == b; }
     static bool sameValue(const double &a, const double &b);
@@ -362,6 +376,8 @@ private:
     void restore();
     QString file(const QString &name) const;
     // Writes a list file; a file that failed to load is copied aside first.
+    // Remembers the catalog given out; announces one that differs from the last.
+    void noteCatalog(const Catalog &c) const;
     void writeListFile(const QString &name, const std::optional<QByteArray> &bytes, bool &unreadable);
     QDateTime startOfToday() const;
 
@@ -399,4 +415,6 @@ private:
     // The last unusable catalog file met (so it is copied aside once, and not
     // re-read every second while it stays as it is).
     mutable std::optional<FileStamp> brokenCatalogStamp_;
+    // The catalog last given out (by a read or a write).
+    mutable std::optional<Catalog> lastCatalog_;
 };

@@ -231,6 +231,11 @@ qint64 Brain::roomsNeedingYou() const {
     return n;
 }
 
+void Brain::pickActivity(const Activity &a) {
+    setAct(a);
+    setAnchored(false);
+}
+
 void Brain::cancelDing() {
     ding_.cancel(reminderID_);
     reminderID_.reset();

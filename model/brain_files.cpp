@@ -99,6 +99,7 @@ Brain::CatalogRead Brain::catalogRead() const {
             fi.refresh();
             catalogCache_ = CatalogCache{FileStamp{fi.lastModified(), fi.size()}, starter};
         }
+        noteCatalog(starter);
         return {starter, false};
     }
     const FileStamp stamp{fi.lastModified(), fi.size()};
@@ -109,6 +110,7 @@ Brain::CatalogRead Brain::catalogRead() const {
     auto c = read.ok() ? decodeCatalog(read.bytes) : std::nullopt;
     if (usable(c)) {
         catalogCache_ = CatalogCache{stamp, *c};
+        noteCatalog(*c);
         return {*c, false};
     }
     // Unusable: keep a copy of this version of the file (each new breakage gets
@@ -126,7 +128,18 @@ Brain::CatalogRead Brain::catalogRead() const {
                                 "in until the file is fixed")
                      .arg(path, why));
     brokenCatalogStamp_ = stamp;
-    return {Engine::starterCatalog(now()), true};
+    const Catalog starter = Engine::starterCatalog(now());
+    noteCatalog(starter);
+    return {starter, true};
+}
+
+void Brain::noteCatalog(const Catalog &c) const {
+    const bool differs = lastCatalog_ && !(*lastCatalog_ == c);
+    lastCatalog_ = c;
+    if (!differs) return;
+    // Announced once the current event is done: the catalog is read while views paint.
+    Brain *self = const_cast<Brain *>(this);
+    QMetaObject::invokeMethod(self, [self] { emit self->catalogChanged(); }, Qt::QueuedConnection);
 }
 
 bool Brain::writeCatalog(const Catalog &c) const {
@@ -147,7 +160,9 @@ bool Brain::writeCatalog(const Catalog &c) const {
             }
         }
     }
-    return SafeFiles::writeAtomic(path, *bytes);
+    if (!SafeFiles::writeAtomic(path, *bytes)) return false;
+    noteCatalog(c);
+    return true;
 }
 
 // ---- history --------------------------------------------------------------------------------

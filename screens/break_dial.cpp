@@ -16,7 +16,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-BreakDial::BreakDial(Brain& b, AppActions& app, const Clock& clock, QWidget* parent)
+BreakDial::BreakDial(const Brain& b, AppActions& app, const Clock& clock, QWidget* parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     hold_ = new HoldToUnlock(clock_, [this] { app_.unlock(); }, QStringLiteral("Hold 3s for emergency unlock"), this);
@@ -24,7 +24,7 @@ BreakDial::BreakDial(Brain& b, AppActions& app, const Clock& clock, QWidget* par
     connect(&second_, &QTimer::timeout, this, [this] { update(); });
     // Between the seconds, only what the dial reads from the model calls for a repaint.
     for (auto signal : {&Brain::endAtChanged, &Brain::actChanged, &Brain::activeBreakMinChanged,
-                        &Brain::dingNoteChanged, &Brain::houseLiveChanged})
+                        &Brain::dingNoteChanged, &Brain::houseLiveChanged, &Brain::catalogChanged})
         connect(&b_, signal, this, [this] { update(); });
 }
 

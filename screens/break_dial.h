@@ -17,7 +17,7 @@ class HoldToUnlock;
 
 class BreakDial : public QWidget {
 public:
-    BreakDial(Brain& b, AppActions& app, const Clock& clock, QWidget* parent = nullptr);
+    BreakDial(const Brain& b, AppActions& app, const Clock& clock, QWidget* parent = nullptr);
 
     struct Readout {
         double remaining = 0;   // seconds, never negative
@@ -43,7 +43,7 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
-    Brain& b_;
+    const Brain& b_;
     AppActions& app_;
     const Clock& clock_;
     HitRegions regions_;

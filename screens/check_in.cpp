@@ -2,6 +2,7 @@
 
 #include "app/app_actions.h"
 #include "model/brain.h"
+#include "model/day_editor.h"
 #include "screens/kit/big_button.h"
 #include "screens/kit/emblems.h"
 #include "screens/kit/fonts.h"
@@ -32,7 +33,7 @@ const QList<Option>& options() {
 const double kCardW = 680, kPad = 36, kSpacing = 22, kFieldW = 580;
 }  // namespace
 
-CheckIn::CheckIn(Brain& b, AppActions& app, QWidget* parent) : QWidget(parent), b_(b), app_(app) {
+CheckIn::CheckIn(const Brain& b, AppActions& app, QWidget* parent) : QWidget(parent), b_(b), app_(app) {
     setAttribute(Qt::WA_TranslucentBackground);
     note_ = new QLineEdit(this);
     note_->setFrame(false);
@@ -46,7 +47,7 @@ CheckIn::CheckIn(Brain& b, AppActions& app, QWidget* parent) : QWidget(parent), 
     note_->setPalette(pal);
     note_->setAttribute(Qt::WA_MacShowFocusRect, false);
     note_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    connect(note_, &QLineEdit::textEdited, this, [this](const QString& t) { b_.setNote(t); });
+    connect(note_, &QLineEdit::textEdited, this, [this](const QString& t) { app_.dayEditor().editNote(t); });
     connect(&b_, &Brain::noteChanged, this, [this] { noteChanged(); });
     // The card reads the break, the room state, the day's records (the counts and the
     // day's lock) and the to-dos.
@@ -66,7 +67,7 @@ bool CheckIn::chore() const { return b_.act() && b_.act()->isChore(); }
 qint64 CheckIn::selectedMess() const { return b_.mess().value_or(2); }
 
 void CheckIn::didIt() {
-    if (chore() && !b_.mess()) b_.setMess(2);
+    if (chore() && !b_.mess()) app_.dayEditor().rateMess(2);
     app_.finishBreak(true);
 }
 
@@ -202,7 +203,7 @@ void CheckIn::paintEvent(QPaintEvent*) {
             WFText::draw(p, QPointF(r.left() + 20 + l.emoji.width + 7, r.center().y() - l.label.height / 2), 0, o.label,
                          optFont, on ? o.colour : WFTheme::ink);
             const qint64 value = o.value;
-            regions_.add(QStringLiteral("mess%1").arg(value), r, [this, value] { b_.setMess(value); });
+            regions_.add(QStringLiteral("mess%1").arg(value), r, [this, value] { app_.dayEditor().rateMess(value); });
             x += r.width() + 10;
         }
         y += optRowH + kSpacing;

@@ -13,7 +13,7 @@ class QLineEdit;
 
 class CheckIn : public QWidget {
 public:
-    CheckIn(Brain& b, AppActions& app, QWidget* parent = nullptr);
+    CheckIn(const Brain& b, AppActions& app, QWidget* parent = nullptr);
 
     const HitRegions& regions() const { return regions_; }
     QLineEdit* noteField() const { return note_; }
@@ -32,7 +32,7 @@ protected:
 private:
     void noteChanged();
 
-    Brain& b_;
+    const Brain& b_;
     AppActions& app_;
     HitRegions regions_;
     QLineEdit* note_;

@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-OverlayView::OverlayView(Brain& b, AppActions& app, const Clock& clock, bool picking, QWidget* parent)
+OverlayView::OverlayView(const Brain& b, AppActions& app, const Clock& clock, bool picking, QWidget* parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock), picking_(picking) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&b_, &Brain::stageChanged, this, [this] { sync(); });

@@ -22,7 +22,7 @@ class OverlayView : public QWidget {
 public:
     enum class Screen { none, choosing, pickGrid, onBreakDial, doneCheckIn, morning, dayOff, evening };
 
-    OverlayView(Brain& b, AppActions& app, const Clock& clock, bool picking, QWidget* parent = nullptr);
+    OverlayView(const Brain& b, AppActions& app, const Clock& clock, bool picking, QWidget* parent = nullptr);
     ~OverlayView() override;
 
     // View-local state.
@@ -44,7 +44,7 @@ private:
     void sync();
     QWidget* widgetFor(Screen s);
 
-    Brain& b_;
+    const Brain& b_;
     AppActions& app_;
     const Clock& clock_;
     bool picking_;

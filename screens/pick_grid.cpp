@@ -2,6 +2,7 @@
 
 #include "app/app_actions.h"
 #include "model/brain.h"
+#include "model/day_editor.h"
 #include "screens/overlay_view.h"
 #include "screens/kit/big_button.h"
 #include "screens/kit/emblems.h"
@@ -22,11 +23,12 @@ const double kWidth = 1080, kGridH = 580, kTileW = 350, kTileH = 84, kGap = 14;
 QColor qcolor(const Rgb& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
 }  // namespace
 
-PickGrid::PickGrid(Brain& b, AppActions& app, OverlayView& overlay, QWidget* parent)
+PickGrid::PickGrid(const Brain& b, AppActions& app, OverlayView& overlay, QWidget* parent)
     : QWidget(parent), b_(b), app_(app), overlay_(overlay) {
     setAttribute(Qt::WA_TranslucentBackground);
     // The list shows the catalog and the extra wheel activities; nothing else the model announces.
-    connect(&b_, &Brain::injectedActivitiesChanged, this, [this] { update(); });
+    for (auto signal : {&Brain::catalogChanged, &Brain::injectedActivitiesChanged})
+        connect(&b_, signal, this, [this] { update(); });
 }
 
 QList<Activity> PickGrid::activities() const {
@@ -66,8 +68,7 @@ QList<Activity> PickGrid::filter(const QList<Activity>& all) const {
 
 void PickGrid::pick(const Activity& a) {
     overlay_.setPicking(false);
-    b_.setAct(a);
-    b_.setAnchored(false);
+    app_.dayEditor().pickActivity(a);
     app_.goBreak();
 }
 

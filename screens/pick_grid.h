@@ -13,7 +13,7 @@ class OverlayView;
 
 class PickGrid : public QWidget {
 public:
-    PickGrid(Brain& b, AppActions& app, OverlayView& overlay, QWidget* parent = nullptr);
+    PickGrid(const Brain& b, AppActions& app, OverlayView& overlay, QWidget* parent = nullptr);
 
     // The extra wheel activities not in the catalog, then the catalog's (without off or
     // after-day ones).
@@ -36,7 +36,7 @@ private:
     static QStringList chipsOf(const QList<Activity>& all);
     QList<Activity> filter(const QList<Activity>& all) const;
 
-    Brain& b_;
+    const Brain& b_;
     AppActions& app_;
     OverlayView& overlay_;
     HitRegions regions_;

@@ -8,7 +8,7 @@
 
 #include <QPainter>
 
-SideScreen::SideScreen(Brain& b, QWidget* parent) : QWidget(parent), b_(b) {
+SideScreen::SideScreen(const Brain& b, QWidget* parent) : QWidget(parent), b_(b) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&b_, &Brain::actChanged, this, [this] { update(); });
 }

@@ -57,7 +57,8 @@ struct SpinView::Card {
     double rowW = 0, rowH = 0, totalH = 0;
 };
 
-SpinView::SpinView(Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself, QWidget* parent)
+SpinView::SpinView(const Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself,
+                   QWidget* parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock), pickMyself_(std::move(pickMyself)) {
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;
@@ -69,8 +70,18 @@ SpinView::SpinView(Brain& b, AppActions& app, const Clock& clock, std::function<
         update();
         updateTimer();
     });
-    connect(&b_, &Brain::changed, this, [this] { modelChanged(); });
-    modelChanged();
+    // What a frame shows: the phase (spinning, the celebration, landed), the strip, and the
+    // landed card (the activity, its tier, the day's count of its category, the choices).
+    for (auto signal : {&Brain::spinningChanged, &Brain::celebratingChanged, &Brain::landedAtChanged,
+                        &Brain::reelChanged, &Brain::reelPosChanged, &Brain::actChanged, &Brain::anchoredChanged,
+                        &Brain::rerollsChanged, &Brain::snoozedChanged, &Brain::historyChanged})
+        connect(&b_, signal, this, [this] { shownChanged(); });
+    // The category colours and aims come from the catalog.
+    connect(&b_, &Brain::catalogChanged, this, [this] {
+        tints_.clear();
+        shownChanged();
+    });
+    shownChanged();
 }
 
 SpinView::~SpinView() {
@@ -78,8 +89,7 @@ SpinView::~SpinView() {
     blurring_.waitForDone();
 }
 
-void SpinView::modelChanged() {
-    tints_.clear();
+void SpinView::shownChanged() {
     card_.reset();
     update();
     updateTimer();

@@ -3,8 +3,9 @@
 // the landing burst and flash, the landed card with its choices, and the idle emblem
 // before the first spin. Every frame is a function of the day model and the frame time;
 // what does not change from frame to frame (tile images, the card's text layout, glows)
-// is cached and dropped when the model changes. On screen, the blurred tiles of the moving
-// strip are made on a worker thread; until one is ready the nearest ready tile stands in.
+// is cached and dropped when what it shows changes in the model, not on its other changes.
+// On screen, the blurred tiles of the moving strip are made on a worker thread; until one
+// is ready the nearest ready tile stands in.
 
 #include "engine/records.h"
 #include "screens/kit/hit_regions.h"
@@ -31,7 +32,7 @@ public:
     static const QColor violet;
 
     // `pickMyself` switches the overlay to the manual picker.
-    SpinView(Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself,
+    SpinView(const Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself,
              QWidget* parent = nullptr);
     ~SpinView() override;
 
@@ -66,7 +67,7 @@ protected:
 private:
     struct Frame;
     struct Card;
-    void modelChanged();
+    void shownChanged();
     void updateTimer();
     QColor tintOf(const QString& category) const;
     void rays(QPainter& p, const Frame& f);
@@ -83,7 +84,7 @@ private:
     const Card& card(double k, QSizeF area);
     void caption(QPainter& p, const Frame& f);
 
-    Brain& b_;
+    const Brain& b_;
     AppActions& app_;
     const Clock& clock_;
     std::function<void()> pickMyself_;
@@ -91,7 +92,7 @@ private:
     QColor fg_;
     QTimer frames_;
 
-    // Per model change.
+    // Until what they show changes.
     mutable QHash<QString, QColor> tints_;
     QCache<QString, QImage> tiles_;
     std::unique_ptr<Card> card_;

@@ -10,7 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-StagePlaceholder::StagePlaceholder(Brain& b, AppActions& app, QWidget* parent) : QWidget(parent), b_(b), app_(app) {
+StagePlaceholder::StagePlaceholder(const Brain& b, AppActions& app, QWidget* parent)
+    : QWidget(parent), b_(b), app_(app) {
     setAttribute(Qt::WA_TranslucentBackground);
     for (auto signal : {&Brain::stageChanged, &Brain::peekChanged, &Brain::dayOffReasonChanged})
         connect(&b_, signal, this, [this] { update(); });

@@ -11,7 +11,7 @@ class Brain;
 
 class StagePlaceholder : public QWidget {
 public:
-    StagePlaceholder(Brain& b, AppActions& app, QWidget* parent = nullptr);
+    StagePlaceholder(const Brain& b, AppActions& app, QWidget* parent = nullptr);
     const HitRegions& regions() const { return regions_; }
 
 protected:
@@ -20,7 +20,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
-    Brain& b_;
+    const Brain& b_;
     AppActions& app_;
     HitRegions regions_;
 };

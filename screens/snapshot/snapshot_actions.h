@@ -2,13 +2,15 @@
 // The controller's actions as the snapshot mode sees them: recorded, never acted on.
 
 #include "app/app_actions.h"
+#include "model/brain.h"
 
 #include <QStringList>
 
 class SnapshotActions final : public AppActions {
 public:
     explicit SnapshotActions(Brain& b) : b_(b) {}
-    Brain& brain() override { return b_; }
+    const Brain& brain() const override { return b_; }
+    DayEditor& dayEditor() override { return b_; }
     QStringList calls;
 
     void startWork() override { calls << QStringLiteral("startWork"); }

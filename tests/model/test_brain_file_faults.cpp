@@ -90,7 +90,7 @@ TEST_F(BrainTest, UnreadableFilesAreCopiedAsideAndSaidOnceWithWhatStandsIn) {
     b.catalogRead();
     const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(b.history().isEmpty() && b.work().isEmpty() && b.todos().isEmpty());
-    EXPECT_EQ(b.catalog(), Engine::starterCatalog());
+    EXPECT_EQ(b.catalog(), Engine::starterCatalog(clock.now()));
 
     const struct {
         const char *file, *reason, *copy, *standIn;

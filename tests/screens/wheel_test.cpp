@@ -4,6 +4,7 @@
 #include "tests/screens/screen_fixture.h"
 
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -184,6 +185,81 @@ TEST(Wheel, BlurredTilesMadeInTheBackgroundEndUpExactlyAsIfMadeAtOnce) {
         QCoreApplication::sendPostedEvents();
     }
     EXPECT_EQ(spinFrame(live, at), expected) << "the view that stays is untouched by the others' work";
+}
+
+namespace {
+// One frame as the view draws it now (a hidden view's grab() would resize it, which drops
+// its card).
+QImage frameOf(SpinView& view, const QDateTime& now) {
+    QImage img(view.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    view.render(p, img.size(), now);
+    return img;
+}
+
+// What a new view draws for the model as it is now.
+QImage freshFrame(Landed& l) {
+    SpinView fresh(l.f.b(), *l.f.app, l.f.clock, {});
+    fresh.resize(l.view.size());
+    return frameOf(fresh, l.f.clock.now());
+}
+
+// A catalog in which the home category has a lower aim and the categories sort differently,
+// so the landed card's chip and colours read otherwise.
+Catalog editedCatalog() {
+    Catalog c = wheelCatalog();
+    c.categories["home"].target = 1;
+    c.categories.insert("art", {0, 2});
+    return c;
+}
+}  // namespace
+
+// The landed card and the category colours are kept between frames. After each change the
+// card shows, a view that has drawn it draws what a new view draws.
+TEST(LandedCard, RedrawnForEachChangeItShows) {
+    const std::pair<const char*, std::function<void(Landed&)>> changes[] = {
+        {"a record today (the chip's count)",
+         [](Landed& l) { l.f.b().setHistory({Done{"dishes", "home", l.f.clock.now().addSecs(-600), true}}); }},
+        {"the same activity in new words",
+         [](Landed& l) {
+             Activity a = *l.f.b().act();
+             a.name = "Kitchen, top to bottom";
+             a.how = "Counters, sink, floor.";
+             l.f.b().setAct(a);
+         }},
+        {"the catalog (the chip's aim and the colours)",
+         [](Landed& l) {
+             QSignalSpy announced(&l.f.b(), &Brain::catalogChanged);
+             l.f.writeCatalog(editedCatalog());
+             l.f.b().catalog();  // as the controller reads it
+             ASSERT_TRUE(announced.wait());
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        Landed l;
+        l.land("kitchen");
+        const QImage before = frameOf(l.view, l.f.clock.now());
+        change(l);
+        const QImage after = frameOf(l.view, l.f.clock.now());
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, freshFrame(l));
+    }
+}
+
+// The tick's agent readings show nowhere on the wheel: they leave the card as it is. Here a
+// catalog edit that no read has noticed yet would show on a card made again.
+TEST(LandedCard, KeptOverTheAgentReadings) {
+    Landed l;
+    l.land("kitchen");
+    const QImage before = frameOf(l.view, l.f.clock.now());
+    l.f.writeCatalog(editedCatalog());
+    l.f.b().setAgentState(AgentRunwayState(AgentStatus::cooking, {"claude"}, 40, std::nullopt, l.f.clock.now()));
+    l.f.b().setStareSeconds(12);
+    l.f.b().setKeystrokesPerMin(80);
+    l.f.b().setMicrowaveWarningLeft(30);
+    EXPECT_EQ(frameOf(l.view, l.f.clock.now()), before);
 }
 
 TEST(Wheel, Helpers) {

@@ -1,19 +1,21 @@
 #pragma once
 
 #include "app/app_actions.h"
+#include "model/brain.h"
 
 #include <QStringList>
 
 #include <functional>
 
 // Records every action a view sends, by name ("spin(true)", "finishBreak(false)").
-// brain() returns the model given at construction; a test that needs an
+// brain() and dayEditor() are the model given at construction; a test that needs an
 // action to change the day sets `onAction`.
 class FakeAppActions final : public AppActions {
 public:
     explicit FakeAppActions(Brain* brain = nullptr) : brain_(brain) {}
 
-    Brain& brain() override { return *brain_; }
+    const Brain& brain() const override { return *brain_; }
+    DayEditor& dayEditor() override { return *brain_; }
 
     void startWork() override { note("startWork"); }
     void pauseWork() override { note("pauseWork"); }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/records.h"
+
+#include <QString>
+
+#include <optional>
+
+// The few parts of the day a view writes itself; everything else a view
+// changes through the controller's actions. Each write stores the value and
+// announces it as the day model's own setter would.
+class DayEditor {
+public:
+    virtual ~DayEditor() = default;
+
+    // The manual picker's choice, made just before the view asks for the break
+    // to start: it becomes the drawn activity, and it is not the day's anchor.
+    virtual void pickActivity(const Activity& a) = 0;
+    // The check-in's note, as typed.
+    virtual void editNote(const QString& text) = 0;
+    // The check-in's room state (1 spotless … 3 rough), or none.
+    virtual void rateMess(const std::optional<qint64>& mess) = 0;
+};
