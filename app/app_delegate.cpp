@@ -6,75 +6,60 @@
 namespace {
 
 template <class T, class Standin>
-std::shared_ptr<T> make(const std::function<std::shared_ptr<T>()>& maker)
-{
+std::shared_ptr<T> make(const std::function<std::shared_ptr<T>()> &maker) {
     if (maker)
-        if (auto made = maker())
-            return made;
+        if (auto made = maker()) return made;
     return std::make_shared<Standin>();
 }
 
-} // namespace
+}  // namespace
 
-AppDelegate::AppDelegate(Brain& brain, CalendarBridge& ding, AppPlatform platform, AppNeighbours neighbours)
+AppDelegate::AppDelegate(Brain &brain, CalendarBridge &ding, AppPlatform platform, AppNeighbours neighbours)
     : b_(brain),
       ding_(ding),
       p_(platform),
       make_(std::move(neighbours)),
       sessions_(brain, ding, platform.clock, platform.idle),
-      reminders_(brain, ding, platform.scheduler, life_.latest())
-{
+      reminders_(brain, ding, platform.scheduler, life_.latest()) {
     panel_ = make<WarningPanel, NotBuiltWarningPanel>(make_.warningPanel);
     item_ = make<StatusItem, NotBuiltStatusItem>(make_.statusItem);
     brief_ = make<BriefWriter, NotBuiltBriefWriter>(make_.briefWriter);
     windows_ = make<AppWindows, NotBuiltWindows>(make_.windows);
 }
 
-AppDelegate::~AppDelegate()
-{
-    life_.supersede(); // nothing still on its way runs from here on
-    if (tickJob_)
-        p_.scheduler.cancel(tickJob_);
+AppDelegate::~AppDelegate() {
+    life_.supersede();  // nothing still on its way runs from here on
+    if (tickJob_) p_.scheduler.cancel(tickJob_);
 }
 
-BreakOverlay& AppDelegate::overlay()
-{
+BreakOverlay &AppDelegate::overlay() {
     if (!overlay_) {
-        if (make_.overlay)
-            overlay_ = make_.overlay(*this);
-        if (!overlay_)
-            overlay_ = std::make_shared<NotBuiltOverlay>();
+        if (make_.overlay) overlay_ = make_.overlay(*this);
+        if (!overlay_) overlay_ = std::make_shared<NotBuiltOverlay>();
     }
     return *overlay_;
 }
 
-RelayClient& AppDelegate::dispatch()
-{
-    if (!dispatch_)
-        dispatch_ = make<RelayClient, NotBuiltRelay>(make_.relay);
+RelayClient &AppDelegate::dispatch() {
+    if (!dispatch_) dispatch_ = make<RelayClient, NotBuiltRelay>(make_.relay);
     return *dispatch_;
 }
 
-AgentWatcher& AppDelegate::microwave()
-{
-    if (!microwave_)
-        microwave_ = make<AgentWatcher, NotBuiltAgentWatcher>(make_.agentWatcher);
+AgentWatcher &AppDelegate::microwave() {
+    if (!microwave_) microwave_ = make<AgentWatcher, NotBuiltAgentWatcher>(make_.agentWatcher);
     return *microwave_;
 }
 
-std::function<void()> AppDelegate::guarded(std::function<void()> job)
-{
+std::function<void()> AppDelegate::guarded(std::function<void()> job) {
     return LatestRequest::onlyIf(life_.latest(), std::move(job));
 }
 
-void AppDelegate::later(double seconds, std::function<void()> job)
-{
+void AppDelegate::later(double seconds, std::function<void()> job) {
     p_.scheduler.after(seconds, guarded(std::move(job)));
 }
 
-void AppDelegate::launch(const LaunchOptions& options)
-{
-    const QStringList& args = options.arguments;
+void AppDelegate::launch(const LaunchOptions &options) {
+    const QStringList &args = options.arguments;
 
     // 1. Snapshot mode alone.
     if (const qsizetype at = args.indexOf(QStringLiteral("--snapshot")); at >= 0 && at + 2 < args.size()) {
@@ -126,29 +111,22 @@ void AppDelegate::launch(const LaunchOptions& options)
     events_->onScreensChanged(guarded([this] { later(1, [this] { overlay().rebuild(); }); }));
 
     // 10. Test flags.
-    auto has = [&](const char* flag) { return args.contains(QLatin1String(flag)); };
+    auto has = [&](const char *flag) { return args.contains(QLatin1String(flag)); };
     if (has("--test-ding") || has("--house-selftest") || has("--spin-demo"))
         testModes_ = make<TestModes, NotBuiltTestModes>(make_.testModes);
-    if (has("--test-ding"))
-        testModes_->testDing();
-    if (has("--house-selftest"))
-        later(4, [this] { testModes_->houseSelfTest(); });
-    if (has("--preview-morning"))
-        later(0, [this] { previewMorning(); });
-    if (has("--go"))
-        later(0, [this] { startWork(); });
-    if (has("--spin-demo"))
-        testModes_->startSpinDemo();
+    if (has("--test-ding")) testModes_->testDing();
+    if (has("--house-selftest")) later(4, [this] { testModes_->houseSelfTest(); });
+    if (has("--preview-morning")) later(0, [this] { previewMorning(); });
+    if (has("--go")) later(0, [this] { startWork(); });
+    if (has("--spin-demo")) testModes_->startSpinDemo();
 
     // 11. Restore of a running break or block.
     if (traitsOf(b_.stage()).inBreak) {
         keepAwake(true);
         overlay().show();
     }
-    if (b_.stage() == Stage::working)
-        keepAwake(true);
-    if ((b_.stage() == Stage::working || b_.stage() == Stage::workPaused) && !b_.openWork())
-        openWorkSession();
+    if (b_.stage() == Stage::working) keepAwake(true);
+    if ((b_.stage() == Stage::working || b_.stage() == Stage::workPaused) && !b_.openWork()) openWorkSession();
 
     // 12. The tick.
     tickJob_ = p_.scheduler.every(0.5, guarded([this] { tick(); }));
@@ -160,70 +138,49 @@ void AppDelegate::launch(const LaunchOptions& options)
     render();
 }
 
-void AppDelegate::enterStage(Stage to, Screens screens)
-{
-    if (screens == Screens::hide)
-        overlay().hide();
+void AppDelegate::enterStage(Stage to, Screens screens) {
+    if (screens == Screens::hide) overlay().hide();
     b_.setStage(to);
-    if (const char* entry = traitsOf(to).entrySound)
-        sound(QString::fromLatin1(entry));
-    if (screens == Screens::show)
-        overlay().show();
+    if (const char *entry = traitsOf(to).entrySound) sound(QString::fromLatin1(entry));
+    if (screens == Screens::show) overlay().show();
 }
 
-void AppDelegate::keepAwake(bool on)
-{
+void AppDelegate::keepAwake(bool on) {
     if (on) {
-        if (!b_.napGuard())
-            b_.setNapGuard(p_.keepAwake.begin(QStringLiteral("Wrenfield timer")));
+        if (!b_.napGuard()) b_.setNapGuard(p_.keepAwake.begin(QStringLiteral("Wrenfield timer")));
     } else if (const auto token = b_.napGuard()) {
         p_.keepAwake.end(*token);
         b_.setNapGuard(std::nullopt);
     }
 }
 
-void AppDelegate::sound(const QString& name, bool restart)
-{
-    p_.sounds.play(name, restart);
-}
+void AppDelegate::sound(const QString &name, bool restart) { p_.sounds.play(name, restart); }
 
-void AppDelegate::render()
-{
-    item_->render();
-}
+void AppDelegate::render() { item_->render(); }
 
-void AppDelegate::syncNow()
-{
+void AppDelegate::syncNow() {
     b_.loadBriefing();
     dispatch().sync();
 }
 
-void AppDelegate::refreshHousehold()
-{
+void AppDelegate::refreshHousehold() {
     const HouseholdView view = ding_.household(b_.catalog());
     b_.setHousehold(view.entries);
     QList<Brain::RoomLive> live;
     live.reserve(view.live.size());
-    for (const HouseholdLive& l : view.live)
-        live << Brain::RoomLive{l.who, l.room};
+    for (const HouseholdLive &l : view.live) live << Brain::RoomLive{l.who, l.room};
     b_.setHouseLive(live);
 }
 
-void AppDelegate::showOverlay()
-{
-    overlay().show();
-}
+void AppDelegate::showOverlay() { overlay().show(); }
 
-void AppDelegate::showDash()
-{
-    if (!b_.peek() && b_.stage() != Stage::morning)
-        b_.setChecks(b_.savedChecks());
+void AppDelegate::showDash() {
+    if (!b_.peek() && b_.stage() != Stage::morning) b_.setChecks(b_.savedChecks());
     b_.loadBriefing();
     windows().showDash();
 }
 
-void AppDelegate::reopen()
-{
+void AppDelegate::reopen() {
     if (!b_.setupDone()) {
         windows().showWelcome();
         return;
@@ -234,27 +191,18 @@ void AppDelegate::reopen()
         showDash();
 }
 
-void AppDelegate::showHouse()
-{
-    windows().showHouse();
-}
+void AppDelegate::showHouse() { windows().showHouse(); }
 
-void AppDelegate::showSettings()
-{
-    windows().showSettings(overlay().isUp());
-}
+void AppDelegate::showSettings() { windows().showSettings(overlay().isUp()); }
 
-void AppDelegate::finishSetup()
-{
+void AppDelegate::finishSetup() {
     b_.setSetupDone(true);
     windows().closeSetupWindows();
     showDash();
 }
 
-void AppDelegate::settingsChanged()
-{
-    if (b_.stage() == Stage::workReady)
-        b_.setRemaining(b_.workLen());
+void AppDelegate::settingsChanged() {
+    if (b_.stage() == Stage::workReady) b_.setRemaining(b_.workLen());
     render();
 }
 

@@ -33,12 +33,12 @@
 
 // The platform services the day machine runs on.
 struct AppPlatform {
-    const Clock& clock;
-    Scheduler& scheduler;   // the main queue: delayed work and the half-second tick
-    RandomSource& random;   // the draw and the wheel
-    Sounds& sounds;
-    KeepAwake& keepAwake;
-    IdleTime& idle;
+    const Clock &clock;
+    Scheduler &scheduler;  // the main queue: delayed work and the half-second tick
+    RandomSource &random;  // the draw and the wheel
+    Sounds &sounds;
+    KeepAwake &keepAwake;
+    IdleTime &idle;
 };
 
 // How to make each neighbour. A missing maker gets the "not built yet"
@@ -49,7 +49,7 @@ struct AppNeighbours {
     template <class T>
     using Make = std::function<std::shared_ptr<T>()>;
 
-    std::function<std::shared_ptr<BreakOverlay>(AppActions&)> overlay;
+    std::function<std::shared_ptr<BreakOverlay>(AppActions &)> overlay;
     Make<WarningPanel> warningPanel;
     Make<RelayClient> relay;
     Make<AgentWatcher> agentWatcher;
@@ -66,7 +66,7 @@ struct LaunchOptions {
     QStringList arguments;  // the program's arguments ("--go", "--snapshot scene path", …)
     bool sandbox = false;   // started with "--sandbox <folder>": no access requests, no early sync
     // "--snapshot <scene> <path>": renders one scene to an image; the launch stops after it.
-    std::function<void(const QString& scene, const QString& path)> snapshot;
+    std::function<void(const QString &scene, const QString &path)> snapshot;
 };
 
 // The application controller: drives the day from a half-second tick, runs
@@ -83,17 +83,17 @@ class AppDelegate final : public AppActions {
 public:
     // `brain` must have been made with `ding` as its DingPort. Every reference
     // must outlive the controller.
-    AppDelegate(Brain& brain, CalendarBridge& ding, AppPlatform platform, AppNeighbours neighbours = {});
+    AppDelegate(Brain &brain, CalendarBridge &ding, AppPlatform platform, AppNeighbours neighbours = {});
     ~AppDelegate() override;
-    AppDelegate(const AppDelegate&) = delete;
-    AppDelegate& operator=(const AppDelegate&) = delete;
+    AppDelegate(const AppDelegate &) = delete;
+    AppDelegate &operator=(const AppDelegate &) = delete;
 
     // The launch, step by step: snapshot short-cut, status item, extra wheel
     // activities, ritual wiring and brief files, access requests (and the sync
     // 1.5 s later), focus guard, evening-plan clean-up (3 s later), first
     // window, display/wake observers, test flags, restore of a running break
     // or block, the repeating tick, sync observers, the first status render.
-    void launch(const LaunchOptions& options);
+    void launch(const LaunchOptions &options);
 
     // One half-second step of the day (called by the repeating timer).
     void tick();
@@ -103,14 +103,14 @@ public:
     void reopen();
 
     // ---- AppActions ---------------------------------------------------------------
-    const Brain& brain() const override { return b_; }
-    Brain& brain() { return b_; }  // the controller's own callers (the test modes) may write
-    DayEditor& dayEditor() override { return b_; }
+    const Brain &brain() const override { return b_; }
+    Brain &brain() { return b_; }  // the controller's own callers (the test modes) may write
+    DayEditor &dayEditor() override { return b_; }
     void startWork() override;
     void pauseWork() override;
     void reset() override;
     void toggleWorkMode() override;
-    void setWorkMode(const QString& mode) override;
+    void setWorkMode(const QString &mode) override;
     void breakNow() override;
     void spin(bool reroll) override;
     void alreadyDone() override;
@@ -148,24 +148,24 @@ public:
     // Closes the open work session at `at` (see WorkSessions::close).
     void closeWorkSession(std::optional<QDateTime> at) { sessions_.close(at); }
     // The status item flashes until then (the classic wrap-up warning).
-    const std::optional<QDateTime>& flashUntil() const { return blockTimer_.flashUntil(); }
+    const std::optional<QDateTime> &flashUntil() const { return blockTimer_.flashUntil(); }
     // The presence stamps: the last input seen, the tracker's last run.
-    const QDateTime& lastActive() const { return sessions_.lastActive(); }
-    void setLastActive(const QDateTime& t) { sessions_.setLastActive(t); }
-    const QDateTime& lastWorkTrack() const { return sessions_.lastTrack(); }
-    void setLastWorkTrack(const QDateTime& t) { sessions_.setLastTrack(t); }
+    const QDateTime &lastActive() const { return sessions_.lastActive(); }
+    void setLastActive(const QDateTime &t) { sessions_.setLastActive(t); }
+    const QDateTime &lastWorkTrack() const { return sessions_.lastTrack(); }
+    void setLastWorkTrack(const QDateTime &t) { sessions_.setLastTrack(t); }
     // The last spin's length in seconds.
     double demoDur() const { return demoDur_; }
-    CalendarBridge& ding() { return ding_; }
+    CalendarBridge &ding() { return ding_; }
     // The tick's repeating job (0 before launch).
     Scheduler::JobId tickJob() const { return tickJob_; }
 
 private:
     // How a stage change treats the break screens.
     enum class Screens {
-        keep, // as they are
-        hide, // hidden before the stage changes
-        show, // shown once the stage has changed (and its entry sound played)
+        keep,  // as they are
+        hide,  // hidden before the stage changes
+        show,  // shown once the stage has changed (and its entry sound played)
     };
     // The one stage transition: hides the screens when asked, sets the stage,
     // plays the stage's entry sound, shows the screens when asked.
@@ -179,26 +179,26 @@ private:
     void keepMorningScreen(bool briefSecond);
     void rollOver();
     void startMorningCheckIn();
-    void readAgents(const QDateTime& at);
-    void relayStep(qint64 W, const QDateTime& at);
+    void readAgents(const QDateTime &at);
+    void relayStep(qint64 W, const QDateTime &at);
     // False when the call ends here (a classic block pushed past a meeting).
-    bool elasticBlockEnd(double left, const QDateTime& at);
+    bool elasticBlockEnd(double left, const QDateTime &at);
     bool classicBlockEnd(double left);
     void breakEnd(double left);
 
     // ---- steps of the day machine ---------------------------------------------------
     void openWorkSession() { sessions_.open(); }
     void refreshEvening();
-    void showDayOff(const DayLock& reason);
+    void showDayOff(const DayLock &reason);
     void refreshHousehold();
     void markLast(bool didIt);
     void keepAwake(bool on);
-    void sound(const QString& name, bool restart = false);
+    void sound(const QString &name, bool restart = false);
     void render();
     void hideWarning();
     bool lockIsEvening() const;
     // Appends the record to the break history and saves the history file.
-    void addToHistory(const Done& record);
+    void addToHistory(const Done &record);
     // A block's end: the evening day-off screen while the evening lock holds, else the wheel.
     void endBlock(std::optional<qint64> breakMinutes);
 
@@ -208,17 +208,17 @@ private:
     QDateTime now() const { return p_.clock.now(); }
 
     // ---- neighbours (made on first use where noted) ---------------------------------------
-    BreakOverlay& overlay();
-    RelayClient& dispatch();
-    AgentWatcher& microwave();
-    BriefWriter& brief() { return *brief_; }
-    AppWindows& windows() { return *windows_; }
+    BreakOverlay &overlay();
+    RelayClient &dispatch();
+    AgentWatcher &microwave();
+    BriefWriter &brief() { return *brief_; }
+    AppWindows &windows() { return *windows_; }
 
-    Brain& b_;
-    CalendarBridge& ding_;
+    Brain &b_;
+    CalendarBridge &ding_;
     AppPlatform p_;
     AppNeighbours make_;
-    LatestRequest life_; // its ticket is current while the controller lives
+    LatestRequest life_;  // its ticket is current while the controller lives
 
     std::shared_ptr<BreakOverlay> overlay_;
     std::shared_ptr<RelayClient> dispatch_;
@@ -235,8 +235,8 @@ private:
     BlockTimer blockTimer_;
     BreakReminders reminders_;
     RelayCadence relayCadence_;
-    LatestRequest spins_;                   // the spin whose landing may still apply
+    LatestRequest spins_;  // the spin whose landing may still apply
     double demoDur_ = 4.0;
-    Stage peekStage_ = Stage::workReady;    // the stage when the morning peek opened
+    Stage peekStage_ = Stage::workReady;  // the stage when the morning peek opened
     Scheduler::JobId tickJob_ = 0;
 };

@@ -12,20 +12,20 @@
 class BreakReminders {
 public:
     // `life` stays current while the controller lives: late jobs check it.
-    BreakReminders(Brain& brain, CalendarBridge& ding, Scheduler& scheduler, LatestRequest::Ticket life);
+    BreakReminders(Brain &brain, CalendarBridge &ding, Scheduler &scheduler, LatestRequest::Ticket life);
 
-    void scheduleStart(const QDateTime& at, const QString& title);
+    void scheduleStart(const QDateTime &at, const QString &title);
     // The end reminder; its answer sets the day model's reminder and ding note.
-    void scheduleEnd(const QDateTime& at, const QString& title, const QString& prefix);
+    void scheduleEnd(const QDateTime &at, const QString &title, const QString &prefix);
     // Removes the end reminder set so far (the break goes on with a new end).
     void dropEnd();
     // Removes the break's watch reminder and ends its event.
     void drop();
 
 private:
-    Brain& b_;
-    CalendarBridge& ding_;
-    Scheduler& scheduler_;
+    Brain &b_;
+    CalendarBridge &ding_;
+    Scheduler &scheduler_;
     LatestRequest::Ticket life_;
     LatestRequest ends_;
 };

@@ -9,37 +9,31 @@
 
 namespace {
 
-QString shortTime(const QDateTime& t, const Cal& cal)
-{
+QString shortTime(const QDateTime &t, const Cal &cal) {
     return QLocale().toString(cal.local(t).time(), QLocale::ShortFormat);
 }
 
 // The latest record of a break taken ("already done" records are skipped), or -1.
-qsizetype lastTaken(const QList<Done>& history)
-{
+qsizetype lastTaken(const QList<Done> &history) {
     for (qsizetype i = history.size() - 1; i >= 0; --i)
-        if (!history[i].skipped.value_or(false))
-            return i;
+        if (!history[i].skipped.value_or(false)) return i;
     return -1;
 }
 
-} // namespace
+}  // namespace
 
-void AppDelegate::addToHistory(const Done& record)
-{
+void AppDelegate::addToHistory(const Done &record) {
     QList<Done> history = b_.history();
     history << record;
     b_.setHistory(history);
     b_.saveHistory();
 }
 
-void AppDelegate::goBreak()
-{
-    if (!b_.act() || b_.stage() != Stage::choosing || b_.spinning())
-        return;
+void AppDelegate::goBreak() {
+    if (!b_.act() || b_.stage() != Stage::choosing || b_.spinning()) return;
     const Activity a = *b_.act();
     const QDateTime t = now();
-    const Cal& cal = b_.cal();
+    const Cal &cal = b_.cal();
     const double unit = b_.unit();
 
     Done record;
@@ -52,9 +46,10 @@ void AppDelegate::goBreak()
     const QDateTime planned = t.addMSecs(qint64(unit * double(minutes) * 1000));
     QDateTime end = planned;
 
-    QString endTitle = cal.local(planned).time().hour() < b_.workEnd()
-        ? QStringLiteral("⏰ Back to the computer (%1 break over)").arg(a.emoji)
-        : QStringLiteral("🌙 %1 done. Open the laptop one last time for tonight's plan.").arg(a.emoji);
+    QString endTitle =
+        cal.local(planned).time().hour() < b_.workEnd()
+            ? QStringLiteral("⏰ Back to the computer (%1 break over)").arg(a.emoji)
+            : QStringLiteral("🌙 %1 done. Open the laptop one last time for tonight's plan.").arg(a.emoji);
     QString prefix;
     if (const auto meeting = ding_.nextMeeting(end.addSecs(120))) {
         const QDateTime beforeMeeting = meeting->start.addMSecs(-qint64(2 * unit * 1000));
@@ -63,9 +58,11 @@ void AppDelegate::goBreak()
         // five-minute floor keeps its own end.
         end = qMin(planned, qMax(beforeMeeting, earliest));
         const QString when = shortTime(meeting->start, cal);
-        endTitle = QStringLiteral("📅 Back for %1 at %2").arg(meeting->title.value_or(QStringLiteral("your meeting")), when);
+        endTitle =
+            QStringLiteral("📅 Back for %1 at %2").arg(meeting->title.value_or(QStringLiteral("your meeting")), when);
         if (end < planned)
-            prefix = QStringLiteral("📅 Shortened for %1 at %2. ").arg(meeting->title.value_or(QStringLiteral("a meeting")), when);
+            prefix = QStringLiteral("📅 Shortened for %1 at %2. ")
+                         .arg(meeting->title.value_or(QStringLiteral("a meeting")), when);
     }
 
     enterStage(Stage::onBreak);
@@ -90,22 +87,18 @@ void AppDelegate::goBreak()
     reminders_.scheduleEnd(end, endTitle, prefix);
 }
 
-void AppDelegate::markLast(bool didIt)
-{
+void AppDelegate::markLast(bool didIt) {
     const QDateTime t = now();
     const QString note = b_.note().trimmed();
     const std::optional<qint64> mess = b_.mess();
 
     QList<Done> history = b_.history();
     if (const qsizetype last = lastTaken(history); last >= 0 && !history[last].completed) {
-        Done& d = history[last];
+        Done &d = history[last];
         d.completed = didIt;
-        if (!note.isEmpty())
-            d.note = note;
-        if (mess)
-            d.mess = mess;
-        if (didIt && !d.mins)
-            d.mins = qMax<qint64>(0, d.at.msecsTo(qMin(t, b_.endAt()))) / 60000.0;
+        if (!note.isEmpty()) d.note = note;
+        if (mess) d.mess = mess;
+        if (didIt && !d.mins) d.mins = qMax<qint64>(0, d.at.msecsTo(qMin(t, b_.endAt()))) / 60000.0;
         b_.setHistory(history);
         b_.saveHistory();
     }
@@ -114,7 +107,8 @@ void AppDelegate::markLast(bool didIt)
         ding_.settleRoom(b_.houseEventID(), *b_.act(), didIt, mess);
         b_.setHouseEventID(std::nullopt);
     }
-    dispatch().recordBreakFinished(b_.act(), didIt, note.isEmpty() ? std::nullopt : std::optional<QString>(note), mess, t);
+    dispatch().recordBreakFinished(b_.act(), didIt, note.isEmpty() ? std::nullopt : std::optional<QString>(note), mess,
+                                   t);
     b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), t));
     b_.setActiveBreakMin(std::nullopt);
     syncNow();
@@ -122,11 +116,9 @@ void AppDelegate::markLast(bool didIt)
     b_.setMess(std::nullopt);
 }
 
-void AppDelegate::finishBreak(bool didIt)
-{
+void AppDelegate::finishBreak(bool didIt) {
     // The check-in answers once: a second click finds the stage moved on.
-    if (b_.stage() != Stage::breakDone)
-        return;
+    if (b_.stage() != Stage::breakDone) return;
     markLast(didIt);
     reminders_.drop();
     enterStage(Stage::workReady, Screens::hide);
@@ -141,14 +133,11 @@ void AppDelegate::finishBreak(bool didIt)
     showDash();
 }
 
-void AppDelegate::finishEarly()
-{
-    if (b_.stage() != Stage::onBreak)
-        return;
+void AppDelegate::finishEarly() {
+    if (b_.stage() != Stage::onBreak) return;
     QList<Done> history = b_.history();
     const qsizetype last = lastTaken(history);
-    if (last < 0)
-        return;
+    if (last < 0) return;
     const QDateTime t = now();
     history[last].mins = history[last].at.msecsTo(t) / 60000.0;
     b_.setHistory(history);
@@ -160,28 +149,23 @@ void AppDelegate::finishEarly()
     render();
 }
 
-void AppDelegate::extendBreak()
-{
-    if (b_.stage() != Stage::onBreak || !b_.act())
-        return;
+void AppDelegate::extendBreak() {
+    if (b_.stage() != Stage::onBreak || !b_.act()) return;
     const QDateTime t = now();
     b_.setEndAt(qMax(t, b_.endAt()).addSecs(600));
     reminders_.dropEnd();
-    if (const auto event = b_.eventID())
-        ding_.moveEventEnd(*event, b_.endAt());
+    if (const auto event = b_.eventID()) ding_.moveEventEnd(*event, b_.endAt());
     dispatch().recordBreakExtended(b_.endAt());
     syncNow();
     reminders_.scheduleEnd(b_.endAt(), QStringLiteral("⏰ Back to the computer (%1 +10 done)").arg(b_.act()->emoji),
-                        QStringLiteral("➕ Extended. "));
+                           QStringLiteral("➕ Extended. "));
     b_.persist();
     render();
 }
 
-void AppDelegate::unlock()
-{
+void AppDelegate::unlock() {
     // The emergency unlock sits on the running break and its check-in only.
-    if (!traitsOf(b_.stage()).inBreak)
-        return;
+    if (!traitsOf(b_.stage()).inBreak) return;
     markLast(false);
     reminders_.drop();
     keepAwake(false);

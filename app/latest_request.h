@@ -13,11 +13,10 @@ class LatestRequest {
 public:
     class Ticket {
     public:
-        Ticket() = default; // stale from the start
+        Ticket() = default;  // stale from the start
 
         // Still the latest request, and its owner still there.
-        bool current() const
-        {
+        bool current() const {
             const auto latest = latest_.lock();
             return latest && *latest == serial_;
         }
@@ -33,12 +32,11 @@ public:
     };
 
     LatestRequest() = default;
-    LatestRequest(const LatestRequest&) = delete;
-    LatestRequest& operator=(const LatestRequest&) = delete;
+    LatestRequest(const LatestRequest &) = delete;
+    LatestRequest &operator=(const LatestRequest &) = delete;
 
     // A new request: its ticket is the only current one.
-    Ticket next()
-    {
+    Ticket next() {
         ++*latest_;
         return Ticket(latest_, *latest_);
     }
@@ -49,11 +47,9 @@ public:
 
     // `job` wrapped to run only while `ticket` is current.
     template <class Job>
-    static auto onlyIf(Ticket ticket, Job job)
-    {
-        return [ticket = std::move(ticket), job = std::move(job)](auto&&... args) mutable {
-            if (ticket.current())
-                job(std::forward<decltype(args)>(args)...);
+    static auto onlyIf(Ticket ticket, Job job) {
+        return [ticket = std::move(ticket), job = std::move(job)](auto &&...args) mutable {
+            if (ticket.current()) job(std::forward<decltype(args)>(args)...);
         };
     }
 

@@ -11,12 +11,12 @@
 // 0 on the pick.
 struct Reel {
     QList<Activity> tiles;
-    int index = 0;         // where the pick sits
-    double target = 0;     // landing position in tiles: laps × tiles + index
-    double duration = 4.0; // seconds, 3.6 … 4.6
+    int index = 0;          // where the pick sits
+    double target = 0;      // landing position in tiles: laps × tiles + index
+    double duration = 4.0;  // seconds, 3.6 … 4.6
 };
 
-Reel buildReel(const Draw& draw, const Catalog& catalog, RandomSource& random);
+Reel buildReel(const Draw &draw, const Catalog &catalog, RandomSource &random);
 
 // Seconds after the spin's start at which the reel passes whole tiles 1, 2, …
 // under its ease-out cubic, dropping any tick closer than 0.05 s to the

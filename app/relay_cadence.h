@@ -7,11 +7,9 @@
 class RelayCadence {
 public:
     // Whether a relay step is due at `now`; a due step counts as taken.
-    bool due(const QDateTime& now, bool breakSide)
-    {
+    bool due(const QDateTime &now, bool breakSide) {
         const qint64 interval = breakSide ? 4000 : 8000;
-        if (last_.msecsTo(now) < interval)
-            return false;
+        if (last_.msecsTo(now) < interval) return false;
         last_ = now;
         return true;
     }

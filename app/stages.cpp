@@ -2,8 +2,7 @@
 #include "app/app_delegate.h"
 #include "app/stage_traits.h"
 
-void AppDelegate::eveningGuard()
-{
+void AppDelegate::eveningGuard() {
     // Runs on every tick: the day lock is worked out only in the two stages
     // where it decides something.
     if (b_.stage() == Stage::evening) {
@@ -15,93 +14,80 @@ void AppDelegate::eveningGuard()
         render();
         return;
     }
-    if (b_.stage() != Stage::workReady || !b_.eveningLock() || !b_.setupDone() || !lockIsEvening())
-        return;
-    if (const auto until = b_.eveUnlockedUntil(); until && *until > now())
-        return;
+    if (b_.stage() != Stage::workReady || !b_.eveningLock() || !b_.setupDone() || !lockIsEvening()) return;
+    if (const auto until = b_.eveUnlockedUntil(); until && *until > now()) return;
     refreshEvening();
     enterStage(Stage::evening, Screens::show);
     render();
 }
 
-void AppDelegate::refreshEvening()
-{
+void AppDelegate::refreshEvening() {
     b_.setEveNow(std::nullopt);
     b_.setEveNext(std::nullopt);
 }
 
-void AppDelegate::showDayOff(const DayLock& reason)
-{
+void AppDelegate::showDayOff(const DayLock &reason) {
     b_.setDayOffReason(reason);
     keepAwake(false);
     enterStage(Stage::dayOff, Screens::show);
     render();
 }
 
-void AppDelegate::closeDay()
-{
+void AppDelegate::closeDay() {
     enterStage(Stage::workReady, Screens::hide);
     b_.persist();
     render();
 }
 
-void AppDelegate::overrideDay()
-{
+void AppDelegate::overrideDay() {
     b_.setOverridden(true);
     enterStage(Stage::workReady, Screens::hide);
     startWork();
 }
 
-void AppDelegate::sendToPhoneAndCloseUp()
-{
+void AppDelegate::sendToPhoneAndCloseUp() {
     const QDateTime t = now();
     const QList<RadarMission> ideas = dispatch().radarMissions(t, 3);
     QStringList parts;
-    for (const RadarMission& m : ideas)
-        parts << m.emoji + QLatin1Char(' ') + m.title;
+    for (const RadarMission &m : ideas) parts << m.emoji + QLatin1Char(' ') + m.title;
     const QString body = parts.isEmpty() ? QStringLiteral("Step away from the laptop and enjoy the rest of your day.")
                                          : parts.join(QStringLiteral(" · "));
     const bool evening = b_.stage() == Stage::evening || b_.dayOffReason().isEvening() || lockIsEvening();
-    const QString title = evening ? QStringLiteral("🌙 Tonight · On Your Radar") : QStringLiteral("🌲 Reset Day · On Your Radar");
+    const QString title =
+        evening ? QStringLiteral("🌙 Tonight · On Your Radar") : QStringLiteral("🌲 Reset Day · On Your Radar");
     dispatch().sendPush(PhonePushAlert{title, body, QStringLiteral("dunlo://fogmap")});
     syncNow();
     // Until the next day starts: its real start, also on a clock-change day.
-    const Cal& cal = b_.cal();
+    const Cal &cal = b_.cal();
     b_.setEveUnlockedUntil(cal.startOfDate(cal.date(t).addDays(1)));
     enterStage(Stage::workReady, Screens::hide);
     b_.persist();
     render();
 }
 
-void AppDelegate::eveningUnlock()
-{
+void AppDelegate::eveningUnlock() {
     b_.setEveUnlockedUntil(now().addSecs(600));
     enterStage(Stage::workReady, Screens::hide);
     render();
 }
 
-void AppDelegate::lookAway()
-{
+void AppDelegate::lookAway() {
     b_.setAwayUntil(now().addMSecs(qint64(5 * b_.unit() * 1000)));
     overlay().hide();
     render();
 }
 
-void AppDelegate::morningPassed()
-{
-    if (b_.stage() != Stage::morning)
-        return;
+void AppDelegate::morningPassed() {
+    if (b_.stage() != Stage::morning) return;
     const bool itemsLeft = b_.checksLeft() > 0;
     b_.setMorningDone(true);
     b_.setAwayUntil(std::nullopt);
     enterStage(Stage::workReady, Screens::hide);
     startWork();
-    if (itemsLeft)
-        showDash();
+    if (itemsLeft) showDash();
 }
 
-void AppDelegate::showMorningAgain()
-{
+void AppDelegate::showMorningAgain() {
     if (b_.stage() == Stage::morning) {
         overlay().show();
         return;
@@ -114,8 +100,7 @@ void AppDelegate::showMorningAgain()
     render();
 }
 
-void AppDelegate::previewMorning()
-{
+void AppDelegate::previewMorning() {
     if (b_.stage() == Stage::morning) {
         overlay().show();
         return;
@@ -128,10 +113,8 @@ void AppDelegate::previewMorning()
     render();
 }
 
-void AppDelegate::closePeek()
-{
-    if (!b_.peek())
-        return;
+void AppDelegate::closePeek() {
+    if (!b_.peek()) return;
     b_.setChecks(b_.savedChecks());
     b_.setPeek(std::nullopt);
     if (traitsOf(b_.stage()).ownsScreens())

@@ -4,14 +4,11 @@
 #include "app/stage_traits.h"
 #include "engine/draw.h"
 
-void AppDelegate::breakNow()
-{
-    if (traitsOf(b_.stage()).wheelMayOpen())
-        beginChoosing(std::nullopt);
+void AppDelegate::breakNow() {
+    if (traitsOf(b_.stage()).wheelMayOpen()) beginChoosing(std::nullopt);
 }
 
-void AppDelegate::beginChoosing(std::optional<qint64> breakMinutes)
-{
+void AppDelegate::beginChoosing(std::optional<qint64> breakMinutes) {
     blockTimer_.stopFlash();
     closeWorkSession(std::nullopt);
     hideWarning();
@@ -20,20 +17,17 @@ void AppDelegate::beginChoosing(std::optional<qint64> breakMinutes)
     b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now()));
     b_.setAct(std::nullopt);
     b_.setRerolls(2);
-    b_.setSnoozed(false); // a new wheel offers its own "1 more minute"
+    b_.setSnoozed(false);  // a new wheel offers its own "1 more minute"
     enterStage(Stage::choosing, Screens::show);
     b_.persist();
     render();
     later(0.7, [this] { spin(false); });
 }
 
-void AppDelegate::spin(bool reroll)
-{
-    if (b_.stage() != Stage::choosing || b_.spinning())
-        return;
+void AppDelegate::spin(bool reroll) {
+    if (b_.stage() != Stage::choosing || b_.spinning()) return;
     if (reroll) {
-        if (b_.rerolls() < 1)
-            return;
+        if (b_.rerolls() < 1) return;
         b_.setRerolls(b_.rerolls() - 1);
     }
     refreshHousehold();
@@ -42,8 +36,7 @@ void AppDelegate::spin(bool reroll)
     b_.setInjectedActivities(dispatch().wheelActivities(catalog, t));
 
     std::optional<QString> avoid;
-    if (b_.act())
-        avoid = b_.act()->id;
+    if (b_.act()) avoid = b_.act()->id;
     const Draw draw = Engine::draw(catalog, b_.history(), t, avoid, reroll, b_.household(), b_.injectedActivities(),
                                    p_.random, b_.cal());
     const Reel reel = buildReel(draw, catalog, p_.random);
@@ -60,13 +53,11 @@ void AppDelegate::spin(bool reroll)
     const LatestRequest::Ticket ticket = spins_.next();
     for (double at : reelTickTimes(reel.target, reel.duration))
         later(at, [this, ticket] {
-            if (ticket.current() && b_.spinning())
-                sound(QStringLiteral("Tink"), true);
+            if (ticket.current() && b_.spinning()) sound(QStringLiteral("Tink"), true);
         });
 
     later(reel.duration, [this, ticket, target = reel.target, pick = draw.pick, anchored = draw.anchored] {
-        if (!ticket.current())
-            return; // a reset or a newer spin took over
+        if (!ticket.current()) return;  // a reset or a newer spin took over
         if (b_.stage() != Stage::choosing) {
             // The wheel was left while turning: stop it, so the next wheel can spin.
             b_.setSpinning(false);
@@ -84,16 +75,13 @@ void AppDelegate::spin(bool reroll)
         sound(anchored ? QStringLiteral("Hero") : QStringLiteral("Purr"));
         b_.persist();
         later(2.8, [this, landed] {
-            if (b_.landedAt() == landed)
-                b_.setCelebrating(false);
+            if (b_.landedAt() == landed) b_.setCelebrating(false);
         });
     });
 }
 
-void AppDelegate::alreadyDone()
-{
-    if (!b_.act() || b_.stage() != Stage::choosing || b_.spinning())
-        return;
+void AppDelegate::alreadyDone() {
+    if (!b_.act() || b_.stage() != Stage::choosing || b_.spinning()) return;
     const Activity a = *b_.act();
     const QDateTime t = now();
     Done d;
@@ -107,10 +95,8 @@ void AppDelegate::alreadyDone()
     spin(false);
 }
 
-void AppDelegate::snooze()
-{
-    if (b_.snoozed())
-        return;
+void AppDelegate::snooze() {
+    if (b_.snoozed()) return;
     hideWarning();
     microwave().resetStare();
     b_.setSnoozed(true);

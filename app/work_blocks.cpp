@@ -1,11 +1,9 @@
 // Work blocks and the work sessions that record time at the computer.
 #include "app/app_delegate.h"
 
-void AppDelegate::startWork()
-{
+void AppDelegate::startWork() {
     const Stage st = b_.stage();
-    if (st != Stage::workReady && st != Stage::workPaused)
-        return;
+    if (st != Stage::workReady && st != Stage::workPaused) return;
     if (st == Stage::workReady) {
         if (const auto lock = b_.lock()) {
             showDayOff(*lock);
@@ -20,8 +18,7 @@ void AppDelegate::startWork()
     }
     const double length = st == Stage::workPaused ? b_.remaining() : b_.workLen();
     b_.setEndAt(now().addMSecs(qint64(length * 1000)));
-    if (!b_.openWork())
-        openWorkSession();
+    if (!b_.openWork()) openWorkSession();
     enterStage(Stage::working);
     b_.setWarned(false);
     keepAwake(true);
@@ -29,10 +26,8 @@ void AppDelegate::startWork()
     render();
 }
 
-void AppDelegate::pauseWork()
-{
-    if (b_.stage() != Stage::working)
-        return;
+void AppDelegate::pauseWork() {
+    if (b_.stage() != Stage::working) return;
     if (const auto open = b_.openWork()) {
         QList<WorkSession> work = b_.work();
         work[*open].pauses += 1;
@@ -46,14 +41,13 @@ void AppDelegate::pauseWork()
     render();
 }
 
-void AppDelegate::reset()
-{
+void AppDelegate::reset() {
     hideWarning();
     microwave().resetStare();
     closeWorkSession(std::nullopt);
     reminders_.drop();
     keepAwake(false);
-    spins_.supersede(); // a spin still turning lands nowhere
+    spins_.supersede();  // a spin still turning lands nowhere
     b_.setSpinning(false);
     b_.setReelAnim(std::nullopt);
     b_.setSnoozed(false);
@@ -65,8 +59,7 @@ void AppDelegate::reset()
     render();
 }
 
-void AppDelegate::setWorkMode(const QString& mode)
-{
+void AppDelegate::setWorkMode(const QString &mode) {
     const bool classic = mode == QLatin1String("classic");
     b_.setWorkMode(classic ? QStringLiteral("classic") : QStringLiteral("elastic"));
     hideWarning();
@@ -85,7 +78,6 @@ void AppDelegate::setWorkMode(const QString& mode)
     render();
 }
 
-void AppDelegate::toggleWorkMode()
-{
+void AppDelegate::toggleWorkMode() {
     setWorkMode(b_.isElastic() ? QStringLiteral("classic") : QStringLiteral("elastic"));
 }

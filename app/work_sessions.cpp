@@ -11,15 +11,12 @@ const QString kWorkEventTitle = QStringLiteral("💻 At the computer");
 
 const QDateTime kDistantPast = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 
-} // namespace
+}  // namespace
 
-WorkSessions::WorkSessions(Brain& brain, CalendarBridge& ding, const Clock& clock, IdleTime& idle)
-    : b_(brain), ding_(ding), clock_(clock), idle_(idle), lastActive_(clock.now()), lastTrack_(kDistantPast)
-{
-}
+WorkSessions::WorkSessions(Brain &brain, CalendarBridge &ding, const Clock &clock, IdleTime &idle)
+    : b_(brain), ding_(ding), clock_(clock), idle_(idle), lastActive_(clock.now()), lastTrack_(kDistantPast) {}
 
-void WorkSessions::open()
-{
+void WorkSessions::open() {
     const QDateTime t = clock_.now();
     WorkSession s;
     s.start = t;
@@ -32,13 +29,11 @@ void WorkSessions::open()
     b_.saveWork();
 }
 
-void WorkSessions::close(std::optional<QDateTime> at)
-{
+void WorkSessions::close(std::optional<QDateTime> at) {
     const auto open = b_.openWork();
-    if (!open)
-        return;
+    if (!open) return;
     QList<WorkSession> work = b_.work();
-    WorkSession& s = work[*open];
+    WorkSession &s = work[*open];
     QDateTime end = at.value_or(lastActive_.addSecs(30));
     end = qMin(end, clock_.now());
     end = qMax(end, s.start.addSecs(60));
@@ -48,11 +43,9 @@ void WorkSessions::close(std::optional<QDateTime> at)
     const qint64 actual = qint64(std::round(minutes));
     const qint64 over = qint64(std::round(qMax(0.0, minutes - s.planned)));
     QString title = QStringLiteral("💻 Computer · ") + Brain::hm(actual);
-    if (over >= 1)
-        title += QStringLiteral(" (+%1 over)").arg(over);
+    if (over >= 1) title += QStringLiteral(" (+%1 over)").arg(over);
     QString notes = QStringLiteral("Planned %1 min, actually %2 min.").arg(qint64(std::round(s.planned))).arg(actual);
-    if (s.pauses >= 1)
-        notes += QStringLiteral(" Paused %1×.").arg(s.pauses);
+    if (s.pauses >= 1) notes += QStringLiteral(" Paused %1×.").arg(s.pauses);
     const std::optional<QString> eventID = s.eventID;
 
     b_.setWork(work);
@@ -60,20 +53,16 @@ void WorkSessions::close(std::optional<QDateTime> at)
     b_.saveWork();
 }
 
-void WorkSessions::track()
-{
+void WorkSessions::track() {
     const QDateTime t = clock_.now();
     // Without an idle counter the user counts as present: sessions then close
     // only when a break begins or the day leaves the work stages.
     const double idle = idle_.secondsSinceInput().value_or(0.0);
-    if (idle < 60)
-        lastActive_ = t;
+    if (idle < 60) lastActive_ = t;
 
-    if (lastTrack_.msecsTo(t) <= 30000)
-        return;
+    if (lastTrack_.msecsTo(t) <= 30000) return;
     const auto open = b_.openWork();
-    if (!open)
-        return;
+    if (!open) return;
     lastTrack_ = t;
 
     WorkSession s = b_.work().at(*open);
@@ -88,14 +77,14 @@ void WorkSessions::track()
 
     bool atWork = false;
     switch (traitsOf(b_.stage()).presence) {
-    case StageTraits::Presence::atWork:
-        atWork = true;
-        break;
-    case StageTraits::Presence::atWorkIfElastic:
-        atWork = b_.isElastic() && b_.morningDone() && !b_.lock();
-        break;
-    case StageTraits::Presence::away:
-        break;
+        case StageTraits::Presence::atWork:
+            atWork = true;
+            break;
+        case StageTraits::Presence::atWorkIfElastic:
+            atWork = b_.isElastic() && b_.morningDone() && !b_.lock();
+            break;
+        case StageTraits::Presence::away:
+            break;
     }
     if (!atWork) {
         close(std::nullopt);

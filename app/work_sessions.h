@@ -14,7 +14,7 @@
 // user's presence (the last input, the tracker's last run).
 class WorkSessions {
 public:
-    WorkSessions(Brain& brain, CalendarBridge& ding, const Clock& clock, IdleTime& idle);
+    WorkSessions(Brain &brain, CalendarBridge &ding, const Clock &clock, IdleTime &idle);
 
     // Appends an open session (callers check that none is open).
     void open();
@@ -26,16 +26,16 @@ public:
     // when the user left or the day left the work stages.
     void track();
 
-    const QDateTime& lastActive() const { return lastActive_; }
-    void setLastActive(const QDateTime& t) { lastActive_ = t; }
-    const QDateTime& lastTrack() const { return lastTrack_; }
-    void setLastTrack(const QDateTime& t) { lastTrack_ = t; }
+    const QDateTime &lastActive() const { return lastActive_; }
+    void setLastActive(const QDateTime &t) { lastActive_ = t; }
+    const QDateTime &lastTrack() const { return lastTrack_; }
+    void setLastTrack(const QDateTime &t) { lastTrack_ = t; }
 
 private:
-    Brain& b_;
-    CalendarBridge& ding_;
-    const Clock& clock_;
-    IdleTime& idle_;
-    QDateTime lastActive_; // the last time the user was seen at the keyboard or mouse
-    QDateTime lastTrack_;  // the tracker's last run
+    Brain &b_;
+    CalendarBridge &ding_;
+    const Clock &clock_;
+    IdleTime &idle_;
+    QDateTime lastActive_;  // the last time the user was seen at the keyboard or mouse
+    QDateTime lastTrack_;   // the tracker's last run
 };

@@ -5,24 +5,19 @@
 #include <QDir>
 
 namespace {
-QStringList list(const DefaultsStore& prefs, const char* key)
-{
+QStringList list(const DefaultsStore &prefs, const char *key) {
     QStringList out;
-    for (const QString& s : prefs.stringList(QString::fromLatin1(key)).valueOr({}))
-        if (!s.trimmed().isEmpty())
-            out.append(QDir::cleanPath(QDir::fromNativeSeparators(s.trimmed())));
+    for (const QString &s : prefs.stringList(QString::fromLatin1(key)).valueOr({}))
+        if (!s.trimmed().isEmpty()) out.append(QDir::cleanPath(QDir::fromNativeSeparators(s.trimmed())));
     return out;
 }
-QString expandHome(QString path)
-{
-    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
-        path.replace(0, 1, QDir::homePath());
+QString expandHome(QString path) {
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/"))) path.replace(0, 1, QDir::homePath());
     return path;
 }
-}
+}  // namespace
 
-VdirConfig calendarConfig(const DefaultsStore& prefs, const QString& appDir)
-{
+VdirConfig calendarConfig(const DefaultsStore &prefs, const QString &appDir) {
     VdirConfig config;
     QStringList folders = list(prefs, "calendarFolders");
     const QStringList synced = list(prefs, "calendarSyncedFolders");
@@ -31,19 +26,15 @@ VdirConfig calendarConfig(const DefaultsStore& prefs, const QString& appDir)
         QDir().mkpath(local);
         folders.append(local);
     }
-    for (const QString& f : folders)
-        config.roots.append(VdirRoot{expandHome(f), synced.contains(f)});
+    for (const QString &f : folders) config.roots.append(VdirRoot{expandHome(f), synced.contains(f)});
     config.ownAddresses = prefs.stringList(QStringLiteral("calendarEmails")).valueOr({});
-    for (const QString& s : list(prefs, "calendarSubscriptions"))
-        config.subscriptions.append(expandHome(s));
+    for (const QString &s : list(prefs, "calendarSubscriptions")) config.subscriptions.append(expandHome(s));
     return config;
 }
 
-CalendarService::CalendarService(DefaultsStore& prefs, const QString& appDir, const Clock& clock, Scheduler& scheduler)
+CalendarService::CalendarService(DefaultsStore &prefs, const QString &appDir, const Clock &clock, Scheduler &scheduler)
     : store_(std::make_unique<VdirCalStore>(calendarConfig(prefs, appDir))),
       notifier_(std::make_unique<DBusNotifier>()),
-      ding_(std::make_unique<Ding>(*store_, prefs, clock, scheduler, *notifier_))
-{
-}
+      ding_(std::make_unique<Ding>(*store_, prefs, clock, scheduler, *notifier_)) {}
 
 CalendarService::~CalendarService() = default;

@@ -12,16 +12,16 @@
 //                           server (new calendars of the program go there)
 //  "calendarEmails"         the user's own e-mail addresses (meeting attendance)
 //  "calendarSubscriptions"  collection folders that are read-only subscriptions
-VdirConfig calendarConfig(const DefaultsStore& prefs, const QString& appDir);
+VdirConfig calendarConfig(const DefaultsStore &prefs, const QString &appDir);
 
 // The program's calendar bridge with what it stands on: the folder store made
 // from the settings, and desktop notifications over D-Bus. The default folder
 // is created when missing; folders the user named are never created.
 class CalendarService {
 public:
-    CalendarService(DefaultsStore& prefs, const QString& appDir, const Clock& clock, Scheduler& scheduler);
+    CalendarService(DefaultsStore &prefs, const QString &appDir, const Clock &clock, Scheduler &scheduler);
     ~CalendarService();
-    Ding& ding() { return *ding_; }
+    Ding &ding() { return *ding_; }
 
 private:
     std::unique_ptr<VdirCalStore> store_;

@@ -10,113 +10,90 @@ const QString kApp = QStringLiteral("Wrenfield");
 const QString kWork = QStringLiteral("Wrenfield Work");
 const QColor kBreakColor = QColor::fromRgbF(0.31f, 0.82f, 0.65f, 1.0f);
 const QColor kWorkColor = QColor::fromRgbF(0.45f, 0.52f, 0.85f, 1.0f);
-const QStringList kFamilyWords = {QStringLiteral("family"), QStringLiteral("kids"),   QStringLiteral("holiday"),
+const QStringList kFamilyWords = {QStringLiteral("family"),   QStringLiteral("kids"),   QStringLiteral("holiday"),
                                   QStringLiteral("birthday"), QStringLiteral("school"), QStringLiteral("home")};
 
-bool isOurs(const CalCollection& c) { return c.title.startsWith(kApp); }
+bool isOurs(const CalCollection &c) { return c.title.startsWith(kApp); }
 
 // Plain text order by Unicode code point. UTF-16 units would put characters
 // beyond the basic plane (surrogates) before those of U+E000 to U+FFFF.
-char32_t codePointAt(const QString& s, qsizetype& i)
-{
+char32_t codePointAt(const QString &s, qsizetype &i) {
     const QChar c = s.at(i++);
-    if (c.isHighSurrogate() && i < s.size() && s.at(i).isLowSurrogate())
-        return QChar::surrogateToUcs4(c, s.at(i++));
+    if (c.isHighSurrogate() && i < s.size() && s.at(i).isLowSurrogate()) return QChar::surrogateToUcs4(c, s.at(i++));
     return c.unicode();
 }
 
-bool byCodePoint(const QString& a, const QString& b)
-{
+bool byCodePoint(const QString &a, const QString &b) {
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const char32_t p = codePointAt(a, i), q = codePointAt(b, j);
-        if (p != q)
-            return p < q;
+        if (p != q) return p < q;
     }
     return i == a.size() && j < b.size();
 }
 
-QString shortTime(const QDateTime& t) { return QLocale().toString(t.toLocalTime().time(), QLocale::ShortFormat); }
+QString shortTime(const QDateTime &t) { return QLocale().toString(t.toLocalTime().time(), QLocale::ShortFormat); }
 
-std::optional<Meeting> meetingOf(const std::optional<CalEvent>& e)
-{
-    if (!e)
-        return std::nullopt;
+std::optional<Meeting> meetingOf(const std::optional<CalEvent> &e) {
+    if (!e) return std::nullopt;
     return Meeting{e->start, e->end, e->title.isEmpty() ? std::nullopt : std::optional<QString>(e->title)};
 }
 
 // "meetingCals": calendar id -> flag; anything else counts as empty.
-std::map<QString, bool> readMeetingChoices(const DefaultsStore& prefs)
-{
+std::map<QString, bool> readMeetingChoices(const DefaultsStore &prefs) {
     std::map<QString, bool> out;
     const auto obj = prefs.object(QStringLiteral("meetingCals"));
-    if (!obj.found())
-        return out;
+    if (!obj.found()) return out;
     for (auto it = obj.value.begin(); it != obj.value.end(); ++it) {
-        if (!it.value().isBool())
-            return {};
+        if (!it.value().isBool()) return {};
         out[it.key()] = it.value().toBool();
     }
     return out;
 }
 
-} // namespace
+}  // namespace
 
-Ding::Ding(CalStore& store, DefaultsStore& prefs, const Clock& clock, Scheduler& scheduler, Notifier& notifier)
-    : ek_(store), prefs_(prefs), clock_(clock), scheduler_(scheduler), notifier_(notifier)
-{
-}
+Ding::Ding(CalStore &store, DefaultsStore &prefs, const Clock &clock, Scheduler &scheduler, Notifier &notifier)
+    : ek_(store), prefs_(prefs), clock_(clock), scheduler_(scheduler), notifier_(notifier) {}
 
-Ding::~Ding()
-{
+Ding::~Ding() {
     *alive_ = false;
-    for (const auto& [id, job] : desktopDings_)
-        scheduler_.cancel(job);
+    for (const auto &[id, job] : desktopDings_) scheduler_.cancel(job);
 }
 
 // ---------------------------------------------------------------- access
 
-void Ding::requestReminderAccess(std::function<void(bool)> done)
-{
+void Ding::requestReminderAccess(std::function<void(bool)> done) {
     std::weak_ptr<bool> alive = alive_;
     ek_.requestAccess(CalEntity::Reminders, [alive, done = std::move(done)](bool granted) {
-        if (!alive.expired() && done)
-            done(granted);
+        if (!alive.expired() && done) done(granted);
     });
 }
 
-void Ding::requestCalendar(std::function<void()> done)
-{
+void Ding::requestCalendar(std::function<void()> done) {
     std::weak_ptr<bool> alive = alive_;
     ek_.requestAccess(CalEntity::Events, [this, alive, done = std::move(done)](bool granted) {
-        if (alive.expired())
-            return;
+        if (alive.expired()) return;
         calOK_ = granted;
         calAsked_ = true;
-        if (done)
-            done();
+        if (done) done();
     });
 }
 
-void Ding::requestAccess(std::function<void()> answered)
-{
+void Ding::requestAccess(std::function<void()> answered) {
     requestReminderAccess([this, answered = std::move(answered)](bool granted) {
-        if (granted)
-            rearmDesktopDings();
+        if (granted) rearmDesktopDings();
         requestCalendar(answered);
     });
 }
 
-QList<CalCollection> Ding::allCalendars()
-{
-    if (!calOK_)
-        return {};
+QList<CalCollection> Ding::allCalendars() {
+    if (!calOK_) return {};
     QList<CalCollection> out;
-    for (const CalCollection& c : ek_.calendars(CalEntity::Events))
-        if (!isOurs(c))
-            out.append(c);
+    for (const CalCollection &c : ek_.calendars(CalEntity::Events))
+        if (!isOurs(c)) out.append(c);
     std::stable_sort(out.begin(), out.end(),
-                     [](const CalCollection& a, const CalCollection& b) { return byCodePoint(a.title, b.title); });
+                     [](const CalCollection &a, const CalCollection &b) { return byCodePoint(a.title, b.title); });
     return out;
 }
 
@@ -124,50 +101,39 @@ QList<CalCollection> Ding::allCalendars()
 
 // A new calendar of the program goes to the first synced account (the one a
 // sync tool carries to the user's phone), else to the store's default account.
-std::optional<CalSource> Ding::syncedOrDefaultAccount()
-{
-    for (const CalSource& s : ek_.sources())
-        if (s.synced)
-            return s;
+std::optional<CalSource> Ding::syncedOrDefaultAccount() {
+    for (const CalSource &s : ek_.sources())
+        if (s.synced) return s;
     return ek_.defaultSource();
 }
 
-std::optional<CalCollection> Ding::findOrCreate(CalEntity entity, const QString& title, std::optional<QColor> color,
-                                                const std::function<std::optional<CalSource>()>& account)
-{
-    for (const CalCollection& c : ek_.calendars(entity))
-        if (c.title == title)
-            return c;
+std::optional<CalCollection> Ding::findOrCreate(CalEntity entity, const QString &title, std::optional<QColor> color,
+                                                const std::function<std::optional<CalSource>()> &account) {
+    for (const CalCollection &c : ek_.calendars(entity))
+        if (c.title == title) return c;
     const auto source = account();
-    if (!source)
-        return std::nullopt;
+    if (!source) return std::nullopt;
     return ek_.createCalendar(entity, title, color, source->id, nullptr);
 }
 
-std::optional<CalCollection> Ding::eventCalendar()
-{
+std::optional<CalCollection> Ding::eventCalendar() {
     return findOrCreate(CalEntity::Events, kApp, kBreakColor, [this] { return syncedOrDefaultAccount(); });
 }
 
-std::optional<CalCollection> Ding::workCalendar()
-{
+std::optional<CalCollection> Ding::workCalendar() {
     return findOrCreate(CalEntity::Events, kWork, kWorkColor, [this]() -> std::optional<CalSource> {
         const auto breaks = eventCalendar();
-        if (!breaks)
-            return std::nullopt;
-        for (const CalSource& s : ek_.sources())
-            if (s.id == breaks->sourceId)
-                return s;
+        if (!breaks) return std::nullopt;
+        for (const CalSource &s : ek_.sources())
+            if (s.id == breaks->sourceId) return s;
         return std::nullopt;
     });
 }
 
-std::optional<QString> Ding::newEvent(const std::optional<CalCollection>& calendar, const QString& title,
-                                      const QString& notes, const QDateTime& from, const QDateTime& to,
-                                      Availability availability)
-{
-    if (!calendar)
-        return std::nullopt;
+std::optional<QString> Ding::newEvent(const std::optional<CalCollection> &calendar, const QString &title,
+                                      const QString &notes, const QDateTime &from, const QDateTime &to,
+                                      Availability availability) {
+    if (!calendar) return std::nullopt;
     CalEvent e;
     e.calendarId = calendar->id;
     e.title = title;
@@ -175,78 +141,58 @@ std::optional<QString> Ding::newEvent(const std::optional<CalCollection>& calend
     e.start = from;
     e.end = to;
     e.availability = availability;
-    if (!ek_.saveEvent(e, nullptr) || e.id.isEmpty())
-        return std::nullopt;
+    if (!ek_.saveEvent(e, nullptr) || e.id.isEmpty()) return std::nullopt;
     return e.id;
 }
 
-std::optional<QString> Ding::workEvent(const QString& title, const QDateTime& from, const QDateTime& to)
-{
-    if (!calOK_)
-        return std::nullopt;
+std::optional<QString> Ding::workEvent(const QString &title, const QDateTime &from, const QDateTime &to) {
+    if (!calOK_) return std::nullopt;
     return newEvent(workCalendar(), title, QString(), from, to, Availability::Free);
 }
 
-std::optional<QString> Ding::breakEvent(const QString& title, const QString& notes, const QDateTime& from,
-                                        const QDateTime& to)
-{
-    if (!calOK_)
-        return std::nullopt;
+std::optional<QString> Ding::breakEvent(const QString &title, const QString &notes, const QDateTime &from,
+                                        const QDateTime &to) {
+    if (!calOK_) return std::nullopt;
     return newEvent(eventCalendar(), title, notes, from, to, Availability::Busy);
 }
 
-void Ding::updateEvent(const std::optional<QString>& id, const std::optional<QString>& title,
-                       const std::optional<QString>& notes, const QDateTime& end)
-{
-    if (!id)
-        return;
+void Ding::updateEvent(const std::optional<QString> &id, const std::optional<QString> &title,
+                       const std::optional<QString> &notes, const QDateTime &end) {
+    if (!id) return;
     auto e = ek_.event(*id);
-    if (!e)
-        return;
-    if (title)
-        e->title = *title;
-    if (notes)
-        e->notes = *notes;
+    if (!e) return;
+    if (title) e->title = *title;
+    if (notes) e->notes = *notes;
     e->end = std::max(end, e->start.addSecs(60));
     ek_.saveEvent(*e, nullptr);
 }
 
-void Ding::endEvent(const std::optional<QString>& id)
-{
-    if (!id)
-        return;
+void Ding::endEvent(const std::optional<QString> &id) {
+    if (!id) return;
     auto e = ek_.event(*id);
-    if (!e)
-        return;
+    if (!e) return;
     const QDateTime now = clock_.now();
-    if (e->end <= now)
-        return;
+    if (e->end <= now) return;
     e->end = std::max(now, e->start.addSecs(60));
     ek_.saveEvent(*e, nullptr);
 }
 
-void Ding::moveEventEnd(const QString& id, const QDateTime& to)
-{
+void Ding::moveEventEnd(const QString &id, const QDateTime &to) {
     auto e = ek_.event(id);
-    if (!e)
-        return;
+    if (!e) return;
     e->end = to;
     // The store refuses an end before the start; the event then stays as it was.
     ek_.saveEvent(*e, nullptr);
 }
 
-void Ding::scheduleTonight(const QList<Planned>& plans)
-{
-    if (!calOK_)
-        return;
+void Ding::scheduleTonight(const QList<Planned> &plans) {
+    if (!calOK_) return;
     const auto calendar = eventCalendar();
-    if (!calendar)
-        return;
-    for (const QString& id : prefs_.stringList(QStringLiteral("tonightIDs")).valueOr({}))
-        if (ek_.itemKind(id) == CalItemKind::Event)
-            ek_.removeEvent(id, nullptr);
+    if (!calendar) return;
+    for (const QString &id : prefs_.stringList(QStringLiteral("tonightIDs")).valueOr({}))
+        if (ek_.itemKind(id) == CalItemKind::Event) ek_.removeEvent(id, nullptr);
     QStringList ids;
-    for (const Planned& p : plans) {
+    for (const Planned &p : plans) {
         CalEvent e;
         e.calendarId = calendar->id;
         e.title = p.act.emoji + u' ' + p.act.name;
@@ -254,161 +200,123 @@ void Ding::scheduleTonight(const QList<Planned>& plans)
         e.start = p.at;
         e.end = p.at.addSecs(1500);
         e.alarmOffset = 0;
-        if (ek_.saveEvent(e, nullptr) && !e.id.isEmpty())
-            ids.append(e.id);
+        if (ek_.saveEvent(e, nullptr) && !e.id.isEmpty()) ids.append(e.id);
     }
     prefs_.setStringList(QStringLiteral("tonightIDs"), ids);
 }
 
 // ---------------------------------------------------------------- meetings
 
-QStringList Ding::familyWords() const
-{
+QStringList Ding::familyWords() const {
     QStringList words;
-    for (const QString& w : prefs_.stringList(QStringLiteral("familyCalendarWords")).valueOr({}))
+    for (const QString &w : prefs_.stringList(QStringLiteral("familyCalendarWords")).valueOr({}))
         words.append(w.toLower());
     words.append(kFamilyWords);
     return words;
 }
 
-bool Ding::defaultOn(const CalCollection& calendar) const
-{
-    return defaultOn(calendar, familyWords());
-}
+bool Ding::defaultOn(const CalCollection &calendar) const { return defaultOn(calendar, familyWords()); }
 
-bool Ding::defaultOn(const CalCollection& calendar, const QStringList& words) const
-{
-    if (calendar.type == CalType::Subscription)
-        return false;
+bool Ding::defaultOn(const CalCollection &calendar, const QStringList &words) const {
+    if (calendar.type == CalType::Subscription) return false;
     const QString title = calendar.title.toLower();
-    return std::none_of(words.begin(), words.end(), [&](const QString& w) { return title.contains(w); });
+    return std::none_of(words.begin(), words.end(), [&](const QString &w) { return title.contains(w); });
 }
 
-bool Ding::isMeetingCalendar(const CalCollection& calendar) const
-{
+bool Ding::isMeetingCalendar(const CalCollection &calendar) const {
     return isMeetingCalendar(calendar, readMeetingChoices(prefs_), familyWords());
 }
 
 // The user's choice for the calendar, else the default rule.
-bool Ding::isMeetingCalendar(const CalCollection& calendar, const std::map<QString, bool>& choices,
-                             const QStringList& words) const
-{
+bool Ding::isMeetingCalendar(const CalCollection &calendar, const std::map<QString, bool> &choices,
+                             const QStringList &words) const {
     const auto it = choices.find(calendar.id);
     return it != choices.end() ? it->second : defaultOn(calendar, words);
 }
 
-void Ding::setMeetingCalendar(const QString& calendarId, bool on)
-{
+void Ding::setMeetingCalendar(const QString &calendarId, bool on) {
     QJsonObject obj;
-    for (const auto& [id, flag] : readMeetingChoices(prefs_))
-        obj.insert(id, flag);
+    for (const auto &[id, flag] : readMeetingChoices(prefs_)) obj.insert(id, flag);
     obj.insert(calendarId, on);
     prefs_.setObject(QStringLiteral("meetingCals"), obj);
 }
 
-QList<CalCollection> Ding::meetingCalendars()
-{
+QList<CalCollection> Ding::meetingCalendars() {
     QList<CalCollection> out;
     const auto choices = readMeetingChoices(prefs_);
     const QStringList words = familyWords();
-    for (const CalCollection& c : allCalendars())
-        if (isMeetingCalendar(c, choices, words))
-            out.append(c);
+    for (const CalCollection &c : allCalendars())
+        if (isMeetingCalendar(c, choices, words)) out.append(c);
     return out;
 }
 
 // The rules after the time condition: not all-day (tested first by the
 // callers), not free, not declined by the user, and the user takes part.
-bool Ding::isMeeting(const CalEvent& e) const
-{
-    if (e.availability == Availability::Free)
-        return false;
-    for (const Participant& a : e.attendees)
-        if (a.isCurrentUser && a.status == PartStatus::Declined)
-            return false;
-    if (e.attendees.isEmpty())
-        return true;
-    if (std::any_of(e.attendees.begin(), e.attendees.end(), [](const Participant& a) { return a.isCurrentUser; }))
+bool Ding::isMeeting(const CalEvent &e) const {
+    if (e.availability == Availability::Free) return false;
+    for (const Participant &a : e.attendees)
+        if (a.isCurrentUser && a.status == PartStatus::Declined) return false;
+    if (e.attendees.isEmpty()) return true;
+    if (std::any_of(e.attendees.begin(), e.attendees.end(), [](const Participant &a) { return a.isCurrentUser; }))
         return true;
     return e.organizer && e.organizer->isCurrentUser;
 }
 
-QStringList Ding::meetingCalendarIds()
-{
+QStringList Ding::meetingCalendarIds() {
     QStringList ids;
-    if (!calOK_)
-        return ids;
-    for (const CalCollection& c : meetingCalendars())
-        ids.append(c.id);
+    if (!calOK_) return ids;
+    for (const CalCollection &c : meetingCalendars()) ids.append(c.id);
     return ids;
 }
 
-std::optional<CalEvent> Ding::nextMeetingEvent(const QDateTime& before)
-{
+std::optional<CalEvent> Ding::nextMeetingEvent(const QDateTime &before) {
     const QStringList ids = meetingCalendarIds();
-    if (ids.isEmpty())
-        return std::nullopt;
+    if (ids.isEmpty()) return std::nullopt;
     const QDateTime now = clock_.now();
     std::optional<CalEvent> best;
     // Filtered inside the query, so no number of other events can crowd a meeting out.
-    const auto meeting = [&](const CalEvent& e) {
-        return !e.allDay && now.msecsTo(e.start) > -60000 && isMeeting(e);
-    };
-    for (const CalEvent& e : ek_.events(now.addSecs(-60), before, ids, meeting)) {
-        if (!best || e.start < best->start)
-            best = e;
+    const auto meeting = [&](const CalEvent &e) { return !e.allDay && now.msecsTo(e.start) > -60000 && isMeeting(e); };
+    for (const CalEvent &e : ek_.events(now.addSecs(-60), before, ids, meeting)) {
+        if (!best || e.start < best->start) best = e;
     }
     return best;
 }
 
-std::optional<CalEvent> Ding::meetingEventNow()
-{
+std::optional<CalEvent> Ding::meetingEventNow() {
     const QStringList ids = meetingCalendarIds();
-    if (ids.isEmpty())
-        return std::nullopt;
+    if (ids.isEmpty()) return std::nullopt;
     const QDateTime now = clock_.now();
     std::optional<CalEvent> best;
-    const auto underWay = [&](const CalEvent& e) {
+    const auto underWay = [&](const CalEvent &e) {
         return !e.allDay && e.start <= now.addSecs(60) && e.end > now && isMeeting(e);
     };
-    for (const CalEvent& e : ek_.events(now.addSecs(-21600), now.addSecs(60), ids, underWay)) {
-        if (!best || e.end > best->end)
-            best = e;
+    for (const CalEvent &e : ek_.events(now.addSecs(-21600), now.addSecs(60), ids, underWay)) {
+        if (!best || e.end > best->end) best = e;
     }
     return best;
 }
 
-std::optional<Meeting> Ding::meetingNow()
-{
-    return meetingOf(meetingEventNow());
-}
+std::optional<Meeting> Ding::meetingNow() { return meetingOf(meetingEventNow()); }
 
-std::optional<Meeting> Ding::nextMeeting(const QDateTime& before)
-{
-    return meetingOf(nextMeetingEvent(before));
-}
+std::optional<Meeting> Ding::nextMeeting(const QDateTime &before) { return meetingOf(nextMeetingEvent(before)); }
 
 // ---------------------------------------------------------------- reminders
 
 // The program's list, made when missing; when it can't be made, the store's
 // default reminder list.
-std::optional<CalCollection> Ding::list()
-{
+std::optional<CalCollection> Ding::list() {
     if (auto ours = findOrCreate(CalEntity::Reminders, kApp, std::nullopt, [this] { return syncedOrDefaultAccount(); }))
         return ours;
     return ek_.defaultReminderList();
 }
 
-void Ding::schedule(const QDateTime& at, const QString& title, Scheduled done)
-{
+void Ding::schedule(const QDateTime &at, const QString &title, Scheduled done) {
     std::weak_ptr<bool> alive = alive_;
     const quint64 generation = scheduleGeneration_;
     ek_.requestAccess(CalEntity::Reminders, [this, alive, generation, at, title, done = std::move(done)](bool granted) {
-        if (alive.expired())
-            return;
-        auto answer = [&](std::optional<QString> id, const QString& line) {
-            if (done)
-                done(std::move(id), line);
+        if (alive.expired()) return;
+        auto answer = [&](std::optional<QString> id, const QString &line) {
+            if (done) done(std::move(id), line);
         };
         if (generation != scheduleGeneration_) {
             answer(std::nullopt, QStringLiteral("⚠️ The ding was cancelled before it was saved."));
@@ -443,23 +351,19 @@ void Ding::schedule(const QDateTime& at, const QString& title, Scheduled done)
     });
 }
 
-void Ding::rearmDesktopDings()
-{
-    if (rearmed_)
-        return;
+void Ding::rearmDesktopDings() {
+    if (rearmed_) return;
     rearmed_ = true;
     const QDateTime now = clock_.now();
-    for (const CalCollection& c : ek_.calendars(CalEntity::Reminders)) {
-        if (c.title != kApp)
-            continue;
-        for (const CalReminder& r : ek_.reminders(c.id))
+    for (const CalCollection &c : ek_.calendars(CalEntity::Reminders)) {
+        if (c.title != kApp) continue;
+        for (const CalReminder &r : ek_.reminders(c.id))
             if (!r.completed && r.alarmAt && *r.alarmAt > now && !desktopDings_.count(r.id))
                 armDesktopDing(r.id, *r.alarmAt, r.title);
     }
 }
 
-void Ding::armDesktopDing(const QString& reminderId, const QDateTime& at, const QString& title)
-{
+void Ding::armDesktopDing(const QString &reminderId, const QDateTime &at, const QString &title) {
     const double seconds = clock_.now().msecsTo(at) / 1000.0;
     desktopDings_[reminderId] = scheduler_.after(seconds, [this, reminderId, title] {
         desktopDings_.erase(reminderId);
@@ -467,10 +371,9 @@ void Ding::armDesktopDing(const QString& reminderId, const QDateTime& at, const 
     });
 }
 
-void Ding::cancel(const std::optional<QString>& reminderId)
-{
+void Ding::cancel(const std::optional<QString> &reminderId) {
     if (!reminderId) {
-        ++scheduleGeneration_; // a ding still waiting for its answer must not land after this
+        ++scheduleGeneration_;  // a ding still waiting for its answer must not land after this
         return;
     }
     const auto job = desktopDings_.find(*reminderId);
@@ -478,20 +381,15 @@ void Ding::cancel(const std::optional<QString>& reminderId)
         scheduler_.cancel(job->second);
         desktopDings_.erase(job);
     }
-    if (ek_.itemKind(*reminderId) == CalItemKind::Reminder)
-        ek_.removeReminder(*reminderId, nullptr);
+    if (ek_.itemKind(*reminderId) == CalItemKind::Reminder) ek_.removeReminder(*reminderId, nullptr);
 }
 
 // ---------------------------------------------------------------- household (not in this bridge yet)
 
-std::optional<QString> Ding::claimRoom(const Activity&, const QDateTime&, const QString&, std::optional<qint64>)
-{
+std::optional<QString> Ding::claimRoom(const Activity &, const QDateTime &, const QString &, std::optional<qint64>) {
     return std::nullopt;
 }
 
-void Ding::settleRoom(const std::optional<QString>&, const Activity&, bool, std::optional<qint64>) {}
+void Ding::settleRoom(const std::optional<QString> &, const Activity &, bool, std::optional<qint64>) {}
 
-HouseholdView Ding::household(const Catalog&)
-{
-    return {};
-}
+HouseholdView Ding::household(const Catalog &) { return {}; }

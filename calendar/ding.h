@@ -27,10 +27,10 @@ public:
         Activity act;
     };
 
-    Ding(CalStore& store, DefaultsStore& prefs, const Clock& clock, Scheduler& scheduler, Notifier& notifier);
+    Ding(CalStore &store, DefaultsStore &prefs, const Clock &clock, Scheduler &scheduler, Notifier &notifier);
     ~Ding() override;
 
-    CalStore& ek() { return ek_; }
+    CalStore &ek() { return ek_; }
 
     // --- access ---
     bool calOK() const { return calOK_; }
@@ -46,14 +46,14 @@ public:
     // --- the program's calendars and events ---
     std::optional<CalCollection> eventCalendar();
     std::optional<CalCollection> workCalendar();
-    void scheduleTonight(const QList<Planned>& plans);
+    void scheduleTonight(const QList<Planned> &plans);
 
     // --- meetings ---
-    bool defaultOn(const CalCollection& calendar) const;
-    bool isMeetingCalendar(const CalCollection& calendar) const;
-    void setMeetingCalendar(const QString& calendarId, bool on);
+    bool defaultOn(const CalCollection &calendar) const;
+    bool isMeetingCalendar(const CalCollection &calendar) const;
+    void setMeetingCalendar(const QString &calendarId, bool on);
     QList<CalCollection> meetingCalendars();
-    std::optional<CalEvent> nextMeetingEvent(const QDateTime& before);
+    std::optional<CalEvent> nextMeetingEvent(const QDateTime &before);
     std::optional<CalEvent> meetingEventNow();
 
     // --- reminders ---
@@ -67,26 +67,26 @@ public:
     void markAccessAsked() override { calAsked_ = true; }
     void requestAccess(std::function<void()> answered) override;
     std::optional<Meeting> meetingNow() override;
-    std::optional<Meeting> nextMeeting(const QDateTime& before) override;
-    std::optional<QString> workEvent(const QString& title, const QDateTime& from, const QDateTime& to) override;
-    void updateEvent(const std::optional<QString>& id, const std::optional<QString>& title,
-                     const std::optional<QString>& notes, const QDateTime& end) override;
-    std::optional<QString> breakEvent(const QString& title, const QString& notes, const QDateTime& from,
-                                      const QDateTime& to) override;
-    void moveEventEnd(const QString& id, const QDateTime& to) override;
-    void endEvent(const std::optional<QString>& id) override;
+    std::optional<Meeting> nextMeeting(const QDateTime &before) override;
+    std::optional<QString> workEvent(const QString &title, const QDateTime &from, const QDateTime &to) override;
+    void updateEvent(const std::optional<QString> &id, const std::optional<QString> &title,
+                     const std::optional<QString> &notes, const QDateTime &end) override;
+    std::optional<QString> breakEvent(const QString &title, const QString &notes, const QDateTime &from,
+                                      const QDateTime &to) override;
+    void moveEventEnd(const QString &id, const QDateTime &to) override;
+    void endEvent(const std::optional<QString> &id) override;
     // The completion is always called once, later. A cancel(none) made while a
     // schedule still waits for its access answer drops that schedule: nothing is
     // written and the completion gets no identifier.
-    void schedule(const QDateTime& at, const QString& title, Scheduled done) override;
-    void cancel(const std::optional<QString>& reminderId) override;
+    void schedule(const QDateTime &at, const QString &title, Scheduled done) override;
+    void cancel(const std::optional<QString> &reminderId) override;
     void clearTonight() override { scheduleTonight({}); }
     // The household calendar is not part of this bridge yet: no claims, nothing to read.
-    std::optional<QString> claimRoom(const Activity& activity, const QDateTime& until, const QString& state,
+    std::optional<QString> claimRoom(const Activity &activity, const QDateTime &until, const QString &state,
                                      std::optional<qint64> mess) override;
-    void settleRoom(const std::optional<QString>& claimId, const Activity& activity, bool didIt,
+    void settleRoom(const std::optional<QString> &claimId, const Activity &activity, bool didIt,
                     std::optional<qint64> mess) override;
-    HouseholdView household(const Catalog& catalog) override;
+    HouseholdView household(const Catalog &catalog) override;
 
     // Desktop dings waiting for their time (by reminder identifier). Dings still
     // ahead in the reminder list are armed again when reminder access is first
@@ -95,30 +95,30 @@ public:
 
 private:
     std::optional<CalSource> syncedOrDefaultAccount();
-    std::optional<CalCollection> findOrCreate(CalEntity entity, const QString& title, std::optional<QColor> color,
-                                              const std::function<std::optional<CalSource>()>& account);
-    std::optional<QString> newEvent(const std::optional<CalCollection>& calendar, const QString& title,
-                                    const QString& notes, const QDateTime& from, const QDateTime& to,
+    std::optional<CalCollection> findOrCreate(CalEntity entity, const QString &title, std::optional<QColor> color,
+                                              const std::function<std::optional<CalSource>()> &account);
+    std::optional<QString> newEvent(const std::optional<CalCollection> &calendar, const QString &title,
+                                    const QString &notes, const QDateTime &from, const QDateTime &to,
                                     Availability availability);
-    bool isMeeting(const CalEvent& e) const;
+    bool isMeeting(const CalEvent &e) const;
     // The ids of the calendars meetings are read from; empty without calendar access.
     QStringList meetingCalendarIds();
     QStringList familyWords() const;
-    bool defaultOn(const CalCollection& calendar, const QStringList& words) const;
-    bool isMeetingCalendar(const CalCollection& calendar, const std::map<QString, bool>& choices,
-                           const QStringList& words) const;
+    bool defaultOn(const CalCollection &calendar, const QStringList &words) const;
+    bool isMeetingCalendar(const CalCollection &calendar, const std::map<QString, bool> &choices,
+                           const QStringList &words) const;
     void rearmDesktopDings();
-    void armDesktopDing(const QString& reminderId, const QDateTime& at, const QString& title);
+    void armDesktopDing(const QString &reminderId, const QDateTime &at, const QString &title);
 
-    CalStore& ek_;
-    DefaultsStore& prefs_;
-    const Clock& clock_;
-    Scheduler& scheduler_;
-    Notifier& notifier_;
+    CalStore &ek_;
+    DefaultsStore &prefs_;
+    const Clock &clock_;
+    Scheduler &scheduler_;
+    Notifier &notifier_;
     bool calOK_ = false;
     bool calAsked_ = false;
     bool rearmed_ = false;
-    quint64 scheduleGeneration_ = 0; // schedules asked before a cancel(none) are dropped
+    quint64 scheduleGeneration_ = 0;  // schedules asked before a cancel(none) are dropped
     std::map<QString, Scheduler::JobId> desktopDings_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -11,69 +11,54 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-double SystemRandom::unit()
-{
-    return double(QRandomGenerator::system()->generate64() >> 11) * 0x1.0p-53;
-}
+double SystemRandom::unit() { return double(QRandomGenerator::system()->generate64() >> 11) * 0x1.0p-53; }
 
 namespace {
 
 constexpr qint64 kWeekMs = 604800LL * 1000;
 
-bool isTrue(const std::optional<bool> &b)
-{
-    return b.value_or(false);
-}
+bool isTrue(const std::optional<bool> &b) { return b.value_or(false); }
 
 // The local day of `now` as a half-open range of instants.
 struct DayRange {
     qint64 start = 0;
     qint64 end = 0;
-    bool contains(const QDateTime &t) const
-    {
+    bool contains(const QDateTime &t) const {
         const qint64 ms = t.toMSecsSinceEpoch();
         return ms >= start && ms < end;
     }
 };
 
-DayRange dayOf(const QDateTime &now, const Cal &cal)
-{
+DayRange dayOf(const QDateTime &now, const Cal &cal) {
     const QDate date = cal.date(now);
     return {cal.startOfDate(date).toMSecsSinceEpoch(), cal.startOfDate(date.addDays(1)).toMSecsSinceEpoch()};
 }
 
 }  // namespace
 
-qsizetype Engine::weightedIndex(QList<double> weights, RandomSource &rng)
-{
-    if (weights.isEmpty())
-        return -1;
+qsizetype Engine::weightedIndex(QList<double> weights, RandomSource &rng) {
+    if (weights.isEmpty()) return -1;
     double total = 0;
-    for (double w : weights)
-        total += w;
+    for (double w : weights) total += w;
     if (!std::isfinite(total)) {
         // Weights too large to add up: keep their proportions by scaling them
         // down by the largest, or, when some weight is itself infinite, choose
         // evenly among those.
         const double max = *std::max_element(weights.begin(), weights.end());
-        for (double &w : weights)
-            w = std::isinf(max) ? (std::isinf(w) ? 1.0 : 0.0) : w / max;
+        for (double &w : weights) w = std::isinf(max) ? (std::isinf(w) ? 1.0 : 0.0) : w / max;
         total = 0;
-        for (double w : weights)
-            total += w;
+        for (double w : weights) total += w;
     }
     double r = rng.unit() * total;
     for (qsizetype i = 0; i < weights.size(); ++i) {
         r -= weights[i];
-        if (r < 0)
-            return i;
+        if (r < 0) return i;
     }
     return weights.size() - 1;
 }
 
 Engine::DayView Engine::dayView(const Catalog &catalog, const QList<Done> &history, const QDateTime &now,
-                        const QList<Done> &household, const QList<Activity> &injected, const Cal &cal)
-{
+                                const QList<Done> &household, const QList<Activity> &injected, const Cal &cal) {
     const DayRange todayRange = dayOf(now, cal);
     const qint64 nowMs = now.toMSecsSinceEpoch();
     DayView day;
@@ -81,26 +66,21 @@ Engine::DayView Engine::dayView(const Catalog &catalog, const QList<Done> &histo
 
     // Activities on offer: the catalog's, then injected ones with a new id.
     QSet<QString> catalogIds;
-    for (const Activity &a : catalog.activities)
-        catalogIds.insert(a.id);
+    for (const Activity &a : catalog.activities) catalogIds.insert(a.id);
     day.offer = catalog.activities;
     for (const Activity &a : injected) {
-        if (!catalogIds.contains(a.id))
-            day.offer.append(a);
+        if (!catalogIds.contains(a.id)) day.offer.append(a);
     }
 
     // Today's records, not skipped, ascending by time (stable).
     for (const Done &d : history) {
-        if (!isTrue(d.skipped) && todayRange.contains(d.at))
-            day.today.append(d);
+        if (!isTrue(d.skipped) && todayRange.contains(d.at)) day.today.append(d);
     }
-    std::stable_sort(day.today.begin(), day.today.end(),
-                     [](const Done &x, const Done &y) { return x.at < y.at; });
+    std::stable_sort(day.today.begin(), day.today.end(), [](const Done &x, const Done &y) { return x.at < y.at; });
 
     // The household's completed events up to now.
     for (const Done &d : household) {
-        if (isTrue(d.completed) && d.at.toMSecsSinceEpoch() <= nowMs)
-            day.householdDone.append(d);
+        if (isTrue(d.completed) && d.at.toMSecsSinceEpoch() <= nowMs) day.householdDone.append(d);
     }
 
     // The week's records, as their times per activity id.
@@ -108,16 +88,14 @@ Engine::DayView Engine::dayView(const Catalog &catalog, const QList<Done> &histo
     for (const QList<Done> *list : {&history, static_cast<const QList<Done> *>(&day.householdDone)}) {
         for (const Done &d : *list) {
             const qint64 t = d.at.toMSecsSinceEpoch();
-            if (t > weekStart)
-                day.weekTimesById[d.id].append(t);
+            if (t > weekStart) day.weekTimesById[d.id].append(t);
         }
     }
 
     // Activities by id, the first of a duplicated id wins.
     day.byId.reserve(day.offer.size());
     for (qsizetype i = 0; i < day.offer.size(); ++i) {
-        if (!day.byId.contains(day.offer[i].id))
-            day.byId.insert(day.offer[i].id, i);
+        if (!day.byId.contains(day.offer[i].id)) day.byId.insert(day.offer[i].id, i);
     }
 
     for (qsizetype i = 0; i < day.today.size(); ++i) {
@@ -129,8 +107,7 @@ Engine::DayView Engine::dayView(const Catalog &catalog, const QList<Done> &histo
     for (const Done &d : day.today) {
         const qsizetype k = day.byId.value(d.id, -1);
         day.todayOffer.append(k);
-        if (k >= 0 && isTrue(day.offer[k].endsDay))
-            day.dayClosed = true;
+        if (k >= 0 && isTrue(day.offer[k].endsDay)) day.dayClosed = true;
     }
 
     day.hour = cal.hourOf(now);
@@ -143,25 +120,20 @@ Engine::DayView Engine::dayView(const Catalog &catalog, const QList<Done> &histo
     day.latest = latestCompleted(day.householdDone.isEmpty() ? history : history + day.householdDone);
 
     for (const Done &d : household) {
-        if (todayRange.contains(d.at))
-            day.householdToday.insert(d.id);
-        if (d.note && *d.note == Done::NoteLive)
-            day.live = true;
+        if (todayRange.contains(d.at)) day.householdToday.insert(d.id);
+        if (d.note && *d.note == Done::NoteLive) day.live = true;
     }
     for (const Activity &a : day.offer) {
-        if (isRoom(a) && !day.latest.contains(a.id))
-            day.neverDoneRooms.insert(a.id);
+        if (isRoom(a) && !day.latest.contains(a.id)) day.neverDoneRooms.insert(a.id);
     }
     day.outdoorMinutes = outdoorMinutes(history, now, cal);
     return day;
 }
 
-QList<double> Engine::drawWeights(const QList<Activity> &pool, const Catalog &catalog, const DayView &day, int level)
-{
+QList<double> Engine::drawWeights(const QList<Activity> &pool, const Catalog &catalog, const DayView &day, int level) {
     const double hour = day.hour;
     double progress = hour - catalog.dayStart;
-    if (catalog.dayEnd - catalog.dayStart >= 1)
-        progress /= catalog.dayEnd - catalog.dayStart;
+    if (catalog.dayEnd - catalog.dayStart >= 1) progress /= catalog.dayEnd - catalog.dayStart;
     progress = std::clamp(progress, 0.0, 1.0);
 
     QStringList lastCategories;
@@ -189,10 +161,8 @@ QList<double> Engine::drawWeights(const QList<Activity> &pool, const Catalog &ca
         }
 
         if (a.soft) {
-            if (const auto span = parseSpan(*a.soft); span && span->contains(hour))
-                w *= 4;
-            if (*a.soft == u"sunset"_s && hour >= day.sunsetH - 0.75)
-                w *= 4;
+            if (const auto span = parseSpan(*a.soft); span && span->contains(hour)) w *= 4;
+            if (*a.soft == u"sunset"_s && hour >= day.sunsetH - 0.75) w *= 4;
         }
 
         if (isRoom(a)) {
@@ -204,8 +174,7 @@ QList<double> Engine::drawWeights(const QList<Activity> &pool, const Catalog &ca
                 else if (*it->mess == 2)
                     w *= 1.5;
             }
-            if (day.live)
-                w *= 2.5;
+            if (day.live) w *= 2.5;
         }
 
         if (a.category == u"outdoors"_s && day.outdoorMinutes < 120) {
@@ -220,8 +189,7 @@ QList<double> Engine::drawWeights(const QList<Activity> &pool, const Catalog &ca
 
 Draw Engine::draw(const Catalog &catalog, const QList<Done> &history, const QDateTime &now,
                   const std::optional<QString> &avoid, bool reroll, const QList<Done> &household,
-                  const QList<Activity> &injected, RandomSource &rng, const Cal &cal)
-{
+                  const QList<Activity> &injected, RandomSource &rng, const Cal &cal) {
     const DayView day = dayView(catalog, history, now, household, injected, cal);
     const DayRange todayRange = dayOf(now, cal);
 
@@ -229,15 +197,13 @@ Draw Engine::draw(const Catalog &catalog, const QList<Done> &history, const QDat
     // activity with a weekly limit; rooms of the household's events today.
     QSet<QString> excluded = day.householdToday;
     for (const Done &d : history) {
-        if (!d.note || *d.note != Done::NoteAlreadyDone)
-            continue;
+        if (!d.note || *d.note != Done::NoteAlreadyDone) continue;
         if (todayRange.contains(d.at)) {
             excluded.insert(d.id);
             continue;
         }
         const Activity *act = day.activity(d.id);
-        if (act && act->weeklyMax && d.at > weekWindowStart(*act, now, cal))
-            excluded.insert(d.id);
+        if (act && act->weeklyMax && d.at > weekWindowStart(*act, now, cal)) excluded.insert(d.id);
     }
 
     // The pool of the first level that has one (collected as indices into the
@@ -247,22 +213,16 @@ Draw Engine::draw(const Catalog &catalog, const QList<Done> &history, const QDat
     for (; level <= 3; ++level) {
         for (qsizetype i = 0; i < day.offer.size(); ++i) {
             const Activity &a = day.offer[i];
-            if (avoid && *avoid == a.id)
-                continue;
-            if (excluded.contains(a.id))
-                continue;
-            if (eligible(a, catalog, day, level, reroll, cal))
-                members.append(i);
+            if (avoid && *avoid == a.id) continue;
+            if (excluded.contains(a.id)) continue;
+            if (eligible(a, catalog, day, level, reroll, cal)) members.append(i);
         }
-        if (!members.isEmpty())
-            break;
+        if (!members.isEmpty()) break;
     }
-    if (members.isEmpty())
-        return Draw{freeChoice(), {freeChoice()}, false};
+    if (members.isEmpty()) return Draw{freeChoice(), {freeChoice()}, false};
     QList<Activity> pool;
     pool.reserve(members.size());
-    for (qsizetype i : members)
-        pool.append(day.offer[i]);
+    for (qsizetype i : members) pool.append(day.offer[i]);
 
     const double hour = day.hour;
 
@@ -271,15 +231,13 @@ Draw Engine::draw(const Catalog &catalog, const QList<Done> &history, const QDat
         if (!day.today.isEmpty()) {
             const QString &lastId = day.today.last().id;
             for (const Activity &a : pool) {
-                if (a.next && *a.next == lastId)
-                    return Draw{a, pool, true};
+                if (a.next && *a.next == lastId) return Draw{a, pool, true};
             }
         }
         const Activity *best = nullptr;
         double bestEnd = 0;
         for (const Activity &a : pool) {
-            if (!a.anchor)
-                continue;
+            if (!a.anchor) continue;
             double end = -1;
             bool open = false;
             if (*a.anchor == u"first"_s) {
@@ -295,8 +253,7 @@ Draw Engine::draw(const Catalog &catalog, const QList<Done> &history, const QDat
                 bestEnd = end;
             }
         }
-        if (best)
-            return Draw{*best, pool, true};
+        if (best) return Draw{*best, pool, true};
     }
 
     const QList<double> weights = drawWeights(pool, catalog, day, level);
@@ -306,8 +263,7 @@ Draw Engine::draw(const Catalog &catalog, const QList<Done> &history, const QDat
 
 Draw Engine::draw(const Catalog &catalog, const QList<Done> &history, const QDateTime &now,
                   const std::optional<QString> &avoid, bool reroll, const QList<Done> &household,
-                  const QList<Activity> &injected)
-{
+                  const QList<Activity> &injected) {
     SystemRandom rng;
     return draw(catalog, history, now, avoid, reroll, household, injected, rng, Cal::current());
 }

@@ -17,9 +17,9 @@ namespace Engine {
 // members' room events (notes "live"/"household"); injected: extra wheel
 // activities (offered after the catalog's, unless their id is a catalog id);
 // rng: the one random number; cal: the calendar of `now`.
-Draw draw(const Catalog &catalog, const QList<Done> &history, const QDateTime &now,
-          const std::optional<QString> &avoid, bool reroll, const QList<Done> &household,
-          const QList<Activity> &injected, RandomSource &rng, const Cal &cal);
+Draw draw(const Catalog &catalog, const QList<Done> &history, const QDateTime &now, const std::optional<QString> &avoid,
+          bool reroll, const QList<Done> &household, const QList<Activity> &injected, RandomSource &rng,
+          const Cal &cal);
 
 // The weight of each pool member at `level` (base weight, category pacing,
 // repetition at level 0, soft windows, rooms, outdoors), in pool order.
@@ -33,8 +33,7 @@ QList<double> drawWeights(const QList<Activity> &pool, const Catalog &catalog, c
 qsizetype weightedIndex(QList<double> weights, RandomSource &rng);
 
 // The same with the system random generator and the user's current calendar.
-Draw draw(const Catalog &catalog, const QList<Done> &history, const QDateTime &now,
-          const std::optional<QString> &avoid, bool reroll, const QList<Done> &household,
-          const QList<Activity> &injected);
+Draw draw(const Catalog &catalog, const QList<Done> &history, const QDateTime &now, const std::optional<QString> &avoid,
+          bool reroll, const QList<Done> &household, const QList<Activity> &injected);
 
 }  // namespace Engine

@@ -37,34 +37,32 @@ struct DayView {
     // The week's records (history + householdDone, `at` after now − 7×24 h,
     // skipped and unfinished ones too) as their times (ms since 1970) per id.
     QHash<QString, QList<qint64>> weekTimesById;
-    QSet<QString> householdToday;    // ids of the household's events on today's date
-    bool live = false;               // some household event carries the note "live"
-    QSet<QString> neverDoneRooms;    // rooms on offer without any completion
-    double outdoorMinutes = 0;       // the week's outdoor minutes of the history alone
+    QSet<QString> householdToday;  // ids of the household's events on today's date
+    bool live = false;             // some household event carries the note "live"
+    QSet<QString> neverDoneRooms;  // rooms on offer without any completion
+    double outdoorMinutes = 0;     // the week's outdoor minutes of the history alone
     QDateTime now;
-    double hour = 0;                 // clock hour of now
+    double hour = 0;  // clock hour of now
     double sunriseH = 12;
     double sunsetH = 12;
-    int month = 1;                   // 1 = January
-    int weekday = 1;                 // 1 = Sunday … 7 = Saturday
+    int month = 1;    // 1 = January
+    int weekday = 1;  // 1 = Sunday … 7 = Saturday
 
     // The activity of today's record i, or nullptr when it is not on offer.
-    const Activity *todayActivity(qsizetype i) const
-    {
+    const Activity *todayActivity(qsizetype i) const {
         const qsizetype k = todayOffer.value(i, -1);
         return k < 0 ? nullptr : &offer.at(k);
     }
     // The activity on offer with that id, or nullptr.
-    const Activity *activity(const QString &id) const
-    {
+    const Activity *activity(const QString &id) const {
         const auto it = byId.constFind(id);
         return it == byId.constEnd() ? nullptr : &offer.at(*it);
     }
 };
 
 // Builds the day's view for a draw at `now`.
-DayView dayView(const Catalog &catalog, const QList<Done> &history, const QDateTime &now,
-                const QList<Done> &household, const QList<Activity> &injected, const Cal &cal = Cal::current());
+DayView dayView(const Catalog &catalog, const QList<Done> &history, const QDateTime &now, const QList<Done> &household,
+                const QList<Activity> &injected, const Cal &cal = Cal::current());
 
 // True when the activity may come up at `level` (0 … 3). `reroll`: the user
 // asked for another spin.

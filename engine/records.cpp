@@ -1,19 +1,10 @@
 #include "engine/records.h"
 
-QString Activity::title() const
-{
-    return emoji + QLatin1Char(' ') + name;
-}
+QString Activity::title() const { return emoji + QLatin1Char(' ') + name; }
 
-bool Activity::isChore() const
-{
-    return category == QLatin1String("home") || Engine::isRoom(*this);
-}
+bool Activity::isChore() const { return category == QLatin1String("home") || Engine::isRoom(*this); }
 
-bool Engine::isRoom(const Activity &a)
-{
-    return a.groups && a.groups->contains(QStringLiteral("clean"));
-}
+bool Engine::isRoom(const Activity &a) { return a.groups && a.groups->contains(QStringLiteral("clean")); }
 
 namespace {
 
@@ -25,27 +16,24 @@ struct Hasher {
     void add(qint64 v) { seed = qHashMulti(seed, v); }
     void add(bool v) { seed = qHashMulti(seed, v); }
     void add(double v) { seed = qHashMulti(seed, v == 0.0 ? 0.0 : v); }
-    void add(const QDateTime &d) { seed = qHashMulti(seed, d.isValid() ? d.toMSecsSinceEpoch() : qint64(0), d.isValid()); }
-    template <typename T>
-    void add(const QList<T> &list)
-    {
-        add(qint64(list.size()));
-        for (const T &e : list)
-            add(e);
+    void add(const QDateTime &d) {
+        seed = qHashMulti(seed, d.isValid() ? d.toMSecsSinceEpoch() : qint64(0), d.isValid());
     }
     template <typename T>
-    void add(const std::optional<T> &o)
-    {
+    void add(const QList<T> &list) {
+        add(qint64(list.size()));
+        for (const T &e : list) add(e);
+    }
+    template <typename T>
+    void add(const std::optional<T> &o) {
         add(o.has_value());
-        if (o)
-            add(*o);
+        if (o) add(*o);
     }
 };
 
 }  // namespace
 
-size_t qHash(const Activity &a, size_t seed)
-{
+size_t qHash(const Activity &a, size_t seed) {
     Hasher h{seed};
     h.add(a.id);
     h.add(a.emoji);
@@ -73,24 +61,21 @@ size_t qHash(const Activity &a, size_t seed)
     return h.seed;
 }
 
-size_t qHash(const GroupRule &r, size_t seed)
-{
+size_t qHash(const GroupRule &r, size_t seed) {
     Hasher h{seed};
     h.add(r.cap);
     h.add(r.gap);
     return h.seed;
 }
 
-size_t qHash(const CategoryRule &r, size_t seed)
-{
+size_t qHash(const CategoryRule &r, size_t seed) {
     Hasher h{seed};
     h.add(r.target);
     h.add(r.cap);
     return h.seed;
 }
 
-size_t qHash(const Done &d, size_t seed)
-{
+size_t qHash(const Done &d, size_t seed) {
     Hasher h{seed};
     h.add(d.id);
     h.add(d.category);

@@ -23,11 +23,11 @@
 
 // One offline break activity of the catalog. Identified by `id`.
 struct Activity {
-    QString id;        // unique key; history records and chain links refer to it
-    QString emoji;     // one emoji, possibly several code points
-    QString name;      // short display name
-    QString category;  // key into Catalog::categories; "home" marks chores
-    QString how;       // one or two sentences: what to do
+    QString id;                           // unique key; history records and chain links refer to it
+    QString emoji;                        // one emoji, possibly several code points
+    QString name;                         // short display name
+    QString category;                     // key into Catalog::categories; "home" marks chores
+    QString how;                          // one or two sentences: what to do
     qint64 maxPerDay = 1;                 // most records of this activity on one day
     std::optional<qint64> minGap;         // minutes after today's last own record
     double from = 8.0;                    // earliest clock hour it may start (12.5 = 12:30)
@@ -57,8 +57,8 @@ struct Activity {
 
 // A daily rule shared by all activities that list one group name.
 struct GroupRule {
-    qint64 cap = 0;              // most records per day among the group's activities
-    std::optional<qint64> gap;   // minutes between two records of the group
+    qint64 cap = 0;             // most records per day among the group's activities
+    std::optional<qint64> gap;  // minutes between two records of the group
     bool operator==(const GroupRule &) const = default;
 };
 
@@ -71,15 +71,15 @@ struct CategoryRule {
 
 // The whole activity catalog: the content of "activities.json".
 struct Catalog {
-    double latitude = 40.0;                   // degrees north
-    double longitude = -100.0;                // degrees east (west negative)
-    std::optional<QList<double>> horizon;     // altitudes (degrees) evenly over the compass from north clockwise
-    double dayStart = 8.0;                    // clock hour the active day starts
-    double dayEnd = 22.0;                     // clock hour the active day ends
-    QMap<QString, GroupRule> groups;          // group rules by group name
-    QMap<QString, CategoryRule> categories;   // category rules by category key
-    QList<Activity> activities;               // catalog order = the draw's pool order
-    std::optional<QStringList> checklist;     // morning checklist; absent = Engine::morningChecklist()
+    double latitude = 40.0;                  // degrees north
+    double longitude = -100.0;               // degrees east (west negative)
+    std::optional<QList<double>> horizon;    // altitudes (degrees) evenly over the compass from north clockwise
+    double dayStart = 8.0;                   // clock hour the active day starts
+    double dayEnd = 22.0;                    // clock hour the active day ends
+    QMap<QString, GroupRule> groups;         // group rules by group name
+    QMap<QString, CategoryRule> categories;  // category rules by category key
+    QList<Activity> activities;              // catalog order = the draw's pool order
+    std::optional<QStringList> checklist;    // morning checklist; absent = Engine::morningChecklist()
 
     // Convenience for tests and editors (compares every field).
     bool operator==(const Catalog &) const = default;
@@ -88,14 +88,14 @@ struct Catalog {
 // One history record: a break started (and maybe finished), a break marked as not
 // needed ("already done"), or another household member's room event.
 struct Done {
-    QString id;                    // the activity's id
-    QString category;              // the activity's category at the time
-    QDateTime at;                  // UTC instant the break started / event happened
-    std::optional<bool> completed; // true done, false not done, absent not finished yet
-    std::optional<QString> note;   // user's note, or a marker (see Done::Note*)
-    std::optional<bool> skipped;   // true: no break, does not count as a block
-    std::optional<double> mins;    // minutes actually spent
-    std::optional<qint64> mess;    // room mess: 1 spotless, 2 normal, 3 rough
+    QString id;                     // the activity's id
+    QString category;               // the activity's category at the time
+    QDateTime at;                   // UTC instant the break started / event happened
+    std::optional<bool> completed;  // true done, false not done, absent not finished yet
+    std::optional<QString> note;    // user's note, or a marker (see Done::Note*)
+    std::optional<bool> skipped;    // true: no break, does not count as a block
+    std::optional<double> mins;     // minutes actually spent
+    std::optional<qint64> mess;     // room mess: 1 spotless, 2 normal, 3 rough
 
     bool operator==(const Done &) const = default;
 
@@ -127,9 +127,7 @@ struct DayLock {
     bool isEvening() const { return kind == Kind::Evening; }
 
     // Same case and, for Capacity, the same count.
-    bool operator==(const DayLock &o) const {
-        return kind == o.kind && (kind != Kind::Capacity || count == o.count);
-    }
+    bool operator==(const DayLock &o) const { return kind == o.kind && (kind != Kind::Capacity || count == o.count); }
 };
 
 namespace Engine {

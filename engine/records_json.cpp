@@ -13,67 +13,52 @@ namespace {
 // Each reader returns false on a wrong type; required readers also on a missing
 // key or a null; optional readers leave the target absent for both.
 
-bool readString(const QJsonValue &v, QString &out)
-{
-    if (!v.isString())
-        return false;
+bool readString(const QJsonValue &v, QString &out) {
+    if (!v.isString()) return false;
     out = v.toString();
     return true;
 }
 
-bool readBool(const QJsonValue &v, bool &out)
-{
-    if (!v.isBool())
-        return false;
+bool readBool(const QJsonValue &v, bool &out) {
+    if (!v.isBool()) return false;
     out = v.toBool();
     return true;
 }
 
-bool readDouble(const QJsonValue &v, double &out)
-{
-    if (!v.isDouble())
-        return false;
+bool readDouble(const QJsonValue &v, double &out) {
+    if (!v.isDouble()) return false;
     out = v.toDouble();
     return true;
 }
 
-bool readInt(const QJsonValue &v, qint64 &out)
-{
-    if (!v.isDouble())
-        return false;
+bool readInt(const QJsonValue &v, qint64 &out) {
+    if (!v.isDouble()) return false;
     // toInteger falls back to its default when the number is no exact 64-bit
     // integer; two different defaults tell that apart from a real value.
     const qint64 a = v.toInteger(0);
     const qint64 b = v.toInteger(1);
-    if (a != b)
-        return false;
+    if (a != b) return false;
     out = a;
     return true;
 }
 
-bool readDate(const QJsonValue &v, QDateTime &out)
-{
-    if (!v.isString())
-        return false;
+bool readDate(const QJsonValue &v, QDateTime &out) {
+    if (!v.isString()) return false;
     const auto d = parseIsoDate(v.toString());
-    if (!d)
-        return false;
+    if (!d) return false;
     out = *d;
     return true;
 }
 
 template <typename T, typename F>
-bool readList(const QJsonValue &v, QList<T> &out, F readOne)
-{
-    if (!v.isArray())
-        return false;
+bool readList(const QJsonValue &v, QList<T> &out, F readOne) {
+    if (!v.isArray()) return false;
     const QJsonArray arr = v.toArray();
     out.clear();
     out.reserve(arr.size());
     for (const QJsonValue &e : arr) {
         T item{};
-        if (!readOne(e, item))
-            return false;
+        if (!readOne(e, item)) return false;
         out.append(item);
     }
     return true;
@@ -81,11 +66,9 @@ bool readList(const QJsonValue &v, QList<T> &out, F readOne)
 
 // A whole-record decoder in the reader form.
 template <typename T, std::optional<T> (*decode)(const QJsonValue &)>
-bool readRecord(const QJsonValue &v, T &out)
-{
+bool readRecord(const QJsonValue &v, T &out) {
     const std::optional<T> r = decode(v);
-    if (r)
-        out = *r;
+    if (r) out = *r;
     return r.has_value();
 }
 
@@ -94,25 +77,21 @@ bool readIntList(const QJsonValue &v, QList<qint64> &out) { return readList<qint
 bool readDoubleList(const QJsonValue &v, QList<double> &out) { return readList<double>(v, out, readDouble); }
 
 template <typename T, typename F>
-bool req(const QJsonObject &o, const char *key, T &out, F read)
-{
+bool req(const QJsonObject &o, const char *key, T &out, F read) {
     const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return false;
+    if (v.isUndefined() || v.isNull()) return false;
     return read(v, out);
 }
 
 template <typename T, typename F>
-bool opt(const QJsonObject &o, const char *key, std::optional<T> &out, F read)
-{
+bool opt(const QJsonObject &o, const char *key, std::optional<T> &out, F read) {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull()) {
         out.reset();
         return true;
     }
     T value{};
-    if (!read(v, value))
-        return false;
+    if (!read(v, value)) return false;
     out = std::move(value);
     return true;
 }
@@ -126,60 +105,45 @@ struct Writer {
     void put(const char *key, const QString &s) { obj.insert(QLatin1String(key), s); }
     void put(const char *key, bool b) { obj.insert(QLatin1String(key), b); }
     void put(const char *key, qint64 i) { obj.insert(QLatin1String(key), QJsonValue(i)); }
-    void put(const char *key, double d)
-    {
-        if (!std::isfinite(d))
-            ok = false;
+    void put(const char *key, double d) {
+        if (!std::isfinite(d)) ok = false;
         obj.insert(QLatin1String(key), d);
     }
-    void put(const char *key, const QDateTime &t)
-    {
+    void put(const char *key, const QDateTime &t) {
         const QString s = isoDate(t);
-        if (s.isEmpty())
-            ok = false;
+        if (s.isEmpty()) ok = false;
         obj.insert(QLatin1String(key), s);
     }
     void put(const char *key, const QStringList &l) { obj.insert(QLatin1String(key), QJsonArray::fromStringList(l)); }
-    void put(const char *key, const QList<qint64> &l)
-    {
+    void put(const char *key, const QList<qint64> &l) {
         QJsonArray arr;
-        for (qint64 i : l)
-            arr.append(QJsonValue(i));
+        for (qint64 i : l) arr.append(QJsonValue(i));
         obj.insert(QLatin1String(key), arr);
     }
-    void put(const char *key, const QList<double> &l)
-    {
+    void put(const char *key, const QList<double> &l) {
         QJsonArray arr;
         for (double d : l) {
-            if (!std::isfinite(d))
-                ok = false;
+            if (!std::isfinite(d)) ok = false;
             arr.append(d);
         }
         obj.insert(QLatin1String(key), arr);
     }
     template <typename T>
-    void put(const char *key, const std::optional<T> &o)
-    {
-        if (o)
-            put(key, *o);
+    void put(const char *key, const std::optional<T> &o) {
+        if (o) put(key, *o);
     }
 
-    std::optional<QJsonObject> result() const
-    {
-        if (!ok)
-            return std::nullopt;
+    std::optional<QJsonObject> result() const {
+        if (!ok) return std::nullopt;
         return obj;
     }
 };
 
-std::optional<QJsonValue> parseDocument(const QByteArray &json)
-{
+std::optional<QJsonValue> parseDocument(const QByteArray &json) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
-    if (err.error != QJsonParseError::NoError || doc.isNull())
-        return std::nullopt;
-    if (doc.isObject())
-        return QJsonValue(doc.object());
+    if (err.error != QJsonParseError::NoError || doc.isNull()) return std::nullopt;
+    if (doc.isObject()) return QJsonValue(doc.object());
     return QJsonValue(doc.array());
 }
 
@@ -187,71 +151,59 @@ std::optional<QJsonValue> parseDocument(const QByteArray &json)
 
 // ---- Dates -------------------------------------------------------------------
 
-QString isoDate(const QDateTime &t)
-{
-    if (!t.isValid())
-        return {};
+QString isoDate(const QDateTime &t) {
+    if (!t.isValid()) return {};
     // Whole seconds, truncated toward the past.
     const qint64 ms = t.toMSecsSinceEpoch();
     const qint64 secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     const QDateTime u = QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
     const QDate d = u.date();
-    if (d.year() < 0 || d.year() > 9999)
-        return {};
+    if (d.year() < 0 || d.year() > 9999) return {};
     return u.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 
-std::optional<QDateTime> parseIsoDate(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:(Z)|([+-])(\\d{2}):(\\d{2}))$"));
+std::optional<QDateTime> parseIsoDate(const QString &text) {
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:(Z)|([+-])(\\d{2}):(\\d{2}))$"));
     const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
+    if (!m.hasMatch()) return std::nullopt;
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     const int hh = m.captured(4).toInt(), mm = m.captured(5).toInt(), ss = m.captured(6).toInt();
-    if (!date.isValid() || hh > 23 || mm > 59 || ss > 59)
-        return std::nullopt;
+    if (!date.isValid() || hh > 23 || mm > 59 || ss > 59) return std::nullopt;
     int offset = 0;
     if (!m.captured(8).isEmpty()) {
         const int oh = m.captured(9).toInt(), om = m.captured(10).toInt();
-        if (oh > 23 || om > 59)
-            return std::nullopt;
+        if (oh > 23 || om > 59) return std::nullopt;
         offset = (oh * 3600 + om * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
     }
     QDateTime t(date, QTime(hh, mm, ss), QTimeZone::utc());
-    if (!t.isValid())
-        return std::nullopt;
+    if (!t.isValid()) return std::nullopt;
     return t.addSecs(-offset);
 }
 
 // ---- Records -----------------------------------------------------------------
 
-std::optional<Activity> decodeActivity(const QJsonValue &v)
-{
-    if (!v.isObject())
-        return std::nullopt;
+std::optional<Activity> decodeActivity(const QJsonValue &v) {
+    if (!v.isObject()) return std::nullopt;
     const QJsonObject o = v.toObject();
     Activity a;
-    const bool ok = req(o, "id", a.id, readString) && req(o, "emoji", a.emoji, readString)
-        && req(o, "name", a.name, readString) && req(o, "category", a.category, readString)
-        && req(o, "how", a.how, readString) && req(o, "maxPerDay", a.maxPerDay, readInt)
-        && opt(o, "minGap", a.minGap, readInt) && req(o, "from", a.from, readDouble)
-        && req(o, "to", a.to, readDouble) && req(o, "weight", a.weight, readDouble)
-        && opt(o, "groups", a.groups, readStringList) && opt(o, "anchor", a.anchor, readString)
-        && opt(o, "soft", a.soft, readString) && opt(o, "next", a.next, readString)
-        && opt(o, "daylight", a.daylight, readBool) && opt(o, "notFirst", a.notFirst, readBool)
-        && opt(o, "seated", a.seated, readBool) && opt(o, "weeklyMax", a.weeklyMax, readInt)
-        && opt(o, "months", a.months, readIntList) && opt(o, "endsDay", a.endsDay, readBool)
-        && opt(o, "afterDay", a.afterDay, readBool) && opt(o, "days", a.days, readIntList)
-        && opt(o, "off", a.off, readBool);
-    if (!ok)
-        return std::nullopt;
+    const bool ok = req(o, "id", a.id, readString) && req(o, "emoji", a.emoji, readString) &&
+                    req(o, "name", a.name, readString) && req(o, "category", a.category, readString) &&
+                    req(o, "how", a.how, readString) && req(o, "maxPerDay", a.maxPerDay, readInt) &&
+                    opt(o, "minGap", a.minGap, readInt) && req(o, "from", a.from, readDouble) &&
+                    req(o, "to", a.to, readDouble) && req(o, "weight", a.weight, readDouble) &&
+                    opt(o, "groups", a.groups, readStringList) && opt(o, "anchor", a.anchor, readString) &&
+                    opt(o, "soft", a.soft, readString) && opt(o, "next", a.next, readString) &&
+                    opt(o, "daylight", a.daylight, readBool) && opt(o, "notFirst", a.notFirst, readBool) &&
+                    opt(o, "seated", a.seated, readBool) && opt(o, "weeklyMax", a.weeklyMax, readInt) &&
+                    opt(o, "months", a.months, readIntList) && opt(o, "endsDay", a.endsDay, readBool) &&
+                    opt(o, "afterDay", a.afterDay, readBool) && opt(o, "days", a.days, readIntList) &&
+                    opt(o, "off", a.off, readBool);
+    if (!ok) return std::nullopt;
     return a;
 }
 
-std::optional<QJsonObject> encodeActivity(const Activity &a)
-{
+std::optional<QJsonObject> encodeActivity(const Activity &a) {
     Writer w;
     w.put("id", a.id);
     w.put("emoji", a.emoji);
@@ -279,23 +231,19 @@ std::optional<QJsonObject> encodeActivity(const Activity &a)
     return w.result();
 }
 
-std::optional<Done> decodeDone(const QJsonValue &v)
-{
-    if (!v.isObject())
-        return std::nullopt;
+std::optional<Done> decodeDone(const QJsonValue &v) {
+    if (!v.isObject()) return std::nullopt;
     const QJsonObject o = v.toObject();
     Done d;
-    const bool ok = req(o, "id", d.id, readString) && req(o, "category", d.category, readString)
-        && req(o, "at", d.at, readDate) && opt(o, "completed", d.completed, readBool)
-        && opt(o, "note", d.note, readString) && opt(o, "skipped", d.skipped, readBool)
-        && opt(o, "mins", d.mins, readDouble) && opt(o, "mess", d.mess, readInt);
-    if (!ok)
-        return std::nullopt;
+    const bool ok = req(o, "id", d.id, readString) && req(o, "category", d.category, readString) &&
+                    req(o, "at", d.at, readDate) && opt(o, "completed", d.completed, readBool) &&
+                    opt(o, "note", d.note, readString) && opt(o, "skipped", d.skipped, readBool) &&
+                    opt(o, "mins", d.mins, readDouble) && opt(o, "mess", d.mess, readInt);
+    if (!ok) return std::nullopt;
     return d;
 }
 
-std::optional<QJsonObject> encodeDone(const Done &d)
-{
+std::optional<QJsonObject> encodeDone(const Done &d) {
     Writer w;
     w.put("id", d.id);
     w.put("category", d.category);
@@ -308,38 +256,30 @@ std::optional<QJsonObject> encodeDone(const Done &d)
     return w.result();
 }
 
-std::optional<GroupRule> decodeGroupRule(const QJsonValue &v)
-{
-    if (!v.isObject())
-        return std::nullopt;
+std::optional<GroupRule> decodeGroupRule(const QJsonValue &v) {
+    if (!v.isObject()) return std::nullopt;
     const QJsonObject o = v.toObject();
     GroupRule r;
-    if (!(req(o, "cap", r.cap, readInt) && opt(o, "gap", r.gap, readInt)))
-        return std::nullopt;
+    if (!(req(o, "cap", r.cap, readInt) && opt(o, "gap", r.gap, readInt))) return std::nullopt;
     return r;
 }
 
-std::optional<QJsonObject> encodeGroupRule(const GroupRule &r)
-{
+std::optional<QJsonObject> encodeGroupRule(const GroupRule &r) {
     Writer w;
     w.put("cap", r.cap);
     w.put("gap", r.gap);
     return w.result();
 }
 
-std::optional<CategoryRule> decodeCategoryRule(const QJsonValue &v)
-{
-    if (!v.isObject())
-        return std::nullopt;
+std::optional<CategoryRule> decodeCategoryRule(const QJsonValue &v) {
+    if (!v.isObject()) return std::nullopt;
     const QJsonObject o = v.toObject();
     CategoryRule r;
-    if (!(req(o, "target", r.target, readInt) && req(o, "cap", r.cap, readInt)))
-        return std::nullopt;
+    if (!(req(o, "target", r.target, readInt) && req(o, "cap", r.cap, readInt))) return std::nullopt;
     return r;
 }
 
-std::optional<QJsonObject> encodeCategoryRule(const CategoryRule &r)
-{
+std::optional<QJsonObject> encodeCategoryRule(const CategoryRule &r) {
     Writer w;
     w.put("target", r.target);
     w.put("cap", r.cap);
@@ -349,54 +289,45 @@ std::optional<QJsonObject> encodeCategoryRule(const CategoryRule &r)
 namespace {
 
 template <typename T, typename F>
-bool readRuleMap(const QJsonValue &v, QMap<QString, T> &out, F decodeOne)
-{
-    if (!v.isObject())
-        return false;
+bool readRuleMap(const QJsonValue &v, QMap<QString, T> &out, F decodeOne) {
+    if (!v.isObject()) return false;
     const QJsonObject o = v.toObject();
     out.clear();
     for (auto it = o.begin(); it != o.end(); ++it) {
         const std::optional<T> r = decodeOne(it.value());
-        if (!r)
-            return false;
+        if (!r) return false;
         out.insert(it.key(), *r);
     }
     return true;
 }
 
 bool readGroups(const QJsonValue &v, QMap<QString, GroupRule> &out) { return readRuleMap(v, out, decodeGroupRule); }
-bool readCategories(const QJsonValue &v, QMap<QString, CategoryRule> &out)
-{
+bool readCategories(const QJsonValue &v, QMap<QString, CategoryRule> &out) {
     return readRuleMap(v, out, decodeCategoryRule);
 }
 
-bool readActivities(const QJsonValue &v, QList<Activity> &out)
-{
+bool readActivities(const QJsonValue &v, QList<Activity> &out) {
     return readList<Activity>(v, out, readRecord<Activity, decodeActivity>);
 }
 
 // Each member encoded by `encodeOne`; nullopt when one of them cannot be.
 template <typename T, typename F>
-std::optional<QJsonObject> encodeMap(const QMap<QString, T> &map, F encodeOne)
-{
+std::optional<QJsonObject> encodeMap(const QMap<QString, T> &map, F encodeOne) {
     QJsonObject out;
     for (auto it = map.begin(); it != map.end(); ++it) {
         const std::optional<QJsonObject> o = encodeOne(it.value());
-        if (!o)
-            return std::nullopt;
+        if (!o) return std::nullopt;
         out.insert(it.key(), *o);
     }
     return out;
 }
 
 template <typename T, typename F>
-std::optional<QJsonArray> encodeList(const QList<T> &list, F encodeOne)
-{
+std::optional<QJsonArray> encodeList(const QList<T> &list, F encodeOne) {
     QJsonArray out;
     for (const T &e : list) {
         const std::optional<QJsonObject> o = encodeOne(e);
-        if (!o)
-            return std::nullopt;
+        if (!o) return std::nullopt;
         out.append(*o);
     }
     return out;
@@ -404,25 +335,21 @@ std::optional<QJsonArray> encodeList(const QList<T> &list, F encodeOne)
 
 }  // namespace
 
-std::optional<Catalog> decodeCatalogObject(const QJsonValue &v)
-{
-    if (!v.isObject())
-        return std::nullopt;
+std::optional<Catalog> decodeCatalogObject(const QJsonValue &v) {
+    if (!v.isObject()) return std::nullopt;
     const QJsonObject o = v.toObject();
     Catalog c;
-    const bool ok = req(o, "latitude", c.latitude, readDouble) && req(o, "longitude", c.longitude, readDouble)
-        && opt(o, "horizon", c.horizon, readDoubleList) && req(o, "dayStart", c.dayStart, readDouble)
-        && req(o, "dayEnd", c.dayEnd, readDouble) && req(o, "groups", c.groups, readGroups)
-        && req(o, "categories", c.categories, readCategories)
-        && req(o, "activities", c.activities, readActivities)
-        && opt(o, "checklist", c.checklist, readStringList);
-    if (!ok)
-        return std::nullopt;
+    const bool ok = req(o, "latitude", c.latitude, readDouble) && req(o, "longitude", c.longitude, readDouble) &&
+                    opt(o, "horizon", c.horizon, readDoubleList) && req(o, "dayStart", c.dayStart, readDouble) &&
+                    req(o, "dayEnd", c.dayEnd, readDouble) && req(o, "groups", c.groups, readGroups) &&
+                    req(o, "categories", c.categories, readCategories) &&
+                    req(o, "activities", c.activities, readActivities) &&
+                    opt(o, "checklist", c.checklist, readStringList);
+    if (!ok) return std::nullopt;
     return c;
 }
 
-std::optional<QJsonObject> encodeCatalogObject(const Catalog &c)
-{
+std::optional<QJsonObject> encodeCatalogObject(const Catalog &c) {
     Writer w;
     w.put("latitude", c.latitude);
     w.put("longitude", c.longitude);
@@ -433,8 +360,7 @@ std::optional<QJsonObject> encodeCatalogObject(const Catalog &c)
     const auto groups = encodeMap(c.groups, encodeGroupRule);
     const auto categories = encodeMap(c.categories, encodeCategoryRule);
     const auto activities = encodeList(c.activities, encodeActivity);
-    if (!groups || !categories || !activities)
-        return std::nullopt;
+    if (!groups || !categories || !activities) return std::nullopt;
     w.obj.insert(QStringLiteral("groups"), *groups);
     w.obj.insert(QStringLiteral("categories"), *categories);
     w.obj.insert(QStringLiteral("activities"), *activities);
@@ -444,36 +370,28 @@ std::optional<QJsonObject> encodeCatalogObject(const Catalog &c)
 
 // ---- Files -------------------------------------------------------------------
 
-std::optional<Catalog> decodeCatalog(const QByteArray &json)
-{
+std::optional<Catalog> decodeCatalog(const QByteArray &json) {
     const auto v = parseDocument(json);
-    if (!v)
-        return std::nullopt;
+    if (!v) return std::nullopt;
     return decodeCatalogObject(*v);
 }
 
-std::optional<QByteArray> encodeCatalog(const Catalog &catalog)
-{
+std::optional<QByteArray> encodeCatalog(const Catalog &catalog) {
     // QJsonObject keeps its members sorted by key, so the output is sorted.
     const auto o = encodeCatalogObject(catalog);
-    if (!o)
-        return std::nullopt;
+    if (!o) return std::nullopt;
     return QJsonDocument(*o).toJson(QJsonDocument::Indented);
 }
 
-std::optional<QList<Done>> decodeHistory(const QByteArray &json)
-{
+std::optional<QList<Done>> decodeHistory(const QByteArray &json) {
     const auto v = parseDocument(json);
     QList<Done> out;
-    if (!v || !readList<Done>(*v, out, readRecord<Done, decodeDone>))
-        return std::nullopt;
+    if (!v || !readList<Done>(*v, out, readRecord<Done, decodeDone>)) return std::nullopt;
     return out;
 }
 
-std::optional<QByteArray> encodeHistory(const QList<Done> &history)
-{
+std::optional<QByteArray> encodeHistory(const QList<Done> &history) {
     const auto arr = encodeList(history, encodeDone);
-    if (!arr)
-        return std::nullopt;
+    if (!arr) return std::nullopt;
     return QJsonDocument(*arr).toJson(QJsonDocument::Compact);
 }

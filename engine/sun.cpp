@@ -15,24 +15,20 @@ struct SunCache {
     QHash<QPair<qint64, double>, Engine::SunTimes> entries;
 };
 
-SunCache &sunCache()
-{
+SunCache &sunCache() {
     static SunCache cache;
     return cache;
 }
 
-qint64 floorDiv(qint64 a, qint64 b)
-{
+qint64 floorDiv(qint64 a, qint64 b) {
     qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
 
 }  // namespace
 
-Engine::SolarPosition Engine::solar(const QDateTime &t, double lat, double lon)
-{
+Engine::SolarPosition Engine::solar(const QDateTime &t, double lat, double lon) {
     // Day of the year and clock hour in UTC, whole seconds.
     const qint64 secs = floorDiv(t.toMSecsSinceEpoch(), 1000);
     const qint64 days = floorDiv(secs, 86400);
@@ -43,11 +39,10 @@ Engine::SolarPosition Engine::solar(const QDateTime &t, double lat, double lon)
     const double h = hour + minute / 60.0 + second / 3600.0;
 
     const double g = ((d - 1) + (h - 12.0) / 24.0) * 0.01721420632103996;
-    const double eqTime = 229.18
-        * (0.000075 + 0.001868 * std::cos(g) - 0.032077 * std::sin(g) - 0.014615 * std::cos(2 * g)
-           - 0.040849 * std::sin(2 * g));
-    const double decl = 0.006918 - 0.399912 * std::cos(g) + 0.070257 * std::sin(g) - 0.006758 * std::cos(2 * g)
-        + 0.000907 * std::sin(2 * g) - 0.002697 * std::cos(3 * g) + 0.00148 * std::sin(3 * g);
+    const double eqTime = 229.18 * (0.000075 + 0.001868 * std::cos(g) - 0.032077 * std::sin(g) -
+                                    0.014615 * std::cos(2 * g) - 0.040849 * std::sin(2 * g));
+    const double decl = 0.006918 - 0.399912 * std::cos(g) + 0.070257 * std::sin(g) - 0.006758 * std::cos(2 * g) +
+                        0.000907 * std::sin(2 * g) - 0.002697 * std::cos(3 * g) + 0.00148 * std::sin(3 * g);
     const double trueSolar = h * 60.0 + eqTime + 4.0 * lon;
     const double ha = (trueSolar / 4.0 - 180.0) * kDeg;
     const double phi = lat * kDeg;
@@ -58,21 +53,17 @@ Engine::SolarPosition Engine::solar(const QDateTime &t, double lat, double lon)
 
     SolarPosition p;
     p.alt = 90.0 - zenith / kDeg;
-    p.az = std::fmod(std::atan2(std::sin(ha), std::sin(phi) * std::cos(ha) - std::cos(phi) * std::tan(decl)) / kDeg
-                         + 180.0,
-                     360.0);
+    p.az = std::fmod(
+        std::atan2(std::sin(ha), std::sin(phi) * std::cos(ha) - std::cos(phi) * std::tan(decl)) / kDeg + 180.0, 360.0);
     return p;
 }
 
-double Engine::horizonAt(double az, const QList<double> &profile)
-{
+double Engine::horizonAt(double az, const QList<double> &profile) {
     const qsizetype n = profile.size();
-    if (n == 0)
-        return 0.0;
+    if (n == 0) return 0.0;
     const double step = 360.0 / double(n);
     const double x = az / step;
-    if (!std::isfinite(x))
-        return profile[0];
+    if (!std::isfinite(x)) return profile[0];
     const double fl = std::floor(x);
     const double f = x - fl;
     const qint64 i0 = qint64(std::fmod(fl, double(n)));  // same ring position, kept small
@@ -81,8 +72,7 @@ double Engine::horizonAt(double az, const QList<double> &profile)
     return (1.0 - f) * profile[i] + f * profile[j];
 }
 
-Engine::SunTimes Engine::scanSun(const QDateTime &dayStart, const Catalog &catalog)
-{
+Engine::SunTimes Engine::scanSun(const QDateTime &dayStart, const Catalog &catalog) {
     static const QList<double> flat{0.0};
     const QList<double> &profile = (catalog.horizon && !catalog.horizon->isEmpty()) ? *catalog.horizon : flat;
 
@@ -90,26 +80,22 @@ Engine::SunTimes Engine::scanSun(const QDateTime &dayStart, const Catalog &catal
     for (int m = 240; m <= 1255; m += 5) {
         const SolarPosition p = solar(dayStart.addSecs(qint64(m) * 60), catalog.latitude, catalog.longitude);
         if (p.alt > horizonAt(p.az, profile) + 0.5) {
-            if (first < 0)
-                first = m;
+            if (first < 0) first = m;
             last = m;
         }
     }
-    if (first < 0)
-        return {12.0, 12.0};
+    if (first < 0) return {12.0, 12.0};
     return {first / 60.0, last / 60.0};
 }
 
-Engine::SunTimes Engine::sunOnHouse(const QDateTime &on, const Catalog &catalog, const Cal &cal)
-{
+Engine::SunTimes Engine::sunOnHouse(const QDateTime &on, const Catalog &catalog, const Cal &cal) {
     const QDateTime start = cal.startOfDay(on);
     const QPair<qint64, double> key{start.toMSecsSinceEpoch(), catalog.latitude == 0.0 ? 0.0 : catalog.latitude};
     SunCache &cache = sunCache();
     {
         QMutexLocker locker(&cache.lock);
         const auto it = cache.entries.constFind(key);
-        if (it != cache.entries.constEnd())
-            return it.value();
+        if (it != cache.entries.constEnd()) return it.value();
     }
     const SunTimes times = scanSun(start, catalog);
     QMutexLocker locker(&cache.lock);
@@ -117,8 +103,7 @@ Engine::SunTimes Engine::sunOnHouse(const QDateTime &on, const Catalog &catalog,
     return times;
 }
 
-void Engine::clearSunCache()
-{
+void Engine::clearSunCache() {
     SunCache &cache = sunCache();
     QMutexLocker locker(&cache.lock);
     cache.entries.clear();

@@ -19,8 +19,13 @@ const QString kActiveBreakMin = QStringLiteral("activeBreakMin");
 
 Brain::Brain(DefaultsStore &d, const QString &dir, const Clock &clock, DingPort &ding, double unit, const Cal &cal,
              QObject *parent)
-    : QObject(parent), d_(d), dir_(QDir::cleanPath(QFileInfo(dir).absoluteFilePath())), clock_(clock), ding_(ding),
-      unit_(unit), cal_(cal) {
+    : QObject(parent),
+      d_(d),
+      dir_(QDir::cleanPath(QFileInfo(dir).absoluteFilePath())),
+      clock_(clock),
+      ding_(ding),
+      unit_(unit),
+      cal_(cal) {
     SafeFiles::makePrivateFolder(dir_);
     endAt_ = clock_.now();
     agentState_ = AgentRunwayState::idleAt(clock_.now());
@@ -95,10 +100,16 @@ void Brain::persist() {
     d_.setDate(kEndAt, endAt_);
     d_.setDouble(kRemaining, remaining_);
     std::optional<QJsonObject> encoded = act_ ? encodeActivity(*act_) : std::nullopt;
-    if (encoded) d_.setData(kAct, QJsonDocument(*encoded).toJson(QJsonDocument::Compact));
-    else d_.remove(kAct);
-    if (reminderID_) d_.setString(kReminderID, *reminderID_);
-    else d_.remove(kReminderID);
-    if (activeBreakMin_) d_.setInt(kActiveBreakMin, *activeBreakMin_);
-    else d_.remove(kActiveBreakMin);
+    if (encoded)
+        d_.setData(kAct, QJsonDocument(*encoded).toJson(QJsonDocument::Compact));
+    else
+        d_.remove(kAct);
+    if (reminderID_)
+        d_.setString(kReminderID, *reminderID_);
+    else
+        d_.remove(kReminderID);
+    if (activeBreakMin_)
+        d_.setInt(kActiveBreakMin, *activeBreakMin_);
+    else
+        d_.remove(kActiveBreakMin);
 }

@@ -111,17 +111,17 @@ public:
     QDateTime now() const { return clock_.now(); }
 
     // ---- published properties --------------------------------------------------
-#define WF_PUBLISHED(Type, name, setter)                                                                      \
-public:                                                                                                       \
-    const Type &name() const { return name##_; }                                                              \
-    void setter(const Type &v) {                                                                              \
-        if (sameValue(name##_, v)) return;                                                                   \
-        name##_ = v;                                                                                          \
-        emit name##Changed();                                                                                 \
-        emit changed();                                                                                       \
-    }                                                                                                         \
-                                                                                                              \
-private:                                                                                                      \
+#define WF_PUBLISHED(Type, name, setter)         \
+public:                                          \
+    const Type &name() const { return name##_; } \
+    void setter(const Type &v) {                 \
+        if (sameValue(name##_, v)) return;       \
+        name##_ = v;                             \
+        emit name##Changed();                    \
+        emit changed();                          \
+    }                                            \
+                                                 \
+private:                                         \
     Type name##_
 
     WF_PUBLISHED(QList<DailyTodo>, todos, setTodos);
@@ -187,17 +187,17 @@ public:
     // The values in effect. Timer settings are clamped (work and break 1…1440
     // program minutes, cap ≥ 1, workday end 0…24); the store keeps what was
     // written. A missing key or one of another type gives the default.
-    qint64 workMin() const;     // "work", 5
-    qint64 breakMin() const;    // "break", 25
-    qint64 cap() const;         // "cap", 14
-    qint64 workEnd() const;     // "workEnd", 17
+    qint64 workMin() const;   // "work", 5
+    qint64 breakMin() const;  // "break", 25
+    qint64 cap() const;       // "cap", 14
+    qint64 workEnd() const;   // "workEnd", 17
     void setWorkMin(qint64 v);
     void setBreakMin(qint64 v);
     void setCap(qint64 v);
     void setWorkEnd(qint64 v);
-    bool weekendsOff() const;   // "weekendsOff", true
-    bool eveningLock() const;   // "eveningLock", true
-    bool focusGuard() const;    // "focusGuard", false
+    bool weekendsOff() const;  // "weekendsOff", true
+    bool eveningLock() const;  // "eveningLock", true
+    bool focusGuard() const;   // "focusGuard", false
     void setWeekendsOff(bool v);
     void setEveningLock(bool v);
     void setFocusGuard(bool v);
@@ -220,8 +220,8 @@ public:
     std::optional<QString> houseEventID() const;
     void setHouseEventID(const std::optional<QString> &v);
 
-    double workLen() const;   // workMin × unit, seconds
-    double breakLen() const;  // breakMin × unit, seconds
+    double workLen() const;            // workMin × unit, seconds
+    double breakLen() const;           // breakMin × unit, seconds
     qint64 effectiveBreakMin() const;  // activeBreakMin (1…1440), else breakMin
     double effectiveBreakLen() const;  // effectiveBreakMin × unit, seconds
     // {2…6} (Monday to Friday) with weekends off, else {1…7}; 1 = Sunday.
@@ -368,7 +368,9 @@ private:
     void rateMess(const std::optional<qint64> &mess) override { setMess(mess); }
 
     template <class T>
-    static bool sameValue(const T &a, const T &b) { return a == b; }
+    static bool sameValue(const T &a, const T &b) {
+        return a == b;
+    }
     static bool sameValue(const double &a, const double &b);
     static bool sameValue(const QDateTime &a, const QDateTime &b);
 

@@ -40,8 +40,8 @@ void Brain::setChecks(const QSet<int> &v) {
     std::sort(on.begin(), on.end());
     QJsonArray arr;
     for (int i : on) arr.append(i);
-    d_.setObject(kMorningChecks, QJsonObject{{QStringLiteral("day"), dayKey(clock_.now())},
-                                             {QStringLiteral("on"), arr}});
+    d_.setObject(kMorningChecks,
+                 QJsonObject{{QStringLiteral("day"), dayKey(clock_.now())}, {QStringLiteral("on"), arr}});
 }
 
 QSet<int> Brain::savedChecks() const {
@@ -90,15 +90,15 @@ QString Brain::briefStatusURL() const { return file(QStringLiteral("brief-status
 void Brain::loadBriefing() { setBriefing(readUtf8(briefingURL())); }
 void Brain::loadEvening() { setEveningBriefing(readUtf8(eveningURL())); }
 
-bool Brain::hasEveningBrief() const {
-    return QFileInfo::exists(eveningStyleURL()) && QFileInfo::exists(briefJobURL());
-}
+bool Brain::hasEveningBrief() const { return QFileInfo::exists(eveningStyleURL()) && QFileInfo::exists(briefJobURL()); }
 
 std::optional<QString> Brain::briefStyle() const { return readUtf8(briefStyleURL()); }
 
 void Brain::setBriefStyle(const std::optional<QString> &text) {
-    if (text) SafeFiles::writeAtomic(briefStyleURL(), text->toUtf8());
-    else QFile::remove(briefStyleURL());
+    if (text)
+        SafeFiles::writeAtomic(briefStyleURL(), text->toUtf8());
+    else
+        QFile::remove(briefStyleURL());
 }
 
 // ---- the day's figures ------------------------------------------------------------------------
@@ -167,10 +167,9 @@ QList<Brain::RoomStat> Brain::houseStats() const {
     QList<const Activity *> roomActivities;
     QHash<QString, QList<Visit>> visitsById;
     for (const Activity &a : c.activities) {
-        const bool room = Engine::isRoom(a) ||
-                          (a.category == QLatin1String("home") &&
-                           (a.id.startsWith(QLatin1String("clean-")) || a.id == QLatin1String("kitchen") ||
-                            a.id == QLatin1String("laundry")));
+        const bool room = Engine::isRoom(a) || (a.category == QLatin1String("home") &&
+                                                (a.id.startsWith(QLatin1String("clean-")) ||
+                                                 a.id == QLatin1String("kitchen") || a.id == QLatin1String("laundry")));
         if (!room) continue;
         roomActivities.append(&a);
         visitsById.insert(a.id, {});

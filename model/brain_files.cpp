@@ -34,8 +34,7 @@ auto loadList(const QString &path, Decode decode, bool &unreadable, const QStrin
     if (list) return list;
     const QString why = read.ok() ? QStringLiteral("it does not decode") : read.reason;
     if (const auto copy = SafeFiles::setAside(path, now)) {
-        complain(QStringLiteral("%1 cannot be read (%2); a copy is kept at %3, and %4")
-                     .arg(path, why, *copy, standIn));
+        complain(QStringLiteral("%1 cannot be read (%2); a copy is kept at %3, and %4").arg(path, why, *copy, standIn));
     } else {
         unreadable = true;
         complain(QStringLiteral("%1 cannot be read (%2) and could not be copied aside; %3, and the file "
@@ -63,8 +62,8 @@ void Brain::loadFiles() {
     if (auto w = loadList(workURL(), decodeWorkSessions, workUnreadable_,
                           QStringLiteral("the work sessions start empty"), now))
         work_ = *w;
-    if (auto t = loadList(todosURL(), decodeTodos, todosUnreadable_, QStringLiteral("the to-do list starts empty"),
-                          now)) {
+    if (auto t =
+            loadList(todosURL(), decodeTodos, todosUnreadable_, QStringLiteral("the to-do list starts empty"), now)) {
         for (const DailyTodo &todo : *t)
             if (!todo.isDone || cal_.sameDay(todo.completedAt.value_or(todo.createdAt), now)) todos_.append(todo);
     }
@@ -139,7 +138,8 @@ void Brain::noteCatalog(const Catalog &c) const {
     if (!differs) return;
     // Announced once the current event is done: the catalog is read while views paint.
     Brain *self = const_cast<Brain *>(this);
-    QMetaObject::invokeMethod(self, [self] { emit self->catalogChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self] { emit self->catalogChanged(); }, Qt::QueuedConnection);
 }
 
 bool Brain::writeCatalog(const Catalog &c) const {
@@ -154,8 +154,8 @@ bool Brain::writeCatalog(const Catalog &c) const {
         if (!copied && !cachedGood) {
             const auto old = SafeFiles::readAll(path);
             if (!usable(old ? decodeCatalog(*old) : std::nullopt) && !SafeFiles::setAside(path, now())) {
-                complain(QStringLiteral("%1 cannot be used and could not be copied aside; it was not replaced")
-                             .arg(path));
+                complain(
+                    QStringLiteral("%1 cannot be used and could not be copied aside; it was not replaced").arg(path));
                 return false;
             }
         }
@@ -313,8 +313,10 @@ void Brain::toggleTodo(const QString &id) {
     for (DailyTodo &x : list) {
         if (x.id != id) continue;
         x.isDone = !x.isDone;
-        if (x.isDone) x.completedAt = clock_.now();
-        else x.completedAt.reset();
+        if (x.isDone)
+            x.completedAt = clock_.now();
+        else
+            x.completedAt.reset();
         setTodos(list);
         saveTodos();
         return;

@@ -51,24 +51,32 @@ bool Brain::morningDone() const { return d_.string("morningDay").opt() == dayKey
 bool Brain::overridden() const { return d_.string("overrideDay").opt() == dayKey(clock_.now()); }
 
 void Brain::setMorningDone(bool v) {
-    if (v) d_.setString("morningDay", dayKey(clock_.now()));
-    else d_.remove("morningDay");
+    if (v)
+        d_.setString("morningDay", dayKey(clock_.now()));
+    else
+        d_.remove("morningDay");
 }
 
 void Brain::setOverridden(bool v) {
-    if (v) d_.setString("overrideDay", dayKey(clock_.now()));
-    else d_.remove("overrideDay");
+    if (v)
+        d_.setString("overrideDay", dayKey(clock_.now()));
+    else
+        d_.remove("overrideDay");
 }
 
 std::optional<QString> Brain::eventID() const { return d_.string("eventID").opt(); }
 void Brain::setEventID(const std::optional<QString> &v) {
-    if (v) d_.setString("eventID", *v);
-    else d_.remove("eventID");
+    if (v)
+        d_.setString("eventID", *v);
+    else
+        d_.remove("eventID");
 }
 std::optional<QString> Brain::houseEventID() const { return d_.string("houseEventID").opt(); }
 void Brain::setHouseEventID(const std::optional<QString> &v) {
-    if (v) d_.setString("houseEventID", *v);
-    else d_.remove("houseEventID");
+    if (v)
+        d_.setString("houseEventID", *v);
+    else
+        d_.remove("houseEventID");
 }
 
 double Brain::workLen() const { return double(workMin()) * unit_; }

@@ -29,7 +29,6 @@ inline constexpr Rgb cyan{0.39, 0.82, 1.0};
 inline constexpr Rgb indigo{0.37, 0.36, 0.90};
 
 // The category palette: ten colours, categories take them in alphabetical order.
-inline constexpr std::array<Rgb, 10> sliceColors{warm, yellow, accent, blue, purple,
-                                                 pink, green, orange, cyan, indigo};
+inline constexpr std::array<Rgb, 10> sliceColors{warm, yellow, accent, blue, purple, pink, green, orange, cyan, indigo};
 
 }  // namespace WFColors

@@ -15,9 +15,9 @@ public:
 
     // The manual picker's choice, made just before the view asks for the break
     // to start: it becomes the drawn activity, and it is not the day's anchor.
-    virtual void pickActivity(const Activity& a) = 0;
+    virtual void pickActivity(const Activity &a) = 0;
     // The check-in's note, as typed.
-    virtual void editNote(const QString& text) = 0;
+    virtual void editNote(const QString &text) = 0;
     // The check-in's room state (1 spotless … 3 rough), or none.
-    virtual void rateMess(const std::optional<qint64>& mess) = 0;
+    virtual void rateMess(const std::optional<qint64> &mess) = 0;
 };

@@ -22,7 +22,7 @@ QString DailyTodo::newTodoId() { return QUuid::createUuid().toString(QUuid::With
 namespace {
 
 const char *const kStages[] = {"workReady", "working", "workPaused", "choosing", "onBreak",
-                               "breakDone", "morning", "dayOff", "evening"};
+                               "breakDone", "morning", "dayOff",     "evening"};
 
 // ---- strict readers --------------------------------------------------------------
 // Each reads one JSON value, or gives nothing for a value of another type.

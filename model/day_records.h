@@ -18,10 +18,10 @@
 // One block of work at the computer.
 struct WorkSession {
     QDateTime start;
-    std::optional<QDateTime> end;     // absent while the block is open
-    double planned = 0;               // program minutes planned when it opened
+    std::optional<QDateTime> end;  // absent while the block is open
+    double planned = 0;            // program minutes planned when it opened
     qint64 pauses = 0;
-    std::optional<QString> eventID;   // the calendar event mirroring it
+    std::optional<QString> eventID;  // the calendar event mirroring it
 
     // Real minutes it has lasted: (end, or `now` while open) - start, / 60.
     // No clamp: an end before the start gives a negative value.
@@ -37,7 +37,7 @@ struct DailyTodo {
     QString title;
     bool isDone = false;
     bool isPinned = false;
-    QDateTime createdAt; // set by whoever adds the to-do, from its clock
+    QDateTime createdAt;  // set by whoever adds the to-do, from its clock
     std::optional<QDateTime> completedAt;
 
     // A random UUID, lower case, 36 characters with hyphens.
@@ -47,8 +47,8 @@ struct DailyTodo {
 
 // The outcome of the latest run of the user's brief script.
 struct BriefStatus {
-    QString state;   // "running", "ok" or "failed"
-    QString kind;    // "morning" or "evening"
+    QString state;  // "running", "ok" or "failed"
+    QString kind;   // "morning" or "evening"
     QDateTime started;
     std::optional<QDateTime> finished;
     QString detail;

@@ -16,10 +16,11 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-BreakDial::BreakDial(const Brain& b, AppActions& app, const Clock& clock, QWidget* parent)
+BreakDial::BreakDial(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock) {
     setAttribute(Qt::WA_TranslucentBackground);
-    hold_ = new HoldToUnlock(clock_, [this] { app_.unlock(); }, QStringLiteral("Hold 3s for emergency unlock"), this);
+    hold_ = new HoldToUnlock(
+        clock_, [this] { app_.unlock(); }, QStringLiteral("Hold 3s for emergency unlock"), this);
     second_.setInterval(1000);
     connect(&second_, &QTimer::timeout, this, [this] { update(); });
     // Between the seconds, only what the dial reads from the model calls for a repaint.
@@ -28,15 +29,15 @@ BreakDial::BreakDial(const Brain& b, AppActions& app, const Clock& clock, QWidge
         connect(&b_, signal, this, [this] { update(); });
 }
 
-void BreakDial::showEvent(QShowEvent*) {
+void BreakDial::showEvent(QShowEvent *) {
     second_.start();  // the timeline starts when the screen is shown
     update();
 }
-void BreakDial::hideEvent(QHideEvent*) { second_.stop(); }
-void BreakDial::mousePressEvent(QMouseEvent* e) { regions_.press(e->position()); }
-void BreakDial::mouseReleaseEvent(QMouseEvent* e) { regions_.release(e->position()); }
+void BreakDial::hideEvent(QHideEvent *) { second_.stop(); }
+void BreakDial::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
+void BreakDial::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
-BreakDial::Readout BreakDial::readout(const QDateTime& now) const {
+BreakDial::Readout BreakDial::readout(const QDateTime &now) const {
     Readout r;
     const QDateTime end = b_.endAt();
     r.remaining = end.isValid() ? qMax(0.0, now.msecsTo(end) / 1000.0) : 0.0;
@@ -44,7 +45,7 @@ BreakDial::Readout BreakDial::readout(const QDateTime& now) const {
     const double denominator = length >= 60 ? length : 60;
     r.progress = qBound(0.02, r.remaining / denominator, 1.0);
     r.time = AppActions::fmt(r.remaining);
-    const auto& act = b_.act();
+    const auto &act = b_.act();
     r.emoji = act ? act->emoji : QStringLiteral("🌿");
     r.title = act ? act->name : QStringLiteral("Break");
     r.how = act ? act->how : QString();
@@ -58,14 +59,14 @@ BreakDial::Readout BreakDial::readout(const QDateTime& now) const {
     r.showReminder = !note.isEmpty();
     r.reminder = QString(note).remove(QStringLiteral("\u231a "));
     if (act && Engine::isRoom(*act) && !b_.houseLive().isEmpty()) {
-        const auto& first = b_.houseLive().first();
+        const auto &first = b_.houseLive().first();
         r.household = QStringLiteral("🧹 ") + first.who + QStringLiteral(" is tackling ") + first.room.toLower() +
                       QStringLiteral(" right now \u2014 divide and conquer.");
     }
     return r;
 }
 
-void BreakDial::paintEvent(QPaintEvent*) {
+void BreakDial::paintEvent(QPaintEvent *) {
     const Readout r = readout(clock_.now());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -17,36 +17,36 @@ class HoldToUnlock;
 
 class BreakDial : public QWidget {
 public:
-    BreakDial(const Brain& b, AppActions& app, const Clock& clock, QWidget* parent = nullptr);
+    BreakDial(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent = nullptr);
 
     struct Readout {
-        double remaining = 0;   // seconds, never negative
-        double progress = 0;    // share of the ring drawn, 0.02 … 1
-        QString time;           // "m:ss"
+        double remaining = 0;  // seconds, never negative
+        double progress = 0;   // share of the ring drawn, 0.02 … 1
+        QString time;          // "m:ss"
         QString emoji, title, how;
         QColor tint;
         bool showReminder = false;
-        QString reminder;       // the note without the watch sign
-        QString household;      // empty: no household line
+        QString reminder;   // the note without the watch sign
+        QString household;  // empty: no household line
     };
     // What the dial shows at `now`.
-    Readout readout(const QDateTime& now) const;
+    Readout readout(const QDateTime &now) const;
 
-    const HitRegions& regions() const { return regions_; }
-    HoldToUnlock* hold() const { return hold_; }
+    const HitRegions &regions() const { return regions_; }
+    HoldToUnlock *hold() const { return hold_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
 
 private:
-    const Brain& b_;
-    AppActions& app_;
-    const Clock& clock_;
+    const Brain &b_;
+    AppActions &app_;
+    const Clock &clock_;
     HitRegions regions_;
-    HoldToUnlock* hold_;
+    HoldToUnlock *hold_;
     QTimer second_;
 };

@@ -22,7 +22,7 @@ struct Option {
     QString emoji, label;
     QColor colour;
 };
-const QList<Option>& options() {
+const QList<Option> &options() {
     static const QList<Option> list = {
         {1, QStringLiteral("✨"), QStringLiteral("Spotless"), WFTheme::mint},
         {2, QStringLiteral("👌"), QStringLiteral("Normal"), WFTheme::amber},
@@ -33,7 +33,7 @@ const QList<Option>& options() {
 const double kCardW = 680, kPad = 36, kSpacing = 22, kFieldW = 580;
 }  // namespace
 
-CheckIn::CheckIn(const Brain& b, AppActions& app, QWidget* parent) : QWidget(parent), b_(b), app_(app) {
+CheckIn::CheckIn(const Brain &b, AppActions &app, QWidget *parent) : QWidget(parent), b_(b), app_(app) {
     setAttribute(Qt::WA_TranslucentBackground);
     note_ = new QLineEdit(this);
     note_->setFrame(false);
@@ -47,7 +47,7 @@ CheckIn::CheckIn(const Brain& b, AppActions& app, QWidget* parent) : QWidget(par
     note_->setPalette(pal);
     note_->setAttribute(Qt::WA_MacShowFocusRect, false);
     note_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    connect(note_, &QLineEdit::textEdited, this, [this](const QString& t) { app_.dayEditor().editNote(t); });
+    connect(note_, &QLineEdit::textEdited, this, [this](const QString &t) { app_.dayEditor().editNote(t); });
     connect(&b_, &Brain::noteChanged, this, [this] { noteChanged(); });
     // The card reads the break, the room state, the day's records (the counts and the
     // day's lock) and the to-dos.
@@ -73,14 +73,14 @@ void CheckIn::didIt() {
 
 void CheckIn::skipped() { app_.finishBreak(false); }
 
-void CheckIn::mousePressEvent(QMouseEvent* e) { regions_.press(e->position()); }
-void CheckIn::mouseReleaseEvent(QMouseEvent* e) { regions_.release(e->position()); }
+void CheckIn::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
+void CheckIn::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
-void CheckIn::paintEvent(QPaintEvent*) {
+void CheckIn::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     regions_.clear();
-    const auto& act = b_.act();
+    const auto &act = b_.act();
     const bool isChore = chore();
     const bool locked = b_.lock().has_value();
     const auto focus = b_.topFocusTodo();
@@ -112,12 +112,13 @@ void CheckIn::paintEvent(QPaintEvent*) {
     double optRowW = 0, optRowH = 0;
     if (isChore) {
         plb = WFText::measure(pickLabel, pickLabelFont);
-        for (const Option& o : options()) {
+        for (const Option &o : options()) {
             OptionLayout l;
             l.emojiFont = WFFont::emojiText(o.emoji, 15);
             l.emoji = WFText::measure(o.emoji, l.emojiFont);
             l.label = WFText::measure(o.label, optFont);
-            l.size = QSizeF(20 + l.emoji.width + 7 + l.label.width + 20, 11 + qMax(l.emoji.height, l.label.height) + 11);
+            l.size =
+                QSizeF(20 + l.emoji.width + 7 + l.label.width + 20, 11 + qMax(l.emoji.height, l.label.height) + 11);
             optRowW += l.size.width();
             optRowH = qMax(optRowH, l.size.height());
             optLayouts << l;
@@ -187,8 +188,8 @@ void CheckIn::paintEvent(QPaintEvent*) {
         double x = cx - optRowW / 2;
         const qint64 selected = selectedMess();
         for (int i = 0; i < options().size(); ++i) {
-            const Option& o = options()[i];
-            const OptionLayout& l = optLayouts[i];
+            const Option &o = options()[i];
+            const OptionLayout &l = optLayouts[i];
             const QRectF r(x, y + (optRowH - l.size.height()) / 2, l.size.width(), l.size.height());
             const bool on = o.value == selected;
             QPainterPath cap;

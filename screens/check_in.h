@@ -13,10 +13,10 @@ class QLineEdit;
 
 class CheckIn : public QWidget {
 public:
-    CheckIn(const Brain& b, AppActions& app, QWidget* parent = nullptr);
+    CheckIn(const Brain &b, AppActions &app, QWidget *parent = nullptr);
 
-    const HitRegions& regions() const { return regions_; }
-    QLineEdit* noteField() const { return note_; }
+    const HitRegions &regions() const { return regions_; }
+    QLineEdit *noteField() const { return note_; }
     // The room-state option shown as selected (2 while none is picked).
     qint64 selectedMess() const;
     bool chore() const;
@@ -25,15 +25,15 @@ public:
     void skipped();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
     void noteChanged();
 
-    const Brain& b_;
-    AppActions& app_;
+    const Brain &b_;
+    AppActions &app_;
     HitRegions regions_;
-    QLineEdit* note_;
+    QLineEdit *note_;
 };

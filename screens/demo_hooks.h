@@ -7,6 +7,6 @@
 #include <QString>
 
 // Named button frames in window coordinates (top-left origin), kept after the view goes.
-QHash<QString, QRectF>& demoFrames();
+QHash<QString, QRectF> &demoFrames();
 // Frames the wheel drew while spinning.
-int& spinFrames();
+int &spinFrames();

@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-KeyWindow::KeyWindow(QWidget* content) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), content_(content) {
+KeyWindow::KeyWindow(QWidget *content)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), content_(content) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Wrenfield"));
@@ -17,52 +18,54 @@ KeyWindow::KeyWindow(QWidget* content) : QWidget(nullptr, Qt::Window | Qt::Frame
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
-    auto* layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(content);
 }
 
-Overlay::Overlay(AppActions& app, const Clock& clock) : app_(app), clock_(clock) {}
+Overlay::Overlay(AppActions &app, const Clock &clock) : app_(app), clock_(clock) {}
 
 Overlay::~Overlay() { hide(); }
 
-OverlayView* Overlay::view() const {
+OverlayView *Overlay::view() const {
     if (windows_.isEmpty() || !windows_.first()) return nullptr;
-    return static_cast<OverlayView*>(windows_.first()->content());
+    return static_cast<OverlayView *>(windows_.first()->content());
 }
 
 void Overlay::show() {
     if (!windows_.isEmpty()) {
-        if (KeyWindow* w = windows_.first()) {
+        if (KeyWindow *w = windows_.first()) {
             w->raise();
             w->activateWindow();
         }
         return;
     }
-    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QList<QScreen *> screens = QGuiApplication::screens();
     if (screens.isEmpty()) {
         std::fprintf(stderr, "wrenfield: no display to put the break screen on\n");
         return;
     }
-    QScreen* main = screens.first();
-    for (QScreen* s : screens) {
+    QScreen *main = screens.first();
+    for (QScreen *s : screens) {
         const qint64 best = qint64(main->geometry().width()) * main->geometry().height();
         const qint64 area = qint64(s->geometry().width()) * s->geometry().height();
         if (best < area) main = s;
     }
-    for (QScreen* s : screens) {
-        QWidget* content = s == main ? static_cast<QWidget*>(new OverlayView(app_.brain(), app_, clock_, false))
-                                     : static_cast<QWidget*>(new SideScreen(app_.brain()));
-        auto* w = new KeyWindow(content);
+    for (QScreen *s : screens) {
+        QWidget *content = s == main ? static_cast<QWidget *>(new OverlayView(app_.brain(), app_, clock_, false))
+                                     : static_cast<QWidget *>(new SideScreen(app_.brain()));
+        auto *w = new KeyWindow(content);
         w->setScreen(s);
         w->setGeometry(s->geometry());
-        if (s == main) windows_.prepend(w);
-        else windows_.append(w);
+        if (s == main)
+            windows_.prepend(w);
+        else
+            windows_.append(w);
         w->show();
         w->raise();
     }
-    if (KeyWindow* first = windows_.first()) {
+    if (KeyWindow *first = windows_.first()) {
         first->raise();
         first->activateWindow();
     }
@@ -71,7 +74,7 @@ void Overlay::show() {
 void Overlay::hide() {
     const auto windows = windows_;
     windows_.clear();
-    for (const QPointer<KeyWindow>& w : windows) {
+    for (const QPointer<KeyWindow> &w : windows) {
         if (!w) continue;
         w->hide();
         w->close();

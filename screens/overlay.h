@@ -17,16 +17,16 @@ class OverlayView;
 // A frameless top-level window that takes keyboard focus.
 class KeyWindow : public QWidget {
 public:
-    explicit KeyWindow(QWidget* content);
-    QWidget* content() const { return content_; }
+    explicit KeyWindow(QWidget *content);
+    QWidget *content() const { return content_; }
 
 private:
-    QWidget* content_;
+    QWidget *content_;
 };
 
 class Overlay final : public BreakOverlay {
 public:
-    Overlay(AppActions& app, const Clock& clock);
+    Overlay(AppActions &app, const Clock &clock);
     ~Overlay() override;
 
     void show() override;
@@ -34,12 +34,12 @@ public:
     bool isUp() const override { return !windows_.isEmpty(); }
 
     // Main display's window first, then the others in the system's screen order.
-    const QList<QPointer<KeyWindow>>& windows() const { return windows_; }
+    const QList<QPointer<KeyWindow>> &windows() const { return windows_; }
     // The main window's root view, while up.
-    OverlayView* view() const;
+    OverlayView *view() const;
 
 private:
-    AppActions& app_;
-    const Clock& clock_;
+    AppActions &app_;
+    const Clock &clock_;
     QList<QPointer<KeyWindow>> windows_;
 };

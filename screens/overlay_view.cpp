@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-OverlayView::OverlayView(const Brain& b, AppActions& app, const Clock& clock, bool picking, QWidget* parent)
+OverlayView::OverlayView(const Brain &b, AppActions &app, const Clock &clock, bool picking, QWidget *parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock), picking_(picking) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&b_, &Brain::stageChanged, this, [this] { sync(); });
@@ -39,48 +39,57 @@ QColor OverlayView::ambientTint() const {
 OverlayView::Screen OverlayView::screen() const {
     if (b_.peek()) return Screen::morning;
     switch (b_.stage()) {
-    case Stage::choosing: return picking_ ? Screen::pickGrid : Screen::choosing;
-    case Stage::onBreak: return Screen::onBreakDial;
-    case Stage::breakDone: return Screen::doneCheckIn;
-    case Stage::morning: return Screen::morning;
-    case Stage::dayOff: return Screen::dayOff;
-    case Stage::evening: return Screen::evening;
-    case Stage::workReady:
-    case Stage::working:
-    case Stage::workPaused: break;
+        case Stage::choosing:
+            return picking_ ? Screen::pickGrid : Screen::choosing;
+        case Stage::onBreak:
+            return Screen::onBreakDial;
+        case Stage::breakDone:
+            return Screen::doneCheckIn;
+        case Stage::morning:
+            return Screen::morning;
+        case Stage::dayOff:
+            return Screen::dayOff;
+        case Stage::evening:
+            return Screen::evening;
+        case Stage::workReady:
+        case Stage::working:
+        case Stage::workPaused:
+            break;
     }
     return Screen::none;
 }
 
-QWidget* OverlayView::widgetFor(Screen s) {
+QWidget *OverlayView::widgetFor(Screen s) {
     switch (s) {
-    case Screen::choosing:
-        if (!spin_) {
-            spin_ = new SpinView(b_, app_, clock_, [this] { setPicking(true); }, this);
-            spin_->setTilesInBackground(true);
-        }
-        return spin_;
-    case Screen::pickGrid:
-        if (!pick_) pick_ = new PickGrid(b_, app_, *this, this);
-        return pick_;
-    case Screen::onBreakDial:
-        if (!dial_) dial_ = new BreakDial(b_, app_, clock_, this);
-        return dial_;
-    case Screen::doneCheckIn:
-        if (!checkIn_) checkIn_ = new CheckIn(b_, app_, this);
-        return checkIn_;
-    case Screen::morning:
-    case Screen::dayOff:
-    case Screen::evening:
-        if (!placeholder_) placeholder_ = new StagePlaceholder(b_, app_, this);
-        return placeholder_;
-    case Screen::none: break;
+        case Screen::choosing:
+            if (!spin_) {
+                spin_ = new SpinView(
+                    b_, app_, clock_, [this] { setPicking(true); }, this);
+                spin_->setTilesInBackground(true);
+            }
+            return spin_;
+        case Screen::pickGrid:
+            if (!pick_) pick_ = new PickGrid(b_, app_, *this, this);
+            return pick_;
+        case Screen::onBreakDial:
+            if (!dial_) dial_ = new BreakDial(b_, app_, clock_, this);
+            return dial_;
+        case Screen::doneCheckIn:
+            if (!checkIn_) checkIn_ = new CheckIn(b_, app_, this);
+            return checkIn_;
+        case Screen::morning:
+        case Screen::dayOff:
+        case Screen::evening:
+            if (!placeholder_) placeholder_ = new StagePlaceholder(b_, app_, this);
+            return placeholder_;
+        case Screen::none:
+            break;
     }
     return nullptr;
 }
 
 void OverlayView::sync() {
-    QWidget* next = widgetFor(screen());
+    QWidget *next = widgetFor(screen());
     if (next != current_) {
         if (current_) current_->hide();
         current_ = next;
@@ -92,12 +101,12 @@ void OverlayView::sync() {
     update();
 }
 
-void OverlayView::resizeEvent(QResizeEvent*) {
+void OverlayView::resizeEvent(QResizeEvent *) {
     backdrop_ = QImage();
     if (current_) current_->setGeometry(rect());
 }
 
-void OverlayView::paintEvent(QPaintEvent*) {
+void OverlayView::paintEvent(QPaintEvent *) {
     const QColor tint = ambientTint();
     const qreal dpr = devicePixelRatioF();
     if (backdrop_.isNull() || backdropTint_ != tint || backdrop_.size() != size() * dpr) {

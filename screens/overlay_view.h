@@ -22,7 +22,7 @@ class OverlayView : public QWidget {
 public:
     enum class Screen { none, choosing, pickGrid, onBreakDial, doneCheckIn, morning, dayOff, evening };
 
-    OverlayView(const Brain& b, AppActions& app, const Clock& clock, bool picking, QWidget* parent = nullptr);
+    OverlayView(const Brain &b, AppActions &app, const Clock &clock, bool picking, QWidget *parent = nullptr);
     ~OverlayView() override;
 
     // View-local state.
@@ -34,26 +34,26 @@ public:
     // The screen the stage and peek call for now.
     Screen screen() const;
     // The widget showing it (none for the work stages).
-    QWidget* current() const { return current_; }
+    QWidget *current() const { return current_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
     void sync();
-    QWidget* widgetFor(Screen s);
+    QWidget *widgetFor(Screen s);
 
-    const Brain& b_;
-    AppActions& app_;
-    const Clock& clock_;
+    const Brain &b_;
+    AppActions &app_;
+    const Clock &clock_;
     bool picking_;
-    QWidget* current_ = nullptr;
-    SpinView* spin_ = nullptr;
-    PickGrid* pick_ = nullptr;
-    BreakDial* dial_ = nullptr;
-    CheckIn* checkIn_ = nullptr;
-    StagePlaceholder* placeholder_ = nullptr;
+    QWidget *current_ = nullptr;
+    SpinView *spin_ = nullptr;
+    PickGrid *pick_ = nullptr;
+    BreakDial *dial_ = nullptr;
+    CheckIn *checkIn_ = nullptr;
+    StagePlaceholder *placeholder_ = nullptr;
     QImage backdrop_;
     QColor backdropTint_;
 };

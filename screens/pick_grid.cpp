@@ -20,10 +20,10 @@
 
 namespace {
 const double kWidth = 1080, kGridH = 580, kTileW = 350, kTileH = 84, kGap = 14;
-QColor qcolor(const Rgb& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
+QColor qcolor(const Rgb &c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
 }  // namespace
 
-PickGrid::PickGrid(const Brain& b, AppActions& app, OverlayView& overlay, QWidget* parent)
+PickGrid::PickGrid(const Brain &b, AppActions &app, OverlayView &overlay, QWidget *parent)
     : QWidget(parent), b_(b), app_(app), overlay_(overlay) {
     setAttribute(Qt::WA_TranslucentBackground);
     // The list shows the catalog and the extra wheel activities; nothing else the model announces.
@@ -34,13 +34,13 @@ PickGrid::PickGrid(const Brain& b, AppActions& app, OverlayView& overlay, QWidge
 QList<Activity> PickGrid::activities() const {
     QList<Activity> listed;
     QSet<QString> ids;
-    for (const Activity& a : b_.catalog().activities) {
+    for (const Activity &a : b_.catalog().activities) {
         if (a.off.value_or(false) || a.afterDay.value_or(false)) continue;
         listed << a;
         ids.insert(a.id);
     }
     QList<Activity> out;
-    for (const Activity& a : b_.injectedActivities())
+    for (const Activity &a : b_.injectedActivities())
         if (!ids.contains(a.id)) out << a;
     return out + listed;
 }
@@ -49,33 +49,33 @@ QStringList PickGrid::chips() const { return chipsOf(activities()); }
 
 QList<Activity> PickGrid::filtered() const { return filter(activities()); }
 
-QStringList PickGrid::chipsOf(const QList<Activity>& all) {
+QStringList PickGrid::chipsOf(const QList<Activity> &all) {
     QStringList cats;
-    for (const Activity& a : all)
+    for (const Activity &a : all)
         if (!cats.contains(a.category)) cats << a.category;
     cats.sort();
     return QStringList{QStringLiteral("all")} + cats;
 }
 
-QList<Activity> PickGrid::filter(const QList<Activity>& all) const {
+QList<Activity> PickGrid::filter(const QList<Activity> &all) const {
     const QString sel = overlay_.selectedPickCategory;
     if (sel == QLatin1String("all")) return all;
     QList<Activity> out;
-    for (const Activity& a : all)
+    for (const Activity &a : all)
         if (a.category == sel) out << a;
     return out;
 }
 
-void PickGrid::pick(const Activity& a) {
+void PickGrid::pick(const Activity &a) {
     overlay_.setPicking(false);
     app_.dayEditor().pickActivity(a);
     app_.goBreak();
 }
 
-void PickGrid::mousePressEvent(QMouseEvent* e) { regions_.press(e->position()); }
-void PickGrid::mouseReleaseEvent(QMouseEvent* e) { regions_.release(e->position()); }
+void PickGrid::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
+void PickGrid::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
-void PickGrid::wheelEvent(QWheelEvent* e) {
+void PickGrid::wheelEvent(QWheelEvent *e) {
     const QPointF pos = e->position();
     const QPoint d = e->pixelDelta().isNull() ? e->angleDelta() / 2 : e->pixelDelta();
     if (gridRect_.contains(pos)) {
@@ -87,7 +87,7 @@ void PickGrid::wheelEvent(QWheelEvent* e) {
     }
 }
 
-void PickGrid::paintEvent(QPaintEvent*) {
+void PickGrid::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     regions_.clear();
@@ -96,7 +96,7 @@ void PickGrid::paintEvent(QPaintEvent*) {
     const QList<Activity> shown = filter(all);
     const QStringList chipKeys = chipsOf(all);
     QHash<QString, QColor> tints;
-    auto tintOf = [&](const QString& category) {
+    auto tintOf = [&](const QString &category) {
         if (!tints.contains(category)) tints.insert(category, qcolor(b_.tint(category)));
         return tints.value(category);
     };
@@ -134,7 +134,7 @@ void PickGrid::paintEvent(QPaintEvent*) {
         p.save();
         p.setClipRect(chipRect_.adjusted(0, -2, 0, 2));
         double x = left - chipScroll_;
-        for (const QString& key : chipKeys) {
+        for (const QString &key : chipKeys) {
             const bool on = key == overlay_.selectedPickCategory;
             const bool isAll = key == QLatin1String("all");
             const QString label = isAll ? QStringLiteral("All (%1)").arg(all.size()) : pretty(key);
@@ -182,7 +182,7 @@ void PickGrid::paintEvent(QPaintEvent*) {
         const QFont nameFont = WFFont::rounded(15.5, WFFont::Bold);
         const QFont howFont = WFFont::rounded(12);
         for (int i = 0; i < shown.size(); ++i) {
-            const Activity& a = shown[i];
+            const Activity &a = shown[i];
             const int row = i / 3, col = i % 3;
             const QRectF r(left + col * (kTileW + kGap), y + 4 + row * (kTileH + kGap) - gridScroll_, kTileW, kTileH);
             if (!r.intersects(gridRect_)) continue;
@@ -202,8 +202,8 @@ void PickGrid::paintEvent(QPaintEvent*) {
             WFActivityGlyphText::paint(p, glyph.center(), a.emoji, 25);
             const double tx = glyph.right() + 13;
             const double tw = r.right() - 14 - tx;
-            const WFText::Block nb = WFText::draw(p, QPointF(tx, r.top() + 14), tw, a.name, nameFont, WFTheme::ink,
-                                                  Qt::AlignLeft, 1);
+            const WFText::Block nb =
+                WFText::draw(p, QPointF(tx, r.top() + 14), tw, a.name, nameFont, WFTheme::ink, Qt::AlignLeft, 1);
             WFText::draw(p, QPointF(tx, r.top() + 14 + nb.height + 4), tw, a.how, howFont, WFTheme::inkMuted,
                          Qt::AlignLeft, 2);
             const QRectF hit = r.intersected(gridRect_);

@@ -13,7 +13,7 @@ class OverlayView;
 
 class PickGrid : public QWidget {
 public:
-    PickGrid(const Brain& b, AppActions& app, OverlayView& overlay, QWidget* parent = nullptr);
+    PickGrid(const Brain &b, AppActions &app, OverlayView &overlay, QWidget *parent = nullptr);
 
     // The extra wheel activities not in the catalog, then the catalog's (without off or
     // after-day ones).
@@ -23,22 +23,22 @@ public:
     // The list under the overlay's chosen filter.
     QList<Activity> filtered() const;
 
-    const HitRegions& regions() const { return regions_; }
-    void pick(const Activity& a);
+    const HitRegions &regions() const { return regions_; }
+    void pick(const Activity &a);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void wheelEvent(QWheelEvent*) override;
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void wheelEvent(QWheelEvent *) override;
 
 private:
-    static QStringList chipsOf(const QList<Activity>& all);
-    QList<Activity> filter(const QList<Activity>& all) const;
+    static QStringList chipsOf(const QList<Activity> &all);
+    QList<Activity> filter(const QList<Activity> &all) const;
 
-    const Brain& b_;
-    AppActions& app_;
-    OverlayView& overlay_;
+    const Brain &b_;
+    AppActions &app_;
+    OverlayView &overlay_;
     HitRegions regions_;
     double gridScroll_ = 0, chipScroll_ = 0;
     double gridMax_ = 0, chipMax_ = 0;

@@ -8,20 +8,22 @@
 
 #include <QPainter>
 
-SideScreen::SideScreen(const Brain& b, QWidget* parent) : QWidget(parent), b_(b) {
+SideScreen::SideScreen(const Brain &b, QWidget *parent) : QWidget(parent), b_(b) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&b_, &Brain::actChanged, this, [this] { update(); });
 }
 
-void SideScreen::paintEvent(QPaintEvent*) {
+void SideScreen::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), WFTheme::canvas);
     WFMedallion::Look look;
     look.size = 78;
     look.tint = WFTheme::mint;
-    if (b_.act()) look.emoji = b_.act()->emoji;
-    else look.symbol = QStringLiteral("sparkles");
+    if (b_.act())
+        look.emoji = b_.act()->emoji;
+    else
+        look.symbol = QStringLiteral("sparkles");
     const QString text = QStringLiteral("Away from the screen.");
     const QFont f = WFFont::rounded(24, WFFont::Bold);
     const WFText::Block tb = WFText::measure(text, f);

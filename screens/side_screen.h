@@ -7,11 +7,11 @@ class Brain;
 
 class SideScreen : public QWidget {
 public:
-    explicit SideScreen(const Brain& b, QWidget* parent = nullptr);
+    explicit SideScreen(const Brain &b, QWidget *parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent *) override;
 
 private:
-    const Brain& b_;
+    const Brain &b_;
 };

@@ -57,8 +57,8 @@ struct SpinView::Card {
     double rowW = 0, rowH = 0, totalH = 0;
 };
 
-SpinView::SpinView(const Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself,
-                   QWidget* parent)
+SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::function<void()> pickMyself,
+                   QWidget *parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock), pickMyself_(std::move(pickMyself)) {
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;
@@ -103,9 +103,9 @@ void SpinView::updateTimer() {
     if (!run && frames_.isActive()) frames_.stop();
 }
 
-void SpinView::resizeEvent(QResizeEvent*) { card_.reset(); }
+void SpinView::resizeEvent(QResizeEvent *) { card_.reset(); }
 
-QColor SpinView::tintOf(const QString& category) const {
+QColor SpinView::tintOf(const QString &category) const {
     auto it = tints_.constFind(category);
     if (it != tints_.constEnd()) return *it;
     const Rgb c = b_.tint(category);
@@ -114,22 +114,25 @@ QColor SpinView::tintOf(const QString& category) const {
     return q;
 }
 
-SpinView::Tier SpinView::tier(const Activity& a) const {
+SpinView::Tier SpinView::tier(const Activity &a) const {
     if (b_.anchored()) return Tier::anchor;
     if (a.id == Engine::freeChoice().id || Engine::isRoom(a) || a.weight > 1.5) return Tier::usual;
     return Tier::rare;
 }
 
-QColor SpinView::colour(const Activity& a) const {
+QColor SpinView::colour(const Activity &a) const {
     switch (tier(a)) {
-    case Tier::anchor: return gold;
-    case Tier::rare: return violet;
-    case Tier::usual: break;
+        case Tier::anchor:
+            return gold;
+        case Tier::rare:
+            return violet;
+        case Tier::usual:
+            break;
     }
     return tintOf(a.category);
 }
 
-QString SpinView::standing(const Activity& a) const {
+QString SpinView::standing(const Activity &a) const {
     const Brain::Progress pr = b_.progress(a.category);
     const QString label = pretty(a.category).toUpper();
     if (pr.aim < 1) return label;
@@ -148,17 +151,17 @@ double SpinView::noise(int i, double x) {
     return v - std::floor(v);
 }
 
-double SpinView::referenceSeconds(const QDateTime& t) { return kReference.msecsTo(t) / 1000.0; }
+double SpinView::referenceSeconds(const QDateTime &t) { return kReference.msecsTo(t) / 1000.0; }
 
-void SpinView::paintEvent(QPaintEvent*) {
+void SpinView::paintEvent(QPaintEvent *) {
     QPainter p(this);
     render(p, size(), clock_.now());
 }
 
-void SpinView::mousePressEvent(QMouseEvent* e) { regions_.press(e->position()); }
-void SpinView::mouseReleaseEvent(QMouseEvent* e) { regions_.release(e->position()); }
+void SpinView::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
+void SpinView::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
-void SpinView::render(QPainter& p, QSizeF area, const QDateTime& now) {
+void SpinView::render(QPainter &p, QSizeF area, const QDateTime &now) {
     Frame f;
     f.W = area.width();
     f.H = area.height();
@@ -166,10 +169,10 @@ void SpinView::render(QPainter& p, QSizeF area, const QDateTime& now) {
     f.now = now;
     f.t = referenceSeconds(now);
     const bool spinning = b_.spinning();
-    const auto& act = b_.act();
+    const auto &act = b_.act();
     f.landed = !spinning && act.has_value();
     if (f.landed && b_.celebrating()) {
-        const auto& at = b_.landedAt();
+        const auto &at = b_.landedAt();
         f.r = at ? qMax(0.0, at->msecsTo(now) / 1000.0) : 1e9;
     } else if (f.landed) {
         f.r = 99;
@@ -193,10 +196,12 @@ void SpinView::render(QPainter& p, QSizeF area, const QDateTime& now) {
     p.restore();
 }
 
-void SpinView::rays(QPainter& p, const Frame& f) {
+void SpinView::rays(QPainter &p, const Frame &f) {
     double strength = 0.05;
-    if (f.landed) strength = 0.1 + 0.26 * qMax(1 - f.r / 1.2, 0.0);
-    else if (b_.spinning()) strength = 0.03 + 0.09 * (1 - qMin(f.speed / 30.0, 1.0));
+    if (f.landed)
+        strength = 0.1 + 0.26 * qMax(1 - f.r / 1.2, 0.0);
+    else if (b_.spinning())
+        strength = 0.03 + 0.09 * (1 - qMin(f.speed / 30.0, 1.0));
     const double a = std::fmod(f.t, 3600.0) * 0.12;
     const QPointF c(f.W / 2, f.H / 2);
     const double reach = 0.6 * qMax(f.W, f.H);
@@ -224,7 +229,7 @@ void SpinView::rays(QPainter& p, const Frame& f) {
     p.restore();
 }
 
-QString SpinView::tileKey(const Activity& a, double k, int qStep) const {
+QString SpinView::tileKey(const Activity &a, double k, int qStep) const {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|")
         .arg(a.id, a.name, a.emoji)
         .arg(qRound(k * 1000))
@@ -233,7 +238,7 @@ QString SpinView::tileKey(const Activity& a, double k, int qStep) const {
         .arg(fg_.rgba());
 }
 
-const QImage& SpinView::tileImage(const Activity& a, double k, int qStep, int sStep) {
+const QImage &SpinView::tileImage(const Activity &a, double k, int qStep, int sStep) {
     // One key per tile and frame; the blur level goes last, so its neighbours' keys are cheap.
     const QString base = tileKey(a, k, qStep);
     return sStep > 0 ? movingTile(base, a, k, qStep, sStep) : stillTile(base, a, k, qStep);
@@ -242,7 +247,7 @@ const QImage& SpinView::tileImage(const Activity& a, double k, int qStep, int sS
 namespace {
 // A moving tile: the still tile with room for the blur, blurred (radius `sStep` pixels)
 // and stretched upright by 1 + sStep / 10. Pure pixel work, safe on any thread.
-QImage blurredTile(const QImage& still, int sStep) {
+QImage blurredTile(const QImage &still, int sStep) {
     const int grow = sStep * 2;
     QImage img(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -255,12 +260,12 @@ QImage blurredTile(const QImage& still, int sStep) {
 }
 }  // namespace
 
-const QImage& SpinView::movingTile(const QString& base, const Activity& a, double k, int qStep, int sStep) {
+const QImage &SpinView::movingTile(const QString &base, const Activity &a, double k, int qStep, int sStep) {
     const QString key = base + QString::number(sStep);
-    if (QImage* hit = tiles_.object(key)) return *hit;
-    const QImage& still = stillTile(base, a, k, qStep);
+    if (QImage *hit = tiles_.object(key)) return *hit;
+    const QImage &still = stillTile(base, a, k, qStep);
     if (!background_) {
-        auto* img = new QImage(blurredTile(still, sStep));
+        auto *img = new QImage(blurredTile(still, sStep));
         tiles_.insert(key, img, int(img->sizeInBytes()));
         return *tiles_.object(key);
     }
@@ -281,16 +286,16 @@ const QImage& SpinView::movingTile(const QString& base, const Activity& a, doubl
     for (int d = 1; d <= 5; ++d)
         for (const int s : {sStep - d, sStep + d})
             if (s >= 1 && s <= 5)
-                if (QImage* near = tiles_.object(base + QString::number(s))) return *near;
+                if (QImage *near = tiles_.object(base + QString::number(s))) return *near;
     return still;
 }
 
-const QImage& SpinView::stillTile(const QString& base, const Activity& a, double k, int qStep) {
+const QImage &SpinView::stillTile(const QString &base, const Activity &a, double k, int qStep) {
     const QString key = base + QLatin1Char('0');
-    if (QImage* hit = tiles_.object(key)) return *hit;
+    if (QImage *hit = tiles_.object(key)) return *hit;
     const QColor g = tintOf(a.category);
     const int pad = 3;
-    QImage* img = nullptr;
+    QImage *img = nullptr;
     const double q = qStep / 8.0;
     const double tw = k * (780 + 80 * q), th = 92 * k;
     img = new QImage(qCeil(tw) + 2 * pad, qCeil(th) + 2 * pad, QImage::Format_ARGB32_Premultiplied);
@@ -323,8 +328,8 @@ const QImage& SpinView::stillTile(const QString& base, const Activity& a, double
     return *tiles_.object(key);
 }
 
-void SpinView::reel(QPainter& p, const Frame& f) {
-    const QList<Activity>& list = b_.reel();
+void SpinView::reel(QPainter &p, const Frame &f) {
+    const QList<Activity> &list = b_.reel();
     if (list.isEmpty() || f.k <= 0) return;
     const double pos = b_.spinning() ? b_.shownReel(f.now) : b_.reelPos();
     const qint64 base = qint64(std::floor(pos));
@@ -345,11 +350,11 @@ void SpinView::reel(QPainter& p, const Frame& f) {
         return 1.0;
     };
     for (qint64 n = base - m; n <= base + m; ++n) {
-        const Activity& a = list[int(((n % c) + c) % c)];
+        const Activity &a = list[int(((n % c) + c) % c)];
         const double d = std::abs(double(n) - pos);
         if (f.landed && d < 0.5) continue;
         const double q = qMax(1 - d, 0.0);
-        const QImage& img = tileImage(a, f.k, qRound(q * 8 / qGrid) * qGrid, sStep);
+        const QImage &img = tileImage(a, f.k, qRound(q * 8 / qGrid) * qGrid, sStep);
         const double opacity = (1 - e) * qMax(1 - 0.13 * d, 0.12);
         if (opacity <= 0) continue;
         const double cy = f.H / 2 + (1 + 9 * e) * 108 * f.k * (double(n) - pos);
@@ -374,7 +379,7 @@ void SpinView::reel(QPainter& p, const Frame& f) {
     p.setOpacity(1);
 }
 
-void SpinView::selector(QPainter& p, const Frame& f) {
+void SpinView::selector(QPainter &p, const Frame &f) {
     const double k = f.k;
     const double v = 1 - qMin(f.speed / 12.0, 1.0);
     const QRectF frame(f.W / 2 - 450 * k, f.H / 2 - 54 * k, 900 * k, 108 * k);
@@ -393,11 +398,11 @@ void SpinView::selector(QPainter& p, const Frame& f) {
     const WFText::Block left = WFText::measure(QStringLiteral("\u25b6"), pf);
     const WFText::Block right = WFText::measure(QStringLiteral("\u25c0"), pf);
     WFText::draw(p, QPointF(f.W / 2 - rowW / 2, f.H / 2 - left.height / 2), 0, QStringLiteral("\u25b6"), pf, warm());
-    WFText::draw(p, QPointF(f.W / 2 + rowW / 2 - right.width, f.H / 2 - right.height / 2), 0,
-                 QStringLiteral("\u25c0"), pf, warm());
+    WFText::draw(p, QPointF(f.W / 2 + rowW / 2 - right.width, f.H / 2 - right.height / 2), 0, QStringLiteral("\u25c0"),
+                 pf, warm());
 }
 
-void SpinView::box(QPainter& p, const Frame& f) {
+void SpinView::box(QPainter &p, const Frame &f) {
     const double size = 178 * f.k;
     p.save();
     p.translate(f.W / 2, f.H / 2);
@@ -410,7 +415,7 @@ void SpinView::box(QPainter& p, const Frame& f) {
     p.restore();
 }
 
-void SpinView::burst(QPainter& p, const Frame& f) {
+void SpinView::burst(QPainter &p, const Frame &f) {
     const double u = 1 - std::pow(1 - qMin(f.r / 1.1, 1.0), 3);
     const double alpha = qMax(1 - f.r / 1.5, 0.0);
     if (alpha <= 0) return;
@@ -427,14 +432,16 @@ void SpinView::burst(QPainter& p, const Frame& f) {
         p.translate(x, y);
         p.rotate(qRadiansToDegrees(turn));
         p.setBrush(WFTheme::alpha(colours[i % 6], alpha));
-        if (i % 3 == 0) p.drawEllipse(QPointF(0, 0), z / 2, z / 2);
-        else p.drawRoundedRect(QRectF(-z / 2, -z / 4, z, z / 2), 2, 2);
+        if (i % 3 == 0)
+            p.drawEllipse(QPointF(0, 0), z / 2, z / 2);
+        else
+            p.drawRoundedRect(QRectF(-z / 2, -z / 4, z, z / 2), 2, 2);
         p.restore();
     }
 }
 
-const SpinView::Card& SpinView::card(double k, QSizeF area) {
-    const Activity& a = *b_.act();
+const SpinView::Card &SpinView::card(double k, QSizeF area) {
+    const Activity &a = *b_.act();
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
                             .arg(a.id)
                             .arg(qRound(k * 1000))
@@ -449,9 +456,14 @@ const SpinView::Card& SpinView::card(double k, QSizeF area) {
     c->colour = colour(a);
     c->catColour = tintOf(a.category);
     switch (tier(a)) {
-    case Tier::anchor: c->banner = QStringLiteral("📌 DAILY ANCHOR · RIGHT ON TIME"); break;
-    case Tier::rare: c->banner = QStringLiteral("✨ RARE ONE · IT DOESN'T COME UP OFTEN"); break;
-    case Tier::usual: break;
+        case Tier::anchor:
+            c->banner = QStringLiteral("📌 DAILY ANCHOR · RIGHT ON TIME");
+            break;
+        case Tier::rare:
+            c->banner = QStringLiteral("✨ RARE ONE · IT DOESN'T COME UP OFTEN");
+            break;
+        case Tier::usual:
+            break;
     }
     double total = 216 * k;
     int items = 1;
@@ -477,8 +489,8 @@ const SpinView::Card& SpinView::card(double k, QSizeF area) {
     total += c->chipBlock.height + 16 * k;
     ++items;
     // Choices.
-    auto add = [&](const QString& title, const QString& icon, bool prominent, const QString& region,
-                   const QString& note, std::function<void()> action) {
+    auto add = [&](const QString &title, const QString &icon, bool prominent, const QString &region,
+                   const QString &note, std::function<void()> action) {
         Card::Button btn;
         btn.style.title = title;
         btn.style.icon = icon;
@@ -500,7 +512,7 @@ const SpinView::Card& SpinView::card(double k, QSizeF area) {
     if (!b_.snoozed())
         add(QStringLiteral("1 More Min"), QStringLiteral("clock"), false, QStringLiteral("snooze"),
             QStringLiteral("snooze"), [this] { app_.snooze(); });
-    for (const auto& btn : c->buttons) {
+    for (const auto &btn : c->buttons) {
         c->rowW += btn.size.width();
         c->rowH = qMax(c->rowH, btn.size.height());
     }
@@ -514,9 +526,9 @@ const SpinView::Card& SpinView::card(double k, QSizeF area) {
     return *card_;
 }
 
-void SpinView::reveal(QPainter& p, const Frame& f) {
+void SpinView::reveal(QPainter &p, const Frame &f) {
     const double k = f.k;
-    const Card& c = card(k, QSizeF(f.W, f.H));
+    const Card &c = card(k, QSizeF(f.W, f.H));
     const double pop = 0.5 + 0.5 * easeOutBack(qMin(f.r / 0.45, 1.0));
     const double fade = qBound(0.0, (f.r - 0.55) / 0.35, 1.0);
     const double cardOpacity = qMin(f.r / 0.12, 1.0);
@@ -571,7 +583,7 @@ void SpinView::reveal(QPainter& p, const Frame& f) {
     const bool live = fade > 0.9;
     const QPoint toWindow = window() && window() != this ? mapTo(window(), QPoint(0, 0)) : QPoint(0, 0);
     double x = cx - c.rowW / 2;
-    for (const auto& btn : c.buttons) {
+    for (const auto &btn : c.buttons) {
         const QRectF r(x, y + (c.rowH - btn.size.height()) / 2, btn.size.width(), btn.size.height());
         if (fade > 0) BigButton::paint(p, r, btn.style);
         if (live) regions_.add(btn.region, r, btn.action);
@@ -582,13 +594,14 @@ void SpinView::reveal(QPainter& p, const Frame& f) {
     const QString pick = QStringLiteral("Pick an activity myself \u2192");
     const QRectF pr(cx - c.pickBlock.width / 2, y, c.pickBlock.width, c.pickBlock.height);
     if (fade > 0) WFText::draw(p, pr.topLeft(), 0, pick, c.pickFont, WFTheme::mint);
-    if (live) regions_.add(QStringLiteral("pickMyself"), pr, [this] {
-        if (pickMyself_) pickMyself_();
-    });
+    if (live)
+        regions_.add(QStringLiteral("pickMyself"), pr, [this] {
+            if (pickMyself_) pickMyself_();
+        });
     p.restore();
 }
 
-void SpinView::caption(QPainter& p, const Frame& f) {
+void SpinView::caption(QPainter &p, const Frame &f) {
     const QFont cf = WFFont::rounded(30 * f.k, WFFont::Heavy);
     WFText::draw(p, QPointF(0, 54 * f.k), f.W, kCaption, cf, WFTheme::white(f.landed ? 0.55 : 0.9), Qt::AlignHCenter,
                  1);

@@ -32,61 +32,65 @@ public:
     static const QColor violet;
 
     // `pickMyself` switches the overlay to the manual picker.
-    SpinView(const Brain& b, AppActions& app, const Clock& clock, std::function<void()> pickMyself,
-             QWidget* parent = nullptr);
+    SpinView(const Brain &b, AppActions &app, const Clock &clock, std::function<void()> pickMyself,
+             QWidget *parent = nullptr);
     ~SpinView() override;
 
     // Paints one frame of a W × H area at `now`; the click areas of the landed card are
     // kept for the mouse. Counts a wheel frame while spinning.
-    void render(QPainter& p, QSizeF area, const QDateTime& now);
+    void render(QPainter &p, QSizeF area, const QDateTime &now);
 
-    Tier tier(const Activity& a) const;
-    QColor colour(const Activity& a) const;
-    QString standing(const Activity& a) const;
-    const HitRegions& regions() const { return regions_; }
+    Tier tier(const Activity &a) const;
+    QColor colour(const Activity &a) const;
+    QString standing(const Activity &a) const;
+    const HitRegions &regions() const { return regions_; }
     // True while frames move (waiting, spinning or celebrating).
     bool animating() const;
     // The default text colour of the tiles and the card (the overlay's ink, or white).
-    void setForeground(const QColor& c) { fg_ = c; tiles_.clear(); update(); }
+    void setForeground(const QColor &c) {
+        fg_ = c;
+        tiles_.clear();
+        update();
+    }
     // Blurred tiles made on a worker thread (on screen) or at once (snapshots, the default).
     void setTilesInBackground(bool on) { background_ = on; }
 
     static double easeOutBack(double x);
     static double noise(int i, double x);
     // Seconds since 1 January 2001 00:00 UTC (the rays' and emblem's time base).
-    static double referenceSeconds(const QDateTime& t);
+    static double referenceSeconds(const QDateTime &t);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void showEvent(QShowEvent*) override { updateTimer(); }
-    void hideEvent(QHideEvent*) override { updateTimer(); }
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override { updateTimer(); }
+    void hideEvent(QHideEvent *) override { updateTimer(); }
 
 private:
     struct Frame;
     struct Card;
     void shownChanged();
     void updateTimer();
-    QColor tintOf(const QString& category) const;
-    void rays(QPainter& p, const Frame& f);
-    void reel(QPainter& p, const Frame& f);
+    QColor tintOf(const QString &category) const;
+    void rays(QPainter &p, const Frame &f);
+    void reel(QPainter &p, const Frame &f);
     // The cache key of a tile's images without the blur level (`base`), which each appends.
-    QString tileKey(const Activity& a, double k, int qStep) const;
-    const QImage& tileImage(const Activity& a, double k, int qStep, int sStep);
-    const QImage& stillTile(const QString& base, const Activity& a, double k, int qStep);
-    const QImage& movingTile(const QString& base, const Activity& a, double k, int qStep, int sStep);
-    void selector(QPainter& p, const Frame& f);
-    void box(QPainter& p, const Frame& f);
-    void burst(QPainter& p, const Frame& f);
-    void reveal(QPainter& p, const Frame& f);
-    const Card& card(double k, QSizeF area);
-    void caption(QPainter& p, const Frame& f);
+    QString tileKey(const Activity &a, double k, int qStep) const;
+    const QImage &tileImage(const Activity &a, double k, int qStep, int sStep);
+    const QImage &stillTile(const QString &base, const Activity &a, double k, int qStep);
+    const QImage &movingTile(const QString &base, const Activity &a, double k, int qStep, int sStep);
+    void selector(QPainter &p, const Frame &f);
+    void box(QPainter &p, const Frame &f);
+    void burst(QPainter &p, const Frame &f);
+    void reveal(QPainter &p, const Frame &f);
+    const Card &card(double k, QSizeF area);
+    void caption(QPainter &p, const Frame &f);
 
-    const Brain& b_;
-    AppActions& app_;
-    const Clock& clock_;
+    const Brain &b_;
+    AppActions &app_;
+    const Clock &clock_;
     std::function<void()> pickMyself_;
     HitRegions regions_;
     QColor fg_;

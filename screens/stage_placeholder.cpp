@@ -10,17 +10,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-StagePlaceholder::StagePlaceholder(const Brain& b, AppActions& app, QWidget* parent)
+StagePlaceholder::StagePlaceholder(const Brain &b, AppActions &app, QWidget *parent)
     : QWidget(parent), b_(b), app_(app) {
     setAttribute(Qt::WA_TranslucentBackground);
     for (auto signal : {&Brain::stageChanged, &Brain::peekChanged, &Brain::dayOffReasonChanged})
         connect(&b_, signal, this, [this] { update(); });
 }
 
-void StagePlaceholder::mousePressEvent(QMouseEvent* e) { regions_.press(e->position()); }
-void StagePlaceholder::mouseReleaseEvent(QMouseEvent* e) { regions_.release(e->position()); }
+void StagePlaceholder::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
+void StagePlaceholder::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
-void StagePlaceholder::paintEvent(QPaintEvent*) {
+void StagePlaceholder::paintEvent(QPaintEvent *) {
     struct Way {
         QString title, icon, region;
         bool prominent;
@@ -59,7 +59,7 @@ void StagePlaceholder::paintEvent(QPaintEvent*) {
     QList<BigButtonStyle> styles;
     QList<QSizeF> sizes;
     double rowW = 0, rowH = 0;
-    for (const Way& w : ways) {
+    for (const Way &w : ways) {
         BigButtonStyle s;
         s.title = w.title;
         s.icon = w.icon;

@@ -11,16 +11,16 @@ class Brain;
 
 class StagePlaceholder : public QWidget {
 public:
-    StagePlaceholder(const Brain& b, AppActions& app, QWidget* parent = nullptr);
-    const HitRegions& regions() const { return regions_; }
+    StagePlaceholder(const Brain &b, AppActions &app, QWidget *parent = nullptr);
+    const HitRegions &regions() const { return regions_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
-    const Brain& b_;
-    AppActions& app_;
+    const Brain &b_;
+    AppActions &app_;
     HitRegions regions_;
 };

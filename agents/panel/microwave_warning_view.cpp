@@ -74,7 +74,8 @@ QStringList MicrowaveWarningView::sublineLines() const {
         if (lines.size() == 1) secondStart = line.textStart();
         if (lines.size() == 2) {
             // More than two lines: the second runs to the end and is elided.
-            lines[1] = QFontMetricsF(sublineFont()).elidedText(subline_.mid(secondStart).simplified(), Qt::ElideRight, width);
+            lines[1] =
+                QFontMetricsF(sublineFont()).elidedText(subline_.mid(secondStart).simplified(), Qt::ElideRight, width);
             break;
         }
         lines << subline_.mid(line.textStart(), line.textLength()).trimmed();

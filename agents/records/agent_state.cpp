@@ -55,23 +55,19 @@ QJsonObject AgentRunwayState::toJson() const {
 }
 
 std::optional<AgentRunwayState> AgentRunwayState::fromJson(const QJsonValue &v, QString *error) {
-    if (!v.isObject())
-        return refuse(error, QStringLiteral("an agent state must be an object"));
+    if (!v.isObject()) return refuse(error, QStringLiteral("an agent state must be an object"));
     const QJsonObject o = v.toObject();
     AgentRunwayState s;
     QString status;
     if (!readString(o, "status", status, error)) return std::nullopt;
     auto st = agentStatusFromRaw(status);
-    if (!st)
-        return refuse(error, QStringLiteral("unknown agent status \"%1\"").arg(status));
+    if (!st) return refuse(error, QStringLiteral("unknown agent status \"%1\"").arg(status));
     s.status = *st;
     const QJsonValue agents = o.value(QLatin1String("activeAgents"));
-    if (!agents.isArray())
-        return refuse(error, QStringLiteral("\"activeAgents\" must be an array"));
+    if (!agents.isArray()) return refuse(error, QStringLiteral("\"activeAgents\" must be an array"));
     s.activeAgents.clear();
     for (const QJsonValue &a : agents.toArray()) {
-        if (!a.isString())
-            return refuse(error, QStringLiteral("\"activeAgents\" must hold strings"));
+        if (!a.isString()) return refuse(error, QStringLiteral("\"activeAgents\" must hold strings"));
         s.activeAgents.append(a.toString());
     }
     const QJsonValue mins = o.value(QLatin1String("estimatedRunwayMinutes"));
@@ -80,7 +76,8 @@ std::optional<AgentRunwayState> AgentRunwayState::fromJson(const QJsonValue &v, 
         return refuse(error, QStringLiteral("\"estimatedRunwayMinutes\" must be an integer"));
     s.estimatedRunwayMinutes = qint64(m);
     const QJsonValue reason = o.value(QLatin1String("reason"));
-    if (reason.isString()) s.reason = reason.toString();
+    if (reason.isString())
+        s.reason = reason.toString();
     else if (!reason.isUndefined() && !reason.isNull())
         return refuse(error, QStringLiteral("\"reason\" must be a string"));
     if (!readDate(o, "updatedAt", s.updatedAt, error)) return std::nullopt;
@@ -97,8 +94,7 @@ QJsonObject RunwayOverride::toJson() const {
 }
 
 std::optional<RunwayOverride> RunwayOverride::fromJson(const QJsonValue &v, QString *error) {
-    if (!v.isObject())
-        return refuse(error, QStringLiteral("an override must be an object"));
+    if (!v.isObject()) return refuse(error, QStringLiteral("an override must be an object"));
     const QJsonObject o = v.toObject();
     RunwayOverride r;
     if (!readString(o, "agent", r.agent, error) || !readString(o, "reason", r.reason, error) ||

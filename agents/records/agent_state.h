@@ -15,14 +15,16 @@ struct AgentRunwayState {
     QStringList activeAgents;
     qint64 estimatedRunwayMinutes = 25;
     std::optional<QString> reason;
-    QDateTime updatedAt; // null until a reading dates it
+    QDateTime updatedAt;  // null until a reading dates it
 
     // Idle, no agents, 25 minutes, no reason, not dated.
     AgentRunwayState() = default;
     AgentRunwayState(AgentStatus status, QStringList activeAgents, qint64 estimatedRunwayMinutes,
                      std::optional<QString> reason, const QDateTime &updatedAt)
-        : status(status), activeAgents(std::move(activeAgents)),
-          estimatedRunwayMinutes(estimatedRunwayMinutes), reason(std::move(reason)),
+        : status(status),
+          activeAgents(std::move(activeAgents)),
+          estimatedRunwayMinutes(estimatedRunwayMinutes),
+          reason(std::move(reason)),
           updatedAt(updatedAt.toUTC()) {}
 
     // The idle default, updated at `now`.
@@ -33,8 +35,7 @@ struct AgentRunwayState {
 
     bool operator==(const AgentRunwayState &o) const {
         return status == o.status && activeAgents == o.activeAgents &&
-               estimatedRunwayMinutes == o.estimatedRunwayMinutes && reason == o.reason &&
-               updatedAt == o.updatedAt;
+               estimatedRunwayMinutes == o.estimatedRunwayMinutes && reason == o.reason && updatedAt == o.updatedAt;
     }
 };
 

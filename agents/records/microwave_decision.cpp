@@ -30,9 +30,12 @@ MicrowaveDecision MicrowaveDecision::triggerBreak(qint64 breakMinutes, double st
 bool MicrowaveDecision::operator==(const MicrowaveDecision &o) const {
     if (kind != o.kind || stareSeconds != o.stareSeconds) return false;
     switch (kind) {
-    case Kind::idle: return keystrokesPerMin == o.keystrokesPerMin;
-    case Kind::warning: return secondsLeft == o.secondsLeft && headline == o.headline && subline == o.subline;
-    case Kind::triggerBreak: return breakMinutes == o.breakMinutes;
+        case Kind::idle:
+            return keystrokesPerMin == o.keystrokesPerMin;
+        case Kind::warning:
+            return secondsLeft == o.secondsLeft && headline == o.headline && subline == o.subline;
+        case Kind::triggerBreak:
+            return breakMinutes == o.breakMinutes;
     }
     return false;
 }

@@ -8,9 +8,7 @@ std::optional<WorkMode> workModeFromRaw(const QString &raw) {
     return std::nullopt;
 }
 
-QString rawValue(WorkMode m) {
-    return m == WorkMode::classic ? QStringLiteral("classic") : QStringLiteral("elastic");
-}
+QString rawValue(WorkMode m) { return m == WorkMode::classic ? QStringLiteral("classic") : QStringLiteral("elastic"); }
 
 QString menuTitle(WorkMode m) {
     return m == WorkMode::classic ? QStringLiteral("🍅 Classic 5/25 Timer")
@@ -35,9 +33,12 @@ std::optional<AgentStatus> agentStatusFromRaw(const QString &raw) {
 
 QString rawValue(AgentStatus s) {
     switch (s) {
-    case AgentStatus::idle: return QStringLiteral("idle");
-    case AgentStatus::cooking: return QStringLiteral("cooking");
-    case AgentStatus::needsHuman: return QStringLiteral("needsHuman");
+        case AgentStatus::idle:
+            return QStringLiteral("idle");
+        case AgentStatus::cooking:
+            return QStringLiteral("cooking");
+        case AgentStatus::needsHuman:
+            return QStringLiteral("needsHuman");
     }
     return QStringLiteral("idle");
 }

@@ -50,8 +50,8 @@ MicrowaveDecision MicrowaveStateMachine::evaluate(const QDateTime &now, WorkMode
         return MicrowaveDecision::idle(kpm, 0);
     }
 
-    const bool staring = agentState.status == AgentStatus::cooking && isWatchingSurface &&
-                         kpm < steeringKeystrokesPerMinThreshold;
+    const bool staring =
+        agentState.status == AgentStatus::cooking && isWatchingSurface && kpm < steeringKeystrokesPerMinThreshold;
     if (!staring) {
         stareAnchor.reset();
         return MicrowaveDecision::idle(kpm, 0);

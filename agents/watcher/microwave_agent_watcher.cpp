@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-MicrowaveAgentWatcher::MicrowaveAgentWatcher(const QString &brainDir, const QString &homeDir,
-                                             bool allowDunloFallback, InputSources sources,
-                                             std::optional<QString> dunloDir)
+MicrowaveAgentWatcher::MicrowaveAgentWatcher(const QString &brainDir, const QString &homeDir, bool allowDunloFallback,
+                                             InputSources sources, std::optional<QString> dunloDir)
     : watcher_(std::make_unique<MicrowaveWatcher>(brainDir, homeDir, allowDunloFallback, std::move(sources),
                                                   std::move(dunloDir))) {}
 

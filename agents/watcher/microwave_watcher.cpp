@@ -22,9 +22,11 @@ std::optional<QString> resolveDunloDir(bool allowed, std::optional<QString> give
 
 }  // namespace
 
-MicrowaveWatcher::MicrowaveWatcher(QString brainDir, QString homeDir, bool allowDunloFallback,
-                                   InputSources sources, std::optional<QString> dunloDir)
-    : brainDir(std::move(brainDir)), homeDir(std::move(homeDir)), allowDunloFallback(allowDunloFallback),
+MicrowaveWatcher::MicrowaveWatcher(QString brainDir, QString homeDir, bool allowDunloFallback, InputSources sources,
+                                   std::optional<QString> dunloDir)
+    : brainDir(std::move(brainDir)),
+      homeDir(std::move(homeDir)),
+      allowDunloFallback(allowDunloFallback),
       sources_(std::move(sources)),
       antigravityDir_(this->homeDir + QStringLiteral("/.gemini/antigravity-cli/brain")),
       dunloFallbackDir_(resolveDunloDir(allowDunloFallback, std::move(dunloDir), this->homeDir)) {
@@ -61,9 +63,9 @@ AgentRunwayState MicrowaveWatcher::pollAgentState(const QDateTime &now, bool for
     lastProbeAt = now;
     if (!claudeIndex_) claudeIndex_ = std::make_unique<TranscriptIndex>(QFile::encodeName(claudeProjectsDir()));
     tails_.beginProbe(now.toMSecsSinceEpoch() * 1000000LL - qint64(recentSeconds) * 1000000000LL);
-    cachedAgentState = combine(brainDir, dunloFallbackDir_, now,
-                               [&] { return probeAntigravity(antigravityDir_, tails_, now); },
-                               [&] { return probeClaude(*claudeIndex_, tails_, now); });
+    cachedAgentState = combine(
+        brainDir, dunloFallbackDir_, now, [&] { return probeAntigravity(antigravityDir_, tails_, now); },
+        [&] { return probeClaude(*claudeIndex_, tails_, now); });
     return cachedAgentState;
 }
 
@@ -78,10 +80,10 @@ std::optional<RunwayOverride> MicrowaveWatcher::readOverride(const QString &dir)
 
 AgentRunwayState MicrowaveWatcher::probeAgents(const QString &brainDir, const QString &agyBrainDir,
                                                const QString &claudeProjectsDir,
-                                               const std::optional<QString> &dunloFallbackDir,
-                                               const QDateTime &now) {
-    return combine(brainDir, dunloFallbackDir, now, [&] { return probeAntigravity(agyBrainDir, now); },
-                   [&] { return probeClaude(claudeProjectsDir, now); });
+                                               const std::optional<QString> &dunloFallbackDir, const QDateTime &now) {
+    return combine(
+        brainDir, dunloFallbackDir, now, [&] { return probeAntigravity(agyBrainDir, now); },
+        [&] { return probeClaude(claudeProjectsDir, now); });
 }
 
 // The override files win; otherwise the two tools' probes, in this order.
@@ -94,8 +96,8 @@ AgentRunwayState MicrowaveWatcher::combine(const QString &brainDir, const std::o
         const std::optional<RunwayOverride> o = readOverride(dir);
         if (!o || !(o->expiresAt > now)) continue;
         const double minutesLeft = std::ceil(now.msecsTo(o->expiresAt) / 1000.0 / 60.0);
-        return AgentRunwayState(AgentStatus::cooking, {o->agent}, std::max<qint64>(5, qint64(minutesLeft)),
-                                o->reason, now);
+        return AgentRunwayState(AgentStatus::cooking, {o->agent}, std::max<qint64>(5, qint64(minutesLeft)), o->reason,
+                                now);
     }
 
     QStringList agents;
@@ -121,7 +123,7 @@ AgentRunwayState MicrowaveWatcher::combine(const QString &brainDir, const std::o
     }
 
     const AgentStatus status = !agents.isEmpty() ? AgentStatus::cooking
-                               : waiting          ? AgentStatus::needsHuman
-                                                  : AgentStatus::idle;
+                               : waiting         ? AgentStatus::needsHuman
+                                                 : AgentStatus::idle;
     return AgentRunwayState(status, agents, runway, reason, now);
 }

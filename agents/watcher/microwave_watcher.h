@@ -80,9 +80,9 @@ public:
     static std::optional<RunwayOverride> readOverride(const QString &dir);
 
     static constexpr qint64 tailBytes = 8192;
-    static constexpr double recentSeconds = 75;  // older transcripts are never opened
-    static constexpr double freshSeconds = 35;   // touched this recently: working
-    static constexpr double waitingSeconds = 20; // a finished Claude Code turn counts as waiting this long
+    static constexpr double recentSeconds = 75;   // older transcripts are never opened
+    static constexpr double freshSeconds = 35;    // touched this recently: working
+    static constexpr double waitingSeconds = 20;  // a finished Claude Code turn counts as waiting this long
     static constexpr qint64 probeIntervalMs = 2000;
     static constexpr qint64 overrideMaxBytes = 64 * 1024;
     // Transcript tails one probe of the watcher reads at most (about 10 ms).

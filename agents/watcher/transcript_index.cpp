@@ -73,7 +73,10 @@ void TranscriptIndex::walk(int fd, const QByteArray &path, int depth) {
         struct stat st;
         if (type == DT_UNKNOWN) {
             if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            type = S_ISDIR(st.st_mode)   ? DT_DIR
+                   : S_ISLNK(st.st_mode) ? DT_LNK
+                   : S_ISREG(st.st_mode) ? DT_REG
+                                         : DT_UNKNOWN;
         }
         const QByteArray child = path + '/' + name;
         if (type == DT_DIR) {

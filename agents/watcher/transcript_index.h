@@ -45,7 +45,7 @@ private:
     bool needRescan_ = true;
     bool watchesFailed_ = false;
     int fullWalks_ = 0;
-    QHash<int, QByteArray> dirs_;       // watch descriptor -> folder path
-    QHash<QByteArray, qint64> files_;   // path -> modification time
-    QSet<QByteArray> links_;            // symbolic links to files: stat'ed every time
+    QHash<int, QByteArray> dirs_;      // watch descriptor -> folder path
+    QHash<QByteArray, qint64> files_;  // path -> modification time
+    QSet<QByteArray> links_;           // symbolic links to files: stat'ed every time
 };

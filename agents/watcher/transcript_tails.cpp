@@ -10,8 +10,8 @@ TailFacts TailFacts::of(const QString &tail) {
     const QString last = lines.isEmpty() ? tail : lines.last();
     TailFacts f;
     f.endTurn = last.contains(QLatin1String("\"stop_reason\":\"end_turn\""));
-    f.toolInLastLine = last.contains(QLatin1String("\"tool_use\"")) ||
-                       last.contains(QLatin1String("\"type\":\"tool_result\""));
+    f.toolInLastLine =
+        last.contains(QLatin1String("\"tool_use\"")) || last.contains(QLatin1String("\"type\":\"tool_result\""));
     f.question = lines.mid(std::max<qsizetype>(0, lines.size() - 4))
                      .join(QLatin1Char('\n'))
                      .contains(QLatin1String("\"ask_question\""));
@@ -23,9 +23,8 @@ TailFacts TailFacts::of(const QString &tail) {
 void TranscriptTails::beginProbe(qint64 oldestNs) {
     reads_ = 0;
     deferred_ = 0;
-    entries_.removeIf([oldestNs](const QHash<QByteArray, Entry>::iterator &it) {
-        return it.value().mtimeNs < oldestNs;
-    });
+    entries_.removeIf(
+        [oldestNs](const QHash<QByteArray, Entry>::iterator &it) { return it.value().mtimeNs < oldestNs; });
 }
 
 std::optional<TailFacts> TranscriptTails::facts(const QByteArray &path, qint64 mtimeNs) {

@@ -7,10 +7,10 @@
 
 // What the agent probes look for at the end of one transcript.
 struct TailFacts {
-    bool endTurn = false;       // the last line says the agent finished its turn (Claude Code)
+    bool endTurn = false;         // the last line says the agent finished its turn (Claude Code)
     bool toolInLastLine = false;  // the last line shows a tool in use (Claude Code)
-    bool question = false;      // the last four lines ask the user a question (Antigravity)
-    bool toolInTail = false;    // a tool call anywhere in the tail (Antigravity)
+    bool question = false;        // the last four lines ask the user a question (Antigravity)
+    bool toolInTail = false;      // a tool call anywhere in the tail (Antigravity)
 
     static TailFacts of(const QString &tail);
 };

@@ -21,8 +21,10 @@ void copyTree(const QString &from, const QString &to) {
         const QString path = it.next();
         const QString target = QDir(to).filePath(src.relativeFilePath(path));
         const QFileInfo fi = it.fileInfo();
-        if (fi.isDir() && !fi.isSymLink()) QDir().mkpath(target);
-        else if (fi.isFile()) QFile::copy(path, target);  // a FIFO or a device would block the copy
+        if (fi.isDir() && !fi.isSymLink())
+            QDir().mkpath(target);
+        else if (fi.isFile())
+            QFile::copy(path, target);  // a FIFO or a device would block the copy
     }
 }
 

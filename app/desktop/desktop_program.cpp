@@ -45,10 +45,9 @@ void onSignal(int) {
     [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
 
-void quitOnSignals(QObject* owner) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto* n = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+void quitOnSignals(QObject *owner) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+    auto *n = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
     QObject::connect(n, &QSocketNotifier::activated, owner, [] {
         char c;
         [[maybe_unused]] auto r = ::read(signalPipe[0], &c, 1);
@@ -62,27 +61,23 @@ void quitOnSignals(QObject* owner) {
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 int printSetupPrompt() {
     // The app folder is made (or found) as at any start, so the prompt can name it.
     const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), prefs());
-    std::fprintf(stderr,
-                 "wrenfield: the AI setup prompt is not built yet; the app folder is %s\n",
-                 qPrintable(dir));
+    std::fprintf(stderr, "wrenfield: the AI setup prompt is not built yet; the app folder is %s\n", qPrintable(dir));
     return 1;
 }
 
-std::optional<int> runSnapshotIfAsked(int argc, char** argv) {
+std::optional<int> runSnapshotIfAsked(int argc, char **argv) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (Snapshot::requested(arguments))
-        return runSnapshot(argc, argv);
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (Snapshot::requested(arguments)) return runSnapshot(argc, argv);
     return std::nullopt;
 }
 
-int runDesktopProgram(const QStringList& arguments) {
+int runDesktopProgram(const QStringList &arguments) {
     QObject lifetime;
     quitOnSignals(&lifetime);
 
@@ -96,69 +91,64 @@ int runDesktopProgram(const QStringList& arguments) {
     AppPlatform platform{clock, scheduler, random, sounds, keepAwake, idle};
 
     // The day model over the app folder and the defaults store.
-    DefaultsStore& d = prefs();
+    DefaultsStore &d = prefs();
     const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), d);
 
     // One program per data folder: a later start brings this one to the front.
     SingleInstance instance(dir);
     QString instanceError;
     switch (instance.claim(QByteArrayLiteral("reopen"), &instanceError)) {
-    case SingleInstance::Outcome::handedOver:
-        std::fprintf(stderr, "wrenfield: already running on %s; brought it to the front\n", qPrintable(dir));
-        return 0;
-    case SingleInstance::Outcome::failed:
-        std::fprintf(stderr, "wrenfield: %s\n", qPrintable(instanceError));
-        return 2;
-    case SingleInstance::Outcome::first:
-        if (!instanceError.isEmpty())
+        case SingleInstance::Outcome::handedOver:
+            std::fprintf(stderr, "wrenfield: already running on %s; brought it to the front\n", qPrintable(dir));
+            return 0;
+        case SingleInstance::Outcome::failed:
             std::fprintf(stderr, "wrenfield: %s\n", qPrintable(instanceError));
-        break;
+            return 2;
+        case SingleInstance::Outcome::first:
+            if (!instanceError.isEmpty()) std::fprintf(stderr, "wrenfield: %s\n", qPrintable(instanceError));
+            break;
     }
     CalendarService calendar(d, dir, clock, scheduler);
-    CalendarBridge& ding = calendar.ding();
+    CalendarBridge &ding = calendar.ding();
     Brain brain(d, dir, clock, ding, unit());
     const bool sandboxed = sandbox().has_value();
 
     // The status item: tray icon and launcher badge.
     TrayStatusItem tray;
     LauncherBadge badge;
-    AppDelegate* controller = nullptr;
+    AppDelegate *controller = nullptr;
     std::shared_ptr<TrayStatus> status = std::make_shared<TrayStatus>(brain, tray, badge);
 
     AppNeighbours n;
     n.statusItem = [status] { return status; };
-    n.systemEvents = [] {
-        return std::make_shared<DesktopSystemEvents>(std::make_unique<DesktopEvents>(qApp));
-    };
+    n.systemEvents = [] { return std::make_shared<DesktopSystemEvents>(std::make_unique<DesktopEvents>(qApp)); };
     n.agentWatcher = [&brain, sandboxed]() -> std::shared_ptr<AgentWatcher> {
         return MicrowaveAgentWatcher::forSession(brain.dir(), QDir::homePath(), !sandboxed);
     };
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
     std::weak_ptr<Overlay> overlay;
-    n.overlay = [&clock, &overlay](AppActions& a) -> std::shared_ptr<BreakOverlay> {
+    n.overlay = [&clock, &overlay](AppActions &a) -> std::shared_ptr<BreakOverlay> {
         auto made = std::make_shared<Overlay>(a, clock);
         overlay = made;
         return made;
     };
     n.testModes = [&] {
         DesktopTestModes::Hooks hooks;
-        hooks.firstWindow = [&overlay]() -> QWidget* {
+        hooks.firstWindow = [&overlay]() -> QWidget * {
             auto o = overlay.lock();
-            if (!o || o->windows().isEmpty())
-                return nullptr;
+            if (!o || o->windows().isEmpty()) return nullptr;
             return o->windows().first().data();
         };
-        hooks.spinFrames = []() -> int& { return spinFrames(); };
-        hooks.demoFrames = []() -> QHash<QString, QRectF>& { return demoFrames(); };
+        hooks.spinFrames = []() -> int & { return spinFrames(); };
+        hooks.demoFrames = []() -> QHash<QString, QRectF> & { return demoFrames(); };
         hooks.exit = [](int code) { QCoreApplication::exit(code); };
         return std::make_shared<DesktopTestModes>(*controller, scheduler, hooks);
     };
 
     AppDelegate app(brain, ding, platform, n);
     controller = &app;
-    instance.onMessage([&app](const QByteArray& message) {
-        if (message == "reopen")
-            app.reopen();
+    instance.onMessage([&app](const QByteArray &message) {
+        if (message == "reopen") app.reopen();
     });
     status->attach(app, [&app] {
         StatusBanner b;

@@ -15,7 +15,7 @@ public:
     void onScreensChanged(std::function<void()> handler) override;
     void onWakeOrActivation(std::function<void()> handler) override;
 
-    DesktopEvents& events() { return *events_; }
+    DesktopEvents &events() { return *events_; }
 
 private:
     std::unique_ptr<DesktopEvents> events_;

@@ -19,8 +19,9 @@ LaunchArgs parseLaunchArgs(const QStringList &arguments) {
     if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
         a.error = QStringLiteral("--sandbox needs a folder after it");
     } else if (arguments.at(i + 1).startsWith(QLatin1Char('-'))) {
-        a.error = QStringLiteral("--sandbox needs a folder after it, not the flag \"%1\" "
-                                 "(write ./%1 for a folder of that name)")
+        a.error = QStringLiteral(
+                      "--sandbox needs a folder after it, not the flag \"%1\" "
+                      "(write ./%1 for a folder of that name)")
                       .arg(arguments.at(i + 1));
     } else {
         a.sandbox = arguments.at(i + 1);
@@ -99,8 +100,9 @@ DefaultsStore &prefs() {
         QString error;
         auto s = openLaunchDefaults(launchArgs(), &error);
         if (!s) {
-            std::fprintf(stderr, "wrenfield: the sandbox settings suite cannot be opened (%s); "
-                                 "refusing to use the real settings instead.\n",
+            std::fprintf(stderr,
+                         "wrenfield: the sandbox settings suite cannot be opened (%s); "
+                         "refusing to use the real settings instead.\n",
                          qPrintable(error));
             std::exit(2);
         }

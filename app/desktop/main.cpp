@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     // The launch values ("--fast", "--sandbox <folder>") are fixed from the
     // command line before anything else reads them.
     setLaunchArguments(argc, argv);
@@ -21,13 +21,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--print-setup-prompt") == 0)
-            return printSetupPrompt();
+        if (qstrcmp(argv[i], "--print-setup-prompt") == 0) return printSetupPrompt();
 
     // Snapshot mode alone: one screen rendered offscreen to an image, before
     // any window, status item, timer or observer exists.
-    if (const auto status = runSnapshotIfAsked(argc, argv))
-        return *status;
+    if (const auto status = runSnapshotIfAsked(argc, argv)) return *status;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wrenfield"));
@@ -39,7 +37,6 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     return runDesktopProgram(arguments);
 }

@@ -9,16 +9,14 @@
 #include <QApplication>
 #include <memory>
 
-int runSnapshot(int argc, char** argv) {
+int runSnapshot(int argc, char **argv) {
     std::unique_ptr<QApplication> own;
     if (!qApp) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         own = std::make_unique<QApplication>(argc, argv);
     }
     QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     const LaunchArgs launch = parseLaunchArgs(args);
     QString error;
     std::unique_ptr<DefaultsStore> stored = openLaunchDefaults(launch, &error);

@@ -2,4 +2,4 @@
 //   wf_snapshot_tool --sandbox DIR --snapshot SCENE OUT.png [WxH]
 #include "app/desktop/snapshot_mode.h"
 
-int main(int argc, char** argv) { return runSnapshot(argc, argv); }
+int main(int argc, char **argv) { return runSnapshot(argc, argv); }

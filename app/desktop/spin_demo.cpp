@@ -14,7 +14,7 @@ namespace {
 
 QString yesNo(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
-void sendMouse(QWidget* target, QEvent::Type type, const QPointF& local, const QPointF& global) {
+void sendMouse(QWidget *target, QEvent::Type type, const QPointF &local, const QPointF &global) {
     QMouseEvent ev(type, local, local, global, Qt::LeftButton,
                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &ev);
@@ -23,51 +23,46 @@ void sendMouse(QWidget* target, QEvent::Type type, const QPointF& local, const Q
 // Sends a left click (press, then release) to the centre of a named button of
 // the main break window. `frames` holds the buttons' frames in the window's
 // coordinates (top-left origin). True when both events were delivered.
-bool clickButton(const QString& name, const QHash<QString, QRectF>& frames, QWidget* window) {
+bool clickButton(const QString &name, const QHash<QString, QRectF> &frames, QWidget *window) {
     const auto it = frames.constFind(name);
-    if (it == frames.constEnd() || !window)
-        return false;
+    if (it == frames.constEnd() || !window) return false;
     const QPointF inWindow = it->center();
     // The deepest widget under the point takes the click, as a real one would.
-    QWidget* target = window->childAt(inWindow.toPoint());
-    if (!target)
-        target = window;
+    QWidget *target = window->childAt(inWindow.toPoint());
+    if (!target) target = window;
     QPointer<QWidget> guard(target);
     const QPointF local = target->mapFrom(window, inWindow);
     const QPointF global = window->mapToGlobal(inWindow);
     sendMouse(target, QEvent::MouseButtonPress, local, global);
-    if (!guard)
-        return false;
+    if (!guard) return false;
     sendMouse(guard, QEvent::MouseButtonRelease, local, global);
     return true;
 }
 
-} // namespace
+}  // namespace
 
-DesktopTestModes::DesktopTestModes(AppDelegate& app, Scheduler& scheduler, Hooks hooks)
+DesktopTestModes::DesktopTestModes(AppDelegate &app, Scheduler &scheduler, Hooks hooks)
     : app_(app), scheduler_(scheduler), hooks_(std::move(hooks)) {}
 
-bool DesktopTestModes::demoClick(const QString& name) {
-    if (!hooks_.demoFrames || !hooks_.firstWindow)
-        return false;
+bool DesktopTestModes::demoClick(const QString &name) {
+    if (!hooks_.demoFrames || !hooks_.firstWindow) return false;
     return clickButton(name, hooks_.demoFrames(), hooks_.firstWindow());
 }
 
-void DesktopTestModes::writeReport(const QString& file, const QString& text) const {
+void DesktopTestModes::writeReport(const QString &file, const QString &text) const {
     SafeFiles::writeAtomic(QDir(app_.brain().dir()).filePath(file), text.toUtf8());
 }
 
-void DesktopTestModes::note(const QString& line) {
+void DesktopTestModes::note(const QString &line) {
     report_ += line + QLatin1Char('\n');
     writeReport(QStringLiteral("spin-demo.txt"), report_);
 }
 
 void DesktopTestModes::startSpinDemo() {
-    Brain& b = app_.brain();
+    Brain &b = app_.brain();
     scheduler_.after(1.5, [this, &b] {
         b.setLockOff(true);
-        if (hooks_.spinFrames)
-            hooks_.spinFrames() = 0;
+        if (hooks_.spinFrames) hooks_.spinFrames() = 0;
         app_.beginChoosing(std::nullopt);
     });
     scheduler_.after(8.6, [this, &b] {
@@ -83,9 +78,8 @@ void DesktopTestModes::startSpinDemo() {
         note(QStringLiteral("reveal still playing: %1; pressed Reroll: %2")
                  .arg(yesNo(celebrating), yesNo(demoClick(QStringLiteral("reroll")))));
     });
-    scheduler_.after(9.0, [this, &b] {
-        note(QStringLiteral("spinning again after Reroll: %1").arg(yesNo(b.spinning())));
-    });
+    scheduler_.after(9.0,
+                     [this, &b] { note(QStringLiteral("spinning again after Reroll: %1").arg(yesNo(b.spinning()))); });
     scheduler_.after(19.0, [this, &b] {
         const bool finished = !b.celebrating() && b.act().has_value();
         note(QStringLiteral("reveal finished: %1; pressed 1 more minute: %2")
@@ -93,8 +87,7 @@ void DesktopTestModes::startSpinDemo() {
     });
     scheduler_.after(19.5, [this, &b] {
         note(QStringLiteral("back at work after 1 more minute: %1").arg(yesNo(b.stage() == Stage::working)));
-        if (hooks_.exit)
-            hooks_.exit(0);
+        if (hooks_.exit) hooks_.exit(0);
     });
 }
 
@@ -105,9 +98,9 @@ void DesktopTestModes::testDing() {
         QMessageBox box;
         box.setWindowTitle(QStringLiteral("Wrenfield"));
         box.setText(QStringLiteral("Watch ding test"));
-        box.setInformativeText(line + QStringLiteral(
-                                          "\n\nIf your watch doesn't buzz within about a minute, open Reminders "
-                                          "on your iPhone and check that the Wrenfield list exists."));
+        box.setInformativeText(line +
+                               QStringLiteral("\n\nIf your watch doesn't buzz within about a minute, open Reminders "
+                                              "on your iPhone and check that the Wrenfield list exists."));
         box.activateWindow();
         box.raise();
         box.exec();
@@ -121,7 +114,8 @@ void DesktopTestModes::houseSelfTest() {
     // here; with calendar access the report says what could not run.
     QString text = QStringLiteral("calendar: nil on -");
     if (app_.ding().calendarGranted())
-        text += QStringLiteral("\nself-test not available: the calendar bridge cannot create the household "
-                               "calendar or a simulated claim");
+        text += QStringLiteral(
+            "\nself-test not available: the calendar bridge cannot create the household "
+            "calendar or a simulated claim");
     writeReport(QStringLiteral("house-selftest.txt"), text);
 }

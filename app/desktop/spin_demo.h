@@ -17,15 +17,15 @@ class DesktopTestModes final : public TestModes {
 public:
     struct Hooks {
         // The main break window, or none while the break screens are down.
-        std::function<QWidget*()> firstWindow;
+        std::function<QWidget *()> firstWindow;
         // The wheel's frame counter and the named button frames of the screens.
-        std::function<int&()> spinFrames;
-        std::function<QHash<QString, QRectF>&()> demoFrames;
+        std::function<int &()> spinFrames;
+        std::function<QHash<QString, QRectF> &()> demoFrames;
         // Ends the process with a status (the demo's last step).
         std::function<void(int)> exit;
     };
 
-    DesktopTestModes(AppDelegate& app, Scheduler& scheduler, Hooks hooks);
+    DesktopTestModes(AppDelegate &app, Scheduler &scheduler, Hooks hooks);
 
     void testDing() override;
     void houseSelfTest() override;
@@ -33,12 +33,12 @@ public:
 
 private:
     // Clicks a named wheel button of the main break window.
-    bool demoClick(const QString& name);
-    void note(const QString& line);
-    void writeReport(const QString& file, const QString& text) const;
+    bool demoClick(const QString &name);
+    void note(const QString &line);
+    void writeReport(const QString &file, const QString &text) const;
 
-    AppDelegate& app_;
-    Scheduler& scheduler_;
+    AppDelegate &app_;
+    Scheduler &scheduler_;
     Hooks hooks_;
     QString report_;
 };

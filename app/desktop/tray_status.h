@@ -27,24 +27,24 @@ struct StatusBanner {
 // entry. The tray menu holds the day's main actions and Quit.
 class TrayStatus final : public StatusItem {
 public:
-    TrayStatus(Brain& brain, TrayStatusItem& tray, LauncherBadge& badge);
+    TrayStatus(Brain &brain, TrayStatusItem &tray, LauncherBadge &badge);
     // The controller whose actions the menu sends, and where the banner comes
     // from; set before install() (the controller is made after its status item).
-    void attach(AppActions& actions, std::function<StatusBanner()> banner);
+    void attach(AppActions &actions, std::function<StatusBanner()> banner);
 
     void install() override;
     void render() override;
 
     // The inputs of one redraw, read from the day model and the banner.
-    static StatusInputs inputsFrom(const Brain& b, const StatusBanner& banner);
+    static StatusInputs inputsFrom(const Brain &b, const StatusBanner &banner);
     // Refills the menu from the current state (also on every opening).
-    void fillMenu(QMenu& menu);
+    void fillMenu(QMenu &menu);
 
 private:
-    Brain& brain_;
-    AppActions* actions_ = nullptr;
+    Brain &brain_;
+    AppActions *actions_ = nullptr;
     std::function<StatusBanner()> banner_;
-    TrayStatusItem& tray_;
-    LauncherBadge& badge_;
+    TrayStatusItem &tray_;
+    LauncherBadge &badge_;
     bool installed_ = false;
 };

@@ -13,8 +13,7 @@ public:
     virtual bool isUp() const = 0;
     // After a display, wake or unlock event: when up, hide and show again on the
     // current displays; when down, nothing.
-    virtual void rebuild()
-    {
+    virtual void rebuild() {
         if (isUp()) {
             hide();
             show();

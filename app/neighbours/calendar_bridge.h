@@ -38,7 +38,6 @@ struct HouseholdView {
 // DingPort, so one bridge object serves both.
 class CalendarBridge : public DingPort {
 public:
-
     // --- access ---
     // Full access to calendar events was granted.
     virtual bool calendarGranted() const = 0;
@@ -54,22 +53,22 @@ public:
     // The meeting under way now (started by now + 60 s, not ended), the one ending last; or none.
     virtual std::optional<Meeting> meetingNow() = 0;
     // The earliest meeting starting between now - 60 s and `before`; or none.
-    virtual std::optional<Meeting> nextMeeting(const QDateTime& before) = 0;
+    virtual std::optional<Meeting> nextMeeting(const QDateTime &before) = 0;
 
     // --- work-session events ---
     // Saves a free event in the app's work calendar; its identifier, or none.
-    virtual std::optional<QString> workEvent(const QString& title, const QDateTime& from, const QDateTime& to) = 0;
+    virtual std::optional<QString> workEvent(const QString &title, const QDateTime &from, const QDateTime &to) = 0;
     // When `id` names an event: sets the given title and notes and the end to the
     // later of `end` and its start + 60 s. Nothing without an id or an event.
-    virtual void updateEvent(const std::optional<QString>& id, const std::optional<QString>& title,
-                             const std::optional<QString>& notes, const QDateTime& end) = 0;
+    virtual void updateEvent(const std::optional<QString> &id, const std::optional<QString> &title,
+                             const std::optional<QString> &notes, const QDateTime &end) = 0;
 
     // --- break events ---
     // Saves a busy event in the app's break calendar; its identifier, or none.
-    virtual std::optional<QString> breakEvent(const QString& title, const QString& notes,
-                                              const QDateTime& from, const QDateTime& to) = 0;
+    virtual std::optional<QString> breakEvent(const QString &title, const QString &notes, const QDateTime &from,
+                                              const QDateTime &to) = 0;
     // Moves that event's end; failures are ignored.
-    virtual void moveEventEnd(const QString& id, const QDateTime& to) = 0;
+    virtual void moveEventEnd(const QString &id, const QDateTime &to) = 0;
     // endEvent(id) (from DingPort): when the event's end is still ahead, ends it
     // at the later of now and its start + 60 s.
 
@@ -77,7 +76,7 @@ public:
     // (reminder identifier or none, one status line: the watch time or a "⚠️" warning)
     using Scheduled = std::function<void(std::optional<QString> reminderId, QString statusLine)>;
     // Saves a reminder with an alarm at `at`; calls `done` exactly once, later, on the main thread.
-    virtual void schedule(const QDateTime& at, const QString& title, Scheduled done) = 0;
+    virtual void schedule(const QDateTime &at, const QString &title, Scheduled done) = 0;
     // cancel(id) (from DingPort): removes that reminder; none, a missing item or
     // a non-reminder does nothing.
     // Removes the calendar events of an earlier evening plan (the plan is always empty now).
@@ -86,11 +85,11 @@ public:
     // --- household ---
     // For a room activity with a household calendar: a free claim event from now to
     // the later of `until` and now + 60 s; its identifier, or none.
-    virtual std::optional<QString> claimRoom(const Activity& activity, const QDateTime& until,
-                                             const QString& state, std::optional<qint64> mess) = 0;
+    virtual std::optional<QString> claimRoom(const Activity &activity, const QDateTime &until, const QString &state,
+                                             std::optional<qint64> mess) = 0;
     // Rewrites that claim as done or skipped and ends it when still running.
-    virtual void settleRoom(const std::optional<QString>& claimId, const Activity& activity, bool didIt,
+    virtual void settleRoom(const std::optional<QString> &claimId, const Activity &activity, bool didIt,
                             std::optional<qint64> mess) = 0;
     // Other members' room events of the last 8 days and next 3 hours, and the live rooms.
-    virtual HouseholdView household(const Catalog& catalog) = 0;
+    virtual HouseholdView household(const Catalog &catalog) = 0;
 };

@@ -20,8 +20,7 @@
 
 class NotBuiltYet {
 protected:
-    explicit NotBuiltYet(const char* what, const char* effect)
-    {
+    explicit NotBuiltYet(const char *what, const char *effect) {
         std::fprintf(stderr, "wrenfield: %s not built yet: %s\n", what, effect);
     }
 };
@@ -34,13 +33,13 @@ public:
     bool isUp() const override { return up_; }
 
 private:
-    bool up_ = false; // remembered so the day machine sees a consistent overlay
+    bool up_ = false;  // remembered so the day machine sees a consistent overlay
 };
 
 class NotBuiltWarningPanel final : public WarningPanel, NotBuiltYet {
 public:
     NotBuiltWarningPanel() : NotBuiltYet("agent warning panel", "no countdown panel is shown") {}
-    void show(const QString&, const QString&, int) override {}
+    void show(const QString &, const QString &, int) override {}
     void hide() override {}
 };
 
@@ -50,36 +49,33 @@ public:
     bool calendarGranted() const override { return false; }
     bool accessAsked() const override { return asked_; }
     void markAccessAsked() override { asked_ = true; }
-    void requestAccess(std::function<void()> answered) override
-    {
+    void requestAccess(std::function<void()> answered) override {
         asked_ = true;
-        if (answered)
-            answered();
+        if (answered) answered();
     }
     std::optional<Meeting> meetingNow() override { return std::nullopt; }
-    std::optional<Meeting> nextMeeting(const QDateTime&) override { return std::nullopt; }
-    std::optional<QString> workEvent(const QString&, const QDateTime&, const QDateTime&) override { return std::nullopt; }
-    void updateEvent(const std::optional<QString>&, const std::optional<QString>&, const std::optional<QString>&,
-                     const QDateTime&) override {}
-    std::optional<QString> breakEvent(const QString&, const QString&, const QDateTime&, const QDateTime&) override
-    {
+    std::optional<Meeting> nextMeeting(const QDateTime &) override { return std::nullopt; }
+    std::optional<QString> workEvent(const QString &, const QDateTime &, const QDateTime &) override {
         return std::nullopt;
     }
-    void moveEventEnd(const QString&, const QDateTime&) override {}
-    void endEvent(const std::optional<QString>&) override {}
-    void schedule(const QDateTime&, const QString&, Scheduled done) override
-    {
-        if (done)
-            done(std::nullopt, QStringLiteral("⚠️ Reminders are not available in this build."));
+    void updateEvent(const std::optional<QString> &, const std::optional<QString> &, const std::optional<QString> &,
+                     const QDateTime &) override {}
+    std::optional<QString> breakEvent(const QString &, const QString &, const QDateTime &, const QDateTime &) override {
+        return std::nullopt;
     }
-    void cancel(const std::optional<QString>&) override {}
+    void moveEventEnd(const QString &, const QDateTime &) override {}
+    void endEvent(const std::optional<QString> &) override {}
+    void schedule(const QDateTime &, const QString &, Scheduled done) override {
+        if (done) done(std::nullopt, QStringLiteral("⚠️ Reminders are not available in this build."));
+    }
+    void cancel(const std::optional<QString> &) override {}
     void clearTonight() override {}
-    std::optional<QString> claimRoom(const Activity&, const QDateTime&, const QString&, std::optional<qint64>) override
-    {
+    std::optional<QString> claimRoom(const Activity &, const QDateTime &, const QString &,
+                                     std::optional<qint64>) override {
         return std::nullopt;
     }
-    void settleRoom(const std::optional<QString>&, const Activity&, bool, std::optional<qint64>) override {}
-    HouseholdView household(const Catalog&) override { return {}; }
+    void settleRoom(const std::optional<QString> &, const Activity &, bool, std::optional<qint64>) override {}
+    HouseholdView household(const Catalog &) override { return {}; }
 
 private:
     bool asked_ = false;
@@ -88,30 +84,29 @@ private:
 class NotBuiltRelay final : public RelayClient, NotBuiltYet {
 public:
     NotBuiltRelay() : NotBuiltYet("phone relay", "nothing is synced or pushed") {}
-    QList<Activity> wheelActivities(const Catalog&, const QDateTime&) override { return {}; }
+    QList<Activity> wheelActivities(const Catalog &, const QDateTime &) override { return {}; }
     bool hasPendingOutbox() const override { return false; }
     void pollHeadAndSyncIfNeeded(std::function<void()>) override {}
     void sync() override {}
     void wireMorningRitual() override {}
-    void recordBreakStarted(const Activity&, const QDateTime&, const QDateTime&, bool) override {}
-    void recordBreakExtended(const QDateTime&) override {}
-    void recordBreakFinished(const std::optional<Activity>&, bool, const std::optional<QString>&, std::optional<qint64>,
-                             const QDateTime&) override {}
-    QList<RadarMission> radarMissions(const QDateTime&, int) override { return {}; }
-    void sendPush(const PhonePushAlert&) override {}
+    void recordBreakStarted(const Activity &, const QDateTime &, const QDateTime &, bool) override {}
+    void recordBreakExtended(const QDateTime &) override {}
+    void recordBreakFinished(const std::optional<Activity> &, bool, const std::optional<QString> &,
+                             std::optional<qint64>, const QDateTime &) override {}
+    QList<RadarMission> radarMissions(const QDateTime &, int) override { return {}; }
+    void sendPush(const PhonePushAlert &) override {}
 };
 
 class NotBuiltAgentWatcher final : public AgentWatcher, NotBuiltYet {
 public:
     NotBuiltAgentWatcher()
         : NotBuiltYet("agent watcher", "in elastic mode a work block never ends by itself (take breaks by hand)") {}
-    void pollHardwareKeyDown(const QDateTime&) override {}
-    int keystrokesPerMinute(const QDateTime&) const override { return 0; }
-    AgentRunwayState pollAgentState(const QDateTime& now, bool) override { return AgentRunwayState::idleAt(now); }
+    void pollHardwareKeyDown(const QDateTime &) override {}
+    int keystrokesPerMinute(const QDateTime &) const override { return 0; }
+    AgentRunwayState pollAgentState(const QDateTime &now, bool) override { return AgentRunwayState::idleAt(now); }
     bool watchingSurface() override { return false; }
     void resetStare() override {}
-    MicrowaveDecision evaluate(const QDateTime&, WorkMode, bool, bool, const AgentRunwayState&, bool) override
-    {
+    MicrowaveDecision evaluate(const QDateTime &, WorkMode, bool, bool, const AgentRunwayState &, bool) override {
         return MicrowaveDecision::idle(0, 0);
     }
 };

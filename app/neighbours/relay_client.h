@@ -20,7 +20,7 @@ struct RadarMission {
 struct PhonePushAlert {
     QString title;
     QString body;
-    std::optional<QString> route; // a link the phone opens
+    std::optional<QString> route;  // a link the phone opens
 };
 
 // The relay client that keeps the companion phone app in step. Replies arrive
@@ -29,7 +29,7 @@ class RelayClient {
 public:
     virtual ~RelayClient() = default;
     // The AI mission deck's and the phone's live missions as extra wheel activities.
-    virtual QList<Activity> wheelActivities(const Catalog& catalog, const QDateTime& now) = 0;
+    virtual QList<Activity> wheelActivities(const Catalog &catalog, const QDateTime &now) = 0;
     // True while outgoing break records or missions wait to be sent.
     virtual bool hasPendingOutbox() const = 0;
     // Cheap check: calls `fullSyncNeeded` (now, or later on the main thread) when
@@ -40,16 +40,16 @@ public:
     // Connects the morning-ritual hooks (to-dos and checklist ticks follow the relay).
     virtual void wireMorningRitual() = 0;
     // Records a started break as the active shared break and saves the cache.
-    virtual void recordBreakStarted(const Activity& activity, const QDateTime& startedAt, const QDateTime& endsAt,
+    virtual void recordBreakStarted(const Activity &activity, const QDateTime &startedAt, const QDateTime &endsAt,
                                     bool isElastic) = 0;
     // Moves the active shared break's end.
-    virtual void recordBreakExtended(const QDateTime& newEndsAt) = 0;
+    virtual void recordBreakExtended(const QDateTime &newEndsAt) = 0;
     // Closes the active shared break with its outcome.
-    virtual void recordBreakFinished(const std::optional<Activity>& activity, bool didIt,
-                                     const std::optional<QString>& note, std::optional<qint64> mess,
-                                     const QDateTime& endedAt) = 0;
+    virtual void recordBreakFinished(const std::optional<Activity> &activity, bool didIt,
+                                     const std::optional<QString> &note, std::optional<qint64> mess,
+                                     const QDateTime &endedAt) = 0;
     // Up to `limit` ideas for tonight.
-    virtual QList<RadarMission> radarMissions(const QDateTime& now, int limit) = 0;
+    virtual QList<RadarMission> radarMissions(const QDateTime &now, int limit) = 0;
     // Posts a phone alert; without relay settings only the status line changes.
-    virtual void sendPush(const PhonePushAlert& alert) = 0;
+    virtual void sendPush(const PhonePushAlert &alert) = 0;
 };

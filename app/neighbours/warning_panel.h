@@ -8,7 +8,7 @@ class WarningPanel {
 public:
     virtual ~WarningPanel() = default;
     // Shows (creating it once) or refreshes the panel with this text and countdown.
-    virtual void show(const QString& headline, const QString& subline, int secondsLeft) = 0;
+    virtual void show(const QString &headline, const QString &subline, int secondsLeft) = 0;
     // Orders the panel out and keeps it for reuse; nothing when it is not shown.
     virtual void hide() = 0;
 };

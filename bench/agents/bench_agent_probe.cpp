@@ -116,7 +116,8 @@ void BM_unboundedProbeAfterACopy(benchmark::State &state) {
     static Home home(true);
     const QString h = home.tmp.path() + "/home";
     for (auto _ : state)
-        benchmark::DoNotOptimize(MicrowaveWatcher::probeAgents(home.tmp.path() + "/app", h + "/.gemini/antigravity-cli/brain",
+        benchmark::DoNotOptimize(MicrowaveWatcher::probeAgents(home.tmp.path() + "/app",
+                                                               h + "/.gemini/antigravity-cli/brain",
                                                                h + "/.claude/projects", std::nullopt, kNow));
 }
 BENCHMARK(BM_unboundedProbeAfterACopy)->Unit(benchmark::kMillisecond);

@@ -16,35 +16,26 @@
 
 namespace {
 
-long rssKb()
-{
+long rssKb() {
     QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
 }
 
 // Bytes handed out by malloc and not yet freed.
-double heapKb()
-{
-    return double(mallinfo2().uordblks) / 1024.0;
-}
+double heapKb() { return double(mallinfo2().uordblks) / 1024.0; }
 
 struct Figures {
     double mean = 0, p99 = 0, max = 0;
 };
 
-Figures figures(std::vector<double> us)
-{
+Figures figures(std::vector<double> us) {
     Figures f;
-    if (us.empty())
-        return f;
+    if (us.empty()) return f;
     double sum = 0;
-    for (double v : us)
-        sum += v;
+    for (double v : us) sum += v;
     f.mean = sum / double(us.size());
     std::sort(us.begin(), us.end());
     f.p99 = us[size_t(double(us.size() - 1) * 0.99)];
@@ -54,8 +45,7 @@ Figures figures(std::vector<double> us)
 
 // The fakes keep a record of every call for the tests; a long run drops it, so
 // what grows is the controller's and the day model's own.
-void forgetRecords(DayRig& rig)
-{
+void forgetRecords(DayRig &rig) {
     rig.brief.calls.clear();
     rig.windows.calls.clear();
     rig.ding.calls.clear();
@@ -72,22 +62,19 @@ void forgetRecords(DayRig& rig)
 }
 
 // Runs `hours` of the day; returns the tick times in µs (all, ungated) and the breaks taken.
-int runDay(DayRig& rig, double hours, std::vector<double>* all, std::vector<double>* ungated)
-{
+int runDay(DayRig &rig, double hours, std::vector<double> *all, std::vector<double> *ungated) {
     int breaks = 0;
     const int ticks = int(hours * 3600 * 2);
     for (int i = 0; i < ticks; ++i) {
-        rig.scheduler.advance(0.5); // spins, landings, reminders' clean-up
+        rig.scheduler.advance(0.5);  // spins, landings, reminders' clean-up
         const qint64 w = rig.now().toSecsSinceEpoch();
         const auto t0 = std::chrono::steady_clock::now();
         rig.app->tick();
         const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-        if (all)
-            all->push_back(us);
-        if (ungated && w % 3 != 0)
-            ungated->push_back(us);
+        if (all) all->push_back(us);
+        if (ungated && w % 3 != 0) ungated->push_back(us);
         // The user answers every screen at once.
-        Brain& b = rig.b();
+        Brain &b = rig.b();
         if (b.stage() == Stage::choosing && b.act() && !b.spinning()) {
             rig.app->goBreak();
             ++breaks;
@@ -98,8 +85,7 @@ int runDay(DayRig& rig, double hours, std::vector<double>* all, std::vector<doub
     return breaks;
 }
 
-void BM_EightHourDay(benchmark::State& state)
-{
+void BM_EightHourDay(benchmark::State &state) {
     for (auto _ : state) {
         DayRig rig(berlin(2026, 12, 14, 8, 0));
         rig.classic();
@@ -110,13 +96,13 @@ void BM_EightHourDay(benchmark::State& state)
         rig.ding.answerAtOnce = true;
         rig.ding.meetings = {{berlin(2026, 12, 14, 11, 0), berlin(2026, 12, 14, 11, 30), QString("Standup")}};
         rig.start();
-        rig.scheduler.cancel(rig.app->tickJob()); // the benchmark calls the tick itself
+        rig.scheduler.cancel(rig.app->tickJob());  // the benchmark calls the tick itself
         rig.app->startWork();
 
         std::vector<double> all, ungated;
         all.reserve(60000);
         ungated.reserve(40000);
-        runDay(rig, 0.5, nullptr, nullptr); // warm-up: caches, first files
+        runDay(rig, 0.5, nullptr, nullptr);  // warm-up: caches, first files
         const long before = rssKb();
         int breaks = 0;
         long afterFirstHour = 0;
@@ -124,8 +110,7 @@ void BM_EightHourDay(benchmark::State& state)
         for (int hour = 0; hour < 8; ++hour) {
             breaks += runDay(rig, 1, &all, &ungated);
             forgetRecords(rig);
-            if (hour == 0)
-                afterFirstHour = rssKb(), heapFirstHour = heapKb();
+            if (hour == 0) afterFirstHour = rssKb(), heapFirstHour = heapKb();
         }
         const long after = rssKb();
 
@@ -147,13 +132,12 @@ void BM_EightHourDay(benchmark::State& state)
 }
 BENCHMARK(BM_EightHourDay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // Eight hours with a paused block: the tick alone, no breaks.
-void BM_PausedDay(benchmark::State& state)
-{
+void BM_PausedDay(benchmark::State &state) {
     for (auto _ : state) {
         DayRig rig(berlin(2026, 12, 14, 8, 0));
         rig.classic();
@@ -180,4 +164,4 @@ void BM_PausedDay(benchmark::State& state)
 }
 BENCHMARK(BM_PausedDay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -18,37 +18,33 @@
 
 namespace {
 
-QByteArray ics(const QByteArray& body)
-{
+QByteArray ics(const QByteArray &body) {
     QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
     return t.replace("\n", "\r\n");
 }
 
-QByteArray stamp(const QDateTime& t) { return t.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
+QByteArray stamp(const QDateTime &t) { return t.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
 // 4,900 single meetings over 2026 (working hours, some with attendees) and 100
 // weekly or daily series, split over a work and a personal calendar.
-const QString& fixtureRoot()
-{
+const QString &fixtureRoot() {
     static QTemporaryDir tmp;
     static QString root;
-    if (!root.isEmpty())
-        return root;
+    if (!root.isEmpty()) return root;
     root = tmp.path() + "/cal";
     const QString dirs[] = {root + "/work", root + "/personal"};
-    for (const QString& d : dirs)
-        QDir().mkpath(d);
+    for (const QString &d : dirs) QDir().mkpath(d);
     QFile(dirs[0] + "/displayname").open(QIODevice::WriteOnly);
     QRandomGenerator rng(42);
     const QDateTime yearStart(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     for (int i = 0; i < 5000; ++i) {
-        QByteArray body = "BEGIN:VEVENT\nUID:e" + QByteArray::number(i) + "\nSUMMARY:Meeting " + QByteArray::number(i) + "\n";
-        const QDateTime start = yearStart.addDays(rng.bounded(365)).addSecs(3600 * (7 + rng.bounded(10)) + 900 * rng.bounded(4));
+        QByteArray body =
+            "BEGIN:VEVENT\nUID:e" + QByteArray::number(i) + "\nSUMMARY:Meeting " + QByteArray::number(i) + "\n";
+        const QDateTime start =
+            yearStart.addDays(rng.bounded(365)).addSecs(3600 * (7 + rng.bounded(10)) + 900 * rng.bounded(4));
         body += "DTSTART:" + stamp(start) + "\nDTEND:" + stamp(start.addSecs(1800 + 1800 * rng.bounded(3))) + "\n";
-        if (i % 50 == 0)
-            body += i % 100 == 0 ? "RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\n" : "RRULE:FREQ=WEEKLY\n";
-        if (i % 3 == 0)
-            body += "ORGANIZER:mailto:boss@example.org\nATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\n";
+        if (i % 50 == 0) body += i % 100 == 0 ? "RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\n" : "RRULE:FREQ=WEEKLY\n";
+        if (i % 3 == 0) body += "ORGANIZER:mailto:boss@example.org\nATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\n";
         body += "END:VEVENT\n";
         QFile f(dirs[i % 2] + QString("/e%1.ics").arg(i));
         f.open(QIODevice::WriteOnly);
@@ -66,24 +62,21 @@ struct Setup {
     Ding ding;
     Setup()
         : store(VdirConfig{{VdirRoot{fixtureRoot(), false}}, {"me@example.org"}, {}}),
-          ding(store, prefs, clock, scheduler, notifier)
-    {
+          ding(store, prefs, clock, scheduler, notifier) {
         ding.requestCalendar();
         QCoreApplication::processEvents();
     }
 };
 
-QCoreApplication& app()
-{
+QCoreApplication &app() {
     static int argc = 1;
     static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
+    static char *argv[] = {name, nullptr};
     static QCoreApplication a(argc, argv);
     return a;
 }
 
-void BM_MeetingNowFirstCall(benchmark::State& state)
-{
+void BM_MeetingNowFirstCall(benchmark::State &state) {
     app();
     fixtureRoot();
     for (auto _ : state) {
@@ -98,14 +91,13 @@ void BM_MeetingNowFirstCall(benchmark::State& state)
 }
 BENCHMARK(BM_MeetingNowFirstCall)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_MeetingNowSteadyState(benchmark::State& state)
-{
+void BM_MeetingNowSteadyState(benchmark::State &state) {
     app();
     Setup s;
     s.ding.meetingNow();
     const quint64 reads = s.store.filesRead();
     for (auto _ : state) {
-        s.clock.advanceMs(500); // the tick moves on; nothing changes on disk
+        s.clock.advanceMs(500);  // the tick moves on; nothing changes on disk
         benchmark::DoNotOptimize(s.ding.meetingNow());
     }
     state.counters["filesRead"] = double(s.store.filesRead() - reads);
@@ -115,18 +107,16 @@ BENCHMARK(BM_MeetingNowSteadyState)->Unit(benchmark::kMicrosecond);
 // The first read of a collection holding items with long lines: one just below
 // the limit on a content line, written unfolded, and one far past it (left
 // unread). The cost grows with the bytes, not with the square of a line.
-const QString& longLinesRoot()
-{
+const QString &longLinesRoot() {
     static QTemporaryDir tmp;
     static QString root;
-    if (!root.isEmpty())
-        return root;
+    if (!root.isEmpty()) return root;
     root = tmp.path() + "/cal";
     const QString dir = root + "/inbox";
     QDir().mkpath(dir);
     const QByteArray start = "DTSTART:20260610T090000Z\nDURATION:PT1H\n";
-    const std::pair<const char*, qsizetype> items[] = {{"near-limit", 1000 * 1000}, {"hostile", 8 * 1024 * 1024}};
-    for (const auto& [name, bytes] : items) {
+    const std::pair<const char *, qsizetype> items[] = {{"near-limit", 1000 * 1000}, {"hostile", 8 * 1024 * 1024}};
+    for (const auto &[name, bytes] : items) {
         QFile f(dir + "/" + name + ".ics");
         f.open(QIODevice::WriteOnly);
         f.write(ics("BEGIN:VEVENT\nUID:" + QByteArray(name) + "\nSUMMARY:Invitation\n" + start +
@@ -135,8 +125,7 @@ const QString& longLinesRoot()
     return root;
 }
 
-void BM_FirstReadWithLongLines(benchmark::State& state)
-{
+void BM_FirstReadWithLongLines(benchmark::State &state) {
     app();
     const QString root = longLinesRoot();
     const QDateTime from(QDate(2026, 6, 10), QTime(0, 0), Qt::UTC);
@@ -147,4 +136,4 @@ void BM_FirstReadWithLongLines(benchmark::State& state)
 }
 BENCHMARK(BM_FirstReadWithLongLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
+}  // namespace

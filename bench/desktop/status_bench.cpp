@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-static void StatusTitleAndBadge(benchmark::State& state) {
+static void StatusTitleAndBadge(benchmark::State &state) {
     StatusInputs in;
     in.now = QDateTime::fromSecsSinceEpoch(1765526400, Qt::UTC);
     in.stage = Stage::working;
@@ -19,9 +19,8 @@ static void StatusTitleAndBadge(benchmark::State& state) {
 }
 BENCHMARK(StatusTitleAndBadge);
 
-static void TrayGlyphOfTitle(benchmark::State& state) {
+static void TrayGlyphOfTitle(benchmark::State &state) {
     const QString title = QStringLiteral("🍅 12:34");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(trayGlyphFor(title));
+    for (auto _ : state) benchmark::DoNotOptimize(trayGlyphFor(title));
 }
 BENCHMARK(TrayGlyphOfTitle);

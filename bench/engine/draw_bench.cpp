@@ -11,8 +11,7 @@ namespace {
 
 class CountingRandom final : public RandomSource {
 public:
-    double unit() override
-    {
+    double unit() override {
         x_ = (x_ * 0.6180339887498949 + 0.1234);
         x_ -= std::floor(x_);
         return x_;
@@ -28,8 +27,7 @@ struct Setup {
     QList<Done> history;
     QDateTime now;
 
-    Setup()
-    {
+    Setup() {
         now = QDateTime(QDate(2024, 6, 12), QTime(14, 40), cal.zone()).toUTC();
         catalog = Engine::starterCatalog(now);
         const QList<Activity> base = catalog.activities;
@@ -42,26 +40,23 @@ struct Setup {
         for (int day = 0; day < 45; ++day) {
             for (int k = 0; k < 14; ++k) {
                 const Activity &a = catalog.activities[(day * 14 + k * 7) % catalog.activities.size()];
-                Done d{a.id, a.category, firstDay.addDays(day).addSecs(8 * 3600 + k * 2400), true,
-                       std::nullopt, std::nullopt, 20.0, std::nullopt};
-                if (Engine::isRoom(a))
-                    d.mess = 1 + k % 3;
-                if (day == 44 && 8 * 3600 + k * 2400 > 14 * 3600)
-                    break;  // today only up to now
+                Done d{a.id, a.category,   firstDay.addDays(day).addSecs(8 * 3600 + k * 2400),
+                       true, std::nullopt, std::nullopt,
+                       20.0, std::nullopt};
+                if (Engine::isRoom(a)) d.mess = 1 + k % 3;
+                if (day == 44 && 8 * 3600 + k * 2400 > 14 * 3600) break;  // today only up to now
                 history.append(d);
             }
         }
     }
 };
 
-const Setup &setup()
-{
+const Setup &setup() {
     static const Setup s;
     return s;
 }
 
-void BM_Draw(benchmark::State &state)
-{
+void BM_Draw(benchmark::State &state) {
     const Setup &s = setup();
     CountingRandom rng;
     for (auto _ : state) {
@@ -73,8 +68,7 @@ void BM_Draw(benchmark::State &state)
 }
 BENCHMARK(BM_Draw)->Unit(benchmark::kMicrosecond);
 
-void BM_DrawReroll(benchmark::State &state)
-{
+void BM_DrawReroll(benchmark::State &state) {
     const Setup &s = setup();
     CountingRandom rng;
     for (auto _ : state) {
@@ -85,8 +79,7 @@ void BM_DrawReroll(benchmark::State &state)
 BENCHMARK(BM_DrawReroll)->Unit(benchmark::kMicrosecond);
 
 // Building the day's view of the history alone.
-void BM_DayView(benchmark::State &state)
-{
+void BM_DayView(benchmark::State &state) {
     const Setup &s = setup();
     for (auto _ : state) {
         Engine::DayView day = Engine::dayView(s.catalog, s.history, s.now, {}, {}, s.cal);
@@ -96,14 +89,12 @@ void BM_DayView(benchmark::State &state)
 BENCHMARK(BM_DayView)->Unit(benchmark::kMicrosecond);
 
 // The hard filter alone: every activity of the catalog at level 0 on a prepared day.
-void BM_EligibleAll(benchmark::State &state)
-{
+void BM_EligibleAll(benchmark::State &state) {
     const Setup &s = setup();
     const Engine::DayView day = Engine::dayView(s.catalog, s.history, s.now, {}, {}, s.cal);
     for (auto _ : state) {
         int n = 0;
-        for (const Activity &a : day.offer)
-            n += Engine::eligible(a, s.catalog, day, 0, false, s.cal);
+        for (const Activity &a : day.offer) n += Engine::eligible(a, s.catalog, day, 0, false, s.cal);
         benchmark::DoNotOptimize(n);
     }
 }

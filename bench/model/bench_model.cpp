@@ -28,7 +28,8 @@ public:
 void BM_CatalogUnchangedFile(benchmark::State &state) {
     QTemporaryDir tmp;
     StillClock clock;
-    SafeFiles::writeAtomic(QDir(tmp.path()).filePath("activities.json"), *encodeCatalog(Engine::starterCatalog(clock.t)));
+    SafeFiles::writeAtomic(QDir(tmp.path()).filePath("activities.json"),
+                           *encodeCatalog(Engine::starterCatalog(clock.t)));
     MemoryDefaults store;
     NoDing ding;
     Brain b(store, tmp.path(), clock, ding);

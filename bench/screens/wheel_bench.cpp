@@ -19,11 +19,11 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-QApplication& app() {
+QApplication &app() {
     static int argc = 1;
     static char name[] = "screens_wheel_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
+    static char *argv[] = {name, nullptr};
+    static QApplication *a = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();
@@ -32,7 +32,7 @@ QApplication& app() {
 
 enum Phase { idle, spinning, landing, liveSpinning };
 
-void wheelFrames(benchmark::State& state) {
+void wheelFrames(benchmark::State &state) {
     app();
     const QSize size(int(state.range(0)), int(state.range(1)));
     const Phase phase = Phase(state.range(2));

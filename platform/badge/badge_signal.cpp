@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-BadgeSignal badgeSignalFor(const QString& badge) {
+BadgeSignal badgeSignalFor(const QString &badge) {
     static const QRegularExpression countdown(QStringLiteral("^(\\d+):(\\d\\d)$"));
     static const QRegularExpression number(QStringLiteral("^(\\d+)[sm]?$"));
     const QString t = badge.trimmed();
@@ -17,7 +17,7 @@ BadgeSignal badgeSignalFor(const QString& badge) {
     return s;
 }
 
-QVariantMap launcherEntryProperties(const BadgeSignal& s) {
+QVariantMap launcherEntryProperties(const BadgeSignal &s) {
     return {{QStringLiteral("count"), QVariant::fromValue<qint64>(s.count)},
             {QStringLiteral("count-visible"), s.countVisible},
             {QStringLiteral("progress-visible"), false},

@@ -11,10 +11,10 @@
 struct BadgeSignal {
     bool countVisible = false;
     qint64 count = 0;
-    friend bool operator==(const BadgeSignal&, const BadgeSignal&) = default;
+    friend bool operator==(const BadgeSignal &, const BadgeSignal &) = default;
 };
 
-BadgeSignal badgeSignalFor(const QString& badge);
+BadgeSignal badgeSignalFor(const QString &badge);
 
 // The properties of the launcher-entry Update signal for a badge.
-QVariantMap launcherEntryProperties(const BadgeSignal& s);
+QVariantMap launcherEntryProperties(const BadgeSignal &s);

@@ -15,18 +15,18 @@ class LauncherBadge : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.Unity.LauncherEntry")
 public:
-    static constexpr const char* kObjectPath = "/com/canonical/unity/launcherentry/wrenfield";
+    static constexpr const char *kObjectPath = "/com/canonical/unity/launcherentry/wrenfield";
 
-    explicit LauncherBadge(const QString& desktopFileId = QStringLiteral("wrenfield.desktop"),
-                           QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    explicit LauncherBadge(const QString &desktopFileId = QStringLiteral("wrenfield.desktop"),
+                           QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
     // The badge text of the status render; empty means no badge.
-    void setBadge(const QString& text);
+    void setBadge(const QString &text);
     QString badge() const { return text_; }
 
 public slots:
     // Asked by a dock that (re)starts: the app URI and the current properties.
-    QString Query(QVariantMap& properties);
+    QString Query(QVariantMap &properties);
 
 private:
     QDBusConnection bus_;

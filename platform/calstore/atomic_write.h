@@ -7,4 +7,4 @@
 // folder that is renamed over it only once every byte reached it. Any failed
 // write (a full disk, a file size limit) leaves the old file whole and gives
 // false with the reason in `error`.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);

@@ -12,99 +12,82 @@ extern "C" {
 
 namespace {
 
-constexpr const char* kProdId = "-//Wrenfield//Wrenfield//EN";
+constexpr const char *kProdId = "-//Wrenfield//Wrenfield//EN";
 
-QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+QString text(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
 
 struct ComponentDeleter {
-    void operator()(icalcomponent* c) const { if (c) icalcomponent_free(c); }
+    void operator()(icalcomponent *c) const {
+        if (c) icalcomponent_free(c);
+    }
 };
 
-const char* tzidOf(icalproperty* p)
-{
-    icalparameter* par = p ? icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER) : nullptr;
+const char *tzidOf(icalproperty *p) {
+    icalparameter *par = p ? icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER) : nullptr;
     return par ? icalparameter_get_tzid(par) : nullptr;
 }
 
-QTimeZone lookUpZone(const QByteArray& tzid)
-{
+QTimeZone lookUpZone(const QByteArray &tzid) {
     // Some writers prefix the Olson name with a path ("/mozilla.org/.../Europe/Berlin").
     // Only an Area/City rest is tried: Qt would read a last bare word ("Zone" of
     // "Custom/Zone") as a zone rule at offset 0, hiding the file's own definition.
     QByteArray id = tzid.trimmed();
     while (!id.isEmpty()) {
         QTimeZone z(id);
-        if (z.isValid())
-            return z;
+        if (z.isValid()) return z;
         const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id);
-        if (!iana.isEmpty() && QTimeZone(iana).isValid())
-            return QTimeZone(iana);
+        if (!iana.isEmpty() && QTimeZone(iana).isValid()) return QTimeZone(iana);
         const int slash = id.indexOf('/', 1);
-        if (slash < 0 || id.indexOf('/', slash + 1) < 0)
-            break;
+        if (slash < 0 || id.indexOf('/', slash + 1) < 0) break;
         id = id.mid(slash + 1);
     }
     return {};
 }
 
 // Zones by their TZID, looked up once (everything runs on the main thread).
-QTimeZone zoneFor(const QByteArray& tzid)
-{
+QTimeZone zoneFor(const QByteArray &tzid) {
     static QHash<QByteArray, QTimeZone> known;
     auto it = known.constFind(tzid);
-    if (it != known.constEnd())
-        return *it;
+    if (it != known.constEnd()) return *it;
     const QTimeZone z = lookUpZone(tzid);
     known.insert(tzid, z);
     return z;
 }
 
 // A time of the file in UTC: dates are local midnight, floating times are local.
-QDateTime toUtc(icaltimetype t, const char* tzid, icalcomponent* root)
-{
-    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
-        return {};
+QDateTime toUtc(icaltimetype t, const char *tzid, icalcomponent *root) {
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return {};
     const QDate d(t.year, t.month, t.day);
-    if (!d.isValid())
-        return {};
-    if (t.is_date)
-        return QDateTime(d, QTime(0, 0), QTimeZone::systemTimeZone()).toUTC();
+    if (!d.isValid()) return {};
+    if (t.is_date) return QDateTime(d, QTime(0, 0), QTimeZone::systemTimeZone()).toUTC();
     const QTime tm(t.hour, t.minute, std::min(t.second, 59));
-    if (icaltime_is_utc(t))
-        return QDateTime(d, tm, Qt::UTC);
+    if (icaltime_is_utc(t)) return QDateTime(d, tm, Qt::UTC);
     if (tzid && *tzid) {
         const QTimeZone z = zoneFor(QByteArray(tzid));
-        if (z.isValid())
-            return QDateTime(d, tm, z).toUTC();
+        if (z.isValid()) return QDateTime(d, tm, z).toUTC();
         if (root) {
-            if (icaltimezone* iz = icalcomponent_get_timezone(root, tzid))
+            if (icaltimezone *iz = icalcomponent_get_timezone(root, tzid))
                 return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, iz), Qt::UTC);
         }
     }
     return QDateTime(d, tm, QTimeZone::systemTimeZone()).toUTC();
 }
 
-QDateTime propTime(icalcomponent* c, icalproperty_kind kind, icalcomponent* root, bool* isDate = nullptr)
-{
-    icalproperty* p = icalcomponent_get_first_property(c, kind);
-    if (!p)
-        return {};
-    icalvalue* v = icalproperty_get_value(p);
-    if (!v)
-        return {};
+QDateTime propTime(icalcomponent *c, icalproperty_kind kind, icalcomponent *root, bool *isDate = nullptr) {
+    icalproperty *p = icalcomponent_get_first_property(c, kind);
+    if (!p) return {};
+    icalvalue *v = icalproperty_get_value(p);
+    if (!v) return {};
     const icaltimetype t = icalvalue_get_datetime(v);
-    if (isDate)
-        *isDate = t.is_date;
+    if (isDate) *isDate = t.is_date;
     return toUtc(t, tzidOf(p), root);
 }
 
-icaltimetype utcTime(const QDateTime& dt)
-{
+icaltimetype utcTime(const QDateTime &dt) {
     return icaltime_from_timet_with_zone(dt.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
 }
 
-icaltimetype dateOnly(const QDateTime& utc)
-{
+icaltimetype dateOnly(const QDateTime &utc) {
     const QDate d = utc.toLocalTime().date();
     icaltimetype t = icaltime_null_date();
     t.year = d.year();
@@ -114,146 +97,133 @@ icaltimetype dateOnly(const QDateTime& utc)
     return t;
 }
 
-PartStatus partStatus(icalproperty* p)
-{
-    icalparameter* par = icalproperty_get_first_parameter(p, ICAL_PARTSTAT_PARAMETER);
-    if (!par)
-        return PartStatus::Unknown;
+PartStatus partStatus(icalproperty *p) {
+    icalparameter *par = icalproperty_get_first_parameter(p, ICAL_PARTSTAT_PARAMETER);
+    if (!par) return PartStatus::Unknown;
     switch (icalparameter_get_partstat(par)) {
-    case ICAL_PARTSTAT_NEEDSACTION: return PartStatus::Pending;
-    case ICAL_PARTSTAT_ACCEPTED: return PartStatus::Accepted;
-    case ICAL_PARTSTAT_DECLINED: return PartStatus::Declined;
-    case ICAL_PARTSTAT_TENTATIVE: return PartStatus::Tentative;
-    case ICAL_PARTSTAT_DELEGATED: return PartStatus::Delegated;
-    case ICAL_PARTSTAT_COMPLETED: return PartStatus::Completed;
-    case ICAL_PARTSTAT_INPROCESS: return PartStatus::InProcess;
-    default: return PartStatus::Unknown;
+        case ICAL_PARTSTAT_NEEDSACTION:
+            return PartStatus::Pending;
+        case ICAL_PARTSTAT_ACCEPTED:
+            return PartStatus::Accepted;
+        case ICAL_PARTSTAT_DECLINED:
+            return PartStatus::Declined;
+        case ICAL_PARTSTAT_TENTATIVE:
+            return PartStatus::Tentative;
+        case ICAL_PARTSTAT_DELEGATED:
+            return PartStatus::Delegated;
+        case ICAL_PARTSTAT_COMPLETED:
+            return PartStatus::Completed;
+        case ICAL_PARTSTAT_INPROCESS:
+            return PartStatus::InProcess;
+        default:
+            return PartStatus::Unknown;
     }
 }
 
-Participant participant(icalproperty* p, const char* address, const QStringList& own)
-{
+Participant participant(icalproperty *p, const char *address, const QStringList &own) {
     Participant who;
     QString a = text(address).trimmed();
-    if (a.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-        a = a.mid(7);
+    if (a.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) a = a.mid(7);
     who.email = a;
-    if (icalparameter* cn = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER))
+    if (icalparameter *cn = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER))
         who.name = text(icalparameter_get_cn(cn));
     who.status = partStatus(p);
     who.isCurrentUser = !a.isEmpty() && own.contains(a.toLower());
     return who;
 }
 
-Availability availability(icalcomponent* c)
-{
-    if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_TRANSP_PROPERTY)) {
+Availability availability(icalcomponent *c) {
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_TRANSP_PROPERTY)) {
         const icalproperty_transp tr = icalproperty_get_transp(p);
-        if (tr == ICAL_TRANSP_TRANSPARENT || tr == ICAL_TRANSP_TRANSPARENTNOCONFLICT)
-            return Availability::Free;
+        if (tr == ICAL_TRANSP_TRANSPARENT || tr == ICAL_TRANSP_TRANSPARENTNOCONFLICT) return Availability::Free;
     }
-    if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_STATUS_PROPERTY)) {
-        if (icalproperty_get_status(p) == ICAL_STATUS_TENTATIVE)
-            return Availability::Tentative;
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_STATUS_PROPERTY)) {
+        if (icalproperty_get_status(p) == ICAL_STATUS_TENTATIVE) return Availability::Tentative;
     }
     return Availability::Busy;
 }
 
-std::optional<int> relativeAlarm(icalcomponent* c)
-{
-    for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
+std::optional<int> relativeAlarm(icalcomponent *c) {
+    for (icalcomponent *a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
          a = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
-        icalproperty* p = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
-        if (!p)
-            continue;
+        icalproperty *p = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+        if (!p) continue;
         const icaltriggertype tr = icalproperty_get_trigger(p);
-        if (icaltime_is_null_time(tr.time))
-            return icaldurationtype_as_int(tr.duration);
+        if (icaltime_is_null_time(tr.time)) return icaldurationtype_as_int(tr.duration);
     }
     return std::nullopt;
 }
 
-std::optional<QDateTime> absoluteAlarm(icalcomponent* c, icalcomponent* root)
-{
-    for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
+std::optional<QDateTime> absoluteAlarm(icalcomponent *c, icalcomponent *root) {
+    for (icalcomponent *a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
          a = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
-        icalproperty* p = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
-        if (!p)
-            continue;
+        icalproperty *p = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+        if (!p) continue;
         const icaltriggertype tr = icalproperty_get_trigger(p);
-        if (!icaltime_is_null_time(tr.time))
-            return toUtc(tr.time, tzidOf(p), root);
+        if (!icaltime_is_null_time(tr.time)) return toUtc(tr.time, tzidOf(p), root);
     }
     return std::nullopt;
 }
 
 // The fields of one VEVENT (a master or an override).
-CalEvent readEvent(icalcomponent* c, icalcomponent* root, const QStringList& own)
-{
+CalEvent readEvent(icalcomponent *c, icalcomponent *root, const QStringList &own) {
     CalEvent e;
     e.title = text(icalcomponent_get_summary(c));
-    if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_DESCRIPTION_PROPERTY))
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_DESCRIPTION_PROPERTY))
         e.notes = text(icalproperty_get_description(p));
-    if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_URL_PROPERTY))
-        e.url = text(icalproperty_get_url(p));
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_URL_PROPERTY)) e.url = text(icalproperty_get_url(p));
     bool isDate = false;
     e.start = propTime(c, ICAL_DTSTART_PROPERTY, root, &isDate);
     e.allDay = isDate;
     e.end = propTime(c, ICAL_DTEND_PROPERTY, root);
     if (!e.end.isValid() && e.start.isValid()) {
-        if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY))
+        if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY))
             e.end = e.start.addSecs(icaldurationtype_as_int(icalproperty_get_duration(p)));
         else
             e.end = isDate ? e.start.addDays(1) : e.start;
     }
     e.availability = availability(c);
-    for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_ATTENDEE_PROPERTY); p;
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ATTENDEE_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_ATTENDEE_PROPERTY))
         e.attendees.append(participant(p, icalproperty_get_attendee(p), own));
-    if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_ORGANIZER_PROPERTY))
+    if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ORGANIZER_PROPERTY))
         e.organizer = participant(p, icalproperty_get_organizer(p), own);
     e.alarmOffset = relativeAlarm(c);
     return e;
 }
 
-qint64 ms(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
+qint64 ms(const QDateTime &t) { return t.toMSecsSinceEpoch(); }
 
-void removeAll(icalcomponent* c, icalproperty_kind kind)
-{
-    while (icalproperty* p = icalcomponent_get_first_property(c, kind)) {
+void removeAll(icalcomponent *c, icalproperty_kind kind) {
+    while (icalproperty *p = icalcomponent_get_first_property(c, kind)) {
         icalcomponent_remove_property(c, p);
         icalproperty_free(p);
     }
 }
 
-void setText(icalcomponent* c, icalproperty_kind kind, const QString& value)
-{
+void setText(icalcomponent *c, icalproperty_kind kind, const QString &value) {
     removeAll(c, kind);
-    if (value.isEmpty())
-        return;
+    if (value.isEmpty()) return;
     const QByteArray v = value.toUtf8();
-    icalproperty* p = icalproperty_new(kind);
-    icalproperty_set_value(p, kind == ICAL_URL_PROPERTY ? icalvalue_new_uri(v.constData())
-                                                        : icalvalue_new_text(v.constData()));
+    icalproperty *p = icalproperty_new(kind);
+    icalproperty_set_value(
+        p, kind == ICAL_URL_PROPERTY ? icalvalue_new_uri(v.constData()) : icalvalue_new_text(v.constData()));
     icalcomponent_add_property(c, p);
 }
 
-void removeAlarms(icalcomponent* c)
-{
-    while (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT)) {
+void removeAlarms(icalcomponent *c) {
+    while (icalcomponent *a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT)) {
         icalcomponent_remove_component(c, a);
         icalcomponent_free(a);
     }
 }
 
-void stamp(icalcomponent* c)
-{
+void stamp(icalcomponent *c) {
     removeAll(c, ICAL_DTSTAMP_PROPERTY);
     icalcomponent_add_property(c, icalproperty_new_dtstamp(utcTime(QDateTime::currentDateTimeUtc())));
 }
 
-void writeEventFields(icalcomponent* ev, const CalEvent& e)
-{
+void writeEventFields(icalcomponent *ev, const CalEvent &e) {
     setText(ev, ICAL_SUMMARY_PROPERTY, e.title);
     setText(ev, ICAL_DESCRIPTION_PROPERTY, e.notes);
     setText(ev, ICAL_URL_PROPERTY, e.url);
@@ -263,17 +233,16 @@ void writeEventFields(icalcomponent* ev, const CalEvent& e)
     if (e.allDay) {
         icalcomponent_add_property(ev, icalproperty_new_dtstart(dateOnly(e.start)));
         icaltimetype end = dateOnly(e.end);
-        if (icaltime_compare(end, dateOnly(e.start)) <= 0)
-            icaltime_adjust(&end, 1, 0, 0, 0);
+        if (icaltime_compare(end, dateOnly(e.start)) <= 0) icaltime_adjust(&end, 1, 0, 0, 0);
         icalcomponent_add_property(ev, icalproperty_new_dtend(end));
     } else {
         icalcomponent_add_property(ev, icalproperty_new_dtstart(utcTime(e.start)));
         icalcomponent_add_property(ev, icalproperty_new_dtend(utcTime(e.end)));
     }
     removeAll(ev, ICAL_TRANSP_PROPERTY);
-    icalcomponent_add_property(ev, icalproperty_new_transp(e.availability == Availability::Free
-                                                               ? ICAL_TRANSP_TRANSPARENT
-                                                               : ICAL_TRANSP_OPAQUE));
+    icalcomponent_add_property(
+        ev,
+        icalproperty_new_transp(e.availability == Availability::Free ? ICAL_TRANSP_TRANSPARENT : ICAL_TRANSP_OPAQUE));
     if (e.availability == Availability::Tentative) {
         removeAll(ev, ICAL_STATUS_PROPERTY);
         icalcomponent_add_property(ev, icalproperty_new_status(ICAL_STATUS_TENTATIVE));
@@ -284,8 +253,7 @@ void writeEventFields(icalcomponent* ev, const CalEvent& e)
             icaltriggertype tr;
             tr.time = icaltime_null_time();
             tr.duration = icaldurationtype_from_int(*e.alarmOffset);
-            icalcomponent* a = icalcomponent_vanew(ICAL_VALARM_COMPONENT,
-                                                   icalproperty_new_action(ICAL_ACTION_DISPLAY),
+            icalcomponent *a = icalcomponent_vanew(ICAL_VALARM_COMPONENT, icalproperty_new_action(ICAL_ACTION_DISPLAY),
                                                    icalproperty_new_description(e.title.toUtf8().constData()),
                                                    icalproperty_new_trigger(tr), nullptr);
             icalcomponent_add_component(ev, a);
@@ -294,54 +262,46 @@ void writeEventFields(icalcomponent* ev, const CalEvent& e)
     stamp(ev);
 }
 
-void writeTodoFields(icalcomponent* td, const CalReminder& r)
-{
+void writeTodoFields(icalcomponent *td, const CalReminder &r) {
     setText(td, ICAL_SUMMARY_PROPERTY, r.title);
     removeAll(td, ICAL_DUE_PROPERTY);
-    if (r.due)
-        icalcomponent_add_property(td, icalproperty_new_due(utcTime(*r.due)));
+    if (r.due) icalcomponent_add_property(td, icalproperty_new_due(utcTime(*r.due)));
     removeAll(td, ICAL_STATUS_PROPERTY);
     removeAll(td, ICAL_COMPLETED_PROPERTY);
-    icalcomponent_add_property(td, icalproperty_new_status(r.completed ? ICAL_STATUS_COMPLETED
-                                                                       : ICAL_STATUS_NEEDSACTION));
+    icalcomponent_add_property(td,
+                               icalproperty_new_status(r.completed ? ICAL_STATUS_COMPLETED : ICAL_STATUS_NEEDSACTION));
     removeAlarms(td);
     if (r.alarmAt) {
         icaltriggertype tr;
         tr.time = utcTime(*r.alarmAt);
         tr.duration = icaldurationtype_null_duration();
-        icalproperty* trig = icalproperty_new_trigger(tr);
+        icalproperty *trig = icalproperty_new_trigger(tr);
         icalproperty_add_parameter(trig, icalparameter_new_value(ICAL_VALUE_DATETIME));
-        icalcomponent* a = icalcomponent_vanew(ICAL_VALARM_COMPONENT, icalproperty_new_action(ICAL_ACTION_DISPLAY),
-                                               icalproperty_new_description(r.title.toUtf8().constData()),
-                                               trig, nullptr);
+        icalcomponent *a =
+            icalcomponent_vanew(ICAL_VALARM_COMPONENT, icalproperty_new_action(ICAL_ACTION_DISPLAY),
+                                icalproperty_new_description(r.title.toUtf8().constData()), trig, nullptr);
         icalcomponent_add_component(td, a);
     }
     stamp(td);
 }
 
-QByteArray serialize(icalcomponent* root)
-{
-    char* s = icalcomponent_as_ical_string_r(root);
+QByteArray serialize(icalcomponent *root) {
+    char *s = icalcomponent_as_ical_string_r(root);
     QByteArray out(s ? s : "");
-    if (s)
-        icalmemory_free_buffer(s);
+    if (s) icalmemory_free_buffer(s);
     return out;
 }
 
-icalcomponent* newCalendar()
-{
+icalcomponent *newCalendar() {
     return icalcomponent_vanew(ICAL_VCALENDAR_COMPONENT, icalproperty_new_version("2.0"),
                                icalproperty_new_prodid(kProdId), nullptr);
 }
 
-std::unique_ptr<icalcomponent, ComponentDeleter> parseRoot(const QByteArray& text, bool* lineTooLong = nullptr)
-{
+std::unique_ptr<icalcomponent, ComponentDeleter> parseRoot(const QByteArray &text, bool *lineTooLong = nullptr) {
     const std::optional<QByteArray> lines = IcsLines::refolded(text);
-    if (lineTooLong)
-        *lineTooLong = !lines;
-    if (!lines)
-        return nullptr;
-    icalcomponent* c = icalparser_parse_string(lines->constData());
+    if (lineTooLong) *lineTooLong = !lines;
+    if (!lines) return nullptr;
+    icalcomponent *c = icalparser_parse_string(lines->constData());
     if (c && icalcomponent_isa(c) != ICAL_VCALENDAR_COMPONENT && icalcomponent_isa(c) != ICAL_VEVENT_COMPONENT &&
         icalcomponent_isa(c) != ICAL_VTODO_COMPONENT) {
         icalcomponent_free(c);
@@ -351,25 +311,20 @@ std::unique_ptr<icalcomponent, ComponentDeleter> parseRoot(const QByteArray& tex
 }
 
 // The first component of the kind without a RECURRENCE-ID (the master), else the first.
-icalcomponent* master(icalcomponent* root, icalcomponent_kind kind)
-{
-    if (icalcomponent_isa(root) == kind)
-        return root;
-    icalcomponent* first = nullptr;
-    for (icalcomponent* c = icalcomponent_get_first_component(root, kind); c;
+icalcomponent *master(icalcomponent *root, icalcomponent_kind kind) {
+    if (icalcomponent_isa(root) == kind) return root;
+    icalcomponent *first = nullptr;
+    for (icalcomponent *c = icalcomponent_get_first_component(root, kind); c;
          c = icalcomponent_get_next_component(root, kind)) {
-        if (!first)
-            first = c;
-        if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
-            return c;
+        if (!first) first = c;
+        if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) return c;
     }
     return first;
 }
 
 // The wall-clock form of a UTC instant in the zone of a rule's DTSTART, so a
 // rule iterator can be started near a query window.
-icaltimetype wallClockLike(icaltimetype like, const char* tzid, qint64 utcMs)
-{
+icaltimetype wallClockLike(icaltimetype like, const char *tzid, qint64 utcMs) {
     const QDateTime u = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
     QDateTime local;
     if (icaltime_is_utc(like))
@@ -392,10 +347,9 @@ icaltimetype wallClockLike(icaltimetype like, const char* tzid, qint64 utcMs)
 
 // A new calendar holding one component of the kind, its fields written by `fill`.
 template <class Fill>
-QByteArray newItem(icalcomponent_kind kind, const QString& uid, Fill fill)
-{
+QByteArray newItem(icalcomponent_kind kind, const QString &uid, Fill fill) {
     std::unique_ptr<icalcomponent, ComponentDeleter> cal(newCalendar());
-    icalcomponent* c = icalcomponent_new(kind);
+    icalcomponent *c = icalcomponent_new(kind);
     icalcomponent_add_property(c, icalproperty_new_uid(uid.toUtf8().constData()));
     fill(c);
     icalcomponent_add_component(cal.get(), c);
@@ -404,63 +358,53 @@ QByteArray newItem(icalcomponent_kind kind, const QString& uid, Fill fill)
 
 // The text with the master component of the kind rewritten by `fill`; empty when there is none.
 template <class Fill>
-QByteArray updatedItem(const QByteArray& text, icalcomponent_kind kind, Fill fill)
-{
+QByteArray updatedItem(const QByteArray &text, icalcomponent_kind kind, Fill fill) {
     auto root = parseRoot(text);
-    if (!root)
-        return {};
-    icalcomponent* c = master(root.get(), kind);
-    if (!c)
-        return {};
+    if (!root) return {};
+    icalcomponent *c = master(root.get(), kind);
+    if (!c) return {};
     fill(c);
     return serialize(root.get());
 }
 
-} // namespace
+}  // namespace
 
 namespace Ics {
 
-IcsItem parse(const QByteArray& text, const QStringList& own)
-{
+IcsItem parse(const QByteArray &text, const QStringList &own) {
     IcsItem item;
     auto parsed = parseRoot(text, &item.lineTooLong);
-    if (!parsed)
-        return item;
-    icalcomponent* root = parsed.get();
-    if (icalcomponent* ev = master(root, ICAL_VEVENT_COMPONENT)) {
+    if (!parsed) return item;
+    icalcomponent *root = parsed.get();
+    if (icalcomponent *ev = master(root, ICAL_VEVENT_COMPONENT)) {
         item.kind = CalItemKind::Event;
         item.event = readEvent(ev, root, own);
-        if (!item.event.start.isValid())
-            return IcsItem{};
+        if (!item.event.start.isValid()) return IcsItem{};
         const bool repeats = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY) ||
                              icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY);
         if (repeats && !icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) {
             auto rec = std::make_shared<IcsRecurrence>();
             rec->master = ev;
             rec->durationMs = ms(item.event.end) - ms(item.event.start);
-            for (icalproperty* p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
+            for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
                  p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
                 const QDateTime t = toUtc(icalproperty_get_exdate(p), tzidOf(p), root);
-                if (t.isValid())
-                    rec->exdates.insert(ms(t));
+                if (t.isValid()) rec->exdates.insert(ms(t));
             }
-            for (icalproperty* p = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
+            for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
                  p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
                 const icaldatetimeperiodtype dp = icalproperty_get_rdate(p);
                 const QDateTime t = toUtc(icaltime_is_null_time(dp.time) ? dp.period.start : dp.time, tzidOf(p), root);
-                if (t.isValid())
-                    rec->rdates.append(ms(t));
+                if (t.isValid()) rec->rdates.append(ms(t));
             }
             if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
-                for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); c;
+                for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); c;
                      c = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
-                    icalproperty* rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
-                    if (!rid)
-                        continue;
+                    icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
+                    if (!rid) continue;
                     const QDateTime r = toUtc(icalproperty_get_recurrenceid(rid), tzidOf(rid), root);
                     CalEvent o = readEvent(c, root, own);
-                    if (r.isValid() && o.start.isValid())
-                        rec->overrides[ms(r)] = o;
+                    if (r.isValid() && o.start.isValid()) rec->overrides[ms(r)] = o;
                 }
             }
             rec->root = std::shared_ptr<icalcomponent_impl>(parsed.release(), ComponentDeleter());
@@ -469,60 +413,50 @@ IcsItem parse(const QByteArray& text, const QStringList& own)
         }
         return item;
     }
-    if (icalcomponent* td = master(root, ICAL_VTODO_COMPONENT)) {
+    if (icalcomponent *td = master(root, ICAL_VTODO_COMPONENT)) {
         item.kind = CalItemKind::Reminder;
         item.todo.title = ::text(icalcomponent_get_summary(td));
         const QDateTime due = propTime(td, ICAL_DUE_PROPERTY, root);
-        if (due.isValid())
-            item.todo.due = due;
+        if (due.isValid()) item.todo.due = due;
         item.todo.alarmAt = absoluteAlarm(td, root);
-        if (icalproperty* p = icalcomponent_get_first_property(td, ICAL_STATUS_PROPERTY))
+        if (icalproperty *p = icalcomponent_get_first_property(td, ICAL_STATUS_PROPERTY))
             item.todo.completed = icalproperty_get_status(p) == ICAL_STATUS_COMPLETED;
-        if (icalcomponent_get_first_property(td, ICAL_COMPLETED_PROPERTY))
-            item.todo.completed = true;
+        if (icalcomponent_get_first_property(td, ICAL_COMPLETED_PROPERTY)) item.todo.completed = true;
     }
     return item;
 }
 
-QByteArray newEvent(const CalEvent& e, const QString& uid)
-{
-    return newItem(ICAL_VEVENT_COMPONENT, uid, [&](icalcomponent* c) { writeEventFields(c, e); });
+QByteArray newEvent(const CalEvent &e, const QString &uid) {
+    return newItem(ICAL_VEVENT_COMPONENT, uid, [&](icalcomponent *c) { writeEventFields(c, e); });
 }
 
-QByteArray newTodo(const CalReminder& r, const QString& uid)
-{
-    return newItem(ICAL_VTODO_COMPONENT, uid, [&](icalcomponent* c) { writeTodoFields(c, r); });
+QByteArray newTodo(const CalReminder &r, const QString &uid) {
+    return newItem(ICAL_VTODO_COMPONENT, uid, [&](icalcomponent *c) { writeTodoFields(c, r); });
 }
 
-QByteArray updateEvent(const QByteArray& text, const CalEvent& e)
-{
-    return updatedItem(text, ICAL_VEVENT_COMPONENT, [&](icalcomponent* c) { writeEventFields(c, e); });
+QByteArray updateEvent(const QByteArray &text, const CalEvent &e) {
+    return updatedItem(text, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) { writeEventFields(c, e); });
 }
 
-QByteArray updateTodo(const QByteArray& text, const CalReminder& r)
-{
-    return updatedItem(text, ICAL_VTODO_COMPONENT, [&](icalcomponent* c) { writeTodoFields(c, r); });
+QByteArray updateTodo(const QByteArray &text, const CalReminder &r) {
+    return updatedItem(text, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) { writeTodoFields(c, r); });
 }
 
-QList<CalEvent> expand(const CalEvent& masterEvent, const IcsRecurrence& rec, qint64 fromMs, qint64 toMs,
-                       ExpandBudget& budget)
-{
+QList<CalEvent> expand(const CalEvent &masterEvent, const IcsRecurrence &rec, qint64 fromMs, qint64 toMs,
+                       ExpandBudget &budget) {
     QList<CalEvent> out;
-    icalcomponent* ev = rec.master;
-    icalcomponent* root = rec.root.get();
-    icalproperty* startProp = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
-    if (!startProp)
-        return out;
+    icalcomponent *ev = rec.master;
+    icalcomponent *root = rec.root.get();
+    icalproperty *startProp = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
+    if (!startProp) return out;
     const icaltimetype dtstart = icalvalue_get_datetime(icalproperty_get_value(startProp));
-    const char* tzid = tzidOf(startProp);
+    const char *tzid = tzidOf(startProp);
 
     auto add = [&](qint64 recurrenceId) {
-        if (rec.exdates.contains(recurrenceId) || rec.overrides.count(recurrenceId))
-            return;
+        if (rec.exdates.contains(recurrenceId) || rec.overrides.count(recurrenceId)) return;
         const qint64 end = recurrenceId + rec.durationMs;
         const bool overlaps = recurrenceId < toMs && (end > fromMs || (rec.durationMs == 0 && recurrenceId >= fromMs));
-        if (!overlaps || budget.occurrencesLeft <= 0)
-            return;
+        if (!overlaps || budget.occurrencesLeft <= 0) return;
         CalEvent o = masterEvent;
         o.start = QDateTime::fromMSecsSinceEpoch(recurrenceId, Qt::UTC);
         o.end = QDateTime::fromMSecsSinceEpoch(end, Qt::UTC);
@@ -531,14 +465,12 @@ QList<CalEvent> expand(const CalEvent& masterEvent, const IcsRecurrence& rec, qi
     };
 
     QSet<qint64> seen;
-    for (icalproperty* rp = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rp;
+    for (icalproperty *rp = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rp;
          rp = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(rp);
-        if (rule.freq == ICAL_NO_RECURRENCE)
-            continue;
-        icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
-        if (!it)
-            continue;
+        if (rule.freq == ICAL_NO_RECURRENCE) continue;
+        icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
+        if (!it) continue;
         // Start near the window: an old daily rule shouldn't walk through years.
         const qint64 lead = fromMs - rec.durationMs - 2LL * 86400 * 1000;
         if (rule.count == 0 && lead > ms(masterEvent.start))
@@ -546,16 +478,12 @@ QList<CalEvent> expand(const CalEvent& masterEvent, const IcsRecurrence& rec, qi
         while (budget.stepsLeft > 0 && budget.occurrencesLeft > 0) {
             --budget.stepsLeft;
             const icaltimetype t = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(t))
-                break;
+            if (icaltime_is_null_time(t)) break;
             const QDateTime s = toUtc(t, tzid, root);
-            if (!s.isValid())
-                break;
+            if (!s.isValid()) break;
             const qint64 sMs = ms(s);
-            if (sMs >= toMs)
-                break;
-            if (seen.contains(sMs))
-                continue;
+            if (sMs >= toMs) break;
+            if (seen.contains(sMs)) continue;
             seen.insert(sMs);
             add(sMs);
         }
@@ -563,7 +491,7 @@ QList<CalEvent> expand(const CalEvent& masterEvent, const IcsRecurrence& rec, qi
     }
     if (!icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY) && !seen.contains(ms(masterEvent.start))) {
         seen.insert(ms(masterEvent.start));
-        add(ms(masterEvent.start)); // DTSTART is always an occurrence
+        add(ms(masterEvent.start));  // DTSTART is always an occurrence
     }
     for (qint64 r : rec.rdates) {
         if (!seen.contains(r)) {
@@ -571,9 +499,8 @@ QList<CalEvent> expand(const CalEvent& masterEvent, const IcsRecurrence& rec, qi
             add(r);
         }
     }
-    for (const auto& [rid, o] : rec.overrides) {
-        if (budget.occurrencesLeft <= 0)
-            break;
+    for (const auto &[rid, o] : rec.overrides) {
+        if (budget.occurrencesLeft <= 0) break;
         const qint64 s = ms(o.start), e = ms(o.end);
         if (s < toMs && (e > fromMs || (s == e && s >= fromMs))) {
             CalEvent copy = o;
@@ -585,4 +512,4 @@ QList<CalEvent> expand(const CalEvent& masterEvent, const IcsRecurrence& rec, qi
     return out;
 }
 
-} // namespace Ics
+}  // namespace Ics

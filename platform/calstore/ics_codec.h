@@ -14,44 +14,44 @@ struct icalcomponent_impl;
 // alive (time-zone definitions live in it), the rules and the exceptions.
 struct IcsRecurrence {
     std::shared_ptr<icalcomponent_impl> root;
-    icalcomponent_impl* master = nullptr;
+    icalcomponent_impl *master = nullptr;
     qint64 durationMs = 0;
-    QSet<qint64> exdates;                    // recurrence ids (UTC ms) left out
-    QList<qint64> rdates;                    // extra starts (UTC ms)
-    std::map<qint64, CalEvent> overrides;    // by recurrence id (UTC ms)
+    QSet<qint64> exdates;                  // recurrence ids (UTC ms) left out
+    QList<qint64> rdates;                  // extra starts (UTC ms)
+    std::map<qint64, CalEvent> overrides;  // by recurrence id (UTC ms)
 };
 
 // One .ics file, parsed: one event (with its overrides) or one to-do.
 struct IcsItem {
     CalItemKind kind = CalItemKind::None;
-    bool lineTooLong = false; // left unread: a content line passes IcsLines::kMaxLineBytes
-    CalEvent event;     // the master event (id and calendar left empty)
+    bool lineTooLong = false;  // left unread: a content line passes IcsLines::kMaxLineBytes
+    CalEvent event;            // the master event (id and calendar left empty)
     CalReminder todo;
-    std::shared_ptr<const IcsRecurrence> recurrence; // null unless the event repeats
+    std::shared_ptr<const IcsRecurrence> recurrence;  // null unless the event repeats
 };
 
 // Limits on expanding repeating events, shared by all rules of one query.
 struct ExpandBudget {
-    int occurrencesLeft = 2000; // occurrences handed out
-    int stepsLeft = 100000;     // rule iterations
+    int occurrencesLeft = 2000;  // occurrences handed out
+    int stepsLeft = 100000;      // rule iterations
 };
 
 namespace Ics {
 // Parses a file's text. `ownAddresses` are the user's e-mail addresses
 // (lower case) that mark attendees and organizers as the current user.
-IcsItem parse(const QByteArray& text, const QStringList& ownAddresses);
+IcsItem parse(const QByteArray &text, const QStringList &ownAddresses);
 
 // A new calendar file holding just this event or to-do.
-QByteArray newEvent(const CalEvent& e, const QString& uid);
-QByteArray newTodo(const CalReminder& r, const QString& uid);
+QByteArray newEvent(const CalEvent &e, const QString &uid);
+QByteArray newTodo(const CalReminder &r, const QString &uid);
 
 // Rewrites the master event or to-do of an existing file with the record's
 // fields, keeping every property and component the record doesn't cover.
 // Gives an empty array when the text holds no such item.
-QByteArray updateEvent(const QByteArray& text, const CalEvent& e);
-QByteArray updateTodo(const QByteArray& text, const CalReminder& r);
+QByteArray updateEvent(const QByteArray &text, const CalEvent &e);
+QByteArray updateTodo(const QByteArray &text, const CalReminder &r);
 
 // Occurrences of a repeating event that overlap [fromMs, toMs), overrides applied.
-QList<CalEvent> expand(const CalEvent& master, const IcsRecurrence& rec, qint64 fromMs, qint64 toMs,
-                       ExpandBudget& budget);
-}
+QList<CalEvent> expand(const CalEvent &master, const IcsRecurrence &rec, qint64 fromMs, qint64 toMs,
+                       ExpandBudget &budget);
+}  // namespace Ics

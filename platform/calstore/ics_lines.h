@@ -15,6 +15,6 @@ constexpr qsizetype kMaxLineBytes = 1024 * 1024;
 // continues the line) and folded again at 75 bytes, never inside a UTF-8
 // sequence, with CRLF line ends. Nothing when an unfolded line is longer than
 // kMaxLineBytes.
-std::optional<QByteArray> refolded(const QByteArray& text);
+std::optional<QByteArray> refolded(const QByteArray &text);
 
-}
+}  // namespace IcsLines

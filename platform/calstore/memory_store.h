@@ -13,11 +13,11 @@ public:
     MemoryCalStore();
 
     // Set-up by the test.
-    CalSource addSource(const QString& title, bool synced = false);
-    CalCollection addCalendar(const QString& title, CalEntity entity, const QString& sourceId,
+    CalSource addSource(const QString &title, bool synced = false);
+    CalCollection addCalendar(const QString &title, CalEntity entity, const QString &sourceId,
                               CalType type = CalType::Local, bool readOnly = false);
-    bool grantAccess = true;        // the answer to access requests
-    QString failNextSave;           // when set, the next save fails with this text
+    bool grantAccess = true;  // the answer to access requests
+    QString failNextSave;     // when set, the next save fails with this text
     bool refuseNewCalendars = false;
     int accessRequests = 0;
 
@@ -25,29 +25,29 @@ public:
     QList<CalSource> sources() override { return sources_; }
     std::optional<CalSource> defaultSource() override;
     QList<CalCollection> calendars(CalEntity entity) override;
-    std::optional<CalCollection> calendar(const QString& id) override;
+    std::optional<CalCollection> calendar(const QString &id) override;
     std::optional<CalCollection> defaultReminderList() override;
-    std::optional<CalCollection> createCalendar(CalEntity entity, const QString& title, std::optional<QColor> color,
-                                                const QString& sourceId, QString* error) override;
-    QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds,
-                           const EventFilter& keep = {}) override;
-    CalItemKind itemKind(const QString& id) override;
-    std::optional<CalEvent> event(const QString& id) override;
-    std::optional<CalReminder> reminder(const QString& id) override;
-    QList<CalReminder> reminders(const QString& calendarId) override;
-    bool saveEvent(CalEvent& event, QString* error) override;
-    bool removeEvent(const QString& id, QString* error) override;
-    bool saveReminder(CalReminder& reminder, QString* error) override;
-    bool removeReminder(const QString& id, QString* error) override;
+    std::optional<CalCollection> createCalendar(CalEntity entity, const QString &title, std::optional<QColor> color,
+                                                const QString &sourceId, QString *error) override;
+    QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
+                           const EventFilter &keep = {}) override;
+    CalItemKind itemKind(const QString &id) override;
+    std::optional<CalEvent> event(const QString &id) override;
+    std::optional<CalReminder> reminder(const QString &id) override;
+    QList<CalReminder> reminders(const QString &calendarId) override;
+    bool saveEvent(CalEvent &event, QString *error) override;
+    bool removeEvent(const QString &id, QString *error) override;
+    bool saveReminder(CalReminder &reminder, QString *error) override;
+    bool removeReminder(const QString &id, QString *error) override;
     void reset() override {}
 
 private:
-    bool check(const QString& calendarId, CalEntity entity, QString* error);
+    bool check(const QString &calendarId, CalEntity entity, QString *error);
     template <class Item>
-    bool saveInto(std::map<QString, Item>& items, Item& item, CalEntity entity, const QString& unknown,
-                  const QString& idPrefix, QString* error);
+    bool saveInto(std::map<QString, Item> &items, Item &item, CalEntity entity, const QString &unknown,
+                  const QString &idPrefix, QString *error);
     template <class Item>
-    bool removeFrom(std::map<QString, Item>& items, const QString& id, QString* error);
+    bool removeFrom(std::map<QString, Item> &items, const QString &id, QString *error);
     QList<CalSource> sources_;
     QList<CalCollection> calendars_;
     std::map<QString, CalEvent> events_;

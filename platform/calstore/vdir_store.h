@@ -12,14 +12,14 @@
 // One root folder of the store.
 struct VdirRoot {
     QString path;
-    bool synced = false; // a sync tool (vdirsyncer) keeps it in step with a server
+    bool synced = false;  // a sync tool (vdirsyncer) keeps it in step with a server
 };
 
 // What the desktop doesn't know about a folder of iCalendar files.
 struct VdirConfig {
     QList<VdirRoot> roots;
-    QStringList ownAddresses;  // the user's e-mail addresses
-    QStringList subscriptions; // collection folders (paths) that are read-only subscriptions
+    QStringList ownAddresses;   // the user's e-mail addresses
+    QStringList subscriptions;  // collection folders (paths) that are read-only subscriptions
 };
 
 // The calendar store over folders of iCalendar files in the vdir layout that
@@ -37,20 +37,20 @@ public:
     QList<CalSource> sources() override;
     std::optional<CalSource> defaultSource() override;
     QList<CalCollection> calendars(CalEntity entity) override;
-    std::optional<CalCollection> calendar(const QString& id) override;
+    std::optional<CalCollection> calendar(const QString &id) override;
     std::optional<CalCollection> defaultReminderList() override;
-    std::optional<CalCollection> createCalendar(CalEntity entity, const QString& title, std::optional<QColor> color,
-                                                const QString& sourceId, QString* error) override;
-    QList<CalEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds,
-                           const EventFilter& keep = {}) override;
-    CalItemKind itemKind(const QString& id) override;
-    std::optional<CalEvent> event(const QString& id) override;
-    std::optional<CalReminder> reminder(const QString& id) override;
-    QList<CalReminder> reminders(const QString& calendarId) override;
-    bool saveEvent(CalEvent& event, QString* error) override;
-    bool removeEvent(const QString& id, QString* error) override;
-    bool saveReminder(CalReminder& reminder, QString* error) override;
-    bool removeReminder(const QString& id, QString* error) override;
+    std::optional<CalCollection> createCalendar(CalEntity entity, const QString &title, std::optional<QColor> color,
+                                                const QString &sourceId, QString *error) override;
+    QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
+                           const EventFilter &keep = {}) override;
+    CalItemKind itemKind(const QString &id) override;
+    std::optional<CalEvent> event(const QString &id) override;
+    std::optional<CalReminder> reminder(const QString &id) override;
+    QList<CalReminder> reminders(const QString &calendarId) override;
+    bool saveEvent(CalEvent &event, QString *error) override;
+    bool removeEvent(const QString &id, QString *error) override;
+    bool saveReminder(CalReminder &reminder, QString *error) override;
+    bool removeReminder(const QString &id, QString *error) override;
     void reset() override;
 
     // Files read from disk since creation (tests and benchmarks check that an
@@ -64,34 +64,34 @@ private:
     struct Stamp {
         qint64 mtimeNs = -1, ctimeNs = -1, size = -1;
         quint64 inode = 0;
-        bool operator==(const Stamp&) const = default;
+        bool operator==(const Stamp &) const = default;
     };
     struct Item {
         Stamp stamp;
         IcsItem ics;
     };
-    struct Slot { // one single event in a collection's index
+    struct Slot {  // one single event in a collection's index
         qint64 startMs, endMs;
-        const Item* item;
+        const Item *item;
         QString file;
     };
     struct Collection {
         CalCollection info;
         Stamp dirStamp;
-        std::map<QString, Item> items; // by file name
-        QString componentsHint; // the ".components" file's word, upper case
+        std::map<QString, Item> items;  // by file name
+        QString componentsHint;         // the ".components" file's word, upper case
         bool indexed = false;
-        std::vector<Slot> singles; // sorted by start
+        std::vector<Slot> singles;  // sorted by start
         qint64 maxSingleMs = 0;
         bool hasRepeating = false;
-        int wd = -1;            // change watch on the folder
-        bool fullScan = true;   // list the whole folder at the next call
-        QSet<QString> dirtyNames; // files named by change events since the last call
+        int wd = -1;               // change watch on the folder
+        bool fullScan = true;      // list the whole folder at the next call
+        QSet<QString> dirtyNames;  // files named by change events since the last call
         // Occurrences of repeating events over [cacheFrom, cacheTo), sorted by start.
         qint64 cacheFrom = 0, cacheTo = 0;
         bool cacheValid = false;
         QList<CalEvent> occurrences;
-        std::vector<std::pair<qint64, qint64>> occurrenceSpans; // start and end (ms) of each
+        std::vector<std::pair<qint64, qint64>> occurrenceSpans;  // start and end (ms) of each
         qint64 maxOccurrenceMs = 0;
     };
     struct Root {
@@ -102,43 +102,43 @@ private:
         bool dirty = true;
     };
 
-    static Stamp stampOf(const struct stat& st);
-    static Stamp statPath(const QString& path);
+    static Stamp stampOf(const struct stat &st);
+    static Stamp statPath(const QString &path);
     void refresh();
     void drainEvents();
-    int watch(const QString& path);
-    void updateNames(Collection& c);
-    void relistRoot(Root& root);
-    void rescan(Collection& c);
-    Item readItem(const QString& path, const QByteArray& bytes, const Stamp& stamp);
-    void readMetadata(Collection& c, const Root& root);
-    static void deriveKinds(Collection& c);
-    void index(Collection& c);
-    void expandRepeating(Collection& c, qint64 fromMs, qint64 toMs);
+    int watch(const QString &path);
+    void updateNames(Collection &c);
+    void relistRoot(Root &root);
+    void rescan(Collection &c);
+    Item readItem(const QString &path, const QByteArray &bytes, const Stamp &stamp);
+    void readMetadata(Collection &c, const Root &root);
+    static void deriveKinds(Collection &c);
+    void index(Collection &c);
+    void expandRepeating(Collection &c, qint64 fromMs, qint64 toMs);
     // A stored item of the kind (None: of any kind) by its identifier.
     struct Found {
-        Collection* collection = nullptr;
+        Collection *collection = nullptr;
         QString file;
-        Item* item = nullptr;
+        Item *item = nullptr;
         explicit operator bool() const { return item != nullptr; }
     };
-    Found find(const QString& itemId, CalItemKind kind = CalItemKind::None);
-    const Root* rootOf(const Collection& c) const;
-    static QString itemPath(const Collection& c, const QString& file);
-    static CalEvent eventOf(const Collection& c, const QString& file, const Item& item);
-    static CalReminder reminderOf(const Collection& c, const QString& file, const Item& item);
-    bool writeItem(Collection& c, const QString& file, const QByteArray& text, QString* error);
-    bool saveItem(CalItemKind kind, QString& id, QString& calendarId, QString* error,
-                  const std::function<QByteArray(const QString& uid)>& newText,
-                  const std::function<QByteArray(const QByteArray& old)>& updatedText);
-    bool removeItem(const QString& id, CalItemKind kind, QString* error);
+    Found find(const QString &itemId, CalItemKind kind = CalItemKind::None);
+    const Root *rootOf(const Collection &c) const;
+    static QString itemPath(const Collection &c, const QString &file);
+    static CalEvent eventOf(const Collection &c, const QString &file, const Item &item);
+    static CalReminder reminderOf(const Collection &c, const QString &file, const Item &item);
+    bool writeItem(Collection &c, const QString &file, const QByteArray &text, QString *error);
+    bool saveItem(CalItemKind kind, QString &id, QString &calendarId, QString *error,
+                  const std::function<QByteArray(const QString &uid)> &newText,
+                  const std::function<QByteArray(const QByteArray &old)> &updatedText);
+    bool removeItem(const QString &id, CalItemKind kind, QString *error);
 
     VdirConfig config_;
     QStringList own_;
     std::vector<Root> roots_;
-    std::map<QString, Collection> collections_; // by folder path
-    QObject answers_; // context of queued access answers; dropped with the store
+    std::map<QString, Collection> collections_;  // by folder path
+    QObject answers_;                            // context of queued access answers; dropped with the store
     quint64 filesRead_ = 0;
-    int inotify_ = -1;                 // folder change events, read without blocking
-    std::map<int, QString> watched_;   // watch -> folder
+    int inotify_ = -1;                // folder change events, read without blocking
+    std::map<int, QString> watched_;  // watch -> folder
 };

@@ -7,7 +7,7 @@
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime now() const = 0; // UTC
+    virtual QDateTime now() const = 0;  // UTC
 };
 
 class SystemClock final : public Clock {

@@ -9,7 +9,7 @@ class KeepAwake {
 public:
     virtual ~KeepAwake() = default;
     // Begins holding the process awake; returns a non-zero token for end().
-    virtual quint64 begin(const QString& reason) = 0;
+    virtual quint64 begin(const QString &reason) = 0;
     // Ends what begin() returned; an unknown token does nothing.
     virtual void end(quint64 token) = 0;
 };
@@ -18,7 +18,7 @@ public:
 // tokens only let the controller keep its take/end rules.
 class NoNapKeepAwake final : public KeepAwake {
 public:
-    quint64 begin(const QString&) override { return ++next_; }
+    quint64 begin(const QString &) override { return ++next_; }
     void end(quint64) override {}
 
 private:

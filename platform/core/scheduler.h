@@ -11,7 +11,7 @@
 class Scheduler {
 public:
     using Job = std::function<void()>;
-    using JobId = quint64; // 0 never names a job
+    using JobId = quint64;  // 0 never names a job
 
     virtual ~Scheduler() = default;
 

@@ -11,9 +11,9 @@ namespace BoundedRead {
 struct Result {
     enum class Status { ok, missing, notRegular, tooLarge, failed };
     Status status = Status::failed;
-    QByteArray bytes;  // the content, only with `ok`
-    qint64 offset = 0; // where `bytes` begin in the file (a tail's start)
-    QString reason;    // why nothing was read, in a few words ("not a regular file")
+    QByteArray bytes;   // the content, only with `ok`
+    qint64 offset = 0;  // where `bytes` begin in the file (a tail's start)
+    QString reason;     // why nothing was read, in a few words ("not a regular file")
 
     bool ok() const { return status == Status::ok; }
 };

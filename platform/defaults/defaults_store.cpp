@@ -28,9 +28,7 @@ DefaultsLookup<QStringList> DefaultsStore::stringList(const QString &key) const 
 }
 DefaultsLookup<QByteArray> DefaultsStore::data(const QString &key) const { return lookup<QByteArray>(*this, key); }
 DefaultsLookup<QDateTime> DefaultsStore::date(const QString &key) const { return lookup<QDateTime>(*this, key); }
-DefaultsLookup<QJsonObject> DefaultsStore::object(const QString &key) const {
-    return lookup<QJsonObject>(*this, key);
-}
+DefaultsLookup<QJsonObject> DefaultsStore::object(const QString &key) const { return lookup<QJsonObject>(*this, key); }
 DefaultsLookup<QJsonArray> DefaultsStore::array(const QString &key) const { return lookup<QJsonArray>(*this, key); }
 
 DefaultsLookup<double> DefaultsStore::number(const QString &key) const {

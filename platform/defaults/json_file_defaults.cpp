@@ -37,20 +37,27 @@ QJsonObject encode(const DefaultsValue &v) {
     std::visit(
         [&o](const auto &x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, bool>) o.insert(QStringLiteral("bool"), x);
+            if constexpr (std::is_same_v<T, bool>)
+                o.insert(QStringLiteral("bool"), x);
             else if constexpr (std::is_same_v<T, qint64>) {
-                if (qAbs(x) <= (qint64(1) << 53)) o.insert(QStringLiteral("int"), double(x));
-                else o.insert(QStringLiteral("int"), QString::number(x));
-            } else if constexpr (std::is_same_v<T, double>) o.insert(QStringLiteral("double"), encodeDouble(x));
-            else if constexpr (std::is_same_v<T, QString>) o.insert(QStringLiteral("string"), x);
+                if (qAbs(x) <= (qint64(1) << 53))
+                    o.insert(QStringLiteral("int"), double(x));
+                else
+                    o.insert(QStringLiteral("int"), QString::number(x));
+            } else if constexpr (std::is_same_v<T, double>)
+                o.insert(QStringLiteral("double"), encodeDouble(x));
+            else if constexpr (std::is_same_v<T, QString>)
+                o.insert(QStringLiteral("string"), x);
             else if constexpr (std::is_same_v<T, QStringList>)
                 o.insert(QStringLiteral("strings"), QJsonArray::fromStringList(x));
             else if constexpr (std::is_same_v<T, QByteArray>)
                 o.insert(QStringLiteral("data"), QString::fromLatin1(x.toBase64()));
             else if constexpr (std::is_same_v<T, QDateTime>)
                 o.insert(QStringLiteral("date"), x.toUTC().toString(Qt::ISODateWithMs));
-            else if constexpr (std::is_same_v<T, QJsonObject>) o.insert(QStringLiteral("object"), x);
-            else if constexpr (std::is_same_v<T, QJsonArray>) o.insert(QStringLiteral("array"), x);
+            else if constexpr (std::is_same_v<T, QJsonObject>)
+                o.insert(QStringLiteral("object"), x);
+            else if constexpr (std::is_same_v<T, QJsonArray>)
+                o.insert(QStringLiteral("array"), x);
         },
         v);
     return o;
@@ -123,8 +130,7 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, co
     if (!read.ok() && !tooLarge) return fail(QStringLiteral("cannot read %1 (%2)").arg(path, read.reason));
     if (tooLarge || !store->load(read.bytes)) {
         store->setAside_ = SafeFiles::setAside(path, now);
-        if (!store->setAside_)
-            return fail(QStringLiteral("%1 is damaged and could not be copied aside").arg(path));
+        if (!store->setAside_) return fail(QStringLiteral("%1 is damaged and could not be copied aside").arg(path));
         store->values_.clear();
         store->unknown_ = {};
     }
@@ -148,8 +154,10 @@ bool JsonFileDefaults::load(const QByteArray &bytes) {
     if (!root.value(kMarker).isDouble() || !root.value(kValues).isObject()) return false;
     const QJsonObject values = root.value(kValues).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
-        if (auto v = decode(it.value())) values_.insert(it.key(), *v);
-        else unknown_.insert(it.key(), it.value());
+        if (auto v = decode(it.value()))
+            values_.insert(it.key(), *v);
+        else
+            unknown_.insert(it.key(), it.value());
     }
     return true;
 }

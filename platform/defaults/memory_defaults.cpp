@@ -5,9 +5,7 @@ MemoryDefaults::MemoryDefaults(const DefaultsStore &from) {
         if (auto v = from.value(k)) values_.insert(k, *v);
 }
 
-std::optional<DefaultsValue> MemoryDefaults::value(const QString &key) const {
-    return findDefaultsValue(values_, key);
-}
+std::optional<DefaultsValue> MemoryDefaults::value(const QString &key) const { return findDefaultsValue(values_, key); }
 
 void MemoryDefaults::setValue(const QString &key, const DefaultsValue &v) {
     if (storeDefaultsValue(values_, key, v)) ++changes_;

@@ -31,10 +31,11 @@ bool writeThrough(QSaveFile &f, const QByteArray &bytes, QString &why) {
     const qint64 written = f.write(bytes);
     if (written != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
         // A write cut short (the disk filled up) may come back without an error.
-        why = f.error() != QFileDevice::NoError ? f.errorString()
-                                                : QStringLiteral("only %1 of %2 bytes could be written; is the disk full?")
-                                                      .arg(std::max<qint64>(0, written))
-                                                      .arg(bytes.size());
+        why = f.error() != QFileDevice::NoError
+                  ? f.errorString()
+                  : QStringLiteral("only %1 of %2 bytes could be written; is the disk full?")
+                        .arg(std::max<qint64>(0, written))
+                        .arg(bytes.size());
         f.cancelWriting();
         return false;
     }
@@ -88,8 +89,7 @@ std::optional<QString> existingCopy(const QString &path) {
     const QFileInfo first(brokenName(path));
     const QString prefix = first.completeBaseName();  // "history.broken"
     const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
-    const QStringList names = fi.dir().entryList({prefix + QStringLiteral("*") + suffix}, QDir::Files,
-                                                 QDir::Name);
+    const QStringList names = fi.dir().entryList({prefix + QStringLiteral("*") + suffix}, QDir::Files, QDir::Name);
     for (const QString &name : names) {
         const QFileInfo copy(fi.dir().filePath(name));
         if (copy.size() == fi.size() && sameContent(path, copy.filePath())) return copy.filePath();

@@ -17,21 +17,19 @@ constexpr int kDBusGiveUp = 3;
 // Asks a desktop service for its idle time in milliseconds (the reply's
 // integer type differs by desktop); nothing when it does not answer.
 template <class Millis>
-std::optional<double> askIdleMillis(const QDBusConnection& bus, const char* service, const char* path,
-                                    const char* iface, const char* method) {
+std::optional<double> askIdleMillis(const QDBusConnection &bus, const char *service, const char *path,
+                                    const char *iface, const char *method) {
     const QDBusReply<Millis> r =
         bus.call(QDBusMessage::createMethodCall(service, path, iface, method), QDBus::Block, kDBusTimeoutMs);
-    if (!r.isValid())
-        return std::nullopt;
+    if (!r.isValid()) return std::nullopt;
     return double(r.value()) / 1000.0;
 }
-} // namespace
+}  // namespace
 
 DesktopIdleTime::DesktopIdleTime(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
 
 DesktopIdleTime::~DesktopIdleTime() {
-    if (display_)
-        XCloseDisplay(static_cast<Display*>(display_));
+    if (display_) XCloseDisplay(static_cast<Display *>(display_));
 }
 
 std::optional<double> DesktopIdleTime::secondsSinceInput() const {
@@ -50,25 +48,21 @@ std::optional<double> DesktopIdleTime::fromX11() const {
         if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
             display_ = XOpenDisplay(nullptr);
             int ev = 0, err = 0;
-            x11Ok_ = display_ && XScreenSaverQueryExtension(static_cast<Display*>(display_), &ev, &err);
+            x11Ok_ = display_ && XScreenSaverQueryExtension(static_cast<Display *>(display_), &ev, &err);
         }
     }
-    if (!x11Ok_)
-        return std::nullopt;
-    auto* dpy = static_cast<Display*>(display_);
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
-    if (!info)
-        return std::nullopt;
+    if (!x11Ok_) return std::nullopt;
+    auto *dpy = static_cast<Display *>(display_);
+    XScreenSaverInfo *info = XScreenSaverAllocInfo();
+    if (!info) return std::nullopt;
     std::optional<double> out;
-    if (XScreenSaverQueryInfo(dpy, DefaultRootWindow(dpy), info))
-        out = double(info->idle) / 1000.0;
+    if (XScreenSaverQueryInfo(dpy, DefaultRootWindow(dpy), info)) out = double(info->idle) / 1000.0;
     XFree(info);
     return out;
 }
 
 std::optional<double> DesktopIdleTime::fromDBus() const {
-    if (dbusFailures_ >= kDBusGiveUp)
-        return std::nullopt;
+    if (dbusFailures_ >= kDBusGiveUp) return std::nullopt;
     if (!bus_.isConnected()) {
         dbusFailures_ = kDBusGiveUp;
         source_ = Source::Unknown;

@@ -14,8 +14,8 @@ class DesktopIdleTime final : public IdleTime {
 public:
     explicit DesktopIdleTime(QDBusConnection sessionBus = QDBusConnection::sessionBus());
     ~DesktopIdleTime() override;
-    DesktopIdleTime(const DesktopIdleTime&) = delete;
-    DesktopIdleTime& operator=(const DesktopIdleTime&) = delete;
+    DesktopIdleTime(const DesktopIdleTime &) = delete;
+    DesktopIdleTime &operator=(const DesktopIdleTime &) = delete;
 
     std::optional<double> secondsSinceInput() const override;
 
@@ -29,7 +29,7 @@ private:
     QDBusConnection bus_;
     // Opened and learnt on first use.
     mutable Source source_ = Source::Unknown;
-    mutable void* display_ = nullptr; // Display*
+    mutable void *display_ = nullptr;  // Display*
     mutable bool x11Tried_ = false;
     mutable bool x11Ok_ = false;
     mutable int dbusFailures_ = 0;

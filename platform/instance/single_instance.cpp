@@ -15,7 +15,7 @@ namespace {
 constexpr int kConnectMs = 1500;
 constexpr int kRetryBudgetMs = 4000;
 
-QString folderKey(const QString& appFolder) {
+QString folderKey(const QString &appFolder) {
     const QString canonical = QFileInfo(appFolder).absoluteFilePath();
     return QString::fromLatin1(
         QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
@@ -25,39 +25,33 @@ QString folderKey(const QString& appFolder) {
 
 QString SingleInstance::defaultRuntimeDir() {
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QFileInfo(xdg).isDir())
-        return xdg;
+    if (!xdg.isEmpty() && QFileInfo(xdg).isDir()) return xdg;
     return QDir::tempPath();
 }
 
-SingleInstance::SingleInstance(QString appFolder, QString runtimeDir, QObject* parent)
+SingleInstance::SingleInstance(QString appFolder, QString runtimeDir, QObject *parent)
     : QObject(parent), appFolder_(std::move(appFolder)) {
-    if (runtimeDir.isEmpty())
-        runtimeDir = defaultRuntimeDir();
+    if (runtimeDir.isEmpty()) runtimeDir = defaultRuntimeDir();
     socketPath_ = QDir(runtimeDir).filePath(QStringLiteral("wrenfield-%1.sock").arg(folderKey(appFolder_)));
 }
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::handOver(const QByteArray& message, int waitMs) const {
+bool SingleInstance::handOver(const QByteArray &message, int waitMs) const {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(waitMs))
-        return false;
+    if (!socket.waitForConnected(waitMs)) return false;
     socket.write(message + '\n');
-    if (!socket.waitForBytesWritten(waitMs))
-        return false;
+    if (!socket.waitForBytesWritten(waitMs)) return false;
     // The running program answers once it has taken the message.
     return socket.waitForReadyRead(waitMs) && socket.readAll().startsWith("ok");
 }
 
-SingleInstance::Outcome SingleInstance::claim(const QByteArray& message, QString* error) {
-    auto say = [&](const QString& why) {
-        if (error)
-            *error = why;
+SingleInstance::Outcome SingleInstance::claim(const QByteArray &message, QString *error) {
+    auto say = [&](const QString &why) {
+        if (error) *error = why;
     };
-    if (QFileInfo::exists(socketPath_) && handOver(message, kConnectMs))
-        return Outcome::handedOver;
+    if (QFileInfo::exists(socketPath_) && handOver(message, kConnectMs)) return Outcome::handedOver;
 
     QDir().mkpath(appFolder_);
     lock_ = std::make_unique<QLockFile>(QDir(appFolder_).filePath(QStringLiteral(".wrenfield.lock")));
@@ -70,8 +64,7 @@ SingleInstance::Outcome SingleInstance::claim(const QByteArray& message, QString
             return Outcome::failed;
         }
         // Another start holds the folder: it may still be setting up its socket.
-        if (handOver(message, kConnectMs))
-            return Outcome::handedOver;
+        if (handOver(message, kConnectMs)) return Outcome::handedOver;
         if (deadline.hasExpired()) {
             qint64 pid = 0;
             QString host, app;
@@ -98,7 +91,7 @@ SingleInstance::Outcome SingleInstance::claim(const QByteArray& message, QString
 }
 
 void SingleInstance::accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    while (QLocalSocket *socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
@@ -106,12 +99,10 @@ void SingleInstance::accept() {
                 line.chop(1);
                 socket->write("ok\n");
                 socket->flush();
-                if (handler_)
-                    handler_(line);
+                if (handler_) handler_(line);
             }
             // A sender that floods without a line end is dropped.
-            if (socket->bytesAvailable() > 64 * 1024)
-                socket->abort();
+            if (socket->bytesAvailable() > 64 * 1024) socket->abort();
         });
     }
 }

@@ -17,23 +17,23 @@ class SingleInstance final : public QObject {
     Q_OBJECT
 public:
     enum class Outcome {
-        first,      // this process runs the data folder; messages arrive through onMessage
-                    // (`error` may still name a socket that could not be made)
-        handedOver, // another process runs it and has taken the message
-        failed,     // neither: the lock is held but its holder does not answer, or the socket can't be made
+        first,       // this process runs the data folder; messages arrive through onMessage
+                     // (`error` may still name a socket that could not be made)
+        handedOver,  // another process runs it and has taken the message
+        failed,      // neither: the lock is held but its holder does not answer, or the socket can't be made
     };
 
     // `appFolder` is the data folder; `runtimeDir` where the socket lives
     // ($XDG_RUNTIME_DIR, else the temporary folder when empty).
-    SingleInstance(QString appFolder, QString runtimeDir = {}, QObject* parent = nullptr);
+    SingleInstance(QString appFolder, QString runtimeDir = {}, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Becomes the data folder's one program, or hands `message` to the one that
     // is. `error` says why on failure.
-    Outcome claim(const QByteArray& message, QString* error = nullptr);
+    Outcome claim(const QByteArray &message, QString *error = nullptr);
 
     // Called with each message a later start hands over.
-    void onMessage(std::function<void(const QByteArray&)> handler) { handler_ = std::move(handler); }
+    void onMessage(std::function<void(const QByteArray &)> handler) { handler_ = std::move(handler); }
 
     // The socket's path for this data folder.
     QString socketPath() const { return socketPath_; }
@@ -41,12 +41,12 @@ public:
     static QString defaultRuntimeDir();
 
 private:
-    bool handOver(const QByteArray& message, int waitMs) const;
+    bool handOver(const QByteArray &message, int waitMs) const;
     void accept();
 
     QString appFolder_;
     QString socketPath_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
-    std::function<void(const QByteArray&)> handler_;
+    QLocalServer *server_ = nullptr;
+    std::function<void(const QByteArray &)> handler_;
 };

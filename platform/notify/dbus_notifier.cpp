@@ -15,10 +15,8 @@ struct DBusNotifier::Shared {
     bool said = false;
     int unanswered = 0;
 
-    void sayOnce(const QString& why)
-    {
-        if (said)
-            return;
+    void sayOnce(const QString &why) {
+        if (said) return;
         said = true;
         std::fprintf(stderr, "wrenfield: no desktop ding: %s\n", qPrintable(why));
     }
@@ -28,13 +26,9 @@ DBusNotifier::DBusNotifier(QString appName) : appName_(std::move(appName)), shar
 
 DBusNotifier::~DBusNotifier() = default;
 
-int DBusNotifier::unanswered() const
-{
-    return shared_->unanswered;
-}
+int DBusNotifier::unanswered() const { return shared_->unanswered; }
 
-bool DBusNotifier::notify(const QString& title, const QString& body)
-{
+bool DBusNotifier::notify(const QString &title, const QString &body) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         shared_->sayOnce(
@@ -48,7 +42,7 @@ bool DBusNotifier::notify(const QString& title, const QString& body)
     call << appName_ << uint(0) << QStringLiteral("appointment-soon") << title << body << QStringList() << hints
          << int(-1);
     // Sent without waiting: the desktop may take its time, the program mustn't.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     if (watcher->isFinished() && watcher->isError()) {
         shared_->sayOnce(watcher->error().message());
         delete watcher;
@@ -56,14 +50,15 @@ bool DBusNotifier::notify(const QString& title, const QString& body)
     }
     ++shared_->unanswered;
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [shared = shared_](QDBusPendingCallWatcher* w) {
+                     [shared = shared_](QDBusPendingCallWatcher *w) {
                          --shared->unanswered;
                          if (w->isError()) {
                              const QDBusError error = w->error();
                              if (error.type() == QDBusError::ServiceUnknown)
-                                 shared->sayOnce(QStringLiteral("there is no notification service on the session "
-                                                                "D-Bus (reminders are still written to the calendar "
-                                                                "folder)"));
+                                 shared->sayOnce(
+                                     QStringLiteral("there is no notification service on the session "
+                                                    "D-Bus (reminders are still written to the calendar "
+                                                    "folder)"));
                              else
                                  shared->sayOnce(error.message());
                          }

@@ -12,13 +12,13 @@ class DBusNotifier final : public Notifier {
 public:
     explicit DBusNotifier(QString appName = QStringLiteral("Wrenfield"));
     ~DBusNotifier() override;
-    bool notify(const QString& title, const QString& body) override;
+    bool notify(const QString &title, const QString &body) override;
 
     // Notifications sent whose answer hasn't arrived yet.
     int unanswered() const;
 
 private:
-    struct Shared; // outlives the notifier while answers are on their way
+    struct Shared;  // outlives the notifier while answers are on their way
     QString appName_;
     std::shared_ptr<Shared> shared_;
 };

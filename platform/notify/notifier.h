@@ -8,5 +8,5 @@ class Notifier {
 public:
     virtual ~Notifier() = default;
     // Shows it now. Returns false when no notification could be shown.
-    virtual bool notify(const QString& title, const QString& body) = 0;
+    virtual bool notify(const QString &title, const QString &body) = 0;
 };

@@ -16,18 +16,18 @@ class CanberraSounds final : public Sounds {
 public:
     CanberraSounds();
     ~CanberraSounds() override;
-    CanberraSounds(const CanberraSounds&) = delete;
-    CanberraSounds& operator=(const CanberraSounds&) = delete;
+    CanberraSounds(const CanberraSounds &) = delete;
+    CanberraSounds &operator=(const CanberraSounds &) = delete;
 
-    void play(const QString& name, bool restart) override;
+    void play(const QString &name, bool restart) override;
     // Starts the named sound; false when nothing plays (unknown name, no
     // device, or already playing without restart).
-    bool start(const QString& name, bool restart);
-    void stop(const QString& name);
+    bool start(const QString &name, bool restart);
+    void stop(const QString &name);
 
 private:
-    ca_context* context();
-    ca_context* ctx_ = nullptr;
+    ca_context *context();
+    ca_context *ctx_ = nullptr;
     bool failed_ = false;
     QHash<QString, unsigned> ids_;
 };

@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-std::optional<QString> freedesktopEventFor(const QString& name) {
+std::optional<QString> freedesktopEventFor(const QString &name) {
     // Chosen by character: a bright chime for the wheel opening and the
     // evening screens, a light attention sound for the wrap-up warning, the
     // shortest click for the wheel ticks, a "done" sound for the end of a
@@ -16,7 +16,6 @@ std::optional<QString> freedesktopEventFor(const QString& name) {
         {QStringLiteral("Funk"), QStringLiteral("dialog-error")},
     };
     const auto it = events.constFind(name);
-    if (it == events.constEnd())
-        return std::nullopt;
+    if (it == events.constEnd()) return std::nullopt;
     return *it;
 }

@@ -18,10 +18,10 @@ class DesktopEvents : public QObject {
 public:
     // The two buses are parameters so a test can stand a private session bus
     // in for the system bus.
-    DesktopEvents(QGuiApplication* app, QDBusConnection systemBus, QDBusConnection sessionBus,
-                  QObject* parent = nullptr);
+    DesktopEvents(QGuiApplication *app, QDBusConnection systemBus, QDBusConnection sessionBus,
+                  QObject *parent = nullptr);
     // The real buses.
-    explicit DesktopEvents(QGuiApplication* app, QObject* parent = nullptr);
+    explicit DesktopEvents(QGuiApplication *app, QObject *parent = nullptr);
 
     bool watchingLogind() const { return logind_; }
     bool watchingScreenSaver() const { return screenSaver_; }
@@ -38,11 +38,11 @@ private slots:
     void onPrepareForSleep(bool starting);
     void onScreenSaverActive(bool active);
     void onSessionUnlock();
-    void onSessionProperties(const QString& iface, const QVariantMap& changed, const QStringList&);
+    void onSessionProperties(const QString &iface, const QVariantMap &changed, const QStringList &);
 
 private:
-    void watchScreen(QScreen* s);
-    void emitOnce(void (DesktopEvents::*sig)(), QDateTime& last);
+    void watchScreen(QScreen *s);
+    void emitOnce(void (DesktopEvents::*sig)(), QDateTime &last);
 
     bool logind_ = false;
     bool screenSaver_ = false;

@@ -10,14 +10,14 @@
 namespace {
 const QString kPause = QString(QChar(0x23F8));
 
-QString firstGrapheme(const QString& s) {
+QString firstGrapheme(const QString &s) {
     QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, s);
     const qsizetype end = f.toNextBoundary();
     return end > 0 ? s.left(end) : s;
 }
-}
+}  // namespace
 
-TrayGlyph trayGlyphFor(const QString& title) {
+TrayGlyph trayGlyphFor(const QString &title) {
     TrayGlyph g;
     const QString t = title.trimmed();
     g.symbol = firstGrapheme(t);
@@ -37,7 +37,7 @@ TrayGlyph trayGlyphFor(const QString& title) {
     return g;
 }
 
-QImage paintTrayGlyph(const TrayGlyph& glyph, int size) {
+QImage paintTrayGlyph(const TrayGlyph &glyph, int size) {
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -48,8 +48,7 @@ QImage paintTrayGlyph(const TrayGlyph& glyph, int size) {
     QFont emoji(QStringLiteral("Noto Color Emoji"));
     emoji.setPixelSize(int(size * (glyph.figure.isEmpty() ? 0.78 : 0.66)));
     p.setFont(emoji);
-    const QRectF symbolBox = glyph.figure.isEmpty() ? QRectF(0, 0, size, size)
-                                                    : QRectF(0, 0, size * 0.84, size * 0.84);
+    const QRectF symbolBox = glyph.figure.isEmpty() ? QRectF(0, 0, size, size) : QRectF(0, 0, size * 0.84, size * 0.84);
     p.drawText(symbolBox, Qt::AlignCenter, glyph.symbol);
 
     if (!glyph.figure.isEmpty()) {

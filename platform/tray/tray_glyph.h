@@ -10,10 +10,10 @@
 struct TrayGlyph {
     QString symbol;
     QString figure;
-    friend bool operator==(const TrayGlyph&, const TrayGlyph&) = default;
+    friend bool operator==(const TrayGlyph &, const TrayGlyph &) = default;
 };
 
-TrayGlyph trayGlyphFor(const QString& title);
+TrayGlyph trayGlyphFor(const QString &title);
 
 // Paints the glyph into a square image with a transparent background.
-QImage paintTrayGlyph(const TrayGlyph& glyph, int size = 64);
+QImage paintTrayGlyph(const TrayGlyph &glyph, int size = 64);

@@ -7,18 +7,16 @@
 
 #include <cstdio>
 
-TrayStatusItem::TrayStatusItem(QObject* parent) : QObject(parent) {
+TrayStatusItem::TrayStatusItem(QObject *parent) : QObject(parent) {
     menu_ = new QMenu();
     icon_ = new QSystemTrayIcon(this);
     icon_->setContextMenu(menu_);
     connect(menu_, &QMenu::aboutToShow, this, &TrayStatusItem::menuAboutToShow);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
-            emit activated();
+        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) emit activated();
     });
     setTitle(QStringLiteral("🍅 Go"));
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        std::fprintf(stderr, "%s\n", qPrintable(noTrayNotice()));
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) std::fprintf(stderr, "%s\n", qPrintable(noTrayNotice()));
     icon_->show();
 }
 
@@ -34,18 +32,15 @@ QString TrayStatusItem::noTrayNotice() {
         "(on GNOME the AppIndicator extension adds a tray).");
 }
 
-void TrayStatusItem::setTitle(const QString& title) {
-    if (title == title_)
-        return;
+void TrayStatusItem::setTitle(const QString &title) {
+    if (title == title_) return;
     title_ = title;
     icon_->setToolTip(title);
     const TrayGlyph g = trayGlyphFor(title);
-    if (g == glyph_)
-        return;
+    if (g == glyph_) return;
     glyph_ = g;
     QIcon icon;
-    for (int size : {22, 32, 64})
-        icon.addPixmap(QPixmap::fromImage(paintTrayGlyph(g, size)));
+    for (int size : {22, 32, 64}) icon.addPixmap(QPixmap::fromImage(paintTrayGlyph(g, size)));
     icon_->setIcon(icon);
     ++iconPaints_;
 }

@@ -16,18 +16,18 @@ class QSystemTrayIcon;
 class TrayStatusItem : public QObject {
     Q_OBJECT
 public:
-    explicit TrayStatusItem(QObject* parent = nullptr);
+    explicit TrayStatusItem(QObject *parent = nullptr);
     ~TrayStatusItem() override;
 
-    void setTitle(const QString& title);
+    void setTitle(const QString &title);
     QString title() const { return title_; }
     TrayGlyph glyph() const { return glyph_; }
     // How many times the icon was painted (it changes far less than the title).
     int iconPaints() const { return iconPaints_; }
 
     // The menu shown on the tray icon; the owner fills it.
-    QMenu* menu() const { return menu_; }
-    QSystemTrayIcon* icon() const { return icon_; }
+    QMenu *menu() const { return menu_; }
+    QSystemTrayIcon *icon() const { return icon_; }
 
     // The line printed when no tray host runs.
     static QString noTrayNotice();
@@ -39,8 +39,8 @@ signals:
     void menuAboutToShow();
 
 private:
-    QSystemTrayIcon* icon_ = nullptr;
-    QMenu* menu_ = nullptr;
+    QSystemTrayIcon *icon_ = nullptr;
+    QMenu *menu_ = nullptr;
     QString title_;
     TrayGlyph glyph_;
     int iconPaints_ = 0;

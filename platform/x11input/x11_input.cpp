@@ -73,8 +73,7 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name) {
 
 // The value of a property, at most 1 KiB of it; empty when missing or on error.
 QByteArray readProperty(xcb_connection_t *c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
-    xcb_get_property_reply_t *r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 256), nullptr);
+    xcb_get_property_reply_t *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 256), nullptr);
     QByteArray out;
     if (r && r->type != XCB_ATOM_NONE)
         out = QByteArray(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r));

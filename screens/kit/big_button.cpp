@@ -8,17 +8,15 @@
 #include <QPainter>
 #include <QtMath>
 
-QColor BigButtonStyle::foreground() const {
-    return prominent ? QColor::fromRgbF(0.04f, 0.06f, 0.06f) : WFTheme::ink;
-}
+QColor BigButtonStyle::foreground() const { return prominent ? QColor::fromRgbF(0.04f, 0.06f, 0.06f) : WFTheme::ink; }
 
 namespace {
-QFont titleFont(const BigButtonStyle& s) {
+QFont titleFont(const BigButtonStyle &s) {
     return WFFont::rounded(s.titleSize(), s.prominent ? WFFont::Bold : WFFont::Semibold);
 }
 }  // namespace
 
-QSizeF BigButton::capsuleSize(const BigButtonStyle& s) {
+QSizeF BigButton::capsuleSize(const BigButtonStyle &s) {
     const WFText::Block t = WFText::measure(s.title, titleFont(s));
     qreal w = t.width, h = t.height;
     if (!s.icon.isEmpty()) {
@@ -29,7 +27,7 @@ QSizeF BigButton::capsuleSize(const BigButtonStyle& s) {
     return QSizeF(std::ceil(w + 2 * s.padH()), std::ceil(h + 2 * s.padV()));
 }
 
-void BigButton::paint(QPainter& p, const QRectF& r, const BigButtonStyle& s) {
+void BigButton::paint(QPainter &p, const QRectF &r, const BigButtonStyle &s) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
@@ -68,7 +66,7 @@ void BigButton::paint(QPainter& p, const QRectF& r, const BigButtonStyle& s) {
     p.restore();
 }
 
-BigButton::BigButton(const BigButtonStyle& style, std::function<void()> action, QWidget* parent)
+BigButton::BigButton(const BigButtonStyle &style, std::function<void()> action, QWidget *parent)
     : QAbstractButton(parent), style_(style) {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
@@ -77,7 +75,7 @@ BigButton::BigButton(const BigButtonStyle& style, std::function<void()> action, 
     setFixedSize(sizeHint());
 }
 
-void BigButton::setStyle(const BigButtonStyle& style) {
+void BigButton::setStyle(const BigButtonStyle &style) {
     style_ = style;
     setFixedSize(sizeHint());
     update();
@@ -92,9 +90,9 @@ QRectF BigButton::capsuleRect() const {
     return QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
 }
 
-void BigButton::paintEvent(QPaintEvent*) {
+void BigButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     paint(p, capsuleRect(), style_);
 }
 
-bool BigButton::hitButton(const QPoint& pos) const { return capsuleRect().contains(pos); }
+bool BigButton::hitButton(const QPoint &pos) const { return capsuleRect().contains(pos); }

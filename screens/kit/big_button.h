@@ -28,20 +28,20 @@ class BigButton : public QAbstractButton {
 public:
     static constexpr int shadowMargin = 16;
 
-    BigButton(const BigButtonStyle& style, std::function<void()> action, QWidget* parent = nullptr);
-    const BigButtonStyle& style() const { return style_; }
-    void setStyle(const BigButtonStyle& style);
+    BigButton(const BigButtonStyle &style, std::function<void()> action, QWidget *parent = nullptr);
+    const BigButtonStyle &style() const { return style_; }
+    void setStyle(const BigButtonStyle &style);
     QSize sizeHint() const override;
 
     // The capsule's size for a style.
-    static QSizeF capsuleSize(const BigButtonStyle& style);
+    static QSizeF capsuleSize(const BigButtonStyle &style);
     // Paints shadow, capsule, border, icon and title in `capsule`.
-    static void paint(QPainter& p, const QRectF& capsule, const BigButtonStyle& style);
+    static void paint(QPainter &p, const QRectF &capsule, const BigButtonStyle &style);
     QRectF capsuleRect() const;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    bool hitButton(const QPoint& pos) const override;
+    void paintEvent(QPaintEvent *) override;
+    bool hitButton(const QPoint &pos) const override;
 
 private:
     BigButtonStyle style_;

@@ -11,14 +11,14 @@
 
 // ---- WFWheelEmblem ----
 
-WFWheelEmblem::WFWheelEmblem(qreal size, QWidget* parent) : QWidget(parent), size_(size) {
+WFWheelEmblem::WFWheelEmblem(qreal size, QWidget *parent) : QWidget(parent), size_(size) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
 }
 
 QSize WFWheelEmblem::sizeHint() const { return QSize(qCeil(size_), qCeil(size_)); }
 
-const QList<QColor>& WFWheelEmblem::slices() {
+const QList<QColor> &WFWheelEmblem::slices() {
     static const QList<QColor> s = {WFTheme::coral, WFTheme::mint, WFTheme::violet, WFTheme::amber,
                                     WFTheme::coral, WFTheme::mint, WFTheme::violet, WFTheme::amber};
     return s;
@@ -49,7 +49,7 @@ QPainterPath pointer(QPointF c, qreal S, qreal R) {
 }
 }  // namespace
 
-void WFWheelEmblem::paint(QPainter& p, QPointF center, qreal size) {
+void WFWheelEmblem::paint(QPainter &p, QPointF center, qreal size) {
     const qreal S = size, R = S * 0.46, r = R * 0.46;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -80,19 +80,19 @@ QPainterPath WFWheelEmblem::silhouette(QPointF center, qreal size) {
     return s;
 }
 
-void WFWheelEmblem::paintEvent(QPaintEvent*) {
+void WFWheelEmblem::paintEvent(QPaintEvent *) {
     QPainter p(this);
     paint(p, rect().center() + QPointF(0.5, 0.5), size_);
 }
 
 // ---- WFActivityGlyphText ----
 
-WFActivityGlyphText::WFActivityGlyphText(const QString& emoji, const QColor& tint, qreal fontSize, QWidget* parent)
+WFActivityGlyphText::WFActivityGlyphText(const QString &emoji, const QColor &tint, qreal fontSize, QWidget *parent)
     : QWidget(parent), emoji_(emoji), tint_(tint), fontSize_(fontSize) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void WFActivityGlyphText::setEmoji(const QString& emoji) {
+void WFActivityGlyphText::setEmoji(const QString &emoji) {
     if (emoji == emoji_) return;
     emoji_ = emoji;
     update();
@@ -100,7 +100,7 @@ void WFActivityGlyphText::setEmoji(const QString& emoji) {
 
 QSize WFActivityGlyphText::sizeHint() const { return QSize(qCeil(fontSize_ * 1.4), qCeil(fontSize_ * 1.4)); }
 
-std::optional<WFActivityGlyphText::Glyph> WFActivityGlyphText::glyphFor(const QString& e) {
+std::optional<WFActivityGlyphText::Glyph> WFActivityGlyphText::glyphFor(const QString &e) {
     const QString sunrise = QString::fromUcs4(U"\U0001F305"), sunriseMountains = QString::fromUcs4(U"\U0001F304");
     const QString sunset = QString::fromUcs4(U"\U0001F307");
     const QString park = QString::fromUcs4(U"\U0001F3DE"), parkVs = QString::fromUcs4(U"\U0001F3DE\uFE0F");
@@ -112,8 +112,8 @@ std::optional<WFActivityGlyphText::Glyph> WFActivityGlyphText::glyphFor(const QS
     return std::nullopt;
 }
 
-void WFActivityGlyphText::paint(QPainter& p, QPointF center, const QString& emoji, qreal fontSize,
-                                const QColor& foreground) {
+void WFActivityGlyphText::paint(QPainter &p, QPointF center, const QString &emoji, qreal fontSize,
+                                const QColor &foreground) {
     if (const auto g = glyphFor(emoji)) {
         WFSymbol::drawGradient(p, g->symbol, center, fontSize * 0.88, Qt::white, g->color);
         return;
@@ -125,19 +125,19 @@ void WFActivityGlyphText::paint(QPainter& p, QPointF center, const QString& emoj
     p.restore();
 }
 
-void WFActivityGlyphText::paintEvent(QPaintEvent*) {
+void WFActivityGlyphText::paintEvent(QPaintEvent *) {
     QPainter p(this);
     paint(p, QRectF(rect()).center(), emoji_, fontSize_);
 }
 
 // ---- WFMedallion ----
 
-WFMedallion::WFMedallion(const Look& look, QWidget* parent) : QWidget(parent), look_(look) {
+WFMedallion::WFMedallion(const Look &look, QWidget *parent) : QWidget(parent), look_(look) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
 }
 
-void WFMedallion::setLook(const Look& look) {
+void WFMedallion::setLook(const Look &look) {
     look_ = look;
     setFixedSize(sizeHint());
     update();
@@ -145,13 +145,13 @@ void WFMedallion::setLook(const Look& look) {
 
 QSize WFMedallion::sizeHint() const { return QSize(qCeil(look_.size * 1.45), qCeil(look_.size * 1.45)); }
 
-WFMedallion::Mark WFMedallion::markFor(const Look& s) {
+WFMedallion::Mark WFMedallion::markFor(const Look &s) {
     if (s.symbol) return Mark::Symbol;
     if (s.emoji) return Mark::Emoji;
     return Mark::None;
 }
 
-void WFMedallion::paint(QPainter& p, QPointF c, const Look& s) {
+void WFMedallion::paint(QPainter &p, QPointF c, const Look &s) {
     const qreal size = s.size;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -184,18 +184,18 @@ void WFMedallion::paint(QPainter& p, QPointF c, const Look& s) {
     p.restore();
     // Mark.
     switch (markFor(s)) {
-    case Mark::Symbol:
-        WFSymbol::drawGradient(p, *s.symbol, c, size * 0.42, Qt::white, s.tint);
-        break;
-    case Mark::Emoji:
-        WFActivityGlyphText::paint(p, c, *s.emoji, size * 0.46);
-        break;
-    case Mark::None:
-        break;
+        case Mark::Symbol:
+            WFSymbol::drawGradient(p, *s.symbol, c, size * 0.42, Qt::white, s.tint);
+            break;
+        case Mark::Emoji:
+            WFActivityGlyphText::paint(p, c, *s.emoji, size * 0.46);
+            break;
+        case Mark::None:
+            break;
     }
 }
 
-void WFMedallion::paintEvent(QPaintEvent*) {
+void WFMedallion::paintEvent(QPaintEvent *) {
     QPainter p(this);
     paint(p, QRectF(rect()).center(), look_);
 }

@@ -58,14 +58,14 @@ QFont tracked(QFont f, qreal tracking) {
 QStringList missingFamilies() {
     QStringList missing;
     const QStringList have = QFontDatabase::families();
-    for (const QString& fam : {systemFamily, roundedFamily, emojiFamily, symbolFamily})
+    for (const QString &fam : {systemFamily, roundedFamily, emojiFamily, symbolFamily})
         if (!have.contains(fam)) missing << fam;
     return missing;
 }
 }  // namespace WFFont
 
 namespace WFFont {
-QFont emojiText(const QString& text, qreal size) {
+QFont emojiText(const QString &text, qreal size) {
     bool wide = false;
     for (QChar c : text)
         if (c.unicode() > 0xff) wide = true;

@@ -39,5 +39,5 @@ QStringList missingFamilies();
 namespace WFFont {
 // The font for an activity's emoji text: the colour emoji font first when the text holds
 // anything beyond Latin-1 (an emoji), else the system face (plain letters or digits).
-QFont emojiText(const QString& text, qreal size);
+QFont emojiText(const QString &text, qreal size);
 }  // namespace WFFont

@@ -8,7 +8,7 @@
 
 namespace WFGlow {
 // Columns are summed row by row so the pass walks memory in order.
-void boxBlur(QImage& img, int r) {
+void boxBlur(QImage &img, int r) {
     if (r < 1) return;
     const int w = img.width(), h = img.height(), bpp = img.depth() / 8, n = w * bpp;
     // Division by the box size as a multiply and shift; exact for the sums of up to
@@ -17,7 +17,7 @@ void boxBlur(QImage& img, int r) {
     auto mean = [inv](int sum) { return uchar((quint64(sum) * inv) >> 32); };
     std::vector<int> line(static_cast<size_t>(n));
     for (int y = 0; y < h; ++y) {
-        uchar* row = img.scanLine(y);
+        uchar *row = img.scanLine(y);
         for (int c = 0; c < bpp; ++c) {
             int sum = 0;
             for (int i = -r; i <= r; ++i) sum += row[qBound(0, i, w - 1) * bpp + c];
@@ -30,16 +30,16 @@ void boxBlur(QImage& img, int r) {
     }
     const QImage src = img.copy();
     std::vector<int> sums(static_cast<size_t>(n), 0);
-    int* s = sums.data();
+    int *s = sums.data();
     for (int i = -r; i <= r; ++i) {
-        const uchar* row = src.constScanLine(qBound(0, i, h - 1));
+        const uchar *row = src.constScanLine(qBound(0, i, h - 1));
         for (int x = 0; x < n; ++x) s[x] += row[x];
     }
     for (int y = 0; y < h; ++y) {
-        uchar* out = img.scanLine(y);
+        uchar *out = img.scanLine(y);
         for (int x = 0; x < n; ++x) out[x] = mean(s[x]);
-        const uchar* add = src.constScanLine(qMin(y + r + 1, h - 1));
-        const uchar* sub = src.constScanLine(qMax(y - r, 0));
+        const uchar *add = src.constScanLine(qMin(y + r + 1, h - 1));
+        const uchar *sub = src.constScanLine(qMax(y - r, 0));
         for (int x = 0; x < n; ++x) s[x] += add[x] - sub[x];
     }
 }
@@ -50,12 +50,12 @@ struct Entry {
     QPointF origin;  // image position relative to the shape's bounding-box top-left
 };
 
-QCache<QString, Entry>& cache() {
+QCache<QString, Entry> &cache() {
     static QCache<QString, Entry> c(96);
     return c;
 }
 
-Entry* make(const QPainterPath& shape, const QColor& color, qreal radius) {
+Entry *make(const QPainterPath &shape, const QColor &color, qreal radius) {
     const QRectF b = shape.boundingRect();
     const int pad = int(std::ceil(radius * 1.5)) + 2;
     QImage mask(int(std::ceil(b.width())) + 2 * pad, int(std::ceil(b.height())) + 2 * pad, QImage::Format_Alpha8);
@@ -77,12 +77,12 @@ Entry* make(const QPainterPath& shape, const QColor& color, qreal radius) {
         op.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         op.drawImage(0, 0, mask);
     }
-    auto* e = new Entry{out, QPointF(-pad, -pad)};
+    auto *e = new Entry{out, QPointF(-pad, -pad)};
     return e;
 }
 }  // namespace
 
-void paint(QPainter& p, const QString& key, const QPainterPath& shape, const QColor& color, qreal radius,
+void paint(QPainter &p, const QString &key, const QPainterPath &shape, const QColor &color, qreal radius,
            QPointF offset) {
     if (shape.isEmpty() || color.alpha() == 0) return;
     const QRectF b = shape.boundingRect();
@@ -92,7 +92,7 @@ void paint(QPainter& p, const QString& key, const QPainterPath& shape, const QCo
                              .arg(qRound(b.height() * 4))
                              .arg(qRound(radius * 4))
                              .arg(QString::number(color.rgba64(), 16));
-    Entry* e = cache().object(full);
+    Entry *e = cache().object(full);
     if (!e) {
         // Build relative to the shape's own top-left so a moved shape reuses the image.
         QPainterPath local = shape.translated(-b.topLeft());
@@ -104,14 +104,14 @@ void paint(QPainter& p, const QString& key, const QPainterPath& shape, const QCo
 
 namespace {
 // Halves an image in each direction, each output pixel the mean of a 2 × 2 block.
-QImage halve(const QImage& src) {
+QImage halve(const QImage &src) {
     const int w = src.width(), h = src.height();
     const int hw = qMax(1, w / 2), hh = qMax(1, h / 2);
     QImage out(hw, hh, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < hh; ++y) {
-        const uchar* a = src.constScanLine(qMin(2 * y, h - 1));
-        const uchar* b = src.constScanLine(qMin(2 * y + 1, h - 1));
-        uchar* o = out.scanLine(y);
+        const uchar *a = src.constScanLine(qMin(2 * y, h - 1));
+        const uchar *b = src.constScanLine(qMin(2 * y + 1, h - 1));
+        uchar *o = out.scanLine(y);
         for (int x = 0; x < hw; ++x) {
             const int x0 = qMin(2 * x, w - 1) * 4, x1 = qMin(2 * x + 1, w - 1) * 4;
             for (int c = 0; c < 4; ++c) o[x * 4 + c] = uchar((a[x0 + c] + a[x1 + c] + b[x0 + c] + b[x1 + c] + 2) >> 2);
@@ -121,7 +121,7 @@ QImage halve(const QImage& src) {
 }
 
 // Bilinear resampling to `size` (pixel centres aligned), on premultiplied pixels.
-QImage resample(const QImage& src, QSize size) {
+QImage resample(const QImage &src, QSize size) {
     const int sw = src.width(), sh = src.height(), W = size.width(), H = size.height();
     QImage out(W, H, QImage::Format_ARGB32_Premultiplied);
     // Per output column: the left source column and the weight (0…256) of the right one.
@@ -134,8 +134,8 @@ QImage resample(const QImage& src, QSize size) {
     // Source rows stretched horizontally, kept for the output rows between them.
     std::vector<int> rowA(static_cast<size_t>(W) * 4), rowB(static_cast<size_t>(W) * 4);
     int haveA = -1, haveB = -1;
-    auto stretch = [&](int sy, std::vector<int>& dst) {
-        const uchar* r = src.constScanLine(sy);
+    auto stretch = [&](int sy, std::vector<int> &dst) {
+        const uchar *r = src.constScanLine(sy);
         for (int x = 0; x < W; ++x) {
             const int i = xi[size_t(x)] * 4, f = xf[size_t(x)];
             const int j = f ? i + 4 : i;
@@ -148,20 +148,28 @@ QImage resample(const QImage& src, QSize size) {
         const int y0 = qMin(int(sy), sh - 1), y1 = qMin(y0 + 1, sh - 1);
         const int f = int((sy - y0) * 256 + 0.5);
         if (haveA != y0) {
-            if (haveB == y0) { std::swap(rowA, rowB); std::swap(haveA, haveB); }
-            else { stretch(y0, rowA); haveA = y0; }
+            if (haveB == y0) {
+                std::swap(rowA, rowB);
+                std::swap(haveA, haveB);
+            } else {
+                stretch(y0, rowA);
+                haveA = y0;
+            }
         }
-        if (haveB != y1) { stretch(y1, rowB); haveB = y1; }
-        const int* a = rowA.data();
-        const int* b = rowB.data();
-        uchar* o = out.scanLine(y);
+        if (haveB != y1) {
+            stretch(y1, rowB);
+            haveB = y1;
+        }
+        const int *a = rowA.data();
+        const int *b = rowB.data();
+        uchar *o = out.scanLine(y);
         for (int i = 0; i < n; ++i) o[i] = uchar((a[i] * (256 - f) + b[i] * f + 32768) >> 16);
     }
     return out;
 }
 }  // namespace
 
-void blurImage(QImage& image, qreal radius, QSize size) {
+void blurImage(QImage &image, qreal radius, QSize size) {
     if (radius <= 0 || image.isNull()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -14,7 +14,7 @@ namespace WFGlow {
 // Paints the blurred silhouette of `shape` in `color`, shifted by `offset`. `radius` is the
 // blur radius in pixels. `key` names the shape for the cache (the shape's size, the radius
 // and the colour are added to it), so callers with one look share one image.
-void paint(QPainter& p, const QString& key, const QPainterPath& shape, const QColor& color, qreal radius,
+void paint(QPainter &p, const QString &key, const QPainterPath &shape, const QColor &color, qreal radius,
            QPointF offset = QPointF());
 // Number of images held (for the benchmark and tests of the cache).
 int cachedImages();
@@ -24,8 +24,8 @@ void clearCache();
 namespace WFGlow {
 // Blurs a premultiplied ARGB image in place (three box passes, about a Gaussian of radius).
 // A valid `size` also stretches the result to that size in the same resampling step.
-void blurImage(QImage& image, qreal radius, QSize size = QSize());
+void blurImage(QImage &image, qreal radius, QSize size = QSize());
 // One box pass of radius `r` (edges repeated), rows then columns, over an Alpha8 or a
 // 32-bit ARGB image, each byte of a pixel on its own: the building block of both blurs.
-void boxBlur(QImage& image, int r);
+void boxBlur(QImage &image, int r);
 }  // namespace WFGlow

@@ -19,33 +19,33 @@ public:
     };
 
     void clear() { regions_.clear(); }
-    void add(const QString& name, const QRectF& rect, std::function<void()> action) {
+    void add(const QString &name, const QRectF &rect, std::function<void()> action) {
         regions_.append({name, rect, std::move(action)});
     }
     // Topmost region under the point (the one added last), or none.
-    const Region* at(QPointF p) const {
+    const Region *at(QPointF p) const {
         for (auto it = regions_.crbegin(); it != regions_.crend(); ++it)
             if (it->rect.contains(p)) return &*it;
         return nullptr;
     }
-    std::optional<QRectF> rect(const QString& name) const {
-        for (const Region& r : regions_)
+    std::optional<QRectF> rect(const QString &name) const {
+        for (const Region &r : regions_)
             if (r.name == name) return r.rect;
         return std::nullopt;
     }
     QStringList names() const {
         QStringList out;
-        for (const Region& r : regions_) out << r.name;
+        for (const Region &r : regions_) out << r.name;
         return out;
     }
 
     // Mouse handling: remember the region pressed, fire when released over it.
     void press(QPointF p) {
-        const Region* r = at(p);
+        const Region *r = at(p);
         pressed_ = r ? r->name : QString();
     }
     void release(QPointF p) {
-        const Region* r = at(p);
+        const Region *r = at(p);
         const QString was = pressed_;
         pressed_.clear();
         if (r && !was.isEmpty() && r->name == was && r->action) {

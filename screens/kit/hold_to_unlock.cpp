@@ -10,7 +10,7 @@
 #include <QPainterPath>
 #include <QtMath>
 
-HoldToUnlock::HoldToUnlock(const Clock& clock, std::function<void()> action, const QString& label, QWidget* parent)
+HoldToUnlock::HoldToUnlock(const Clock &clock, std::function<void()> action, const QString &label, QWidget *parent)
     : QWidget(parent), clock_(clock), action_(std::move(action)), label_(label) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
@@ -20,7 +20,7 @@ HoldToUnlock::HoldToUnlock(const Clock& clock, std::function<void()> action, con
 
 QSize HoldToUnlock::sizeHint() const { return QSize(int(fullWidth), int(height)); }
 
-qreal HoldToUnlock::seconds(const QDateTime& since) const {
+qreal HoldToUnlock::seconds(const QDateTime &since) const {
     if (!since.isValid()) return 1e9;
     return since.msecsTo(clock_.now()) / 1000.0;
 }
@@ -47,7 +47,7 @@ void HoldToUnlock::endPress() {
     releasedAt_ = clock_.now();
 }
 
-void HoldToUnlock::mousePressEvent(QMouseEvent* e) {
+void HoldToUnlock::mousePressEvent(QMouseEvent *e) {
     if (e->button() != Qt::LeftButton) return;
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF(rect()), height / 2, height / 2);
@@ -59,7 +59,7 @@ void HoldToUnlock::mousePressEvent(QMouseEvent* e) {
     update();
 }
 
-void HoldToUnlock::mouseMoveEvent(QMouseEvent* e) {
+void HoldToUnlock::mouseMoveEvent(QMouseEvent *e) {
     if (!pressing_) return;
     const QPointF d = e->position() - pressPos_;
     if (std::hypot(d.x(), d.y()) > maxDrift) {
@@ -68,14 +68,14 @@ void HoldToUnlock::mouseMoveEvent(QMouseEvent* e) {
     }
 }
 
-void HoldToUnlock::mouseReleaseEvent(QMouseEvent*) {
+void HoldToUnlock::mouseReleaseEvent(QMouseEvent *) {
     if (!pressing_) return;
     poll();  // a release at or past the full hold still counts
     if (pressing_) endPress();
     update();
 }
 
-void HoldToUnlock::paintEvent(QPaintEvent*) {
+void HoldToUnlock::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, 0, fullWidth, height);

@@ -19,28 +19,28 @@ public:
     static constexpr qreal height = 36.0;
     static constexpr qreal shrinkSeconds = 0.2;
 
-    HoldToUnlock(const Clock& clock, std::function<void()> action,
-                 const QString& label = QStringLiteral("Hold 3s for emergency unlock"), QWidget* parent = nullptr);
+    HoldToUnlock(const Clock &clock, std::function<void()> action,
+                 const QString &label = QStringLiteral("Hold 3s for emergency unlock"), QWidget *parent = nullptr);
 
     bool pressing() const { return pressing_; }
     // The coral fill's width now: grows linearly over the hold, falls back ease-out in 0.2 s.
     qreal fillWidth() const;
-    const QString& label() const { return label_; }
+    const QString &label() const { return label_; }
     QSize sizeHint() const override;
     // Checks the clock: completes a hold that has lasted long enough. Called by the timer.
     void poll();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
     void endPress();
-    qreal seconds(const QDateTime& since) const;
+    qreal seconds(const QDateTime &since) const;
 
-    const Clock& clock_;
+    const Clock &clock_;
     std::function<void()> action_;
     QString label_;
     bool pressing_ = false;

@@ -10,7 +10,7 @@
 namespace WFSymbol {
 namespace {
 // Symbol name -> Material Icons code point (ligature name in the comment).
-const QHash<QString, char32_t>& glyphs() {
+const QHash<QString, char32_t> &glyphs() {
     static const QHash<QString, char32_t> map = {
         {QStringLiteral("sparkles"), 0xe65f},                              // auto_awesome
         {QStringLiteral("arrow.right"), 0xe5c8},                           // arrow_forward
@@ -32,7 +32,7 @@ const QHash<QString, char32_t>& glyphs() {
 }
 
 // Outlines drawn by hand in a unit box from (-0.5,-0.5) to (0.5,0.5).
-QPainterPath handDrawn(const QString& name) {
+QPainterPath handDrawn(const QString &name) {
     QPainterPath u;
     if (name == QLatin1String("sunset.fill")) {
         // Half a sun on the horizon, three rays, and an arrow pointing down under the line.
@@ -64,15 +64,15 @@ QPainterPath handDrawn(const QString& name) {
 }
 }  // namespace
 
-std::optional<char32_t> codePoint(const QString& name) {
+std::optional<char32_t> codePoint(const QString &name) {
     const auto it = glyphs().constFind(name);
     if (it == glyphs().constEnd()) return std::nullopt;
     return *it;
 }
 
-bool known(const QString& name) { return codePoint(name).has_value() || !handDrawn(name).isEmpty(); }
+bool known(const QString &name) { return codePoint(name).has_value() || !handDrawn(name).isEmpty(); }
 
-QPainterPath path(const QString& name, QPointF center, qreal size) {
+QPainterPath path(const QString &name, QPointF center, qreal size) {
     QPainterPath out;
     if (const auto cp = codePoint(name)) {
         const QFont f = WFFont::symbol(size);
@@ -93,15 +93,15 @@ QPainterPath path(const QString& name, QPointF center, qreal size) {
     return t.map(u);
 }
 
-void draw(QPainter& p, const QString& name, QPointF center, qreal size, const QBrush& brush) {
+void draw(QPainter &p, const QString &name, QPointF center, qreal size, const QBrush &brush) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(path(name, center, size), brush);
     p.restore();
 }
 
-void drawGradient(QPainter& p, const QString& name, QPointF center, qreal size, const QColor& top,
-                  const QColor& bottom) {
+void drawGradient(QPainter &p, const QString &name, QPointF center, qreal size, const QColor &top,
+                  const QColor &bottom) {
     const QPainterPath sym = path(name, center, size);
     const QRectF b = sym.boundingRect();
     QLinearGradient g(b.topLeft(), b.bottomLeft());
@@ -113,5 +113,5 @@ void drawGradient(QPainter& p, const QString& name, QPointF center, qreal size, 
     p.restore();
 }
 
-QSizeF extent(const QString& name, qreal size) { return path(name, QPointF(0, 0), size).boundingRect().size(); }
+QSizeF extent(const QString &name, qreal size) { return path(name, QPointF(0, 0), size).boundingRect().size(); }
 }  // namespace WFSymbol

@@ -9,13 +9,13 @@ namespace WFText {
 namespace {
 struct Laid {
     Block block;
-    QList<QString> lines;   // the text of each shown line (the last one elided when cut)
+    QList<QString> lines;  // the text of each shown line (the last one elided when cut)
     QList<qreal> widths;
     qreal lineHeight = 0;
     qreal ascent = 0;
 };
 
-Laid layOut(const QString& text, const QFont& font, qreal width, int maxLines) {
+Laid layOut(const QString &text, const QFont &font, qreal width, int maxLines) {
     Laid out;
     const QFontMetricsF fm(font);
     out.lineHeight = fm.height();
@@ -62,12 +62,12 @@ Laid layOut(const QString& text, const QFont& font, qreal width, int maxLines) {
 }
 }  // namespace
 
-Block measure(const QString& text, const QFont& font, qreal width, int maxLines) {
+Block measure(const QString &text, const QFont &font, qreal width, int maxLines) {
     return layOut(text, font, width, maxLines).block;
 }
 
-Block draw(QPainter& p, QPointF topLeft, qreal width, const QString& text, const QFont& font,
-           const QColor& color, Qt::Alignment align, int maxLines) {
+Block draw(QPainter &p, QPointF topLeft, qreal width, const QString &text, const QFont &font, const QColor &color,
+           Qt::Alignment align, int maxLines) {
     const Laid l = layOut(text, font, width, maxLines);
     const qreal boxW = width > 0 ? width : l.block.width;
     p.save();
@@ -75,20 +75,22 @@ Block draw(QPainter& p, QPointF topLeft, qreal width, const QString& text, const
     p.setPen(color);
     for (int i = 0; i < l.lines.size(); ++i) {
         qreal x = topLeft.x();
-        if (align & Qt::AlignHCenter) x += (boxW - l.widths[i]) / 2.0;
-        else if (align & Qt::AlignRight) x += boxW - l.widths[i];
+        if (align & Qt::AlignHCenter)
+            x += (boxW - l.widths[i]) / 2.0;
+        else if (align & Qt::AlignRight)
+            x += boxW - l.widths[i];
         p.drawText(QPointF(x, topLeft.y() + i * l.lineHeight + l.ascent), l.lines[i]);
     }
     p.restore();
     return l.block;
 }
 
-void drawCentered(QPainter& p, QPointF center, const QString& text, const QFont& font, const QColor& color) {
+void drawCentered(QPainter &p, QPointF center, const QString &text, const QFont &font, const QColor &color) {
     const Laid l = layOut(text, font, 0, 1);
     draw(p, QPointF(center.x() - l.block.width / 2.0, center.y() - l.block.height / 2.0), 0, text, font, color);
 }
 
-QFont shrinkToFit(const QString& text, QFont font, qreal width, int maxLines, qreal minScale) {
+QFont shrinkToFit(const QString &text, QFont font, qreal width, int maxLines, qreal minScale) {
     const int base = font.pixelSize();
     const int lowest = qMax(1, int(std::ceil(base * minScale)));
     for (int px = base; px >= lowest; --px) {
@@ -102,14 +104,14 @@ QFont shrinkToFit(const QString& text, QFont font, qreal width, int maxLines, qr
 
 namespace WFText {
 namespace {
-qreal digitCell(const QFontMetricsF& fm) {
+qreal digitCell(const QFontMetricsF &fm) {
     qreal w = 0;
     for (char c = '0'; c <= '9'; ++c) w = qMax(w, fm.horizontalAdvance(QLatin1Char(c)));
     return w;
 }
 }  // namespace
 
-qreal tabularWidth(const QString& text, const QFont& font) {
+qreal tabularWidth(const QString &text, const QFont &font) {
     const QFontMetricsF fm(font);
     const qreal cell = digitCell(fm);
     qreal w = 0;
@@ -117,7 +119,7 @@ qreal tabularWidth(const QString& text, const QFont& font) {
     return w;
 }
 
-void drawTabular(QPainter& p, QPointF topLeft, const QString& text, const QFont& font, const QColor& color) {
+void drawTabular(QPainter &p, QPointF topLeft, const QString &text, const QFont &font, const QColor &color) {
     const QFontMetricsF fm(font);
     const qreal cell = digitCell(fm);
     p.save();

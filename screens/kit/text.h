@@ -19,20 +19,20 @@ struct Block {
 
 // `width` <= 0 lays the text out on one unbounded line. `maxLines` 0 means no limit;
 // otherwise the last allowed line ends in an ellipsis when text is left over.
-Block measure(const QString& text, const QFont& font, qreal width = 0, int maxLines = 0);
+Block measure(const QString &text, const QFont &font, qreal width = 0, int maxLines = 0);
 // Draws the text with its top-left corner of the layout box at `topLeft`; each line is
 // aligned inside the box's width by `align` (left, centre or right).
-Block draw(QPainter& p, QPointF topLeft, qreal width, const QString& text, const QFont& font,
-           const QColor& color, Qt::Alignment align = Qt::AlignLeft, int maxLines = 0);
+Block draw(QPainter &p, QPointF topLeft, qreal width, const QString &text, const QFont &font, const QColor &color,
+           Qt::Alignment align = Qt::AlignLeft, int maxLines = 0);
 // Draws one line centred on `center`.
-void drawCentered(QPainter& p, QPointF center, const QString& text, const QFont& font, const QColor& color);
+void drawCentered(QPainter &p, QPointF center, const QString &text, const QFont &font, const QColor &color);
 // The font shrunk, down to `minScale` of its size, until the text fits `maxLines` lines of `width`.
-QFont shrinkToFit(const QString& text, QFont font, qreal width, int maxLines, qreal minScale);
+QFont shrinkToFit(const QString &text, QFont font, qreal width, int maxLines, qreal minScale);
 }  // namespace WFText
 
 namespace WFText {
 // Width of `text` with every digit set in a cell as wide as the widest digit.
-qreal tabularWidth(const QString& text, const QFont& font);
+qreal tabularWidth(const QString &text, const QFont &font);
 // Draws `text` that way, its top-left at `topLeft`.
-void drawTabular(QPainter& p, QPointF topLeft, const QString& text, const QFont& font, const QColor& color);
+void drawTabular(QPainter &p, QPointF topLeft, const QString &text, const QFont &font, const QColor &color);
 }  // namespace WFText

@@ -19,18 +19,18 @@ inline const QColor coral = QColor::fromRgbF(1.000f, 0.478f, 0.349f);
 inline const QColor violet = QColor::fromRgbF(0.714f, 0.518f, 1.000f);
 
 // The colour at the given opacity (0…1), multiplied into its own alpha.
-QColor alpha(const QColor& c, qreal opacity);
+QColor alpha(const QColor &c, qreal opacity);
 // White at the given opacity.
 QColor white(qreal opacity);
 
 // Card outline: white 0.15 at the top edge of `r` to white 0.04 at its bottom.
-QLinearGradient borderGradient(const QRectF& r);
+QLinearGradient borderGradient(const QRectF &r);
 }  // namespace WFTheme
 
 // Module colours of the break screens.
-const QColor& bgWork();
-const QColor& accent();  // the model's accent colour
-const QColor& warm();    // the model's warm colour
+const QColor &bgWork();
+const QColor &accent();  // the model's accent colour
+const QColor &warm();    // the model's warm colour
 
 // The ten category colours, in the order the model's category tint picks from.
-const QList<QColor>& sliceColors();
+const QList<QColor> &sliceColors();

@@ -19,7 +19,7 @@
 #include <memory>
 
 namespace {
-void complain(const QString& message) { std::fprintf(stderr, "wrenfield: %s\n", qPrintable(message)); }
+void complain(const QString &message) { std::fprintf(stderr, "wrenfield: %s\n", qPrintable(message)); }
 
 // "Now" for the whole snapshot: every view draws the same instant.
 class FixedClock final : public Clock {
@@ -34,22 +34,23 @@ private:
 // The snapshot books nothing in a calendar.
 class NoDing final : public DingPort {
 public:
-    void cancel(const std::optional<QString>&) override {}
-    void endEvent(const std::optional<QString>&) override {}
+    void cancel(const std::optional<QString> &) override {}
+    void endEvent(const std::optional<QString> &) override {}
 };
 
 // The wheel scenes: the wheel over a dark green gradient, in white.
 class SpinScene : public QWidget {
 public:
-    SpinScene(Brain& b, AppActions& app, const Clock& clock) {
-        auto* spin = new SpinView(b, app, clock, [] {}, this);
+    SpinScene(Brain &b, AppActions &app, const Clock &clock) {
+        auto *spin = new SpinView(
+            b, app, clock, [] {}, this);
         spin->setForeground(Qt::white);
         view_ = spin;
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { view_->setGeometry(rect()); }
-    void paintEvent(QPaintEvent*) override {
+    void resizeEvent(QResizeEvent *) override { view_->setGeometry(rect()); }
+    void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         QLinearGradient g(0, 0, 0, height());
         g.setColorAt(0, bgWork());
@@ -58,7 +59,7 @@ protected:
     }
 
 private:
-    QWidget* view_;
+    QWidget *view_;
 };
 
 const QString kSampleBrief = QStringLiteral(
@@ -78,16 +79,16 @@ const QString kSampleBrief = QStringLiteral(
     "- **Begin anywhere**\n");
 
 // The staging every scene shares. False when the catalog has no activity to stage with.
-bool stageCommon(Brain& b, const QDateTime& now, QList<Activity>& rooms, Activity& featured, QString* error) {
+bool stageCommon(Brain &b, const QDateTime &now, QList<Activity> &rooms, Activity &featured, QString *error) {
     const Catalog cat = b.catalog();
     if (cat.activities.isEmpty()) {
         *error = QStringLiteral("the activity catalog has no activities, so there is nothing to show");
         return false;
     }
-    for (const Activity& a : cat.activities)
+    for (const Activity &a : cat.activities)
         if (Engine::isRoom(a)) rooms << a;
     featured = cat.activities.first();
-    for (const Activity& a : cat.activities)
+    for (const Activity &a : cat.activities)
         if (a.category == QLatin1String("outdoors")) {
             featured = a;
             break;
@@ -106,7 +107,7 @@ bool stageCommon(Brain& b, const QDateTime& now, QList<Activity>& rooms, Activit
             d.mess = mess[i];
             sample << d;
         }
-        auto noted = [&](const Activity& a, qint64 secondsAgo, const QString& note) {
+        auto noted = [&](const Activity &a, qint64 secondsAgo, const QString &note) {
             Done d;
             d.id = a.id;
             d.category = a.category;
@@ -116,9 +117,8 @@ bool stageCommon(Brain& b, const QDateTime& now, QList<Activity>& rooms, Activit
             sample << d;
         };
         noted(featured, 5400, QStringLiteral("Loop around the block"));
-        noted(cat.activities.size() >= 3 ? cat.activities[2] : cat.activities.last(), 1800,
-              QStringLiteral("Good one"));
-        std::stable_sort(sample.begin(), sample.end(), [](const Done& x, const Done& y) { return x.at < y.at; });
+        noted(cat.activities.size() >= 3 ? cat.activities[2] : cat.activities.last(), 1800, QStringLiteral("Good one"));
+        std::stable_sort(sample.begin(), sample.end(), [](const Done &x, const Done &y) { return x.at < y.at; });
         b.setHistory(sample);  // in memory only
     }
     b.loadBriefing();
@@ -130,14 +130,14 @@ bool stageCommon(Brain& b, const QDateTime& now, QList<Activity>& rooms, Activit
         third.title = QStringLiteral("Book the team lunch");
         third.isDone = true;
         third.completedAt = now;
-        for (DailyTodo* t : {&first, &second, &third}) t->createdAt = now;
+        for (DailyTodo *t : {&first, &second, &third}) t->createdAt = now;
         b.setTodos({first, second, third});  // in memory only
     }
     if (!b.briefing()) b.setBriefing(kSampleBrief);
     return true;
 }
 
-void stageWheel(Brain& b, const QString& scene, const QDateTime& now) {
+void stageWheel(Brain &b, const QString &scene, const QDateTime &now) {
     const Catalog cat = b.catalog();
     b.setStage(Stage::choosing);
     b.setRerolls(2);
@@ -145,7 +145,7 @@ void stageWheel(Brain& b, const QString& scene, const QDateTime& now) {
     std::shuffle(pool.begin(), pool.end(), *QRandomGenerator::global());
     pool = pool.mid(0, scene == QLatin1String("spin-small") ? 2 : 14);
     if (scene == QLatin1String("spin-rare")) {
-        for (const Activity& a : cat.activities)
+        for (const Activity &a : cat.activities)
             if (a.weight <= 1.5 && !Engine::isRoom(a)) {
                 pool[pool.size() < 5 ? pool.size() - 1 : 4] = a;
                 break;
@@ -159,9 +159,8 @@ void stageWheel(Brain& b, const QString& scene, const QDateTime& now) {
         b.setAct(std::nullopt);
         return;
     }
-    const QMap<QString, double> caught{{QStringLiteral("spin-fast"), 0.25},
-                                       {QStringLiteral("spin-mid"), 1.6},
-                                       {QStringLiteral("spin-slow"), 3.3}};
+    const QMap<QString, double> caught{
+        {QStringLiteral("spin-fast"), 0.25}, {QStringLiteral("spin-mid"), 1.6}, {QStringLiteral("spin-slow"), 3.3}};
     if (caught.contains(scene)) {
         b.setReelAnim(Brain::ReelAnim{0, target, now.addMSecs(-qint64(caught[scene] * 1000)), 4.0});
         b.setSpinning(true);
@@ -177,7 +176,7 @@ void stageWheel(Brain& b, const QString& scene, const QDateTime& now) {
     b.setCelebrating(true);
 }
 
-bool writePng(const QImage& image, const QString& path, QString* error) {
+bool writePng(const QImage &image, const QString &path, QString *error) {
     QImageWriter writer(path, "png");
     if (!writer.write(image)) {
         *error = QStringLiteral("could not write %1: %2").arg(path, writer.errorString());
@@ -188,15 +187,15 @@ bool writePng(const QImage& image, const QString& path, QString* error) {
 }  // namespace
 
 namespace Snapshot {
-bool requested(const QStringList& args) {
+bool requested(const QStringList &args) {
     const qsizetype i = args.indexOf(QStringLiteral("--snapshot"));
     return i >= 0 && args.size() - i - 1 >= 2;
 }
 
-QSize parseSize(const std::optional<QString>& arg) {
+QSize parseSize(const std::optional<QString> &arg) {
     if (!arg) return defaultSize;
     QList<double> nums;
-    for (const QString& piece : arg->split(QLatin1Char('x'), Qt::SkipEmptyParts)) {
+    for (const QString &piece : arg->split(QLatin1Char('x'), Qt::SkipEmptyParts)) {
         bool ok = false;
         const double v = piece.toDouble(&ok);
         if (ok) nums << v;
@@ -205,7 +204,7 @@ QSize parseSize(const std::optional<QString>& arg) {
     return QSize(qRound(nums[0]), qRound(nums[1]));
 }
 
-std::optional<Request> parse(const QStringList& args) {
+std::optional<Request> parse(const QStringList &args) {
     if (!requested(args)) return std::nullopt;
     const qsizetype i = args.indexOf(QStringLiteral("--snapshot"));
     Request r;
@@ -215,14 +214,14 @@ std::optional<Request> parse(const QStringList& args) {
     return r;
 }
 
-bool built(const QString& scene) {
+bool built(const QString &scene) {
     return scene.startsWith(QLatin1String("spin")) || scene == QLatin1String("pick") ||
-           scene == QLatin1String("break") || scene == QLatin1String("done") ||
-           scene == QLatin1String("done-chore") || scene == QLatin1String("warning");
+           scene == QLatin1String("break") || scene == QLatin1String("done") || scene == QLatin1String("done-chore") ||
+           scene == QLatin1String("warning");
 }
 
-QImage render(const Request& req, Brain& b, AppActions& app, QString* error, const OtherScenes& others) {
-    const QString& scene = req.scene;
+QImage render(const Request &req, Brain &b, AppActions &app, QString *error, const OtherScenes &others) {
+    const QString &scene = req.scene;
     if (scene == QLatin1String("warning")) {
         if (!others.warning) *error = QStringLiteral("the warning card was not handed in");
         return others.warning ? others.warning() : QImage();
@@ -237,8 +236,8 @@ QImage render(const Request& req, Brain& b, AppActions& app, QString* error, con
     if (!stageCommon(b, now, rooms, featured, error)) return {};
     // The views read time from the model's clock through this adapter.
     struct ModelClock final : Clock {
-        const Brain& b;
-        explicit ModelClock(const Brain& brain) : b(brain) {}
+        const Brain &b;
+        explicit ModelClock(const Brain &brain) : b(brain) {}
         QDateTime now() const override { return b.now(); }
     } clock(b);
 
@@ -278,8 +277,8 @@ QImage render(const Request& req, Brain& b, AppActions& app, QString* error, con
     return image;
 }
 
-int run(const QStringList& args, const QString& appDir, DefaultsStore& defaults, double unit,
-        const OtherScenes& others) {
+int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults, double unit,
+        const OtherScenes &others) {
     const auto req = parse(args);
     if (!req) {
         complain(QStringLiteral("usage: --snapshot SCENE OUT.png [WxH]"));

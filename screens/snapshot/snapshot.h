@@ -23,13 +23,13 @@ struct Request {
 };
 
 // True when "--snapshot" is followed by at least two more arguments.
-bool requested(const QStringList& args);
+bool requested(const QStringList &args);
 // The scene, path and size after the first "--snapshot"; absent unless requested().
-std::optional<Request> parse(const QStringList& args);
+std::optional<Request> parse(const QStringList &args);
 // "WxH" with a lower-case x: exactly two numbers give the size, anything else the default.
-QSize parseSize(const std::optional<QString>& arg);
+QSize parseSize(const std::optional<QString> &arg);
 // Whether this build can render the scene (the others say "scene not built yet").
-bool built(const QString& scene);
+bool built(const QString &scene);
 
 // The scenes other layers draw, handed in by the program.
 struct OtherScenes {
@@ -38,11 +38,11 @@ struct OtherScenes {
 
 // Stages `b` for the scene (sample history, to-dos and brief where empty, then the
 // scene's state) and renders it. A null image with `error` set when it cannot.
-QImage render(const Request& request, Brain& b, AppActions& app, QString* error, const OtherScenes& others = {});
+QImage render(const Request &request, Brain &b, AppActions &app, QString *error, const OtherScenes &others = {});
 
 // The whole mode, in a running QApplication: opens the day model on `appDir` with
 // `defaults` (an in-memory copy, so nothing is written back), renders and writes the PNG.
 // Returns the exit status: 0 when the image was written; otherwise the reason is on stderr.
-int run(const QStringList& args, const QString& appDir, DefaultsStore& defaults, double unit,
-        const OtherScenes& others = {});
+int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults, double unit,
+        const OtherScenes &others = {});
 }  // namespace Snapshot

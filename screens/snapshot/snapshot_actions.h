@@ -8,16 +8,16 @@
 
 class SnapshotActions final : public AppActions {
 public:
-    explicit SnapshotActions(Brain& b) : b_(b) {}
-    const Brain& brain() const override { return b_; }
-    DayEditor& dayEditor() override { return b_; }
+    explicit SnapshotActions(Brain &b) : b_(b) {}
+    const Brain &brain() const override { return b_; }
+    DayEditor &dayEditor() override { return b_; }
     QStringList calls;
 
     void startWork() override { calls << QStringLiteral("startWork"); }
     void pauseWork() override { calls << QStringLiteral("pauseWork"); }
     void reset() override { calls << QStringLiteral("reset"); }
     void toggleWorkMode() override { calls << QStringLiteral("toggleWorkMode"); }
-    void setWorkMode(const QString&) override { calls << QStringLiteral("setWorkMode"); }
+    void setWorkMode(const QString &) override { calls << QStringLiteral("setWorkMode"); }
     void breakNow() override { calls << QStringLiteral("breakNow"); }
     void spin(bool) override { calls << QStringLiteral("spin"); }
     void alreadyDone() override { calls << QStringLiteral("alreadyDone"); }
@@ -49,5 +49,5 @@ public:
     void pasteBrief() override { calls << QStringLiteral("pasteBrief"); }
 
 private:
-    Brain& b_;
+    Brain &b_;
 };

@@ -56,7 +56,8 @@ TEST(AgentRunwayState, RoundTripAndOptionalReason) {
 }
 
 TEST(AgentRunwayState, RequiredMembersAndTypes) {
-    const char *good = R"({"status":"idle","activeAgents":[],"estimatedRunwayMinutes":25,"updatedAt":"2026-03-09T08:00:00Z"})";
+    const char *good =
+        R"({"status":"idle","activeAgents":[],"estimatedRunwayMinutes":25,"updatedAt":"2026-03-09T08:00:00Z"})";
     ASSERT_TRUE(AgentRunwayState::fromJson(parse(good)));
     for (const char *key : {"status", "activeAgents", "estimatedRunwayMinutes", "updatedAt"}) {
         QJsonObject o = parse(good);
@@ -93,12 +94,12 @@ TEST(MicrowaveISO, ReadsInternetDateTimesAndRefusesOthers) {
 TEST(MicrowaveISO, WritesWholeSecondsInUtc) {
     const QDateTime t = utc(2025, 3, 14, 9, 26, 53, 870);
     EXPECT_EQ(MicrowaveISO::formatDate(t), QStringLiteral("2025-03-14T09:26:53Z"));
-    EXPECT_EQ(MicrowaveISO::formatDate(t.toTimeZone(QTimeZone("Asia/Tokyo"))),
-              QStringLiteral("2025-03-14T09:26:53Z"));
+    EXPECT_EQ(MicrowaveISO::formatDate(t.toTimeZone(QTimeZone("Asia/Tokyo"))), QStringLiteral("2025-03-14T09:26:53Z"));
 }
 
 TEST(RunwayOverride, EveryMemberRequired) {
-    const char *good = R"({"agent":"codex","reason":"batch run","createdAt":"2026-03-09T08:00:00Z","expiresAt":"2026-03-09T09:00:00.5Z"})";
+    const char *good =
+        R"({"agent":"codex","reason":"batch run","createdAt":"2026-03-09T08:00:00Z","expiresAt":"2026-03-09T09:00:00.5Z"})";
     auto r = RunwayOverride::fromJson(parse(good));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->agent, QStringLiteral("codex"));

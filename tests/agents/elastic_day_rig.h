@@ -13,7 +13,8 @@
 #include <functional>
 #include <memory>
 
-inline const QByteArray kToolUse = R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"Bash"}]}})" "\n";
+inline const QByteArray kToolUse = R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"Bash"}]}})"
+                                   "\n";
 
 // The whole-day rig with the real agent watcher in place of the fake one, a
 // random source that always says 0, the morning done and the program launched.
@@ -53,8 +54,8 @@ struct ElasticDay : DayRig {
 
     // Runs the day for up to `seconds` in half-second ticks, the agent writing
     // its transcript every 10 s; stops early once `until` holds.
-    void agentWorks(double seconds, const std::function<void()> &write,
-                    const std::function<bool()> &until = [] { return false; }) {
+    void agentWorks(
+        double seconds, const std::function<void()> &write, const std::function<bool()> &until = [] { return false; }) {
         for (int tick = 0; tick < int(seconds * 2) && !until(); ++tick) {
             if (tick % 20 == 0) {
                 home.now = clock.now();
@@ -64,4 +65,3 @@ struct ElasticDay : DayRig {
         }
     }
 };
-

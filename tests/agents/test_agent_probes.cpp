@@ -8,12 +8,16 @@
 
 namespace {
 
-const QByteArray kText = R"({"type":"assistant","message":{"content":[{"type":"text","text":"Done."}]}})" "\n";
-const QByteArray kToolUse = R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"Bash"}]}})" "\n";
-const QByteArray kEndTurn = R"({"type":"assistant","message":{"stop_reason":"end_turn"}})" "\n";
+const QByteArray kText = R"({"type":"assistant","message":{"content":[{"type":"text","text":"Done."}]}})"
+                         "\n";
+const QByteArray kToolUse = R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"Bash"}]}})"
+                            "\n";
+const QByteArray kEndTurn = R"({"type":"assistant","message":{"stop_reason":"end_turn"}})"
+                            "\n";
 
 QByteArray overrideJson(const QDateTime &expires) {
-    return QByteArray(R"({"agent":"codex","reason":"Refactor in flight","createdAt":"2026-12-14T11:00:00Z","expiresAt":")") +
+    return QByteArray(
+               R"({"agent":"codex","reason":"Refactor in flight","createdAt":"2026-12-14T11:00:00Z","expiresAt":")") +
            expires.toString(Qt::ISODate).toUtf8() + "\"}";
 }
 
@@ -67,7 +71,10 @@ TEST(AgentProbes, ClaudeCodeTranscripts) {
         {"finished turn, 15 s old", "-home-me-proj/a.jsonl", kText + kEndTurn, 15, 2},
         {"finished turn, 25 s old", "-home-me-proj/a.jsonl", kText + kEndTurn, 25, 0},
         {"tool in use, 50 s old", "-home-me-proj/a.jsonl", kText + kToolUse, 50, 1},
-        {"tool result, 50 s old", "-home-me-proj/a.jsonl", kText + R"({"type":"tool_result","x":1})" "\n", 50, 1},
+        {"tool result, 50 s old", "-home-me-proj/a.jsonl",
+         kText + R"({"type":"tool_result","x":1})"
+                 "\n",
+         50, 1},
         {"plain reply, 50 s old", "-home-me-proj/a.jsonl", kToolUse + kText, 50, 0},
         {"fresh, 20 s old", "-home-me-proj/a.jsonl", kText, 20, 1},
         {"tool in use, 80 s old", "-home-me-proj/a.jsonl", kToolUse, 80, 0},
@@ -180,7 +187,8 @@ TEST(AgentProbes, RunwayOverrides) {
         MicrowaveWatcher w = makeWatcher(h, c.fallback);
         const AgentRunwayState s = w.pollAgentState(h.now, false);
         if (c.runway) {
-            EXPECT_EQ(s, AgentRunwayState(AgentStatus::cooking, {"codex"}, *c.runway, QString("Refactor in flight"), h.now))
+            EXPECT_EQ(
+                s, AgentRunwayState(AgentStatus::cooking, {"codex"}, *c.runway, QString("Refactor in flight"), h.now))
                 << c.what;
         } else {
             EXPECT_EQ(s.status, AgentStatus::idle) << c.what;

@@ -51,7 +51,8 @@ TEST(ElasticDay, WatchedAgentRunSendsTheUserOnARunwaySizedBreak) {
         EXPECT_EQ(d.brain->agentState().status, AgentStatus::cooking);
         // ...then 90 s of staring bring the warning, 120 s the break.
         const QDateTime staringFrom = d.clock.now();
-        d.agentWorks(200, [&] { c.write(d); }, [&] { return d.brain->stage() == Stage::choosing; });
+        d.agentWorks(
+            200, [&] { c.write(d); }, [&] { return d.brain->stage() == Stage::choosing; });
         EXPECT_GE(staringFrom.secsTo(d.clock.now()), 120);
         EXPECT_LE(staringFrom.secsTo(d.clock.now()), 125);
 

@@ -29,8 +29,8 @@ TEST(ElasticDayUnderX11, RealKeysOpenTheBlockAndWatchingATerminalEndsIt) {
     EXPECT_TRUE(d.brain->openWork());
 
     // Then the user only watches the agent in the terminal.
-    d.agentWorks(200, [&] { d.home.claude("p/s.jsonl", kToolUse, 0); },
-                 [&] { return d.brain->stage() == Stage::choosing; });
+    d.agentWorks(
+        200, [&] { d.home.claude("p/s.jsonl", kToolUse, 0); }, [&] { return d.brain->stage() == Stage::choosing; });
     ASSERT_FALSE(d.panel.shown.isEmpty());
     EXPECT_EQ(d.panel.shown.first(), 30);
     EXPECT_EQ(d.brain->stage(), Stage::choosing);

@@ -76,8 +76,7 @@ TEST(StareMachine, ResetsClearTheStare) {
     for (const Case &c : cases) {
         MicrowaveStateMachine m(at(0));
         const AgentRunwayState state(c.status, {}, 25, std::nullopt, t0);
-        EXPECT_EQ(m.evaluate(at(100), c.mode, c.eligible, c.meeting, state, c.watching),
-                  MicrowaveDecision::idle(0, 0))
+        EXPECT_EQ(m.evaluate(at(100), c.mode, c.eligible, c.meeting, state, c.watching), MicrowaveDecision::idle(0, 0))
             << c.name;
         EXPECT_FALSE(m.stareAnchor) << c.name;
         // The next watching call starts from zero again.

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-
 namespace {
 
 void xdotool(const QStringList &args) {
@@ -40,7 +39,7 @@ TEST(X11Input, CountsKeyPressesOnly) {
     xdotool({"key", "a", "key", "b"});
     EXPECT_EQ(settledCount(*counter, 2), 2u);
     xdotool({"mousemove_relative", "5", "5", "click", "1"});  // pointer input is not counted
-    xdotool({"key", "shift+c"});                               // a chord: two presses
+    xdotool({"key", "shift+c"});                              // a chord: two presses
     EXPECT_EQ(settledCount(*counter, 4), 4u);
 }
 

@@ -33,4 +33,3 @@ inline void activateWindow(const QByteArray &wmClass, std::optional<quint32> pid
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // round trip: the server has it all
     // The window stays: the connection is left open until the process ends.
 }
-

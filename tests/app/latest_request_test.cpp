@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(LatestRequest, OnlyTheNewestTicketIsCurrentUntilSupersededOrTheOwnerGoes)
-{
+TEST(LatestRequest, OnlyTheNewestTicketIsCurrentUntilSupersededOrTheOwnerGoes) {
     auto owner = std::make_unique<LatestRequest>();
     const LatestRequest::Ticket first = owner->next();
     EXPECT_TRUE(first.current());
@@ -23,7 +22,7 @@ TEST(LatestRequest, OnlyTheNewestTicketIsCurrentUntilSupersededOrTheOwnerGoes)
     EXPECT_FALSE(second.current());
     const LatestRequest::Ticket third = owner->next();
     EXPECT_TRUE(third.current());
-    EXPECT_FALSE(second.current()); // a newer request does not bring an old one back
+    EXPECT_FALSE(second.current());  // a newer request does not bring an old one back
 
     owner.reset();
     EXPECT_FALSE(third.current());
@@ -31,14 +30,13 @@ TEST(LatestRequest, OnlyTheNewestTicketIsCurrentUntilSupersededOrTheOwnerGoes)
     EXPECT_FALSE(LatestRequest::Ticket().current());
 }
 
-TEST(LatestRequest, AWrappedAnswerRunsOnlyWhileItsTicketIsCurrent)
-{
+TEST(LatestRequest, AWrappedAnswerRunsOnlyWhileItsTicketIsCurrent) {
     LatestRequest requests;
     std::optional<int> got;
     auto early = LatestRequest::onlyIf(requests.next(), [&](int v) { got = v; });
     auto late = LatestRequest::onlyIf(requests.next(), [&](int v) { got = v; });
 
-    early(1); // overtaken by the later request
+    early(1);  // overtaken by the later request
     EXPECT_FALSE(got);
     late(2);
     EXPECT_EQ(got, 2);
@@ -48,4 +46,4 @@ TEST(LatestRequest, AWrappedAnswerRunsOnlyWhileItsTicketIsCurrent)
     EXPECT_EQ(got, 2);
 }
 
-} // namespace
+}  // namespace

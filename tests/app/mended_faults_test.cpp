@@ -6,23 +6,20 @@
 
 namespace {
 
-void toLandedWheel(DayRig& rig)
-{
+void toLandedWheel(DayRig &rig) {
     rig.app->breakNow();
     rig.run(6);
     ASSERT_EQ(rig.b().stage(), Stage::choosing);
     ASSERT_TRUE(rig.b().act());
 }
 
-void toBreak(DayRig& rig)
-{
+void toBreak(DayRig &rig) {
     toLandedWheel(rig);
     rig.app->goBreak();
     ASSERT_EQ(rig.b().stage(), Stage::onBreak);
 }
 
-TEST(MendedFaults, ABlockRunningPastMidnightRollsOverAtFive)
-{
+TEST(MendedFaults, ABlockRunningPastMidnightRollsOverAtFive) {
     // Elastic: the block does not end by its clock; it started at 23:50 and its
     // end (00:15) falls on the new day.
     DayRig rig(berlin(2026, 12, 14, 23, 50));
@@ -30,7 +27,7 @@ TEST(MendedFaults, ABlockRunningPastMidnightRollsOverAtFive)
     rig.defaults.setInt("work", 25);
     rig.defaults.setBool("eveningLock", false);
     rig.start();
-    rig.b().setOverridden(true); // working after hours on purpose
+    rig.b().setOverridden(true);  // working after hours on purpose
     rig.app->startWork();
     ASSERT_EQ(rig.b().stage(), Stage::working);
     rig.runTo(berlin(2026, 12, 15, 4, 59, 59));
@@ -40,8 +37,7 @@ TEST(MendedFaults, ABlockRunningPastMidnightRollsOverAtFive)
     EXPECT_FALSE(rig.keepAwake.isHeld());
 }
 
-TEST(MendedFaults, AWheelOrCheckInFromAfterMidnightRollsOverAtFive)
-{
+TEST(MendedFaults, AWheelOrCheckInFromAfterMidnightRollsOverAtFive) {
     DayRig rig(berlin(2026, 12, 14, 23, 50));
     rig.classic();
     rig.morningDone();
@@ -50,26 +46,25 @@ TEST(MendedFaults, AWheelOrCheckInFromAfterMidnightRollsOverAtFive)
     rig.start();
     rig.b().setOverridden(true);
     rig.app->startWork();
-    rig.runTo(berlin(2026, 12, 15, 0, 20)); // the wheel opened at 00:15 and waits
+    rig.runTo(berlin(2026, 12, 15, 0, 20));  // the wheel opened at 00:15 and waits
     ASSERT_EQ(rig.b().stage(), Stage::choosing);
     rig.runTo(berlin(2026, 12, 15, 5, 0));
     EXPECT_EQ(rig.b().stage(), Stage::morning);
 }
 
-TEST(MendedFaults, ALandingThatFindsTheStageChangedStopsTheWheel)
-{
+TEST(MendedFaults, ALandingThatFindsTheStageChangedStopsTheWheel) {
     DayRig rig;
     rig.startClassicBlock();
     rig.app->breakNow();
     rig.run(1);
     ASSERT_TRUE(rig.b().spinning());
-    rig.app->snooze(); // the stage moves on while the reel turns
+    rig.app->snooze();  // the stage moves on while the reel turns
     rig.run(5);
     EXPECT_FALSE(rig.b().spinning());
     EXPECT_FALSE(rig.b().reelAnim());
     EXPECT_FALSE(rig.b().act()) << "the landing sets nothing else";
 
-    rig.run(60); // the snoozed minute runs out: a new wheel must spin
+    rig.run(60);  // the snoozed minute runs out: a new wheel must spin
     ASSERT_EQ(rig.b().stage(), Stage::choosing);
     rig.run(6);
     EXPECT_TRUE(rig.b().act());
@@ -77,8 +72,7 @@ TEST(MendedFaults, ALandingThatFindsTheStageChangedStopsTheWheel)
     EXPECT_EQ(rig.b().stage(), Stage::onBreak);
 }
 
-TEST(MendedFaults, OneMoreMinuteWorksOnEveryNewWheelAndAfterAReset)
-{
+TEST(MendedFaults, OneMoreMinuteWorksOnEveryNewWheelAndAfterAReset) {
     DayRig rig;
     rig.startClassicBlock();
     toLandedWheel(rig);
@@ -97,16 +91,14 @@ TEST(MendedFaults, OneMoreMinuteWorksOnEveryNewWheelAndAfterAReset)
     EXPECT_EQ(rig.b().stage(), Stage::working);
 }
 
-TEST(MendedFaults, TakeABreakNowCannotAbandonABreakOrItsCheckIn)
-{
+TEST(MendedFaults, TakeABreakNowCannotAbandonABreakOrItsCheckIn) {
     DayRig rig;
     rig.startClassicBlock();
     toBreak(rig);
     rig.ding.answerReminders();
     const auto reminder = rig.b().reminderID();
     for (Stage at : {Stage::onBreak, Stage::breakDone}) {
-        if (at == Stage::breakDone)
-            rig.app->finishEarly();
+        if (at == Stage::breakDone) rig.app->finishEarly();
         ASSERT_EQ(rig.b().stage(), at);
         rig.app->breakNow();
         EXPECT_EQ(rig.b().stage(), at);
@@ -115,8 +107,7 @@ TEST(MendedFaults, TakeABreakNowCannotAbandonABreakOrItsCheckIn)
     EXPECT_FALSE(rig.ding.reminders.contains(*reminder)) << "finishing early removed the ding; nothing re-booked";
 }
 
-TEST(MendedFaults, ALateReminderAnswerAfterTheFinishIsRemovedNotKept)
-{
+TEST(MendedFaults, ALateReminderAnswerAfterTheFinishIsRemovedNotKept) {
     DayRig rig;
     rig.startClassicBlock();
     toBreak(rig);
@@ -124,20 +115,20 @@ TEST(MendedFaults, ALateReminderAnswerAfterTheFinishIsRemovedNotKept)
     rig.app->finishBreak(true);
     ASSERT_EQ(rig.b().stage(), Stage::working);
 
-    rig.ding.answerReminders(); // the end reminder's answer comes only now
+    rig.ding.answerReminders();  // the end reminder's answer comes only now
     EXPECT_FALSE(rig.b().reminderID());
-    EXPECT_EQ(rig.ding.reminders.size(), 1) << "only the start reminder is left, to be removed 120 s after it was saved";
+    EXPECT_EQ(rig.ding.reminders.size(), 1)
+        << "only the start reminder is left, to be removed 120 s after it was saved";
     EXPECT_EQ(rig.defaults.string("stage").value, "working");
     rig.run(121);
     EXPECT_TRUE(rig.ding.reminders.isEmpty());
 }
 
-TEST(MendedFaults, TheStartReminderStaysTwoMinutesAfterItWasSaved)
-{
+TEST(MendedFaults, TheStartReminderStaysTwoMinutesAfterItWasSaved) {
     DayRig rig;
     rig.startClassicBlock();
     toBreak(rig);
-    rig.run(30); // the answers come late: the two minutes count from the answer
+    rig.run(30);  // the answers come late: the two minutes count from the answer
     rig.ding.answerReminders();
     const QString endDing = *rig.b().reminderID();
     ASSERT_EQ(rig.ding.reminders.size(), 2);
@@ -149,21 +140,19 @@ TEST(MendedFaults, TheStartReminderStaysTwoMinutesAfterItWasSaved)
     EXPECT_EQ(rig.ding.reminders.keys(), QStringList{endDing});
 }
 
-TEST(MendedFaults, AnExtensionBeforeTheFirstAnswerLeavesOneCancellableDing)
-{
+TEST(MendedFaults, AnExtensionBeforeTheFirstAnswerLeavesOneCancellableDing) {
     DayRig rig;
     rig.startClassicBlock();
     toBreak(rig);
     const QDateTime firstEnd = rig.b().endAt();
     rig.app->extendBreak();
     EXPECT_EQ(rig.b().endAt(), firstEnd.addSecs(600));
-    rig.ding.answerReminders(); // start, first end, extended end
+    rig.ding.answerReminders();  // start, first end, extended end
     ASSERT_TRUE(rig.b().reminderID());
     EXPECT_EQ(rig.ding.reminders[*rig.b().reminderID()].at, firstEnd.addSecs(600));
     EXPECT_TRUE(rig.b().dingNote().startsWith(QStringLiteral("➕ Extended. ")));
     int endDings = 0;
-    for (const auto& r : rig.ding.reminders)
-        endDings += r.at >= firstEnd;
+    for (const auto &r : rig.ding.reminders) endDings += r.at >= firstEnd;
     EXPECT_EQ(endDings, 1) << "the first end reminder does not stay behind";
 
     const QString kept = *rig.b().reminderID();
@@ -171,8 +160,7 @@ TEST(MendedFaults, AnExtensionBeforeTheFirstAnswerLeavesOneCancellableDing)
     EXPECT_FALSE(rig.ding.reminders.contains(kept)) << "and the one kept is removed with the break";
 }
 
-TEST(MendedFaults, TheCheckInAndTheUnlockActOnlyWhereTheyBelong)
-{
+TEST(MendedFaults, TheCheckInAndTheUnlockActOnlyWhereTheyBelong) {
     DayRig rig;
     rig.startClassicBlock();
     toBreak(rig);
@@ -181,7 +169,7 @@ TEST(MendedFaults, TheCheckInAndTheUnlockActOnlyWhereTheyBelong)
     const QDateTime end = rig.b().endAt();
     const int sessions = int(rig.b().work().size());
     rig.run(3);
-    rig.app->finishBreak(true); // the double click
+    rig.app->finishBreak(true);  // the double click
     rig.app->unlock();
     EXPECT_EQ(rig.b().stage(), Stage::working);
     EXPECT_EQ(rig.b().endAt(), end);
@@ -190,8 +178,7 @@ TEST(MendedFaults, TheCheckInAndTheUnlockActOnlyWhereTheyBelong)
     EXPECT_EQ(rig.b().history().size(), 1);
 }
 
-TEST(MendedFaults, AMeetingNeverMakesABreakLonger)
-{
+TEST(MendedFaults, AMeetingNeverMakesABreakLonger) {
     const QDateTime t0 = berlin(2026, 12, 14, 10, 0);
     const struct {
         int breakMin;
@@ -199,18 +186,19 @@ TEST(MendedFaults, AMeetingNeverMakesABreakLonger)
         int expectSeconds;
         bool shortened;
     } cases[] = {
-        {25, 26 * 60, 24 * 60, true},  // one minute after the planned end: ends 2 min before it
-        {25, 28 * 60, 25 * 60, false}, // three minutes after: beyond the 120 s look-ahead
-        {25, 4 * 60, 5 * 60, true},    // in four minutes: the five-minute floor
-        {3, 4 * 60, 3 * 60, false},    // a short break is never lengthened to the floor
+        {25, 26 * 60, 24 * 60, true},   // one minute after the planned end: ends 2 min before it
+        {25, 28 * 60, 25 * 60, false},  // three minutes after: beyond the 120 s look-ahead
+        {25, 4 * 60, 5 * 60, true},     // in four minutes: the five-minute floor
+        {3, 4 * 60, 3 * 60, false},     // a short break is never lengthened to the floor
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         DayRig rig(t0);
         rig.defaults.setInt("break", c.breakMin);
         rig.startClassicBlock();
         toLandedWheel(rig);
         const QDateTime start = rig.now();
-        rig.ding.meetings = {{start.addSecs(c.meetingInSeconds), start.addSecs(c.meetingInSeconds + 1800), QString("Sync")}};
+        rig.ding.meetings = {
+            {start.addSecs(c.meetingInSeconds), start.addSecs(c.meetingInSeconds + 1800), QString("Sync")}};
         rig.app->goBreak();
         EXPECT_EQ(start.secsTo(rig.b().endAt()), c.expectSeconds) << c.breakMin << " " << c.meetingInSeconds;
         rig.ding.answerReminders();
@@ -222,4 +210,4 @@ TEST(MendedFaults, AMeetingNeverMakesABreakLonger)
     }
 }
 
-} // namespace
+}  // namespace

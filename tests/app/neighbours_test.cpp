@@ -15,19 +15,16 @@
 
 namespace {
 
-TEST(AppActionsFmt, MinutesAndSecondsRoundedUp)
-{
+TEST(AppActionsFmt, MinutesAndSecondsRoundedUp) {
     const struct {
         double seconds;
-        const char* text;
+        const char *text;
     } cases[] = {{0, "0:00"}, {59.2, "1:00"}, {61, "1:01"}, {-5, "0:00"}, {3600, "60:00"}, {0.001, "0:01"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(AppActions::fmt(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+    for (const auto &c : cases) EXPECT_EQ(AppActions::fmt(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
     EXPECT_EQ(AppActions::fmt(std::numeric_limits<double>::quiet_NaN()), "0:00");
 }
 
-TEST(NotBuiltYet, PlaceholdersAnswerAsIfNothingWereThere)
-{
+TEST(NotBuiltYet, PlaceholdersAnswerAsIfNothingWereThere) {
     NotBuiltCalendar cal;
     EXPECT_FALSE(cal.accessAsked());
     bool answered = false;
@@ -55,11 +52,10 @@ TEST(NotBuiltYet, PlaceholdersAnswerAsIfNothingWereThere)
     EXPECT_FALSE(overlay.isUp());
 }
 
-TEST(AgentWatcherInterface, ClampsRunwayToTenThroughFortyFive)
-{
+TEST(AgentWatcherInterface, ClampsRunwayToTenThroughFortyFive) {
     EXPECT_EQ(AgentWatcher::clampRunway(3), 10);
     EXPECT_EQ(AgentWatcher::clampRunway(25), 25);
     EXPECT_EQ(AgentWatcher::clampRunway(90), 45);
 }
 
-} // namespace
+}  // namespace

@@ -6,16 +6,14 @@
 namespace {
 
 // Opens the wheel from the running block and lands it.
-void toLandedWheel(DayRig& rig)
-{
+void toLandedWheel(DayRig &rig) {
     rig.app->breakNow();
     rig.run(6);
     ASSERT_TRUE(rig.b().act());
     ASSERT_FALSE(rig.b().spinning());
 }
 
-TEST(Restore, ARestartDuringABreakBringsBackTheCountdownWithItsEnd)
-{
+TEST(Restore, ARestartDuringABreakBringsBackTheCountdownWithItsEnd) {
     DayRig rig;
     rig.startClassicBlock();
     toLandedWheel(rig);
@@ -41,8 +39,7 @@ TEST(Restore, ARestartDuringABreakBringsBackTheCountdownWithItsEnd)
     EXPECT_EQ(rig.sounds.count("Hero"), hero + 1);
 }
 
-TEST(Restore, ABreakThatEndedWhileTheProgramWasDownComesBackAsItsCheckIn)
-{
+TEST(Restore, ABreakThatEndedWhileTheProgramWasDownComesBackAsItsCheckIn) {
     DayRig rig;
     rig.startClassicBlock();
     toLandedWheel(rig);
@@ -62,8 +59,7 @@ TEST(Restore, ABreakThatEndedWhileTheProgramWasDownComesBackAsItsCheckIn)
     EXPECT_NEAR(*rig.b().history().last().mins, 25, 0.01) << "minutes up to the planned end, not the restart";
 }
 
-TEST(Restore, ARestartDuringAPausedBlockKeepsItsTimeAndItsSession)
-{
+TEST(Restore, ARestartDuringAPausedBlockKeepsItsTimeAndItsSession) {
     DayRig rig;
     rig.startClassicBlock();
     rig.run(100);
@@ -87,8 +83,7 @@ TEST(Restore, ARestartDuringAPausedBlockKeepsItsTimeAndItsSession)
     EXPECT_TRUE(rig.keepAwake.isHeld());
 }
 
-TEST(Restore, ARestartDuringARunningBlockReopensASessionWhenNoneIsOpen)
-{
+TEST(Restore, ARestartDuringARunningBlockReopensASessionWhenNoneIsOpen) {
     DayRig rig;
     rig.startClassicBlock();
     const QDateTime end = rig.b().endAt();
@@ -104,9 +99,8 @@ TEST(Restore, ARestartDuringARunningBlockReopensASessionWhenNoneIsOpen)
     EXPECT_TRUE(rig.keepAwake.isHeld());
 }
 
-TEST(Restore, AWheelOrEveningStageComesBackAsWorkReadyAndTheTickDecidesAgain)
-{
-    DayRig rig(berlin(2026, 12, 14, 18, 0)); // Monday evening, after the workday
+TEST(Restore, AWheelOrEveningStageComesBackAsWorkReadyAndTheTickDecidesAgain) {
+    DayRig rig(berlin(2026, 12, 14, 18, 0));  // Monday evening, after the workday
     rig.morningDone();
     rig.start();
     rig.run(1);
@@ -120,4 +114,4 @@ TEST(Restore, AWheelOrEveningStageComesBackAsWorkReadyAndTheTickDecidesAgain)
     EXPECT_EQ(rig.b().stage(), Stage::evening);
 }
 
-} // namespace
+}  // namespace

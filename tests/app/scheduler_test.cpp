@@ -10,22 +10,19 @@
 
 namespace {
 
-TEST(FakeScheduler, RunsJobsInDueOrderWithTheClockAtEachDueTime)
-{
+TEST(FakeScheduler, RunsJobsInDueOrderWithTheClockAtEachDueTime) {
     ManualClock clock;
     FakeScheduler s(clock);
     const QDateTime t0 = clock.now();
     QStringList ran;
     QList<qint64> at;
-    auto note = [&](const char* name) {
-        return [&, name] { ran << name, at << t0.msecsTo(clock.now()); };
-    };
+    auto note = [&](const char *name) { return [&, name] { ran << name, at << t0.msecsTo(clock.now()); }; };
     s.after(2.0, note("b"));
     s.after(0.7, note("a"));
-    s.after(2.0, note("b2")); // same instant: order of scheduling
+    s.after(2.0, note("b2"));  // same instant: order of scheduling
     const auto gone = s.after(1.0, note("cancelled"));
     s.cancel(gone);
-    s.cancel(gone); // twice, and an unknown id, do nothing
+    s.cancel(gone);  // twice, and an unknown id, do nothing
     s.cancel(999);
 
     s.advance(1.9);
@@ -38,18 +35,15 @@ TEST(FakeScheduler, RunsJobsInDueOrderWithTheClockAtEachDueTime)
     EXPECT_EQ(s.pending(), 0);
 }
 
-TEST(FakeScheduler, RepeatsUntilCancelledAndRunsWorkScheduledByAJob)
-{
+TEST(FakeScheduler, RepeatsUntilCancelledAndRunsWorkScheduledByAJob) {
     ManualClock clock;
     FakeScheduler s(clock);
     int ticks = 0;
     QStringList ran;
     Scheduler::JobId tick = 0;
     tick = s.every(0.5, [&] {
-        if (++ticks == 3)
-            s.after(0, [&] { ran << "from tick 3"; });
-        if (ticks == 6)
-            s.cancel(tick); // a repeating job may cancel itself
+        if (++ticks == 3) s.after(0, [&] { ran << "from tick 3"; });
+        if (ticks == 6) s.cancel(tick);  // a repeating job may cancel itself
     });
     s.advance(10);
     EXPECT_EQ(ticks, 6);
@@ -57,11 +51,10 @@ TEST(FakeScheduler, RepeatsUntilCancelledAndRunsWorkScheduledByAJob)
     EXPECT_EQ(s.pending(), 0);
 }
 
-TEST(QtScheduler, RunsOnceAndRepeatsOnTheEventLoop)
-{
+TEST(QtScheduler, RunsOnceAndRepeatsOnTheEventLoop) {
     int argc = 1;
     char name[] = "scheduler_test";
-    char* argv[] = {name, nullptr};
+    char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     QtScheduler s;
     QEventLoop loop;
@@ -78,7 +71,7 @@ TEST(QtScheduler, RunsOnceAndRepeatsOnTheEventLoop)
     });
     QElapsedTimer guard;
     guard.start();
-    s.after(5, [&] { loop.quit(); }); // never hang the suite
+    s.after(5, [&] { loop.quit(); });  // never hang the suite
     loop.exec();
     EXPECT_EQ(once, 1);
     EXPECT_EQ(cancelled, 0);
@@ -86,4 +79,4 @@ TEST(QtScheduler, RunsOnceAndRepeatsOnTheEventLoop)
     EXPECT_LT(guard.elapsed(), 4000);
 }
 
-} // namespace
+}  // namespace

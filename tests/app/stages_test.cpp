@@ -5,14 +5,13 @@
 
 namespace {
 
-TEST(Stages, EveningScreenAtTheEndHourOnlyWhenSwitchedOnAndSetUp)
-{
+TEST(Stages, EveningScreenAtTheEndHourOnlyWhenSwitchedOnAndSetUp) {
     const struct {
         bool eveningLock;
         bool setupDone;
         bool comes;
     } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         DayRig rig(berlin(2026, 12, 14, 16, 59, 58));
         rig.defaults.setBool("eveningLock", c.eveningLock);
         rig.defaults.setBool("setupDone", c.setupDone);
@@ -27,16 +26,14 @@ TEST(Stages, EveningScreenAtTheEndHourOnlyWhenSwitchedOnAndSetUp)
     }
 }
 
-TEST(Stages, NoEveningScreenOnAResetDay)
-{
-    DayRig rig(berlin(2026, 12, 19, 18, 0)); // a Saturday, weekends off
+TEST(Stages, NoEveningScreenOnAResetDay) {
+    DayRig rig(berlin(2026, 12, 19, 18, 0));  // a Saturday, weekends off
     rig.start();
     rig.run(2);
     EXPECT_EQ(rig.b().stage(), Stage::workReady);
 }
 
-TEST(Stages, EmergencyUnlockForTenMinutesAndTheScreenLiftsAtMidnight)
-{
+TEST(Stages, EmergencyUnlockForTenMinutesAndTheScreenLiftsAtMidnight) {
     DayRig rig(berlin(2026, 12, 14, 18, 0));
     rig.morningDone();
     rig.start();
@@ -45,7 +42,7 @@ TEST(Stages, EmergencyUnlockForTenMinutesAndTheScreenLiftsAtMidnight)
     rig.app->eveningUnlock();
     EXPECT_EQ(rig.b().stage(), Stage::workReady);
     EXPECT_FALSE(rig.overlay.up);
-    rig.runTo(berlin(2026, 12, 14, 18, 10, 0)); // unlocked at 18:00:00.5
+    rig.runTo(berlin(2026, 12, 14, 18, 10, 0));  // unlocked at 18:00:00.5
     EXPECT_EQ(rig.b().stage(), Stage::workReady);
     rig.run(0.5);
     EXPECT_EQ(rig.b().stage(), Stage::evening);
@@ -55,8 +52,7 @@ TEST(Stages, EmergencyUnlockForTenMinutesAndTheScreenLiftsAtMidnight)
     EXPECT_FALSE(rig.overlay.up);
 }
 
-TEST(Stages, SendToPhoneKeepsTheEveningAwayUntilTheNextDayStartsEvenOnAClockChangeDay)
-{
+TEST(Stages, SendToPhoneKeepsTheEveningAwayUntilTheNextDayStartsEvenOnAClockChangeDay) {
     // 25 October 2026: the clocks go back, the day has 25 hours. All days are workdays.
     DayRig rig(berlin(2026, 10, 25, 18, 0));
     rig.defaults.setBool("weekendsOff", false);
@@ -75,9 +71,8 @@ TEST(Stages, SendToPhoneKeepsTheEveningAwayUntilTheNextDayStartsEvenOnAClockChan
     EXPECT_EQ(rig.b().stage(), Stage::workReady) << "not back an hour before midnight";
 }
 
-TEST(Stages, PushTitleAndBodyOfADayOffScreen)
-{
-    DayRig rig(berlin(2026, 12, 19, 10, 0)); // Saturday: reset day
+TEST(Stages, PushTitleAndBodyOfADayOffScreen) {
+    DayRig rig(berlin(2026, 12, 19, 10, 0));  // Saturday: reset day
     rig.morningDone();
     rig.start();
     rig.relay.ideas = {{"🌊", "Swim", {}}, {"📚", "Read", {}}, {"🎲", "Games", {}}, {"🍳", "Cook", {}}};
@@ -91,8 +86,7 @@ TEST(Stages, PushTitleAndBodyOfADayOffScreen)
     EXPECT_EQ(rig.relay.pushes[0].route, QStringLiteral("dunlo://fogmap"));
 }
 
-TEST(Stages, WorkAnywayLiftsTheLockForTodayOnly)
-{
+TEST(Stages, WorkAnywayLiftsTheLockForTodayOnly) {
     DayRig rig(berlin(2026, 12, 19, 10, 0));
     rig.morningDone();
     rig.start();
@@ -106,8 +100,7 @@ TEST(Stages, WorkAnywayLiftsTheLockForTodayOnly)
     EXPECT_TRUE(rig.b().lock()) << "the next day the lock applies again";
 }
 
-TEST(Stages, MorningCheckInStartsAtFiveAndStartWorkdayOpensTheWorkspaceWhenItemsAreLeft)
-{
+TEST(Stages, MorningCheckInStartsAtFiveAndStartWorkdayOpensTheWorkspaceWhenItemsAreLeft) {
     for (bool allTicked : {false, true}) {
         DayRig rig(berlin(2026, 12, 14, 4, 59, 59));
         rig.start();
@@ -117,8 +110,7 @@ TEST(Stages, MorningCheckInStartsAtFiveAndStartWorkdayOpensTheWorkspaceWhenItems
         ASSERT_EQ(rig.b().stage(), Stage::morning);
         EXPECT_TRUE(rig.overlay.up);
         QSet<int> all;
-        for (int i = 0; i < rig.b().checklist().size(); ++i)
-            all.insert(i);
+        for (int i = 0; i < rig.b().checklist().size(); ++i) all.insert(i);
         rig.b().setChecks(allTicked ? all : QSet<int>{0});
         rig.windows.calls.clear();
 
@@ -127,18 +119,17 @@ TEST(Stages, MorningCheckInStartsAtFiveAndStartWorkdayOpensTheWorkspaceWhenItems
         EXPECT_EQ(rig.b().stage(), Stage::working);
         EXPECT_FALSE(rig.overlay.up);
         EXPECT_EQ(rig.windows.count("showDash"), allTicked ? 0 : 1);
-        rig.app->morningPassed(); // only from the morning stage
+        rig.app->morningPassed();  // only from the morning stage
         EXPECT_EQ(rig.b().stage(), Stage::working);
     }
 }
 
-TEST(Stages, LookAwayHidesTheMorningScreenForFiveProgramMinutes)
-{
+TEST(Stages, LookAwayHidesTheMorningScreenForFiveProgramMinutes) {
     const struct {
         double unit;
         double away;
     } cases[] = {{60, 300}, {1, 5}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         DayRig rig(berlin(2026, 12, 14, 8, 0));
         rig.start({}, true, c.unit);
         rig.run(0.5);
@@ -154,8 +145,7 @@ TEST(Stages, LookAwayHidesTheMorningScreenForFiveProgramMinutes)
     }
 }
 
-TEST(Stages, APeekKeepsTheBlockAndClosesWhenTheStageMovesOn)
-{
+TEST(Stages, APeekKeepsTheBlockAndClosesWhenTheStageMovesOn) {
     DayRig rig;
     rig.morningDone();
     rig.start();
@@ -172,12 +162,11 @@ TEST(Stages, APeekKeepsTheBlockAndClosesWhenTheStageMovesOn)
     EXPECT_FALSE(rig.b().peek());
     EXPECT_TRUE(rig.overlay.up) << "the wheel stays up";
 
-    rig.app->closePeek(); // nothing open: nothing happens
+    rig.app->closePeek();  // nothing open: nothing happens
     EXPECT_TRUE(rig.overlay.up);
 }
 
-TEST(Stages, PreviewShowsNoTicksAndLeavesTodaysTicksStored)
-{
+TEST(Stages, PreviewShowsNoTicksAndLeavesTodaysTicksStored) {
     DayRig rig;
     rig.morningDone();
     rig.start();
@@ -190,8 +179,7 @@ TEST(Stages, PreviewShowsNoTicksAndLeavesTodaysTicksStored)
     EXPECT_FALSE(rig.overlay.up);
 }
 
-TEST(Stages, ALauncherClickBringsBackTheStagesScreenOrTheWorkspace)
-{
+TEST(Stages, ALauncherClickBringsBackTheStagesScreenOrTheWorkspace) {
     DayRig rig(berlin(2026, 12, 14, 18, 0));
     rig.morningDone();
     rig.start();
@@ -212,8 +200,7 @@ TEST(Stages, ALauncherClickBringsBackTheStagesScreenOrTheWorkspace)
     EXPECT_EQ(rig.windows.calls, QStringList{"showWelcome"});
 }
 
-TEST(Stages, ClosingAnEveningDayOffLetsTheEveningGuardTakeOver)
-{
+TEST(Stages, ClosingAnEveningDayOffLetsTheEveningGuardTakeOver) {
     DayRig rig(berlin(2026, 12, 14, 16, 58));
     rig.startClassicBlock();
     rig.run(301);
@@ -224,4 +211,4 @@ TEST(Stages, ClosingAnEveningDayOffLetsTheEveningGuardTakeOver)
     EXPECT_EQ(rig.b().stage(), Stage::evening);
 }
 
-} // namespace
+}  // namespace

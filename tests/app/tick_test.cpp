@@ -9,13 +9,9 @@ namespace {
 // A whole second W since 1970 that is a multiple of 600, on a Monday morning.
 const qint64 kW0 = berlin(2026, 12, 14, 9, 0).toSecsSinceEpoch();
 
-QDateTime at(qint64 w, int ms = 0)
-{
-    return QDateTime::fromMSecsSinceEpoch(w * 1000 + ms, Qt::UTC);
-}
+QDateTime at(qint64 w, int ms = 0) { return QDateTime::fromMSecsSinceEpoch(w * 1000 + ms, Qt::UTC); }
 
-TEST(Tick, GatedStepsRunOnTheirWholeSeconds)
-{
+TEST(Tick, GatedStepsRunOnTheirWholeSeconds) {
     ASSERT_EQ(kW0 % 600, 0);
     const struct {
         qint64 w;
@@ -32,7 +28,7 @@ TEST(Tick, GatedStepsRunOnTheirWholeSeconds)
         {kW0 + 1, 0, true, {}, 0},
         {kW0 + 599, 999, true, {}, 0},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         DayRig rig(at(c.w, c.ms));
         rig.morningDone();
         rig.make();
@@ -44,25 +40,23 @@ TEST(Tick, GatedStepsRunOnTheirWholeSeconds)
     }
 }
 
-TEST(Tick, TwoCallsInOneSecondRunTheGatedStepsTwiceALateTimerSkipsThem)
-{
+TEST(Tick, TwoCallsInOneSecondRunTheGatedStepsTwiceALateTimerSkipsThem) {
     DayRig rig(at(kW0 - 2, 250));
     rig.make();
     rig.ding.asked = true;
-    for (int ms : {250, 750, 1250, 1750}) // two calls in W0-2, two in W0-1: nothing
+    for (int ms : {250, 750, 1250, 1750})  // two calls in W0-2, two in W0-1: nothing
         rig.clock.set(at(kW0 - 2, ms)), rig.app->tick();
     EXPECT_EQ(rig.brief.count("pickUpSetupFile"), 0);
     rig.clock.set(at(kW0, 100)), rig.app->tick();
     rig.clock.set(at(kW0, 600)), rig.app->tick();
     EXPECT_EQ(rig.brief.count("ensureBriefing"), 2);
     EXPECT_EQ(rig.brief.count("writeContext"), 2);
-    rig.clock.set(at(kW0 + 2, 900)), rig.app->tick(); // late: W0+3 never seen
+    rig.clock.set(at(kW0 + 2, 900)), rig.app->tick();  // late: W0+3 never seen
     rig.clock.set(at(kW0 + 4, 100)), rig.app->tick();
     EXPECT_EQ(rig.brief.count("pickUpSetupFile"), 2);
 }
 
-TEST(Tick, MorningScreenReloadsAMissingBriefEveryFiveSeconds)
-{
+TEST(Tick, MorningScreenReloadsAMissingBriefEveryFiveSeconds) {
     DayRig rig(at(kW0 + 1));
     rig.start();
     rig.run(0.5);
@@ -77,14 +71,13 @@ TEST(Tick, MorningScreenReloadsAMissingBriefEveryFiveSeconds)
     EXPECT_TRUE(rig.b().briefing());
 }
 
-TEST(Tick, RelayStepEveryEightSecondsAtWorkAndFourOnTheBreakSide)
-{
+TEST(Tick, RelayStepEveryEightSecondsAtWorkAndFourOnTheBreakSide) {
     // W mod 32 is 5 at the start, so the steps fall on 5, 13, 21, 29: no full round by the clock.
     DayRig rig(at(kW0 - kW0 % 32 + 5));
     rig.morningDone();
     rig.start();
     rig.run(16.2);
-    EXPECT_EQ(rig.relay.count("pollHead"), 2); // at +0.5 and +8.5
+    EXPECT_EQ(rig.relay.count("pollHead"), 2);  // at +0.5 and +8.5
     EXPECT_EQ(rig.relay.count("sync"), 0);
     const int syncs = rig.relay.count("sync");
     rig.relay.outboxPending = true;
@@ -98,8 +91,7 @@ TEST(Tick, RelayStepEveryEightSecondsAtWorkAndFourOnTheBreakSide)
     EXPECT_EQ(rig.relay.count("sync"), before + 1) << "a moved head asks for a full sync";
 }
 
-TEST(Tick, TheFirstFourSecondsOfEveryThirtyTwoAreAFullSyncRound)
-{
+TEST(Tick, TheFirstFourSecondsOfEveryThirtyTwoAreAFullSyncRound) {
     // Nothing waits in the outbox and the head has not moved: only the clock
     // decides between the full round and the head check.
     const qint64 w32 = kW0 - kW0 % 32;
@@ -107,7 +99,7 @@ TEST(Tick, TheFirstFourSecondsOfEveryThirtyTwoAreAFullSyncRound)
         qint64 w;
         bool full;
     } cases[] = {{w32, true}, {w32 + 3, true}, {w32 + 4, false}, {w32 + 31, false}, {w32 + 32, true}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         DayRig rig(at(c.w, 400));
         rig.morningDone();
         rig.make();
@@ -117,8 +109,7 @@ TEST(Tick, TheFirstFourSecondsOfEveryThirtyTwoAreAFullSyncRound)
     }
 }
 
-TEST(Tick, ClassicBlockEndWaitsForAMeetingAndWarnsOnlyOnce)
-{
+TEST(Tick, ClassicBlockEndWaitsForAMeetingAndWarnsOnlyOnce) {
     DayRig rig(berlin(2026, 12, 14, 10, 0));
     rig.defaults.setInt("work", 25);
     rig.ding.meetings = {{berlin(2026, 12, 14, 10, 0), berlin(2026, 12, 14, 10, 30), QString("Standup")},
@@ -135,14 +126,13 @@ TEST(Tick, ClassicBlockEndWaitsForAMeetingAndWarnsOnlyOnce)
     EXPECT_EQ(rig.sounds.count("Ping"), 1);
 }
 
-TEST(Tick, ClassicWrapUpWarningThreshold)
-{
+TEST(Tick, ClassicWrapUpWarningThreshold) {
     const struct {
         int workMin;
         double unit;
-        double warnAt; // seconds left when "Ping" comes
+        double warnAt;  // seconds left when "Ping" comes
     } cases[] = {{25, 60, 30}, {1, 60, 6}, {5, 1, 0.5}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         DayRig rig;
         rig.classic();
         rig.morningDone();
@@ -157,8 +147,7 @@ TEST(Tick, ClassicWrapUpWarningThreshold)
     }
 }
 
-TEST(Tick, AResetDuringTheWrapUpLetsTheNextBlockWarnAgain)
-{
+TEST(Tick, AResetDuringTheWrapUpLetsTheNextBlockWarnAgain) {
     DayRig rig;
     rig.startClassicBlock();
     rig.runTo(rig.b().endAt().addSecs(-10));
@@ -169,8 +158,7 @@ TEST(Tick, AResetDuringTheWrapUpLetsTheNextBlockWarnAgain)
     EXPECT_EQ(rig.sounds.count("Ping"), 2) << "the new block gives its own wrap-up warning";
 }
 
-TEST(Tick, ABreakEndsWhenExactlyNoTimeIsLeft)
-{
+TEST(Tick, ABreakEndsWhenExactlyNoTimeIsLeft) {
     DayRig rig;
     rig.startClassicBlock();
     rig.app->breakNow();
@@ -188,8 +176,7 @@ TEST(Tick, ABreakEndsWhenExactlyNoTimeIsLeft)
     EXPECT_EQ(rig.sounds.count("Hero"), hero + 1);
 }
 
-TEST(Tick, ClassicBlockEndAfterTheWorkdayShowsTheEveningDayOffButCapacityStillSpins)
-{
+TEST(Tick, ClassicBlockEndAfterTheWorkdayShowsTheEveningDayOffButCapacityStillSpins) {
     DayRig rig(berlin(2026, 12, 14, 16, 58));
     rig.startClassicBlock();
     rig.run(301);
@@ -200,12 +187,11 @@ TEST(Tick, ClassicBlockEndAfterTheWorkdayShowsTheEveningDayOffButCapacityStillSp
     DayRig full(berlin(2026, 12, 14, 12, 0));
     full.defaults.setInt("cap", 1);
     full.startClassicBlock();
-    full.run(301); // one block under the cap of 1: no lock yet while working
+    full.run(301);  // one block under the cap of 1: no lock yet while working
     ASSERT_EQ(full.b().stage(), Stage::choosing);
 }
 
-TEST(Tick, ClassicBlockEndUnderTheEveningLockIgnoresTheMeeting)
-{
+TEST(Tick, ClassicBlockEndUnderTheEveningLockIgnoresTheMeeting) {
     DayRig rig(berlin(2026, 12, 14, 16, 58));
     rig.ding.meetings = {{berlin(2026, 12, 14, 16, 0), berlin(2026, 12, 14, 18, 0), QString("Offsite")}};
     rig.startClassicBlock();
@@ -215,8 +201,7 @@ TEST(Tick, ClassicBlockEndUnderTheEveningLockIgnoresTheMeeting)
     EXPECT_EQ(rig.b().endAt(), end);
 }
 
-TEST(Tick, ElasticTellsTheWatcherAboutTheMeetingAndTheEligibleStage)
-{
+TEST(Tick, ElasticTellsTheWatcherAboutTheMeetingAndTheEligibleStage) {
     DayRig rig(berlin(2026, 12, 14, 10, 0));
     rig.morningDone();
     rig.start();
@@ -234,8 +219,7 @@ TEST(Tick, ElasticTellsTheWatcherAboutTheMeetingAndTheEligibleStage)
     EXPECT_FALSE(rig.watcher.asked.last().eligible) << "the wheel is not a work stage";
 }
 
-TEST(Tick, ElasticSnoozeRunsOutIntoAWheelSizedByTheRunway)
-{
+TEST(Tick, ElasticSnoozeRunsOutIntoAWheelSizedByTheRunway) {
     DayRig rig;
     rig.morningDone();
     rig.start();
@@ -244,7 +228,7 @@ TEST(Tick, ElasticSnoozeRunsOutIntoAWheelSizedByTheRunway)
     rig.run(6);
     rig.app->snooze();
     EXPECT_EQ(rig.b().stage(), Stage::working);
-    rig.watcher.decisions = {MicrowaveDecision::triggerBreak(12, 0)}; // not asked while snoozed
+    rig.watcher.decisions = {MicrowaveDecision::triggerBreak(12, 0)};  // not asked while snoozed
     rig.run(59);
     EXPECT_EQ(rig.b().stage(), Stage::working);
     rig.run(1.5);
@@ -253,8 +237,7 @@ TEST(Tick, ElasticSnoozeRunsOutIntoAWheelSizedByTheRunway)
     EXPECT_FALSE(rig.b().snoozed());
 }
 
-TEST(Tick, DayRolloverFromFive)
-{
+TEST(Tick, DayRolloverFromFive) {
     // Left in stage working yesterday; at 04:59 nothing, at 05:00 the morning check-in.
     DayRig rig(berlin(2026, 12, 14, 16, 0));
     rig.startClassicBlock();
@@ -268,10 +251,9 @@ TEST(Tick, DayRolloverFromFive)
     EXPECT_EQ(rig.defaults.string("stage").value, "workReady") << "the rollover is saved, the morning is not";
 }
 
-TEST(Tick, AnUnansweredCheckInRollsOverButARunningBreakEndsFirst)
-{
+TEST(Tick, AnUnansweredCheckInRollsOverButARunningBreakEndsFirst) {
     DayRig rig(berlin(2026, 12, 14, 16, 0));
-    rig.defaults.setInt("break", 720); // a twelve-hour break
+    rig.defaults.setInt("break", 720);  // a twelve-hour break
     rig.startClassicBlock();
     rig.app->breakNow();
     rig.run(6);
@@ -284,4 +266,4 @@ TEST(Tick, AnUnansweredCheckInRollsOverButARunningBreakEndsFirst)
     EXPECT_EQ(rig.b().stage(), Stage::morning);
 }
 
-} // namespace
+}  // namespace

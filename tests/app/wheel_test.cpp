@@ -5,8 +5,7 @@
 
 namespace {
 
-TEST(WheelButtons, AlreadyDoneLogsASkipAndSpinsAgainAndTheBreakTakenAfterItIsTheOneFinished)
-{
+TEST(WheelButtons, AlreadyDoneLogsASkipAndSpinsAgainAndTheBreakTakenAfterItIsTheOneFinished) {
     DayRig rig;
     rig.startClassicBlock();
     rig.app->breakNow();
@@ -37,8 +36,7 @@ TEST(WheelButtons, AlreadyDoneLogsASkipAndSpinsAgainAndTheBreakTakenAfterItIsThe
     EXPECT_NEAR(*taken.mins, 1.0, 0.01);
 }
 
-TEST(WheelButtons, TwoRerollsThenNoMore)
-{
+TEST(WheelButtons, TwoRerollsThenNoMore) {
     DayRig rig;
     rig.startClassicBlock();
     rig.app->breakNow();
@@ -46,7 +44,7 @@ TEST(WheelButtons, TwoRerollsThenNoMore)
     for (int left : {1, 0}) {
         rig.app->spin(true);
         EXPECT_TRUE(rig.b().spinning());
-        rig.app->spin(true); // a reroll while the reel turns is ignored
+        rig.app->spin(true);  // a reroll while the reel turns is ignored
         EXPECT_EQ(rig.b().rerolls(), left);
         rig.run(6);
         ASSERT_TRUE(rig.b().act());
@@ -57,4 +55,4 @@ TEST(WheelButtons, TwoRerollsThenNoMore)
     EXPECT_EQ(rig.b().act()->id, landed);
 }
 
-} // namespace
+}  // namespace

@@ -8,8 +8,7 @@ namespace {
 
 // From the open wheel to the landed card: the first spin comes 0.7 s after
 // the wheel opens and lands after its 3.6–4.6 s.
-void spinAndLand(DayRig& rig)
-{
+void spinAndLand(DayRig &rig) {
     ASSERT_EQ(rig.b().stage(), Stage::choosing);
     EXPECT_FALSE(rig.b().spinning());
     rig.run(0.6);
@@ -34,8 +33,7 @@ void spinAndLand(DayRig& rig)
 }
 
 // goBreak through the check-in; returns the break's activity id.
-void takeBreakAndCheckIn(DayRig& rig, int expectedMinutes, bool elastic)
-{
+void takeBreakAndCheckIn(DayRig &rig, int expectedMinutes, bool elastic) {
     const QString id = rig.b().act()->id;
     const QDateTime start = rig.now();
     rig.app->goBreak();
@@ -53,7 +51,8 @@ void takeBreakAndCheckIn(DayRig& rig, int expectedMinutes, bool elastic)
     EXPECT_EQ(rig.relay.started, QStringList{id});
     EXPECT_EQ(rig.relay.lastElastic, elastic);
     EXPECT_EQ(rig.relay.pushes.size(), 1);
-    EXPECT_EQ(rig.relay.pushes.last().body, QStringLiteral("%1 min break started on the computer.").arg(expectedMinutes));
+    EXPECT_EQ(rig.relay.pushes.last().body,
+              QStringLiteral("%1 min break started on the computer.").arg(expectedMinutes));
     // The machine state is saved before the reminders are asked for.
     EXPECT_EQ(rig.defaults.string("stage").value, "onBreak");
     EXPECT_TRUE(rig.defaults.contains("act"));
@@ -95,11 +94,9 @@ void takeBreakAndCheckIn(DayRig& rig, int expectedMinutes, bool elastic)
     EXPECT_FALSE(rig.overlay.up);
     EXPECT_FALSE(rig.b().act());
     EXPECT_FALSE(rig.defaults.contains("act"));
-
 }
 
-TEST(WholeBreak, ClassicBlockWheelBreakCheckInNextBlock)
-{
+TEST(WholeBreak, ClassicBlockWheelBreakCheckInNextBlock) {
     DayRig rig;
     rig.classic();
     rig.morningDone();
@@ -123,7 +120,7 @@ TEST(WholeBreak, ClassicBlockWheelBreakCheckInNextBlock)
     EXPECT_EQ(rig.sounds.count("Ping"), 1) << "wrap-up warning 30 s before the end";
     EXPECT_TRUE(rig.app->flashUntil());
 
-    rig.runTo(rig.b().endAt()); // a tick falls on the end itself
+    rig.runTo(rig.b().endAt());  // a tick falls on the end itself
     EXPECT_EQ(rig.b().stage(), Stage::choosing);
     EXPECT_EQ(rig.b().rerolls(), 2);
     EXPECT_EQ(rig.sounds.count("Ping"), 1);
@@ -150,8 +147,7 @@ TEST(WholeBreak, ClassicBlockWheelBreakCheckInNextBlock)
     EXPECT_EQ(rig.defaults.string("stage").value, "working");
 }
 
-TEST(WholeBreak, ElasticAgentsSendTheUserOnABreakSizedByTheirRunway)
-{
+TEST(WholeBreak, ElasticAgentsSendTheUserOnABreakSizedByTheirRunway) {
     DayRig rig;
     rig.morningDone();
     rig.start();
@@ -189,4 +185,4 @@ TEST(WholeBreak, ElasticAgentsSendTheUserOnABreakSizedByTheirRunway)
     EXPECT_EQ(rig.b().work().size(), 2);
 }
 
-} // namespace
+}  // namespace

@@ -15,15 +15,14 @@
 
 namespace {
 
-QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+QDateTime utc(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
 
 const QByteArray kEvent =
     "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n";
 
 // Runs `body` in a child process whose files may grow to `limit` bytes, as on a
 // nearly full disk (a write past it fails with EFBIG). Gives the child's exit code.
-int withFileSizeLimit(rlim_t limit, const std::function<int()>& body)
-{
+int withFileSizeLimit(rlim_t limit, const std::function<int()> &body) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -33,8 +32,7 @@ int withFileSizeLimit(rlim_t limit, const std::function<int()>& body)
         ::_exit(body());
     }
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 
@@ -46,10 +44,9 @@ protected:
 };
 
 // Exit codes of the child: 0 refused with a reason, 1 said saved, 2 refused without a reason.
-int refusal(bool saved, const QString& error) { return saved ? 1 : error.isEmpty() ? 2 : 0; }
+int refusal(bool saved, const QString &error) { return saved ? 1 : error.isEmpty() ? 2 : 0; }
 
-TEST_F(StoreFaults, ASaveTheDiskRefusesFailsAndLeavesTheOldFileWhole)
-{
+TEST_F(StoreFaults, ASaveTheDiskRefusesFailsAndLeavesTheOldFileWhole) {
     const QString work = fx.collection("work", "Work");
     const QString path = fx.item(work, "a.ics", kEvent);
     const QByteArray before = VdirFixture::read(path);
@@ -71,32 +68,30 @@ TEST_F(StoreFaults, ASaveTheDiskRefusesFailsAndLeavesTheOldFileWhole)
     }
 }
 
-TEST_F(StoreFaults, ANewCalendarWhoseSettingsCantBeWrittenIsNotMade)
-{
+TEST_F(StoreFaults, ANewCalendarWhoseSettingsCantBeWrittenIsNotMade) {
     VdirCalStore store(config());
     const int code = withFileSizeLimit(0, [&] {
         QString error;
-        const bool made = bool(store.createCalendar(CalEntity::Events, "Wrenfield", QColor(Qt::red), fx.root(), &error));
+        const bool made =
+            bool(store.createCalendar(CalEntity::Events, "Wrenfield", QColor(Qt::red), fx.root(), &error));
         return refusal(made, error);
     });
     EXPECT_EQ(code, 0) << "1: said made, 2: refused without a reason";
     EXPECT_TRUE(QDir(fx.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
-TEST_F(StoreFaults, AnItemWithAnOverlongLineIsLeftUnreadAndSaidOnce)
-{
+TEST_F(StoreFaults, AnItemWithAnOverlongLineIsLeftUnreadAndSaidOnce) {
     const QString work = fx.collection("work", "Work");
     const QString hostile = fx.item(work, "hostile.ics",
                                     "BEGIN:VEVENT\nUID:h\nSUMMARY:Hostile\nDTSTART:20260302T100000Z\nDURATION:PT1H\n"
-                                    "DESCRIPTION:" + QByteArray(2 * 1024 * 1024, 'x') + "\nEND:VEVENT\n");
+                                    "DESCRIPTION:" +
+                                        QByteArray(2 * 1024 * 1024, 'x') + "\nEND:VEVENT\n");
     fx.item(work, "a.ics", kEvent);
     // A long line below the limit, folded by its writer, is read whole.
     QByteArray notes;
-    for (int i = 0; i < 20000; ++i)
-        notes += "é-" + QByteArray::number(i);
+    for (int i = 0; i < 20000; ++i) notes += "é-" + QByteArray::number(i);
     QByteArray folded = "DESCRIPTION:" + notes;
-    for (qsizetype at = 60; at < folded.size(); at += 63)
-        folded.insert(at, "\n ");
+    for (qsizetype at = 60; at < folded.size(); at += 63) folded.insert(at, "\n ");
     fx.item(work, "long.ics",
             "BEGIN:VEVENT\nUID:l\nSUMMARY:Long\nDTSTART:20260302T120000Z\nDURATION:PT1H\n" + folded + "\nEND:VEVENT\n");
 
@@ -104,8 +99,7 @@ TEST_F(StoreFaults, AnItemWithAnOverlongLineIsLeftUnreadAndSaidOnce)
     VdirCalStore store(config());
     const QDateTime from = utc("2026-03-02T00:00:00Z"), to = utc("2026-03-03T00:00:00Z");
     QStringList titles;
-    for (const CalEvent& e : store.events(from, to, {work}))
-        titles << e.title;
+    for (const CalEvent &e : store.events(from, to, {work})) titles << e.title;
     // Another file arrives: the unchanged hostile one is not read (or said) again.
     fx.item(work, "b.ics", QByteArray(kEvent).replace("UID:a", "UID:b"));
     EXPECT_EQ(store.events(from, to, {work}).size(), 3);
@@ -118,12 +112,11 @@ TEST_F(StoreFaults, AnItemWithAnOverlongLineIsLeftUnreadAndSaidOnce)
                        " has a line longer than 1048576 bytes\n");
 }
 
-TEST(IcsLines, LinesAreUnfoldedAndMeasuredBeforeTheParserSeesThem)
-{
+TEST(IcsLines, LinesAreUnfoldedAndMeasuredBeforeTheParserSeesThem) {
     struct Case {
-        const char* what;
-        QByteArray description; // the property as written
-        QString notes;          // as read
+        const char *what;
+        QByteArray description;  // the property as written
+        QString notes;           // as read
     };
     const Case cases[] = {
         {"folded with a space", "DESCRIPTION:ab\r\n cd", "abcd"},
@@ -132,7 +125,7 @@ TEST(IcsLines, LinesAreUnfoldedAndMeasuredBeforeTheParserSeesThem)
         {"a blank kept inside", "DESCRIPTION:ab\r\n  cd", "ab cd"},
         {"multi-byte text across a fold", "DESCRIPTION:" + QString(300, u'☕').toUtf8(), QString(300, u'☕')},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260302T100000Z\r\n" +
                                 c.description + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
         const IcsItem item = Ics::parse(text, {});
@@ -140,20 +133,18 @@ TEST(IcsLines, LinesAreUnfoldedAndMeasuredBeforeTheParserSeesThem)
         EXPECT_EQ(item.event.notes, c.notes) << c.what;
         const auto lines = IcsLines::refolded(text);
         ASSERT_TRUE(lines) << c.what;
-        for (const QByteArray& line : lines->split('\n'))
-            EXPECT_LE(line.size(), 75 + 1 + 3) << c.what; // CR, and a UTF-8 sequence finished past the width
+        for (const QByteArray &line : lines->split('\n'))
+            EXPECT_LE(line.size(), 75 + 1 + 3) << c.what;  // CR, and a UTF-8 sequence finished past the width
     }
     // The limit is on the unfolded line, however its writer folded it.
     const QByteArray atLimit = "DESCRIPTION:" + QByteArray(IcsLines::kMaxLineBytes - 12, 'x');
     QByteArray pastLimitFolded = atLimit + 'x';
-    for (qsizetype at = 70; at < pastLimitFolded.size(); at += 72)
-        pastLimitFolded.insert(at, "\r\n ");
+    for (qsizetype at = 70; at < pastLimitFolded.size(); at += 72) pastLimitFolded.insert(at, "\r\n ");
     EXPECT_TRUE(IcsLines::refolded("BEGIN:VEVENT\r\n" + atLimit + "\r\nEND:VEVENT\r\n"));
     EXPECT_FALSE(IcsLines::refolded("BEGIN:VEVENT\r\n" + pastLimitFolded + "\r\nEND:VEVENT\r\n"));
 }
 
-TEST_F(StoreFaults, APipeNamedLikeAnItemIsPassedOverWithoutWaiting)
-{
+TEST_F(StoreFaults, APipeNamedLikeAnItemIsPassedOverWithoutWaiting) {
     const QString work = fx.collection("work", "Work");
     fx.item(work, "a.ics", kEvent);
     ASSERT_EQ(::mkfifo(QFile::encodeName(work + "/early.ics").constData(), 0600), 0);
@@ -166,4 +157,4 @@ TEST_F(StoreFaults, APipeNamedLikeAnItemIsPassedOverWithoutWaiting)
     EXPECT_EQ(store.itemKind(work + "/late.ics"), CalItemKind::None);
 }
 
-} // namespace
+}  // namespace

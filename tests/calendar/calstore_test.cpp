@@ -6,13 +6,11 @@
 
 namespace {
 
-QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+QDateTime utc(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
 
-QStringList titlesAt(const QList<CalEvent>& events)
-{
+QStringList titlesAt(const QList<CalEvent> &events) {
     QStringList out;
-    for (const CalEvent& e : events)
-        out << e.title + u'@' + e.start.toString(Qt::ISODate);
+    for (const CalEvent &e : events) out << e.title + u'@' + e.start.toString(Qt::ISODate);
     return out;
 }
 
@@ -30,8 +28,7 @@ protected:
     VdirConfig config(QStringList own = {}) const { return VdirConfig{{VdirRoot{fx.root(), false}}, own, {}}; }
 };
 
-TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides)
-{
+TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
     const QString work = fx.collection("work", "Work");
     fx.item(work, "standup.ics", kWeekly);
     fx.item(work, "review.ics",
@@ -44,20 +41,22 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides)
     VdirCalStore store(config());
 
     struct Case {
-        const char* from;
-        const char* to;
+        const char *from;
+        const char *to;
         QStringList expected;
     };
     const Case cases[] = {
         // The whole month: Mar 9 left out, Mar 16 moved, DST from Mar 29 keeps 09:00 local.
-        {"2026-03-01T00:00:00+01:00", "2026-04-01T00:00:00+02:00",
+        {"2026-03-01T00:00:00+01:00",
+         "2026-04-01T00:00:00+02:00",
          {"Offsite@2026-03-01T23:00:00Z", "Standup@2026-03-02T08:00:00Z", "Review@2026-03-02T10:00:00Z",
           "Floating@2026-03-02T11:00:00Z", "Standup (moved)@2026-03-16T13:00:00Z", "Standup@2026-03-23T08:00:00Z",
           "Standup@2026-03-30T07:00:00Z"}},
         // An event that ends exactly at the window's start is not in it; one starting at its end neither.
         {"2026-03-02T11:00:00Z", "2026-03-02T11:00:00Z", {"Offsite@2026-03-01T23:00:00Z"}},
         {"2026-03-02T09:00:00Z", "2026-03-02T10:00:00Z", {"Offsite@2026-03-01T23:00:00Z"}},
-        {"2026-03-02T10:59:00Z", "2026-03-02T11:01:00Z",
+        {"2026-03-02T10:59:00Z",
+         "2026-03-02T11:01:00Z",
          {"Offsite@2026-03-01T23:00:00Z", "Review@2026-03-02T10:00:00Z", "Floating@2026-03-02T11:00:00Z"}},
         // The all-day event ends at local midnight.
         {"2026-03-02T23:00:00Z", "2026-03-03T08:00:00Z", {}},
@@ -66,20 +65,20 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides)
         {"2026-03-16T07:00:00Z", "2026-03-16T09:00:00Z", {}},
         {"2026-03-16T13:10:00Z", "2026-03-16T13:20:00Z", {"Standup (moved)@2026-03-16T13:00:00Z"}},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(titlesAt(store.events(utc(c.from), utc(c.to), {work})), c.expected) << c.from << " " << c.to;
 
     // Occurrences carry the series' identifier and are marked as repeating.
     const auto month = store.events(utc("2026-03-02T07:00:00Z"), utc("2026-03-02T09:00:00Z"), {work});
-    const auto standup = std::find_if(month.begin(), month.end(), [](const CalEvent& e) { return e.title == "Standup"; });
+    const auto standup =
+        std::find_if(month.begin(), month.end(), [](const CalEvent &e) { return e.title == "Standup"; });
     ASSERT_NE(standup, month.end());
     EXPECT_TRUE(standup->recurring);
     EXPECT_EQ(standup->id, work + "/standup.ics");
     EXPECT_EQ(store.itemKind(standup->id), CalItemKind::Event);
 }
 
-TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer)
-{
+TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer) {
     const QString work = fx.collection("work");
     fx.item(work, "a.ics",
             "BEGIN:VEVENT\nUID:a\nSUMMARY:Planning\nDESCRIPTION:Bring numbers\nURL:https://example.org/m\n"
@@ -107,13 +106,12 @@ TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer)
     EXPECT_EQ(store.event(work + "/b.ics")->availability, Availability::Free);
 }
 
-TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity)
-{
+TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity) {
     VdirCalStore store(config());
     const auto src = store.defaultSource();
     ASSERT_TRUE(src);
-    const auto events = store.createCalendar(CalEntity::Events, "Wrenfield", QColor::fromRgbF(0.31f, 0.82f, 0.65f),
-                                             src->id, nullptr);
+    const auto events =
+        store.createCalendar(CalEntity::Events, "Wrenfield", QColor::fromRgbF(0.31f, 0.82f, 0.65f), src->id, nullptr);
     const auto todos = store.createCalendar(CalEntity::Reminders, "Wrenfield", std::nullopt, src->id, nullptr);
     ASSERT_TRUE(events && todos);
     EXPECT_NE(events->id, todos->id);
@@ -136,8 +134,7 @@ TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved)
-{
+TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved) {
     const QString dir = fx.collection("breaks", "Wrenfield");
     VdirCalStore store(config());
     CalEvent e;
@@ -150,7 +147,7 @@ TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved)
     ASSERT_TRUE(store.saveEvent(e, &error)) << error.toStdString();
     ASSERT_TRUE(QFile::exists(e.id));
     EXPECT_TRUE(e.id.startsWith(dir + "/"));
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(".ics").size(), 1); // no temporary file left
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(".ics").size(), 1);  // no temporary file left
 
     // A file another program wrote beside ours keeps its properties when we move the end.
     QByteArray text = VdirFixture::read(e.id);
@@ -177,14 +174,13 @@ TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(VdirFixture::read(e.id), before);
 
-    EXPECT_FALSE(fresh.removeReminder(e.id, &error)); // not a reminder
+    EXPECT_FALSE(fresh.removeReminder(e.id, &error));  // not a reminder
     EXPECT_TRUE(fresh.removeEvent(e.id, &error));
     EXPECT_FALSE(QFile::exists(e.id));
     EXPECT_EQ(fresh.itemKind(e.id), CalItemKind::None);
 }
 
-TEST_F(StoreTest, ReadOnlyCollectionsAndForeignPathsAreRefused)
-{
+TEST_F(StoreTest, ReadOnlyCollectionsAndForeignPathsAreRefused) {
     const QString subs = fx.collection("holidays", "Holidays");
     const QString mine = fx.collection("mine");
     fx.item(subs, "h.ics", "BEGIN:VEVENT\nUID:h\nSUMMARY:Holiday\nDTSTART;VALUE=DATE:20260406\nEND:VEVENT\n");
@@ -205,14 +201,13 @@ TEST_F(StoreTest, ReadOnlyCollectionsAndForeignPathsAreRefused)
     EXPECT_FALSE(store.removeEvent(subs + "/h.ics", &error));
     EXPECT_TRUE(QFile::exists(subs + "/h.ics"));
 
-    for (const QString& id : {mine + "/../../outside.ics", fx.tmp.path() + "/outside.ics", mine + "/..", QString()})
+    for (const QString &id : {mine + "/../../outside.ics", fx.tmp.path() + "/outside.ics", mine + "/..", QString()})
         EXPECT_EQ(store.itemKind(id), CalItemKind::None) << id.toStdString();
     EXPECT_FALSE(store.removeEvent(mine + "/../../outside.ics", &error));
     EXPECT_TRUE(QFile::exists(fx.tmp.path() + "/outside.ics"));
 }
 
-TEST_F(StoreTest, ReminderWithAlarmRoundTripsAndIsRemoved)
-{
+TEST_F(StoreTest, ReminderWithAlarmRoundTripsAndIsRemoved) {
     const QString list = fx.collection("tasks", "Wrenfield");
     VdirFixture::write(list + "/.components", "VTODO");
     VdirCalStore store(config());
@@ -243,14 +238,13 @@ TEST_F(StoreTest, ReminderWithAlarmRoundTripsAndIsRemoved)
     EXPECT_FALSE(QFile::exists(r.id));
 }
 
-TEST_F(StoreTest, TheDefaultReminderListIsTheFirstWritableCollectionHoldingToDos)
-{
+TEST_F(StoreTest, TheDefaultReminderListIsTheFirstWritableCollectionHoldingToDos) {
     VdirFixture::write(fx.collection("a-events") + "/.components", "VEVENT");
-    fx.collection("b-empty"); // may hold to-dos, but holds none
+    fx.collection("b-empty");  // may hold to-dos, but holds none
     const QString feed = fx.collection("c-feed");
     VdirFixture::write(feed + "/.components", "VTODO");
     VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {feed}});
-    EXPECT_FALSE(store.defaultReminderList()); // the only to-do list is a read-only subscription
+    EXPECT_FALSE(store.defaultReminderList());  // the only to-do list is a read-only subscription
 
     const QString tasks = fx.collection("e-tasks", "Tasks");
     VdirFixture::write(tasks + "/.components", "VTODO");
@@ -263,79 +257,79 @@ TEST_F(StoreTest, TheDefaultReminderListIsTheFirstWritableCollectionHoldingToDos
     EXPECT_EQ(store.defaultReminderList()->id, mixed);
 }
 
-TEST_F(StoreTest, AccessIsAnsweredLaterInOrderOfAsking)
-{
+TEST_F(StoreTest, AccessIsAnsweredLaterInOrderOfAsking) {
     VdirCalStore store(config());
     VdirCalStore missing(VdirConfig{{VdirRoot{fx.root() + "/nowhere", false}}, {}, {}});
     QStringList answers;
     store.requestAccess(CalEntity::Reminders, [&](bool ok) { answers << QString("reminders:%1").arg(ok); });
     missing.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("missing:%1").arg(ok); });
     store.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("events:%1").arg(ok); });
-    EXPECT_TRUE(answers.isEmpty()); // never inside the call
+    EXPECT_TRUE(answers.isEmpty());  // never inside the call
     QCoreApplication::processEvents();
     EXPECT_EQ(answers, QStringList({"reminders:1", "missing:0", "events:1"}));
 }
 
-TEST_F(StoreTest, HostileRulesStayBounded)
-{
+TEST_F(StoreTest, HostileRulesStayBounded) {
     const QString dir = fx.collection("spam");
     fx.item(dir, "every-second.ics",
-            "BEGIN:VEVENT\nUID:s\nSUMMARY:Tick\nDTSTART:20200101T000000Z\nDURATION:PT1S\nRRULE:FREQ=SECONDLY\nEND:VEVENT\n");
+            "BEGIN:VEVENT\nUID:s\nSUMMARY:Tick\nDTSTART:20200101T000000Z\nDURATION:PT1S\nRRULE:FREQ=SECONDLY\nEND:"
+            "VEVENT\n");
     fx.item(dir, "never.ics",
             "BEGIN:VEVENT\nUID:n\nSUMMARY:Never\nDTSTART:20260101T090000Z\nDURATION:PT1H\n"
             "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\nEND:VEVENT\n");
-    fx.item(dir, "daily.ics",
-            "BEGIN:VEVENT\nUID:d\nSUMMARY:Daily\nDTSTART:20100101T090000Z\nDURATION:PT30M\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
+    fx.item(
+        dir, "daily.ics",
+        "BEGIN:VEVENT\nUID:d\nSUMMARY:Daily\nDTSTART:20100101T090000Z\nDURATION:PT30M\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
     VdirCalStore store(config());
     const auto all = store.events(utc("2026-03-01T00:00:00Z"), utc("2026-03-08T00:00:00Z"), {dir});
     EXPECT_LE(all.size(), VdirCalStore::kMaxOccurrencesPerQuery);
     // A sound daily rule in the same collection still shows its occurrences.
     const auto day = store.events(utc("2026-03-05T08:00:00Z"), utc("2026-03-05T10:00:00Z"), {dir});
-    EXPECT_TRUE(std::any_of(day.begin(), day.end(), [](const CalEvent& e) { return e.title == "Daily"; }));
-    EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const CalEvent& e) { return e.title == "Never"; }));
+    EXPECT_TRUE(std::any_of(day.begin(), day.end(), [](const CalEvent &e) { return e.title == "Daily"; }));
+    EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const CalEvent &e) { return e.title == "Never"; }));
 }
 
-TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen)
-{
+TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen) {
     const QString work = fx.collection("work");
-    fx.item(work, "a.ics", "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
+    fx.item(work, "a.ics",
+            "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
     fx.item(work, "standup.ics", kWeekly);
     VdirCalStore store(config());
     const QDateTime from = utc("2026-03-02T07:00:00Z"), to = utc("2026-03-02T13:00:00Z");
     EXPECT_EQ(store.events(from, to, {work}).size(), 2);
     const quint64 reads = store.filesRead();
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(store.events(from.addSecs(i), to.addSecs(i), {work}).size(), 2);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(store.events(from.addSecs(i), to.addSecs(i), {work}).size(), 2);
     EXPECT_EQ(store.filesRead(), reads);
 
     // A sync tool adds a file (written beside, renamed in): the next query sees it
     // and reads only that file.
-    fx.item(work, "b.ics", "BEGIN:VEVENT\nUID:b\nSUMMARY:B\nDTSTART:20260302T120000Z\nDTEND:20260302T123000Z\nEND:VEVENT\n");
+    fx.item(work, "b.ics",
+            "BEGIN:VEVENT\nUID:b\nSUMMARY:B\nDTSTART:20260302T120000Z\nDTEND:20260302T123000Z\nEND:VEVENT\n");
     EXPECT_EQ(store.events(from, to, {work}).size(), 3);
     EXPECT_EQ(store.filesRead() - reads, 1u + 0u /* metadata files absent */);
     // An editor that rewrites a file in place is seen too.
     VdirFixture::write(work + "/b.ics", VdirFixture::read(work + "/b.ics").replace("SUMMARY:B", "SUMMARY:Bee"));
     const auto after = store.events(from, to, {work});
-    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const CalEvent& e) { return e.title == "Bee"; }));
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const CalEvent &e) { return e.title == "Bee"; }));
     QFile::remove(work + "/a.ics");
     EXPECT_EQ(store.events(from, to, {work}).size(), 2);
 }
 
-TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheItem)
-{
+TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheItem) {
     const QString work = fx.collection("work", "Work");
     VdirFixture::write(work + "/color", "#FF0000");
     VdirCalStore store(config());
     ASSERT_EQ(store.calendar(work)->title, "Work");
     EXPECT_TRUE(store.calendar(work)->events);
-    EXPECT_TRUE(store.calendar(work)->reminders); // empty and without a hint: either
+    EXPECT_TRUE(store.calendar(work)->reminders);  // empty and without a hint: either
 
     // A new item is read on its own: the folder's settings files are not read again.
     const quint64 reads = store.filesRead();
-    fx.item(work, "a.ics", "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
+    fx.item(work, "a.ics",
+            "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
     EXPECT_EQ(store.events(utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {work}).size(), 1);
     EXPECT_EQ(store.filesRead() - reads, 1u);
-    EXPECT_FALSE(store.calendar(work)->reminders); // it holds an event now
+    EXPECT_FALSE(store.calendar(work)->reminders);  // it holds an event now
 
     // A renamed calendar, a new colour and a hint are seen without a restart.
     VdirFixture::write(work + "/displayname", "Work (old)");
@@ -354,17 +348,17 @@ TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheIte
     EXPECT_FALSE(store.calendar(home));
 }
 
-TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood)
-{
+TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood) {
     const QString dir = fx.collection("zones");
-    auto defined = [](const QByteArray& tzid) { // a zone at +03:00 defined in the file
-        return "BEGIN:VTIMEZONE\nTZID:" + tzid + "\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+    auto defined = [](const QByteArray &tzid) {  // a zone at +03:00 defined in the file
+        return "BEGIN:VTIMEZONE\nTZID:" + tzid +
+               "\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
                "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n";
     };
     struct Case {
-        const char* tzid;
-        QByteArray zones; // time-zone definitions in the file
-        const char* start;
+        const char *tzid;
+        QByteArray zones;  // time-zone definitions in the file
+        const char *start;
     };
     const Case cases[] = {
         {"Europe/Berlin", "", "2026-03-02T08:00:00Z"},
@@ -372,17 +366,18 @@ TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood)
         {"W. Europe Standard Time", "", "2026-03-02T08:00:00Z"},
         {"Custom Zone", defined("Custom Zone"), "2026-03-02T06:00:00Z"},
         {"Custom/Zone", defined("Custom/Zone"), "2026-03-02T06:00:00Z"},
-        {"Nowhere/Unknown", "", "2026-03-02T08:00:00Z"}, // neither known nor defined: the local zone
+        {"Nowhere/Unknown", "", "2026-03-02T08:00:00Z"},  // neither known nor defined: the local zone
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const QByteArray file = "z" + QByteArray::number(++n) + ".ics";
-        fx.item(dir, file, c.zones + "BEGIN:VEVENT\nUID:" + file + "\nSUMMARY:Z\nDTSTART;TZID=" + c.tzid +
-                               ":20260302T090000\nDURATION:PT30M\nEND:VEVENT\n");
+        fx.item(dir, file,
+                c.zones + "BEGIN:VEVENT\nUID:" + file + "\nSUMMARY:Z\nDTSTART;TZID=" + c.tzid +
+                    ":20260302T090000\nDURATION:PT30M\nEND:VEVENT\n");
     }
     VdirCalStore store(config());
     n = 0;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const auto e = store.event(dir + "/z" + QString::number(++n) + ".ics");
         ASSERT_TRUE(e) << c.tzid;
         EXPECT_EQ(e->start, utc(c.start)) << c.tzid;
@@ -390,4 +385,4 @@ TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood)
     }
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,8 @@
 
 namespace {
 
-QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
-QByteArray icsTime(const QDateTime& t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
+QDateTime utc(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
 // A Ding over a temporary vdir root, on a manual clock.
 struct World {
@@ -25,44 +25,36 @@ struct World {
     std::unique_ptr<VdirCalStore> store;
     std::unique_ptr<Ding> ding;
 
-    explicit World(bool synced = false, QStringList subscriptions = {}, bool grant = true)
-    {
+    explicit World(bool synced = false, QStringList subscriptions = {}, bool grant = true) {
         testApp();
         open(synced, subscriptions);
-        if (grant)
-            connect();
+        if (grant) connect();
     }
-    void open(bool synced = false, QStringList subscriptions = {})
-    {
+    void open(bool synced = false, QStringList subscriptions = {}) {
         ding.reset();
         store = std::make_unique<VdirCalStore>(
             VdirConfig{{VdirRoot{fx.root(), synced}}, {"me@example.org"}, subscriptions});
         ding = std::make_unique<Ding>(*store, prefs, clock, scheduler, notifier);
     }
-    void connect()
-    {
+    void connect() {
         ding->requestAccess({});
         settle();
     }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
-    QString meeting(const QString& folder, const QByteArray& extra, qint64 startIn, qint64 endIn,
-                    const char* title = "Sync") const
-    {
+    QString meeting(const QString &folder, const QByteArray &extra, qint64 startIn, qint64 endIn,
+                    const char *title = "Sync") const {
         const QString dir = fx.collection(folder);
         const QDateTime s = clock.now().addSecs(startIn), e = clock.now().addSecs(endIn);
         fx.item(dir, QString::fromLatin1(title).toLower().replace(' ', '-') + ".ics",
-                "BEGIN:VEVENT\nUID:" + QByteArray(title) + "\nSUMMARY:" + QByteArray(title) + "\nDTSTART:" + icsTime(s) +
-                    "\nDTEND:" + icsTime(e) + "\n" + extra + "END:VEVENT\n");
+                "BEGIN:VEVENT\nUID:" + QByteArray(title) + "\nSUMMARY:" + QByteArray(title) +
+                    "\nDTSTART:" + icsTime(s) + "\nDTEND:" + icsTime(e) + "\n" + extra + "END:VEVENT\n");
         return dir;
     }
 };
 
-TEST(DingAccess, AsksRemindersThenEventsAndSetsFlagsBeforeTheContinuation)
-{
+TEST(DingAccess, AsksRemindersThenEventsAndSetsFlagsBeforeTheContinuation) {
     testApp();
     MemoryCalStore store;
     ManualClock clock;
@@ -88,8 +80,7 @@ TEST(DingAccess, AsksRemindersThenEventsAndSetsFlagsBeforeTheContinuation)
     EXPECT_TRUE(ding.calAsked());
 }
 
-TEST(DingAccess, MissingFolderDeniesAndNothingIsRead)
-{
+TEST(DingAccess, MissingFolderDeniesAndNothingIsRead) {
     World w(false, {}, false);
     w.meeting("work", "", -10, 600);
     QDir(w.fx.root()).removeRecursively();
@@ -101,33 +92,28 @@ TEST(DingAccess, MissingFolderDeniesAndNothingIsRead)
     EXPECT_FALSE(w.ding->breakEvent("b", "n", w.clock.now(), w.clock.now().addSecs(60)));
 }
 
-TEST(DingCalendars, UserCalendarsLeaveOutOursAndSortByPlainTitle)
-{
+TEST(DingCalendars, UserCalendarsLeaveOutOursAndSortByPlainTitle) {
     World w;
-    for (const char* t : {"b", "a", "B", "Wrenfield Home", "Wrenfield Extra"})
+    for (const char *t : {"b", "a", "B", "Wrenfield Home", "Wrenfield Extra"})
         w.fx.collection(QString::fromLatin1(t).toLower().replace(' ', '-') + (QString(t) == "B" ? "2" : ""), t);
     QStringList titles;
-    for (const CalCollection& c : w.ding->allCalendars())
-        titles << c.title;
+    for (const CalCollection &c : w.ding->allCalendars()) titles << c.title;
     EXPECT_EQ(titles, QStringList({"B", "a", "b"}));
 }
 
-TEST(DingCalendars, TitlesSortByCodePointBeyondTheBasicPlane)
-{
+TEST(DingCalendars, TitlesSortByCodePointBeyondTheBasicPlane) {
     World w;
     // In UTF-16 the emoji's surrogates (D83D) come before U+FF21; by code point it comes after.
     w.fx.collection("emoji", QString::fromUtf8("\xF0\x9F\x98\x80 Fun"));
     w.fx.collection("wide", QString::fromUtf8("\xEF\xBC\xA1 Wide"));
     w.fx.collection("plain", "Z plain");
     QStringList titles;
-    for (const CalCollection& c : w.ding->allCalendars())
-        titles << c.title;
+    for (const CalCollection &c : w.ding->allCalendars()) titles << c.title;
     EXPECT_EQ(titles, QStringList({"Z plain", QString::fromUtf8("\xEF\xBC\xA1 Wide"),
                                    QString::fromUtf8("\xF0\x9F\x98\x80 Fun")}));
 }
 
-TEST(DingCalendars, MeetingCalendarDefaultsAndChoices)
-{
+TEST(DingCalendars, MeetingCalendarDefaultsAndChoices) {
     World w(false);
     const QString kids = w.fx.collection("kids", "Kids soccer");
     const QString gym = w.fx.collection("gym", "Gym classes");
@@ -137,32 +123,30 @@ TEST(DingCalendars, MeetingCalendarDefaultsAndChoices)
     w.prefs.setStringList("familyCalendarWords", {"GYM"});
     w.open(false, {feed});
     w.connect();
-    auto on = [&](const QString& id) { return w.ding->isMeetingCalendar(*w.store->calendar(id)); };
+    auto on = [&](const QString &id) { return w.ding->isMeetingCalendar(*w.store->calendar(id)); };
     EXPECT_FALSE(on(kids));
     EXPECT_FALSE(on(gym));
     EXPECT_FALSE(on(homework));
-    EXPECT_FALSE(on(feed)); // a subscription, whatever its title
+    EXPECT_FALSE(on(feed));  // a subscription, whatever its title
     EXPECT_TRUE(on(work));
     w.ding->setMeetingCalendar(kids, true);
     w.ding->setMeetingCalendar(work, false);
     EXPECT_TRUE(on(kids));
     EXPECT_FALSE(on(work));
     QStringList meeting;
-    for (const CalCollection& c : w.ding->meetingCalendars())
-        meeting << c.title;
+    for (const CalCollection &c : w.ding->meetingCalendars()) meeting << c.title;
     EXPECT_EQ(meeting, QStringList({"Kids soccer"}));
     // An unreadable choice dictionary counts as empty.
     w.prefs.setObject("meetingCals", QJsonObject{{kids, "yes"}});
     EXPECT_FALSE(on(kids));
 }
 
-TEST(DingMeetings, MeetingRules)
-{
+TEST(DingMeetings, MeetingRules) {
     struct Case {
-        const char* what;
+        const char *what;
         QByteArray extra;
         qint64 startIn, endIn;
-        bool now, next; // meetingNow(), nextMeeting(before now + 1 h)
+        bool now, next;  // meetingNow(), nextMeeting(before now + 1 h)
     };
     const QByteArray me = "ATTENDEE;PARTSTAT=ACCEPTED:mailto:ME@example.org\n";
     const Case cases[] = {
@@ -175,14 +159,14 @@ TEST(DingMeetings, MeetingRules)
         {"free", "TRANSP:TRANSPARENT\n", 30, 600, false, false},
         {"declined by me, organized by me",
          "ORGANIZER:mailto:me@example.org\nATTENDEE;PARTSTAT=DECLINED:mailto:me@example.org\n", 30, 600, false, false},
-        {"others only, organizer someone else",
-         "ORGANIZER:mailto:boss@example.org\nATTENDEE:mailto:a@example.org\n", 30, 600, false, false},
+        {"others only, organizer someone else", "ORGANIZER:mailto:boss@example.org\nATTENDEE:mailto:a@example.org\n",
+         30, 600, false, false},
         {"others only, no organizer", "ATTENDEE:mailto:a@example.org\n", 30, 600, false, false},
-        {"I organize, others attend", "ORGANIZER:mailto:me@example.org\nATTENDEE:mailto:a@example.org\n", 30, 600,
-         true, true},
+        {"I organize, others attend", "ORGANIZER:mailto:me@example.org\nATTENDEE:mailto:a@example.org\n", 30, 600, true,
+         true},
         {"I attend", me + "ATTENDEE:mailto:a@example.org\n", 30, 600, true, true},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         World w;
         w.meeting("work", c.extra, c.startIn, c.endIn);
         EXPECT_EQ(bool(w.ding->meetingNow()), c.now) << c.what;
@@ -196,13 +180,12 @@ TEST(DingMeetings, MeetingRules)
     EXPECT_FALSE(w.ding->meetingNow());
 }
 
-TEST(DingMeetings, LatestEndingRunningMeetingAndEarliestNextOne)
-{
+TEST(DingMeetings, LatestEndingRunningMeetingAndEarliestNextOne) {
     World w;
     w.meeting("work", "", -600, 900, "Short");
     w.meeting("work", "", -300, 1800, "Long");
     w.meeting("work", "", 1200, 2400, "Later");
-    w.meeting("family", "", 60, 600, "School run"); // not a meeting calendar by default
+    w.meeting("family", "", 60, 600, "School run");  // not a meeting calendar by default
     const auto now = w.ding->meetingNow();
     ASSERT_TRUE(now);
     EXPECT_EQ(now->title, "Long");
@@ -214,17 +197,17 @@ TEST(DingMeetings, LatestEndingRunningMeetingAndEarliestNextOne)
 
 // Busy free series (fifteen of them, every minute) fill any window with more
 // occurrences than one query hands out; the meetings among them still count.
-TEST(DingMeetings, RepeatingFreeEventsDontCrowdOutMeetings)
-{
+TEST(DingMeetings, RepeatingFreeEventsDontCrowdOutMeetings) {
     World w;
     const QString work = w.fx.collection("work", "Work");
     for (int i = 0; i < 15; ++i)
         w.fx.item(work, QString("free-%1.ics").arg(i),
-                  "BEGIN:VEVENT\nUID:free" + QByteArray::number(i) + "\nSUMMARY:Focus\nDTSTART:" +
-                      icsTime(w.clock.now().addDays(-3)) + "\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\n"
+                  "BEGIN:VEVENT\nUID:free" + QByteArray::number(i) +
+                      "\nSUMMARY:Focus\nDTSTART:" + icsTime(w.clock.now().addDays(-3)) +
+                      "\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\n"
                       "TRANSP:TRANSPARENT\nEND:VEVENT\n");
     w.meeting("work", "", -300, 1800, "Review");
-    w.meeting("work", "", 21000, 22800, "Planning"); // near the end of the six hours ahead
+    w.meeting("work", "", 21000, 22800, "Planning");  // near the end of the six hours ahead
     const auto next = w.ding->nextMeeting(w.clock.now().addSecs(6 * 3600));
     ASSERT_TRUE(next);
     EXPECT_EQ(next->title, "Planning");
@@ -233,8 +216,7 @@ TEST(DingMeetings, RepeatingFreeEventsDontCrowdOutMeetings)
     EXPECT_EQ(now->title, "Review");
 }
 
-TEST(DingEvents, TheAppsCalendarsAreCreatedOnceInTheSyncedAccountAndFoundAgain)
-{
+TEST(DingEvents, TheAppsCalendarsAreCreatedOnceInTheSyncedAccountAndFoundAgain) {
     World w(true);
     const QDateTime t = w.clock.now();
     const auto first = w.ding->workEvent("💻 At the computer", t, t.addSecs(25 * 60));
@@ -242,8 +224,7 @@ TEST(DingEvents, TheAppsCalendarsAreCreatedOnceInTheSyncedAccountAndFoundAgain)
     const auto second = w.ding->workEvent("💻 At the computer", t.addSecs(3600), t.addSecs(5000));
     ASSERT_TRUE(w.ding->breakEvent("🚶 Walk", "Around the block", t, t.addSecs(600)));
     QStringList titles;
-    for (const CalCollection& c : w.store->calendars(CalEntity::Events))
-        titles << c.title;
+    for (const CalCollection &c : w.store->calendars(CalEntity::Events)) titles << c.title;
     titles.sort();
     EXPECT_EQ(titles, QStringList({"Wrenfield", "Wrenfield Work"}));
     const auto work = w.store->calendar(w.store->event(*first)->calendarId);
@@ -258,11 +239,11 @@ TEST(DingEvents, TheAppsCalendarsAreCreatedOnceInTheSyncedAccountAndFoundAgain)
     ASSERT_TRUE(third);
     EXPECT_EQ(w.store->calendars(CalEntity::Events).size(), 2);
     EXPECT_EQ(w.store->event(*third)->availability, Availability::Busy);
-    EXPECT_EQ(w.store->event(*third)->calendarId, w.store->event(*second)->calendarId.section('/', 0, -2) + "/wrenfield");
+    EXPECT_EQ(w.store->event(*third)->calendarId,
+              w.store->event(*second)->calendarId.section('/', 0, -2) + "/wrenfield");
 }
 
-TEST(DingEvents, UpdateEndAndMoveKeepTheirRules)
-{
+TEST(DingEvents, UpdateEndAndMoveKeepTheirRules) {
     World w;
     const QDateTime t = w.clock.now();
     const QString id = *w.ding->breakEvent("🚶 Walk", "", t, t.addSecs(1500));
@@ -283,7 +264,7 @@ TEST(DingEvents, UpdateEndAndMoveKeepTheirRules)
     w.ding->endEvent(id);
     EXPECT_EQ(end(), t.addSecs(300));
     w.clock.advance(600);
-    w.ding->endEvent(id); // already over: untouched
+    w.ding->endEvent(id);  // already over: untouched
     EXPECT_EQ(end(), t.addSecs(300));
 
     // A move before the start (a remote directive gone wrong) is refused; the event stays.
@@ -293,8 +274,7 @@ TEST(DingEvents, UpdateEndAndMoveKeepTheirRules)
     w.ding->updateEvent(w.fx.root() + "/wrenfield/missing.ics", QString("x"), std::nullopt, t);
 }
 
-TEST(DingEvents, EveningPlanReplacesTheEarlierOne)
-{
+TEST(DingEvents, EveningPlanReplacesTheEarlierOne) {
     World w;
     Activity walk;
     walk.emoji = "🚶";
@@ -323,8 +303,7 @@ struct Answer {
     int calls = 0;
 };
 
-Ding::Scheduled into(Answer& a)
-{
+Ding::Scheduled into(Answer &a) {
     return [&a](std::optional<QString> id, QString line) {
         a.id = std::move(id);
         a.line = std::move(line);
@@ -332,23 +311,23 @@ Ding::Scheduled into(Answer& a)
     };
 }
 
-TEST(DingReminders, ScheduleWritesAReminderAndDingsTheDesktopAtItsTime)
-{
+TEST(DingReminders, ScheduleWritesAReminderAndDingsTheDesktopAtItsTime) {
     World w;
     const QDateTime at = w.clock.now().addSecs(25 * 60 + 30);
     Answer first, second;
     w.ding->schedule(at, "☕ Back to the computer", into(first));
     w.ding->schedule(w.clock.now().addSecs(2), "🚶 Walk · until 11:25", into(second));
-    EXPECT_EQ(first.calls, 0); // answered later, never inside the call
+    EXPECT_EQ(first.calls, 0);  // answered later, never inside the call
     World::settle();
     ASSERT_EQ(first.calls, 1);
     ASSERT_TRUE(first.id);
-    EXPECT_TRUE(first.line.startsWith("⚠️ Reminder saved to a calendar folder that isn't synced")) << first.line.toStdString();
+    EXPECT_TRUE(first.line.startsWith("⚠️ Reminder saved to a calendar folder that isn't synced"))
+        << first.line.toStdString();
     const auto r = w.store->reminder(*first.id);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->alarmAt, at);
     EXPECT_EQ(r->due->time().second(), 30);
-    EXPECT_EQ(w.store->calendars(CalEntity::Reminders).size(), 1); // one list for both
+    EXPECT_EQ(w.store->calendars(CalEntity::Reminders).size(), 1);  // one list for both
     EXPECT_EQ(w.store->calendar(r->calendarId)->title, "Wrenfield");
 
     w.scheduler.advance(2);
@@ -360,8 +339,7 @@ TEST(DingReminders, ScheduleWritesAReminderAndDingsTheDesktopAtItsTime)
     EXPECT_EQ(w.notifier.shown[1].first, "☕ Back to the computer");
 }
 
-TEST(DingReminders, SyncedListSaysThePhoneDings)
-{
+TEST(DingReminders, SyncedListSaysThePhoneDings) {
     World w(true);
     Answer a;
     w.ding->schedule(w.clock.now().addSecs(60), "🧪 Wrenfield test ding", into(a));
@@ -370,8 +348,7 @@ TEST(DingReminders, SyncedListSaysThePhoneDings)
     EXPECT_TRUE(a.line.startsWith("⌚ Your phone dings at ")) << a.line.toStdString();
 }
 
-TEST(DingReminders, FailuresGiveNoIdentifierAndAWarning)
-{
+TEST(DingReminders, FailuresGiveNoIdentifierAndAWarning) {
     {
         World w(false, {}, false);
         QDir(w.fx.root()).removeRecursively();
@@ -396,8 +373,7 @@ TEST(DingReminders, FailuresGiveNoIdentifierAndAWarning)
     }
 }
 
-TEST(DingReminders, WhenNoListCanBeMadeTheDefaultReminderListIsUsed)
-{
+TEST(DingReminders, WhenNoListCanBeMadeTheDefaultReminderListIsUsed) {
     testApp();
     MemoryCalStore store;
     ManualClock clock;
@@ -407,7 +383,7 @@ TEST(DingReminders, WhenNoListCanBeMadeTheDefaultReminderListIsUsed)
     Ding ding(store, prefs, clock, scheduler, notifier);
     const CalSource account = store.addSource("Local");
     store.refuseNewCalendars = true;
-    EXPECT_FALSE(ding.list()); // nothing to fall back on
+    EXPECT_FALSE(ding.list());  // nothing to fall back on
 
     store.addCalendar("Work", CalEntity::Events, account.id);
     store.addCalendar("Shared chores", CalEntity::Reminders, account.id, CalType::Subscription, true);
@@ -426,26 +402,24 @@ TEST(DingReminders, WhenNoListCanBeMadeTheDefaultReminderListIsUsed)
     EXPECT_EQ(ding.list()->title, "Wrenfield");
 }
 
-TEST(DingReminders, CancelRemovesTheReminderAndTheDesktopDingButNotEvents)
-{
+TEST(DingReminders, CancelRemovesTheReminderAndTheDesktopDingButNotEvents) {
     World w;
     Answer a;
     w.ding->schedule(w.clock.now().addSecs(600), "ding", into(a));
     World::settle();
     ASSERT_TRUE(a.id);
     const QString event = *w.ding->breakEvent("b", "", w.clock.now(), w.clock.now().addSecs(600));
-    w.ding->cancel(event); // an event: untouched
+    w.ding->cancel(event);  // an event: untouched
     EXPECT_TRUE(w.store->event(event));
     w.ding->cancel(a.id);
     EXPECT_FALSE(w.store->reminder(*a.id));
     EXPECT_FALSE(QFile::exists(*a.id));
     w.scheduler.advance(700);
     EXPECT_TRUE(w.notifier.shown.isEmpty());
-    w.ding->cancel(a.id); // already gone: nothing
+    w.ding->cancel(a.id);  // already gone: nothing
 }
 
-TEST(DingReminders, ALateAnswerAfterTheBreakEndedLeavesNoDing)
-{
+TEST(DingReminders, ALateAnswerAfterTheBreakEndedLeavesNoDing) {
     World w;
     Answer a;
     w.ding->schedule(w.clock.now().addSecs(600), "ding", into(a));
@@ -465,34 +439,31 @@ TEST(DingReminders, ALateAnswerAfterTheBreakEndedLeavesNoDing)
     EXPECT_TRUE(b.id);
 }
 
-TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart)
-{
+TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart) {
     World w;
     Answer a, past;
     w.ding->schedule(w.clock.now().addSecs(600), "☕ Back", into(a));
     w.ding->schedule(w.clock.now().addSecs(-60), "old", into(past));
     World::settle();
     ASSERT_TRUE(a.id);
-    w.open(); // a restart: the pending desktop ding was lost with the process
+    w.open();  // a restart: the pending desktop ding was lost with the process
     EXPECT_EQ(w.ding->pendingDesktopDings(), 0);
     w.connect();
     EXPECT_EQ(w.ding->pendingDesktopDings(), 1);
     w.scheduler.advance(600);
     QStringList titles;
-    for (const auto& n : w.notifier.shown)
-        titles << n.first;
+    for (const auto &n : w.notifier.shown) titles << n.first;
     EXPECT_TRUE(titles.contains("☕ Back"));
     EXPECT_EQ(titles.count("☕ Back"), 1);
 }
-TEST(CalendarSettings, FoldersComeFromTheSettingsWithALocalDefault)
-{
+TEST(CalendarSettings, FoldersComeFromTheSettingsWithALocalDefault) {
     QTemporaryDir app;
     MemoryDefaults prefs;
     const VdirConfig plain = calendarConfig(prefs, app.path());
     ASSERT_EQ(plain.roots.size(), 1);
     EXPECT_EQ(plain.roots[0].path, app.path() + "/calendars");
     EXPECT_FALSE(plain.roots[0].synced);
-    EXPECT_TRUE(QFileInfo(plain.roots[0].path).isDir()); // the default folder is made
+    EXPECT_TRUE(QFileInfo(plain.roots[0].path).isDir());  // the default folder is made
 
     prefs.setStringList("calendarFolders", {"~/.calendars/", app.path() + "/other"});
     prefs.setStringList("calendarSyncedFolders", {"~/.calendars"});
@@ -503,8 +474,8 @@ TEST(CalendarSettings, FoldersComeFromTheSettingsWithALocalDefault)
     EXPECT_EQ(set.roots[0].path, QDir::homePath() + "/.calendars");
     EXPECT_TRUE(set.roots[0].synced);
     EXPECT_FALSE(set.roots[1].synced);
-    EXPECT_FALSE(QFileInfo::exists(app.path() + "/other")); // a folder the user named is never made
+    EXPECT_FALSE(QFileInfo::exists(app.path() + "/other"));  // a folder the user named is never made
     EXPECT_EQ(set.ownAddresses, QStringList({"me@example.org"}));
     EXPECT_EQ(set.subscriptions, QStringList({QDir::homePath() + "/.calendars/holidays"}));
 }
-} // namespace
+}  // namespace

@@ -15,9 +15,8 @@ class FakeNotificationService : public QObject {
 public:
     QStringList received;
 public slots:
-    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap& hints, int timeout)
-    {
+    uint Notify(const QString &app, uint replaces, const QString &icon, const QString &summary, const QString &body,
+                const QStringList &actions, const QVariantMap &hints, int timeout) {
         Q_UNUSED(replaces);
         Q_UNUSED(icon);
         Q_UNUSED(actions);
@@ -34,21 +33,17 @@ namespace {
 // session bus connection).
 class DesktopNotifierOnABus : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         testApp();
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty())
-            return;
+        if (daemon.isEmpty()) return;
         bus_ = new QProcess;
         bus_->start(daemon, {"--session", "--nofork", "--print-address=1"});
-        if (!bus_->waitForStarted() || !bus_->waitForReadyRead(5000))
-            return;
+        if (!bus_->waitForStarted() || !bus_->waitForReadyRead(5000)) return;
         address_ = QString::fromUtf8(bus_->readLine()).trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         if (bus_) {
             bus_->kill();
             bus_->waitForFinished(2000);
@@ -56,32 +51,26 @@ protected:
         delete bus_;
         bus_ = nullptr;
     }
-    void SetUp() override
-    {
-        if (!bus_)
-            GTEST_SKIP() << "dbus-daemon is not installed";
+    void SetUp() override {
+        if (!bus_) GTEST_SKIP() << "dbus-daemon is not installed";
         ASSERT_FALSE(address_.isEmpty());
     }
     // Runs the event loop until `done` holds (or a generous safety limit passes).
-    static void waitFor(const std::function<bool()>& done)
-    {
+    static void waitFor(const std::function<bool()> &done) {
         QElapsedTimer waited;
         waited.start();
-        while (!done() && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (!done() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    static inline QProcess* bus_ = nullptr;
+    static inline QProcess *bus_ = nullptr;
     static inline QString address_;
 };
 
-TEST_F(DesktopNotifierOnABus, TheDingArrivesAsANotification)
-{
+TEST_F(DesktopNotifierOnABus, TheDingArrivesAsANotification) {
     FakeNotificationService service;
     QDBusConnection serviceBus = QDBusConnection::connectToBus(address_, "notification-service");
     ASSERT_TRUE(serviceBus.isConnected());
     ASSERT_TRUE(serviceBus.registerService("org.freedesktop.Notifications"));
-    ASSERT_TRUE(
-        serviceBus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serviceBus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
 
     DBusNotifier notifier;
     testing::internal::CaptureStderr();
@@ -93,8 +82,7 @@ TEST_F(DesktopNotifierOnABus, TheDingArrivesAsANotification)
     QDBusConnection::disconnectFromBus("notification-service");
 }
 
-TEST_F(DesktopNotifierOnABus, WithoutANotificationServiceThatIsSaidOnce)
-{
+TEST_F(DesktopNotifierOnABus, WithoutANotificationServiceThatIsSaidOnce) {
     DBusNotifier notifier;
     testing::internal::CaptureStderr();
     notifier.notify("☕ Back to the computer", "Wrenfield");
@@ -102,10 +90,11 @@ TEST_F(DesktopNotifierOnABus, WithoutANotificationServiceThatIsSaidOnce)
     waitFor([&] { return notifier.unanswered() == 0; });
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(notifier.unanswered(), 0);
-    EXPECT_EQ(err, "wrenfield: no desktop ding: there is no notification service on the session D-Bus (reminders "
-                   "are still written to the calendar folder)\n");
+    EXPECT_EQ(err,
+              "wrenfield: no desktop ding: there is no notification service on the session D-Bus (reminders "
+              "are still written to the calendar folder)\n");
 }
 
-} // namespace
+}  // namespace
 
 #include "notify_bus_test.moc"

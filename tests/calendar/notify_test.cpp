@@ -5,8 +5,7 @@
 namespace {
 
 // The test runs with a session bus address that leads nowhere.
-TEST(DesktopNotifier, WithoutASessionBusNothingIsShownAndThatIsSaidOnce)
-{
+TEST(DesktopNotifier, WithoutASessionBusNothingIsShownAndThatIsSaidOnce) {
     DBusNotifier notifier;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(notifier.notify("☕ Back to the computer", "Wrenfield"));
@@ -17,4 +16,4 @@ TEST(DesktopNotifier, WithoutASessionBusNothingIsShownAndThatIsSaidOnce)
     EXPECT_EQ(err.find(line, err.find(line) + 1), std::string::npos) << "said more than once: " << err;
 }
 
-} // namespace
+}  // namespace

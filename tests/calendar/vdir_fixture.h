@@ -6,12 +6,11 @@
 #include <QTemporaryDir>
 
 // An event loop for queued answers; created once for the test binary.
-inline QCoreApplication& testApp()
-{
+inline QCoreApplication &testApp() {
     static int argc = 1;
     static char name[] = "calendar_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     return app ? *app : *QCoreApplication::instance();
 }
 
@@ -22,17 +21,14 @@ struct VdirFixture {
 
     VdirFixture() { QDir().mkpath(root()); }
 
-    QString collection(const QString& folder, const QString& displayname = {}) const
-    {
+    QString collection(const QString &folder, const QString &displayname = {}) const {
         const QString dir = root() + u'/' + folder;
         QDir().mkpath(dir);
-        if (!displayname.isEmpty())
-            write(dir + QStringLiteral("/displayname"), displayname.toUtf8());
+        if (!displayname.isEmpty()) write(dir + QStringLiteral("/displayname"), displayname.toUtf8());
         return dir;
     }
     // Writes one item; `body` is the inside of VCALENDAR (CRLF added).
-    QString item(const QString& collectionDir, const QString& file, const QByteArray& body) const
-    {
+    QString item(const QString &collectionDir, const QString &file, const QByteArray &body) const {
         QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//test//EN\n" + body + "END:VCALENDAR\n";
         text.replace("\n", "\r\n");
         const QString path = collectionDir + u'/' + file;
@@ -42,14 +38,12 @@ struct VdirFixture {
         QFile::rename(path + QStringLiteral(".tmp"), path);
         return path;
     }
-    static void write(const QString& path, const QByteArray& bytes)
-    {
+    static void write(const QString &path, const QByteArray &bytes) {
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(bytes);
     }
-    static QByteArray read(const QString& path)
-    {
+    static QByteArray read(const QString &path) {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         return f.readAll();
@@ -58,4 +52,4 @@ struct VdirFixture {
 
 #include <ostream>
 // Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

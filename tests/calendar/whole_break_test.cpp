@@ -12,22 +12,21 @@
 
 namespace {
 
-QByteArray icsTime(const QDateTime& t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
+QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
 // The whole-day rig with the real bridge over a temporary calendar folder in
 // place of the fake one; the morning is done.
 struct CalendarDay {
     VdirFixture fx;
     DayRig rig;
-    ManualClock& clock = rig.clock;
+    ManualClock &clock = rig.clock;
     FakeNotifier notifier;
     VdirCalStore store{VdirConfig{{VdirRoot{fx.root(), false}}, {"me@example.org"}, {}}};
     Ding ding{store, rig.defaults, rig.clock, rig.scheduler, notifier};
-    Brain* brain = nullptr;
-    AppDelegate* app = nullptr;
+    Brain *brain = nullptr;
+    AppDelegate *app = nullptr;
 
-    CalendarDay()
-    {
+    CalendarDay() {
         testApp();
         rig.morningDone();
         rig.calendar = &ding;
@@ -35,40 +34,33 @@ struct CalendarDay {
         brain = rig.brain.get();
         app = rig.app.get();
     }
-    ~CalendarDay()
-    {
+    ~CalendarDay() {
         rig.app.reset();
         rig.brain.reset();
     }
     // The store's answers come from the event loop.
-    static void settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
+    static void settle() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
     }
-    void run(double seconds)
-    {
+    void run(double seconds) {
         rig.run(seconds);
         settle();
     }
     // Starts the program outside the sandbox and lets the access answers arrive.
-    void launch()
-    {
+    void launch() {
         LaunchOptions options;
         options.sandbox = false;
         app->launch(options);
         settle();
     }
     // Asks for a break; the wheel spins and lands.
-    void spin()
-    {
+    void spin() {
         app->breakNow();
         run(10);
     }
 };
 
-TEST(CalendarWholeBreak, AMeetingSoonShortensTheBreakAndTheDingIsTakenBackOnFinish)
-{
+TEST(CalendarWholeBreak, AMeetingSoonShortensTheBreakAndTheDingIsTakenBackOnFinish) {
     CalendarDay day;
     const QDateTime meetingStart = day.clock.now().addSecs(20 * 60);
     day.fx.item(day.fx.collection("work", "Work"), "review.ics",
@@ -117,12 +109,11 @@ TEST(CalendarWholeBreak, AMeetingSoonShortensTheBreakAndTheDingIsTakenBackOnFini
     EXPECT_FALSE(day.store.reminder(*reminderID));
     EXPECT_EQ(day.store.event(*eventID)->end, day.clock.now());
     day.run(20 * 60);
-    for (const auto& n : day.notifier.shown)
+    for (const auto &n : day.notifier.shown)
         EXPECT_FALSE(n.first.contains("Design review")) << "the cancelled end ding still showed";
 }
 
-TEST(CalendarWholeBreak, ABreakFinishedBeforeTheDingsAreAnsweredLeavesNoneBehind)
-{
+TEST(CalendarWholeBreak, ABreakFinishedBeforeTheDingsAreAnsweredLeavesNoneBehind) {
     CalendarDay day;
     day.launch();
     ASSERT_TRUE(day.ding.calOK());
@@ -134,11 +125,11 @@ TEST(CalendarWholeBreak, ABreakFinishedBeforeTheDingsAreAnsweredLeavesNoneBehind
     day.app->finishBreak(false);
     day.settle();
     EXPECT_FALSE(day.brain->reminderID());
-    for (const CalCollection& list : day.store.calendars(CalEntity::Reminders))
+    for (const CalCollection &list : day.store.calendars(CalEntity::Reminders))
         EXPECT_TRUE(day.store.reminders(list.id).isEmpty()) << list.title.toStdString();
     EXPECT_EQ(day.ding.pendingDesktopDings(), 0);
     day.run(40 * 60);
     EXPECT_TRUE(day.notifier.shown.isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -28,20 +28,19 @@ namespace {
 void spin(int ms) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // ---- sounds ------------------------------------------------------------
 
 TEST(Sounds, EveryNamedSoundHasAThemeFileAndOthersHaveNone) {
-    for (const char* name : {"Glass", "Ping", "Tink", "Hero", "Purr", "Funk"}) {
+    for (const char *name : {"Glass", "Ping", "Tink", "Hero", "Purr", "Funk"}) {
         const auto ev = freedesktopEventFor(QString::fromLatin1(name));
         ASSERT_TRUE(ev.has_value()) << name;
         EXPECT_TRUE(QFile::exists(QStringLiteral("/usr/share/sounds/freedesktop/stereo/%1.oga").arg(*ev)))
             << name << " -> " << ev->toStdString();
     }
-    for (const char* name : {"Basso", "glass", "", "Sosumi"})
+    for (const char *name : {"Basso", "glass", "", "Sosumi"})
         EXPECT_FALSE(freedesktopEventFor(QString::fromLatin1(name)).has_value()) << name;
 }
 
@@ -52,8 +51,7 @@ TEST(Sounds, UnknownNamesAndMissingDevicesPlayNothingQuietly) {
     // restart of the same name (the wheel ticks) does not fail.
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < 5; ++i)
-        s.play(QStringLiteral("Tink"), true);
+    for (int i = 0; i < 5; ++i) s.play(QStringLiteral("Tink"), true);
     s.stop(QStringLiteral("Tink"));
     s.stop(QStringLiteral("Never played"));
     EXPECT_LT(t.elapsed(), 3000);
@@ -63,31 +61,22 @@ TEST(Sounds, UnknownNamesAndMissingDevicesPlayNothingQuietly) {
 
 TEST(TrayGlyph, SymbolAndFigureOfEachKindOfTitle) {
     struct Row {
-        const char* title;
-        const char* symbol;
-        const char* figure;
+        const char *title;
+        const char *symbol;
+        const char *figure;
     };
     const Row rows[] = {
-        {"🍅 Go", "🍅", ""},
-        {"🍅 1:30", "🍅", "2"},
-        {"🍅 1:00", "🍅", "1"},
-        {"🍅 0:00", "🍅", "0"},
-        {"🍅 62:05", "🍅", "63"},
-        {"🍅 ⏸ 2:05", "🍅", "⏸"},
-        {"⚡ ⏸", "⚡", "⏸"},
-        {"⚡ 24s", "⚡", "24"},
-        {"⚡ 45m", "⚡", "45"},
-        {"⚡", "⚡", ""},
-        {"☀️", "☀️", ""},
-        {"☀️ 4:59", "☀️", "5"},
-        {"☕ 10:00", "☕", "10"},
-        {"🚶 9:01", "🚶", "10"},
-        {"👋 Back?", "👋", ""},
-        {"🚫 Firefox: not now", "🚫", ""},
-        {"⏳ Wrap up!", "⏳", ""},
-        {"🌲 Reset day", "🌲", ""},
+        {"🍅 Go", "🍅", ""},        {"🍅 1:30", "🍅", "2"},
+        {"🍅 1:00", "🍅", "1"},     {"🍅 0:00", "🍅", "0"},
+        {"🍅 62:05", "🍅", "63"},   {"🍅 ⏸ 2:05", "🍅", "⏸"},
+        {"⚡ ⏸", "⚡", "⏸"},  {"⚡ 24s", "⚡", "24"},
+        {"⚡ 45m", "⚡", "45"},     {"⚡", "⚡", ""},
+        {"☀️", "☀️", ""}, {"☀️ 4:59", "☀️", "5"},
+        {"☕ 10:00", "☕", "10"},   {"🚶 9:01", "🚶", "10"},
+        {"👋 Back?", "👋", ""},     {"🚫 Firefox: not now", "🚫", ""},
+        {"⏳ Wrap up!", "⏳", ""},  {"🌲 Reset day", "🌲", ""},
     };
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         const TrayGlyph g = trayGlyphFor(QString::fromUtf8(r.title));
         EXPECT_EQ(g.symbol, QString::fromUtf8(r.symbol)) << r.title;
         EXPECT_EQ(g.figure, QString::fromUtf8(r.figure)) << r.title;
@@ -100,10 +89,8 @@ TEST(TrayGlyph, PaintsTheEmojiInColourAndTheFigureInWhite) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor c = img.pixelColor(x, y);
-            if (c.alpha() > 200 && c.red() > 180 && c.green() < 90 && c.blue() < 90)
-                ++red;
-            if (x > 32 && y > 32 && c.alpha() > 200 && c.red() > 230 && c.green() > 230 && c.blue() > 230)
-                ++white;
+            if (c.alpha() > 200 && c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+            if (x > 32 && y > 32 && c.alpha() > 200 && c.red() > 230 && c.green() > 230 && c.blue() > 230) ++white;
         }
     EXPECT_GT(red, 100) << "the tomato is missing or not in colour";
     EXPECT_GT(white, 20) << "the minutes are missing";
@@ -139,16 +126,16 @@ TEST(TrayStatusItem, NoTrayHostNoticeSaysWhereToFindTheProgram) {
 
 TEST(BadgeSignal, TextsMapToCountsOrNoBadge) {
     struct Row {
-        const char* text;
+        const char *text;
         bool visible;
         qint64 count;
     };
     const Row rows[] = {
-        {"", false, 0},     {"Go", false, 0},    {"⏸", false, 0},     {"1:30", true, 2},
-        {"0:59", true, 1},  {"25:00", true, 25}, {"0:00", true, 0},   {"62:05", true, 63},
-        {"24s", true, 24},  {"7", true, 7},      {"Back?", false, 0},
+        {"", false, 0},    {"Go", false, 0},    {"⏸", false, 0},   {"1:30", true, 2},
+        {"0:59", true, 1}, {"25:00", true, 25}, {"0:00", true, 0},   {"62:05", true, 63},
+        {"24s", true, 24}, {"7", true, 7},      {"Back?", false, 0},
     };
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         const BadgeSignal s = badgeSignalFor(QString::fromUtf8(r.text));
         EXPECT_EQ(s.countVisible, r.visible) << r.text;
         EXPECT_EQ(s.count, r.count) << r.text;
@@ -160,7 +147,7 @@ class Listener : public QObject {
 public:
     QList<QPair<QString, QVariantMap>> updates;
 public slots:
-    void onUpdate(const QString& uri, const QVariantMap& props) { updates.append({uri, props}); }
+    void onUpdate(const QString &uri, const QVariantMap &props) { updates.append({uri, props}); }
 };
 
 TEST(LauncherBadge, SignalsTheDockOnlyWhenTheBadgeChangesAndAnswersQueries) {
@@ -213,11 +200,13 @@ class FakeLogind : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public slots:
-    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/_31")); }
+    QDBusObjectPath GetSessionByPID(uint) {
+        return QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/_31"));
+    }
 };
 
-void sendSignal(QDBusConnection& c, const QString& path, const QString& iface, const QString& name,
-                const QVariantList& args) {
+void sendSignal(QDBusConnection &c, const QString &path, const QString &iface, const QString &name,
+                const QVariantList &args) {
     auto m = QDBusMessage::createSignal(path, iface, name);
     m.setArguments(args);
     c.send(m);
@@ -229,8 +218,8 @@ TEST(DesktopEvents, WakeUnlockAndSessionSignalsBecomeEventsOnce) {
     auto logindConn = QDBusConnection::connectToBus(bus.address(), QStringLiteral("ev-logind"));
     FakeLogind logind;
     ASSERT_TRUE(logindConn.registerService(QStringLiteral("org.freedesktop.login1")));
-    ASSERT_TRUE(logindConn.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind,
-                                          QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(
+        logindConn.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind, QDBusConnection::ExportAllSlots));
     // Our connection blocks on GetSessionByPID, which the fake answers from
     // another thread's event loop.
     QThread answerer;
@@ -248,10 +237,10 @@ TEST(DesktopEvents, WakeUnlockAndSessionSignalsBecomeEventsOnce) {
         QSignalSpy woke(&ev, &DesktopEvents::woke), unlocked(&ev, &DesktopEvents::screenUnlocked),
             active(&ev, &DesktopEvents::sessionActivated);
 
-        sendSignal(logindConn, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
-                   QStringLiteral("PrepareForSleep"), {true});
-        sendSignal(logindConn, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
-                   QStringLiteral("PrepareForSleep"), {false});
+        sendSignal(logindConn, QStringLiteral("/org/freedesktop/login1"),
+                   QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), {true});
+        sendSignal(logindConn, QStringLiteral("/org/freedesktop/login1"),
+                   QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), {false});
         // KDE announces one unlock on two paths; GNOME on its own interface.
         sendSignal(desk, QStringLiteral("/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"),
                    QStringLiteral("ActiveChanged"), {true});
@@ -294,7 +283,7 @@ TEST(DesktopSystemEvents, EachDesktopMomentReachesTheControllersHandlers) {
     // wake and activation of the program ask for a sync.
     struct Row {
         void (DesktopEvents::*signal)();
-        const char* name;
+        const char *name;
         int screens;
         int sync;
     };
@@ -306,7 +295,7 @@ TEST(DesktopSystemEvents, EachDesktopMomentReachesTheControllersHandlers) {
         {&DesktopEvents::appActivated, "appActivated", 0, 1},
     };
     QDBusConnection none(QStringLiteral("no-such-bus"));
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         DesktopSystemEvents events(std::make_unique<DesktopEvents>(nullptr, none, none));
         int screens = 0, sync = 0;
         events.onScreensChanged([&] { ++screens; });
@@ -388,8 +377,7 @@ TEST(IdleTime, OnWaylandAsksTheDesktopsIdleServiceAndGivesUpWhenNoneAnswers) {
     {
         // No service answers: unknown, and after three asks not asked again.
         DesktopIdleTime gaveUp(app);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_FALSE(gaveUp.secondsSinceInput().has_value());
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(gaveUp.secondsSinceInput().has_value());
         EXPECT_EQ(gaveUp.source(), DesktopIdleTime::Source::Unknown);
         ASSERT_TRUE(desk.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
         EXPECT_FALSE(gaveUp.secondsSinceInput().has_value()) << "the route was given up";

@@ -37,12 +37,12 @@ public:
     int protocol() const { return 0; }
     QStringList items_;
 public slots:
-    void RegisterStatusNotifierItem(const QString& service) { items_ << service; }
-    void RegisterStatusNotifierHost(const QString&) {}
+    void RegisterStatusNotifierItem(const QString &service) { items_ << service; }
+    void RegisterStatusNotifierHost(const QString &) {}
 };
 
 // Stands `watcher` up as the tray host on `c`; false when the bus refused it.
-bool hostTray(QDBusConnection& c, FakeWatcher& watcher) {
+bool hostTray(QDBusConnection &c, FakeWatcher &watcher) {
     return c.registerObject("/StatusNotifierWatcher", &watcher,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) &&
            c.registerService("org.kde.StatusNotifierWatcher");
@@ -53,7 +53,7 @@ class BadgeListener : public QObject {
 public:
     QList<QVariantMap> updates;
 public slots:
-    void onUpdate(const QString&, const QVariantMap& props) { updates << props; }
+    void onUpdate(const QString &, const QVariantMap &props) { updates << props; }
 };
 
 // One run of the program with its own home, settings, app folder, X and bus.
@@ -69,21 +69,22 @@ struct ProgramRun {
     bool startServers() { return home.isValid() && x.start() && bus.start(); }
 
     // Settings as the program stores them: {"values": {key: {type: value}}}.
-    void seed(const QJsonObject& values) {
+    void seed(const QJsonObject &values) {
         QDir().mkpath(sandbox());
         QFile f(suiteFile());
         f.open(QIODevice::WriteOnly);
         f.write(QJsonDocument(QJsonObject{{"values", values}, {"wrenfieldDefaults", 1}}).toJson());
     }
 
-    QProcessEnvironment env(const QString& platform) const {
+    QProcessEnvironment env(const QString &platform) const {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("HOME", home.path());
         e.insert("XDG_CONFIG_HOME", home.filePath("config"));
         e.insert("XDG_DATA_HOME", home.filePath("data"));
         e.insert("XDG_CACHE_HOME", home.filePath("cache"));
         QDir().mkpath(home.filePath("runtime"));
-        QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(home.filePath("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         e.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
         e.insert("DISPLAY", x.display());
         e.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
@@ -92,37 +93,33 @@ struct ProgramRun {
         return e;
     }
 
-    void start(const QStringList& args, const QString& platform = "xcb") {
+    void start(const QStringList &args, const QString &platform = "xcb") {
         program.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(WF_PROGRAM, args, env(platform));
     }
 
     QString storedStage() const {
         QFile f(suiteFile());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
+        if (!f.open(QIODevice::ReadOnly)) return {};
         const QJsonObject v = QJsonDocument::fromJson(f.readAll()).object().value("values").toObject();
         return v.value("stage").toObject().value("string").toString();
     }
 
     // Ends the program as logout does and returns its exit status (-1: it hung).
     int terminate() {
-        QProcess& p = program.process();
-        if (p.state() == QProcess::NotRunning)
-            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        QProcess &p = program.process();
+        if (p.state() == QProcess::NotRunning) return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         ::kill(pid_t(p.processId()), SIGTERM);
-        if (!p.waitForFinished(8000))
-            return -1;
+        if (!p.waitForFinished(8000)) return -1;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 };
 
-QString trayToolTip(QDBusConnection& c, const QString& service) {
+QString trayToolTip(QDBusConnection &c, const QString &service) {
     auto m = QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
     m << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
     const QDBusMessage r = c.call(m, QDBus::Block, 3000);
-    if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty())
-        return {};
+    if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty()) return {};
     const QDBusArgument arg = r.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
     QString iconName, title, sub;
     arg.beginStructure();
@@ -172,8 +169,7 @@ TEST(ProgramRuns, GoRunsAFastClassicBlockIntoTheWheelWithTrayAndBadgeThenEndsCle
         << "tray tooltip: " << trayToolTip(c, watcher.items_.first()).toStdString();
     // The badge showed the block's countdown (a count) at some point.
     bool counted = false;
-    for (const QVariantMap& u : badge.updates)
-        counted = counted || u.value("count-visible").toBool();
+    for (const QVariantMap &u : badge.updates) counted = counted || u.value("count-visible").toBool();
     EXPECT_TRUE(counted) << badge.updates.size() << " badge updates";
 
     EXPECT_EQ(run.terminate(), 0) << "the program did not end cleanly on SIGTERM";
@@ -183,12 +179,12 @@ TEST(ProgramRuns, GoRunsAFastClassicBlockIntoTheWheelWithTrayAndBadgeThenEndsCle
 // The scripted wheel demo is the program's acceptance run: every expectation
 // of its report must read true, on a real X server and offscreen.
 TEST(ProgramRuns, SpinDemoReportsEveryExpectationTrue) {
-    for (const QString& platform : {QStringLiteral("xcb"), QStringLiteral("offscreen")}) {
+    for (const QString &platform : {QStringLiteral("xcb"), QStringLiteral("offscreen")}) {
         SCOPED_TRACE(platform.toStdString());
         ProgramRun run;
         ASSERT_TRUE(run.startServers());
         run.start({"--sandbox", run.sandbox(), "--spin-demo"}, platform);
-        QProcess& p = run.program.process();
+        QProcess &p = run.program.process();
         ASSERT_TRUE(p.waitForFinished(45000)) << "the demo did not end by itself";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
@@ -197,7 +193,8 @@ TEST(ProgramRuns, SpinDemoReportsEveryExpectationTrue) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 5) << QString(lines.join('|')).toStdString();
-        static const QRegularExpression rate("^(\\d+) activities · (\\d+) frames in (\\d+\\.\\d\\d) s = (\\d+) per second$");
+        static const QRegularExpression rate(
+            "^(\\d+) activities · (\\d+) frames in (\\d+\\.\\d\\d) s = (\\d+) per second$");
         const auto m = rate.match(lines[0]);
         ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
         EXPECT_GT(m.captured(1).toInt(), 0);
@@ -217,7 +214,7 @@ TEST(ProgramRuns, SpinDemoReportsEveryExpectationTrue) {
 }
 
 // Visible top-level windows of a process on the X server, as "WxH+X+Y".
-QStringList windowsOf(const PrivateX& x, qint64 pid) {
+QStringList windowsOf(const PrivateX &x, qint64 pid) {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", x.display());
@@ -225,18 +222,16 @@ QStringList windowsOf(const PrivateX& x, qint64 pid) {
     p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
     p.waitForFinished(5000);
     QStringList out;
-    for (const QByteArray& id : p.readAllStandardOutput().split('\n')) {
-        if (id.trimmed().isEmpty())
-            continue;
+    for (const QByteArray &id : p.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty()) continue;
         QProcess g;
         g.setProcessEnvironment(env);
         g.start("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});
         g.waitForFinished(5000);
         QMap<QString, QString> v;
-        for (const QByteArray& line : g.readAllStandardOutput().split('\n')) {
+        for (const QByteArray &line : g.readAllStandardOutput().split('\n')) {
             const int eq = line.indexOf('=');
-            if (eq > 0)
-                v.insert(QString::fromLatin1(line.left(eq)), QString::fromLatin1(line.mid(eq + 1)));
+            if (eq > 0) v.insert(QString::fromLatin1(line.left(eq)), QString::fromLatin1(line.mid(eq + 1)));
         }
         out << QStringLiteral("%1x%2+%3+%4").arg(v["WIDTH"], v["HEIGHT"], v["X"], v["Y"]);
     }
@@ -281,7 +276,7 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
 
     const QString png = run.home.filePath("wheel.png");
     run.start({"--sandbox", run.sandbox(), "--snapshot", "spin-mid", png, "800x500"}, "offscreen");
-    QProcess& p = run.program.process();
+    QProcess &p = run.program.process();
     ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(p.exitCode(), 0);
     QImage img(png);
@@ -339,7 +334,7 @@ TEST(ProgramRuns, BadOrHelpFlagsStopBeforeAnythingIsTouched) {
     struct Case {
         QStringList args;
         int status;
-        const char* says;
+        const char *says;
     };
     const Case cases[] = {
         {{"--sandbox"}, 2, "--sandbox needs a folder"},
@@ -347,7 +342,7 @@ TEST(ProgramRuns, BadOrHelpFlagsStopBeforeAnythingIsTouched) {
         {{"--help"}, 0, "--sandbox DIR"},
         {{"-h", "--go"}, 0, "--sandbox DIR"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         OwnProcess p;
         p.process().setProcessChannelMode(QProcess::MergedChannels);
@@ -363,6 +358,6 @@ TEST(ProgramRuns, BadOrHelpFlagsStopBeforeAnythingIsTouched) {
     }
 }
 
-} // namespace
+}  // namespace
 
 #include "program_run_test.moc"

@@ -18,8 +18,7 @@ namespace {
 template <class F>
 bool pumpUntil(F done) {
     QDeadlineTimer limit(10000);
-    while (!done() && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
 
@@ -33,14 +32,14 @@ struct Folders {
 TEST(SingleInstance, ALaterClaimHandsItsMessageToTheFirst) {
     int argc = 1;
     char name[] = "t";
-    char* argv[] = {name};
+    char *argv[] = {name};
     QCoreApplication app(argc, argv);
     Folders f;
 
     SingleInstance first(f.app(), f.runtime());
     ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
     QList<QByteArray> got;
-    first.onMessage([&](const QByteArray& m) { got << m; });
+    first.onMessage([&](const QByteArray &m) { got << m; });
     EXPECT_TRUE(QFileInfo::exists(QDir(f.app()).filePath(".wrenfield.lock")));
 
     // The later start blocks on its socket, so it runs beside this event loop.
@@ -62,14 +61,13 @@ TEST(SingleInstance, ALaterClaimHandsItsMessageToTheFirst) {
 TEST(SingleInstance, ALockAndSocketLeftByADeadProgramAreTakenOver) {
     int argc = 1;
     char name[] = "t";
-    char* argv[] = {name};
+    char *argv[] = {name};
     QCoreApplication app(argc, argv);
     Folders f;
 
     // A process that has ended: its id is free.
     const pid_t gone = ::fork();
-    if (gone == 0)
-        ::_exit(0);
+    if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
 
     QDir().mkpath(f.app());

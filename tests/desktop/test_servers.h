@@ -21,39 +21,35 @@ template <class Pred>
 bool waitFor(Pred p, int ms = 3000) {
     QElapsedTimer t;
     t.start();
-    while (!p() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!p() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return p();
 }
 
 class OwnProcess {
 public:
     ~OwnProcess() { stop(); }
-    void start(const QString& program, const QStringList& args,
-               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    void start(const QString &program, const QStringList &args,
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
         p_.setProcessEnvironment(env);
         p_.setChildProcessModifier([] { ::setpgid(0, 0); });
         p_.start(program, args);
         p_.waitForStarted(5000);
     }
     void stop() {
-        if (p_.state() == QProcess::NotRunning)
-            return;
+        if (p_.state() == QProcess::NotRunning) return;
         const qint64 pid = p_.processId();
-        if (pid > 0)
-            ::kill(-pid_t(pid), SIGTERM);
+        if (pid > 0) ::kill(-pid_t(pid), SIGTERM);
         if (!p_.waitForFinished(3000) && pid > 0) {
             ::kill(-pid_t(pid), SIGKILL);
             p_.waitForFinished(2000);
         }
     }
-    QProcess& process() { return p_; }
+    QProcess &process() { return p_; }
     // Reads stdout until a full line arrives or the time is up.
     QByteArray readLine(int timeoutMs = 5000) {
         QElapsedTimer t;
         t.start();
-        while (!p_.canReadLine() && t.elapsed() < timeoutMs)
-            p_.waitForReadyRead(100);
+        while (!p_.canReadLine() && t.elapsed() < timeoutMs) p_.waitForReadyRead(100);
         return p_.readLine().trimmed();
     }
 
@@ -80,20 +76,18 @@ private:
 // An X server of our own; display() is its DISPLAY (":N").
 class PrivateX {
 public:
-    bool start(const QString& geometry = QStringLiteral("1280x800x24")) {
-        x_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                          QStringLiteral("-screen"), QStringLiteral("0"), geometry,
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                          QStringLiteral("-noreset")});
+    bool start(const QString &geometry = QStringLiteral("1280x800x24")) {
+        x_.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  geometry, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         const QByteArray n = x_.readLine(10000);
-        if (n.isEmpty())
-            return false;
+        if (n.isEmpty()) return false;
         display_ = QStringLiteral(":") + QString::fromLatin1(n);
         return true;
     }
     QString display() const { return display_; }
     // Runs a helper (xrandr, xdotool) against this display; true on exit 0.
-    bool run(const QString& program, const QStringList& args) const {
+    bool run(const QString &program, const QStringList &args) const {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display_);

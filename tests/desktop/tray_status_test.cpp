@@ -19,8 +19,8 @@ namespace {
 
 class NoDing final : public DingPort {
 public:
-    void cancel(const std::optional<QString>&) override {}
-    void endEvent(const std::optional<QString>&) override {}
+    void cancel(const std::optional<QString> &) override {}
+    void endEvent(const std::optional<QString> &) override {}
 };
 
 struct Day {
@@ -44,24 +44,22 @@ struct Day {
     }
 };
 
-QStringList entries(QMenu& m) {
+QStringList entries(QMenu &m) {
     QStringList out;
-    for (QAction* a : m.actions())
-        if (!a->isSeparator())
-            out << a->text() + (a->isEnabled() ? "" : " (off)");
+    for (QAction *a : m.actions())
+        if (!a->isSeparator()) out << a->text() + (a->isEnabled() ? "" : " (off)");
     return out;
 }
 
-QAction* find(QMenu& m, const QString& text) {
-    for (QAction* a : m.actions())
-        if (a->text() == text)
-            return a;
+QAction *find(QMenu &m, const QString &text) {
+    for (QAction *a : m.actions())
+        if (a->text() == text) return a;
     return nullptr;
 }
 
 TEST(TrayStatus, RenderPutsTheTitleOnTheTrayAndTheBadgeOnTheLauncher) {
     Day day;
-    Brain& b = *day.brain;
+    Brain &b = *day.brain;
     b.d().setString(QStringLiteral("workMode"), QStringLiteral("classic"));
     b.setStage(Stage::working);
     b.setEndAt(day.clock.now().addSecs(90));
@@ -95,8 +93,8 @@ TEST(TrayStatus, RenderPutsTheTitleOnTheTrayAndTheBadgeOnTheLauncher) {
 
 TEST(TrayStatus, MenuOffersEachStagesActionAndRoutesItToTheController) {
     Day day;
-    Brain& b = *day.brain;
-    QMenu& m = *day.tray.menu();
+    Brain &b = *day.brain;
+    QMenu &m = *day.tray.menu();
     b.d().setString(QStringLiteral("workMode"), QStringLiteral("classic"));
 
     struct Row {
@@ -112,7 +110,7 @@ TEST(TrayStatus, MenuOffersEachStagesActionAndRoutesItToTheController) {
         {Stage::morning, {"Show Morning Screen", "Take Break Now (off)", "Reset", "Quit Wrenfield"}},
         {Stage::evening, {"Show Break Screen", "Take Break Now (off)", "Reset", "Quit Wrenfield"}},
     };
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         b.setStage(r.stage);
         emit day.tray.menuAboutToShow();
         EXPECT_EQ(entries(m), r.menu) << rawValue(r.stage).toStdString();
@@ -134,4 +132,4 @@ TEST(TrayStatus, MenuOffersEachStagesActionAndRoutesItToTheController) {
     EXPECT_EQ(entries(m), (QStringList{"Take Break Now", "Reset", "Quit Wrenfield"}));
 }
 
-} // namespace
+}  // namespace

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-QDateTime at(const Cal &cal, int y, int mo, int d, int h, int mi, int s = 0)
-{
+QDateTime at(const Cal &cal, int y, int mo, int d, int h, int mi, int s = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), cal.zone()).toUTC();
 }
 }  // namespace
 
-TEST(Cal, WeekdaysRunFromSundayAndHoursAreFractional)
-{
+TEST(Cal, WeekdaysRunFromSundayAndHoursAreFractional) {
     const Cal cal(QTimeZone("America/New_York"));
     // 2024-03-17 is a Sunday, 2024-03-23 a Saturday.
     EXPECT_EQ(cal.weekday(at(cal, 2024, 3, 17, 12, 0)), 1);
@@ -27,8 +25,7 @@ TEST(Cal, WeekdaysRunFromSundayAndHoursAreFractional)
     EXPECT_EQ(cal.month(t), 3);
 }
 
-TEST(Cal, DaysAcrossADaylightSavingChange)
-{
+TEST(Cal, DaysAcrossADaylightSavingChange) {
     const Cal cal(QTimeZone("Europe/Berlin"));
     // Clocks go forward on 2024-03-31 at 02:00.
     const QDateTime noon = at(cal, 2024, 3, 31, 12, 0);

@@ -8,18 +8,15 @@ namespace {
 const Cal berlin(QTimeZone("Europe/Berlin"));
 const QSet<int> monToFri{2, 3, 4, 5, 6};
 
-QDateTime on(int y, int m, int d, int h, int mi = 0, int s = 0)
-{
+QDateTime on(int y, int m, int d, int h, int mi = 0, int s = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, mi, s), berlin.zone()).toUTC();
 }
 
-QList<Done> blocksAt(const QDateTime &day, int n, int skipped = 0)
-{
+QList<Done> blocksAt(const QDateTime &day, int n, int skipped = 0) {
     QList<Done> out;
     for (int i = 0; i < n + skipped; ++i) {
         Done d{"b", "rest", day.addSecs(60 * i), false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-        if (i >= n)
-            d.skipped = true;
+        if (i >= n) d.skipped = true;
         out.append(d);
     }
     return out;
@@ -27,8 +24,7 @@ QList<Done> blocksAt(const QDateTime &day, int n, int skipped = 0)
 
 }  // namespace
 
-TEST(DayLock, FirstRuleThatHoldsWins)
-{
+TEST(DayLock, FirstRuleThatHoldsWins) {
     const QDateTime wed9 = on(2024, 3, 20, 9);
     struct Case {
         const char *what;
@@ -40,12 +36,14 @@ TEST(DayLock, FirstRuleThatHoldsWins)
         std::optional<DayLock> lock;
     };
     const Case cases[] = {
-        {"Saturday off beats evening and capacity", blocksAt(on(2024, 3, 23, 8), 20), on(2024, 3, 23, 21), 14, monToFri, 17, DayLock::reset()},
+        {"Saturday off beats evening and capacity", blocksAt(on(2024, 3, 23, 8), 20), on(2024, 3, 23, 21), 14, monToFri,
+         17, DayLock::reset()},
         {"evening at the end hour exactly", {}, on(2024, 3, 20, 17), 14, monToFri, 17, DayLock::evening()},
         {"a second before the end hour", {}, on(2024, 3, 20, 16, 59, 59), 14, monToFri, 17, std::nullopt},
         {"never evening with the default end", {}, on(2024, 3, 20, 23, 59, 59), 14, monToFri, 24, std::nullopt},
         {"capacity reached", blocksAt(wed9, 14), on(2024, 3, 20, 15), 14, monToFri, 24, DayLock::capacity(14)},
-        {"capacity carries the count", blocksAt(wed9, 15), on(2024, 3, 20, 15), 14, monToFri, 24, DayLock::capacity(15)},
+        {"capacity carries the count", blocksAt(wed9, 15), on(2024, 3, 20, 15), 14, monToFri, 24,
+         DayLock::capacity(15)},
         {"skipped records are no blocks", blocksAt(wed9, 13, 1), on(2024, 3, 20, 15), 14, monToFri, 24, std::nullopt},
         {"a zero cap locks from the first moment", {}, on(2024, 3, 20, 0), 0, monToFri, 24, DayLock::capacity(0)},
     };
@@ -53,16 +51,14 @@ TEST(DayLock, FirstRuleThatHoldsWins)
         EXPECT_EQ(Engine::lock(c.history, c.now, c.cap, c.workdays, c.endHour, berlin), c.lock) << c.what;
 }
 
-TEST(DayLock, BlocksCountTheLocalDay)
-{
+TEST(DayLock, BlocksCountTheLocalDay) {
     QList<Done> history = blocksAt(on(2024, 3, 19, 23, 59), 1);  // yesterday 23:59
-    history += blocksAt(on(2024, 3, 20, 0, 0), 2);                 // not finished counts too
+    history += blocksAt(on(2024, 3, 20, 0, 0), 2);               // not finished counts too
     EXPECT_EQ(Engine::blocks(history, on(2024, 3, 20, 12), berlin), 2);
     EXPECT_EQ(Engine::blocks(history, on(2024, 3, 19, 12), berlin), 1);
 }
 
-TEST(DayLock, FullDaysFromMonday)
-{
+TEST(DayLock, FullDaysFromMonday) {
     QList<Done> history;
     history += blocksAt(on(2024, 3, 18, 9), 2);  // Monday full
     history += blocksAt(on(2024, 3, 19, 9), 1);  // Tuesday not

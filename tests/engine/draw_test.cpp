@@ -10,30 +10,25 @@
 
 namespace {
 
-QDateTime on(int y, int m, int d, int h, int mi = 0)
-{
+QDateTime on(int y, int m, int d, int h, int mi = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, mi), berlin.zone()).toUTC();
 }
 
-Activity room(const QString &id)
-{
+Activity room(const QString &id) {
     Activity a = act(id, "home");
     a.groups = QStringList{"clean"};
     return a;
 }
 
-Catalog catalogOf(QList<Activity> activities)
-{
+Catalog catalogOf(QList<Activity> activities) {
     Catalog c;
     c.activities = std::move(activities);
     return c;
 }
 
-QStringList ids(const QList<Activity> &list)
-{
+QStringList ids(const QList<Activity> &list) {
     QStringList out;
-    for (const Activity &a : list)
-        out.append(a.id);
+    for (const Activity &a : list) out.append(a.id);
     return out;
 }
 
@@ -46,8 +41,7 @@ struct Call {
     QList<Activity> injected;
     double random = 0.0;
 
-    Draw run(const Catalog &c) const
-    {
+    Draw run(const Catalog &c) const {
         FixedRandom rng({random});
         return Engine::draw(c, history, now, avoid, reroll, household, injected, rng, berlin);
     }
@@ -55,8 +49,7 @@ struct Call {
 
 }  // namespace
 
-TEST(Draw, FallsBackToTheFreeChoice)
-{
+TEST(Draw, FallsBackToTheFreeChoice) {
     Call call;
     const Draw empty = call.run(Catalog{});
     EXPECT_EQ(empty.pick, Engine::freeChoice());
@@ -75,8 +68,7 @@ TEST(Draw, FallsBackToTheFreeChoice)
     EXPECT_EQ(call.run(catalogOf({closer, only})).pick.id, "free-choice");
 }
 
-TEST(Draw, InjectedActivitiesJoinAfterTheCatalog)
-{
+TEST(Draw, InjectedActivitiesJoinAfterTheCatalog) {
     Activity walk = act("walk");
     Activity impostor = act("walk", "play", 50);
     Activity mission = act("mission");
@@ -87,8 +79,7 @@ TEST(Draw, InjectedActivitiesJoinAfterTheCatalog)
     EXPECT_EQ(d.pool[0], walk);  // the catalog's version
 }
 
-TEST(Draw, ExclusionsHoldAtEveryLevel)
-{
+TEST(Draw, ExclusionsHoldAtEveryLevel) {
     Activity a = act("a"), b = act("b");
     Activity weekly = room("weekly");
     weekly.weeklyMax = 2;
@@ -119,8 +110,7 @@ TEST(Draw, ExclusionsHoldAtEveryLevel)
     EXPECT_EQ(ids(call.run(c).pool), (QStringList{"a", "b", "plain"}));
 }
 
-TEST(Draw, ChainsAndAnchors)
-{
+TEST(Draw, ChainsAndAnchors) {
     struct Case {
         const char *what;
         QList<Activity> activities;
@@ -151,13 +141,41 @@ TEST(Draw, ChainsAndAnchors)
     playB.anchor = "0:00-24:00";
 
     const Case cases[] = {
-        {"chain after its activity, over an open anchor", {spanAll, a, b}, {rec("a", wed(10), "x")}, wed(12), false, 0, "b", true},
+        {"chain after its activity, over an open anchor",
+         {spanAll, a, b},
+         {rec("a", wed(10), "x")},
+         wed(12),
+         false,
+         0,
+         "b",
+         true},
         {"no chain on a reroll", {spanAll, a, b}, {rec("a", wed(10), "x")}, wed(12), true, 0, "span-all", false},
         {"first beats a span on an empty day", {noon, first}, {}, wed(12, 30), false, 0.99, "first", true},
-        {"the span that closes first wins", {lunch, noon}, {rec("plain", wed(9), "w")}, wed(12, 45), false, 0, "noon", true},
-        {"of equal ends the earlier in pool order wins", {noonToo, noon}, {rec("plain", wed(9), "w")}, wed(12, 45), false, 0, "noon-too", true},
+        {"the span that closes first wins",
+         {lunch, noon},
+         {rec("plain", wed(9), "w")},
+         wed(12, 45),
+         false,
+         0,
+         "noon",
+         true},
+        {"of equal ends the earlier in pool order wins",
+         {noonToo, noon},
+         {rec("plain", wed(9), "w")},
+         wed(12, 45),
+         false,
+         0,
+         "noon-too",
+         true},
         {"an anchor outside its span does nothing", {noon, plain}, {}, wed(15), false, 0.99, "plain", false},
-        {"no chain or anchor at level 1", {playA, playB}, {rec("play-a", wed(10), "play")}, wed(12), false, 0.99, "play-b", false},
+        {"no chain or anchor at level 1",
+         {playA, playB},
+         {rec("play-a", wed(10), "play")},
+         wed(12),
+         false,
+         0.99,
+         "play-b",
+         false},
     };
     for (const Case &c : cases) {
         Call call;
@@ -172,8 +190,7 @@ TEST(Draw, ChainsAndAnchors)
     }
 }
 
-TEST(Draw, SunAnchorOpensForTwoAndAHalfHoursFromSunrise)
-{
+TEST(Draw, SunAnchorOpensForTwoAndAHalfHoursFromSunrise) {
     Catalog c = catalogOf({act("plain", "w")});
     Activity sun = act("morning", "z");
     sun.anchor = "sun";
@@ -190,8 +207,7 @@ TEST(Draw, SunAnchorOpensForTwoAndAHalfHoursFromSunrise)
     EXPECT_EQ(late.pick.id, "plain");
 }
 
-TEST(Draw, RepetitionWeighsOnARerollAtLevelZero)
-{
+TEST(Draw, RepetitionWeighsOnARerollAtLevelZero) {
     // Two records of category x today: another x weighs 0.2 against 1 for a y.
     Activity c1 = act("c1", "x");
     c1.next = "b1";
@@ -205,8 +221,7 @@ TEST(Draw, RepetitionWeighsOnARerollAtLevelZero)
     EXPECT_EQ(call.run(c).pick.id, "d1");
 }
 
-TEST(Draw, CategoryPacing)
-{
+TEST(Draw, CategoryPacing) {
     // dayStart 8, dayEnd 22, 15:00: p = 0.5; target 4: aim 2.
     struct Case {
         int done;
@@ -217,8 +232,7 @@ TEST(Draw, CategoryPacing)
     c.categories = {{"c", CategoryRule{4, 99}}};
     for (const Case &k : cases) {
         QList<Done> history;
-        for (int i = 0; i < k.done; ++i)
-            history.append(rec("other", wed(9 + i), "c"));
+        for (int i = 0; i < k.done; ++i) history.append(rec("other", wed(9 + i), "c"));
         const auto day = Engine::dayView(c, history, wed(15), {}, {}, berlin);
         EXPECT_DOUBLE_EQ(Engine::drawWeights(c.activities, c, day, 2)[0], k.factor) << "done " << k.done;
     }
@@ -237,8 +251,7 @@ TEST(Draw, CategoryPacing)
     }
 }
 
-TEST(Draw, WeightFactors)
-{
+TEST(Draw, WeightFactors) {
     struct Case {
         const char *what;
         Activity a;
@@ -264,7 +277,11 @@ TEST(Draw, WeightFactors)
     mins.mins = 30;
     Done manyMins = mins;
     manyMins.mins = 150;
-    auto withMess = [&](qint64 m) { Done d = rated; d.mess = m; return QList<Done>{d}; };
+    auto withMess = [&](qint64 m) {
+        Done d = rated;
+        d.mess = m;
+        return QList<Done>{d};
+    };
     // Another member's completed rating of the same room at `at`.
     auto theirRating = [&](const QDateTime &at, qint64 m) {
         Done d = rec("r", at, "home");
@@ -278,7 +295,13 @@ TEST(Draw, WeightFactors)
         {"a weight that is not a number counts as 0.01", nan, {}, {}, wed(12), 2, 0.01},
         {"soft span open", soft, {}, {}, wed(13), 2, 8},
         {"soft span closed", soft, {}, {}, wed(15), 2, 2},
-        {"repetition after one same-category record", act("again", "rest", 1), {rec("o", wed(9), "rest")}, {}, wed(12), 0, 0.4},
+        {"repetition after one same-category record",
+         act("again", "rest", 1),
+         {rec("o", wed(9), "rest")},
+         {},
+         wed(12),
+         0,
+         0.4},
         {"repetition ignored above level 0", act("again", "rest", 1), {rec("o", wed(9), "rest")}, {}, wed(12), 1, 1},
         {"never-done room", r, {}, {}, wed(12), 2, 6},
         {"room last rated rough", r, withMess(3), {}, wed(12), 2, 3},
@@ -308,8 +331,7 @@ TEST(Draw, WeightFactors)
     }
 }
 
-TEST(Draw, NeverDoneRoomRaisesTheHomeAim)
-{
+TEST(Draw, NeverDoneRoomRaisesTheHomeAim) {
     Catalog c = catalogOf({room("r"), act("laundry", "home")});
     c.categories = {{"home", CategoryRule{1, 99}}};
     // 15:00 → p = 0.5; aim 0.5 × (1 + 1) = 1 → pacing 2.5.
@@ -329,8 +351,7 @@ TEST(Draw, NeverDoneRoomRaisesTheHomeAim)
     EXPECT_DOUBLE_EQ(Engine::drawWeights({c.activities[1]}, c, ahead, 2)[0], 2.5);
 }
 
-TEST(Draw, WeightedPick)
-{
+TEST(Draw, WeightedPick) {
     struct Case {
         QList<double> weights;
         double unit;
@@ -360,8 +381,7 @@ TEST(Draw, WeightedPick)
     EXPECT_FALSE(d.anchored);
 }
 
-TEST(Draw, StarterCatalogAcrossADay)
-{
+TEST(Draw, StarterCatalogAcrossADay) {
     // Every hour of a starter day draws an activity of the pool; the first
     // morning break follows the sun anchor of the morning light walk.
     const Catalog c = Engine::starterCatalog(wed(12));

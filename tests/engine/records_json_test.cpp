@@ -7,8 +7,7 @@
 
 namespace {
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
+QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
 }
 
@@ -16,14 +15,12 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 const char *kActivity = R"({"id":"walk","emoji":"🚶","name":"Walk","category":"outdoors",
   "how":"Go.","maxPerDay":2,"from":8,"to":22.5,"weight":4})";
 
-QByteArray catalogWith(const QByteArray &activity, const QByteArray &groups = R"({"ex":{"cap":3,"gap":90}})")
-{
-    return R"({"latitude":40,"longitude":-75.5,"dayStart":8,"dayEnd":22,"groups":)" + groups
-        + R"(,"categories":{"outdoors":{"target":3,"cap":5}},"activities":[)" + activity + "]}";
+QByteArray catalogWith(const QByteArray &activity, const QByteArray &groups = R"({"ex":{"cap":3,"gap":90}})") {
+    return R"({"latitude":40,"longitude":-75.5,"dayStart":8,"dayEnd":22,"groups":)" + groups +
+           R"(,"categories":{"outdoors":{"target":3,"cap":5}},"activities":[)" + activity + "]}";
 }
 
-Activity fullActivity()
-{
+Activity fullActivity() {
     Activity a;
     a.id = "walk";
     a.emoji = QString::fromUtf8("🏋️");
@@ -53,8 +50,7 @@ Activity fullActivity()
 
 }  // namespace
 
-TEST(RecordsJson, CatalogRoundTripKeepsEveryFieldAndSortsKeys)
-{
+TEST(RecordsJson, CatalogRoundTripKeepsEveryFieldAndSortsKeys) {
     Catalog c;
     c.latitude = 51.5;
     c.longitude = -0.25;
@@ -86,8 +82,7 @@ TEST(RecordsJson, CatalogRoundTripKeepsEveryFieldAndSortsKeys)
     EXPECT_FALSE(back->activities[1].groups);  // absent stays absent
 }
 
-TEST(RecordsJson, CatalogDecodeFailsAsAWhole)
-{
+TEST(RecordsJson, CatalogDecodeFailsAsAWhole) {
     const QByteArray good = catalogWith(kActivity);
     ASSERT_TRUE(decodeCatalog(good));
 
@@ -109,12 +104,10 @@ TEST(RecordsJson, CatalogDecodeFailsAsAWhole)
         {"group rule without cap", catalogWith(kActivity, R"({"ex":{"gap":90}})")},
         {"missing categories", QByteArray(good).replace("\"categories\"", "\"categoriez\"")},
     };
-    for (const Case &c : cases)
-        EXPECT_FALSE(decodeCatalog(c.json)) << c.what;
+    for (const Case &c : cases) EXPECT_FALSE(decodeCatalog(c.json)) << c.what;
 }
 
-TEST(RecordsJson, OptionalNullReadsAbsentAndUnknownKeysAreIgnored)
-{
+TEST(RecordsJson, OptionalNullReadsAbsentAndUnknownKeysAreIgnored) {
     QByteArray act = kActivity;
     act.replace("\"weight\":4", "\"weight\":4,\"minGap\":null,\"groups\":null,\"colour\":\"red\"");
     const auto c = decodeCatalog(catalogWith(act));
@@ -124,8 +117,7 @@ TEST(RecordsJson, OptionalNullReadsAbsentAndUnknownKeysAreIgnored)
     EXPECT_FALSE(encodeCatalog(*c)->contains("colour"));
 }
 
-TEST(RecordsJson, HistoryDatesAreWholeSecondsUtcWithZ)
-{
+TEST(RecordsJson, HistoryDatesAreWholeSecondsUtcWithZ) {
     Done d{"walk", "outdoors", utc(2025, 3, 14, 15, 9, 26, 750), std::nullopt, std::nullopt, std::nullopt, 12.5, 3};
     const auto bytes = encodeHistory({d});
     ASSERT_TRUE(bytes);
@@ -146,8 +138,7 @@ TEST(RecordsJson, HistoryDatesAreWholeSecondsUtcWithZ)
     EXPECT_EQ(isoDate(utc(1969, 12, 31, 23, 59, 59, 500)), "1969-12-31T23:59:59Z");
 }
 
-TEST(RecordsJson, HistoryNullOptionalReadsAbsentAndBadRecordsFailTheFile)
-{
+TEST(RecordsJson, HistoryNullOptionalReadsAbsentAndBadRecordsFailTheFile) {
     const auto ok = decodeHistory(R"([{"id":"a","category":"c","at":"2025-03-14T15:09:26Z","completed":null}])");
     ASSERT_TRUE(ok);
     EXPECT_FALSE(ok->at(0).completed);
@@ -157,7 +148,7 @@ TEST(RecordsJson, HistoryNullOptionalReadsAbsentAndBadRecordsFailTheFile)
         R"([{"id":"a","category":"c","at":"2025-03-14T15:09:26.5Z"}])",  // fraction
         R"([{"id":"a","category":"c","at":"2025-03-14 15:09:26Z"}])",
         R"([{"id":"a","category":"c","at":"2025-02-30T15:09:26Z"}])",
-        R"([{"id":"a","category":"c","at":"2025-03-14T15:09:26"}])",  // no zone
+        R"([{"id":"a","category":"c","at":"2025-03-14T15:09:26"}])",        // no zone
         R"([{"id":"a","category":"c","at":"2025-03-14T15:09:26+24:00"}])",  // no such offset
         R"([{"id":"a","category":"c","at":1710428966}])",
         R"([{"id":"a","at":"2025-03-14T15:09:26Z"}])",
@@ -165,14 +156,18 @@ TEST(RecordsJson, HistoryNullOptionalReadsAbsentAndBadRecordsFailTheFile)
         R"([{"id":"a","category":"c","at":"2025-03-14T15:09:26Z"}, 5])",
         R"({"id":"a"})",
     };
-    for (const char *json : bad)
-        EXPECT_FALSE(decodeHistory(json)) << json;
+    for (const char *json : bad) EXPECT_FALSE(decodeHistory(json)) << json;
 }
 
-TEST(RecordsJson, NonFiniteDoubleFailsEncoding)
-{
-    Done d{"a", "c", utc(2025, 1, 1, 0, 0, 0), true, std::nullopt, std::nullopt,
-           std::numeric_limits<double>::quiet_NaN(), std::nullopt};
+TEST(RecordsJson, NonFiniteDoubleFailsEncoding) {
+    Done d{"a",
+           "c",
+           utc(2025, 1, 1, 0, 0, 0),
+           true,
+           std::nullopt,
+           std::nullopt,
+           std::numeric_limits<double>::quiet_NaN(),
+           std::nullopt};
     EXPECT_FALSE(encodeHistory({d}));
     Catalog c;
     c.horizon = QList<double>{0, std::numeric_limits<double>::infinity()};
@@ -185,8 +180,7 @@ TEST(RecordsJson, NonFiniteDoubleFailsEncoding)
     EXPECT_FALSE(encodeCatalog(c));
 }
 
-TEST(RecordsJson, UnwritableDateFailsEncoding)
-{
+TEST(RecordsJson, UnwritableDateFailsEncoding) {
     // A date the file format cannot hold is no record written as an empty "at".
     Done d{"a", "c", QDateTime(), true, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     EXPECT_FALSE(encodeDone(d));
@@ -197,8 +191,7 @@ TEST(RecordsJson, UnwritableDateFailsEncoding)
     EXPECT_TRUE(encodeHistory({d}));
 }
 
-TEST(Records, EqualityAndHashing)
-{
+TEST(Records, EqualityAndHashing) {
     Activity a = fullActivity(), b = fullActivity();
     b.weight = 4;
     EXPECT_NE(a, b);  // same id, different weight
@@ -228,8 +221,7 @@ TEST(Records, EqualityAndHashing)
     EXPECT_NE(DayLock::reset(), DayLock::evening());
 }
 
-TEST(Records, TitleChoreAndRoom)
-{
+TEST(Records, TitleChoreAndRoom) {
     Activity a = fullActivity();
     a.groups.reset();
     a.category = "outdoors";

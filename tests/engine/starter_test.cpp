@@ -10,8 +10,7 @@ namespace {
 const QDateTime kNow = QDateTime(QDate(2024, 3, 20), QTime(12, 0), QTimeZone("Europe/Berlin")).toUTC();
 }
 
-TEST(Starter, CatalogIsCompleteAndConsistent)
-{
+TEST(Starter, CatalogIsCompleteAndConsistent) {
     const Catalog c = Engine::starterCatalog(kNow);
     EXPECT_EQ(c.activities.size(), 33);
     EXPECT_EQ(c.groups.size(), 5);
@@ -21,8 +20,7 @@ TEST(Starter, CatalogIsCompleteAndConsistent)
     EXPECT_EQ(c.dayEnd, 22.0);
 
     qint64 targets = 0;
-    for (const CategoryRule &r : c.categories)
-        targets += r.target;
+    for (const CategoryRule &r : c.categories) targets += r.target;
     EXPECT_EQ(targets, 15);
 
     QSet<QString> ids;
@@ -60,8 +58,7 @@ TEST(Starter, CatalogIsCompleteAndConsistent)
     EXPECT_TRUE(bytes->contains(QString::fromUtf8("\xF0\x9F\x8F\x8B\xEF\xB8\x8F").toUtf8()));  // weight lifter + VS16
 }
 
-TEST(Starter, EveryCallIsAFreshCopy)
-{
+TEST(Starter, EveryCallIsAFreshCopy) {
     Catalog a = Engine::starterCatalog(kNow);
     const Catalog b = Engine::freshCatalog(kNow);
     EXPECT_EQ(a, b);
@@ -71,8 +68,7 @@ TEST(Starter, EveryCallIsAFreshCopy)
     EXPECT_EQ(b, Engine::starterCatalog(kNow));
 }
 
-TEST(Starter, FreeChoice)
-{
+TEST(Starter, FreeChoice) {
     const Activity &f = Engine::freeChoice();
     EXPECT_EQ(f.id, "free-choice");
     EXPECT_EQ(f.title(), QString::fromUtf8("🚶 Your call, offline"));
@@ -84,8 +80,7 @@ TEST(Starter, FreeChoice)
     EXPECT_FALSE(f.minGap || f.groups || f.anchor || f.soft || f.daylight || f.weeklyMax || f.days);
 }
 
-TEST(Starter, GuessedLocationFromTheStandardOffset)
-{
+TEST(Starter, GuessedLocationFromTheStandardOffset) {
     struct Case {
         const char *zone;
         QDateTime at;

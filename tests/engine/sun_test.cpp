@@ -9,8 +9,7 @@ class Sun : public ::testing::Test {
 protected:
     void SetUp() override { Engine::clearSunCache(); }
 
-    static Catalog place(double lat, double lon, std::optional<QList<double>> horizon = std::nullopt)
-    {
+    static Catalog place(double lat, double lon, std::optional<QList<double>> horizon = std::nullopt) {
         Catalog c;
         c.latitude = lat;
         c.longitude = lon;
@@ -22,8 +21,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Sun, DayScanMatchesKnownDays)
-{
+TEST_F(Sun, DayScanMatchesKnownDays) {
     struct Case {
         const char *what;
         Catalog catalog;
@@ -36,8 +34,7 @@ TEST_F(Sun, DayScanMatchesKnownDays)
         {"winter solstice", place(40, 0), noonUtc(2024, 12, 21), 7.5, 16.5},
         {"hill due east moves only the rise", place(40, 0, QList<double>{0, 10, 0, 0}), noonUtc(2024, 3, 20), 7.0,
          18 + 5 / 60.0},
-        {"midsummer far north is clipped to the scan window", place(70, 0), noonUtc(2024, 6, 21), 4.0,
-         1255 / 60.0},
+        {"midsummer far north is clipped to the scan window", place(70, 0), noonUtc(2024, 6, 21), 4.0, 1255 / 60.0},
         {"polar night", place(75, 0), noonUtc(2024, 12, 21), 12.0, 12.0},
     };
     for (const Case &c : cases) {
@@ -48,8 +45,7 @@ TEST_F(Sun, DayScanMatchesKnownDays)
     }
 }
 
-TEST_F(Sun, SolarPositionAndHorizonLookup)
-{
+TEST_F(Sun, SolarPositionAndHorizonLookup) {
     const auto p = Engine::solar(QDateTime(QDate(2024, 3, 20), QTime(18, 0), QTimeZone::utc()), 40, -100);
     EXPECT_NEAR(p.alt, 48.575, 0.001);
     EXPECT_NEAR(p.az, 161.770, 0.001);
@@ -61,8 +57,7 @@ TEST_F(Sun, SolarPositionAndHorizonLookup)
     EXPECT_DOUBLE_EQ(Engine::horizonAt(123, {7}), 7);
 }
 
-TEST_F(Sun, AbsentEmptyAndFlatProfilesAgree)
-{
+TEST_F(Sun, AbsentEmptyAndFlatProfilesAgree) {
     const QDateTime day = noonUtc(2024, 5, 2);
     const auto absent = Engine::scanSun(Cal::utc().startOfDay(day), place(48, 11));
     const auto empty = Engine::scanSun(Cal::utc().startOfDay(day), place(48, 11, QList<double>{}));
@@ -73,8 +68,7 @@ TEST_F(Sun, AbsentEmptyAndFlatProfilesAgree)
     EXPECT_EQ(absent.set, flat.set);
 }
 
-TEST_F(Sun, CacheKeepsTheFirstAnswerForADayAndLatitude)
-{
+TEST_F(Sun, CacheKeepsTheFirstAnswerForADayAndLatitude) {
     const QDateTime day = noonUtc(2024, 3, 20);
     const auto first = Engine::sunOnHouse(day, place(40, 0), Cal::utc());
     // Another longitude or horizon for the same day and latitude: the cached answer.
@@ -86,14 +80,15 @@ TEST_F(Sun, CacheKeepsTheFirstAnswerForADayAndLatitude)
     EXPECT_NE(north.set, first.set);
 }
 
-TEST_F(Sun, StepsInElapsedTimeOnTheDayTheClocksMove)
-{
+TEST_F(Sun, StepsInElapsedTimeOnTheDayTheClocksMove) {
     // Berlin moves its clocks forward on 2024-03-31. The scan counts elapsed time
     // from midnight, so the rise stays near the day before instead of jumping an hour.
     const Cal berlin(QTimeZone("Europe/Berlin"));
     const Catalog berlinPlace = place(52.5, 13.4);
-    const auto before = Engine::sunOnHouse(QDateTime(QDate(2024, 3, 30), QTime(12, 0), berlin.zone()), berlinPlace, berlin);
-    const auto change = Engine::sunOnHouse(QDateTime(QDate(2024, 3, 31), QTime(12, 0), berlin.zone()), berlinPlace, berlin);
+    const auto before =
+        Engine::sunOnHouse(QDateTime(QDate(2024, 3, 30), QTime(12, 0), berlin.zone()), berlinPlace, berlin);
+    const auto change =
+        Engine::sunOnHouse(QDateTime(QDate(2024, 3, 31), QTime(12, 0), berlin.zone()), berlinPlace, berlin);
     EXPECT_NEAR(change.rise, before.rise, 0.1);
     EXPECT_NEAR(change.set, before.set, 0.1);
 }

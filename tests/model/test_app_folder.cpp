@@ -50,7 +50,7 @@ TEST_F(AppFolder, FirstStartTakesOverTheLegacyFolderAndKeysOnce) {
     const QString dir = prepareAppFolder(plan(), prefs);
     EXPECT_EQ(SafeFiles::readAll(dir + "/history.json"), QByteArray("[]"));
     EXPECT_EQ(SafeFiles::readAll(dir + "/sub/x.md"), QByteArray("x"));
-    EXPECT_EQ(prefs.integer("work").value, 5);           // kept
+    EXPECT_EQ(prefs.integer("work").value, 5);             // kept
     EXPECT_EQ(prefs.boolean("weekendsOff").opt(), false);  // taken over
 
     // Second start: the legacy folder has changed, nothing is copied again.

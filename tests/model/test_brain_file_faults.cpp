@@ -105,7 +105,8 @@ TEST_F(BrainTest, UnreadableFilesAreCopiedAsideAndSaidOnceWithWhatStandsIn) {
     for (const auto &e : expected) {
         const QStringList about = lines.filter(path(e.file) + " ");
         ASSERT_EQ(about.size(), 1) << e.file << "\n" << qPrintable(said);
-        for (const char *part : {e.reason, e.copy, e.standIn}) EXPECT_TRUE(about[0].contains(part)) << qPrintable(about[0]);
+        for (const char *part : {e.reason, e.copy, e.standIn})
+            EXPECT_TRUE(about[0].contains(part)) << qPrintable(about[0]);
     }
     EXPECT_TRUE(lines.filter("work.json").join("").contains(path("work.broken.json")));
     EXPECT_EQ(read("work.broken.json"), QByteArray("[{\"start\": "));

@@ -34,8 +34,8 @@ TEST_F(BrainTest, EveryChangeIsAnnouncedOnceAndNothingElse) {
     b.setAct(activity("walk", "move"));
     b.setAct(activity("walk", "move"));
     b.setEndAt(b.endAt().toTimeZone(QTimeZone("Asia/Tokyo")));  // same instant
-    b.setReminderID(QStringLiteral("R1"));                        // plain: silent
-    b.setWorkMin(7);                                              // setting: silent
+    b.setReminderID(QStringLiteral("R1"));                      // plain: silent
+    b.setWorkMin(7);                                            // setting: silent
     EXPECT_EQ(any, 2);
     b.setWorkMode(QStringLiteral("classic"));
     b.setSetupDone(true);
@@ -115,23 +115,60 @@ TEST_F(BrainTest, RestoreRules) {
         double remaining;
     };
     const Case cases[] = {
-        {"breakDone ahead", [&](auto &s) { s.setString("stage", "breakDone"); s.setData("act", walk); s.setDate("endAt", ahead); },
+        {"breakDone ahead",
+         [&](auto &s) {
+             s.setString("stage", "breakDone");
+             s.setData("act", walk);
+             s.setDate("endAt", ahead);
+         },
          Stage::onBreak, ahead, 300},
-        {"break without act", [&](auto &s) { s.setString("stage", "onBreak"); s.setDate("endAt", ahead); s.setInt("activeBreakMin", 12); },
+        {"break without act",
+         [&](auto &s) {
+             s.setString("stage", "onBreak");
+             s.setDate("endAt", ahead);
+             s.setInt("activeBreakMin", 12);
+         },
          Stage::workReady, monday10(), 300},
-        {"break with bad act", [&](auto &s) { s.setString("stage", "onBreak"); s.setData("act", "{\"id\":1}"); },
+        {"break with bad act",
+         [&](auto &s) {
+             s.setString("stage", "onBreak");
+             s.setData("act", "{\"id\":1}");
+         },
          Stage::workReady, monday10(), 300},
-        {"break without end", [&](auto &s) { s.setString("stage", "onBreak"); s.setData("act", walk); },
+        {"break without end",
+         [&](auto &s) {
+             s.setString("stage", "onBreak");
+             s.setData("act", walk);
+         },
          Stage::breakDone, monday10(), 300},
-        {"working, end passed", [&](auto &s) { s.setString("stage", "working"); s.setDate("endAt", past); },
+        {"working, end passed",
+         [&](auto &s) {
+             s.setString("stage", "working");
+             s.setDate("endAt", past);
+         },
          Stage::working, past, 300},
         {"working without end", [&](auto &s) { s.setString("stage", "working"); }, Stage::workReady, monday10(), 300},
-        {"paused 12.5", [&](auto &s) { s.setString("stage", "workPaused"); s.setDouble("remaining", 12.5); s.setDate("endAt", past); },
+        {"paused 12.5",
+         [&](auto &s) {
+             s.setString("stage", "workPaused");
+             s.setDouble("remaining", 12.5);
+             s.setDate("endAt", past);
+         },
          Stage::workPaused, past, 60},
-        {"paused no remaining", [&](auto &s) { s.setString("stage", "workPaused"); }, Stage::workPaused, monday10(), 60},
-        {"paused integer", [&](auto &s) { s.setString("stage", "workPaused"); s.setInt("remaining", 900); },
+        {"paused no remaining", [&](auto &s) { s.setString("stage", "workPaused"); }, Stage::workPaused, monday10(),
+         60},
+        {"paused integer",
+         [&](auto &s) {
+             s.setString("stage", "workPaused");
+             s.setInt("remaining", 900);
+         },
          Stage::workPaused, monday10(), 900},
-        {"choosing", [&](auto &s) { s.setString("stage", "choosing"); s.setData("act", walk); }, Stage::workReady, monday10(), 300},
+        {"choosing",
+         [&](auto &s) {
+             s.setString("stage", "choosing");
+             s.setData("act", walk);
+         },
+         Stage::workReady, monday10(), 300},
         {"evening", [&](auto &s) { s.setString("stage", "evening"); }, Stage::workReady, monday10(), 300},
         {"stage of another type", [&](auto &s) { s.setInt("stage", 4); }, Stage::workReady, monday10(), 300},
     };

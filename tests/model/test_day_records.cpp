@@ -57,14 +57,14 @@ TEST(WorkSession, MinutesAndOverrun) {
 }
 
 TEST(WorkSession, OneBadRecordFailsTheFile) {
-    for (const char *json : {R"([{"start":"2026-03-09T08:00:00Z","planned":25}])",
-                             R"([{"start":"2026-03-09","planned":25,"pauses":0}])",
-                             R"([{"start":"2026-03-09T08:00:00Z","planned":"25","pauses":0}])",
-                             R"([{"start":"2026-03-09T08:00:00Z","planned":25,"pauses":1.5}])",
-                             R"([{"start":"2026-03-09T08:00:00Z","planned":null,"pauses":0}])",
-                             R"([{"start":"2026-03-09T08:00:00Z","end":"soon","planned":25,"pauses":0}])",
-                             R"([{"start":"2026-03-09T08:00:00Z","planned":25,"pauses":0,"eventID":3}])",
-                             R"({"start":"2026-03-09T08:00:00Z"})", "not json"})
+    for (const char *json :
+         {R"([{"start":"2026-03-09T08:00:00Z","planned":25}])", R"([{"start":"2026-03-09","planned":25,"pauses":0}])",
+          R"([{"start":"2026-03-09T08:00:00Z","planned":"25","pauses":0}])",
+          R"([{"start":"2026-03-09T08:00:00Z","planned":25,"pauses":1.5}])",
+          R"([{"start":"2026-03-09T08:00:00Z","planned":null,"pauses":0}])",
+          R"([{"start":"2026-03-09T08:00:00Z","end":"soon","planned":25,"pauses":0}])",
+          R"([{"start":"2026-03-09T08:00:00Z","planned":25,"pauses":0,"eventID":3}])",
+          R"({"start":"2026-03-09T08:00:00Z"})", "not json"})
         EXPECT_FALSE(decodeWorkSessions(json)) << json;
 }
 
@@ -143,7 +143,8 @@ TEST(LaunchArgs, CommandLineRules) {
 
 TEST(LaunchArgs, HelpNamesEveryFlag) {
     const QString help = launchHelp();
-    for (const char *flag : {"--sandbox DIR", "--fast", "--go", "--spin-demo", "--snapshot", "--print-setup-prompt", "--help"})
+    for (const char *flag :
+         {"--sandbox DIR", "--fast", "--go", "--spin-demo", "--snapshot", "--print-setup-prompt", "--help"})
         EXPECT_TRUE(help.contains(QLatin1String(flag))) << flag;
 }
 

@@ -29,8 +29,7 @@ TEST(FileFaults, AFullDiskLeavesTheOldFileWholeAndTheSaveFails) {
     const Writer writers[] = {
         {"an atomic write", [](const QString &p) { ASSERT_TRUE(SafeFiles::writeAtomic(p, "[1, 2, 3]")); },
          [&](const QString &p) { return !SafeFiles::writeAtomic(p, payload) && SaveReports::isFailing(p); }},
-        {"the settings file",
-         [](const QString &p) { JsonFileDefaults::open(p, kNow)->setInt("work", 25); },
+        {"the settings file", [](const QString &p) { JsonFileDefaults::open(p, kNow)->setInt("work", 25); },
          [&](const QString &p) {
              auto s = JsonFileDefaults::open(p, kNow);
              if (!s) return false;
@@ -60,11 +59,8 @@ TEST(FileFaults, OnlyRegularFilesOfBoundedSizeAreRead) {
         Status status;
     };
     const Case cases[] = {
-        {"fifo.json", Status::notRegular},
-        {"folder.json", Status::notRegular},
-        {"huge.json", Status::tooLarge},
-        {"missing.json", Status::missing},
-        {"plain.json", Status::ok},
+        {"fifo.json", Status::notRegular}, {"folder.json", Status::notRegular}, {"huge.json", Status::tooLarge},
+        {"missing.json", Status::missing}, {"plain.json", Status::ok},
     };
     for (const Case &c : cases) {
         const BoundedRead::Result r = SafeFiles::read(tmp.filePath(c.name));

@@ -17,7 +17,7 @@ struct Card {
         view.resize(1280, 900);
         view.grab();
     }
-    void click(const QString& region) {
+    void click(const QString &region) {
         view.grab();
         const auto r = view.regions().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
@@ -52,8 +52,8 @@ TEST(CheckIn, APickedRoomStateIsKeptAndSkippingWritesNothing) {
 }
 
 TEST(CheckIn, NoRoomPickerForOtherBreaksOrNone) {
-    for (const std::optional<Activity>& act : {std::optional<Activity>(activity("walk", "outdoors")),
-                                               std::optional<Activity>()}) {
+    for (const std::optional<Activity> &act :
+         {std::optional<Activity>(activity("walk", "outdoors")), std::optional<Activity>()}) {
         Card c(act);
         EXPECT_FALSE(c.view.chore());
         EXPECT_FALSE(c.view.regions().rect("mess1").has_value());
@@ -65,7 +65,7 @@ TEST(CheckIn, NoRoomPickerForOtherBreaksOrNone) {
 
 TEST(CheckIn, TheNoteFieldWritesTheModelAndKeepsItsCursor) {
     Card c(activity("walk", "outdoors"));
-    QLineEdit* field = c.view.noteField();
+    QLineEdit *field = c.view.noteField();
     field->setFocus();
     QTest::keyClicks(field, "sunny loop");
     EXPECT_EQ(c.f.b().note(), QStringLiteral("sunny loop"));

@@ -28,15 +28,15 @@ TEST(BreakDial, CountdownTextAndRing) {
         QString time;
         double progress;
     } cases[] = {
-        {1500, "25:00", 1.0},           // a full break ahead: the ring is closed
-        {750, "12:30", 0.5},            // shortened before a meeting: partly open
-        {2100, "35:00", 1.0},           // after "10 More Min": the text runs past the length
-        {59.2, "1:00", 59.2 / 1500},    // seconds round up
-        {0.4, "0:01", 0.02},            // the sliver never goes
-        {-30, "0:00", 0.02},            // past the end until the tick moves on
-        {4500, "75:00", 1.0},           // minutes are not capped
+        {1500, "25:00", 1.0},         // a full break ahead: the ring is closed
+        {750, "12:30", 0.5},          // shortened before a meeting: partly open
+        {2100, "35:00", 1.0},         // after "10 More Min": the text runs past the length
+        {59.2, "1:00", 59.2 / 1500},  // seconds round up
+        {0.4, "0:01", 0.02},          // the sliver never goes
+        {-30, "0:00", 0.02},          // past the end until the tick moves on
+        {4500, "75:00", 1.0},         // minutes are not capped
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const auto r = d.at(c.left);
         EXPECT_EQ(r.time, c.time) << c.left;
         EXPECT_NEAR(r.progress, qMax(0.02, c.progress), 1e-9) << c.left;
@@ -73,8 +73,7 @@ TEST(BreakDial, HouseholdLineOnlyForARoomAndOnlyTheFirstMember) {
     d.f.b().setAct(activity("walk", "outdoors"));
     EXPECT_TRUE(d.at(600).household.isEmpty());
     d.f.b().setAct(activity("bedroom", "home", 3, QStringList{"clean"}));
-    EXPECT_EQ(d.at(600).household,
-              QStringLiteral("🧹 Sam is tackling kitchen right now \u2014 divide and conquer."));
+    EXPECT_EQ(d.at(600).household, QStringLiteral("🧹 Sam is tackling kitchen right now \u2014 divide and conquer."));
 }
 
 TEST(BreakDial, ButtonsAndTheHeldUnlock) {
@@ -82,12 +81,12 @@ TEST(BreakDial, ButtonsAndTheHeldUnlock) {
     d.at(600);
     d.view.resize(1280, 900);
     d.view.grab();
-    for (const char* region : {"finishEarly", "extendBreak"}) {
+    for (const char *region : {"finishEarly", "extendBreak"}) {
         const auto r = d.view.regions().rect(region);
         ASSERT_TRUE(r.has_value()) << region;
         QTest::mouseClick(&d.view, Qt::LeftButton, {}, r->center().toPoint());
     }
-    HoldToUnlock* hold = d.view.hold();
+    HoldToUnlock *hold = d.view.hold();
     QTest::mousePress(hold, Qt::LeftButton, {}, hold->rect().center());
     d.f.clock.advance(2.5);
     hold->poll();

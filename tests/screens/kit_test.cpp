@@ -20,7 +20,7 @@ TEST(ScreenKit, FontsTheScreensUseAreInstalled) {
 
 TEST(ScreenKit, EverySymbolTheScreensNameHasAGlyphInTheSymbolFont) {
     const QRawFont raw = QRawFont::fromFont(WFFont::symbol(24));
-    for (const char* name : {"sparkles", "arrow.right", "arrow.clockwise", "clock", "checkmark", "plus", "lock.fill",
+    for (const char *name : {"sparkles", "arrow.right", "arrow.clockwise", "clock", "checkmark", "plus", "lock.fill",
                              "lock.open.rotation", "pencil.line", "star.fill", "applewatch.radiowaves.left.and.right",
                              "arrow.uturn.backward", "sun.horizon.fill", "mountain.2.fill", "moon.stars.fill"}) {
         const auto cp = WFSymbol::codePoint(QString::fromLatin1(name));
@@ -50,7 +50,7 @@ TEST(ScreenKit, ActivityGlyphReplacesOnlyTheWholeMarkedEmoji) {
         {QString::fromUcs4(U"\U0001F30C"), "moon.stars.fill"},
         {QString::fromUcs4(U"\U0001F6B6"), ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const auto g = WFActivityGlyphText::glyphFor(c.emoji);
         EXPECT_EQ(g ? g->symbol : QString(), c.symbol) << c.emoji.toStdString();
     }
@@ -137,7 +137,7 @@ TEST(HoldToUnlock, ReleasingEarlyCancelsAndTheFillFallsBackInAFifthOfASecond) {
 }
 
 TEST(HoldToUnlock, DriftingMoreThanTenPixelsCancels) {
-    for (const auto& [dx, fires] : {std::pair{9, 1}, std::pair{11, 0}}) {
+    for (const auto &[dx, fires] : {std::pair{9, 1}, std::pair{11, 0}}) {
         Hold h;
         h.press();
         h.after(1);
@@ -151,7 +151,7 @@ TEST(ScreenKit, BlurKeepsFlatColourFlatSpreadsAPointEvenlyAndStretchesToTheAsked
     struct Case {
         QSize from, to;
     } cases[] = {{{906, 138}, {906, 207}}, {{41, 17}, {41, 17}}, {{3, 5}, {3, 8}}, {{1, 1}, {1, 1}}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         for (const QColor flat : {QColor(255, 255, 255), QColor(200, 40, 90, 128)}) {
             QImage img(c.from, QImage::Format_ARGB32_Premultiplied);
             img.fill(flat);
@@ -182,7 +182,7 @@ TEST(ScreenKit, BlurKeepsFlatColourFlatSpreadsAPointEvenlyAndStretchesToTheAsked
 
 TEST(ScreenKit, BoxBlurIsTheExactMeanOfTheBoxOnBothPixelFormats) {
     // The plain mean of each byte's box, rows then columns, edges repeated.
-    auto reference = [](const QImage& in, int r) {
+    auto reference = [](const QImage &in, int r) {
         const int w = in.width(), h = in.height(), bpp = in.depth() / 8;
         QImage rows = in, out = in;
         for (int y = 0; y < h; ++y)

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 TEST(Overlay, CoversEveryDisplayWithTheLargestFirstAndTakesThemAllDown) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QList<QScreen *> screens = QGuiApplication::screens();
     ASSERT_EQ(screens.size(), 3);
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
@@ -18,21 +18,21 @@ TEST(Overlay, CoversEveryDisplayWithTheLargestFirstAndTakesThemAllDown) {
     overlay.show();
     ASSERT_EQ(overlay.windows().size(), 3);
     // Of the two largest (equal) displays the one listed first shows the break screen.
-    const KeyWindow* main = overlay.windows()[0];
+    const KeyWindow *main = overlay.windows()[0];
     EXPECT_EQ(main->screen(), screens[1]);
     EXPECT_EQ(main->geometry(), screens[1]->geometry());
-    EXPECT_NE(dynamic_cast<OverlayView*>(main->content()), nullptr);
+    EXPECT_NE(dynamic_cast<OverlayView *>(main->content()), nullptr);
     EXPECT_TRUE(main->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(main->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(main->windowFlags() & Qt::X11BypassWindowManagerHint);
     // The others, in screen order, show the away screen.
     for (int i : {1, 2}) {
-        const KeyWindow* w = overlay.windows()[i];
-        const QScreen* expected = screens[i == 1 ? 0 : 2];
+        const KeyWindow *w = overlay.windows()[i];
+        const QScreen *expected = screens[i == 1 ? 0 : 2];
         EXPECT_EQ(w->screen(), expected);
         EXPECT_EQ(w->geometry(), expected->geometry());
         EXPECT_TRUE(w->isVisible());
-        EXPECT_NE(dynamic_cast<SideScreen*>(w->content()), nullptr);
+        EXPECT_NE(dynamic_cast<SideScreen *>(w->content()), nullptr);
     }
     EXPECT_EQ(overlay.view()->screen(), OverlayView::Screen::onBreakDial);
 
@@ -44,8 +44,8 @@ TEST(Overlay, CoversEveryDisplayWithTheLargestFirstAndTakesThemAllDown) {
     overlay.hide();
     EXPECT_FALSE(overlay.isUp());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (const auto& w : before) EXPECT_TRUE(w.isNull());
-    overlay.hide();  // nothing to take down
+    for (const auto &w : before) EXPECT_TRUE(w.isNull());
+    overlay.hide();     // nothing to take down
     overlay.rebuild();  // a rebuild of a down overlay does not put it up
     EXPECT_FALSE(overlay.isUp());
 }

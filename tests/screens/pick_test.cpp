@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-QStringList ids(const QList<Activity>& list) {
+QStringList ids(const QList<Activity> &list) {
     QStringList out;
-    for (const Activity& a : list) out << a.id;
+    for (const Activity &a : list) out << a.id;
     return out;
 }
 Catalog pickCatalog() {
@@ -43,9 +43,9 @@ TEST(PickGrid, ChipsFilterAndATileStartsThatBreak) {
     f.b().setAnchored(true);
     OverlayView overlay(f.b(), *f.app, f.clock, true);
     overlay.resize(1400, 900);
-    auto* grid = dynamic_cast<PickGrid*>(overlay.current());
+    auto *grid = dynamic_cast<PickGrid *>(overlay.current());
     ASSERT_NE(grid, nullptr);
-    auto click = [&](const QString& region) {
+    auto click = [&](const QString &region) {
         grid->grab();
         const auto r = grid->regions().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
@@ -74,13 +74,13 @@ TEST(PickGrid, TheGridScrollsNoFurtherThanItsLastRowAndAChipTakesItBackToTheTop)
     f.b().setStage(Stage::choosing);
     OverlayView overlay(f.b(), *f.app, f.clock, true);
     overlay.resize(1400, 900);
-    auto* grid = dynamic_cast<PickGrid*>(overlay.current());
+    auto *grid = dynamic_cast<PickGrid *>(overlay.current());
     ASSERT_NE(grid, nullptr);
-    auto tile = [&](const char* id) {
+    auto tile = [&](const char *id) {
         grid->grab();
         return grid->regions().rect(QStringLiteral("tile:") + id).value_or(QRectF());
     };
-    auto click = [&](const QString& region) {
+    auto click = [&](const QString &region) {
         grid->grab();
         const auto r = grid->regions().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();

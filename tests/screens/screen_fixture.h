@@ -22,20 +22,20 @@ struct ScreenFixture {
     std::unique_ptr<FakeAppActions> app;
 
     // `catalog` is written to the app folder first when given.
-    explicit ScreenFixture(const std::optional<Catalog>& catalog = std::nullopt) {
+    explicit ScreenFixture(const std::optional<Catalog> &catalog = std::nullopt) {
         if (catalog) writeCatalog(*catalog);
         brain = std::make_unique<Brain>(defaults, dir.path(), clock, ding, 60.0);
         app = std::make_unique<FakeAppActions>(brain.get());
     }
-    void writeCatalog(const Catalog& c) {
+    void writeCatalog(const Catalog &c) {
         QFile f(dir.filePath(QStringLiteral("activities.json")));
         f.open(QIODevice::WriteOnly);
         f.write(*encodeCatalog(c));
     }
-    Brain& b() { return *brain; }
+    Brain &b() { return *brain; }
 };
 
-inline Activity activity(const QString& id, const QString& category, double weight = 3.0,
+inline Activity activity(const QString &id, const QString &category, double weight = 3.0,
                          std::optional<QStringList> groups = std::nullopt) {
     Activity a;
     a.id = id;

@@ -10,18 +10,17 @@
 #include <gtest/gtest.h>
 
 namespace {
-QStringList args(const QString& scene, const QString& out, std::optional<QString> size = std::nullopt) {
+QStringList args(const QString &scene, const QString &out, std::optional<QString> size = std::nullopt) {
     QStringList a{"wrenfield", "--snapshot", scene, out};
     if (size) a << *size;
     return a;
 }
 
 // How many different colours a picture holds (every fourth pixel of every fourth row).
-int colours(const QImage& img) {
+int colours(const QImage &img) {
     QSet<QRgb> seen;
     for (int y = 0; y < img.height(); y += 4)
-        for (int x = 0; x < img.width(); x += 4)
-            seen.insert(img.pixel(x, y));
+        for (int x = 0; x < img.width(); x += 4) seen.insert(img.pixel(x, y));
     return int(seen.size());
 }
 }  // namespace
@@ -32,27 +31,27 @@ TEST(Snapshot, SizeArgument) {
         std::optional<QString> arg;
         QSize size;
     } cases[] = {
-        {std::nullopt, def}, {"1200x800", {1200, 800}}, {"1200X800", def}, {"1200x800x2", def},
-        {"x1200x800x", {1200, 800}}, {"wide", def}, {"0x800", def},
+        {std::nullopt, def}, {"1200x800", {1200, 800}},   {"1200X800", def},
+        {"1200x800x2", def}, {"x1200x800x", {1200, 800}}, {"wide", def},
+        {"0x800", def},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Snapshot::parseSize(c.arg), c.size) << c.arg.value_or("(none)").toStdString();
+    for (const Case &c : cases) EXPECT_EQ(Snapshot::parseSize(c.arg), c.size) << c.arg.value_or("(none)").toStdString();
     EXPECT_FALSE(Snapshot::requested({"wrenfield", "--snapshot", "break"}));
     EXPECT_TRUE(Snapshot::requested({"wrenfield", "--snapshot", "break", "out.png"}));
 }
 
 TEST(Snapshot, SceneTable) {
-    for (const char* s : {"spin", "spin-small", "spin-rare", "spin-box", "spin-fast", "spin-mid", "spin-slow",
+    for (const char *s : {"spin", "spin-small", "spin-rare", "spin-box", "spin-fast", "spin-mid", "spin-slow",
                           "spin-anchor", "spin-flash", "spin-pop", "pick", "break", "done", "done-chore", "warning"})
         EXPECT_TRUE(Snapshot::built(s)) << s;
-    for (const char* s : {"review", "preview", "evening", "dayoff-reset", "dashboard", "settings-ai", "house", "x"})
+    for (const char *s : {"review", "preview", "evening", "dayoff-reset", "dashboard", "settings-ai", "house", "x"})
         EXPECT_FALSE(Snapshot::built(s)) << s;
 }
 
 TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
     QTemporaryDir app, out;
     MemoryDefaults d;
-    for (const auto& [scene, size, expected] :
+    for (const auto &[scene, size, expected] :
          {std::tuple{QString("break"), std::optional<QString>("1280x800"), QSize(1280, 800)},
           std::tuple{QString("spin-flash"), std::optional<QString>(), Snapshot::defaultSize},
           std::tuple{QString("done-chore"), std::optional<QString>("1200X800"), Snapshot::defaultSize}}) {

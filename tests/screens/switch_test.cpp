@@ -24,8 +24,8 @@ struct Switch {
 
 TEST(ScreenSwitch, ShowsTheScreenOfEachStage) {
     Switch s;
-    ScreenFixture& f = s.f;
-    OverlayView& view = s.view;
+    ScreenFixture &f = s.f;
+    OverlayView &view = s.view;
     struct Case {
         Stage stage;
         Screen screen;
@@ -36,7 +36,7 @@ TEST(ScreenSwitch, ShowsTheScreenOfEachStage) {
         {Stage::workReady, Screen::none},        {Stage::working, Screen::none},
         {Stage::workPaused, Screen::none},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         f.b().setStage(c.stage);
         EXPECT_EQ(view.screen(), c.screen) << rawValue(c.stage).toStdString();
         EXPECT_EQ(view.current() != nullptr, c.screen != Screen::none);
@@ -50,7 +50,7 @@ TEST(ScreenSwitch, PickingReplacesTheWheelAndAPeekWinsOverEveryStage) {
     ScreenFixture f;
     f.b().setStage(Stage::choosing);
     OverlayView view(f.b(), *f.app, f.clock, false);
-    QWidget* wheel = view.current();
+    QWidget *wheel = view.current();
     view.setPicking(true);
     EXPECT_EQ(view.screen(), Screen::pickGrid);
     view.setPicking(false);
@@ -67,8 +67,8 @@ TEST(ScreenSwitch, PickingReplacesTheWheelAndAPeekWinsOverEveryStage) {
 
 TEST(ScreenSwitch, GlowColourFollowsTheMoment) {
     Switch s;
-    ScreenFixture& f = s.f;
-    OverlayView& view = s.view;
+    ScreenFixture &f = s.f;
+    OverlayView &view = s.view;
     f.b().setStage(Stage::morning);
     EXPECT_EQ(view.ambientTint(), WFTheme::amber);
     f.b().setStage(Stage::evening);
@@ -86,8 +86,8 @@ TEST(ScreenSwitch, GlowColourFollowsTheMoment) {
 
 TEST(ScreenSwitch, StagesWithoutTheirScreenYetStillOfferTheWayOut) {
     Switch s;
-    ScreenFixture& f = s.f;
-    OverlayView& view = s.view;
+    ScreenFixture &f = s.f;
+    OverlayView &view = s.view;
     struct Case {
         Stage stage;
         std::optional<MorningPeek> peek;
@@ -99,10 +99,10 @@ TEST(ScreenSwitch, StagesWithoutTheirScreenYetStillOfferTheWayOut) {
         {Stage::evening, std::nullopt, "eveningUnlock", "eveningUnlock"},
         {Stage::working, MorningPeek::preview, "closePeek", "closePeek"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         f.b().setStage(c.stage);
         f.b().setPeek(c.peek);
-        auto* screen = dynamic_cast<StagePlaceholder*>(view.current());
+        auto *screen = dynamic_cast<StagePlaceholder *>(view.current());
         ASSERT_NE(screen, nullptr);
         screen->grab();
         const auto rect = screen->regions().rect(c.region);
@@ -116,7 +116,7 @@ TEST(ScreenSwitch, StagesWithoutTheirScreenYetStillOfferTheWayOut) {
 namespace {
 struct PaintCounter : QObject {
     int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject *, QEvent *e) override {
         if (e->type() == QEvent::Paint) ++paints;
         return false;
     }
@@ -131,8 +131,8 @@ TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTic
     CheckIn checkIn(f.b(), *f.app);
     StagePlaceholder placeholder(f.b(), *f.app);
     struct Case {
-        const char* name;
-        QWidget* screen;
+        const char *name;
+        QWidget *screen;
         std::function<void()> change;
     } cases[] = {
         {"pick grid", &pick, [&] { f.b().setInjectedActivities({activity("call", "social")}); }},
@@ -141,7 +141,7 @@ TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTic
         {"stand-in", &placeholder, [&] { f.b().setDayOffReason(DayLock::capacity(14)); }},
     };
     qint64 reading = 0;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         c.screen->resize(1280, 900);
         c.screen->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.screen));

@@ -12,8 +12,8 @@ namespace {
 Catalog wheelCatalog() {
     Catalog c;
     c.categories = {{"home", {3, 5}}, {"outdoors", {0, 4}}, {"rest", {2, 6}}};
-    c.activities = {activity("walk", "outdoors", 3.0), activity("kitchen", "home", 3.0, QStringList{"clean"}),
-                    activity("dishes", "home", 3.0), activity("outdoor-chore", "outdoors", 3.0),
+    c.activities = {activity("walk", "outdoors", 3.0),   activity("kitchen", "home", 3.0, QStringList{"clean"}),
+                    activity("dishes", "home", 3.0),     activity("outdoor-chore", "outdoors", 3.0),
                     activity("museum", "outdoors", 1.5), activity("sauna", "rest", 1.51)};
     return c;
 }
@@ -24,7 +24,7 @@ struct Landed {
     int pickedMyself = 0;
 
     // Lands on `id`; `secondsAgo` < 0 means the celebration is over.
-    void land(const QString& id, double secondsAgo = -1) {
+    void land(const QString &id, double secondsAgo = -1) {
         f.b().setStage(Stage::choosing);
         f.b().setReel(f.b().catalog().activities);
         f.b().setSpinning(false);
@@ -35,7 +35,7 @@ struct Landed {
         view.grab();  // paints the frame, which lays out the choices
     }
     QStringList buttons() const { return view.regions().names(); }
-    void click(const QString& region) {
+    void click(const QString &region) {
         const auto r = view.regions().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
         QTest::mouseClick(&view, Qt::LeftButton, {}, r->center().toPoint());
@@ -46,7 +46,7 @@ struct Landed {
 TEST(Wheel, TierAndColourOfADrawnActivity) {
     ScreenFixture f(wheelCatalog());
     SpinView view(f.b(), *f.app, f.clock, {});
-    auto a = [&](const QString& id) { return *f.b().findActivity(id); };
+    auto a = [&](const QString &id) { return *f.b().findActivity(id); };
     EXPECT_EQ(view.tier(a("museum")), SpinView::Tier::rare);  // weight 1.5
     EXPECT_EQ(view.colour(a("museum")), SpinView::violet);
     EXPECT_EQ(view.tier(a("sauna")), SpinView::Tier::usual);  // weight 1.51
@@ -62,7 +62,7 @@ TEST(Wheel, TierAndColourOfADrawnActivity) {
 TEST(Wheel, StandingChipCountsThisBreak) {
     ScreenFixture f(wheelCatalog());
     SpinView view(f.b(), *f.app, f.clock, {});
-    auto done = [&](const QString& cat, int n) {
+    auto done = [&](const QString &cat, int n) {
         QList<Done> h;
         for (int i = 0; i < n; ++i) h << Done{"x", cat, f.clock.now().addSecs(-600 * (i + 1)), true};
         f.b().setHistory(h);
@@ -107,7 +107,7 @@ TEST(LandedCard, ChoicesFollowRerollsSnoozeAndChores) {
         {"outdoor-chore", 0, true, {"start", "alreadyDone", "pickMyself"}},  // by its id
         {"museum", 0, true, {"start", "pickMyself"}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Landed w;
         w.f.b().setRerolls(c.rerolls);
         w.f.b().setSnoozed(c.snoozed);
@@ -144,7 +144,7 @@ TEST(Wheel, CountsFramesOnlyWhileSpinningAndDrawsAnEmptyReel) {
 }
 
 // A fast frame of a spin over the whole catalog, drawn into an image at `at`.
-QImage spinFrame(SpinView& view, const QDateTime& at) {
+QImage spinFrame(SpinView &view, const QDateTime &at) {
     QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::black);
     QPainter p(&img);
@@ -190,7 +190,7 @@ TEST(Wheel, BlurredTilesMadeInTheBackgroundEndUpExactlyAsIfMadeAtOnce) {
 namespace {
 // One frame as the view draws it now (a hidden view's grab() would resize it, which drops
 // its card).
-QImage frameOf(SpinView& view, const QDateTime& now) {
+QImage frameOf(SpinView &view, const QDateTime &now) {
     QImage img(view.size(), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::black);
     QPainter p(&img);
@@ -199,7 +199,7 @@ QImage frameOf(SpinView& view, const QDateTime& now) {
 }
 
 // What a new view draws for the model as it is now.
-QImage freshFrame(Landed& l) {
+QImage freshFrame(Landed &l) {
     SpinView fresh(l.f.b(), *l.f.app, l.f.clock, {});
     fresh.resize(l.view.size());
     return frameOf(fresh, l.f.clock.now());
@@ -218,25 +218,27 @@ Catalog editedCatalog() {
 // The landed card and the category colours are kept between frames. After each change the
 // card shows, a view that has drawn it draws what a new view draws.
 TEST(LandedCard, RedrawnForEachChangeItShows) {
-    const std::pair<const char*, std::function<void(Landed&)>> changes[] = {
+    const std::pair<const char *, std::function<void(Landed &)>> changes[] = {
         {"a record today (the chip's count)",
-         [](Landed& l) { l.f.b().setHistory({Done{"dishes", "home", l.f.clock.now().addSecs(-600), true}}); }},
+         [](Landed &l) {
+             l.f.b().setHistory({Done{"dishes", "home", l.f.clock.now().addSecs(-600), true}});
+         }},
         {"the same activity in new words",
-         [](Landed& l) {
+         [](Landed &l) {
              Activity a = *l.f.b().act();
              a.name = "Kitchen, top to bottom";
              a.how = "Counters, sink, floor.";
              l.f.b().setAct(a);
          }},
         {"the catalog (the chip's aim and the colours)",
-         [](Landed& l) {
+         [](Landed &l) {
              QSignalSpy announced(&l.f.b(), &Brain::catalogChanged);
              l.f.writeCatalog(editedCatalog());
              l.f.b().catalog();  // as the controller reads it
              ASSERT_TRUE(announced.wait());
          }},
     };
-    for (const auto& [what, change] : changes) {
+    for (const auto &[what, change] : changes) {
         SCOPED_TRACE(what);
         Landed l;
         l.land("kitchen");

@@ -31,17 +31,15 @@
 #include <memory>
 
 // A local Berlin time (the tests' zone) as a UTC instant.
-inline QDateTime berlin(int y, int mo, int d, int h, int mi = 0, int s = 0)
-{
+inline QDateTime berlin(int y, int mo, int d, int h, int mi = 0, int s = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone("Europe/Berlin")).toUTC();
 }
 
 struct DayRig {
-    explicit DayRig(QDateTime start = berlin(2026, 12, 14, 9, 0)) : clock(start)
-    {
+    explicit DayRig(QDateTime start = berlin(2026, 12, 14, 9, 0)) : clock(start) {
         ding.now = [this] { return clock.now(); };
         defaults.setBool("setupDone", true);
-        neighbours.overlay = [this](AppActions&) { return borrowed<BreakOverlay>(overlay); };
+        neighbours.overlay = [this](AppActions &) { return borrowed<BreakOverlay>(overlay); };
         neighbours.warningPanel = [this] { return borrowed<WarningPanel>(panel); };
         neighbours.relay = [this] { return borrowed<RelayClient>(relay); };
         neighbours.agentWatcher = [this] { return borrowed<AgentWatcher>(watcher); };
@@ -52,25 +50,22 @@ struct DayRig {
         neighbours.focusGuard = [this] { return borrowed<FocusGuard>(guard); };
         neighbours.testModes = [this] { return borrowed<TestModes>(modes); };
     }
-    DayRig(const DayRig&) = delete;
-    DayRig& operator=(const DayRig&) = delete;
-    ~DayRig()
-    {
+    DayRig(const DayRig &) = delete;
+    DayRig &operator=(const DayRig &) = delete;
+    ~DayRig() {
         app.reset();
         brain.reset();
     }
 
     // Makes the day model (restoring what the store holds) and the controller.
-    void make(double unit = 60.0)
-    {
+    void make(double unit = 60.0) {
         brain = std::make_unique<Brain>(defaults, dir.path(), clock, *calendar, unit, Cal(QTimeZone("Europe/Berlin")));
         app = std::make_unique<AppDelegate>(
             *brain, *calendar, AppPlatform{clock, scheduler, *randomSource, sounds, keepAwake, idle}, neighbours);
     }
 
     // make() and launch() with these arguments (sandboxed unless told otherwise).
-    void start(QStringList args = {}, bool sandbox = true, double unit = 60.0)
-    {
+    void start(QStringList args = {}, bool sandbox = true, double unit = 60.0) {
         make(unit);
         LaunchOptions o;
         o.arguments = args;
@@ -80,8 +75,7 @@ struct DayRig {
 
     // The program quits (pending work is lost) and starts again on the same
     // folder and store.
-    void restart(QStringList args = {})
-    {
+    void restart(QStringList args = {}) {
         app.reset();
         brain.reset();
         scheduler.clear();
@@ -93,15 +87,14 @@ struct DayRig {
     }
 
     void run(double seconds) { scheduler.advance(seconds); }
-    void runTo(const QDateTime& t) { scheduler.advanceTo(t); }
+    void runTo(const QDateTime &t) { scheduler.advanceTo(t); }
     QDateTime now() const { return clock.now(); }
-    Brain& b() { return *brain; }
+    Brain &b() { return *brain; }
 
     void classic() { defaults.setString("workMode", "classic"); }
     void morningDone() { defaults.setString("morningDay", Cal(QTimeZone("Europe/Berlin")).dayKey(clock.now())); }
     // The usual opening: classic mode, the morning done, launched, a block running.
-    void startClassicBlock()
-    {
+    void startClassicBlock() {
         classic();
         morningDone();
         start();
@@ -129,8 +122,8 @@ struct DayRig {
     FakeTestModes modes;
 
     // What make() wires in; a test may point these elsewhere first.
-    CalendarBridge* calendar = &ding;
-    RandomSource* randomSource = &random;
+    CalendarBridge *calendar = &ding;
+    RandomSource *randomSource = &random;
     AppNeighbours neighbours;
 
     std::unique_ptr<Brain> brain;

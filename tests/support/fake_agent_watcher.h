@@ -15,22 +15,19 @@ public:
         bool watching;
     };
 
-    void pollHardwareKeyDown(const QDateTime&) override { ++keyPolls; }
-    int keystrokesPerMinute(const QDateTime&) const override { return keystrokes; }
-    AgentRunwayState pollAgentState(const QDateTime& now, bool) override
-    {
+    void pollHardwareKeyDown(const QDateTime &) override { ++keyPolls; }
+    int keystrokesPerMinute(const QDateTime &) const override { return keystrokes; }
+    AgentRunwayState pollAgentState(const QDateTime &now, bool) override {
         AgentRunwayState s = state;
         s.updatedAt = now;
         return s;
     }
     bool watchingSurface() override { return watching; }
     void resetStare() override { ++stareResets; }
-    MicrowaveDecision evaluate(const QDateTime&, WorkMode mode, bool eligibleStage, bool inMeeting,
-                               const AgentRunwayState&, bool watchingSurface) override
-    {
+    MicrowaveDecision evaluate(const QDateTime &, WorkMode mode, bool eligibleStage, bool inMeeting,
+                               const AgentRunwayState &, bool watchingSurface) override {
         asked << Asked{mode, eligibleStage, inMeeting, watchingSurface};
-        if (eligibleStage && mode == WorkMode::elastic && !decisions.isEmpty())
-            return decisions.takeFirst();
+        if (eligibleStage && mode == WorkMode::elastic && !decisions.isEmpty()) return decisions.takeFirst();
         return MicrowaveDecision::idle(keystrokes, 0);
     }
 

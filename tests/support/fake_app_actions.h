@@ -12,16 +12,16 @@
 // action to change the day sets `onAction`.
 class FakeAppActions final : public AppActions {
 public:
-    explicit FakeAppActions(Brain* brain = nullptr) : brain_(brain) {}
+    explicit FakeAppActions(Brain *brain = nullptr) : brain_(brain) {}
 
-    const Brain& brain() const override { return *brain_; }
-    DayEditor& dayEditor() override { return *brain_; }
+    const Brain &brain() const override { return *brain_; }
+    DayEditor &dayEditor() override { return *brain_; }
 
     void startWork() override { note("startWork"); }
     void pauseWork() override { note("pauseWork"); }
     void reset() override { note("reset"); }
     void toggleWorkMode() override { note("toggleWorkMode"); }
-    void setWorkMode(const QString& mode) override { note("setWorkMode(" + mode + ")"); }
+    void setWorkMode(const QString &mode) override { note("setWorkMode(" + mode + ")"); }
     void breakNow() override { note("breakNow"); }
     void spin(bool reroll) override { note(reroll ? "spin(true)" : "spin(false)"); }
     void alreadyDone() override { note("alreadyDone"); }
@@ -52,17 +52,15 @@ public:
     void copyBriefRequest() override { note("copyBriefRequest"); }
     void pasteBrief() override { note("pasteBrief"); }
 
-    int count(const QString& action) const { return int(calls.count(action)); }
+    int count(const QString &action) const { return int(calls.count(action)); }
 
     QStringList calls;
-    std::function<void(const QString&)> onAction;
+    std::function<void(const QString &)> onAction;
 
 private:
-    void note(const QString& action)
-    {
+    void note(const QString &action) {
         calls << action;
-        if (onAction)
-            onAction(action);
+        if (onAction) onAction(action);
     }
-    Brain* brain_;
+    Brain *brain_;
 };

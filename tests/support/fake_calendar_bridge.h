@@ -12,10 +12,10 @@
 class FakeCalendarBridge final : public CalendarBridge {
 public:
     struct Event {
-        QString calendar; // "work", "break", "house"
+        QString calendar;  // "work", "break", "house"
         QDateTime start, end;
         QString title, notes;
-        QString state;    // room claims: "claimed", "spotless", "done", "skipped"
+        QString state;  // room claims: "claimed", "spotless", "done", "skipped"
         std::optional<qint64> mess;
     };
     struct Reminder {
@@ -30,82 +30,61 @@ public:
     bool calendarGranted() const override { return granted; }
     bool accessAsked() const override { return asked; }
     void markAccessAsked() override { asked = true, calls << "markAccessAsked"; }
-    void requestAccess(std::function<void()> answered) override
-    {
+    void requestAccess(std::function<void()> answered) override {
         calls << "requestAccess";
         pendingAccess = std::move(answered);
     }
     // The user answers the access dialogs.
-    void answerAccess(bool grant)
-    {
+    void answerAccess(bool grant) {
         granted = grant, asked = true;
-        if (auto f = std::exchange(pendingAccess, nullptr))
-            f();
+        if (auto f = std::exchange(pendingAccess, nullptr)) f();
     }
 
-    std::optional<Meeting> meetingNow() override
-    {
+    std::optional<Meeting> meetingNow() override {
         std::optional<Meeting> best;
-        for (const Meeting& m : meetings)
-            if (m.start <= now().addSecs(60) && m.end > now() && (!best || m.end > best->end))
-                best = m;
+        for (const Meeting &m : meetings)
+            if (m.start <= now().addSecs(60) && m.end > now() && (!best || m.end > best->end)) best = m;
         return best;
     }
-    std::optional<Meeting> nextMeeting(const QDateTime& before) override
-    {
+    std::optional<Meeting> nextMeeting(const QDateTime &before) override {
         std::optional<Meeting> best;
-        for (const Meeting& m : meetings)
-            if (m.start >= now().addSecs(-60) && m.start <= before && (!best || m.start < best->start))
-                best = m;
+        for (const Meeting &m : meetings)
+            if (m.start >= now().addSecs(-60) && m.start <= before && (!best || m.start < best->start)) best = m;
         return best;
     }
 
-    std::optional<QString> workEvent(const QString& title, const QDateTime& from, const QDateTime& to) override
-    {
+    std::optional<QString> workEvent(const QString &title, const QDateTime &from, const QDateTime &to) override {
         calls << "workEvent";
-        if (!granted)
-            return std::nullopt;
+        if (!granted) return std::nullopt;
         return add(Event{"work", from, to, title, {}, {}, {}});
     }
-    void updateEvent(const std::optional<QString>& id, const std::optional<QString>& title,
-                     const std::optional<QString>& notes, const QDateTime& end) override
-    {
+    void updateEvent(const std::optional<QString> &id, const std::optional<QString> &title,
+                     const std::optional<QString> &notes, const QDateTime &end) override {
         calls << "updateEvent";
-        if (!id || !events.contains(*id))
-            return;
-        Event& e = events[*id];
-        if (title)
-            e.title = *title;
-        if (notes)
-            e.notes = *notes;
+        if (!id || !events.contains(*id)) return;
+        Event &e = events[*id];
+        if (title) e.title = *title;
+        if (notes) e.notes = *notes;
         e.end = qMax(end, e.start.addSecs(60));
     }
-    std::optional<QString> breakEvent(const QString& title, const QString& notes, const QDateTime& from,
-                                      const QDateTime& to) override
-    {
+    std::optional<QString> breakEvent(const QString &title, const QString &notes, const QDateTime &from,
+                                      const QDateTime &to) override {
         calls << "breakEvent";
-        if (!granted)
-            return std::nullopt;
+        if (!granted) return std::nullopt;
         return add(Event{"break", from, to, title, notes, {}, {}});
     }
-    void moveEventEnd(const QString& id, const QDateTime& to) override
-    {
+    void moveEventEnd(const QString &id, const QDateTime &to) override {
         calls << "moveEventEnd";
-        if (events.contains(id))
-            events[id].end = to;
+        if (events.contains(id)) events[id].end = to;
     }
-    void endEvent(const std::optional<QString>& id) override
-    {
+    void endEvent(const std::optional<QString> &id) override {
         calls << "endEvent";
-        if (!id || !events.contains(*id))
-            return;
-        Event& e = events[*id];
-        if (e.end > now())
-            e.end = qMax(now(), e.start.addSecs(60));
+        if (!id || !events.contains(*id)) return;
+        Event &e = events[*id];
+        if (e.end > now()) e.end = qMax(now(), e.start.addSecs(60));
     }
 
-    void schedule(const QDateTime& at, const QString& title, Scheduled done) override
-    {
+    void schedule(const QDateTime &at, const QString &title, Scheduled done) override {
         calls << "schedule";
         std::optional<QString> id;
         if (remindersWork) {
@@ -114,55 +93,45 @@ public:
         }
         scheduledTitles << title;
         answers << PendingAnswer{id, std::move(done)};
-        if (answerAtOnce)
-            answerReminders();
+        if (answerAtOnce) answerReminders();
     }
     // Delivers the held reminder answers, oldest first.
-    void answerReminders()
-    {
+    void answerReminders() {
         while (!answers.isEmpty()) {
             PendingAnswer a = answers.takeFirst();
-            const QString line = a.id ? QStringLiteral("⌚ Your watch dings at %1.").arg(reminders[*a.id].at.toString("HH:mm"))
-                                      : QStringLiteral("⚠️ No reminder list.");
-            if (a.done)
-                a.done(a.id, line);
+            const QString line =
+                a.id ? QStringLiteral("⌚ Your watch dings at %1.").arg(reminders[*a.id].at.toString("HH:mm"))
+                     : QStringLiteral("⚠️ No reminder list.");
+            if (a.done) a.done(a.id, line);
         }
     }
-    void cancel(const std::optional<QString>& reminderId) override
-    {
+    void cancel(const std::optional<QString> &reminderId) override {
         calls << "cancel";
-        if (reminderId && reminders.remove(*reminderId))
-            cancelled << *reminderId;
+        if (reminderId && reminders.remove(*reminderId)) cancelled << *reminderId;
     }
     void clearTonight() override { calls << "clearTonight"; }
 
-    std::optional<QString> claimRoom(const Activity& a, const QDateTime& until, const QString& state,
-                                     std::optional<qint64> mess) override
-    {
+    std::optional<QString> claimRoom(const Activity &a, const QDateTime &until, const QString &state,
+                                     std::optional<qint64> mess) override {
         calls << "claimRoom";
-        if (!householdCalendar || !Engine::isRoom(a))
-            return std::nullopt;
+        if (!householdCalendar || !Engine::isRoom(a)) return std::nullopt;
         return add(Event{"house", now(), qMax(until, now().addSecs(60)), a.title(), {}, state, mess});
     }
-    void settleRoom(const std::optional<QString>& claimId, const Activity&, bool didIt,
-                    std::optional<qint64> mess) override
-    {
+    void settleRoom(const std::optional<QString> &claimId, const Activity &, bool didIt,
+                    std::optional<qint64> mess) override {
         calls << "settleRoom";
-        if (!claimId || !events.contains(*claimId))
-            return;
-        Event& e = events[*claimId];
+        if (!claimId || !events.contains(*claimId)) return;
+        Event &e = events[*claimId];
         e.state = didIt ? "done" : "skipped";
         e.mess = mess;
-        if (e.end > now())
-            e.end = qMax(now(), e.start.addSecs(60));
+        if (e.end > now()) e.end = qMax(now(), e.start.addSecs(60));
     }
-    HouseholdView household(const Catalog&) override
-    {
+    HouseholdView household(const Catalog &) override {
         calls << "household";
         return householdView;
     }
 
-    int count(const QString& call) const { return int(calls.count(call)); }
+    int count(const QString &call) const { return int(calls.count(call)); }
 
     // Set by the test.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -184,8 +153,7 @@ public:
     std::function<void()> pendingAccess;
 
 private:
-    QString add(const Event& e)
-    {
+    QString add(const Event &e) {
         const QString id = QStringLiteral("e%1").arg(++next_);
         events.insert(id, e);
         return id;

@@ -14,14 +14,16 @@
 class FakeBriefWriter final : public BriefWriter {
 public:
     void writeContext() override { calls << "writeContext"; }
-    void writeBriefPrompt(bool evening) override { calls << (evening ? "writeBriefPrompt(evening)" : "writeBriefPrompt"); }
+    void writeBriefPrompt(bool evening) override {
+        calls << (evening ? "writeBriefPrompt(evening)" : "writeBriefPrompt");
+    }
     void ensureBriefing(bool force) override { calls << (force ? "ensureBriefing(force)" : "ensureBriefing"); }
     void ensureEvening(bool force) override { calls << (force ? "ensureEvening(force)" : "ensureEvening"); }
     void pickUpSetupFile() override { calls << "pickUpSetupFile"; }
     void pickUpRunNow() override { calls << "pickUpRunNow"; }
     void copyBriefRequest() override { calls << "copyBriefRequest"; }
     void pasteBrief() override { calls << "pasteBrief"; }
-    int count(const QString& c) const { return int(calls.count(c)); }
+    int count(const QString &c) const { return int(calls.count(c)); }
     QStringList calls;
 };
 
@@ -32,7 +34,7 @@ public:
     void showSettings(bool above) override { calls << (above ? "showSettings(above)" : "showSettings"); }
     void showWelcome() override { calls << "showWelcome"; }
     void closeSetupWindows() override { calls << "closeSetupWindows"; }
-    int count(const QString& c) const { return int(calls.count(c)); }
+    int count(const QString &c) const { return int(calls.count(c)); }
     QStringList calls;
 };
 

@@ -7,15 +7,13 @@
 // Counts begins and ends and knows which tokens are still held.
 class FakeKeepAwake final : public KeepAwake {
 public:
-    quint64 begin(const QString& reason) override
-    {
+    quint64 begin(const QString &reason) override {
         ++begun;
         lastReason = reason;
         held.insert(++next_);
         return next_;
     }
-    void end(quint64 token) override
-    {
+    void end(quint64 token) override {
         if (held.remove(token))
             ++ended;
         else
@@ -25,7 +23,7 @@ public:
 
     int begun = 0;
     int ended = 0;
-    int strayEnds = 0; // end() with a token that was not held
+    int strayEnds = 0;  // end() with a token that was not held
     QString lastReason;
     QSet<quint64> held;
 

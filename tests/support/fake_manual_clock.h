@@ -10,7 +10,7 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime::fromSecsSinceEpoch(1765526400, Qt::UTC)) : t_(start.toUTC()) {}
     QDateTime now() const override { return t_; }
-    void set(const QDateTime& t) { t_ = t.toUTC(); }
+    void set(const QDateTime &t) { t_ = t.toUTC(); }
     void advanceMs(qint64 ms) { t_ = t_.addMSecs(ms); }
     void advance(double seconds) { advanceMs(qint64(seconds * 1000.0)); }
 

@@ -8,8 +8,7 @@
 // Records the notifications instead of showing them.
 class FakeNotifier final : public Notifier {
 public:
-    bool notify(const QString& title, const QString& body) override
-    {
+    bool notify(const QString &title, const QString &body) override {
         shown.append({title, body});
         return available;
     }

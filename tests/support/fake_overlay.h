@@ -10,12 +10,11 @@ public:
     void show() override { calls << "show", up = true; }
     void hide() override { calls << "hide", up = false; }
     bool isUp() const override { return up; }
-    void rebuild() override
-    {
+    void rebuild() override {
         calls << "rebuild";
         BreakOverlay::rebuild();
     }
-    int count(const QString& c) const { return int(calls.count(c)); }
+    int count(const QString &c) const { return int(calls.count(c)); }
 
     bool up = false;
     QStringList calls;

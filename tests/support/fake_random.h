@@ -8,11 +8,9 @@
 class FixedRandom final : public RandomSource {
 public:
     explicit FixedRandom(QList<double> values = {0.0}) : values_(std::move(values)) {}
-    double unit() override
-    {
+    double unit() override {
         const double v = values_.value(next_, values_.isEmpty() ? 0.0 : values_.last());
-        if (next_ < values_.size())
-            ++next_;
+        if (next_ < values_.size()) ++next_;
         return v;
     }
 

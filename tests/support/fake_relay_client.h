@@ -15,45 +15,39 @@ public:
         QDateTime endedAt;
     };
 
-    QList<Activity> wheelActivities(const Catalog&, const QDateTime&) override
-    {
+    QList<Activity> wheelActivities(const Catalog &, const QDateTime &) override {
         calls << "wheelActivities";
         return extraActivities;
     }
     bool hasPendingOutbox() const override { return outboxPending; }
-    void pollHeadAndSyncIfNeeded(std::function<void()> fullSyncNeeded) override
-    {
+    void pollHeadAndSyncIfNeeded(std::function<void()> fullSyncNeeded) override {
         calls << "pollHead";
-        if (headMoved && fullSyncNeeded)
-            fullSyncNeeded();
+        if (headMoved && fullSyncNeeded) fullSyncNeeded();
     }
     void sync() override { calls << "sync"; }
     void wireMorningRitual() override { calls << "wireMorningRitual"; }
-    void recordBreakStarted(const Activity& a, const QDateTime& startedAt, const QDateTime& endsAt, bool isElastic) override
-    {
+    void recordBreakStarted(const Activity &a, const QDateTime &startedAt, const QDateTime &endsAt,
+                            bool isElastic) override {
         calls << "recordBreakStarted";
         started << a.id;
         lastStart = startedAt, lastEnd = endsAt, lastElastic = isElastic;
     }
-    void recordBreakExtended(const QDateTime& newEndsAt) override
-    {
+    void recordBreakExtended(const QDateTime &newEndsAt) override {
         calls << "recordBreakExtended";
         lastEnd = newEndsAt;
     }
-    void recordBreakFinished(const std::optional<Activity>& a, bool didIt, const std::optional<QString>& note,
-                             std::optional<qint64> mess, const QDateTime& endedAt) override
-    {
+    void recordBreakFinished(const std::optional<Activity> &a, bool didIt, const std::optional<QString> &note,
+                             std::optional<qint64> mess, const QDateTime &endedAt) override {
         calls << "recordBreakFinished";
         finished << Finished{a, didIt, note, mess, endedAt};
     }
-    QList<RadarMission> radarMissions(const QDateTime&, int limit) override { return ideas.mid(0, limit); }
-    void sendPush(const PhonePushAlert& alert) override
-    {
+    QList<RadarMission> radarMissions(const QDateTime &, int limit) override { return ideas.mid(0, limit); }
+    void sendPush(const PhonePushAlert &alert) override {
         calls << "sendPush";
         pushes << alert;
     }
 
-    int count(const QString& call) const { return int(calls.count(call)); }
+    int count(const QString &call) const { return int(calls.count(call)); }
 
     QList<Activity> extraActivities;
     QList<RadarMission> ideas;

@@ -7,15 +7,13 @@
 // Records every sound asked for, in order.
 class FakeSounds final : public Sounds {
 public:
-    void play(const QString& name, bool restart) override
-    {
+    void play(const QString &name, bool restart) override {
         played << name;
-        if (restart)
-            restarted << name;
+        if (restart) restarted << name;
     }
-    int count(const QString& name) const { return int(played.count(name)); }
+    int count(const QString &name) const { return int(played.count(name)); }
     void clear() { played.clear(), restarted.clear(); }
 
     QStringList played;
-    QStringList restarted; // the subset played with restart
+    QStringList restarted;  // the subset played with restart
 };

@@ -9,8 +9,12 @@ class FakeSystemEvents final : public SystemEvents {
 public:
     void onScreensChanged(std::function<void()> h) override { screens << std::move(h); }
     void onWakeOrActivation(std::function<void()> h) override { wake << std::move(h); }
-    void fireScreensChanged() { for (auto& h : screens) h(); }
-    void fireWakeOrActivation() { for (auto& h : wake) h(); }
+    void fireScreensChanged() {
+        for (auto &h : screens) h();
+    }
+    void fireWakeOrActivation() {
+        for (auto &h : wake) h();
+    }
 
     QList<std::function<void()>> screens, wake;
 };

@@ -7,8 +7,7 @@
 // Records every show (with its countdown) and hide.
 class FakeWarningPanel final : public WarningPanel {
 public:
-    void show(const QString& headline, const QString& subline, int secondsLeft) override
-    {
+    void show(const QString &headline, const QString &subline, int secondsLeft) override {
         shown << secondsLeft;
         lastHeadline = headline, lastSubline = subline;
         visible = true;

@@ -11,7 +11,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
 #ifdef WF_TEST_QPA
     // Headless (with the test's screen configuration, if any), however the binary is started.
     qputenv("QT_QPA_PLATFORM", WF_TEST_QPA);
