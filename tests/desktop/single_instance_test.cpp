@@ -22,29 +22,31 @@ bool pumpUntil(F done) {
     return done();
 }
 
-struct Folders {
-    QTemporaryDir tmp;
+// An event loop, a data folder and a runtime folder of the test's own.
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    SingleInstanceTest() { QDir().mkpath(runtime()); }
     QString app() const { return tmp.filePath("app"); }
     QString runtime() const { return tmp.filePath("run"); }
-    Folders() { QDir().mkpath(runtime()); }
+
+    int argc = 1;
+    char name[2] = "t";
+    char *argv[1] = {name};
+    QCoreApplication loop{argc, argv};
+    QTemporaryDir tmp;
 };
 
-TEST(SingleInstance, ALaterClaimHandsItsMessageToTheFirst) {
-    int argc = 1;
-    char name[] = "t";
-    char *argv[] = {name};
-    QCoreApplication app(argc, argv);
-    Folders f;
+TEST_F(SingleInstanceTest, ALaterClaimHandsItsMessageToTheFirst) {
 
-    SingleInstance first(f.app(), f.runtime());
+    SingleInstance first(app(), runtime());
     ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
     QList<QByteArray> got;
     first.onMessage([&](const QByteArray &m) { got << m; });
-    EXPECT_TRUE(QFileInfo::exists(QDir(f.app()).filePath(".wrenfield.lock")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(app()).filePath(".wrenfield.lock")));
 
     // The later start blocks on its socket, so it runs beside this event loop.
     auto later = std::async(std::launch::async, [&] {
-        SingleInstance second(f.app(), f.runtime());
+        SingleInstance second(app(), runtime());
         return second.claim("reopen");
     });
     ASSERT_TRUE(pumpUntil([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
@@ -53,34 +55,29 @@ TEST(SingleInstance, ALaterClaimHandsItsMessageToTheFirst) {
     EXPECT_EQ(got, QList<QByteArray>{"reopen"});
 
     // Another data folder is another program.
-    SingleInstance other(f.tmp.filePath("elsewhere"), f.runtime());
+    SingleInstance other(tmp.filePath("elsewhere"), runtime());
     EXPECT_EQ(other.claim("reopen"), SingleInstance::Outcome::first);
     EXPECT_NE(other.socketPath(), first.socketPath());
 }
 
-TEST(SingleInstance, ALockAndSocketLeftByADeadProgramAreTakenOver) {
-    int argc = 1;
-    char name[] = "t";
-    char *argv[] = {name};
-    QCoreApplication app(argc, argv);
-    Folders f;
+TEST_F(SingleInstanceTest, ALockAndSocketLeftByADeadProgramAreTakenOver) {
 
     // A process that has ended: its id is free.
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
 
-    QDir().mkpath(f.app());
-    QFile lock(QDir(f.app()).filePath(".wrenfield.lock"));
+    QDir().mkpath(app());
+    QFile lock(QDir(app()).filePath(".wrenfield.lock"));
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray::number(gone) + "\nwrenfield\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     lock.close();
-    SingleInstance probe(f.app(), f.runtime());
+    SingleInstance probe(app(), runtime());
     QFile stale(probe.socketPath());  // a socket path nobody listens on
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
 
-    SingleInstance fresh(f.app(), f.runtime());
+    SingleInstance fresh(app(), runtime());
     QString error;
     EXPECT_EQ(fresh.claim("reopen", &error), SingleInstance::Outcome::first) << error.toStdString();
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
