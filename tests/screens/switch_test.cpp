@@ -147,16 +147,19 @@ TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTic
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.screen));
         PaintCounter counter;
         c.screen->installEventFilter(&counter);
+        // Whatever showing left to paint is painted now, so a late update
+        // request from the show finds nothing dirty and paints nothing.
+        c.screen->repaint();
         QCoreApplication::processEvents();
         counter.paints = 0;
         // The tick's agent readings change the model twice a second.
         f.b().setKeystrokesPerMin(++reading);
         f.b().setStareSeconds(double(reading));
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         EXPECT_EQ(counter.paints, 0) << c.name;
         c.change();
-        QCoreApplication::processEvents();
-        EXPECT_GT(counter.paints, 0) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; })) << c.name;
         c.screen->removeEventFilter(&counter);
         c.screen->hide();
     }
