@@ -70,6 +70,9 @@ void AppDelegate::launch(const LaunchOptions &options) {
         return;
     }
 
+    // A break whose start was cut off between its record and its stage is closed first.
+    closeInterruptedBreakStart();
+
     // 2. Status item.
     item_->install();
 

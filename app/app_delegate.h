@@ -192,6 +192,9 @@ private:
     void showDayOff(const DayLock &reason);
     void refreshHousehold();
     void markLast(bool didIt);
+    // At launch: a break start cut off after its history record but before its
+    // stage was saved has its record closed as skipped (it never ran).
+    void closeInterruptedBreakStart();
     void keepAwake(bool on);
     void sound(const QString &name, bool restart = false);
     void render();

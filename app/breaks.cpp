@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -40,6 +41,7 @@ void AppDelegate::goBreak() {
     record.id = a.id;
     record.category = a.category;
     record.at = t;
+    b_.markBreakStarting(t);
     addToHistory(record);
 
     const qint64 minutes = b_.activeBreakMin().value_or(b_.breakMin());
@@ -85,6 +87,30 @@ void AppDelegate::goBreak() {
     // The watch buzzes at the start; that reminder is removed two minutes later.
     reminders_.scheduleStart(t.addSecs(2), QStringLiteral("%1 · until %2").arg(title, shortTime(end, cal)));
     reminders_.scheduleEnd(end, endTitle, prefix);
+}
+
+void AppDelegate::closeInterruptedBreakStart() {
+    const std::optional<QDateTime> at = b_.breakStartingAt();
+    if (!at) return;
+    // The machine state was saved after the mark: the break started (and may still run).
+    if (traitsOf(b_.stage()).inBreak) {
+        b_.persist();
+        return;
+    }
+    QList<Done> history = b_.history();
+    for (qsizetype i = history.size() - 1; i >= 0; --i) {
+        Done &d = history[i];
+        if (d.at.toSecsSinceEpoch() != at->toSecsSinceEpoch() || d.completed || d.skipped.value_or(false)) continue;
+        d.skipped = true;
+        b_.setHistory(history);
+        b_.saveHistory();
+        std::fprintf(stderr,
+                     "wrenfield: the break begun at %s was cut off before it started; its record is closed as "
+                     "skipped\n",
+                     qPrintable(shortTime(*at, b_.cal())));
+        break;
+    }
+    b_.persist();
 }
 
 void AppDelegate::markLast(bool didIt) {

@@ -15,6 +15,7 @@ const QString kRemaining = QStringLiteral("remaining");
 const QString kAct = QStringLiteral("act");
 const QString kReminderID = QStringLiteral("reminderID");
 const QString kActiveBreakMin = QStringLiteral("activeBreakMin");
+const QString kBreakStartingAt = QStringLiteral("breakStartingAt");
 }  // namespace
 
 Brain::Brain(DefaultsStore &d, const QString &dir, const Clock &clock, DingPort &ding, double unit, const Cal &cal,
@@ -112,4 +113,9 @@ void Brain::persist() {
         d_.setInt(kActiveBreakMin, *activeBreakMin_);
     else
         d_.remove(kActiveBreakMin);
+    d_.remove(kBreakStartingAt);
 }
+
+void Brain::markBreakStarting(const QDateTime &at) { d_.setDate(kBreakStartingAt, at); }
+
+std::optional<QDateTime> Brain::breakStartingAt() const { return d_.date(kBreakStartingAt).opt(); }

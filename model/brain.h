@@ -232,8 +232,15 @@ public:
     QString dayKey(const QDateTime &t) const;
 
     // ---- machine state ----------------------------------------------------------
-    // Writes "stage", "endAt", "remaining", "act", "reminderID", "activeBreakMin".
+    // Writes "stage", "endAt", "remaining", "act", "reminderID", "activeBreakMin",
+    // and drops the "breakStartingAt" mark.
     void persist();
+    // A break's start is being written: its history record goes first, the
+    // machine state after. Marked before the record (as "breakStartingAt") so
+    // that a start cut off between the two writes is known at the next launch;
+    // persist() drops the mark.
+    void markBreakStarting(const QDateTime &at);
+    std::optional<QDateTime> breakStartingAt() const;
 
     // ---- files ------------------------------------------------------------------
     QString catalogURL() const;

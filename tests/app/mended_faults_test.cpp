@@ -2,7 +2,10 @@
 // fails on the literal behaviour.
 #include "day_rig.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -207,6 +210,66 @@ TEST(MendedFaults, AMeetingNeverMakesABreakLonger) {
         if (c.meetingInSeconds <= (c.breakMin + 2) * 60) {
             EXPECT_TRUE(rig.ding.scheduledTitles.last().startsWith(QStringLiteral("📅 Back for Sync at ")));
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The calendar's break event is booked between the break's history record and
+// its saved stage: a kill there is simulated by keeping the store and the
+// history file as they were at that moment.
+struct CutOffAtTheBreakEvent : FakeCalendarBridge {
+    std::function<void()> atBreakEvent;
+    std::optional<QString> breakEvent(const QString &title, const QString &notes, const QDateTime &from,
+                                      const QDateTime &to) override {
+        if (atBreakEvent) atBreakEvent();
+        return FakeCalendarBridge::breakEvent(title, notes, from, to);
+    }
+};
+
+TEST(MendedFaults, ABreakStartCutOffBeforeItsStageWasSavedIsClosedAsSkippedAtTheNextLaunch) {
+    DayRig rig;
+    CutOffAtTheBreakEvent calendar;
+    rig.calendar = &calendar;
+    rig.startClassicBlock();
+    MemoryDefaults storeThen;
+    QByteArray historyThen;
+    calendar.atBreakEvent = [&] {
+        for (const QString &k : rig.defaults.keys()) storeThen.setValue(k, *rig.defaults.value(k));
+        QFile f(rig.b().historyURL());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        historyThen = f.readAll();
+    };
+    toBreak(rig);
+
+    // Killed there: what the disk held then is all the next start finds.
+    for (const QString &k : rig.defaults.keys()) rig.defaults.remove(k);
+    for (const QString &k : storeThen.keys()) rig.defaults.setValue(k, *storeThen.value(k));
+    QFile f(rig.b().historyURL());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(historyThen);
+    f.close();
+    rig.restart();
+
+    EXPECT_NE(rig.b().stage(), Stage::onBreak);
+    ASSERT_FALSE(rig.b().history().isEmpty());
+    EXPECT_EQ(rig.b().history().last().skipped, true) << "an orphan record still counts as a break taken";
+    EXPECT_FALSE(rig.b().breakStartingAt());
+}
+
+TEST(MendedFaults, ABreakThatStartedOrWasResetKeepsItsRecordAcrossARestart) {
+    for (const bool resetDuringTheBreak : {false, true}) {
+        SCOPED_TRACE(resetDuringTheBreak ? "reset during the break" : "break running");
+        DayRig rig;
+        rig.startClassicBlock();
+        toBreak(rig);
+        if (resetDuringTheBreak) rig.app->reset();
+        rig.restart();
+        EXPECT_EQ(rig.b().stage(), resetDuringTheBreak ? Stage::workReady : Stage::onBreak);
+        ASSERT_EQ(rig.b().history().size(), 1);
+        EXPECT_FALSE(rig.b().history().last().skipped.has_value());
     }
 }
 

@@ -37,7 +37,6 @@ protected:
 };
 
 TEST_F(SingleInstanceTest, ALaterClaimHandsItsMessageToTheFirst) {
-
     SingleInstance first(app(), runtime());
     ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
     QList<QByteArray> got;
@@ -61,7 +60,6 @@ TEST_F(SingleInstanceTest, ALaterClaimHandsItsMessageToTheFirst) {
 }
 
 TEST_F(SingleInstanceTest, ALockAndSocketLeftByADeadProgramAreTakenOver) {
-
     // A process that has ended: its id is free.
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);

@@ -9,7 +9,7 @@
 // id, and meetings the test lists. Reminder answers are held until the test
 // calls answerReminders() (they arrive later on the main queue in real life),
 // unless `answerAtOnce` is set. Every call is also recorded in `calls`.
-class FakeCalendarBridge final : public CalendarBridge {
+class FakeCalendarBridge : public CalendarBridge {
 public:
     struct Event {
         QString calendar;  // "work", "break", "house"
