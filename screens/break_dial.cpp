@@ -78,13 +78,9 @@ void BreakDial::paintEvent(QPaintEvent *) {
     const QFont pillFont = WFFont::tracked(WFFont::rounded(11, WFFont::Heavy), 1.5);
     const WFText::Block pillText = WFText::measure(pill, pillFont);
     const double pillW = 14 + 7 + 7 + pillText.width + 14, pillH = qMax(7.0, pillText.height) + 14;
-    const double dialSide = 340;
     const QFont titleFont = WFFont::rounded(42, WFFont::Black);
     const double textW = qMax(100.0, W - 80);
-    const WFText::Block titleBlock = WFText::measure(r.title, titleFont, textW);
     const QFont howFont = WFFont::rounded(19);
-    const WFText::Block howBlock = r.how.isEmpty() ? WFText::Block{} : WFText::measure(r.how, howFont, 680);
-    const double titleH = titleBlock.height + (r.how.isEmpty() ? 0 : 8 + howBlock.height);
     const QFont remFont = WFFont::rounded(14, WFFont::Medium);
     const WFText::Block remBlock = r.showReminder ? WFText::measure(r.reminder, remFont) : WFText::Block{};
     const QFont houseFont = WFFont::rounded(15, WFFont::Semibold);
@@ -95,13 +91,38 @@ void BreakDial::paintEvent(QPaintEvent *) {
     const QSizeF es = BigButton::capsuleSize(early), ms = BigButton::capsuleSize(more);
     const double rowH = qMax(es.height(), ms.height()), rowW = es.width() + 14 + ms.width();
 
-    QList<double> heights{pillH, dialSide, titleH};
-    if (r.showReminder) heights << qMax(remBlock.height, 16.0);
-    if (!r.household.isEmpty()) heights << houseBlock.height;
-    heights << 4 + rowH << HoldToUnlock::height;
-    double total = 24 * (heights.size() - 1);
-    for (double h : heights) total += h;
-    double y = qMax(40.0, height() / 2.0 - total / 2);
+    // The column must fit between the paddings so that the ways out stay on screen. When it
+    // does not, the how text gives up lines first (down to one, elided), then the gaps (down
+    // to half), the title (down to one line), the how text's last line, the dial's size
+    // (down to half) and last the paddings.
+    const double pad = 40, fullGap = 24, fullDial = 340;
+    const double howLineH = QFontMetricsF(howFont).height(), titleLineH = QFontMetricsF(titleFont).height();
+    QList<double> fixed{pillH, 4 + rowH, HoldToUnlock::height};
+    if (r.showReminder) fixed << qMax(remBlock.height, 16.0);
+    if (!r.household.isEmpty()) fixed << houseBlock.height;
+    const int gaps = int(fixed.size()) + 1;  // the dial and the title block are items too
+    double fixedH = 0;
+    for (double h : fixed) fixedH += h;
+    int howLines = r.how.isEmpty() ? 0 : WFText::measure(r.how, howFont, 680).lines;
+    int titleLines = WFText::measure(r.title, titleFont, textW).lines;
+    double gap = fullGap, dialSide = fullDial;
+    const auto columnH = [&] {
+        return fixedH + dialSide + titleLines * titleLineH + (howLines > 0 ? 8 + howLines * howLineH : 0) + gaps * gap;
+    };
+    const double room = height() - 2 * pad;
+    const auto over = [&] { return columnH() - room; };
+    while (howLines > 1 && over() > 0) --howLines;
+    if (over() > 0) gap = qMax(fullGap / 2, fullGap - over() / gaps);
+    while (titleLines > 1 && over() > 0) --titleLines;
+    if (howLines > 0 && over() > 0) howLines = 0;
+    if (over() > 0) dialSide = qMax(fullDial / 2, fullDial - over());
+    const double scale = dialSide / fullDial;
+    const WFText::Block titleBlock = WFText::measure(r.title, titleFont, textW, titleLines);
+    const WFText::Block howBlock = howLines > 0 ? WFText::measure(r.how, howFont, 680, howLines) : WFText::Block{};
+    const double titleH = titleBlock.height + (howLines > 0 ? 8 + howBlock.height : 0);
+    const double total = columnH();
+    // Centred; taller than the screen, the ways out at the bottom stay and the pill goes first.
+    double y = qMin(height() / 2.0 - total / 2, height() - total);
 
     // 1. Status pill.
     {
@@ -116,11 +137,15 @@ void BreakDial::paintEvent(QPaintEvent *) {
         p.drawEllipse(QPointF(box.left() + 14 + 3.5, box.center().y()), 3.5, 3.5);
         WFText::draw(p, QPointF(box.left() + 14 + 7 + 7, box.center().y() - pillText.height / 2), 0, pill, pillFont,
                      WFTheme::mint);
-        y += pillH + 24;
+        y += pillH + gap;
     }
     // 2. The dial.
     {
         const QPointF c(cx, y + dialSide / 2);
+        p.save();
+        p.translate(c);
+        p.scale(scale, scale);
+        p.translate(-c);
         QRadialGradient halo(c, 190, c, 20);
         halo.setColorAt(0, WFTheme::alpha(r.tint, 0.16));
         halo.setColorAt(1, Qt::transparent);
@@ -151,14 +176,15 @@ void BreakDial::paintEvent(QPaintEvent *) {
         WFActivityGlyphText::paint(p, tile.center(), r.emoji, 42);
         const double tw = WFText::tabularWidth(r.time, timeFont);
         WFText::drawTabular(p, QPointF(c.x() - tw / 2, tile.bottom() + 8), r.time, timeFont, WFTheme::ink);
-        y += dialSide + 24;
+        p.restore();
+        y += dialSide + gap;
     }
     // 3. Title block.
-    WFText::draw(p, QPointF(cx - textW / 2, y), textW, r.title, titleFont, WFTheme::ink, Qt::AlignHCenter);
-    if (!r.how.isEmpty())
+    WFText::draw(p, QPointF(cx - textW / 2, y), textW, r.title, titleFont, WFTheme::ink, Qt::AlignHCenter, titleLines);
+    if (howLines > 0)
         WFText::draw(p, QPointF(cx - 340, y + titleBlock.height + 8), 680, r.how, howFont, WFTheme::inkMuted,
-                     Qt::AlignHCenter);
-    y += titleH + 24;
+                     Qt::AlignHCenter, howLines);
+    y += titleH + gap;
     // 4. Reminder row.
     if (r.showReminder) {
         const QString sym = QStringLiteral("applewatch.radiowaves.left.and.right");
@@ -168,12 +194,12 @@ void BreakDial::paintEvent(QPaintEvent *) {
         WFSymbol::draw(p, sym, QPointF(cx - w / 2 + ic.width() / 2, y + rowH2 / 2), 13, WFTheme::mint);
         WFText::draw(p, QPointF(cx - w / 2 + ic.width() + 7, y + rowH2 / 2 - remBlock.height / 2), 0, r.reminder,
                      remFont, WFTheme::inkMuted);
-        y += rowH2 + 24;
+        y += rowH2 + gap;
     }
     // 5. Household line.
     if (!r.household.isEmpty()) {
         WFText::draw(p, QPointF(cx - textW / 2, y), textW, r.household, houseFont, WFTheme::mint, Qt::AlignHCenter);
-        y += houseBlock.height + 24;
+        y += houseBlock.height + gap;
     }
     // 6. Buttons.
     y += 4;
@@ -183,7 +209,7 @@ void BreakDial::paintEvent(QPaintEvent *) {
     BigButton::paint(p, mr, more);
     regions_.add(QStringLiteral("finishEarly"), er, [this] { app_.finishEarly(); });
     regions_.add(QStringLiteral("extendBreak"), mr, [this] { app_.extendBreak(); });
-    y += rowH + 24;
+    y += rowH + gap;
     // 7. Hold to unlock (a child control).
     const QPoint holdPos(qRound(cx - HoldToUnlock::fullWidth / 2), qRound(y));
     if (hold_->pos() != holdPos) hold_->move(holdPos);

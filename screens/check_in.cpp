@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace {
 struct Option {
@@ -30,7 +31,7 @@ const QList<Option> &options() {
     };
     return list;
 }
-const double kCardW = 680, kPad = 36, kSpacing = 22, kFieldW = 580;
+const double kCardW = 680, kPad = 36, kSpacing = 22, kFieldW = 580, kMargin = 24;
 }  // namespace
 
 CheckIn::CheckIn(const Brain &b, AppActions &app, QWidget *parent) : QWidget(parent), b_(b), app_(app) {
@@ -94,9 +95,8 @@ void CheckIn::paintEvent(QPaintEvent *) {
     const QString sub = QStringLiteral("Log your break honestly \u2014 1 tap gets you right back in flow.");
     const QFont subFont = WFFont::rounded(16);
     const WFText::Block kb = WFText::measure(QStringLiteral("WELCOME BACK"), kickerFont);
-    const WFText::Block nb = WFText::measure(name, nameFont, inner);
+    WFText::Block nb = WFText::measure(name, nameFont, inner);
     const WFText::Block sb = WFText::measure(sub, subFont, inner);
-    const double textsH = kb.height + 6 + nb.height + 6 + sb.height;
 
     const QFont pickLabelFont = WFFont::tracked(WFFont::rounded(10.5, WFFont::Heavy), 1.2);
     const QString pickLabel = QStringLiteral("HOW WAS THE ROOM STARTING OUT?");
@@ -150,13 +150,23 @@ void CheckIn::paintEvent(QPaintEvent *) {
         footerH = QFontMetricsF(footerFont).height();
     }
 
-    QList<double> heights{medal, textsH};
+    QList<double> heights{medal, kb.height + 6 + 6 + sb.height};
     if (isChore) heights << pickerH;
     heights << fieldH << answersH << footerH;
     double cardH = 2 * kPad + kSpacing * (heights.size() - 1);
     for (double h : heights) cardH += h;
+    // The card fits the screen with a margin, so that the answers stay whole on screen: a
+    // long name gives up lines (down to one, elided) when it does not.
+    const double over = cardH + nb.height - (height() - 2 * kMargin);
+    int nameLines = 0;
+    if (over > 0 && nb.lines > 1) {
+        nameLines = qMax(1, nb.lines - int(std::ceil(over / QFontMetricsF(nameFont).height())));
+        nb = WFText::measure(name, nameFont, inner, nameLines);
+    }
+    cardH += nb.height;
 
-    const QRectF card(width() / 2.0 - kCardW / 2, qMax(0.0, height() / 2.0 - cardH / 2), kCardW, cardH);
+    // Centred; taller than the screen, the answers at the bottom stay.
+    const QRectF card(width() / 2.0 - kCardW / 2, qMin(height() / 2.0 - cardH / 2, height() - cardH), kCardW, cardH);
     QPainterPath cardPath;
     cardPath.addRoundedRect(card, 28, 28);
     WFGlow::paint(p, QStringLiteral("checkin-card"), cardPath, WFTheme::alpha(Qt::black, 0.4), 30, QPointF(0, 12));
@@ -177,7 +187,7 @@ void CheckIn::paintEvent(QPaintEvent *) {
     // 2. Texts.
     WFText::draw(p, QPointF(cx - kb.width / 2, y), 0, QStringLiteral("WELCOME BACK"), kickerFont, WFTheme::mint);
     y += kb.height + 6;
-    WFText::draw(p, QPointF(left, y), inner, name, nameFont, WFTheme::ink, Qt::AlignHCenter);
+    WFText::draw(p, QPointF(left, y), inner, name, nameFont, WFTheme::ink, Qt::AlignHCenter, nameLines);
     y += nb.height + 6;
     WFText::draw(p, QPointF(left, y), inner, sub, subFont, WFTheme::inkMuted, Qt::AlignHCenter);
     y += sb.height + kSpacing;

@@ -55,6 +55,8 @@ struct SpinView::Card {
     };
     QList<Button> buttons;
     double rowW = 0, rowH = 0, totalH = 0;
+    int howLines = 0;  // the how text's line limit (0: as many as it needs); below 0: not shown
+    double top = 0;
 };
 
 SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::function<void()> pickMyself,
@@ -442,10 +444,11 @@ void SpinView::burst(QPainter &p, const Frame &f) {
 
 const SpinView::Card &SpinView::card(double k, QSizeF area) {
     const Activity &a = *b_.act();
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                             .arg(a.id)
                             .arg(qRound(k * 1000))
                             .arg(qRound(area.width()))
+                            .arg(qRound(area.height()))
                             .arg(b_.rerolls())
                             .arg(b_.snoozed())
                             .arg(b_.anchored());
@@ -481,8 +484,6 @@ const SpinView::Card &SpinView::card(double k, QSizeF area) {
     c->how = a.how;
     c->howFont = WFFont::rounded(26 * k);
     c->howBlock = WFText::measure(a.how, c->howFont, 860 * k);
-    total += c->howBlock.height;
-    ++items;
     c->chip = standing(a);
     c->chipFont = WFFont::tracked(WFFont::rounded(16 * k, WFFont::Heavy), 1.5);
     c->chipBlock = WFText::measure(c->chip, c->chipFont);
@@ -521,7 +522,20 @@ const SpinView::Card &SpinView::card(double k, QSizeF area) {
     c->pickBlock = WFText::measure(QStringLiteral("Pick an activity myself \u2192"), c->pickFont);
     total += 10 * k + c->rowH + 14 * k + c->pickBlock.height;
     ++items;
-    c->totalH = total + 18 * k * (items - 1);
+    // The card stays between the caption and the bottom edge, so that its choices are
+    // always whole on screen: when it is too tall, the how text gives up lines (down to
+    // one, elided, and then its place).
+    const double captionH = QFontMetricsF(WFFont::rounded(30 * k, WFFont::Heavy)).height();
+    const double top = 54 * k + captionH + 18 * k, bottom = area.height() - 24 * k;
+    const double room = bottom - top, rest = total + 18 * k * (items - 1);
+    const double howLineH = QFontMetricsF(c->howFont).height();
+    if (rest + 18 * k + c->howBlock.height > room) {
+        const int fit = int(std::floor((room - rest - 18 * k) / howLineH));
+        c->howLines = fit >= 1 ? fit : -1;
+        if (fit >= 1) c->howBlock = WFText::measure(a.how, c->howFont, 860 * k, fit);
+    }
+    c->totalH = rest + (c->howLines >= 0 ? 18 * k + c->howBlock.height : 0);
+    c->top = qMin(qMax(area.height() / 2 - c->totalH / 2, top), bottom - c->totalH);
     card_ = std::move(c);
     return *card_;
 }
@@ -534,7 +548,7 @@ void SpinView::reveal(QPainter &p, const Frame &f) {
     const double cardOpacity = qMin(f.r / 0.12, 1.0);
     if (cardOpacity <= 0) return;
     const double cx = f.W / 2;
-    double y = f.H / 2 - c.totalH / 2;
+    double y = c.top;
     p.save();
     p.setOpacity(cardOpacity);
     // Emoji badge.
@@ -567,8 +581,11 @@ void SpinView::reveal(QPainter &p, const Frame &f) {
         p.restore();
         y += c.nameBlock.height + 18 * k;
     }
-    WFText::draw(p, QPointF(cx - 430 * k, y), 860 * k, c.how, c.howFont, WFTheme::white(0.85), Qt::AlignHCenter);
-    y += c.howBlock.height + 18 * k;
+    if (c.howLines >= 0) {
+        WFText::draw(p, QPointF(cx - 430 * k, y), 860 * k, c.how, c.howFont, WFTheme::white(0.85), Qt::AlignHCenter,
+                     c.howLines);
+        y += c.howBlock.height + 18 * k;
+    }
     {
         const QRectF chip(cx - c.chipBlock.width / 2 - 16 * k, y, c.chipBlock.width + 32 * k,
                           c.chipBlock.height + 16 * k);
