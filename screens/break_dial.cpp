@@ -91,11 +91,11 @@ void BreakDial::paintEvent(QPaintEvent *) {
     const QSizeF es = BigButton::capsuleSize(early), ms = BigButton::capsuleSize(more);
     const double rowH = qMax(es.height(), ms.height()), rowW = es.width() + 14 + ms.width();
 
-    // The column must fit between the paddings so that the ways out stay on screen. When it
-    // does not, the how text gives up lines first (down to one, elided), then the gaps (down
-    // to half), the title (down to one line), the how text's last line, the dial's size
-    // (down to half) and last the paddings.
-    const double pad = 40, fullGap = 24, fullDial = 340;
+    // The column is centred and must keep a margin of 24 above and below, so that the ways
+    // out stay whole on screen. When it does not fit, the how text gives up lines first (down
+    // to one, elided), then the gaps (down to half), the title (down to one line), the how
+    // text's last line, the dial's size (down to half) and last the margins.
+    const double margin = 24, fullGap = 24, fullDial = 340;
     const double howLineH = QFontMetricsF(howFont).height(), titleLineH = QFontMetricsF(titleFont).height();
     QList<double> fixed{pillH, 4 + rowH, HoldToUnlock::height};
     if (r.showReminder) fixed << qMax(remBlock.height, 16.0);
@@ -109,7 +109,7 @@ void BreakDial::paintEvent(QPaintEvent *) {
     const auto columnH = [&] {
         return fixedH + dialSide + titleLines * titleLineH + (howLines > 0 ? 8 + howLines * howLineH : 0) + gaps * gap;
     };
-    const double room = height() - 2 * pad;
+    const double room = height() - 2 * margin;
     const auto over = [&] { return columnH() - room; };
     while (howLines > 1 && over() > 0) --howLines;
     if (over() > 0) gap = qMax(fullGap / 2, fullGap - over() / gaps);
