@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Two lines on the wheel's card, more in the narrower columns of the dial and the check-in.
+// Cut to two lines on the wheel's card; more lines in the narrower dial and check-in.
 const QString kLongName = QStringLiteral(
     "Deep clean the whole kitchen with the oven, the fridge shelves, the pantry, the cupboards under the sink, the "
     "window sills, the skirting boards and the top of the tall cupboard");
