@@ -92,13 +92,16 @@ void Overlay::releaseMemory(const QList<QPointer<KeyWindow>> &going) {
     QPixmapCache::clear();
     if (!heap_) return;
     // The windows (and the views' tile images) are freed later, out of the event that hid
-    // them: the heap is trimmed when the last of them is gone.
+    // them, and the most of a window (its private part, its backing store) only after its
+    // `destroyed`: the heap is trimmed at the event loop's turn after the last is gone.
     auto left = std::make_shared<int>(0);
     for (const QPointer<KeyWindow> &w : going) {
         if (!w) continue;
         ++*left;
         QObject::connect(w, &QObject::destroyed, &trimGuard_, [this, left] {
-            if (--*left == 0) heap_->release();
+            if (--*left == 0)
+                QMetaObject::invokeMethod(
+                    &trimGuard_, [this] { heap_->release(); }, Qt::QueuedConnection);
         });
     }
 }

@@ -96,6 +96,9 @@ TEST(Overlay, HidingDropsTheScreensImagesAndTrimsTheHeapOnceTheWindowsAreGone) {
     EXPECT_EQ(heap.asked, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(wheel.isNull());
+    // ... and for what a window frees after its last notice, up to the next turn.
+    EXPECT_EQ(heap.asked, 0);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(heap.asked, 1);
 
     // A second show builds the images again and its hide trims again.
@@ -104,6 +107,7 @@ TEST(Overlay, HidingDropsTheScreensImagesAndTrimsTheHeapOnceTheWindowsAreGone) {
     EXPECT_GT(WFGlow::cachedImages(), 0);
     overlay.hide();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(WFGlow::cachedImages(), 0);
     EXPECT_EQ(heap.asked, 2);
 }
