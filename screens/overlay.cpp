@@ -1,13 +1,17 @@
 #include "screens/overlay.h"
 
 #include "app/app_actions.h"
+#include "platform/core/heap_trim.h"
+#include "screens/kit/glow.h"
 #include "screens/overlay_view.h"
 #include "screens/side_screen.h"
 
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <memory>
 
 KeyWindow::KeyWindow(QWidget *content)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), content_(content) {
@@ -24,7 +28,7 @@ KeyWindow::KeyWindow(QWidget *content)
     layout->addWidget(content);
 }
 
-Overlay::Overlay(AppActions &app, const Clock &clock) : app_(app), clock_(clock) {}
+Overlay::Overlay(AppActions &app, const Clock &clock, HeapTrim *heap) : app_(app), clock_(clock), heap_(heap) {}
 
 Overlay::~Overlay() { hide(); }
 
@@ -79,5 +83,25 @@ void Overlay::hide() {
         w->hide();
         w->close();
         w->deleteLater();
+    }
+    releaseMemory(windows);
+}
+
+void Overlay::releaseMemory(const QList<QPointer<KeyWindow>> &going) {
+    WFGlow::clearCache();
+    QPixmapCache::clear();
+    if (!heap_) return;
+    // The windows (and the views' tile images) are freed later, out of the event that hid
+    // them, and the most of a window (its private part, its backing store) only after its
+    // `destroyed`: the heap is trimmed at the event loop's turn after the last is gone.
+    auto left = std::make_shared<int>(0);
+    for (const QPointer<KeyWindow> &w : going) {
+        if (!w) continue;
+        ++*left;
+        QObject::connect(w, &QObject::destroyed, &trimGuard_, [this, left] {
+            if (--*left == 0)
+                QMetaObject::invokeMethod(
+                    &trimGuard_, [this] { heap_->release(); }, Qt::QueuedConnection);
+        });
     }
 }

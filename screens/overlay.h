@@ -7,11 +7,13 @@
 #include "app/neighbours/break_overlay.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 class AppActions;
 class Clock;
+class HeapTrim;
 class OverlayView;
 
 // A frameless top-level window that takes keyboard focus.
@@ -26,7 +28,8 @@ private:
 
 class Overlay final : public BreakOverlay {
 public:
-    Overlay(AppActions &app, const Clock &clock);
+    // `heap`, when given, is asked to give memory back once a hidden overlay's windows are gone.
+    Overlay(AppActions &app, const Clock &clock, HeapTrim *heap = nullptr);
     ~Overlay() override;
 
     void show() override;
@@ -39,7 +42,13 @@ public:
     OverlayView *view() const;
 
 private:
+    // The images made for the break screens (tiles, glows) are dropped when they go: the
+    // screens are up a few minutes an hour, and the next show makes them again.
+    void releaseMemory(const QList<QPointer<KeyWindow>> &going);
+
     AppActions &app_;
     const Clock &clock_;
+    HeapTrim *heap_;
     QList<QPointer<KeyWindow>> windows_;
+    QObject trimGuard_;  // the windows' last-gone notices end with the overlay
 };

@@ -4,6 +4,7 @@
 #include "agents/watcher/microwave_agent_watcher.h"
 #include "app/app_delegate.h"
 #include "app/desktop/app_folder.h"
+#include "app/desktop/break_demo.h"
 #include "app/desktop/desktop_system_events.h"
 #include "app/desktop/launch.h"
 #include "app/desktop/snapshot_mode.h"
@@ -17,6 +18,7 @@
 #include "platform/core/qt_scheduler.h"
 #include "platform/idle/idle_time.h"
 #include "platform/instance/single_instance.h"
+#include "platform/memory/glibc_heap_trim.h"
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
@@ -127,8 +129,9 @@ int runDesktopProgram(const QStringList &arguments) {
     };
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
     std::weak_ptr<Overlay> overlay;
-    n.overlay = [&clock, &overlay](AppActions &a) -> std::shared_ptr<BreakOverlay> {
-        auto made = std::make_shared<Overlay>(a, clock);
+    GlibcHeapTrim heapTrim;
+    n.overlay = [&clock, &overlay, &heapTrim](AppActions &a) -> std::shared_ptr<BreakOverlay> {
+        auto made = std::make_shared<Overlay>(a, clock, &heapTrim);
         overlay = made;
         return made;
     };
@@ -160,5 +163,10 @@ int runDesktopProgram(const QStringList &arguments) {
     options.arguments = arguments;
     options.sandbox = sandboxed;
     QTimer::singleShot(0, &lifetime, [&app, options] { app.launch(options); });
+    std::unique_ptr<BreakDemo> breakDemo;
+    if (arguments.contains(QStringLiteral("--break-demo"))) {
+        breakDemo = std::make_unique<BreakDemo>(app, scheduler, QDir(brain.dir()).filePath("break-demo.txt"));
+        breakDemo->start();
+    }
     return QApplication::exec();
 }

@@ -1,10 +1,14 @@
 // One window per display (three offscreen screens: 1920x1080, then two of 2560x1440).
+#include "platform/core/heap_trim.h"
+#include "screens/kit/glow.h"
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
 #include "screens/side_screen.h"
+#include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -62,4 +66,48 @@ TEST(Overlay, RebuildStartsTheViewAfresh) {
     EXPECT_FALSE(overlay.view()->picking());
     EXPECT_EQ(overlay.view()->selectedPickCategory, QStringLiteral("all"));
     overlay.hide();
+}
+
+namespace {
+struct CountingHeapTrim : HeapTrim {
+    int asked = 0;
+    void release() override { ++asked; }
+};
+}  // namespace
+
+TEST(Overlay, HidingDropsTheScreensImagesAndTrimsTheHeapOnceTheWindowsAreGone) {
+    ScreenFixture f;
+    f.b().setStage(Stage::choosing);
+    CountingHeapTrim heap;
+    Overlay overlay(*f.app, f.clock, &heap);
+    overlay.hide();  // nothing up: nothing to give back
+    EXPECT_EQ(heap.asked, 0);
+
+    overlay.show();
+    ASSERT_TRUE(overlay.isUp());
+    QPointer<SpinView> wheel = overlay.windows().first()->findChild<SpinView *>();
+    ASSERT_FALSE(wheel.isNull());
+    overlay.windows().first()->grab();  // a painted frame fills the image caches
+    ASSERT_GT(WFGlow::cachedImages(), 0);
+
+    overlay.hide();
+    EXPECT_EQ(WFGlow::cachedImages(), 0);
+    // The windows go out of the event that hid them; the trim waits for them.
+    EXPECT_EQ(heap.asked, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wheel.isNull());
+    // ... and for what a window frees after its last notice, up to the next turn.
+    EXPECT_EQ(heap.asked, 0);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(heap.asked, 1);
+
+    // A second show builds the images again and its hide trims again.
+    overlay.show();
+    overlay.windows().first()->grab();
+    EXPECT_GT(WFGlow::cachedImages(), 0);
+    overlay.hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(WFGlow::cachedImages(), 0);
+    EXPECT_EQ(heap.asked, 2);
 }
