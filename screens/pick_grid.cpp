@@ -193,19 +193,23 @@ void PickGrid::paintEvent(QPaintEvent *) {
             p.setPen(QPen(QBrush(WFTheme::borderGradient(r)), 1));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
-            const QRectF glyph(r.left() + 14, r.top() + 14, 46, 46);
+            // The glyph and the text column are top-aligned with each other and centred
+            // together in the tile's height.
+            const double tx = r.left() + 14 + 46 + 13;
+            const double tw = r.right() - 14 - tx;
+            const WFText::Block nm = WFText::measure(a.name, nameFont, tw, 1);
+            const WFText::Block hm = WFText::measure(a.how, howFont, tw, 2);
+            const double contentH = qMax(46.0, nm.height + 4 + hm.height);
+            const double top = r.center().y() - contentH / 2;
+            const QRectF glyph(r.left() + 14, top, 46, 46);
             QPainterPath gp;
             gp.addRoundedRect(glyph, 12, 12);
             p.fillPath(gp, WFTheme::alpha(tint, 0.16));
             p.setPen(QPen(WFTheme::alpha(tint, 0.35), 1));
             p.drawRoundedRect(glyph.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
             WFActivityGlyphText::paint(p, glyph.center(), a.emoji, 25);
-            const double tx = glyph.right() + 13;
-            const double tw = r.right() - 14 - tx;
-            const WFText::Block nb =
-                WFText::draw(p, QPointF(tx, r.top() + 14), tw, a.name, nameFont, WFTheme::ink, Qt::AlignLeft, 1);
-            WFText::draw(p, QPointF(tx, r.top() + 14 + nb.height + 4), tw, a.how, howFont, WFTheme::inkMuted,
-                         Qt::AlignLeft, 2);
+            WFText::draw(p, QPointF(tx, top), tw, a.name, nameFont, WFTheme::ink, Qt::AlignLeft, 1);
+            WFText::draw(p, QPointF(tx, top + nm.height + 4), tw, a.how, howFont, WFTheme::inkMuted, Qt::AlignLeft, 2);
             const QRectF hit = r.intersected(gridRect_);
             regions_.add(QStringLiteral("tile:") + a.id, hit, [this, a] { pick(a); });
         }

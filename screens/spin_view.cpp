@@ -209,8 +209,7 @@ void SpinView::rays(QPainter &p, const Frame &f) {
     const double reach = 0.6 * qMax(f.W, f.H);
     if (reach <= 0) return;
     // The radial mask is the wedges' brush. Where it leaves less than one step of 255
-    // nothing shows, so the wedges stop there. Antialiasing is off: on triangles this
-    // large it costs several times the fill itself, and the soft, faint rays hide the edge.
+    // nothing shows, so the wedges stop there.
     const double visible = qBound(0.0, 1 - 1 / (255 * strength * qMax(f.colour.alphaF(), 0.01f)), 1.0);
     if (visible <= 0) return;
     const double R = reach * visible / std::cos(M_PI / 32) + 2;
@@ -219,7 +218,7 @@ void SpinView::rays(QPainter &p, const Frame &f) {
     mask.setColorAt(0.5, WFTheme::alpha(f.colour, strength * 0.5));
     mask.setColorAt(1, WFTheme::alpha(f.colour, 0));
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(mask);
     for (int i = 0; i < 16; ++i) {
@@ -560,10 +559,18 @@ void SpinView::reveal(QPainter &p, const Frame &f) {
         const QRectF face(-side / 2, -side / 2, side, side);
         QPainterPath shape;
         shape.addRoundedRect(face, 52 * k, 52 * k);
-        WFGlow::paint(p, QStringLiteral("badge"), shape, WFTheme::alpha(c.colour, 0.8), 46 * k);
-        p.fillPath(shape, WFTheme::alpha(c.colour, 0.18));
-        p.strokePath(shape, QPen(c.colour, 4));
-        WFText::drawCentered(p, QPointF(0, 0), c.emoji, WFFont::emojiText(c.emoji, 132 * k), fg_);
+        const QFont emojiFont = WFFont::emojiText(c.emoji, 132 * k);
+        const QColor fg = fg_;
+        auto badge = [&shape, &c, emojiFont, fg](QPainter &bp) {
+            bp.fillPath(shape, WFTheme::alpha(c.colour, 0.18));
+            bp.strokePath(shape, QPen(c.colour, 4));
+            WFText::drawCentered(bp, QPointF(0, 0), c.emoji, emojiFont, fg);
+        };
+        // The glow follows what the badge draws: its faint fill, its outline and the emoji.
+        const QRectF drawn = face.adjusted(-2, -2, 2, 2);
+        WFGlow::paintDrawn(p, QStringLiteral("badge|%1|%2").arg(c.emoji).arg(fg.rgba()), drawn, badge,
+                           WFTheme::alpha(c.colour, 0.8), 46 * k);
+        badge(p);
         p.restore();
         y += side + 18 * k;
     }

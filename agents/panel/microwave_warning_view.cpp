@@ -26,6 +26,25 @@ QFont sublineFont() {
     return f;
 }
 
+// Draws `text` centred in `box` with every digit centred in a cell as wide as the widest
+// digit, so the count keeps its width and place as it ticks down.
+void drawCount(QPainter &p, const QRectF &box, const QString &text, const QFont &font) {
+    const QFontMetricsF fm(font);
+    qreal cell = 0;
+    for (char d = '0'; d <= '9'; ++d) cell = qMax(cell, fm.horizontalAdvance(QChar(d)));
+    auto advance = [&](QChar c) { return c.isDigit() ? cell : fm.horizontalAdvance(c); };
+    qreal total = 0;
+    for (QChar c : text) total += advance(c);
+    qreal x = box.center().x() - total / 2;
+    const qreal baseline = box.center().y() - (fm.ascent() + fm.descent()) / 2 + fm.ascent();
+    p.setFont(font);
+    for (QChar c : text) {
+        const qreal w = advance(c);
+        p.drawText(QPointF(x + (w - fm.horizontalAdvance(c)) / 2, baseline), QString(c));
+        x += w;
+    }
+}
+
 }  // namespace
 
 MicrowaveWarningView::MicrowaveWarningView(qint64 secondsLeft, std::optional<QString> headline, QString subline,
@@ -116,8 +135,7 @@ void MicrowaveWarningView::paintEvent(QPaintEvent *) {
     p.setBrush(disc);
     p.drawEllipse(badge);
     p.setPen(warmBorder());
-    p.setFont(headlineFont());  // the badge
-    p.drawText(badge, Qt::AlignCenter, QStringLiteral("%1s").arg(secondsLeft_));
+    drawCount(p, badge, QStringLiteral("%1s").arg(secondsLeft_), headlineFont());
 
     qreal y = centreY - blockHeight / 2;
     p.setFont(headlineFont());

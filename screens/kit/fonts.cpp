@@ -2,11 +2,30 @@
 
 #include <QFontDatabase>
 #include <QtMath>
+#include <cmath>
+
+// The resolution fonts are resolved at when painted on the screens and on images.
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace WFFont {
+QFont resized(QFont f, qreal size) {
+    // Kept to the half pixel: a whole size as a pixel size, a half one as the point size
+    // that comes out at that many pixels (a pixel size can only be whole).
+    const qreal half = qMax(1.0, std::round(size * 2) / 2);
+    if (half == std::floor(half))
+        f.setPixelSize(int(half));
+    else
+        f.setPointSizeF(half * 72.0 / qt_defaultDpiY());
+    return f;
+}
+
+qreal pixelSizeOf(const QFont &f) {
+    return f.pixelSize() > 0 ? qreal(f.pixelSize()) : f.pointSizeF() * qt_defaultDpiY() / 72.0;
+}
+
 namespace {
 QFont sized(QFont f, qreal size) {
-    f.setPixelSize(qMax(1, qRound(size)));
+    f = resized(f, size);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;
 }
@@ -72,7 +91,6 @@ QFont emojiText(const QString &text, qreal size) {
     if (!wide) return system(size);
     QFont f;
     f.setFamilies({emojiFamily, systemFamily});
-    f.setPixelSize(qMax(1, qRound(size)));
-    return f;
+    return resized(f, size);
 }
 }  // namespace WFFont

@@ -32,6 +32,11 @@ QFont symbol(qreal size);
 // Letter tracking in pixels added after every character.
 QFont tracked(QFont f, qreal tracking);
 
+// `f` at `size` pixels, kept to the half pixel (15.5 stays 15.5).
+QFont resized(QFont f, qreal size);
+// The size in pixels `f` is drawn at.
+qreal pixelSizeOf(const QFont &f);
+
 // The families above that the font database does not have (empty when all are there).
 QStringList missingFamilies();
 }  // namespace WFFont

@@ -55,17 +55,10 @@ QCache<QString, Entry> &cache() {
     return c;
 }
 
-Entry *make(const QPainterPath &shape, const QColor &color, qreal radius) {
-    const QRectF b = shape.boundingRect();
-    const int pad = int(std::ceil(radius * 1.5)) + 2;
-    QImage mask(int(std::ceil(b.width())) + 2 * pad, int(std::ceil(b.height())) + 2 * pad, QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-        QPainter mp(&mask);
-        mp.setRenderHint(QPainter::Antialiasing);
-        mp.translate(pad - b.left(), pad - b.top());
-        mp.fillPath(shape, Qt::black);
-    }
+int padOf(qreal radius) { return int(std::ceil(radius * 1.5)) + 2; }
+
+// The glow of a coverage mask drawn with `pad` pixels free on every side.
+Entry *glowOf(QImage mask, int pad, const QColor &color, qreal radius) {
     // Three box passes approximate a Gaussian with sigma = radius / 2.
     const qreal sigma = radius / 2.0;
     const int box = qMax(0, int(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
@@ -80,18 +73,60 @@ Entry *make(const QPainterPath &shape, const QColor &color, qreal radius) {
     auto *e = new Entry{out, QPointF(-pad, -pad)};
     return e;
 }
+
+Entry *make(const QPainterPath &shape, const QColor &color, qreal radius) {
+    const QRectF b = shape.boundingRect();
+    const int pad = padOf(radius);
+    QImage mask(int(std::ceil(b.width())) + 2 * pad, int(std::ceil(b.height())) + 2 * pad, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.translate(pad - b.left(), pad - b.top());
+        mp.fillPath(shape, Qt::black);
+    }
+    return glowOf(std::move(mask), pad, color, radius);
+}
+
+QString fullKey(const QString &key, QSizeF size, qreal radius, const QColor &color) {
+    return QStringLiteral("%1|%2x%3|%4|%5")
+        .arg(key)
+        .arg(qRound(size.width() * 4))
+        .arg(qRound(size.height() * 4))
+        .arg(qRound(radius * 4))
+        .arg(QString::number(color.rgba64(), 16));
+}
 }  // namespace
+
+void paintDrawn(QPainter &p, const QString &key, const QRectF &bounds, const std::function<void(QPainter &)> &draw,
+                const QColor &color, qreal radius, QPointF offset) {
+    if (bounds.isEmpty() || color.alpha() == 0) return;
+    const QString full = fullKey(QStringLiteral("drawn|") + key, bounds.size(), radius, color);
+    Entry *e = cache().object(full);
+    if (!e) {
+        const int pad = padOf(radius);
+        QImage art(int(std::ceil(bounds.width())) + 2 * pad, int(std::ceil(bounds.height())) + 2 * pad,
+                   QImage::Format_ARGB32_Premultiplied);
+        art.fill(Qt::transparent);
+        {
+            QPainter ap(&art);
+            ap.setRenderHint(QPainter::Antialiasing);
+            ap.setRenderHint(QPainter::TextAntialiasing);
+            ap.setRenderHint(QPainter::SmoothPixmapTransform);
+            ap.translate(pad - bounds.left(), pad - bounds.top());
+            draw(ap);
+        }
+        e = glowOf(art.convertToFormat(QImage::Format_Alpha8), pad, color, radius);
+        cache().insert(full, e);
+    }
+    p.drawImage(bounds.topLeft() + e->origin + offset, e->image);
+}
 
 void paint(QPainter &p, const QString &key, const QPainterPath &shape, const QColor &color, qreal radius,
            QPointF offset) {
     if (shape.isEmpty() || color.alpha() == 0) return;
     const QRectF b = shape.boundingRect();
-    const QString full = QStringLiteral("%1|%2x%3|%4|%5")
-                             .arg(key)
-                             .arg(qRound(b.width() * 4))
-                             .arg(qRound(b.height() * 4))
-                             .arg(qRound(radius * 4))
-                             .arg(QString::number(color.rgba64(), 16));
+    const QString full = fullKey(key, b.size(), radius, color);
     Entry *e = cache().object(full);
     if (!e) {
         // Build relative to the shape's own top-left so a moved shape reuses the image.

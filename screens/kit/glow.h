@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 class QImage;
 class QPainter;
@@ -16,6 +17,11 @@ namespace WFGlow {
 // and the colour are added to it), so callers with one look share one image.
 void paint(QPainter &p, const QString &key, const QPainterPath &shape, const QColor &color, qreal radius,
            QPointF offset = QPointF());
+// Paints the blurred silhouette of what `draw` paints inside `bounds`, its coverage in
+// `color`: a half-clear fill glows faintly, an opaque stroke or glyph fully. `key` names
+// the drawing for the cache (its size, the radius and the colour are added to it).
+void paintDrawn(QPainter &p, const QString &key, const QRectF &bounds, const std::function<void(QPainter &)> &draw,
+                const QColor &color, qreal radius, QPointF offset = QPointF());
 // Number of images held (for the benchmark and tests of the cache).
 int cachedImages();
 void clearCache();

@@ -1,5 +1,7 @@
 #include "screens/kit/text.h"
 
+#include "screens/kit/fonts.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -7,7 +9,27 @@
 
 namespace WFText {
 namespace {
+// The font engine sizes glyphs in whole pixels, so a half-pixel size (15.5) is laid out
+// and drawn at twice its size under a half scale.
+struct Sized {
+    QFont font;
+    qreal scale = 1;
+};
+
+Sized wholePixels(const QFont &font) {
+    if (font.pixelSize() > 0) return {font, 1};
+    const qreal px = WFFont::pixelSizeOf(font);
+    if (qAbs(px - qRound(px)) < 0.01) return {font, 1};
+    QFont f = font;
+    f.setPixelSize(qRound(px * 2));
+    if (font.letterSpacingType() == QFont::AbsoluteSpacing)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, font.letterSpacing() * 2);
+    return {f, 0.5};
+}
+
 struct Laid {
+    QFont font;  // the font the lines are drawn in, under `scale`
+    qreal scale = 1;
     Block block;
     QList<QString> lines;  // the text of each shown line (the last one elided when cut)
     QList<qreal> widths;
@@ -15,8 +37,25 @@ struct Laid {
     qreal ascent = 0;
 };
 
-Laid layOut(const QString &text, const QFont &font, qreal width, int maxLines) {
+Laid layOutWhole(const QString &text, const QFont &font, qreal width, int maxLines);
+
+Laid layOut(const QString &text, const QFont &given, qreal width, int maxLines) {
+    const Sized sized = wholePixels(given);
+    if (sized.scale == 1) return layOutWhole(text, given, width, maxLines);
+    const qreal s = sized.scale;
+    Laid out = layOutWhole(text, sized.font, width > 0 ? width / s : width, maxLines);
+    out.scale = s;
+    for (qreal &w : out.widths) w *= s;
+    out.lineHeight *= s;
+    out.ascent *= s;
+    out.block.width *= s;
+    out.block.height *= s;
+    return out;
+}
+
+Laid layOutWhole(const QString &text, const QFont &font, qreal width, int maxLines) {
     Laid out;
+    out.font = font;
     const QFontMetricsF fm(font);
     out.lineHeight = fm.height();
     out.ascent = fm.ascent();
@@ -71,15 +110,20 @@ Block draw(QPainter &p, QPointF topLeft, qreal width, const QString &text, const
     const Laid l = layOut(text, font, width, maxLines);
     const qreal boxW = width > 0 ? width : l.block.width;
     p.save();
-    p.setFont(font);
+    p.setFont(l.font);
     p.setPen(color);
+    if (l.scale != 1) {
+        p.translate(topLeft);
+        p.scale(l.scale, l.scale);
+        topLeft = QPointF();
+    }
     for (int i = 0; i < l.lines.size(); ++i) {
         qreal x = topLeft.x();
         if (align & Qt::AlignHCenter)
             x += (boxW - l.widths[i]) / 2.0;
         else if (align & Qt::AlignRight)
             x += boxW - l.widths[i];
-        p.drawText(QPointF(x, topLeft.y() + i * l.lineHeight + l.ascent), l.lines[i]);
+        p.drawText(QPointF(x, topLeft.y() + i * l.lineHeight + l.ascent) / l.scale, l.lines[i]);
     }
     p.restore();
     return l.block;
@@ -91,14 +135,13 @@ void drawCentered(QPainter &p, QPointF center, const QString &text, const QFont 
 }
 
 QFont shrinkToFit(const QString &text, QFont font, qreal width, int maxLines, qreal minScale) {
-    const int base = font.pixelSize();
-    const int lowest = qMax(1, int(std::ceil(base * minScale)));
-    for (int px = base; px >= lowest; --px) {
-        font.setPixelSize(px);
+    const qreal base = WFFont::pixelSizeOf(font);
+    const qreal lowest = qMax(1.0, std::ceil(base * minScale));
+    for (qreal px = base; px >= lowest; px -= 1) {
+        font = WFFont::resized(font, px);
         if (!layOut(text, font, width, maxLines).block.cut) return font;
     }
-    font.setPixelSize(lowest);
-    return font;
+    return WFFont::resized(font, lowest);
 }
 }  // namespace WFText
 

@@ -4,7 +4,9 @@
 #include "agents/panel/warning_snapshot.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -41,6 +43,33 @@ TEST(WarningView, DefaultHeadlineAndTwoLineSubline) {
     const QStringList lines = view.sublineLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << qPrintable(lines[1]);
+}
+
+TEST(WarningView, TheBadgeCountKeepsItsPlaceWhateverTheDigits) {
+    // Inter's digits are of different widths ("1" is narrow), so a count drawn as one
+    // run of text would move its "s" as the digits change.
+    const QFont before = QApplication::font();
+    QFont inter(QStringLiteral("Inter"));
+    QApplication::setFont(inter);
+    auto rightmostInk = [](qint64 seconds) {
+        MicrowaveWarningView view(seconds);
+        view.resize(472, 94);
+        const QImage img = view.grab().toImage();
+        const int cy = img.height() / 2, left = 18, right = 18 + 48;
+        const QColor disc = img.pixelColor(left + 6, cy);
+        int ink = -1;
+        for (int x = left + 6; x < right - 2; ++x)
+            for (int y = cy - 9; y <= cy + 9; ++y)
+                if (qAbs(img.pixelColor(x, y).red() - disc.red()) > 60) ink = x;
+        return ink;
+    };
+    const struct { qint64 a, b; } cases[] = {{11, 88}, {1, 8}, {10, 40}};
+    for (const auto &c : cases) {
+        const int a = rightmostInk(c.a), b = rightmostInk(c.b);
+        EXPECT_GT(a, 0) << c.a;
+        EXPECT_EQ(a, b) << c.a << " vs " << c.b;
+    }
+    QApplication::setFont(before);
 }
 
 TEST(WarningPanel, ReusedAcrossUpdatesOnTheLargestScreenAndNeverTakesFocus) {

@@ -9,13 +9,65 @@
 #include "screens/kit/text.h"
 #include "tests/screens/test_clock.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(ScreenKit, FontsTheScreensUseAreInstalled) {
     EXPECT_TRUE(WFFont::missingFamilies().isEmpty()) << WFFont::missingFamilies().join(", ").toStdString();
+}
+
+namespace {
+// The width of the ink of `text` drawn by the kit on an image in `font`.
+int inkWidth(const QString &text, const QFont &font) {
+    QImage img(600, 80, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        WFText::draw(p, QPointF(10, 10), 0, text, font, Qt::white);
+    }
+    int left = img.width(), right = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 0) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+    return right - left;
+}
+}  // namespace
+
+// A half size (15.5, 11.5) is measured and drawn between its whole neighbours, not
+// rounded to one of them.
+TEST(ScreenKit, HalfPixelFontSizesAreKept) {
+    const QString text = QStringLiteral("Pick an activity myself");
+    const struct {
+        const char *face;
+        std::function<QFont(qreal)> font;
+        qreal px;
+    } cases[] = {
+        {"system bold", [](qreal s) { return WFFont::system(s, WFFont::Bold); }, 15.5},
+        {"rounded semibold", [](qreal s) { return WFFont::rounded(s, WFFont::Semibold); }, 15.5},
+        {"rounded tracked", [](qreal s) { return WFFont::tracked(WFFont::rounded(s, WFFont::Heavy), 1.5); }, 15.5},
+        {"rounded", [](qreal s) { return WFFont::rounded(s); }, 11.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.face);
+        const QFont lo = c.font(c.px - 0.5), mid = c.font(c.px), hi = c.font(c.px + 0.5);
+        const WFText::Block a = WFText::measure(text, lo), b = WFText::measure(text, mid),
+                            d = WFText::measure(text, hi);
+        EXPECT_LT(a.width, b.width);
+        EXPECT_LT(b.width, d.width);
+        EXPECT_LE(a.height, b.height);
+        EXPECT_LE(b.height, d.height);
+        EXPECT_LT(inkWidth(text, lo), inkWidth(text, mid));
+        EXPECT_LT(inkWidth(text, mid), inkWidth(text, hi));
+    }
+    // Whole sizes stay pixel sizes.
+    EXPECT_EQ(WFFont::rounded(16).pixelSize(), 16);
 }
 
 TEST(ScreenKit, EverySymbolTheScreensNameHasAGlyphInTheSymbolFont) {

@@ -97,3 +97,29 @@ TEST(PickGrid, TheGridScrollsNoFurtherThanItsLastRowAndAChipTakesItBackToTheTop)
     click("chip:all");  // even the chip already chosen
     EXPECT_EQ(tile("a09"), before);
 }
+
+TEST(PickGrid, ATileCentresItsContentInItsHeight) {
+    ScreenFixture f(pickCatalog());
+    f.b().setStage(Stage::choosing);
+    OverlayView overlay(f.b(), *f.app, f.clock, true);
+    overlay.resize(1400, 900);
+    auto *grid = dynamic_cast<PickGrid *>(overlay.current());
+    ASSERT_NE(grid, nullptr);
+    const QImage img = grid->grab().toImage();
+    const auto tile = grid->regions().rect("tile:tea");
+    ASSERT_TRUE(tile.has_value());
+    // The glyph's backing square starts 14 in from the tile's left edge: the rows where a
+    // column just inside it differs from the bare tile (clear of the tile's rounded
+    // corners) are the glyph's rows.
+    const int gx = qRound(tile->left()) + 14 + 4, bareX = qRound(tile->left()) + 6;
+    int first = -1, last = -1;
+    for (int y = qRound(tile->top()) + 6; y < qRound(tile->bottom()) - 6; ++y) {
+        if (img.pixel(gx, y) == img.pixel(bareX, y)) continue;
+        if (first < 0) first = y;
+        last = y;
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR((first + last + 1) / 2.0, tile->center().y(), 1.0)
+        << first << ".." << last << " in " << tile->top() << ".." << tile->bottom();
+    EXPECT_GE(last - first, 40);  // the whole glyph, not a sliver of it
+}

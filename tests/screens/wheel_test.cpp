@@ -275,3 +275,53 @@ TEST(Wheel, Helpers) {
         EXPECT_EQ(n, SpinView::noise(i, 7.7));
     }
 }
+
+// The badge glows where it draws (its outline, the emoji, faintly its fill), so the face
+// between the outline and the emoji stays dark rather than a lit slab.
+TEST(LandedCard, TheBadgeGlowsFromWhatItDrawsNotItsWholeFace) {
+    Landed l;
+    l.land("walk");
+    const QImage img = frameOf(l.view, l.f.clock.now());
+    const double side = 216 * 0.8;  // k = 0.8 at 800 high
+    const int cx = img.width() / 2;
+    // A column through the face's corner area crosses the outline, whose opaque pixels
+    // are the brightest on it, once above and once below the badge's centre.
+    const int x = cx - int(side * 0.36);
+    auto level = [&](int y) {
+        return qMax(qMax(qRed(img.pixel(x, y)), qGreen(img.pixel(x, y))), qBlue(img.pixel(x, y)));
+    };
+    int peak = 0;
+    for (int y = 0; y < img.height(); ++y) peak = qMax(peak, level(y));
+    int top = -1, bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+        if (level(y) >= peak - 3) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    ASSERT_GT(bottom - top, side * 0.6);
+    const int cy = (top + bottom) / 2;
+    // Halfway between the outline's corner and the emoji.
+    const int inside = level(cy - int(side * 0.36));
+    EXPECT_LT(inside, peak * 0.5) << "inside " << inside << " outline " << peak;
+}
+
+// The rays' wedges have soft edges: around a ring, pixels on an edge take a share of the
+// wedge's light, not all or nothing.
+TEST(Wheel, RaysHaveAntialiasedEdges) {
+    ScreenFixture f(wheelCatalog());
+    f.b().setStage(Stage::choosing);
+    SpinView view(f.b(), *f.app, f.clock, {});
+    view.resize(1280, 800);
+    const QImage img = frameOf(view, f.clock.now());
+    const QPointF c(640, 400);
+    QList<int> ring;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAbs(std::hypot(x - c.x(), y - c.y()) - 300) < 0.5) ring << qRed(img.pixel(x, y));
+    const int full = *std::max_element(ring.begin(), ring.end());
+    ASSERT_GE(full, 4);
+    int partial = 0;
+    for (int v : ring)
+        if (v * 4 >= full && v * 4 <= full * 3) ++partial;
+    EXPECT_GE(partial, 16) << "wedge value " << full;
+}
