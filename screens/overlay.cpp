@@ -4,6 +4,7 @@
 #include "screens/overlay_view.h"
 #include "screens/side_screen.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -24,6 +25,13 @@ KeyWindow::KeyWindow(QWidget *content)
     layout->addWidget(content);
 }
 
+void KeyWindow::closeEvent(QCloseEvent *event) {
+    if (held_)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
 Overlay::Overlay(AppActions &app, const Clock &clock) : app_(app), clock_(clock) {}
 
 Overlay::~Overlay() { hide(); }
@@ -35,6 +43,8 @@ OverlayView *Overlay::view() const {
 
 void Overlay::show() {
     if (!windows_.isEmpty()) {
+        for (KeyWindow *w : std::as_const(windows_))
+            if (w && !w->isVisible()) w->show();
         if (KeyWindow *w = windows_.first()) {
             w->raise();
             w->activateWindow();
@@ -56,6 +66,7 @@ void Overlay::show() {
         QWidget *content = s == main ? static_cast<QWidget *>(new OverlayView(app_.brain(), app_, clock_, false))
                                      : static_cast<QWidget *>(new SideScreen(app_.brain()));
         auto *w = new KeyWindow(content);
+        w->setHeld(true);
         w->setScreen(s);
         w->setGeometry(s->geometry());
         if (s == main)
@@ -76,6 +87,7 @@ void Overlay::hide() {
     windows_.clear();
     for (const QPointer<KeyWindow> &w : windows) {
         if (!w) continue;
+        w->setHeld(false);
         w->hide();
         w->close();
         w->deleteLater();

@@ -14,14 +14,20 @@ class AppActions;
 class Clock;
 class OverlayView;
 
-// A frameless top-level window that takes keyboard focus.
+// A frameless top-level window that takes keyboard focus. While held it refuses
+// to close (the window manager's close, Alt+F4): the break still needs it.
 class KeyWindow : public QWidget {
 public:
     explicit KeyWindow(QWidget *content);
     QWidget *content() const { return content_; }
+    void setHeld(bool held) { held_ = held; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *content_;
+    bool held_ = false;
 };
 
 class Overlay final : public BreakOverlay {
@@ -29,6 +35,8 @@ public:
     Overlay(AppActions &app, const Clock &clock);
     ~Overlay() override;
 
+    // Puts the windows up, or, while up, shows again any a window manager hid
+    // and brings the main one forward.
     void show() override;
     void hide() override;
     bool isUp() const override { return !windows_.isEmpty(); }

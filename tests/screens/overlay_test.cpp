@@ -63,3 +63,26 @@ TEST(Overlay, RebuildStartsTheViewAfresh) {
     EXPECT_EQ(overlay.view()->selectedPickCategory, QStringLiteral("all"));
     overlay.hide();
 }
+
+TEST(Overlay, WindowsRefuseToCloseWhileUpAndShowingAgainBringsBackHiddenOnes) {
+    ScreenFixture f;
+    f.b().setStage(Stage::onBreak);
+    Overlay overlay(*f.app, f.clock);
+    overlay.show();
+    const QList<QPointer<KeyWindow>> before = overlay.windows();
+    ASSERT_EQ(before.size(), 3);
+    for (KeyWindow *w : before) {
+        EXPECT_FALSE(w->close());
+        EXPECT_TRUE(w->isVisible());
+    }
+    // Hidden behind the overlay's back (a window manager unmapping it): the next
+    // show puts the same windows up again.
+    before[0]->hide();
+    before[2]->hide();
+    overlay.show();
+    EXPECT_EQ(overlay.windows(), before);
+    for (KeyWindow *w : before) EXPECT_TRUE(w->isVisible());
+    overlay.hide();
+    for (const auto &w : before)
+        if (w) EXPECT_FALSE(w->isVisible());
+}
