@@ -19,17 +19,17 @@ TEST(ShortClockTime, HoursAndMinutesInTheLocalesOrderWithoutSeconds) {
         SCOPED_TRACE(c.locale.name().toStdString());
         // Some locales write a narrow space before AM/PM: compare with plain spaces.
         auto plain = [](QString s) { return s.replace(QChar(0x202F), u' ').replace(QChar(0x00A0), u' '); };
-        EXPECT_EQ(plain(shortClockTime(t, c.locale)), c.morning);
-        EXPECT_EQ(plain(shortClockTime(evening, c.locale)), c.evening);
+        EXPECT_EQ(plain(shortClockTime(t, c.locale)).toStdString(), c.morning.toStdString());
+        EXPECT_EQ(plain(shortClockTime(evening, c.locale)).toStdString(), c.evening.toStdString());
     }
 }
 
 TEST(ShortClockTime, FormatsLoseSecondsAndTheirSeparatorOnly) {
+    // Quoted letters are text, not fields.
     const std::pair<QString, QString> cases[] = {
-        {"HH:mm:ss", "HH:mm"}, {"h:mm:ss AP", "h:mm AP"},  {"AP h:mm:ss", "AP h:mm"}, {"HH.mm.ss.zzz", "HH.mm"},
-        {"ss:mm HH", "mm HH"}, {"HH 'h' mm", "HH 'h' mm"},  // quoted letters are text, not fields
-        {"H:mm", "H:mm"},
+        {"HH:mm:ss", "HH:mm"}, {"h:mm:ss AP", "h:mm AP"}, {"AP h:mm:ss", "AP h:mm"},  {"HH.mm.ss.zzz", "HH.mm"},
+        {"ss:mm HH", "mm HH"}, {"H:mm", "H:mm"},          {"HH 'h' mm", "HH 'h' mm"},
     };
     for (const auto &[format, expected] : cases)
-        EXPECT_EQ(timeFormatWithoutSeconds(format), expected) << format.toStdString();
+        EXPECT_EQ(timeFormatWithoutSeconds(format).toStdString(), expected.toStdString());
 }
