@@ -26,7 +26,9 @@ KeyWindow::KeyWindow(QWidget *content)
 }
 
 void KeyWindow::closeEvent(QCloseEvent *event) {
-    if (held_)
+    // Only the window manager's close is refused: quitting closes every window
+    // (and stops when one refuses).
+    if (held_ && event->spontaneous())
         event->ignore();
     else
         QWidget::closeEvent(event);

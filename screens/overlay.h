@@ -15,7 +15,7 @@ class Clock;
 class OverlayView;
 
 // A frameless top-level window that takes keyboard focus. While held it refuses
-// to close (the window manager's close, Alt+F4): the break still needs it.
+// the window manager's close (Alt+F4): the break still needs it.
 class KeyWindow : public QWidget {
 public:
     explicit KeyWindow(QWidget *content);

@@ -64,20 +64,17 @@ TEST(Overlay, RebuildStartsTheViewAfresh) {
     overlay.hide();
 }
 
-TEST(Overlay, WindowsRefuseToCloseWhileUpAndShowingAgainBringsBackHiddenOnes) {
+TEST(Overlay, ShowingAgainBringsBackClosedOrHiddenWindows) {
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
     Overlay overlay(*f.app, f.clock);
     overlay.show();
     const QList<QPointer<KeyWindow>> before = overlay.windows();
     ASSERT_EQ(before.size(), 3);
-    for (KeyWindow *w : before) {
-        EXPECT_FALSE(w->close());
-        EXPECT_TRUE(w->isVisible());
-    }
+    // The program's own close (quitting closes every window) is not refused.
+    EXPECT_TRUE(before[0]->close());
     // Hidden behind the overlay's back (a window manager unmapping it): the next
     // show puts the same windows up again.
-    before[0]->hide();
     before[2]->hide();
     overlay.show();
     EXPECT_EQ(overlay.windows(), before);
