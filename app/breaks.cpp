@@ -2,6 +2,7 @@
 // before a meeting), the calendar, the relay, the watch reminders.
 #include "app/app_delegate.h"
 #include "app/stage_traits.h"
+#include "engine/clock_text.h"
 
 #include <QLocale>
 
@@ -10,9 +11,7 @@
 
 namespace {
 
-QString shortTime(const QDateTime &t, const Cal &cal) {
-    return QLocale().toString(cal.local(t).time(), QLocale::ShortFormat);
-}
+QString shortTime(const QDateTime &t, const Cal &cal) { return shortClockTime(cal.local(t).time(), QLocale()); }
 
 // The latest record of a break taken ("already done" records are skipped), or -1.
 qsizetype lastTaken(const QList<Done> &history) {

@@ -1,4 +1,5 @@
 #include "calendar/ding.h"
+#include "engine/clock_text.h"
 
 #include <QJsonObject>
 #include <QLocale>
@@ -32,7 +33,7 @@ bool byCodePoint(const QString &a, const QString &b) {
     return i == a.size() && j < b.size();
 }
 
-QString shortTime(const QDateTime &t) { return QLocale().toString(t.toLocalTime().time(), QLocale::ShortFormat); }
+QString shortTime(const QDateTime &t) { return shortClockTime(t.toLocalTime().time(), QLocale()); }
 
 std::optional<Meeting> meetingOf(const std::optional<CalEvent> &e) {
     if (!e) return std::nullopt;

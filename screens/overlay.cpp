@@ -6,6 +6,7 @@
 #include "screens/overlay_view.h"
 #include "screens/side_screen.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QScreen>
@@ -28,6 +29,15 @@ KeyWindow::KeyWindow(QWidget *content)
     layout->addWidget(content);
 }
 
+void KeyWindow::closeEvent(QCloseEvent *event) {
+    // Only the window manager's close is refused: quitting closes every window
+    // (and stops when one refuses).
+    if (held_ && event->spontaneous())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
 Overlay::Overlay(AppActions &app, const Clock &clock, HeapTrim *heap) : app_(app), clock_(clock), heap_(heap) {}
 
 Overlay::~Overlay() { hide(); }
@@ -39,6 +49,8 @@ OverlayView *Overlay::view() const {
 
 void Overlay::show() {
     if (!windows_.isEmpty()) {
+        for (KeyWindow *w : std::as_const(windows_))
+            if (w && !w->isVisible()) w->show();
         if (KeyWindow *w = windows_.first()) {
             w->raise();
             w->activateWindow();
@@ -60,6 +72,7 @@ void Overlay::show() {
         QWidget *content = s == main ? static_cast<QWidget *>(new OverlayView(app_.brain(), app_, clock_, false))
                                      : static_cast<QWidget *>(new SideScreen(app_.brain()));
         auto *w = new KeyWindow(content);
+        w->setHeld(true);
         w->setScreen(s);
         w->setGeometry(s->geometry());
         if (s == main)
@@ -80,6 +93,7 @@ void Overlay::hide() {
     windows_.clear();
     for (const QPointer<KeyWindow> &w : windows) {
         if (!w) continue;
+        w->setHeld(false);
         w->hide();
         w->close();
         w->deleteLater();

@@ -16,14 +16,20 @@ class Clock;
 class HeapTrim;
 class OverlayView;
 
-// A frameless top-level window that takes keyboard focus.
+// A frameless top-level window that takes keyboard focus. While held it refuses
+// the window manager's close (Alt+F4): the break still needs it.
 class KeyWindow : public QWidget {
 public:
     explicit KeyWindow(QWidget *content);
     QWidget *content() const { return content_; }
+    void setHeld(bool held) { held_ = held; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *content_;
+    bool held_ = false;
 };
 
 class Overlay final : public BreakOverlay {
@@ -32,6 +38,8 @@ public:
     Overlay(AppActions &app, const Clock &clock, HeapTrim *heap = nullptr);
     ~Overlay() override;
 
+    // Puts the windows up, or, while up, shows again any a window manager hid
+    // and brings the main one forward.
     void show() override;
     void hide() override;
     bool isUp() const override { return !windows_.isEmpty(); }

@@ -111,3 +111,23 @@ TEST(Overlay, HidingDropsTheScreensImagesAndTrimsTheHeapOnceTheWindowsAreGone) {
     EXPECT_EQ(WFGlow::cachedImages(), 0);
     EXPECT_EQ(heap.asked, 2);
 }
+
+TEST(Overlay, ShowingAgainBringsBackClosedOrHiddenWindows) {
+    ScreenFixture f;
+    f.b().setStage(Stage::onBreak);
+    Overlay overlay(*f.app, f.clock);
+    overlay.show();
+    const QList<QPointer<KeyWindow>> before = overlay.windows();
+    ASSERT_EQ(before.size(), 3);
+    // The program's own close (quitting closes every window) is not refused.
+    EXPECT_TRUE(before[0]->close());
+    // Hidden behind the overlay's back (a window manager unmapping it): the next
+    // show puts the same windows up again.
+    before[2]->hide();
+    overlay.show();
+    EXPECT_EQ(overlay.windows(), before);
+    for (KeyWindow *w : before) EXPECT_TRUE(w->isVisible());
+    overlay.hide();
+    for (const auto &w : before)
+        if (w) EXPECT_FALSE(w->isVisible());
+}

@@ -1,0 +1,112 @@
+// Runs under a private Xvfb (run_under_xvfb.sh) with a real window manager
+// (openbox): the break screen's window survives the window manager's close.
+#include "screens/overlay.h"
+#include "tests/screens/screen_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs the event loop until `done` holds (or a generous limit passes).
+bool waitFor(const std::function<bool()> &done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+struct X {
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    ~X() { xcb_disconnect(c); }
+
+    xcb_atom_t atom(const char *name) {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> r(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &free);
+        return r ? r->atom : XCB_ATOM_NONE;
+    }
+    // The windows of a window-list property of the root (empty when unset).
+    QList<xcb_window_t> windows(const char *property) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> r(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom(property), XCB_ATOM_WINDOW, 0, 1024), nullptr),
+            &free);
+        QList<xcb_window_t> out;
+        if (!r) return out;
+        const auto *w = static_cast<const xcb_window_t *>(xcb_get_property_value(r.get()));
+        for (int i = 0; i < xcb_get_property_value_length(r.get()) / 4; ++i) out << w[i];
+        return out;
+    }
+    // What a pager or a taskbar sends to close a window; the window manager
+    // passes it on to the program as WM_DELETE_WINDOW.
+    void askToClose(xcb_window_t w) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = w;
+        e.type = atom("_NET_CLOSE_WINDOW");
+        e.data.data32[0] = XCB_CURRENT_TIME;
+        e.data.data32[1] = 2;  // from a pager
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&e));
+        xcb_flush(c);
+    }
+};
+
+struct CloseCounter : QObject {
+    int closes = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Close) ++closes;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(OverlayUnderWindowManager, RefusesTheWindowManagersCloseAndStaysUp) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    // Openbox runs its startup command once it manages windows.
+    QTemporaryDir dir;
+    const QString ready = dir.filePath(QStringLiteral("ready"));
+    QProcess wm;
+    wm.start(QStringLiteral("openbox"), {"--sm-disable", "--startup", "touch " + ready});
+    ASSERT_TRUE(wm.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); })) << "openbox did not start";
+
+    ScreenFixture f;
+    f.b().setStage(Stage::onBreak);
+    Overlay overlay(*f.app, f.clock);
+    overlay.show();
+    ASSERT_FALSE(overlay.windows().isEmpty());
+    KeyWindow *w = overlay.windows().first();
+    const auto id = xcb_window_t(w->winId());
+    ASSERT_TRUE(waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id); })) << "not managed";
+
+    CloseCounter closes;
+    w->installEventFilter(&closes);
+    x.askToClose(id);
+    ASSERT_TRUE(waitFor([&] { return closes.closes > 0; })) << "the close never arrived";
+    QApplication::processEvents();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(x.windows("_NET_CLIENT_LIST").contains(id));
+
+    // Ordering it front again keeps (or brings back) the same window.
+    overlay.show();
+    ASSERT_EQ(overlay.windows().first(), w);
+    EXPECT_TRUE(waitFor([&] { return w->isVisible() && x.windows("_NET_CLIENT_LIST").contains(id); }));
+
+    overlay.hide();
+    wm.terminate();
+    wm.waitForFinished();
+}
