@@ -209,7 +209,7 @@ TEST(ProgramRuns, SpinDemoReportsEveryExpectationTrue) {
             "reveal finished: true; pressed 1 more minute: true",
             "back at work after 1 more minute: true",
         };
-        EXPECT_EQ(lines.mid(1), expected);
+        EXPECT_EQ(lines.mid(1).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
     }
 }
 
@@ -246,7 +246,18 @@ TEST(ProgramRuns, ASecondScreenAppearingDuringABreakGetsItsOwnWindow) {
     ASSERT_TRUE(run.bus.start());
     // A break that was running when the program last stopped: it comes back on start.
     const QString end = QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODate);
+    const QByteArray walk = QJsonDocument(QJsonObject{{"id", "walk"},
+                                                      {"emoji", "🚶"},
+                                                      {"name", "Walk"},
+                                                      {"category", "outdoors"},
+                                                      {"how", "Around the block."},
+                                                      {"maxPerDay", 3},
+                                                      {"from", 0},
+                                                      {"to", 24},
+                                                      {"weight", 1}})
+                                .toJson(QJsonDocument::Compact);
     run.seed({{"stage", QJsonObject{{"string", "onBreak"}}},
+              {"act", QJsonObject{{"data", QString::fromLatin1(walk.toBase64())}}},
               {"endAt", QJsonObject{{"date", end}}},
               {"remaining", QJsonObject{{"double", 0}}},
               {"setupDone", QJsonObject{{"bool", true}}}});
