@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/neighbours/calendar_bridge.h"
+#include "app/neighbours/relay_client.h"
 #include "engine/records.h"
 
 #include <QString>
@@ -67,6 +69,13 @@ public:
     virtual void rewriteEvening() = 0;    // run the evening brief script now
     virtual void copyBriefRequest() = 0;  // brief request for a chat AI to the clipboard
     virtual void pasteBrief() = 0;        // the clipboard as today's brief
+
+    // --- what the day screens read (at the clock's now) ---
+    virtual QList<DayEvent> eventsToday(int dayOffset) = 0;    // a day's calendar events
+    virtual QList<RadarMission> radarMissions(int limit) = 0;  // up to `limit` ideas for tonight
+    virtual bool hasLiveAudibles() = 0;                        // the phone sent missions still live
+    virtual std::optional<QString> briefScript() const = 0;    // the path of "brief.sh" when it exists
+    virtual bool eveningRunning() const = 0;                   // the evening brief run is going
 
     // Seconds as "m:ss": rounded up to whole seconds, negative as 0, minutes unbounded.
     static QString fmt(double seconds) {

@@ -3,6 +3,9 @@
 #include "app/neighbours/not_built_yet.h"
 #include "app/stage_traits.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 template <class T, class Standin>
@@ -213,3 +216,14 @@ void AppDelegate::rewriteBriefing() { brief().ensureBriefing(true); }
 void AppDelegate::rewriteEvening() { brief().ensureEvening(true); }
 void AppDelegate::copyBriefRequest() { brief().copyBriefRequest(); }
 void AppDelegate::pasteBrief() { brief().pasteBrief(); }
+
+QList<DayEvent> AppDelegate::eventsToday(int dayOffset) { return ding_.eventsToday(dayOffset); }
+QList<RadarMission> AppDelegate::radarMissions(int limit) { return dispatch().radarMissions(now(), limit); }
+bool AppDelegate::hasLiveAudibles() { return dispatch().hasLiveAudibles(now()); }
+bool AppDelegate::eveningRunning() const { return brief_->eveningRunning(); }
+
+std::optional<QString> AppDelegate::briefScript() const {
+    const QString path = QDir(b_.dir()).filePath(QStringLiteral("brief.sh"));
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    return path;
+}

@@ -140,6 +140,11 @@ public:
     void rewriteEvening() override;
     void copyBriefRequest() override;
     void pasteBrief() override;
+    QList<DayEvent> eventsToday(int dayOffset) override;
+    QList<RadarMission> radarMissions(int limit) override;
+    bool hasLiveAudibles() override;
+    std::optional<QString> briefScript() const override;
+    bool eveningRunning() const override;
 
     // ---- for the desktop program's demo modes and the tests ---------------------------
     // Ends the work block and opens the wheel (the first spin 0.7 s later). User

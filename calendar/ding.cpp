@@ -301,6 +301,8 @@ std::optional<Meeting> Ding::meetingNow() { return meetingOf(meetingEventNow());
 
 std::optional<Meeting> Ding::nextMeeting(const QDateTime &before) { return meetingOf(nextMeetingEvent(before)); }
 
+QList<DayEvent> Ding::eventsToday(int) { return {}; }
+
 // ---------------------------------------------------------------- reminders
 
 // The program's list, made when missing; when it can't be made, the store's

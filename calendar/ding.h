@@ -68,6 +68,7 @@ public:
     void requestAccess(std::function<void()> answered) override;
     std::optional<Meeting> meetingNow() override;
     std::optional<Meeting> nextMeeting(const QDateTime &before) override;
+    QList<DayEvent> eventsToday(int dayOffset) override;
     std::optional<QString> workEvent(const QString &title, const QDateTime &from, const QDateTime &to) override;
     void updateEvent(const std::optional<QString> &id, const std::optional<QString> &title,
                      const std::optional<QString> &notes, const QDateTime &end) override;

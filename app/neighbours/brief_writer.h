@@ -22,4 +22,6 @@ public:
     virtual void copyBriefRequest() = 0;
     // Takes the clipboard text as today's brief when it looks like one.
     virtual void pasteBrief() = 0;
+    // True while the evening run of the brief script is going.
+    virtual bool eveningRunning() const = 0;
 };

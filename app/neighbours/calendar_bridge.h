@@ -17,6 +17,15 @@ struct Meeting {
     std::optional<QString> title;
 };
 
+// One event of a day as the brief card, the morning screen and the context
+// file list it. Every field is plain text.
+struct DayEvent {
+    QString title;
+    QString calendar;  // the calendar's name
+    QString mine;      // "work/mine" or "family/other"
+    QString when;      // "all day", or the start and end short times joined by an en dash
+};
+
 // Another household member working on a room right now.
 struct HouseholdLive {
     QString who;
@@ -54,6 +63,9 @@ public:
     virtual std::optional<Meeting> meetingNow() = 0;
     // The earliest meeting starting between now - 60 s and `before`; or none.
     virtual std::optional<Meeting> nextMeeting(const QDateTime &before) = 0;
+    // The events of the day `dayOffset` days from today (24 hours from its start) in
+    // every calendar but the app's own, by start; empty without calendar access.
+    virtual QList<DayEvent> eventsToday(int dayOffset) = 0;
 
     // --- work-session events ---
     // Saves a free event in the app's work calendar; its identifier, or none.

@@ -55,6 +55,7 @@ public:
     }
     std::optional<Meeting> meetingNow() override { return std::nullopt; }
     std::optional<Meeting> nextMeeting(const QDateTime &) override { return std::nullopt; }
+    QList<DayEvent> eventsToday(int) override { return {}; }
     std::optional<QString> workEvent(const QString &, const QDateTime &, const QDateTime &) override {
         return std::nullopt;
     }
@@ -94,6 +95,7 @@ public:
     void recordBreakFinished(const std::optional<Activity> &, bool, const std::optional<QString> &,
                              std::optional<qint64>, const QDateTime &) override {}
     QList<RadarMission> radarMissions(const QDateTime &, int) override { return {}; }
+    bool hasLiveAudibles(const QDateTime &) override { return false; }
     void sendPush(const PhonePushAlert &) override {}
 };
 
@@ -129,6 +131,7 @@ public:
     void pickUpRunNow() override {}
     void copyBriefRequest() override {}
     void pasteBrief() override {}
+    bool eveningRunning() const override { return false; }
 };
 
 class NotBuiltWindows final : public AppWindows, NotBuiltYet {

@@ -14,6 +14,7 @@ struct RadarMission {
     QString emoji;
     QString title;
     std::optional<QString> detail;
+    QString id;  // the phone mission's or the reset idea's identifier
 };
 
 // A phone alert sent through the relay.
@@ -50,6 +51,8 @@ public:
                                      const QDateTime &endedAt) = 0;
     // Up to `limit` ideas for tonight.
     virtual QList<RadarMission> radarMissions(const QDateTime &now, int limit) = 0;
+    // True while the phone has sent missions that are still live at `now`.
+    virtual bool hasLiveAudibles(const QDateTime &now) = 0;
     // Posts a phone alert; without relay settings only the status line changes.
     virtual void sendPush(const PhonePushAlert &alert) = 0;
 };

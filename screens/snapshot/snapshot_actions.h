@@ -48,6 +48,18 @@ public:
     void copyBriefRequest() override { calls << QStringLiteral("copyBriefRequest"); }
     void pasteBrief() override { calls << QStringLiteral("pasteBrief"); }
 
+    // Staged answers of the reads.
+    QMap<int, QList<DayEvent>> events;
+    QList<RadarMission> ideas;
+    bool liveAudibles = false;
+    std::optional<QString> script;
+    bool evening = false;
+    QList<DayEvent> eventsToday(int dayOffset) override { return events.value(dayOffset); }
+    QList<RadarMission> radarMissions(int limit) override { return ideas.mid(0, qMax(0, limit)); }
+    bool hasLiveAudibles() override { return liveAudibles; }
+    std::optional<QString> briefScript() const override { return script; }
+    bool eveningRunning() const override { return evening; }
+
 private:
     Brain &b_;
 };

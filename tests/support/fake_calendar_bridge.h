@@ -52,6 +52,10 @@ public:
             if (m.start >= now().addSecs(-60) && m.start <= before && (!best || m.start < best->start)) best = m;
         return best;
     }
+    QList<DayEvent> eventsToday(int dayOffset) override {
+        if (!granted) return {};
+        return dayEvents.value(dayOffset);
+    }
 
     std::optional<QString> workEvent(const QString &title, const QDateTime &from, const QDateTime &to) override {
         calls << "workEvent";
@@ -141,6 +145,7 @@ public:
     bool answerAtOnce = false;
     bool householdCalendar = false;
     QList<Meeting> meetings;
+    QMap<int, QList<DayEvent>> dayEvents;  // eventsToday by day offset (with access)
     HouseholdView householdView;
 
     // Seen by the test.

@@ -23,8 +23,10 @@ public:
     void pickUpRunNow() override { calls << "pickUpRunNow"; }
     void copyBriefRequest() override { calls << "copyBriefRequest"; }
     void pasteBrief() override { calls << "pasteBrief"; }
+    bool eveningRunning() const override { return evening; }
     int count(const QString &c) const { return int(calls.count(c)); }
     QStringList calls;
+    bool evening = false;
 };
 
 class FakeAppWindows final : public AppWindows {

@@ -42,6 +42,7 @@ public:
         finished << Finished{a, didIt, note, mess, endedAt};
     }
     QList<RadarMission> radarMissions(const QDateTime &, int limit) override { return ideas.mid(0, limit); }
+    bool hasLiveAudibles(const QDateTime &) override { return liveAudibles; }
     void sendPush(const PhonePushAlert &alert) override {
         calls << "sendPush";
         pushes << alert;
@@ -52,6 +53,7 @@ public:
     QList<Activity> extraActivities;
     QList<RadarMission> ideas;
     bool outboxPending = false;
+    bool liveAudibles = false;
     bool headMoved = false;
 
     QStringList calls;
