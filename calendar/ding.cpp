@@ -386,13 +386,3 @@ void Ding::cancel(const std::optional<QString> &reminderId) {
     }
     if (ek_.itemKind(*reminderId) == CalItemKind::Reminder) ek_.removeReminder(*reminderId, nullptr);
 }
-
-// ---------------------------------------------------------------- household (not in this bridge yet)
-
-std::optional<QString> Ding::claimRoom(const Activity &, const QDateTime &, const QString &, std::optional<qint64>) {
-    return std::nullopt;
-}
-
-void Ding::settleRoom(const std::optional<QString> &, const Activity &, bool, std::optional<qint64>) {}
-
-HouseholdView Ding::household(const Catalog &) { return {}; }

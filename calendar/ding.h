@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/neighbours/calendar_bridge.h"
+#include "calendar/household.h"
 #include "platform/calstore/cal_store.h"
 #include "platform/core/clock.h"
 #include "platform/core/scheduler.h"
@@ -16,7 +17,8 @@
 // time). One instance, owned by the controller; main thread only.
 //
 // The program's containers are found by title: the event calendars
-// "Wrenfield" (breaks, evening plan) and "Wrenfield Work" (work sessions), and
+// "Wrenfield" (breaks, evening plan), "Wrenfield Work" (work sessions) and
+// "Wrenfield Home" (the household's shared rooms, in ding_household.cpp), and
 // the reminder list "Wrenfield". Every event calendar whose title begins with
 // "Wrenfield" is the program's own and never counts as one of the user's.
 class Ding final : public CalendarBridge {
@@ -31,6 +33,9 @@ public:
     ~Ding() override;
 
     CalStore &ek() { return ek_; }
+    // This installation's member identity in the household.
+    Household &house() { return house_; }
+    const Household &house() const { return house_; }
 
     // --- access ---
     bool calOK() const { return calOK_; }
@@ -55,6 +60,16 @@ public:
     QList<CalCollection> meetingCalendars();
     std::optional<CalEvent> nextMeetingEvent(const QDateTime &before);
     std::optional<CalEvent> meetingEventNow();
+
+    // --- the household calendar ---
+    static inline const QString homeTitle = QStringLiteral("Wrenfield Home");
+    // The writable calendar titled "Wrenfield Home"; of several, the first
+    // holding another member's room event of the last 30 days (or next day),
+    // else the first. None without calendar access.
+    std::optional<CalCollection> homeCalendar();
+    // homeCalendar(), else (with access) a new one in the account of the
+    // "Wrenfield" calendar, which is made first when missing.
+    std::optional<CalCollection> makeHomeCalendar();
 
     // --- reminders ---
     // The reminder list "Wrenfield", made when missing; when it can't be made,
@@ -82,7 +97,7 @@ public:
     void schedule(const QDateTime &at, const QString &title, Scheduled done) override;
     void cancel(const std::optional<QString> &reminderId) override;
     void clearTonight() override { scheduleTonight({}); }
-    // The household calendar is not part of this bridge yet: no claims, nothing to read.
+    // The household's room events (ding_household.cpp).
     std::optional<QString> claimRoom(const Activity &activity, const QDateTime &until, const QString &state,
                                      std::optional<qint64> mess) override;
     void settleRoom(const std::optional<QString> &claimId, const Activity &activity, bool didIt,
@@ -116,6 +131,7 @@ private:
     const Clock &clock_;
     Scheduler &scheduler_;
     Notifier &notifier_;
+    Household house_{prefs_};
     bool calOK_ = false;
     bool calAsked_ = false;
     bool rearmed_ = false;

@@ -145,7 +145,7 @@ int runDesktopProgram(const QStringList &arguments) {
         hooks.spinFrames = []() -> int & { return spinFrames(); };
         hooks.demoFrames = []() -> QHash<QString, QRectF> & { return demoFrames(); };
         hooks.exit = [](int code) { QCoreApplication::exit(code); };
-        return std::make_shared<DesktopTestModes>(*controller, scheduler, hooks);
+        return std::make_shared<DesktopTestModes>(*controller, calendar.ding(), scheduler, hooks);
     };
 
     AppDelegate app(brain, ding, platform, n);

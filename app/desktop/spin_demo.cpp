@@ -1,6 +1,7 @@
 #include "app/desktop/spin_demo.h"
 
 #include "app/app_delegate.h"
+#include "app/desktop/house_selftest.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QApplication>
@@ -41,8 +42,8 @@ bool clickButton(const QString &name, const QHash<QString, QRectF> &frames, QWid
 
 }  // namespace
 
-DesktopTestModes::DesktopTestModes(AppDelegate &app, Scheduler &scheduler, Hooks hooks)
-    : app_(app), scheduler_(scheduler), hooks_(std::move(hooks)) {}
+DesktopTestModes::DesktopTestModes(AppDelegate &app, Ding &ding, Scheduler &scheduler, Hooks hooks)
+    : app_(app), ding_(ding), scheduler_(scheduler), hooks_(std::move(hooks)) {}
 
 bool DesktopTestModes::demoClick(const QString &name) {
     if (!hooks_.demoFrames || !hooks_.firstWindow) return false;
@@ -108,14 +109,7 @@ void DesktopTestModes::testDing() {
 }
 
 void DesktopTestModes::houseSelfTest() {
-    // The self-test simulates another member's claim on the shared household
-    // calendar. The calendar bridge offers no way to make that calendar or to
-    // save a raw claim event, so only the missing-calendar report is possible
-    // here; with calendar access the report says what could not run.
-    QString text = QStringLiteral("calendar: nil on -");
-    if (app_.ding().calendarGranted())
-        text += QStringLiteral(
-            "\nself-test not available: the calendar bridge cannot create the household "
-            "calendar or a simulated claim");
-    writeReport(QStringLiteral("house-selftest.txt"), text);
+    const Brain &b = app_.brain();
+    const QStringList lines = ::houseSelfTest(ding_, b.catalog(), b.history(), b.now(), b.cal());
+    writeReport(QStringLiteral("house-selftest.txt"), lines.join(u'\n'));
 }

@@ -8,11 +8,13 @@
 #include <functional>
 
 class AppDelegate;
+class Ding;
 class QWidget;
 class Scheduler;
 
 // The hand-run checks of the program: the scripted wheel demo with its report
-// "spin-demo.txt", the watch-ding test and the household self-test.
+// "spin-demo.txt", the watch-ding test and the household self-test with its
+// report "house-selftest.txt" (on the concrete calendar bridge and its store).
 class DesktopTestModes final : public TestModes {
 public:
     struct Hooks {
@@ -25,7 +27,7 @@ public:
         std::function<void(int)> exit;
     };
 
-    DesktopTestModes(AppDelegate &app, Scheduler &scheduler, Hooks hooks);
+    DesktopTestModes(AppDelegate &app, Ding &ding, Scheduler &scheduler, Hooks hooks);
 
     void testDing() override;
     void houseSelfTest() override;
@@ -38,6 +40,7 @@ private:
     void writeReport(const QString &file, const QString &text) const;
 
     AppDelegate &app_;
+    Ding &ding_;
     Scheduler &scheduler_;
     Hooks hooks_;
     QString report_;

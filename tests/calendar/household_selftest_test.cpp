@@ -1,0 +1,103 @@
+// The household self-test on a calendar folder of the test's own: its report
+// without access, without rooms, and in full, and that it leaves no event.
+
+#include "app/desktop/house_selftest.h"
+#include "engine/draw.h"
+#include "fake_manual_clock.h"
+#include "fake_notifier.h"
+#include "fake_scheduler.h"
+#include "platform/calstore/vdir_store.h"
+#include "platform/defaults/memory_defaults.h"
+#include "vdir_fixture.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+Activity act(const QString &id, const QString &name, bool room) {
+    Activity a;
+    a.id = id;
+    a.emoji = "•";
+    a.name = name;
+    a.category = room ? "home" : "move";
+    a.from = 0;
+    a.to = 24;
+    a.maxPerDay = 5;
+    if (room) a.groups = QStringList{"clean"};
+    return a;
+}
+
+struct SelfTest {
+    VdirFixture fx;
+    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone("Europe/Berlin")).toUTC()};
+    FakeScheduler scheduler{clock};
+    FakeNotifier notifier;
+    MemoryDefaults prefs;
+    VdirCalStore store{VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}}};
+    Ding ding{store, prefs, clock, scheduler, notifier};
+    Cal cal{QTimeZone("Europe/Berlin")};
+
+    explicit SelfTest(bool grant = true) {
+        testApp();
+        if (grant) {
+            ding.requestCalendar();
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        }
+    }
+    QStringList run(const Catalog &catalog) { return houseSelfTest(ding, catalog, {}, clock.now(), cal); }
+    int homeEvents() {
+        const auto home = ding.homeCalendar();
+        if (!home) return -1;
+        return int(store.events(clock.now().addDays(-30), clock.now().addDays(30), {home->id}).size());
+    }
+};
+
+Catalog withRooms() {
+    Catalog c;
+    c.activities = {act("stretch", "Stretch", false), act("clean-kitchen", "Kitchen reset", true),
+                    act("clean-bath", "Bathroom", true)};
+    return c;
+}
+
+TEST(HouseSelfTest, WithoutCalendarAccessOneLineAndNothingMade) {
+    SelfTest t(false);
+    EXPECT_EQ(t.run(withRooms()), QStringList{"calendar: nil on -"});
+    EXPECT_TRUE(t.store.calendars(CalEntity::Events).isEmpty());
+}
+
+TEST(HouseSelfTest, WithoutRoomsOnlyTheCalendarLineAndTheCalendarIsMade) {
+    SelfTest t;
+    Catalog c;
+    c.activities = {act("stretch", "Stretch", false)};
+    EXPECT_EQ(t.run(c), QStringList{"calendar: Wrenfield Home on cal"});
+    EXPECT_EQ(t.homeEvents(), 0);
+}
+
+TEST(HouseSelfTest, SimulatedClaimKeepsTheRoomOutOfTheDrawAndBothEventsGoAfterwards) {
+    SelfTest t;
+    const Catalog c = withRooms();
+    // Without the household, the draw would offer the kitchen.
+    Draw free = Engine::draw(c, {}, t.clock.now(), std::nullopt, true, {}, {});
+    ASSERT_TRUE(
+        std::any_of(free.pool.begin(), free.pool.end(), [](const Activity &a) { return a.id == "clean-kitchen"; }));
+
+    const QStringList lines = t.run(c);
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "calendar: Wrenfield Home on cal");
+    // The simulated member's claim is read back live; the own claim is skipped as mine.
+    EXPECT_EQ(lines[1], R"(read back: ["clean-kitchen live"] live: ["Tester: Kitchen reset"])");
+    EXPECT_EQ(lines[2], "expected room blocked: clean-kitchen; draw pool has it: false");
+    static const QRegularExpression own("^own claim id: (.+\\.ics) \\(skipped on read as mine\\)$");
+    EXPECT_TRUE(own.match(lines[3]).hasMatch()) << lines[3].toStdString();
+    EXPECT_EQ(t.homeEvents(), 0) << "the self-test left events behind";
+
+    // A second run finds the calendar it made and reports the same.
+    const QStringList again = t.run(c);
+    ASSERT_EQ(again.size(), 4);
+    EXPECT_EQ(again.mid(0, 3), lines.mid(0, 3));
+    EXPECT_EQ(t.homeEvents(), 0);
+}
+
+}  // namespace
