@@ -48,6 +48,12 @@ std::optional<qint64> messOf(const std::optional<QString> &text) {
     return v;
 }
 
+// Events that can carry a room link; the others (the calendar may hold any)
+// are neither copied out of the store nor parsed.
+bool mayHoldLink(const CalEvent &e) {
+    return e.url.startsWith(QLatin1String("wrenfield:")) || e.notes.contains(QLatin1String("wrenfield://"));
+}
+
 std::optional<QString> item(const QMap<QString, QString> &info, const QString &name) {
     const auto it = info.constFind(name);
     if (it == info.constEnd()) return std::nullopt;
@@ -142,7 +148,7 @@ HouseholdView Ding::household(const Catalog &catalog) {
     const QString me = house_.me();
 
     HouseholdView view;
-    for (const CalEvent &e : ek_.events(now.addSecs(-kReadBack), now.addSecs(kReadAhead), {home->id})) {
+    for (const CalEvent &e : ek_.events(now.addSecs(-kReadBack), now.addSecs(kReadAhead), {home->id}, mayHoldLink)) {
         const auto info = RoomLink::info(e);
         if (!info) continue;
         if (item(*info, QStringLiteral("by")) == me) continue;  // this member's own
