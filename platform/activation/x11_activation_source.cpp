@@ -106,8 +106,8 @@ void X11ActivationSource::start(std::function<void(const Activation &)> onActiva
     onActivate_ = std::move(onActivate);
     if (notifier_ || !root_ || xcb_connection_has_error(conn_)) return;
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(conn_);
+    // Checked, so the selection holds before start() returns: an activation right after is seen.
+    free(xcb_request_check(conn_, xcb_change_window_attributes_checked(conn_, root_, XCB_CW_EVENT_MASK, &mask)));
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { drain(); });
     drain();  // events that arrived while the atoms were read
