@@ -73,9 +73,11 @@ struct X {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &s);
         }
         xcb_map_window(c, w);
-        xcb_flush(c);
+        sync();  // made and named before another connection reads it
         return w;
     }
+    // A round trip: the server has handled every request sent before.
+    void sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
     bool viewable(xcb_window_t w) {
         std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> r(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &free);
@@ -207,8 +209,7 @@ TEST_F(FocusGuardX11, WithoutAWindowManagerNothingIsHiddenAndNothingFails) {
     xcb_flush(x.c);
     ASSERT_TRUE(waitFor([&] { return recording->saw(blocked); }));
     EXPECT_EQ(recording->hides, QStringList{"blockedapp"});
-    xcb_get_input_focus_reply_t *sync = xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr);
-    free(sync);
+    x.sync();
     EXPECT_TRUE(x.viewable(blocked));
     EXPECT_EQ(x.wmState(blocked), 0u);
 }
