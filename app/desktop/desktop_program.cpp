@@ -6,6 +6,7 @@
 #include "app/desktop/app_folder.h"
 #include "app/desktop/break_demo.h"
 #include "app/desktop/desktop_system_events.h"
+#include "app/desktop/focus_guard.h"
 #include "app/desktop/launch.h"
 #include "app/desktop/snapshot_mode.h"
 #include "app/desktop/spin_demo.h"
@@ -13,12 +14,14 @@
 #include "calendar/calendar_service.h"
 #include "engine/random_source.h"
 #include "model/brain.h"
+#include "platform/activation/session_activation.h"
 #include "platform/badge/launcher_badge.h"
 #include "platform/core/keep_awake.h"
 #include "platform/core/qt_scheduler.h"
 #include "platform/idle/idle_time.h"
 #include "platform/instance/single_instance.h"
 #include "platform/memory/glibc_heap_trim.h"
+#include "platform/opener/desktop_opener.h"
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
@@ -135,6 +138,15 @@ int runDesktopProgram(const QStringList &arguments) {
         overlay = made;
         return made;
     };
+    // The focus guard: activations on X11 (a stand-in elsewhere), files opened by the desktop.
+    std::unique_ptr<ActivationSource> activations = sessionActivationSource();
+    DesktopOpener opener;
+    std::weak_ptr<TrayStatus> statusRef = status;  // weak: the status item's banner holds the guard
+    auto guard = std::make_shared<DesktopFocusGuard>(DesktopFocusGuard::Services{
+        brain, clock, sounds, *activations, opener, QCoreApplication::applicationPid(), [statusRef] {
+            if (auto s = statusRef.lock()) s->render();
+        }});
+    n.focusGuard = [guard] { return guard; };
     n.testModes = [&] {
         DesktopTestModes::Hooks hooks;
         hooks.firstWindow = [&overlay]() -> QWidget * {
@@ -153,9 +165,11 @@ int runDesktopProgram(const QStringList &arguments) {
     instance.onMessage([&app](const QByteArray &message) {
         if (message == "reopen") app.reopen();
     });
-    status->attach(app, [&app] {
+    status->attach(app, [&app, guard] {
         StatusBanner b;
         b.flashUntil = app.flashUntil();
+        b.blocked = guard->blocked();
+        b.blockedUntil = guard->blockedUntil();
         return b;
     });
 

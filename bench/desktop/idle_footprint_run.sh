@@ -8,13 +8,14 @@ pid=
 trap '[ -n "$pid" ] && kill $pid 2>/dev/null; wait 2>/dev/null; rm -rf "$sandbox"' EXIT
 
 # A set-up user in classic mode with a `work`-minute block, a 1-minute break and no
-# evening, so the block runs all along whatever the hour. $1: app folder, $2: minutes.
+# evening, so the block runs all along whatever the hour; the focus guard is on. $1: app folder, $2: minutes.
 seed() {
     mkdir -p "$1"
     cat > "$1/com.kestiv.wrenfield.sandbox.json" <<JSON
 {"values": {"workMode": {"string": "classic"}, "setupDone": {"bool": true},
             "morningDay": {"string": "$(date +%F)"}, "work": {"int": $2}, "break": {"int": 1},
-            "weekendsOff": {"bool": false}, "eveningLock": {"bool": false}, "workEnd": {"int": 24}},
+            "weekendsOff": {"bool": false}, "eveningLock": {"bool": false}, "workEnd": {"int": 24},
+            "focusGuard": {"bool": true}},
  "wrenfieldDefaults": 1}
 JSON
 }

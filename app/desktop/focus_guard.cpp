@@ -1,0 +1,73 @@
+#include "app/desktop/focus_guard.h"
+
+#include "model/brain.h"
+#include "platform/activation/protected_apps.h"
+#include "platform/core/clock.h"
+#include "platform/core/sounds.h"
+#include "platform/opener/opener.h"
+
+#include <QUrl>
+
+#include <cstdio>
+
+DesktopFocusGuard::DesktopFocusGuard(Services s) : s_(std::move(s)) {}
+
+void DesktopFocusGuard::start() {
+    if (started_) return;
+    started_ = true;
+    s_.source.start([this](const Activation &app) { police(app); });
+}
+
+bool DesktopFocusGuard::guarding() const {
+    const Brain &b = s_.brain;
+    if (!b.focusGuard()) return false;
+    if (!b.morningDone()) return false;
+    if (b.lock()) return false;
+    const Stage stage = b.stage();
+    return stage == Stage::workReady || stage == Stage::working || stage == Stage::workPaused;
+}
+
+void DesktopFocusGuard::police(const Activation &app) {
+    if (!guarding()) return;
+    if (app.id.isEmpty()) return;
+    if (app.pid > 0 && app.pid == s_.ownPid) return;
+    if (!app.regular) return;
+    if (isProtectedApp(app.id)) return;
+    if (allows(allowList(), app.id)) return;
+    s_.source.hide(app);
+    s_.sounds.play(QStringLiteral("Funk"), false);
+    blockedUntil_ = s_.clock.now().addMSecs(2500);
+    blocked_ = app.name.isEmpty() ? app.id : app.name;
+    if (s_.render) s_.render();
+}
+
+bool DesktopFocusGuard::allows(const QStringList &entries, const QString &id) {
+    for (const QString &e : entries) {
+        if (e.endsWith(QLatin1Char('*'))) {
+            if (id.startsWith(QStringView(e).chopped(1), Qt::CaseInsensitive)) return true;
+        } else if (id.compare(e, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList DesktopFocusGuard::allowList() {
+    const Brain::AllowRead read = s_.brain.allowlistRead();
+    if (read.failed && !toldBroken_) {
+        std::fprintf(stderr,
+                     "wrenfield: %s can't be read; the focus guard uses its built-in allow list until it is mended\n",
+                     qPrintable(s_.brain.allowURL()));
+    }
+    toldBroken_ = read.failed;
+    return read.ids;
+}
+
+bool DesktopFocusGuard::available() const { return s_.source.available(); }
+
+void DesktopFocusGuard::toggleGuard() { s_.brain.setFocusGuard(!s_.brain.focusGuard()); }
+
+void DesktopFocusGuard::editAllow() {
+    s_.brain.allowlistRead();  // makes the file from the built-in list when it is missing
+    s_.opener.open(QUrl::fromLocalFile(s_.brain.allowURL()));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/desktop/focus_guard_controls.h"
+#include "app/neighbours/focus_guard.h"
+#include "platform/activation/activation_source.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class Brain;
+class Clock;
+class Opener;
+class Sounds;
+
+// The focus guard: while the working part of the day runs and the user has
+// switched it on, an application that comes to the front is hidden unless the
+// allow list ("allowlist.json", read at every activation) lets it be; then
+// "Funk" plays and the status title names it for 2.5 s. It never sweeps the
+// applications already open. Never hidden: the program itself, applications
+// that are not regular (panels, docks, utilities) and the protected ones
+// (the desktop shell, screen lockers, password prompts).
+class DesktopFocusGuard final : public FocusGuard, public FocusGuardControls {
+public:
+    struct Services {
+        Brain &brain;
+        const Clock &clock;
+        Sounds &sounds;
+        ActivationSource &source;
+        Opener &opener;
+        qint64 ownPid;                 // this program's process
+        std::function<void()> render;  // redraws the status item
+    };
+    explicit DesktopFocusGuard(Services s);
+
+    // FocusGuard: starts watching activations (once, at launch).
+    void start() override;
+
+    // Whether the guard acts now: the setting on, the morning check-in done,
+    // no day lock, and the stage one of the work stages.
+    bool guarding() const;
+    // Judges the application that just came to the front; hides it when the rules say so.
+    void police(const Activation &app);
+
+    // FocusGuardControls.
+    bool available() const override;
+    void toggleGuard() override;
+    void editAllow() override;
+
+    // The block banner: the name of the application last hidden, and until when it shows.
+    const QString &blocked() const { return blocked_; }
+    const std::optional<QDateTime> &blockedUntil() const { return blockedUntil_; }
+
+    // Whether `id` matches an entry of `entries`: equal, or beginning with the
+    // text before an entry's trailing "*"; case does not count.
+    static bool allows(const QStringList &entries, const QString &id);
+
+private:
+    QStringList allowList();
+
+    Services s_;
+    QString blocked_;
+    std::optional<QDateTime> blockedUntil_;
+    bool started_ = false;
+    bool toldBroken_ = false;  // the broken list was reported; again only once it was read well in between
+};

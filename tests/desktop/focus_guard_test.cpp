@@ -1,0 +1,264 @@
+// The focus guard's policy over an in-memory activation source: when it
+// guards, whom it hides, the banner and sound that follow, the allow list's
+// faults, the menu's two actions, and the stand-in where there is no X11.
+
+#include "app/desktop/focus_guard.h"
+#include "app/desktop/status_text.h"
+#include "app/desktop/tray_status.h"
+#include "model/brain_fixture.h"
+#include "platform/activation/memory_activation_source.h"
+#include "platform/activation/session_activation.h"
+#include "platform/opener/recording_opener.h"
+#include "support/fake_sounds.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr qint64 ownPid = 4242;
+
+Activation app(const QString &id, const QString &name = {}, qint64 pid = 100, bool regular = true) {
+    Activation a;
+    a.id = id;
+    a.name = name;
+    a.pid = pid;
+    a.regular = regular;
+    return a;
+}
+
+class FocusGuardTest : public BrainTest {
+protected:
+    DesktopFocusGuard &guard() {
+        if (!brain) make();
+        if (!guard_)
+            guard_ = std::make_unique<DesktopFocusGuard>(
+                DesktopFocusGuard::Services{*brain, clock, sounds, source, opener, ownPid, [this] { ++renders; }});
+        return *guard_;
+    }
+    // The setting on, the morning done, a block running on a Monday morning.
+    DesktopFocusGuard &guarding() {
+        store.setBool("focusGuard", true);
+        make().setMorningDone(true);
+        brain->setStage(Stage::working);
+        DesktopFocusGuard &g = guard();
+        g.start();
+        return g;
+    }
+    StatusText title() {
+        return statusText(TrayStatus::inputsFrom(*brain, {std::nullopt, guard_->blocked(), guard_->blockedUntil()}));
+    }
+
+    FakeSounds sounds;
+    MemoryActivationSource source;
+    RecordingOpener opener;
+    int renders = 0;
+    std::unique_ptr<DesktopFocusGuard> guard_;
+};
+
+TEST_F(FocusGuardTest, GuardsOnlyWhenSwitchedOnAfterTheMorningWithoutLockInAWorkStage) {
+    struct Case {
+        const char *what;
+        bool setting;
+        bool morning;
+        QDateTime at;
+        Stage stage;
+        bool guards;
+    };
+    const QDateTime monday = monday10(), evening = berlin(2026, 3, 9, 18), saturday = berlin(2026, 3, 14, 10);
+    const Case cases[] = {
+        {"working", true, true, monday, Stage::working, true},
+        {"ready", true, true, monday, Stage::workReady, true},
+        {"paused", true, true, monday, Stage::workPaused, true},
+        {"setting off", false, true, monday, Stage::working, false},
+        {"before the check-in", true, false, monday, Stage::working, false},
+        {"evening lock", true, true, evening, Stage::working, false},
+        {"weekend lock", true, true, saturday, Stage::working, false},
+        {"choosing", true, true, monday, Stage::choosing, false},
+        {"on a break", true, true, monday, Stage::onBreak, false},
+        {"break done", true, true, monday, Stage::breakDone, false},
+        {"morning", true, true, monday, Stage::morning, false},
+        {"day off", true, true, monday, Stage::dayOff, false},
+        {"evening", true, true, monday, Stage::evening, false},
+    };
+    for (const Case &c : cases) {
+        clock.set(c.at);
+        store.setBool("focusGuard", c.setting);
+        guard_.reset();
+        make().setMorningDone(c.morning);
+        brain->setStage(c.stage);
+        EXPECT_EQ(guard().guarding(), c.guards) << c.what;
+        guard().police(app("steam", "Steam"));
+        EXPECT_EQ(source.hidden.size(), c.guards ? 1 : 0) << c.what;
+        source.hidden.clear();
+    }
+}
+
+TEST_F(FocusGuardTest, PoliceHidesWhatTheRulesLeaveToIt) {
+    struct Case {
+        const char *what;
+        std::optional<QByteArray> list;  // "allowlist.json"; none: missing
+        Activation front;
+        bool hidden;
+    };
+    const QByteArray list = R"(["kitty", "org.mozilla.*", "Steam-Beta"])";
+    const Case cases[] = {
+        {"not listed", list, app("steam", "Steam"), true},
+        {"no id", list, app(QString()), false},
+        {"the program itself", list, app("wrenfield", "Wrenfield", ownPid), false},
+        {"not regular (a dock, a utility)", list, app("steam", "Steam", 100, false), false},
+        {"protected: the shell", list, app("gnome-shell"), false},
+        {"protected: a password prompt", list, app("pinentry-gnome3"), false},
+        {"exact entry", list, app("kitty"), false},
+        {"exact entry only", list, app("kitty2"), true},
+        {"prefix entry", list, app("org.mozilla.firefox"), false},
+        {"prefix entry, other prefix", list, app("org.mozillax"), true},
+        {"case does not count", list, app("steam-beta"), false},
+        {"\"*\" allows all", QByteArray(R"(["*"])"), app("steam"), false},
+        {"missing list: the built-in one", std::nullopt, app("kitty"), false},
+        {"unreadable list: the built-in one", QByteArray("{not json"), app("kitty"), false},
+        {"unreadable list still hides the rest", QByteArray("[1, 2]"), app("steam"), true},
+        {"empty list hides every regular app", QByteArray("[]"), app("kitty"), true},
+        {"empty list spares the protected", QByteArray("[]"), app("xscreensaver"), false},
+        {"empty list spares the program", QByteArray("[]"), app("wrenfield", {}, ownPid), false},
+    };
+    testing::internal::CaptureStderr();
+    for (const Case &c : cases) {
+        QFile::remove(path("allowlist.json"));
+        if (c.list) write("allowlist.json", *c.list);
+        guard_.reset();
+        guarding().police(c.front);
+        EXPECT_EQ(source.hidden, c.hidden ? QStringList{c.front.id} : QStringList{}) << c.what;
+        source.hidden.clear();
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(FocusGuardTest, AHidePlaysFunkOnceAndShowsTheBannerForTwoAndAHalfSeconds) {
+    DesktopFocusGuard &g = guarding();
+    const QString usual = title().title;
+    g.police(app("steam", "Steam"));
+    EXPECT_EQ(sounds.played, QStringList{"Funk"});
+    EXPECT_EQ(renders, 1);
+    EXPECT_EQ(title().title, QStringLiteral("🚫 Steam: not now"));
+    clock.advanceMs(2499);
+    EXPECT_EQ(title().title, QStringLiteral("🚫 Steam: not now"));
+    clock.advanceMs(1);
+    EXPECT_EQ(title().title, usual);
+
+    // A second block inside the banner's time restarts it with the new name;
+    // without a name the id stands in.
+    g.police(app("steam", "Steam"));
+    clock.advanceMs(2000);
+    g.police(app("vlc"));
+    EXPECT_EQ(sounds.count("Funk"), 3);
+    EXPECT_EQ(title().title, QStringLiteral("🚫 vlc: not now"));
+    clock.advanceMs(2499);
+    EXPECT_EQ(title().title, QStringLiteral("🚫 vlc: not now"));
+    clock.advanceMs(1);
+    EXPECT_EQ(title().title, usual);
+    EXPECT_TRUE(sounds.restarted.isEmpty());
+}
+
+TEST_F(FocusGuardTest, ABrokenListIsReportedOncePerBreakage) {
+    DesktopFocusGuard &g = guarding();
+    write("allowlist.json", "{broken");
+    testing::internal::CaptureStderr();
+    g.police(app("steam"));
+    g.police(app("vlc"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(QString::fromStdString(err).count("allowlist.json"), 1) << err;
+    EXPECT_EQ(read("allowlist.json"), QByteArray("{broken"));  // left for the user to mend
+
+    // Mended, then broken again: said again.
+    write("allowlist.json", "[]");
+    g.police(app("steam"));
+    write("allowlist.json", "[3]");
+    testing::internal::CaptureStderr();
+    g.police(app("steam"));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(QString::fromStdString(err).count("allowlist.json"), 1) << err;
+}
+
+TEST_F(FocusGuardTest, TogglingOffRestoresNothingAndADeletedListComesBack) {
+    DesktopFocusGuard &g = guarding();
+    g.police(app("steam"));
+    ASSERT_EQ(source.hidden, QStringList{"steam"});
+
+    g.toggleGuard();
+    EXPECT_FALSE(brain->focusGuard());
+    EXPECT_FALSE(g.guarding());
+    g.police(app("vlc"));
+    EXPECT_EQ(source.hidden, QStringList{"steam"});  // nothing more hidden, nothing brought back
+    g.toggleGuard();
+    EXPECT_TRUE(g.guarding());
+
+    // The next activation recreates a deleted list and judges by it.
+    ASSERT_TRUE(QFile::remove(path("allowlist.json")));
+    g.police(app("kitty"));
+    EXPECT_EQ(source.hidden, QStringList{"steam"});
+    EXPECT_TRUE(exists("allowlist.json"));
+}
+
+TEST_F(FocusGuardTest, EditAllowMakesTheListAndOpensIt) {
+    DesktopFocusGuard &g = guard();
+    EXPECT_TRUE(g.available());
+    g.editAllow();
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened.first(), QUrl::fromLocalFile(path("allowlist.json")));
+    EXPECT_EQ(brain->allowlist(), Brain::builtInAllowlist());
+    EXPECT_EQ(source.starts, 0);  // the menu's actions start nothing
+}
+
+// Sets environment variables for the scope of a test and restores them.
+struct Env {
+    explicit Env(std::initializer_list<std::pair<const char *, const char *>> vars) {
+        for (const auto &[k, v] : vars) {
+            saved.append({k, qgetenv(k), qEnvironmentVariableIsSet(k)});
+            if (v)
+                qputenv(k, v);
+            else
+                qunsetenv(k);
+        }
+    }
+    ~Env() {
+        for (const auto &s : saved)
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+    }
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Saved> saved;
+};
+
+TEST_F(FocusGuardTest, WithoutX11TheStandInSaysOnceThatTheGuardNeedsIt) {
+    store.setBool("focusGuard", true);
+    make().setMorningDone(true);
+    auto check = [&](const char *what) {
+        std::unique_ptr<ActivationSource> standIn = sessionActivationSource();
+        DesktopFocusGuard g({*brain, clock, sounds, *standIn, opener, ownPid, {}});
+        EXPECT_FALSE(g.available()) << what;
+        testing::internal::CaptureStderr();
+        g.start();
+        standIn->start([](const Activation &) {});
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(err.count("needs an X11 session"), 1) << what << ": " << qPrintable(err);
+        g.toggleGuard();  // the setting still works
+        g.toggleGuard();
+        EXPECT_TRUE(brain->focusGuard()) << what;
+    };
+    {
+        Env wayland{{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}};
+        check("a Wayland session");
+    }
+    {
+        Env none{{"WAYLAND_DISPLAY", nullptr}, {"XDG_SESSION_TYPE", "tty"}, {"DISPLAY", nullptr}};
+        check("no X display");
+    }
+}
+
+}  // namespace
