@@ -132,7 +132,14 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     // A stream whose file cannot be made stays the program's own.
     const bool log = createEmpty(dir.filePath(kLog));
     const bool out = createEmpty(dir.filePath(kOut));
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (out && log)
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+    else if (out)
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else if (log)
+        p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    else
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
     if (out) p.setStandardOutputFile(dir.filePath(kOut));
     if (log) p.setStandardErrorFile(dir.filePath(kLog));
     p.setChildProcessModifier([] { ::setpgid(0, 0); });
