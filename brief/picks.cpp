@@ -40,11 +40,11 @@ QList<Pick> picks(const QString &markdown) {
     QList<Pick> found;
     std::optional<QString> heading;
     for (const QString &raw : markdown.split(QLatin1Char('\n'))) {
-        const QString line = BriefText::trimSpacesTabs(raw);
+        const QString line = BriefText::trimSpacesTabs(raw).toString();
         if (line.startsWith(QStringLiteral("## "))) {
             QString title = line.mid(3);
             title.remove(QLatin1Char('*'));
-            heading = BriefText::trimSpacesTabs(title);
+            heading = BriefText::trimSpacesTabs(title).toString();
             continue;
         }
         if (!heading || heading->isEmpty()) continue;

@@ -223,7 +223,8 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
     if (written.exists() && written.lastModified().toUTC() >= job->started.addSecs(-1)) {
         wrote = true;
     } else if (auto output = BriefText::readUtf8(QDir(brain_.dir()).filePath(kOut), maxOutputBytes)) {
-        if (auto brief = Brief::extract(*output)) wrote = SafeFiles::writeAtomic(job->target, brief->toUtf8());
+        if (auto brief = Brief::extract(std::move(*output)))
+            wrote = SafeFiles::writeAtomic(job->target, brief->toUtf8());
     }
     const QFileInfo result(job->target);
     const bool sizeOK = result.isFile() && result.size() > 40;

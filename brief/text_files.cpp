@@ -29,17 +29,22 @@ qsizetype countUpTo(const QString &text, qsizetype stop) {
 
 bool longerThan(const QString &text, qsizetype n) {
     if (text.size() <= n) return false;  // a character is at least one code unit
-    return countUpTo(text, n) > n;
+    // The boundary finder reads the whole text it is given: look at a growing
+    // start of it. All but the last character of a start are whole characters.
+    for (qsizetype part = 64 * (n + 2);; part *= 2) {
+        if (part >= text.size()) return countUpTo(text, n) > n;
+        if (countUpTo(text.left(part), n + 1) > n + 1) return true;
+    }
 }
 
 qsizetype characters(const QString &text) { return countUpTo(text, text.size()); }
 
-QString trimSpacesTabs(QStringView text) {
+QStringView trimSpacesTabs(QStringView text) {
     qsizetype from = 0, to = text.size();
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     while (from < to && blank(text[from])) ++from;
     while (to > from && blank(text[to - 1])) --to;
-    return text.mid(from, to - from).toString();
+    return text.mid(from, to - from);
 }
 
 }  // namespace BriefText

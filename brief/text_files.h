@@ -19,6 +19,6 @@ bool longerThan(const QString &text, qsizetype n);
 qsizetype characters(const QString &text);
 
 // `text` without spaces and tabs at both ends (other white space stays).
-QString trimSpacesTabs(QStringView text);
+QStringView trimSpacesTabs(QStringView text);
 
 }  // namespace BriefText
