@@ -11,11 +11,13 @@
 #include "app/desktop/snapshot_mode.h"
 #include "app/desktop/spin_demo.h"
 #include "app/desktop/tray_status.h"
+#include "brief/ai_brief_writer.h"
 #include "calendar/calendar_service.h"
 #include "engine/random_source.h"
 #include "model/brain.h"
 #include "platform/activation/session_activation.h"
 #include "platform/badge/launcher_badge.h"
+#include "platform/clipboard/qt_clipboard.h"
 #include "platform/core/keep_awake.h"
 #include "platform/core/qt_scheduler.h"
 #include "platform/idle/idle_time.h"
@@ -131,6 +133,15 @@ int runDesktopProgram(const QStringList &arguments) {
         return MicrowaveAgentWatcher::forSession(brain.dir(), QDir::homePath(), !sandboxed);
     };
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
+    // The brief writer is made with the controller and handed its actions after.
+    QtClipboard clipboard;
+    std::shared_ptr<AiBriefWriter> briefWriter;
+    n.briefWriter = [&]() -> std::shared_ptr<BriefWriter> {
+        BriefWriterServices services{clock, scheduler, clipboard};
+        services.householdName = [&calendar] { return calendar.ding().house().name(); };
+        briefWriter = std::make_shared<AiBriefWriter>(brain, ding, std::move(services));
+        return briefWriter;
+    };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
     n.overlay = [&clock, &overlay, &heapTrim](AppActions &a) -> std::shared_ptr<BreakOverlay> {
@@ -162,6 +173,7 @@ int runDesktopProgram(const QStringList &arguments) {
 
     AppDelegate app(brain, ding, platform, n);
     controller = &app;
+    if (briefWriter) briefWriter->attach(app);
     instance.onMessage([&app](const QByteArray &message) {
         if (message == "reopen") app.reopen();
     });

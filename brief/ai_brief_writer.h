@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/app_actions.h"
+#include "app/neighbours/brief_writer.h"
+#include "app/neighbours/calendar_bridge.h"
+#include "brief/brief_gates.h"
+#include "brief/chat_brief.h"
+#include "brief/context_writer.h"
+#include "brief/prompt_writer.h"
+#include "brief/script_runner.h"
+#include "model/brain.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/core/clock.h"
+#include "platform/core/scheduler.h"
+
+#include <QLocale>
+#include <QProcessEnvironment>
+
+#include <functional>
+#include <memory>
+
+// What the brief writer runs on.
+struct BriefWriterServices {
+    const Clock &clock;
+    Scheduler &scheduler;  // the runner's watchdog and kill grace
+    Clipboard &clipboard;
+    std::function<QString()> householdName;  // "name" of the context when "personName" is not set
+    std::function<QString()> fenceCode;      // none: Brief::newTag()
+    RunnerTimes times = {};
+    QLocale locale = QLocale::system();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString home;  // empty: the user's home folder
+};
+
+// The hand-off to the user's AI: the context and prompt files, the brief
+// script's morning and evening jobs with their gates and triggers, and the
+// chat path through the clipboard. The controller makes it before it can be
+// handed to it: attach() gives it the controller's actions (the brief script's
+// presence, the sync after a morning job); until then no job runs. Main
+// thread only.
+class AiBriefWriter final : public BriefWriter {
+public:
+    AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServices services);
+
+    void attach(AppActions &actions) { actions_ = &actions; }
+
+    void writeContext() override;
+    void writeBriefPrompt(bool evening) override;
+    void ensureBriefing(bool force) override { gates_.ensureBriefing(force); }
+    void ensureEvening(bool force) override { gates_.ensureEvening(force); }
+    // Importing a setup file is not part of this writer yet.
+    void pickUpSetupFile() override {}
+    void pickUpRunNow() override { gates_.pickUpRunNow(); }
+    void copyBriefRequest() override { chat_.copyRequest(); }
+    void pasteBrief() override { chat_.paste(); }
+    bool eveningRunning() const override { return gates_.eveningRunning(); }
+
+private:
+    const Clock &clock_;
+    AppActions *actions_ = nullptr;
+    ContextWriter context_;
+    PromptWriter prompts_;
+    ShellScriptRunner runner_;
+    BriefGates gates_;
+    ChatBrief chat_;
+};

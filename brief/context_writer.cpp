@@ -1,0 +1,212 @@
+#include "brief/context_writer.h"
+
+#include "brief/ago.h"
+#include "brief/picks.h"
+#include "engine/clock_text.h"
+#include "engine/day_lock.h"
+#include "engine/starter.h"
+#include "engine/sun.h"
+#include "platform/defaults/safe_files.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+// Halves away from zero.
+qint64 whole(double v) { return qint64(std::llround(v)); }
+
+QJsonValue wholeOrNull(const std::optional<double> &v) { return v ? QJsonValue(whole(*v)) : QJsonValue(); }
+
+QString result(const Done &d) {
+    if (d.skipped.value_or(false)) return QStringLiteral("already done");
+    if (!d.completed) return QStringLiteral("unknown");
+    return *d.completed ? QStringLiteral("did it") : QStringLiteral("didn't");
+}
+
+}  // namespace
+
+ContextWriter::ContextWriter(const Brain &brain, CalendarBridge &ding, std::function<QString()> householdName,
+                             QLocale locale)
+    : brain_(brain), ding_(ding), householdName_(std::move(householdName)), locale_(std::move(locale)) {}
+
+QString ContextWriter::path() const { return QDir(brain_.dir()).filePath(QStringLiteral("context.json")); }
+
+QString ContextWriter::messLabel(const std::optional<qint64> &mess) {
+    if (!mess) return {};
+    switch (*mess) {
+        case 1:
+            return QStringLiteral("fine");
+        case 2:
+            return QStringLiteral("meh");
+        case 3:
+            return QStringLiteral("rough");
+        default:
+            return {};
+    }
+}
+
+QString ContextWriter::shortTime(const QDateTime &t) const {
+    return shortClockTime(brain_.cal().local(t).time(), locale_);
+}
+
+QString ContextWriter::activityTitle(const Catalog &catalog, const QString &id) const {
+    for (const Activity &a : catalog.activities)
+        if (a.id == id) return a.title();
+    return id;
+}
+
+QJsonArray ContextWriter::log(const Catalog &catalog, const QDate &day, bool today) const {
+    QJsonArray out;
+    for (const Done &d : brain_.history()) {
+        if (brain_.cal().date(d.at) != day) continue;
+        QJsonObject o;
+        o.insert(QStringLiteral("activity"), activityTitle(catalog, d.id));
+        if (today) {
+            o.insert(QStringLiteral("mess"), messLabel(d.mess));
+            o.insert(QStringLiteral("mins"), d.mins ? QString::number(whole(*d.mins)) : QString());
+        }
+        o.insert(QStringLiteral("note"), d.note.value_or(QString()));
+        o.insert(QStringLiteral("result"), result(d));
+        o.insert(QStringLiteral("time"), shortTime(d.at));
+        out.append(o);
+    }
+    return out;
+}
+
+QJsonArray ContextWriter::house(const QDateTime &now) const {
+    QJsonArray out;
+    for (const Brain::RoomStat &s : brain_.houseStats()) {
+        QJsonObject o;
+        o.insert(QStringLiteral("avgMinutes"), wholeOrNull(s.avgMins));
+        o.insert(QStringLiteral("firstMinutes"), wholeOrNull(s.firstMins));
+        o.insert(QStringLiteral("lastDone"),
+                 s.lastDone ? agoText(s.lastDone, now, brain_.cal()) : QStringLiteral("never"));
+        o.insert(QStringLiteral("lastMess"), s.mess ? messLabel(s.mess) : QStringLiteral("not rated"));
+        o.insert(QStringLiteral("latestMinutes"), wholeOrNull(s.lastMins));
+        o.insert(QStringLiteral("room"), s.title);
+        o.insert(QStringLiteral("roughTimes"), s.roughCount);
+        o.insert(QStringLiteral("timesDone"), s.times);
+        out.append(o);
+    }
+    return out;
+}
+
+QJsonArray ContextWriter::household(const Catalog &catalog, const QDateTime &now) const {
+    QJsonArray out;
+    for (const Done &d : brain_.household()) {
+        const QString note = d.note.value_or(QString());
+        if (note == Done::NoteHousehold && d.completed != true) continue;
+        QJsonObject o;
+        o.insert(QStringLiteral("mess"), messLabel(d.mess));
+        o.insert(QStringLiteral("room"), activityTitle(catalog, d.id));
+        o.insert(QStringLiteral("state"),
+                 note == Done::NoteLive ? QStringLiteral("being cleaned right now") : QStringLiteral("cleaned"));
+        o.insert(QStringLiteral("when"), shortTime(d.at) + QLatin1Char(' ') + agoText(d.at, now, brain_.cal()));
+        out.append(o);
+    }
+    return out;
+}
+
+QJsonObject ContextWriter::computer(const QDateTime &now) const {
+    const QList<WorkSession> sessions = brain_.workToday();
+    double minutes = 0, extra = 0;
+    qint64 ranLong = 0;
+    QJsonArray lines;
+    for (const WorkSession &s : sessions) {
+        const double mins = s.mins(now);
+        minutes += mins;
+        extra += qMax(0.0, mins - s.planned);
+        if (mins - s.planned >= 1) ++ranLong;
+        lines.append(shortTime(s.start) + QChar(0x2013) + shortTime(s.end.value_or(now)) + QStringLiteral(" (") +
+                     QString::number(whole(mins)) + QStringLiteral(" min, planned ") +
+                     QString::number(qint64(std::trunc(s.planned))) + QLatin1Char(')'));
+    }
+    QJsonObject o;
+    o.insert(QStringLiteral("blocks"), qint64(sessions.size()));
+    o.insert(QStringLiteral("extraMinutes"), whole(extra));
+    o.insert(QStringLiteral("minutes"), whole(minutes));
+    o.insert(QStringLiteral("ranLong"), ranLong);
+    o.insert(QStringLiteral("sessions"), lines);
+    return o;
+}
+
+QJsonObject ContextWriter::week(const QDateTime &now) const {
+    const QDateTime from = now.addSecs(-604800);
+    qint64 outdoors = 0, workouts = 0;
+    for (const Done &d : brain_.history()) {
+        if (!(d.at > from) || d.completed != true) continue;
+        if (d.category == QLatin1String("outdoors")) ++outdoors;
+        if (d.id == QLatin1String("workout")) ++workouts;
+    }
+    const Engine::FullDays full =
+        Engine::fullDaysThisWeek(brain_.history(), now, int(brain_.cap()), brain_.workdays(), brain_.cal());
+    QJsonObject o;
+    o.insert(QStringLiteral("dailyCapacityBlocks"), brain_.cap());
+    o.insert(QStringLiteral("fullWorkdays"),
+             QString::number(full.full) + QLatin1Char('/') + QString::number(full.workdays));
+    o.insert(QStringLiteral("minutesOutside"), outdoors * brain_.breakMin());
+    o.insert(QStringLiteral("outsideGoal"), 120);
+    o.insert(QStringLiteral("workoutsDone"), workouts);
+    return o;
+}
+
+QJsonArray ContextWriter::events(int dayOffset) const {
+    QJsonArray out;
+    for (const DayEvent &e : ding_.eventsToday(dayOffset)) {
+        QJsonObject o;
+        o.insert(QStringLiteral("calendar"), e.calendar);
+        o.insert(QStringLiteral("mine"), e.mine);
+        o.insert(QStringLiteral("title"), e.title);
+        o.insert(QStringLiteral("when"), e.when);
+        out.append(o);
+    }
+    return out;
+}
+
+QJsonObject ContextWriter::build(const QDateTime &now) const {
+    const Cal &cal = brain_.cal();
+    const Catalog catalog = brain_.catalog();
+    const QDateTime midnight = cal.startOfDay(now);
+    const Engine::SunTimes sun = Engine::sunOnHouse(now, catalog, cal);
+    const Engine::SunTimes sunTomorrow = Engine::sunOnHouse(now.addSecs(86400), catalog, cal);
+    const QDate today = cal.date(now);
+    const DefaultsStore &d = brain_.d();
+
+    QJsonObject used;
+    const QMap<QString, QStringList> picks = Brief::alreadyUsed(brain_.dir(), 45, now, cal);
+    for (auto it = picks.begin(); it != picks.end(); ++it)
+        used.insert(it.key(), QJsonArray::fromStringList(it.value()));
+
+    const auto personName = d.string(QStringLiteral("personName"));
+    QJsonObject o;
+    o.insert(QStringLiteral("alreadyUsed"), used);
+    o.insert(QStringLiteral("computerToday"), computer(now));
+    o.insert(QStringLiteral("date"), cal.dayKey(now));
+    o.insert(QStringLiteral("eventsToday"), events(0));
+    o.insert(QStringLiteral("eventsTomorrow"), events(1));
+    o.insert(QStringLiteral("house"), house(now));
+    o.insert(QStringLiteral("household"), household(catalog, now));
+    o.insert(QStringLiteral("isResetDay"), !brain_.workdays().contains(cal.weekday(now)));
+    o.insert(QStringLiteral("morningChecklist"),
+             QJsonArray::fromStringList(catalog.checklist ? *catalog.checklist : Engine::morningChecklist()));
+    o.insert(QStringLiteral("name"),
+             personName.found() ? personName.value : (householdName_ ? householdName_() : QString()));
+    o.insert(QStringLiteral("place"), d.string(QStringLiteral("placeName")).valueOr(QString()));
+    o.insert(QStringLiteral("sunLeavesHouse"), shortTime(midnight.addSecs(qint64(std::llround(sun.set * 3600)))));
+    o.insert(QStringLiteral("sunOnHouse"), shortTime(midnight.addSecs(qint64(std::llround(sun.rise * 3600)))));
+    o.insert(QStringLiteral("sunOnHouseTomorrow"),
+             shortTime(midnight.addSecs(qint64(std::llround(sunTomorrow.rise * 3600)))));
+    o.insert(QStringLiteral("thisWeek"), week(now));
+    o.insert(QStringLiteral("today"), locale_.toString(today, QLocale::LongFormat));
+    o.insert(QStringLiteral("todayLog"), log(catalog, today, true));
+    o.insert(QStringLiteral("yesterdayLog"), log(catalog, today.addDays(-1), false));
+    return o;
+}
+
+void ContextWriter::write(const QDateTime &now) const {
+    SafeFiles::writeAtomic(path(), QJsonDocument(build(now)).toJson(QJsonDocument::Indented));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/neighbours/calendar_bridge.h"
+#include "model/brain.h"
+
+#include <QJsonObject>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// "context.json": the snapshot of the day the user's AI writes the brief from
+// (18 members, keys sorted): the date, sun over the house, today's and
+// tomorrow's events, yesterday's and today's break log, the rooms, the
+// computer time, the week, the morning checklist and the picks already used.
+class ContextWriter {
+public:
+    // `householdName`: the household's name for "name" when "personName" is not
+    // set; `locale`: short times and the full date.
+    ContextWriter(const Brain &brain, CalendarBridge &ding, std::function<QString()> householdName,
+                  QLocale locale = QLocale::system());
+
+    // The object for the moment `now`.
+    QJsonObject build(const QDateTime &now) const;
+    // Writes it to "context.json" atomically; a failure leaves the old file.
+    void write(const QDateTime &now) const;
+    QString path() const;
+
+    // The label of a stored mess value: 1 "fine", 2 "meh", 3 "rough"; any
+    // other value (0 included) and none give an empty text.
+    static QString messLabel(const std::optional<qint64> &mess);
+
+private:
+    QString shortTime(const QDateTime &t) const;
+    QString activityTitle(const Catalog &catalog, const QString &id) const;
+    QJsonArray log(const Catalog &catalog, const QDate &day, bool today) const;
+    QJsonArray house(const QDateTime &now) const;
+    QJsonArray household(const Catalog &catalog, const QDateTime &now) const;
+    QJsonObject computer(const QDateTime &now) const;
+    QJsonObject week(const QDateTime &now) const;
+    QJsonArray events(int dayOffset) const;
+
+    const Brain &brain_;
+    CalendarBridge &ding_;
+    std::function<QString()> householdName_;
+    QLocale locale_;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/brain.h"
+#include "platform/core/clock.h"
+#include "platform/core/scheduler.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Runs one morning or evening job of the brief script. Starts it and returns
+// at once; `done(ok)` is called once, on the main thread, after the job was
+// judged (or failed to start). The gates make sure only one job runs.
+class ScriptRunner {
+public:
+    using Done = std::function<void(bool ok)>;
+    virtual ~ScriptRunner() = default;
+    virtual void run(const QString &script, bool evening, Done done) = 0;
+};
+
+// How long a job may run, and how long its processes get to end after the
+// stop request before they are killed.
+struct RunnerTimes {
+    double watchdog = 600;  // seconds after the launch
+    double grace = 10;      // seconds between the stop request and the kill
+    double poll = 0.05;     // seconds between looks at an ended script's leftovers
+};
+
+// The brief script through "/bin/sh" in the app folder, in a process group of
+// its own, with "brief.out" as its output, "brief.log" as its errors, the null
+// device as its input and WRENFIELD_DIR, WRENFIELD_OUT and WRENFIELD_KIND set.
+// It refreshes the context and prompt files first, records the job in
+// "brief-status.json", and judges the outcome: the brief the script wrote to
+// WRENFIELD_OUT, else the one extracted from its output (read up to 1 MiB).
+// A stop (the watchdog) signals the whole group, and kills it after the grace;
+// a script that ended leaves nothing running: its leftovers are stopped the
+// same way before the judging. A failed job puts back the brief file as it was.
+class ShellScriptRunner final : public ScriptRunner {
+public:
+    struct Hooks {
+        std::function<void()> writeContext;
+        std::function<void(bool evening)> writePrompt;
+    };
+
+    ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler &scheduler, Hooks hooks, RunnerTimes times = {},
+                      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                      QString home = QString());
+    ~ShellScriptRunner() override;
+    ShellScriptRunner(const ShellScriptRunner &) = delete;
+    ShellScriptRunner &operator=(const ShellScriptRunner &) = delete;
+
+    void run(const QString &script, bool evening, Done done) override;
+
+    // The script's environment: `base` with PATH extended (an unset or empty
+    // PATH counts as none) and the three WRENFIELD_ variables.
+    static QProcessEnvironment scriptEnvironment(const QProcessEnvironment &base, const QString &home,
+                                                 const QString &dir, const QString &target, const QString &kind);
+
+    // "brief.out" is read up to this size; a larger output holds no brief.
+    static constexpr qint64 maxOutputBytes = qint64(1) << 20;
+
+private:
+    struct Job;
+    void saveStatus(const BriefStatus &status);
+    void stopGroup(const std::shared_ptr<Job> &job);
+    void ended(const std::shared_ptr<Job> &job);
+    void judge(const std::shared_ptr<Job> &job);
+    void forget(const std::shared_ptr<Job> &job);
+
+    Brain &brain_;
+    const Clock &clock_;
+    Scheduler &scheduler_;
+    Hooks hooks_;
+    RunnerTimes times_;
+    QProcessEnvironment environment_;
+    QString home_;
+    QList<std::shared_ptr<Job>> jobs_;
+};

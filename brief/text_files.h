@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/defaults/safe_files.h"
+
+#include <QString>
+
+#include <optional>
+
+// Reading the app folder's text files and measuring texts as a reader counts them.
+namespace BriefText {
+
+// The file's text when it is a regular file of at most `maxBytes` bytes and valid UTF-8.
+std::optional<QString> readUtf8(const QString &path, qint64 maxBytes = SafeFiles::maxFileBytes);
+
+// True when `text` has more than `n` characters (grapheme clusters).
+bool longerThan(const QString &text, qsizetype n);
+
+// The number of characters (grapheme clusters).
+qsizetype characters(const QString &text);
+
+// `text` without spaces and tabs at both ends (other white space stays).
+QStringView trimSpacesTabs(QStringView text);
+
+}  // namespace BriefText

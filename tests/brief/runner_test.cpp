@@ -1,0 +1,206 @@
+// The brief script runner with real shell scripts and fake AI tools (small
+// scripts, never a real AI): how a job is started, judged and recorded.
+
+#include "brief/script_runner.h"
+#include "brief_day.h"
+#include "event_loop.h"
+#include "platform/core/qt_scheduler.h"
+
+#include <QFileDevice>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kBrief = "# Monday, gently\n## Word\n**Serendipity** is the word of the day.\n";
+
+// True when the process has ended (a zombie nobody reaps counts as ended).
+bool gone(const QByteArray &pid) {
+    QFile stat("/proc/" + pid.trimmed() + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+struct RunDay : BriefDay {
+    RunDay() : BriefDay(QDateTime::currentDateTimeUtc()) { ensureApplication(); }  // file times are real
+
+    SystemClock realClock;
+    QtScheduler scheduler;
+    RunnerTimes times;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QStringList promptWrites;
+    std::optional<QByteArray> prompt;  // what the prompt hook writes
+    std::unique_ptr<ShellScriptRunner> runner;
+    int doneCalls = 0;
+    std::optional<bool> ok;
+
+    std::optional<bool> run(const QByteArray &script, bool evening = false) {
+        put("brief.sh", script);
+        return runScript(path("brief.sh"), evening);
+    }
+    std::optional<bool> runScript(const QString &script, bool evening) {
+        ShellScriptRunner::Hooks hooks{nullptr, [this](bool e) {
+                                           promptWrites << (e ? "evening" : "morning");
+                                           if (prompt) put("brief-prompt.md", *prompt);
+                                       }};
+        runner = std::make_unique<ShellScriptRunner>(*brain, realClock, scheduler, hooks, times, env, "/home/sam");
+        runner->run(script, evening, [this](bool r) { ++doneCalls, ok = r; });
+        runUntil([this] { return ok.has_value(); });
+        return ok;
+    }
+    BriefStatus status() const { return decodeBriefStatus(read("brief-status.json")).value_or(BriefStatus{}); }
+    QString morningFile() const { return QFileInfo(brain->briefingURL()).fileName(); }
+    // Today's brief from an hour ago.
+    void earlierBrief() {
+        put(morningFile(), "# Earlier today\n## Word\n**Petrichor** after the rain.\n");
+        QFile f(brain->briefingURL());
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+};
+
+QByteArray printing(const QByteArray &text) { return "cat <<'EOF'\n" + text + "EOF\n"; }
+
+}  // namespace
+
+TEST(ScriptRunner, JudgesWhatTheScriptDid) {
+    struct Case {
+        const char *name;
+        QByteArray script;
+        bool ok;
+        QString detail;
+        std::optional<QByteArray> brief;  // today's brief afterwards (none: no file)
+        std::function<void(RunDay &)> setUp = nullptr;
+        std::function<void(RunDay &)> check = nullptr;
+    };
+    const QByteArray forty = "# " + QByteArray(38, 'a') + "\n";
+    const QByteArray fortyOne = "# " + QByteArray(39, 'a') + "\n";
+    const QByteArray fakeAi =
+        "#!/bin/sh\ncat >/dev/null\nprintf '# From the tool\\n## Word\\n**Hygge** by the fire.\\n'\n";
+    const QString noBrief = "brief.sh didn't print a brief (what it printed is in brief.out)";
+    auto withFakeAi = [fakeAi](RunDay &d) {
+        QDir(d.dir.path()).mkpath("bin");
+        d.put("bin/fake-ai", fakeAi);
+        QFile::setPermissions(d.path("bin/fake-ai"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        d.env.insert("PATH", d.path("bin") + ":" + d.env.value("PATH"));
+        d.prompt = QByteArray(300 * 1024, 'x');
+    };
+    const QString wantedPath =
+        "/usr/bin:/bin:/usr/sbin:/sbin:/home/linuxbrew/.linuxbrew/bin:/usr/local/bin:"
+        "/home/sam/.local/bin:/home/sam/bin";
+    const QList<Case> cases = {
+        {"writes WRENFIELD_OUT silently",
+         "cp brief-status.json status-during.json\ncat > \"$WRENFIELD_OUT\" <<'EOF'\n" + kBrief + "EOF\n", true, "",
+         kBrief, nullptr,
+         [](RunDay &d) {
+             EXPECT_EQ(d.read("brief.out"), "");
+             const QByteArray during = d.read("status-during.json");
+             EXPECT_TRUE(during.contains("\"state\": \"running\"")) << during.toStdString();
+             EXPECT_FALSE(during.contains("finished"));
+             EXPECT_TRUE(d.status().finished);
+             EXPECT_EQ(d.status().log, "brief.log");
+             EXPECT_EQ(d.status().brief, d.brain->briefingURL());
+         }},
+        {"chatty and fenced", printing("Sure! Here it is:\n```markdown\n" + kBrief + "```\n"), true, "", kBrief},
+        {"an indented title", printing(" " + kBrief), false, noBrief, std::nullopt},
+        {"40 characters", printing(forty), false, noBrief, std::nullopt},
+        {"41 characters", printing(fortyOne), true, "", fortyOne},
+        {"exit 2", "exit 2\n", false, "brief.sh exited with code 2", std::nullopt},
+        {"a brief counts whatever the exit status", printing(kBrief) + "exit 3\n", true, "", kBrief},
+        {"a bash-ism", "words=(one two)\necho \"${words[0]}\"\n", false, "brief.sh exited with code 2", std::nullopt,
+         nullptr,
+         [](RunDay &d) {
+             EXPECT_TRUE(d.read("brief.log").contains("Syntax error")) << d.read("brief.log").toStdString();
+         }},
+        {"a stub to WRENFIELD_OUT is not kept", "printf 'stub' > \"$WRENFIELD_OUT\"\n", false, noBrief, std::nullopt},
+        {"a failed rewrite keeps the earlier brief", "printf 'stub' > \"$WRENFIELD_OUT\"\nexit 1\n", false,
+         "brief.sh exited with code 1", "# Earlier today\n## Word\n**Petrichor** after the rain.\n",
+         [](RunDay &d) { d.earlierBrief(); }},
+        {"an earlier brief left alone does not make the run ok", "echo hello\n", false, noBrief,
+         "# Earlier today\n## Word\n**Petrichor** after the rain.\n", [](RunDay &d) { d.earlierBrief(); }},
+        {"no PATH", "printf '%s\\n%s\\n%s\\n' \"$PATH\" \"$WRENFIELD_KIND\" \"$WRENFIELD_DIR\" > env.txt\n", false,
+         noBrief, std::nullopt, [](RunDay &d) { d.env.remove("PATH"); },
+         [wantedPath](RunDay &d) {
+             EXPECT_EQ(QString::fromUtf8(d.read("env.txt")), wantedPath + "\nmorning\n" + d.dir.path() + "\n");
+         }},
+        {"an empty PATH", "printf '%s' \"$PATH\" > env.txt\n", false, noBrief, std::nullopt,
+         [](RunDay &d) { d.env.insert("PATH", ""); },
+         [wantedPath](RunDay &d) { EXPECT_EQ(QString::fromUtf8(d.read("env.txt")), wantedPath); }},
+        {"a 300 KiB prompt as an argument", "fake-ai \"$(cat \"$WRENFIELD_DIR/brief-prompt.md\")\"\n", false,
+         "brief.sh exited with code 126", std::nullopt, withFakeAi},
+        {"a 300 KiB prompt on stdin", "fake-ai < \"$WRENFIELD_DIR/brief-prompt.md\"\n", true, "",
+         "# From the tool\n## Word\n**Hygge** by the fire.\n", withFakeAi},
+        {"output that is not UTF-8", printing("# Monday \xff\xfe and a long enough title\n"), false, noBrief,
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        if (c.setUp) c.setUp(day);
+        ASSERT_EQ(day.run(c.script), c.ok) << day.status().detail.toStdString() << "\n"
+                                           << day.read("brief.out").toStdString();
+        EXPECT_EQ(day.doneCalls, 1);
+        EXPECT_EQ(day.status().state, c.ok ? "ok" : "failed");
+        EXPECT_EQ(day.status().detail, c.detail);
+        EXPECT_EQ(day.status().kind, "morning");
+        EXPECT_EQ(day.brain->briefStatus().value_or(BriefStatus{}).detail, c.detail);
+        if (c.brief)
+            EXPECT_EQ(day.read(day.morningFile()).toStdString(), c.brief->toStdString());
+        else
+            EXPECT_FALSE(day.has(day.morningFile()));
+        if (c.check) c.check(day);
+    }
+}
+
+TEST(ScriptRunner, ATimedOutScriptAndWhatItStartedAreStoppedEvenWhenTheyIgnoreTheStop) {
+    RunDay day;
+    day.times = {1.0, 0.5, 0.05};
+    day.earlierBrief();
+    const bool ok = day.run(
+                           "trap '' TERM\n"
+                           "echo $$ > sh.pid\n"
+                           "printf 'stub' > \"$WRENFIELD_OUT\"\n"
+                           "( sleep 300 & echo $! > sleep.pid; wait ) &\n"
+                           "wait\n")
+                        .value_or(true);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(day.status().detail, "it ran for more than 10 minutes and was stopped");
+    EXPECT_TRUE(gone(day.read("sh.pid")));
+    ASSERT_FALSE(day.read("sleep.pid").isEmpty());
+    EXPECT_TRUE(gone(day.read("sleep.pid")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(day.doneCalls, 1);
+    EXPECT_EQ(day.read(day.morningFile()), "# Earlier today\n## Word\n**Petrichor** after the rain.\n");
+}
+
+TEST(ScriptRunner, WhatAnEndedScriptLeftRunningIsStoppedBeforeTheJudging) {
+    RunDay day;
+    day.times = {600, 0.3, 0.05};
+    EXPECT_EQ(day.run(printing(kBrief) + "trap '' TERM\nsleep 300 &\necho $! > left.pid\n"), true);
+    EXPECT_TRUE(gone(day.read("left.pid")));
+    EXPECT_EQ(day.doneCalls, 1);
+}
+
+TEST(ScriptRunner, AnEveningJobPutsTheMorningPromptBackWhateverTheOutcome) {
+    RunDay day;
+    EXPECT_EQ(day.run("exit 1\n", true), false);
+    EXPECT_EQ(day.promptWrites, QStringList({"evening", "morning"}));
+    EXPECT_EQ(day.status().kind, "evening");
+    EXPECT_EQ(day.status().brief, day.brain->eveningURL());
+}
+
+TEST(ScriptRunner, AJobThatCannotStartSaysWhyAndKeepsTheEveningPrompt) {
+    RunDay day;
+    day.put("brief.sh", "echo\n");
+    const QString script = day.path("brief.sh");
+    QDir(day.dir.path()).removeRecursively();  // no working folder: the launch fails
+    EXPECT_EQ(day.runScript(script, true), false);
+    ASSERT_TRUE(day.brain->briefStatus());
+    EXPECT_EQ(day.brain->briefStatus()->state, "failed");
+    EXPECT_TRUE(day.brain->briefStatus()->detail.startsWith("couldn't start brief.sh: "))
+        << day.brain->briefStatus()->detail.toStdString();
+    EXPECT_EQ(day.promptWrites, QStringList({"evening"}));
+    EXPECT_EQ(day.doneCalls, 1);
+}
