@@ -16,7 +16,9 @@ class SpinView;
 class PickGrid;
 class BreakDial;
 class CheckIn;
-class StagePlaceholder;
+class MorningScreen;
+class DayOffScreen;
+class EveningScreen;
 
 class OverlayView : public QWidget {
 public:
@@ -29,6 +31,10 @@ public:
     bool picking() const { return picking_; }
     void setPicking(bool on);
     QString selectedPickCategory = QStringLiteral("all");
+    // The morning screen's typed, not yet committed focus.
+    QString focusDraft;
+    // The evening screen's brief edition: 0 tonight's, 1 the morning's.
+    int eveTab = 0;
 
     QColor ambientTint() const;
     // The screen the stage and peek call for now.
@@ -53,7 +59,9 @@ private:
     PickGrid *pick_ = nullptr;
     BreakDial *dial_ = nullptr;
     CheckIn *checkIn_ = nullptr;
-    StagePlaceholder *placeholder_ = nullptr;
+    MorningScreen *morning_ = nullptr;
+    DayOffScreen *dayOff_ = nullptr;
+    EveningScreen *evening_ = nullptr;
     QImage backdrop_;
     QColor backdropTint_;
 };
