@@ -2,12 +2,12 @@
 
 #include "app/app_actions.h"
 #include "model/brain.h"
-#include "screens/brief_slot.h"
 #include "screens/day_off_screen.h"
 #include "screens/overlay_view.h"
 #include "screens/kit/hold_to_unlock.h"
 #include "screens/kit/segmented_picker.h"
 #include "screens/kit/theme.h"
+#include "workspace/brief_reader/briefing_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,17 +21,23 @@ EveningScreen::EveningScreen(const Brain &b, AppActions &app, const Clock &clock
     setAttribute(Qt::WA_TranslucentBackground);
     hold_ = new HoldToUnlock(
         clock_, [this] { app_.eveningUnlock(); }, QStringLiteral("Emergency \u00b7 hold 3s for 10m"), this);
-    brief_ = new BriefSlot(this);
+    brief_ = new BriefingView(clock_, overlay_.linkOpener(), this);
     brief_->hide();
     // The card follows both briefs and the runs live.
+    // (the run's status file changes when an evening run starts and ends).
     for (auto signal : {&Brain::briefingChanged, &Brain::eveningBriefingChanged, &Brain::briefRunningChanged,
-                        &Brain::briefStatusChanged, &Brain::catalogChanged})
-        connect(&b_, signal, this, [this] { update(); });
+                        &Brain::briefStatusChanged})
+        connect(&b_, signal, this, [this] {
+            refreshBrief();
+            update();
+        });
+    connect(&b_, &Brain::catalogChanged, this, [this] { update(); });
 }
 
 void EveningScreen::showEvent(QShowEvent *) {
     app_.dayEditor().loadBriefing();
     app_.dayEditor().loadEvening();
+    refreshBrief();
     update();
 }
 
@@ -70,7 +76,7 @@ void EveningScreen::refreshBrief() {
     const Side s = side();
     if (s == Side::none) return;
     const bool tonight = s == Side::editions && overlay_.eveTab == 0;
-    BriefSlot::Inputs in;
+    BriefingInputs in;
     in.text = tonight ? b_.eveningBriefing() : b_.briefing();
     in.writing = tonight && app_.eveningRunning();
     in.maxHeight = 680;
@@ -90,7 +96,7 @@ void EveningScreen::paintEvent(QPaintEvent *) {
     const qreal mainW = c.naturalWidth(qMin(mainMaxWidth, qMax<qreal>(1, width() - 2 * kPad)));
     // The brief side gives up width first; the main column and its ways out stay whole.
     const qreal briefW = s == Side::none ? 0 : qBound<qreal>(0, width() - 2 * kPad - kGap - mainW, briefWidth);
-    const bool withBrief = briefW >= 240;
+    const bool withBrief = briefW >= 320;
     const qreal rowW = mainW + (withBrief ? kGap + briefW : 0);
     const qreal left = (width() - rowW) / 2;
 
@@ -104,7 +110,6 @@ void EveningScreen::paintEvent(QPaintEvent *) {
         brief_->hide();
         return;
     }
-    refreshBrief();
     const qreal bx = left + mainW + kGap;
     const qreal pickerH = s == Side::editions ? WFSegmented::height + 12 : 0;
     const qreal cardH = qMax<qreal>(0, qMin<qreal>(680, height() - 2 * kPad - pickerH));
@@ -116,10 +121,12 @@ void EveningScreen::paintEvent(QPaintEvent *) {
         for (int i = 0; i < segs.size(); ++i)
             regions_.add(QStringLiteral("tab%1").arg(i), segs[i], [this, i] {
                 overlay_.eveTab = i;
+                refreshBrief();
                 update();
             });
     }
-    const QRect card(qRound(bx), qRound(sideTop + pickerH), qRound(briefW), qRound(cardH));
+    const QRect card = QRect(qRound(bx), qRound(sideTop + pickerH), qRound(briefW), qRound(cardH))
+                           .marginsAdded(BriefingView::shadowMargins());
     if (brief_->geometry() != card) brief_->setGeometry(card);
     if (!brief_->isVisible()) brief_->show();
 }

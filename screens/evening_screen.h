@@ -11,7 +11,7 @@
 
 class AppActions;
 class Brain;
-class BriefSlot;
+class BriefingView;
 class Clock;
 class HoldToUnlock;
 class OverlayView;
@@ -26,7 +26,7 @@ public:
 
     const HitRegions &regions() const { return regions_; }
     HoldToUnlock *hold() const { return hold_; }
-    BriefSlot *briefCard() const { return brief_; }
+    BriefingView *briefCard() const { return brief_; }
     // What the brief side holds now.
     enum class Side { none, morningOnly, editions };
     Side side() const;
@@ -48,5 +48,5 @@ private:
     OverlayView &overlay_;
     HitRegions regions_;
     HoldToUnlock *hold_;
-    BriefSlot *brief_;
+    BriefingView *brief_;
 };

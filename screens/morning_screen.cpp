@@ -3,7 +3,6 @@
 #include "app/app_actions.h"
 #include "engine/sun.h"
 #include "model/brain.h"
-#include "screens/brief_slot.h"
 #include "screens/morning_figures.h"
 #include "screens/overlay_view.h"
 #include "screens/kit/big_button.h"
@@ -16,6 +15,7 @@
 #include "screens/kit/symbols.h"
 #include "screens/kit/text.h"
 #include "screens/kit/theme.h"
+#include "workspace/brief_reader/briefing_view.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -63,7 +63,7 @@ MorningScreen::MorningScreen(const Brain &b, AppActions &app, const Clock &clock
     hold_ = new HoldToUnlock(
         clock_, [this] { footer(&AppActions::morningPassed); }, QStringLiteral("Skip for now \u00b7 hold 3s"), this);
     hold_->hide();
-    brief_ = new BriefSlot(this);
+    brief_ = new BriefingView(clock_, overlay_.linkOpener(), this);
     // What the card reads; the brief's inputs also feed the brief card.
     for (auto signal : {&Brain::checksChanged, &Brain::catalogChanged, &Brain::todosChanged, &Brain::peekChanged,
                         &Brain::historyChanged, &Brain::householdChanged})
@@ -75,8 +75,6 @@ MorningScreen::MorningScreen(const Brain &b, AppActions &app, const Clock &clock
 }
 
 MorningScreen::~MorningScreen() = default;
-
-QWidget *MorningScreen::briefCard() const { return brief_; }
 
 void MorningScreen::draftChanged() {
     // Only replace the field's text when the draft holds something else, so typing keeps
@@ -114,14 +112,18 @@ void MorningScreen::refreshBrief() {
     const Cal cal = Cal::current();
     const bool script = app_.briefScript().has_value();
     const bool writing = b_.briefRunning();
-    BriefSlot::Inputs in;
+    BriefingInputs in;
     in.text = b_.briefing();
     in.writing = writing;
     in.empty = briefEmpty();
     in.maxHeight = 740;
     in.editionLabel = QStringLiteral("MORNING EDITION");
     in.daylightSummary = Morning::daylightSummary(Engine::sunOnHouse(now, b_.catalog(), cal), cal.startOfDay(now));
-    in.fallbackEvents = app_.eventsToday(0);
+    for (const DayEvent &e : app_.eventsToday(0))
+        in.fallbackEvents << QHash<QString, QString>{{QStringLiteral("title"), e.title},
+                                                     {QStringLiteral("calendar"), e.calendar},
+                                                     {QStringLiteral("mine"), e.mine},
+                                                     {QStringLiteral("when"), e.when}};
     in.fallbackBreakSummary = Morning::breakSummary(b_.didCount());
     in.fallbackRoomCue = Morning::roomCue(b_.houseStats());
     if (script && !writing) in.onRefresh = [this] { app_.rewriteBriefing(); };
@@ -196,7 +198,8 @@ void MorningScreen::paintEvent(QPaintEvent *) {
     // The list gives up height first when the card does not fit the screen; it scrolls.
     const qreal fixedH = 2 * kPad + headerH + progressH + focusH + footerH + 4 * kSpacing;
     const qreal room = height() - 2 * kOuterV - fixedH;
-    const qreal listH = qMax<qreal>(qMin(rowHeight(), listContent_), std::min({checklistMaxHeight, listContent_, room}));
+    const qreal listH =
+        qMax<qreal>(qMin(rowHeight(), listContent_), std::min({checklistMaxHeight, listContent_, room}));
     scroll_ = qBound<qreal>(0, scroll_, qMax<qreal>(0, listContent_ - listH));
     const qreal cardH = fixedH + listH;
 
@@ -207,9 +210,10 @@ void MorningScreen::paintEvent(QPaintEvent *) {
     const qreal left0 = qMax(kOuterH, (width() - rowW) / 2);
     const qreal top = cardH <= height() - 16 ? (height() - cardH) / 2 : height() - 8 - cardH;
     card_ = QRectF(left0, top, cardWidth, cardH);
-    const QRect briefRect(qRound(card_.right() + kGap), qRound((height() - briefH) / 2), qRound(briefW),
-                          qRound(briefH));
-    brief_->setVisible(briefW > 40);
+    const QRect briefRect =
+        QRect(qRound(card_.right() + kGap), qRound((height() - briefH) / 2), qRound(briefW), qRound(briefH))
+            .marginsAdded(BriefingView::shadowMargins());
+    brief_->setVisible(briefW >= 320);
     if (brief_->geometry() != briefRect) brief_->setGeometry(briefRect);
 
     // The card.

@@ -10,7 +10,7 @@
 
 class AppActions;
 class Brain;
-class BriefSlot;
+class BriefingView;
 class Clock;
 class HoldToUnlock;
 class OverlayView;
@@ -29,7 +29,7 @@ public:
     // The focus entry's field (hidden while a focus to-do is open).
     QLineEdit *focusField() const { return field_; }
     HoldToUnlock *hold() const { return hold_; }
-    QWidget *briefCard() const;
+    BriefingView *briefCard() const { return brief_; }
     // The checklist card's rectangle at the last paint.
     QRectF cardRect() const { return card_; }
 
@@ -60,7 +60,7 @@ private:
     HitRegions regions_;
     QLineEdit *field_;
     HoldToUnlock *hold_;
-    BriefSlot *brief_;
+    BriefingView *brief_;
     QRectF card_;
     QRectF list_;
     qreal scroll_ = 0;

@@ -4,6 +4,8 @@
 // overlay goes up; the screens are made on first use and kept, and switch in place as the
 // day model changes. Holds the view-local state the screens share.
 
+#include "workspace/brief_reader/link_opener.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -36,6 +38,9 @@ public:
     // The evening screen's brief edition: 0 tonight's, 1 the morning's.
     int eveTab = 0;
 
+    // Where the brief cards' links open.
+    LinkOpener &linkOpener() { return links_; }
+
     QColor ambientTint() const;
     // The screen the stage and peek call for now.
     Screen screen() const;
@@ -62,6 +67,7 @@ private:
     MorningScreen *morning_ = nullptr;
     DayOffScreen *dayOff_ = nullptr;
     EveningScreen *evening_ = nullptr;
+    DesktopLinkOpener links_;
     QImage backdrop_;
     QColor backdropTint_;
 };

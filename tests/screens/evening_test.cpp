@@ -1,10 +1,10 @@
 // The evening screen: the brief side it shows, the edition picker, the reads on each
 // showing and the ways out.
-#include "screens/brief_slot.h"
 #include "screens/evening_screen.h"
 #include "screens/overlay_view.h"
 #include "screens/kit/hold_to_unlock.h"
 #include "tests/screens/screen_fixture.h"
+#include "workspace/brief_reader/briefing_view.h"
 
 #include <QDir>
 #include <QTest>
@@ -54,9 +54,9 @@ TEST(EveningScreen, TheBriefSideFollowsWhatIsSetUpAndWritten) {
         e.screen().grab();
         EXPECT_EQ(e.screen().side(), EveningScreen::Side::morningOnly);
         EXPECT_TRUE(e.screen().briefCard()->isVisibleTo(&e.screen()));
-        EXPECT_EQ(e.screen().briefCard()->width(), 600);
+        EXPECT_EQ(e.screen().briefCard()->cardRect().width(), 600);
         EXPECT_FALSE(e.screen().regions().rect("tab0").has_value());
-        const BriefSlot::Inputs &in = e.screen().briefCard()->inputs();
+        const BriefingInputs &in = e.screen().briefCard()->inputs();
         EXPECT_EQ(in.text, std::optional<QString>("# Morning news"));
         EXPECT_EQ(in.editionLabel, "MORNING EDITION");
         EXPECT_EQ(in.maxHeight, 680);
@@ -70,12 +70,12 @@ TEST(EveningScreen, TheBriefSideFollowsWhatIsSetUpAndWritten) {
 TEST(EveningScreen, ThePickerSwitchesEditionsAndOnlyTonightShowsTheRun) {
     Evening e;
     e.setUpEveningBrief();
-    e.f.b().setBriefing("# Morning news");
     e.f.app->evening = true;  // tonight's brief is being written
+    e.f.b().setBriefing("# Morning news");
     e.screen().grab();
     EXPECT_EQ(e.screen().side(), EveningScreen::Side::editions);
     EXPECT_EQ(e.overlay.eveTab, 0);
-    const BriefSlot::Inputs *in = &e.screen().briefCard()->inputs();
+    const BriefingInputs *in = &e.screen().briefCard()->inputs();
     EXPECT_FALSE(in->text.has_value());
     EXPECT_TRUE(in->writing);
     EXPECT_EQ(in->editionLabel, "EVENING EDITION");
@@ -155,7 +155,7 @@ TEST(EveningScreen, OnSmallDisplaysTheBriefGivesUpWidthAndTheWaysOutStayWhole) {
         for (const char *r : {"sendToPhoneAndCloseUp", "breakNow", "tab0", "tab1"})
             EXPECT_TRUE(screen.contains(*e.screen().regions().rect(r))) << r << " at " << size.width();
         EXPECT_TRUE(screen.contains(QRectF(e.screen().hold()->geometry())));
-        const QRect card = e.screen().briefCard()->geometry();
+        const QRect card = e.screen().briefCard()->geometry().marginsRemoved(BriefingView::shadowMargins());
         EXPECT_LE(card.width(), 600);
         EXPECT_LE(card.right(), size.width() - 40);
         if (size.width() >= 1400) {

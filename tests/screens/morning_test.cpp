@@ -1,12 +1,12 @@
 // The morning check-in: the progress it derives, the footer it offers, the focus it
 // commits (and when it must not) and what its brief card is handed.
-#include "screens/brief_slot.h"
 #include "screens/morning_figures.h"
 #include "screens/morning_screen.h"
 #include "screens/overlay_view.h"
 #include "screens/kit/checklist_toggle.h"
 #include "screens/kit/hold_to_unlock.h"
 #include "tests/screens/screen_fixture.h"
+#include "workspace/brief_reader/briefing_view.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -251,9 +251,7 @@ TEST(MorningScreen, TheBriefCardGetsTheScriptsControlsOrTheChatOnes) {
         m.f.b().setBriefMsg("Copied.");
         m.f.app->events[0] = {DayEvent{"Standup", "Work", "work/mine", "9:00 AM\u201310:00 AM"}};
         m.overlay.show();
-        auto *slot = dynamic_cast<BriefSlot *>(m.screen().briefCard());
-        ASSERT_NE(slot, nullptr);
-        const BriefSlot::Inputs &in = slot->inputs();
+        const BriefingInputs &in = m.screen().briefCard()->inputs();
         EXPECT_EQ(bool(in.onRefresh), script && !writing);
         EXPECT_EQ(bool(in.onCopyPrompt), !script);
         EXPECT_EQ(bool(in.onPaste), !script);
@@ -263,7 +261,8 @@ TEST(MorningScreen, TheBriefCardGetsTheScriptsControlsOrTheChatOnes) {
         EXPECT_EQ(in.statusBanner, "Copied.");
         EXPECT_EQ(in.empty, m.screen().briefEmpty());
         ASSERT_EQ(in.fallbackEvents.size(), 1);
-        EXPECT_EQ(in.fallbackEvents[0].title, "Standup");
+        EXPECT_EQ(in.fallbackEvents[0].value("title"), "Standup");
+        EXPECT_EQ(in.fallbackEvents[0].value("when"), "9:00 AM\u201310:00 AM");
         EXPECT_EQ(in.fallbackBreakSummary, "Fresh slate \u2014 aim for outdoor light on your first break.");
         m.f.app->calls.clear();
         if (in.onRefresh) in.onRefresh();
@@ -284,9 +283,9 @@ TEST(MorningScreen, TheWaysOutStayWholeAndTheBriefGivesUpWidthFirst) {
         EXPECT_TRUE(screen.contains(m.screen().cardRect())) << size.width();
         EXPECT_TRUE(screen.contains(*m.screen().regions().rect("needLaptop"))) << size.width();
         EXPECT_TRUE(screen.contains(QRectF(m.screen().hold()->geometry()))) << size.width();
-        const QRect brief = m.screen().briefCard()->geometry();
+        const QRect brief = m.screen().briefCard()->geometry().marginsRemoved(BriefingView::shadowMargins());
         EXPECT_LE(brief.right(), size.width() - 40) << size.width();
         EXPECT_EQ(brief.width(), qMin(660, size.width() - 80 - 32 - 520)) << size.width();
-        EXPECT_GE(m.screen().briefCard()->geometry().left(), m.screen().cardRect().right());
+        EXPECT_GE(brief.left(), m.screen().cardRect().right());
     }
 }
