@@ -32,6 +32,7 @@ EveningScreen::EveningScreen(const Brain &b, AppActions &app, const Clock &clock
             update();
         });
     connect(&b_, &Brain::catalogChanged, this, [this] { update(); });
+    refreshBrief();
 }
 
 void EveningScreen::showEvent(QShowEvent *) {
@@ -87,35 +88,53 @@ void EveningScreen::refreshBrief() {
 void EveningScreen::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
 void EveningScreen::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
+EveningScreen::Frame EveningScreen::frame(const DayEndColumn &c) const {
+    Frame f;
+    f.side = side();
+    f.mainW = c.naturalWidth(qMin(mainMaxWidth, qMax<qreal>(1, width() - 2 * kPad)));
+    // The brief side gives up width first; the main column and its ways out stay whole.
+    f.briefW = f.side == Side::none ? 0 : qBound<qreal>(0, width() - 2 * kPad - kGap - f.mainW, briefWidth);
+    if (f.briefW < 320) f.briefW = 0;
+    const qreal rowW = f.mainW + (f.briefW > 0 ? kGap + f.briefW : 0);
+    f.left = (width() - rowW) / 2;
+    f.pickerH = f.side == Side::editions ? WFSegmented::height + 12 : 0;
+    const qreal cardH = qMax<qreal>(0, qMin<qreal>(680, height() - 2 * kPad - f.pickerH));
+    f.sideTop = (height() - f.pickerH - cardH) / 2;
+    f.card = QRect(qRound(f.left + f.mainW + kGap), qRound(f.sideTop + f.pickerH), qRound(f.briefW), qRound(cardH))
+                 .marginsAdded(BriefingView::shadowMargins());
+    return f;
+}
+
+void EveningScreen::placeBrief(const Frame &f) {
+    if (f.briefW <= 0) {
+        brief_->hide();
+        return;
+    }
+    if (brief_->geometry() != f.card) brief_->setGeometry(f.card);
+    if (!brief_->isVisible()) brief_->show();
+}
+
+void EveningScreen::resizeEvent(QResizeEvent *) {
+    // Placed before the first paint, so an offscreen render finds the card laid out.
+    placeBrief(frame(column()));
+    update();
+}
+
 void EveningScreen::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     regions_.clear();
     const DayEndColumn c = column();
-    const Side s = side();
-    const qreal mainW = c.naturalWidth(qMin(mainMaxWidth, qMax<qreal>(1, width() - 2 * kPad)));
-    // The brief side gives up width first; the main column and its ways out stay whole.
-    const qreal briefW = s == Side::none ? 0 : qBound<qreal>(0, width() - 2 * kPad - kGap - mainW, briefWidth);
-    const bool withBrief = briefW >= 320;
-    const qreal rowW = mainW + (withBrief ? kGap + briefW : 0);
-    const qreal left = (width() - rowW) / 2;
-
-    const qreal mainH = c.height(mainW);
+    const Frame f = frame(c);
+    const qreal mainH = c.height(f.mainW);
     const qreal top = mainH <= height() - 16 ? (height() - mainH) / 2 : height() - 8 - mainH;
-    const QRectF hold = c.paint(p, left + mainW / 2, top, mainW, regions_);
+    const QRectF hold = c.paint(p, f.left + f.mainW / 2, top, f.mainW, regions_);
     const QPoint holdPos = hold.topLeft().toPoint();
     if (hold_->pos() != holdPos) hold_->move(holdPos);
-
-    if (!withBrief) {
-        brief_->hide();
-        return;
-    }
-    const qreal bx = left + mainW + kGap;
-    const qreal pickerH = s == Side::editions ? WFSegmented::height + 12 : 0;
-    const qreal cardH = qMax<qreal>(0, qMin<qreal>(680, height() - 2 * kPad - pickerH));
-    const qreal sideTop = (height() - pickerH - cardH) / 2;
-    if (s == Side::editions) {
-        const QRectF picker(bx + (briefW - pickerWidth) / 2, sideTop, pickerWidth, WFSegmented::height);
+    placeBrief(f);
+    if (f.side == Side::editions && f.briefW > 0) {
+        const QRectF picker(f.left + f.mainW + kGap + (f.briefW - pickerWidth) / 2, f.sideTop, pickerWidth,
+                            WFSegmented::height);
         const QList<QRectF> segs = WFSegmented::paint(
             p, picker, {QStringLiteral("Tonight's Edition"), QStringLiteral("Morning Edition")}, overlay_.eveTab);
         for (int i = 0; i < segs.size(); ++i)
@@ -125,8 +144,4 @@ void EveningScreen::paintEvent(QPaintEvent *) {
                 update();
             });
     }
-    const QRect card = QRect(qRound(bx), qRound(sideTop + pickerH), qRound(briefW), qRound(cardH))
-                           .marginsAdded(BriefingView::shadowMargins());
-    if (brief_->geometry() != card) brief_->setGeometry(card);
-    if (!brief_->isVisible()) brief_->show();
 }

@@ -39,7 +39,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
     void showEvent(QShowEvent *) override;
 
+    void resizeEvent(QResizeEvent *) override;
+
 private:
+    struct Frame {
+        Side side = Side::none;
+        qreal mainW = 0, briefW = 0, left = 0, pickerH = 0, sideTop = 0;
+        QRect card;  // the brief card's widget, shadow included
+    };
+    Frame frame(const DayEndColumn &c) const;
+    void placeBrief(const Frame &f);
     void refreshBrief();
 
     const Brain &b_;

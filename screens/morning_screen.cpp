@@ -72,6 +72,7 @@ MorningScreen::MorningScreen(const Brain &b, AppActions &app, const Clock &clock
          {&Brain::briefingChanged, &Brain::briefRunningChanged, &Brain::briefStatusChanged, &Brain::briefMsgChanged,
           &Brain::historyChanged, &Brain::householdChanged, &Brain::catalogChanged})
         connect(&b_, signal, this, [this] { refreshBrief(); });
+    refreshBrief();
 }
 
 MorningScreen::~MorningScreen() = default;
@@ -135,7 +136,32 @@ void MorningScreen::refreshBrief() {
     brief_->setInputs(in);
 }
 
-void MorningScreen::resizeEvent(QResizeEvent *) { update(); }
+qreal MorningScreen::briefCardWidth() const {
+    // The brief card takes what is left of the width, up to its own.
+    return qBound<qreal>(0, width() - 2 * kOuterH - cardWidth - kGap, briefWidth);
+}
+
+qreal MorningScreen::cardLeft() const {
+    const qreal briefW = briefCardWidth();
+    const qreal rowW = cardWidth + (briefW > 0 ? kGap + briefW : 0);
+    return qMax(kOuterH, (width() - rowW) / 2);
+}
+
+void MorningScreen::placeBrief() {
+    const qreal briefW = briefCardWidth();
+    const qreal briefH = qMax<qreal>(0, qMin<qreal>(740, height() - 2 * kOuterV));
+    const QRect r =
+        QRect(qRound(cardLeft() + cardWidth + kGap), qRound((height() - briefH) / 2), qRound(briefW), qRound(briefH))
+            .marginsAdded(BriefingView::shadowMargins());
+    brief_->setVisible(briefW >= 320);
+    if (brief_->geometry() != r) brief_->setGeometry(r);
+}
+
+void MorningScreen::resizeEvent(QResizeEvent *) {
+    // Placed before the first paint, so an offscreen render finds the card laid out.
+    placeBrief();
+    update();
+}
 void MorningScreen::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
 void MorningScreen::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
@@ -203,18 +229,9 @@ void MorningScreen::paintEvent(QPaintEvent *) {
     scroll_ = qBound<qreal>(0, scroll_, qMax<qreal>(0, listContent_ - listH));
     const qreal cardH = fixedH + listH;
 
-    // The brief card takes what is left of the width, up to its own.
-    const qreal briefW = qBound<qreal>(0, width() - 2 * kOuterH - cardWidth - kGap, briefWidth);
-    const qreal briefH = qMax<qreal>(0, qMin<qreal>(740, height() - 2 * kOuterV));
-    const qreal rowW = cardWidth + (briefW > 0 ? kGap + briefW : 0);
-    const qreal left0 = qMax(kOuterH, (width() - rowW) / 2);
     const qreal top = cardH <= height() - 16 ? (height() - cardH) / 2 : height() - 8 - cardH;
-    card_ = QRectF(left0, top, cardWidth, cardH);
-    const QRect briefRect =
-        QRect(qRound(card_.right() + kGap), qRound((height() - briefH) / 2), qRound(briefW), qRound(briefH))
-            .marginsAdded(BriefingView::shadowMargins());
-    brief_->setVisible(briefW >= 320);
-    if (brief_->geometry() != briefRect) brief_->setGeometry(briefRect);
+    card_ = QRectF(cardLeft(), top, cardWidth, cardH);
+    placeBrief();
 
     // The card.
     QPainterPath cardPath;

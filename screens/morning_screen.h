@@ -50,6 +50,9 @@ protected:
 private:
     void draftChanged();
     void refreshBrief();
+    qreal briefCardWidth() const;
+    qreal cardLeft() const;
+    void placeBrief();
     // Runs a footer control: the draft first, then the controller.
     void footer(void (AppActions::*action)());
 
