@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libical-dev  # the calendar store: iCalendar files in vdir folders
+  libicu-dev  # tonight's ideas: which characters are pictographs
   libcanberra-dev sound-theme-freedesktop libx11-dev libxss-dev xvfb xauth x11-xserver-utils xdotool dbus  # desktop: sounds, idle time, Xvfb and D-Bus for its tests
   libxi-dev  # agent watcher: XInput2 raw key presses
   desktop-file-utils  # the launcher entry is validated in a test

@@ -25,6 +25,7 @@
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
 #include "screens/snapshot/snapshot.h"
+#include "sync/reset_day_relay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,6 +129,7 @@ int runDesktopProgram(const QStringList &arguments) {
         return MicrowaveAgentWatcher::forSession(brain.dir(), QDir::homePath(), !sandboxed);
     };
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
+    n.relay = [] { return std::make_shared<ResetDayRelay>(); };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
     n.overlay = [&clock, &overlay, &heapTrim](AppActions &a) -> std::shared_ptr<BreakOverlay> {

@@ -181,14 +181,14 @@ TEST(BriefingView, ParsesAgainOnlyWhenTheTextChanges) {
     card.view.setInputs(in);
     card.view.grab();
     const int parses = card.view.parses();
-    const int layouts = card.view.page()->layoutsMade();
+    const int layouts = card.view.page()->layoutsStarted();
     in.statusBanner = "Saved.";
     in.onRefresh = [] {};
     card.view.setInputs(in);
     card.view.setInputs(in);
     card.view.grab();
     EXPECT_EQ(card.view.parses(), parses);
-    EXPECT_EQ(card.view.page()->layoutsMade(), layouts);  // the body keeps its width: no new layout
+    EXPECT_EQ(card.view.page()->layoutsStarted(), layouts);  // the body keeps its width: no new layout
     in.text = "# Two\nline";
     card.view.setInputs(in);
     EXPECT_EQ(card.view.parses(), parses + 1);

@@ -12,51 +12,49 @@ BriefPage::BriefPage(LinkOpener &opener, QWidget *parent) : QWidget(parent), ope
     setMouseTracking(true);
 }
 
-void BriefPage::setContent(std::function<PageLayout(qreal)> build) {
-    build_ = std::move(build);
-    laidOutWidth_ = -1;
-    relayout(width());
+void BriefPage::setContent(Make make) {
+    make_ = std::move(make);
+    builder_.reset();
     update();
 }
 
-qreal BriefPage::heightFor(qreal width) {
-    relayout(width);
-    return layout_.height;
+const PageLayout &BriefPage::layout() const {
+    static const PageLayout none;
+    return builder_ ? builder_->layout() : none;
 }
 
-void BriefPage::relayout(qreal width) {
-    if (!build_ || width <= 0 || width == laidOutWidth_) return;
-    layout_ = build_(width);
-    laidOutWidth_ = width;
-    ++layoutsMade_;
-    const int h = int(std::ceil(layout_.height));
-    if (height() != h) resize(this->width(), h);
+void BriefPage::ensure(qreal width, qreal y) {
+    if (!make_ || width <= 0) return;
+    if (!builder_ || width != width_) {
+        builder_ = make_(width);
+        width_ = width;
+        ++layoutsStarted_;
+    }
+    builder_->extendTo(y);
+    const QSize want(int(width), int(std::ceil(builder_->layout().height)));
+    if (size() != want) resize(want);
 }
-
-void BriefPage::resizeEvent(QResizeEvent *) { relayout(width()); }
 
 void BriefPage::paintEvent(QPaintEvent *e) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF exposed = e->rect();
-    for (const PageItem &item : layout_.items) {
-        if (!item.rect.intersects(exposed)) continue;
-        item.paint(p);
-    }
+    for (const PageItem &item : layout().items)
+        if (item.rect.intersects(exposed)) item.paint(p);
 }
 
 void BriefPage::mouseMoveEvent(QMouseEvent *e) {
-    setCursor(layout_.linkAt(e->position()).isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    setCursor(layout().linkAt(e->position()).isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
 void BriefPage::mousePressEvent(QMouseEvent *e) {
-    pressed_ = e->button() == Qt::LeftButton ? layout_.linkAt(e->position()) : QUrl();
+    pressed_ = e->button() == Qt::LeftButton ? layout().linkAt(e->position()) : QUrl();
 }
 
 void BriefPage::mouseReleaseEvent(QMouseEvent *e) {
     const QUrl was = pressed_;
     pressed_.clear();
     if (e->button() != Qt::LeftButton || was.isEmpty()) return;
-    if (layout_.linkAt(e->position()) == was && InlineMarkdown::opens(was)) opener_.open(was);
+    if (layout().linkAt(e->position()) == was && InlineMarkdown::opens(was)) opener_.open(was);
 }

@@ -79,11 +79,6 @@ PageItem textItem(const InlineText &t, const QFont &font, const QColor &color, Q
     return item;
 }
 
-qreal firstAscent(const PageItem &text) {
-    if (text.layout && text.layout->lineCount() > 0) return text.layout->lineAt(0).ascent();
-    return 0;
-}
-
 PageItem glyph(const QString &name, qreal size, const QColor &color, QRectF rect) {
     PageItem g;
     g.kind = PageItem::Glyph;
@@ -104,11 +99,12 @@ PageItem box(const QRectF &r, qreal radius, const QBrush &fill, const QColor &bo
     return b;
 }
 
-class Builder {
+// Appends items to a layout; shared by both pages.
+class Items {
 public:
-    explicit Builder(qreal width) : width_(width) {}
+    Items(std::deque<PageItem> &items, qreal width) : items(items), width_(width) {}
 
-    std::vector<PageItem> items;
+    std::deque<PageItem> &items;
 
     // A header row: a symbol, then upper-case tracked rounded text, centred on one line.
     qreal header(QPointF at, const QString &symbol, const QString &text, const QColor &color, qreal tracking) {
@@ -125,29 +121,218 @@ public:
         return h;
     }
 
-    // A lead paragraph or section line; returns its height.
-    qreal editorialLine(QPointF at, qreal width, const QString &line, bool isLead) {
-        if (line.startsWith(QLatin1String("- ")) || line.startsWith(QLatin1String("* "))) {
-            const qreal dot = 5.5;
-            PageItem t =
-                textItem(InlineMarkdown::parse(QStringView(line).mid(2)), BriefFont::serif(16),
-                         WFTheme::alpha(WFTheme::ink, 0.92), QPointF(at.x() + dot + 10, at.y()), width - dot - 10, 3.5);
-            const qreal baseline = at.y() + firstAscent(t);
-            items.push_back(box(QRectF(at.x(), baseline - 3 - dot, dot, dot), dot / 2,
-                                WFTheme::alpha(WFTheme::amber, 0.85), Qt::transparent));
-            const qreal h = t.rect.height();
-            items.push_back(std::move(t));
-            return h;
-        }
-        PageItem t = textItem(InlineMarkdown::parse(line), BriefFont::serif(isLead ? 17.5 : 16),
-                              WFTheme::alpha(WFTheme::ink, isLead ? 0.9 : 0.88), at, width, 4);
-        const qreal h = t.rect.height();
-        items.push_back(std::move(t));
-        return h;
+private:
+    qreal width_;
+};
+
+// The runs of `t` between `from` and `to`, moved to start at 0.
+InlineText slice(const InlineText &t, qsizetype from, qsizetype to) {
+    InlineText out;
+    out.text = t.text.mid(from, to - from);
+    for (const InlineRun &r : t.runs) {
+        const qsizetype a = qMax(r.start, from), b = qMin(r.start + r.length, to);
+        if (a >= b) continue;
+        InlineRun piece = r;
+        piece.start = a - from;
+        piece.length = b - a;
+        out.runs.append(piece);
+    }
+    return out;
+}
+
+// Where the piece of a long line that starts at `from` ends: at most kPiece characters,
+// after a space when there is one in its last quarter, never inside a surrogate pair.
+const qsizetype kPiece = 2000;
+qsizetype pieceEnd(const QString &text, qsizetype from) {
+    if (text.size() - from <= kPiece) return text.size();
+    qsizetype end = from + kPiece;
+    for (qsizetype k = end; k > from + kPiece * 3 / 4; --k)
+        if (text[k - 1].isSpace()) return k;
+    if (text[end].isLowSurrogate()) --end;
+    return end;
+}
+
+// The parsed brief, laid out a piece at a time: the headline, each lead paragraph, the rule,
+// each section's header and lines; a line longer than a piece goes a piece at a time.
+class DocumentBuilder final : public PageBuilder {
+public:
+    DocumentBuilder(ParsedBriefDocument doc, qreal width, std::shared_ptr<InlineCache> cache)
+        : doc_(std::move(doc)),
+          inner_(qMax(40.0, width - 2 * kPad)),
+          items_(layout_.items, width),
+          cache_(std::move(cache)) {
+        y_ = kPad;
+        qsizetype lines = doc_.leadParagraphs.size();
+        for (const auto &sec : doc_.sections) lines += sec.lines.size();
+        if (!cache_) cache_ = std::make_shared<InlineCache>();
+        if (cache_->size() != size_t(lines)) cache_->assign(size_t(lines), std::nullopt);
+    }
+
+    void extendTo(qreal y) override {
+        while (!layout_.complete && y_ < y) step();
+        layout_.height = layout_.complete ? y_ + kPad : y_;
     }
 
 private:
-    qreal width_;
+    enum Phase { Headline, Lead, Rule, SectionHead, SectionLines, SectionEnd, End };
+    struct Line {
+        InlineText text;
+        qsizetype at = 0;  // the next piece starts here
+        QPointF topLeft;
+        qreal width;
+        QFont font;
+        QColor color;
+        qreal spacing;
+        bool bullet;
+    };
+
+    void step() {
+        if (line_) {
+            nextPiece();
+            return;
+        }
+        switch (phase_) {
+            case Headline: {
+                PageItem h = textItem(InlineMarkdown::parse(doc_.headline), BriefFont::serif(29, WFFont::Bold),
+                                      WFTheme::ink, QPointF(kPad, y_), inner_, 2);
+                y_ += h.rect.height();
+                layout_.items.push_back(std::move(h));
+                phase_ = Lead;
+                break;
+            }
+            case Lead:
+                if (lead_ >= doc_.leadParagraphs.size()) {
+                    phase_ = doc_.sections.isEmpty() ? End : Rule;
+                    break;
+                }
+                y_ += lead_ == 0 ? 18 : 10;
+                startLine(QPointF(kPad, y_), inner_, doc_.leadParagraphs[lead_], true, lead_);
+                ++lead_;
+                break;
+            case Rule: {
+                y_ += 18;
+                const QRectF rule(kPad, y_, inner_, 1);
+                QLinearGradient g(rule.topLeft(), rule.topRight());
+                g.setColorAt(0, WFTheme::alpha(WFTheme::amber, 0.45));
+                g.setColorAt(0.5, WFTheme::white(0.06));
+                g.setColorAt(1, Qt::transparent);
+                layout_.items.push_back(box(rule, 0, g, Qt::transparent));
+                y_ += 1 + 18;
+                phase_ = SectionHead;
+                break;
+            }
+            case SectionHead: {
+                if (section_ >= doc_.sections.size()) {
+                    phase_ = End;
+                    break;
+                }
+                if (section_ == 0) linesBefore_ = doc_.leadParagraphs.size();
+                if (section_ > 0) y_ += 12;
+                const auto &sec = doc_.sections[section_];
+                card_ = layout_.items.size();
+                cardTop_ = y_;
+                layout_.items.push_back(box(QRectF(), 15, WFTheme::white(0.032), WFTheme::white(0.065)));
+                y_ += 16;
+                y_ += items_.header(QPointF(kPad + 16, y_), BriefLook::sectionSymbol(sec.heading),
+                                    sec.heading.toUpper(), WFTheme::mint, 1.4);
+                sectionLine_ = 0;
+                phase_ = SectionLines;
+                growCard();
+                break;
+            }
+            case SectionLines: {
+                const auto &sec = doc_.sections[section_];
+                if (sectionLine_ >= sec.lines.size()) {
+                    phase_ = SectionEnd;
+                    break;
+                }
+                y_ += sectionLine_ == 0 ? 9 : 8;
+                startLine(QPointF(kPad + 16, y_), inner_ - 32, sec.lines[sectionLine_], false,
+                          linesBefore_ + sectionLine_);
+                ++sectionLine_;
+                break;
+            }
+            case SectionEnd:
+                y_ += 16;
+                growCard();
+                linesBefore_ += doc_.sections[section_].lines.size();
+                ++section_;
+                phase_ = SectionHead;
+                break;
+            case End:
+                layout_.complete = true;
+                break;
+        }
+    }
+
+    // An editorial line: a bullet row for "- " and "* ", otherwise a paragraph.
+    void startLine(QPointF at, qreal width, const QString &text, bool isLead, qsizetype index) {
+        Line l;
+        l.bullet = text.startsWith(QLatin1String("- ")) || text.startsWith(QLatin1String("* "));
+        std::optional<InlineText> &parsed = (*cache_)[size_t(index)];
+        if (!parsed) parsed = InlineMarkdown::parse(QStringView(text).mid(l.bullet ? 2 : 0));
+        if (l.bullet) {
+            const qreal dot = 5.5;
+            l.text = *parsed;
+            l.topLeft = QPointF(at.x() + dot + 10, at.y());
+            l.width = width - dot - 10;
+            l.font = BriefFont::serif(16);
+            l.color = WFTheme::alpha(WFTheme::ink, 0.92);
+            l.spacing = 3.5;
+            const qreal ascent = QFontMetricsF(l.font).ascent();
+            layout_.items.push_back(box(QRectF(at.x(), at.y() + ascent - 3 - dot, dot, dot), dot / 2,
+                                        WFTheme::alpha(WFTheme::amber, 0.85), Qt::transparent));
+        } else {
+            l.text = *parsed;
+            l.topLeft = at;
+            l.width = width;
+            l.font = BriefFont::serif(isLead ? 17.5 : 16);
+            l.color = WFTheme::alpha(WFTheme::ink, isLead ? 0.9 : 0.88);
+            l.spacing = 4;
+        }
+        line_ = std::move(l);
+        nextPiece();
+    }
+
+    void nextPiece() {
+        Line &l = *line_;
+        const qsizetype end = pieceEnd(l.text.text, l.at);
+        const bool whole = l.at == 0 && end == l.text.text.size();
+        PageItem t = textItem(whole ? l.text : slice(l.text, l.at, end), l.font, l.color, QPointF(l.topLeft.x(), y_),
+                              l.width, l.spacing);
+        y_ += t.rect.height();
+        layout_.items.push_back(std::move(t));
+        l.at = end;
+        if (l.at >= l.text.text.size())
+            line_.reset();
+        else
+            y_ += l.spacing;
+        growCard();
+    }
+
+    // The open section card reaches down to what is laid out.
+    void growCard() {
+        if (phase_ == SectionLines || phase_ == SectionEnd)
+            layout_.items[card_].rect = QRectF(kPad, cardTop_, inner_, y_ - cardTop_);
+    }
+
+    ParsedBriefDocument doc_;
+    qreal inner_;
+    Items items_;
+    qreal y_ = 0;
+    Phase phase_ = Headline;
+    std::shared_ptr<InlineCache> cache_;
+    qsizetype lead_ = 0, section_ = 0, sectionLine_ = 0, linesBefore_ = 0;
+    size_t card_ = 0;
+    qreal cardTop_ = 0;
+    std::optional<Line> line_;
+};
+
+// The built-in edition: a few blocks, laid out whole at once.
+class EditionBuilder final : public PageBuilder {
+public:
+    EditionBuilder(const BriefingInputs &in, qreal width);
+    void extendTo(qreal) override {}
 };
 }  // namespace
 
@@ -194,56 +379,17 @@ QUrl PageItem::linkAt(QPointF pos) const {
     return {};
 }
 
-PageLayout PageLayout::document(const ParsedBriefDocument &doc, qreal width) {
-    Builder b(width);
-    const qreal inner = qMax(40.0, width - 2 * kPad);
-    qreal y = kPad;
-    PageItem headline = textItem(InlineMarkdown::parse(doc.headline), BriefFont::serif(29, WFFont::Bold), WFTheme::ink,
-                                 QPointF(kPad, y), inner, 2);
-    y += headline.rect.height();
-    b.items.push_back(std::move(headline));
-    if (!doc.leadParagraphs.isEmpty()) {
-        y += 18;
-        for (qsizetype i = 0; i < doc.leadParagraphs.size(); ++i) {
-            if (i > 0) y += 10;
-            y += b.editorialLine(QPointF(kPad, y), inner, doc.leadParagraphs[i], true);
-        }
-    }
-    if (!doc.sections.isEmpty()) {
-        y += 18;
-        const QRectF rule(kPad, y, inner, 1);
-        QLinearGradient g(rule.topLeft(), rule.topRight());
-        g.setColorAt(0, WFTheme::alpha(WFTheme::amber, 0.45));
-        g.setColorAt(0.5, WFTheme::white(0.06));
-        g.setColorAt(1, Qt::transparent);
-        b.items.push_back(box(rule, 0, g, Qt::transparent));
-        y += 1 + 18;
-        for (qsizetype s = 0; s < doc.sections.size(); ++s) {
-            if (s > 0) y += 12;
-            const auto &sec = doc.sections[s];
-            const size_t cardIndex = b.items.size();
-            b.items.push_back(box(QRectF(), 15, WFTheme::white(0.032), WFTheme::white(0.065)));
-            const qreal top = y;
-            qreal cy = y + 16;
-            cy += b.header(QPointF(kPad + 16, cy), BriefLook::sectionSymbol(sec.heading), sec.heading.toUpper(),
-                           WFTheme::mint, 1.4);
-            for (const QString &line : sec.lines) {
-                cy += (&line == &sec.lines.front()) ? 9 : 8;
-                cy += b.editorialLine(QPointF(kPad + 16, cy), inner - 32, line, false);
-            }
-            cy += 16;
-            b.items[cardIndex].rect = QRectF(kPad, top, inner, cy - top);
-            y = cy;
-        }
-    }
-    PageLayout out;
-    out.items = std::move(b.items);
-    out.height = y + kPad;
-    return out;
+std::unique_ptr<PageBuilder> PageBuilder::document(ParsedBriefDocument doc, qreal width,
+                                                   std::shared_ptr<InlineCache> cache) {
+    return std::make_unique<DocumentBuilder>(std::move(doc), width, std::move(cache));
 }
 
-PageLayout PageLayout::builtInEdition(const BriefingInputs &in, qreal width) {
-    Builder b(width);
+std::unique_ptr<PageBuilder> PageBuilder::builtInEdition(const BriefingInputs &in, qreal width) {
+    return std::make_unique<EditionBuilder>(in, width);
+}
+
+EditionBuilder::EditionBuilder(const BriefingInputs &in, qreal width) {
+    Items b(layout_.items, width);
     const qreal inner = qMax(40.0, width - 2 * kPad);
     qreal y = kPad;
     const auto add = [&](PageItem item) {
@@ -353,10 +499,8 @@ PageLayout PageLayout::builtInEdition(const BriefingInputs &in, qreal width) {
         y = cy;
     }
 
-    PageLayout out;
-    out.items = std::move(b.items);
-    out.height = y + kPad;
-    return out;
+    layout_.height = y + kPad;
+    layout_.complete = true;
 }
 
 QUrl PageLayout::linkAt(QPointF pos) const {

@@ -52,6 +52,8 @@ BriefingView::BriefingView(const Clock &clock, LinkOpener &opener, QWidget *pare
     scroll_->viewport()->setAttribute(Qt::WA_TranslucentBackground);
     page_ = new BriefPage(opener);
     scroll_->setWidget(page_);
+    // Lay out what scrolls into view, a screenful ahead.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { extendPage(); });
     spin_ = new QTimer(this);
     spin_->setInterval(80);
     connect(spin_, &QTimer::timeout, this, [this] {
@@ -75,9 +77,10 @@ void BriefingView::setInputs(BriefingInputs inputs) {
     }
     if (pageChanged) {
         if (doc_) {
-            page_->setContent([doc = *doc_](qreal w) { return PageLayout::document(doc, w); });
+            auto cache = std::make_shared<PageBuilder::InlineCache>();
+            page_->setContent([doc = *doc_, cache](qreal w) { return PageBuilder::document(doc, w, cache); });
         } else {
-            page_->setContent([in = in_](qreal w) { return PageLayout::builtInEdition(in, w); });
+            page_->setContent([in = in_](qreal w) { return PageBuilder::builtInEdition(in, w); });
         }
     }
     const QMargins m = shadowMargins();
@@ -146,7 +149,9 @@ qreal BriefingView::headerHeight() const { return mastheadHeight() + 1 + bannerH
 QSize BriefingView::sizeHint() const {
     const QMargins m = shadowMargins();
     const qreal w = width() > m.left() + m.right() ? width() - m.left() - m.right() : kDefaultWidth;
-    qreal h = headerHeight() + page_->heightFor(w);
+    // Only as much of the page as the card can show decides its height.
+    page_->ensure(w, std::isinf(in_.maxHeight) ? in_.maxHeight : in_.maxHeight - headerHeight());
+    qreal h = headerHeight() + page_->layout().height;
     if (!std::isinf(in_.maxHeight)) h = qMin(h, in_.maxHeight);
     return QSize(int(kDefaultWidth) + m.left() + m.right(), int(std::ceil(h)) + m.top() + m.bottom());
 }
@@ -162,12 +167,16 @@ void BriefingView::placeBody() {
         QRectF(card.left(), card.top() + headerHeight(), card.width(), qMax(0.0, card.height() - headerHeight()))
             .toAlignedRect();
     scroll_->setGeometry(body);
-    const qreal w = body.width();
-    if (w > 0) page_->resize(int(w), int(std::ceil(page_->heightFor(w))));
+    extendPage();
     // The body ends in the card's rounded corners.
     QPainterPath corners;
     corners.addRoundedRect(QRectF(0, -kRadius, body.width(), body.height() + kRadius), kRadius, kRadius);
     scroll_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+}
+
+void BriefingView::extendPage() {
+    const int shown = scroll_->viewport()->height();
+    page_->ensure(scroll_->width(), scroll_->verticalScrollBar()->value() + 2.0 * qMax(shown, 200));
 }
 
 void BriefingView::resizeEvent(QResizeEvent *) { placeBody(); }

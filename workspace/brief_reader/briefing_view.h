@@ -66,6 +66,7 @@ private:
     qreal bannerHeight() const;
     qreal headerHeight() const;
     void placeBody();
+    void extendPage();
     void updateSpinner();
 
     const Clock &clock_;

@@ -19,7 +19,6 @@ public:
     explicit Parser(QStringView s) : s_(s), n_(s.size()), hidden_(n_, 0), diff_(size_t(n_ + 1)) {}
 
     InlineText run() {
-        indexParensAndSpaces();
         indexBacktickRuns();
         qsizetype i = 0;
         while (i < n_) {
@@ -71,13 +70,21 @@ private:
         for (qsizetype k = from; k < to; ++k) hidden_[size_t(k)] = 1;
     }
 
-    void indexParensAndSpaces() {
-        nextClose_.assign(size_t(n_ + 1), n_);
-        nextSpace_.assign(size_t(n_ + 1), n_);
-        for (qsizetype k = n_ - 1; k >= 0; --k) {
-            nextClose_[size_t(k)] = s_[k] == u')' ? k : nextClose_[size_t(k + 1)];
-            nextSpace_[size_t(k)] = s_[k].isSpace() ? k : nextSpace_[size_t(k + 1)];
+    // The first ")" and the first space at or after `from`. Asked at growing positions only,
+    // so each search resumes where the last one stopped: one pass over the line in all.
+    qsizetype nextClose(qsizetype from) {
+        if (close_ < from) {
+            close_ = from;
+            while (close_ < n_ && s_[close_] != u')') ++close_;
         }
+        return close_;
+    }
+    qsizetype nextSpace(qsizetype from) {
+        if (space_ < from) {
+            space_ = from;
+            while (space_ < n_ && !s_[space_].isSpace()) ++space_;
+        }
+        return space_;
     }
 
     // Backtick runs (an escaped backtick starts none) and, for each, the next run of the same length.
@@ -186,8 +193,8 @@ private:
         brackets_.pop_back();
         // The destination: "(" right after "]", then no space up to the first ")".
         if (i + 1 >= n_ || s_[i + 1] != u'(') return i + 1;
-        const qsizetype close = nextClose_[size_t(i + 2)];
-        if (close >= n_ || nextSpace_[size_t(i + 2)] < close) return i + 1;
+        const qsizetype close = nextClose(i + 2);
+        if (close >= n_ || nextSpace(i + 2) < close) return i + 1;
         dropOpenersAfter(o.sizes);
         if (o.image) {
             mark(Literal, o.pos, close + 1);
@@ -234,7 +241,7 @@ private:
     qsizetype n_;
     std::vector<char> hidden_;
     std::vector<std::array<int, MarkCount>> diff_;
-    std::vector<qsizetype> nextClose_, nextSpace_;
+    qsizetype close_ = -1, space_ = -1;
     std::vector<Opener> ticks_;  // start and length of each backtick run
     std::vector<qsizetype> nextSame_;
     size_t tick_ = 0;
