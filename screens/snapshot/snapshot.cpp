@@ -215,9 +215,10 @@ std::optional<Request> parse(const QStringList &args) {
 }
 
 bool built(const QString &scene) {
-    return scene.startsWith(QLatin1String("spin")) || scene == QLatin1String("pick") ||
-           scene == QLatin1String("break") || scene == QLatin1String("done") || scene == QLatin1String("done-chore") ||
-           scene == QLatin1String("warning");
+    // The workspace, the settings tabs and the household and first-run windows are
+    // drawn elsewhere; every other name is a break screen (the morning by default).
+    return !scene.startsWith(QLatin1String("dashboard")) && !scene.startsWith(QLatin1String("settings")) &&
+           scene != QLatin1String("house") && scene != QLatin1String("welcome");
 }
 
 QImage render(const Request &req, Brain &b, AppActions &app, QString *error, const OtherScenes &others) {
@@ -261,12 +262,32 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
         } else if (scene == QLatin1String("done-chore")) {
             b.setStage(Stage::breakDone);
             b.setAct(rooms.isEmpty() ? featured : rooms.first());
+        } else if (scene == QLatin1String("review")) {
+            b.setPeek(MorningPeek::review);
+        } else if (scene == QLatin1String("preview")) {
+            b.setPeek(MorningPeek::preview);
+            b.setChecks({});  // not stored: the peek is a preview
+        } else if (scene == QLatin1String("dayoff-reset")) {
+            b.setStage(Stage::dayOff);
+            b.setDayOffReason(DayLock::reset());
+        } else if (scene == QLatin1String("dayoff-capacity")) {
+            b.setStage(Stage::dayOff);
+            b.setDayOffReason(DayLock::capacity(b.cap()));
+        } else if (scene == QLatin1String("evening")) {
+            b.setStage(Stage::evening);
+        } else {
+            b.setStage(Stage::morning);
         }
         view = std::make_unique<OverlayView>(b, app, clock, picking);
     }
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->resize(req.size);
     view->ensurePolished();
+    // Shown (never on a screen), so the screens' child widgets get their sizes as they are
+    // placed, as in a window; showing reads the briefs again, so the sample comes back.
+    view->show();
+    if (!b.briefing()) b.setBriefing(kSampleBrief);
+    QCoreApplication::sendPostedEvents();
     QImage image(req.size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor::fromRgbF(0.12f, 0.12f, 0.13f));
     {
@@ -295,6 +316,7 @@ int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults,
     NoDing ding;
     Brain b(defaults, appDir, clock, ding, unit);
     SnapshotActions app(b);
+    if (others.ideas) app.ideas = others.ideas(clock.now());
     QString error;
     const QImage image = render(*req, b, app, &error, others);
     if (image.isNull()) {
