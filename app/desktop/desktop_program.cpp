@@ -6,19 +6,24 @@
 #include "app/desktop/app_folder.h"
 #include "app/desktop/break_demo.h"
 #include "app/desktop/desktop_system_events.h"
+#include "app/desktop/focus_guard_controls.h"
 #include "app/desktop/launch.h"
 #include "app/desktop/snapshot_mode.h"
 #include "app/desktop/spin_demo.h"
+#include "app/desktop/status_menu.h"
+#include "app/desktop/status_menu_setters.h"
 #include "app/desktop/tray_status.h"
 #include "calendar/calendar_service.h"
 #include "engine/random_source.h"
 #include "model/brain.h"
+#include "platform/autostart/xdg_autostart.h"
 #include "platform/badge/launcher_badge.h"
 #include "platform/core/keep_awake.h"
 #include "platform/core/qt_scheduler.h"
 #include "platform/idle/idle_time.h"
 #include "platform/instance/single_instance.h"
 #include "platform/memory/glibc_heap_trim.h"
+#include "platform/notify/dbus_notifier.h"
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
@@ -27,9 +32,11 @@
 #include "screens/snapshot/snapshot.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -62,6 +69,24 @@ void quitOnSignals(QObject *owner) {
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
 }
+
+void openFile(const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+// Until the focus guard is built: the menu shows it as not available here,
+// and the allow list can still be edited.
+class FocusGuardStandIn final : public FocusGuardControls {
+public:
+    explicit FocusGuardStandIn(const Brain &brain) : brain_(brain) {}
+    bool available() const override { return false; }
+    void toggleGuard() override {}
+    void editAllow() override {
+        brain_.allowlist();  // written with the built-in list when missing
+        openFile(brain_.allowURL());
+    }
+
+private:
+    const Brain &brain_;
+};
 
 }  // namespace
 
@@ -153,11 +178,24 @@ int runDesktopProgram(const QStringList &arguments) {
     instance.onMessage([&app](const QByteArray &message) {
         if (message == "reopen") app.reopen();
     });
-    status->attach(app, [&app] {
-        StatusBanner b;
-        b.flashUntil = app.flashUntil();
-        return b;
-    });
+
+    // The status menu and what only it does.
+    XdgAutostart login(QCoreApplication::applicationFilePath());
+    DBusNotifier notifier;
+    StatusMenuSetters::Hooks hooks;
+    hooks.render = [status] { status->render(); };
+    hooks.openFile = openFile;
+    hooks.quit = [] { QCoreApplication::quit(); };
+    StatusMenuSetters setters(brain, app, ding, login, notifier, sandboxed, hooks);
+    FocusGuardStandIn guard(brain);
+    StatusMenu menu(StatusMenu::Parts{brain, app, ding, login, setters, &guard, [&app] { app.testDing(); }});
+    status->attach(
+        [&app] {
+            StatusBanner b;
+            b.flashUntil = app.flashUntil();
+            return b;
+        },
+        &menu);
 
     LaunchOptions options;
     options.arguments = arguments;
