@@ -111,6 +111,15 @@ void StatusMenu::opening() {
 void StatusMenu::refresh() {
     // Not while an entry's action runs: its entry is still in use.
     if (!menu_ || open_ || running_ || menu_->isVisible()) return;
+    // Reading the day costs about a millisecond with a long history: between
+    // stage or mode changes a closed menu is read again every few seconds only.
+    const QDateTime at = p_.brain.now();
+    const Stage stage = p_.brain.stage();
+    const WorkMode mode = p_.brain.workModeEnum();
+    if (stage == readStage_ && mode == readMode_ && readAt_.isValid() && readAt_ <= at &&
+        readAt_.msecsTo(at) < kRereadMs)
+        return;
+    readAt_ = at, readStage_ = stage, readMode_ = mode;
     QList<MenuEntry> now = entries();
     if (sameEntries(now, shown_)) return;
     shown_ = std::move(now);

@@ -38,7 +38,10 @@ public:
     // The menu is about to open: fills it afresh.
     void opening();
     // Refills the installed menu when it is closed and its entries changed.
+    // The state is read again at a change of stage or work mode, else at most
+    // every kRereadMs of the model's clock.
     void refresh();
+    static constexpr qint64 kRereadMs = 5000;
 
     // The state as the menu shows it now.
     StatusMenuState snapshot() const;
@@ -56,5 +59,8 @@ private:
     bool open_ = false;
     bool running_ = false;
     QList<MenuEntry> shown_;
+    QDateTime readAt_;  // when refresh() last read the state
+    Stage readStage_ = Stage::workReady;
+    WorkMode readMode_ = WorkMode::elastic;
     QObject context_;  // the connections' context: they end with this object
 };

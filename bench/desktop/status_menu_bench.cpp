@@ -1,6 +1,7 @@
 // Opening the status menu: its entries read from a day model with 45 days of
 // history and a calendar bridge over 20 calendars (a few meetings each), then
 // put into a QMenu. It delays the menu's opening, so it must stay under 5 ms.
+// And the average cost per half-second redraw of keeping a closed menu fresh.
 
 #include "app/desktop/status_menu.h"
 #include "app/desktop/status_menu_setters.h"
@@ -123,5 +124,17 @@ void StatusMenuEntriesOnly(benchmark::State &state) {
     }
 }
 BENCHMARK(StatusMenuEntriesOnly)->Unit(benchmark::kMillisecond);
+
+// What the half-second redraw pays on average for keeping a closed menu fresh.
+void StatusMenuRefreshPerTick(benchmark::State &state) {
+    app();
+    Setup s;
+    s.menu.install(s.qmenu);
+    for (auto _ : state) {
+        s.clock.advanceMs(500);
+        s.menu.refresh();
+    }
+}
+BENCHMARK(StatusMenuRefreshPerTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -146,8 +146,12 @@ TEST(StatusMenu, AClosedMenuFollowsTheStateAnOpenOneStays) {
     emit m.qmenu.aboutToHide();
     m.menu->refresh();
     EXPECT_TRUE(m.find("Resume"));
-    // Titles are shown as written; submenus of earlier fills are gone.
+    // Within a stage the state is read again a few seconds later; submenus
+    // of earlier fills are gone.
     b.d().setInt("work", 10);
+    m.menu->refresh();
+    EXPECT_TRUE(m.find("Work Length: 5 min"));
+    m.rig.clock.advanceMs(StatusMenu::kRereadMs);
     m.menu->refresh();
     EXPECT_EQ(m.qmenu.findChildren<QMenu *>(Qt::FindDirectChildrenOnly).size(), 6);
     EXPECT_TRUE(m.find("Work Length: 10 min > 10 min")->isChecked());
