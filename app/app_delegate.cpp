@@ -48,6 +48,13 @@ RelayClient &AppDelegate::dispatch() {
     return *dispatch_;
 }
 
+TestModes &AppDelegate::testModes() {
+    if (!testModes_) testModes_ = make<TestModes, NotBuiltTestModes>(make_.testModes);
+    return *testModes_;
+}
+
+void AppDelegate::testDing() { testModes().testDing(); }
+
 AgentWatcher &AppDelegate::microwave() {
     if (!microwave_) microwave_ = make<AgentWatcher, NotBuiltAgentWatcher>(make_.agentWatcher);
     return *microwave_;
@@ -118,13 +125,11 @@ void AppDelegate::launch(const LaunchOptions &options) {
 
     // 10. Test flags.
     auto has = [&](const char *flag) { return args.contains(QLatin1String(flag)); };
-    if (has("--test-ding") || has("--house-selftest") || has("--spin-demo"))
-        testModes_ = make<TestModes, NotBuiltTestModes>(make_.testModes);
-    if (has("--test-ding")) testModes_->testDing();
-    if (has("--house-selftest")) later(4, [this] { testModes_->houseSelfTest(); });
+    if (has("--test-ding")) testDing();
+    if (has("--house-selftest")) later(4, [this] { testModes().houseSelfTest(); });
     if (has("--preview-morning")) later(0, [this] { previewMorning(); });
     if (has("--go")) later(0, [this] { startWork(); });
-    if (has("--spin-demo")) testModes_->startSpinDemo();
+    if (has("--spin-demo")) testModes().startSpinDemo();
 
     // 11. Restore of a running break or block.
     if (traitsOf(b_.stage()).inBreak) {

@@ -147,6 +147,9 @@ public:
     bool eveningRunning() const override;
 
     // ---- for the desktop program's demo modes and the tests ---------------------------
+    // A reminder ding a minute from now with an alert of the outcome ("--test-ding",
+    // the status menu's entry); the test modes are made on first use.
+    void testDing();
     // Ends the work block and opens the wheel (the first spin 0.7 s later). User
     // actions go through breakNow(); the spin demo opens the wheel directly.
     void beginChoosing(std::optional<qint64> breakMinutes);
@@ -219,6 +222,7 @@ private:
     BreakOverlay &overlay();
     RelayClient &dispatch();
     AgentWatcher &microwave();
+    TestModes &testModes();
     BriefWriter &brief() { return *brief_; }
     AppWindows &windows() { return *windows_; }
 

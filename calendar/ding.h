@@ -56,7 +56,7 @@ public:
     // --- meetings ---
     bool defaultOn(const CalCollection &calendar) const;
     bool isMeetingCalendar(const CalCollection &calendar) const;
-    void setMeetingCalendar(const QString &calendarId, bool on);
+    void setMeetingCalendar(const QString &calendarId, bool on) override;
     QList<CalCollection> meetingCalendars();
     std::optional<CalEvent> nextMeetingEvent(const QDateTime &before);
     std::optional<CalEvent> meetingEventNow();
@@ -81,6 +81,8 @@ public:
     bool accessAsked() const override { return calAsked_; }
     void markAccessAsked() override { calAsked_ = true; }
     void requestAccess(std::function<void()> answered) override;
+    void requestEventAccess(std::function<void()> answered) override { requestCalendar(std::move(answered)); }
+    QList<CalendarChoice> calendarChoices() override;
     std::optional<Meeting> meetingNow() override;
     std::optional<Meeting> nextMeeting(const QDateTime &before) override;
     QList<DayEvent> eventsToday(int dayOffset) override;

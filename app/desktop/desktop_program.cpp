@@ -7,15 +7,19 @@
 #include "app/desktop/break_demo.h"
 #include "app/desktop/desktop_system_events.h"
 #include "app/desktop/focus_guard.h"
+#include "app/desktop/focus_guard_controls.h"
 #include "app/desktop/launch.h"
 #include "app/desktop/snapshot_mode.h"
 #include "app/desktop/spin_demo.h"
+#include "app/desktop/status_menu.h"
+#include "app/desktop/status_menu_setters.h"
 #include "app/desktop/tray_status.h"
 #include "brief/ai_brief_writer.h"
 #include "calendar/calendar_service.h"
 #include "engine/random_source.h"
 #include "model/brain.h"
 #include "platform/activation/session_activation.h"
+#include "platform/autostart/xdg_autostart.h"
 #include "platform/badge/launcher_badge.h"
 #include "platform/clipboard/qt_clipboard.h"
 #include "platform/core/keep_awake.h"
@@ -23,6 +27,7 @@
 #include "platform/idle/idle_time.h"
 #include "platform/instance/single_instance.h"
 #include "platform/memory/glibc_heap_trim.h"
+#include "platform/notify/dbus_notifier.h"
 #include "platform/opener/desktop_opener.h"
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/sysevents/desktop_events.h"
@@ -36,6 +41,7 @@
 #include <QDir>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -179,13 +185,25 @@ int runDesktopProgram(const QStringList &arguments) {
     instance.onMessage([&app](const QByteArray &message) {
         if (message == "reopen") app.reopen();
     });
-    status->attach(app, [&app, guard] {
-        StatusBanner b;
-        b.flashUntil = app.flashUntil();
-        b.blocked = guard->blocked();
-        b.blockedUntil = guard->blockedUntil();
-        return b;
-    });
+
+    // The status menu and what only it does.
+    XdgAutostart login(QCoreApplication::applicationFilePath());
+    DBusNotifier notifier;
+    StatusMenuSetters::Hooks hooks;
+    hooks.render = [status] { status->render(); };
+    hooks.openFile = [&opener](const QString &path) { opener.open(QUrl::fromLocalFile(path)); };
+    hooks.quit = [] { QCoreApplication::quit(); };
+    StatusMenuSetters setters(brain, app, ding, login, notifier, sandboxed, hooks);
+    StatusMenu menu(StatusMenu::Parts{brain, app, ding, login, setters, guard.get(), [&app] { app.testDing(); }});
+    status->attach(
+        [&app, guard] {
+            StatusBanner b;
+            b.flashUntil = app.flashUntil();
+            b.blocked = guard->blocked();
+            b.blockedUntil = guard->blockedUntil();
+            return b;
+        },
+        &menu);
 
     LaunchOptions options;
     options.arguments = arguments;

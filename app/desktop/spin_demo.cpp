@@ -98,10 +98,10 @@ void DesktopTestModes::testDing() {
         line.replace(QStringLiteral("dings at"), QStringLiteral("should ding at"));
         QMessageBox box;
         box.setWindowTitle(QStringLiteral("Wrenfield"));
-        box.setText(QStringLiteral("Watch ding test"));
-        box.setInformativeText(line +
-                               QStringLiteral("\n\nIf your watch doesn't buzz within about a minute, open Reminders "
-                                              "on your iPhone and check that the Wrenfield list exists."));
+        box.setText(QStringLiteral("Reminder ding test"));
+        box.setInformativeText(line + QStringLiteral("\n\nA desktop notification should appear within about a minute. "
+                                                     "Your phone dings too only when a sync tool carries the "
+                                                     "\"Wrenfield\" reminder list to it."));
         box.activateWindow();
         box.raise();
         box.exec();

@@ -8,10 +8,9 @@
 #include <functional>
 #include <optional>
 
-class AppActions;
 class Brain;
 class LauncherBadge;
-class QMenu;
+class StatusMenu;
 class TrayStatusItem;
 
 // What the controller itself keeps that the status title shows: the classic
@@ -24,25 +23,23 @@ struct StatusBanner {
 
 // The status item on Linux: the title goes to the tray icon (symbol and
 // minutes painted, the whole title as tooltip), the badge to the launcher
-// entry. The tray menu holds the day's main actions and Quit.
+// entry. The tray menu is the status menu (status_menu.h).
 class TrayStatus final : public StatusItem {
 public:
     TrayStatus(Brain &brain, TrayStatusItem &tray, LauncherBadge &badge);
-    // The controller whose actions the menu sends, and where the banner comes
-    // from; set before install() (the controller is made after its status item).
-    void attach(AppActions &actions, std::function<StatusBanner()> banner);
+    // Where the banner comes from, and the menu the tray shows (none: an empty
+    // menu); set before install() (the controller is made after its status item).
+    void attach(std::function<StatusBanner()> banner, StatusMenu *menu);
 
     void install() override;
     void render() override;
 
     // The inputs of one redraw, read from the day model and the banner.
     static StatusInputs inputsFrom(const Brain &b, const StatusBanner &banner);
-    // Refills the menu from the current state (also on every opening).
-    void fillMenu(QMenu &menu);
 
 private:
     Brain &brain_;
-    AppActions *actions_ = nullptr;
+    StatusMenu *menu_ = nullptr;
     std::function<StatusBanner()> banner_;
     TrayStatusItem &tray_;
     LauncherBadge &badge_;

@@ -26,6 +26,15 @@ struct DayEvent {
     QString when;      // "all day", or the start and end short times joined by an en dash
 };
 
+// One of the user's event calendars as the status menu lists it.
+struct CalendarChoice {
+    QString id;
+    QString title;
+    QString folder;        // the name of its account's folder; empty when it has none
+    bool meeting = false;  // its meetings end breaks early
+    bool operator==(const CalendarChoice &) const = default;
+};
+
 // Another household member working on a room right now.
 struct HouseholdLive {
     QString who;
@@ -57,6 +66,16 @@ public:
     // Asks for reminder access, then for calendar-event access; on the second
     // answer records granted/asked and then runs `answered`, on the main thread.
     virtual void requestAccess(std::function<void()> answered) = 0;
+    // Asks for calendar-event access alone; on the answer records granted/asked
+    // and then runs `answered`, on the main thread.
+    virtual void requestEventAccess(std::function<void()> answered) = 0;
+
+    // --- meeting calendars ---
+    // The user's event calendars (not the program's own), by title, each with
+    // whether its meetings end breaks early; empty without calendar access.
+    virtual QList<CalendarChoice> calendarChoices() = 0;
+    // Stores the user's choice for one calendar: its meetings end breaks early or not.
+    virtual void setMeetingCalendar(const QString &calendarId, bool on) = 0;
 
     // --- meetings ---
     // The meeting under way now (started by now + 60 s, not ended), the one ending last; or none.

@@ -53,6 +53,9 @@ public:
         asked_ = true;
         if (answered) answered();
     }
+    void requestEventAccess(std::function<void()> answered) override { requestAccess(std::move(answered)); }
+    QList<CalendarChoice> calendarChoices() override { return {}; }
+    void setMeetingCalendar(const QString &, bool) override {}
     std::optional<Meeting> meetingNow() override { return std::nullopt; }
     std::optional<Meeting> nextMeeting(const QDateTime &) override { return std::nullopt; }
     QList<DayEvent> eventsToday(int) override { return {}; }

@@ -1,13 +1,18 @@
 // The status item over a real day model: what reaches the tray icon and the
 // launcher badge, and what the tray menu offers in each stage.
 
+#include "app/desktop/status_menu.h"
+#include "app/desktop/status_menu_setters.h"
 #include "app/desktop/tray_status.h"
 #include "model/brain.h"
 #include "platform/badge/launcher_badge.h"
 #include "platform/defaults/memory_defaults.h"
 #include "platform/tray/tray_status_item.h"
 #include "support/fake_app_actions.h"
+#include "support/fake_calendar_bridge.h"
+#include "support/fake_login_item.h"
 #include "support/fake_manual_clock.h"
+#include "support/fake_notifier.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -30,24 +35,41 @@ struct Day {
     NoDing ding;
     std::unique_ptr<Brain> brain;
     FakeAppActions actions;
+    FakeCalendarBridge calendar;
+    FakeLoginItem login;
+    FakeNotifier notifier;
     StatusBanner banner;
     TrayStatusItem tray;
     LauncherBadge badge{QStringLiteral("wrenfield.desktop"), QDBusConnection(QStringLiteral("none"))};
     std::unique_ptr<TrayStatus> status;
+    std::unique_ptr<StatusMenuSetters> setters;
+    std::unique_ptr<StatusMenu> menu;
 
     Day() {
         brain = std::make_unique<Brain>(d, dir.path(), clock, ding, 60.0);
         actions = FakeAppActions(brain.get());
         status = std::make_unique<TrayStatus>(*brain, tray, badge);
-        status->attach(actions, [this] { return banner; });
+        setters = std::make_unique<StatusMenuSetters>(*brain, actions, calendar, login, notifier, false,
+                                                      StatusMenuSetters::Hooks{});
+        menu = std::make_unique<StatusMenu>(StatusMenu::Parts{*brain, actions, calendar, login, *setters, nullptr, {}});
+        status->attach([this] { return banner; }, menu.get());
         status->install();
     }
 };
 
+// The entries of the stage's action block: from the first after the work
+// modes' separator through "Reset".
 QStringList entries(QMenu &m) {
     QStringList out;
-    for (QAction *a : m.actions())
-        if (!a->isSeparator()) out << a->text() + (a->isEnabled() ? "" : " (off)");
+    int separators = 0;
+    for (QAction *a : m.actions()) {
+        if (a->isSeparator()) {
+            ++separators;
+            continue;
+        }
+        if (separators != 2) continue;
+        out << a->text() + (a->isEnabled() ? "" : " (off)");
+    }
     return out;
 }
 
@@ -97,18 +119,20 @@ TEST(TrayStatus, MenuOffersEachStagesActionAndRoutesItToTheController) {
     QMenu &m = *day.tray.menu();
     b.d().setString(QStringLiteral("workMode"), QStringLiteral("classic"));
 
+    const QString kBrief = QStringLiteral("\u2600\uFE0F This Morning's Brief");
+    const QString kHouse = QStringLiteral("🏠 The House");  // the starter catalog has rooms
     struct Row {
         Stage stage;
         QStringList menu;
     };
     const Row rows[] = {
-        {Stage::workReady, {"Go (Start Work)", "Take Break Now", "Reset", "Quit Wrenfield"}},
-        {Stage::working, {"Pause", "Take Break Now", "Reset", "Quit Wrenfield"}},
-        {Stage::workPaused, {"Resume", "Take Break Now", "Reset", "Quit Wrenfield"}},
-        {Stage::choosing, {"Show Break Screen", "Take Break Now (off)", "Reset", "Quit Wrenfield"}},
-        {Stage::onBreak, {"Show Break Screen", "Take Break Now (off)", "Reset", "Quit Wrenfield"}},
-        {Stage::morning, {"Show Morning Screen", "Take Break Now (off)", "Reset", "Quit Wrenfield"}},
-        {Stage::evening, {"Show Break Screen", "Take Break Now (off)", "Reset", "Quit Wrenfield"}},
+        {Stage::workReady, {"Go (Start Work)", kBrief, kHouse, "Take Break Now", "Reset"}},
+        {Stage::working, {"Pause", kBrief, kHouse, "Take Break Now", "Reset"}},
+        {Stage::workPaused, {"Resume", kBrief, kHouse, "Take Break Now", "Reset"}},
+        {Stage::choosing, {"Show Break Screen", kBrief, kHouse, "Take Break Now (off)", "Reset"}},
+        {Stage::onBreak, {"Show Break Screen", kBrief, kHouse, "Take Break Now (off)", "Reset"}},
+        {Stage::morning, {"Show Morning Screen", kHouse, "Take Break Now (off)", "Reset"}},
+        {Stage::evening, {"Show Break Screen", kBrief, kHouse, "Take Break Now (off)", "Reset"}},
     };
     for (const Row &r : rows) {
         b.setStage(r.stage);
@@ -129,7 +153,13 @@ TEST(TrayStatus, MenuOffersEachStagesActionAndRoutesItToTheController) {
     b.setLockOff(true);
     b.setStage(Stage::workReady);
     emit day.tray.menuAboutToShow();
-    EXPECT_EQ(entries(m), (QStringList{"Take Break Now", "Reset", "Quit Wrenfield"}));
+    EXPECT_EQ(entries(m), (QStringList{kBrief, kHouse, "Take Break Now", "Reset"}));
+
+    // The redraw refills a closed menu whose entries changed.
+    emit m.aboutToHide();
+    b.setStage(Stage::onBreak);
+    day.status->render();
+    EXPECT_EQ(entries(m), (QStringList{"Show Break Screen", kBrief, kHouse, "Take Break Now (off)", "Reset"}));
 }
 
 }  // namespace

@@ -34,10 +34,21 @@ public:
         calls << "requestAccess";
         pendingAccess = std::move(answered);
     }
+    void requestEventAccess(std::function<void()> answered) override {
+        calls << "requestEventAccess";
+        pendingAccess = std::move(answered);
+    }
     // The user answers the access dialogs.
     void answerAccess(bool grant) {
         granted = grant, asked = true;
         if (auto f = std::exchange(pendingAccess, nullptr)) f();
+    }
+
+    QList<CalendarChoice> calendarChoices() override { return granted ? calendarList : QList<CalendarChoice>{}; }
+    void setMeetingCalendar(const QString &calendarId, bool on) override {
+        calls << QStringLiteral("setMeetingCalendar(%1,%2)").arg(calendarId, on ? "true" : "false");
+        for (CalendarChoice &c : calendarList)
+            if (c.id == calendarId) c.meeting = on;
     }
 
     std::optional<Meeting> meetingNow() override {
@@ -145,6 +156,7 @@ public:
     bool answerAtOnce = false;
     bool householdCalendar = false;
     QList<Meeting> meetings;
+    QList<CalendarChoice> calendarList;    // calendarChoices with access
     QMap<int, QList<DayEvent>> dayEvents;  // eventsToday by day offset (with access)
     HouseholdView householdView;
 
