@@ -90,6 +90,9 @@ void RaysAhead::prepare(const WFRays::Look &next, qreal dpr) {
 }
 
 void RaysAhead::clear() {
+    // The painting under way is waited for: it uses the painting engine's shared parts,
+    // which must not be left in use by a layer nobody wants (at the program's end).
+    worker_.waitForDone();
     ++generation_;
     ready_ = QImage();
     spare_ = QImage();

@@ -35,7 +35,7 @@ public:
     // Starts painting the layer of `next` (at `dpr` device pixels per pixel) unless one
     // is being painted.
     void prepare(const WFRays::Look &next, qreal dpr);
-    // Drops the images (the layer being painted is dropped when it comes).
+    // Waits for the layer being painted, if any, and drops the images (that layer too).
     void clear();
 
 private:
