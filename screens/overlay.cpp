@@ -2,6 +2,7 @@
 
 #include "app/app_actions.h"
 #include "platform/core/heap_trim.h"
+#include "screens/kit/fonts.h"
 #include "screens/kit/glow.h"
 #include "screens/overlay_view.h"
 #include "screens/side_screen.h"
@@ -115,7 +116,12 @@ void Overlay::releaseMemory(const QList<QPointer<KeyWindow>> &going) {
         QObject::connect(w, &QObject::destroyed, &trimGuard_, [this, left] {
             if (--*left == 0)
                 QMetaObject::invokeMethod(
-                    &trimGuard_, [this] { heap_->release(); }, Qt::QueuedConnection);
+                    &trimGuard_,
+                    [this] {
+                        WFFont::releaseCaches();
+                        heap_->release();
+                    },
+                    Qt::QueuedConnection);
         });
     }
 }

@@ -163,7 +163,7 @@ void SpinView::paintEvent(QPaintEvent *) {
 void SpinView::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
 void SpinView::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
-void SpinView::render(QPainter &p, QSizeF area, const QDateTime &now) {
+SpinView::Frame SpinView::frameAt(QSizeF area, const QDateTime &now) const {
     Frame f;
     f.W = area.width();
     f.H = area.height();
@@ -181,6 +181,13 @@ void SpinView::render(QPainter &p, QSizeF area, const QDateTime &now) {
     }
     f.speed = spinning ? b_.reelSpeed(now) : 0;
     f.colour = act ? colour(*act) : QColor(Qt::white);
+    return f;
+}
+
+void SpinView::render(QPainter &p, QSizeF area, const QDateTime &now) {
+    const Frame f = frameAt(area, now);
+    const bool spinning = b_.spinning();
+    const auto &act = b_.act();
     if (spinning) ++spinFrames();
 
     regions_.clear();
@@ -198,36 +205,32 @@ void SpinView::render(QPainter &p, QSizeF area, const QDateTime &now) {
     p.restore();
 }
 
-void SpinView::rays(QPainter &p, const Frame &f) {
-    double strength = 0.05;
+WFRays::Look SpinView::raysLook(const Frame &f) const {
+    WFRays::Look look;
+    look.area = QSizeF(f.W, f.H);
+    look.colour = f.colour;
+    look.strength = 0.05;
     if (f.landed)
-        strength = 0.1 + 0.26 * qMax(1 - f.r / 1.2, 0.0);
+        look.strength = 0.1 + 0.26 * qMax(1 - f.r / 1.2, 0.0);
     else if (b_.spinning())
-        strength = 0.03 + 0.09 * (1 - qMin(f.speed / 30.0, 1.0));
-    const double a = std::fmod(f.t, 3600.0) * 0.12;
-    const QPointF c(f.W / 2, f.H / 2);
-    const double reach = 0.6 * qMax(f.W, f.H);
-    if (reach <= 0) return;
-    // The radial mask is the wedges' brush. Where it leaves less than one step of 255
-    // nothing shows, so the wedges stop there.
-    const double visible = qBound(0.0, 1 - 1 / (255 * strength * qMax(f.colour.alphaF(), 0.01f)), 1.0);
-    if (visible <= 0) return;
-    const double R = reach * visible / std::cos(M_PI / 32) + 2;
-    QRadialGradient mask(c, reach);
-    mask.setColorAt(0, WFTheme::alpha(f.colour, strength));
-    mask.setColorAt(0.5, WFTheme::alpha(f.colour, strength * 0.5));
-    mask.setColorAt(1, WFTheme::alpha(f.colour, 0));
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(mask);
-    for (int i = 0; i < 16; ++i) {
-        const double th = a + 2 * M_PI * i / 16;
-        const QPointF wedge[3] = {c, c + R * QPointF(std::cos(th - M_PI / 32), std::sin(th - M_PI / 32)),
-                                  c + R * QPointF(std::cos(th + M_PI / 32), std::sin(th + M_PI / 32))};
-        p.drawConvexPolygon(wedge, 3);
+        look.strength = 0.03 + 0.09 * (1 - qMin(f.speed / 30.0, 1.0));
+    look.angle = std::fmod(f.t, 3600.0) * 0.12;
+    look.at = f.t;
+    return look;
+}
+
+void SpinView::rays(QPainter &p, const Frame &f) {
+    const WFRays::Look look = raysLook(f);
+    if (!background_) {
+        WFRays::paint(p, look);
+        return;
     }
-    p.restore();
+    // On screen: the layer painted ahead for about this moment, and the next frame's ahead
+    // of it, for a moment a little before the next frame is due (never one in its future).
+    if (!raysAhead_.draw(p, look)) WFRays::paint(p, look);
+    if (animating())
+        raysAhead_.prepare(raysLook(frameAt(QSizeF(f.W, f.H), f.now.addMSecs(qMax(0, frames_.interval() - 4)))),
+                           p.device()->devicePixelRatioF());
 }
 
 QString SpinView::tileKey(const Activity &a, double k, int qStep) const {

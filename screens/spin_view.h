@@ -5,10 +5,11 @@
 // what does not change from frame to frame (tile images, the card's text layout, glows)
 // is cached and dropped when what it shows changes in the model, not on its other changes.
 // On screen, the blurred tiles of the moving strip are made on a worker thread; until one
-// is ready the nearest ready tile stands in.
+// is ready the nearest ready tile stands in. The rays are painted there a frame ahead.
 
 #include "engine/records.h"
 #include "screens/kit/hit_regions.h"
+#include "screens/kit/rays.h"
 
 #include <QCache>
 #include <QColor>
@@ -66,7 +67,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override { updateTimer(); }
-    void hideEvent(QHideEvent *) override { updateTimer(); }
+    void hideEvent(QHideEvent *) override {
+        updateTimer();
+        raysAhead_.clear();
+    }
 
 private:
     struct Frame;
@@ -74,6 +78,8 @@ private:
     void shownChanged();
     void updateTimer();
     QColor tintOf(const QString &category) const;
+    Frame frameAt(QSizeF area, const QDateTime &now) const;
+    WFRays::Look raysLook(const Frame &f) const;
     void rays(QPainter &p, const Frame &f);
     void reel(QPainter &p, const Frame &f);
     // The cache key of a tile's images without the blur level (`base`), which each appends.
@@ -100,6 +106,9 @@ private:
     mutable QHash<QString, QColor> tints_;
     QCache<QString, QImage> tiles_;
     std::unique_ptr<Card> card_;
+
+    // On screen: the rays painted a frame ahead.
+    RaysAhead raysAhead_;
 
     // Blurred tiles being made in the background, by key.
     bool background_ = false;

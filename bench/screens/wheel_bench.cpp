@@ -1,8 +1,9 @@
 // Frame cost of the break wheel at three display sizes through its moving phases: the idle
 // emblem, a whole spin (fast to slow) and the landing celebration. Each iteration draws one
 // frame 1/60 s after the last, cycling through the phase. Reports the median and the worst
-// frame in milliseconds. "live spinning" is the spin as the overlay draws it, with the
-// blurred tiles made on the worker thread (the main thread's time only).
+// frame in milliseconds. The "live" phases are the frames as the overlay draws them, with
+// the blurred tiles and the next frame's rays made on the worker thread (the main
+// thread's time only); the others are drawn whole on the main thread, as snapshots are.
 #include "model/brain.h"
 #include "platform/defaults/memory_defaults.h"
 #include "screens/spin_view.h"
@@ -30,7 +31,7 @@ QApplication &app() {
     return *a;
 }
 
-enum Phase { idle, spinning, landing, liveSpinning };
+enum Phase { idle, spinning, landing, liveSpinning, liveIdle, liveLanding };
 
 void wheelFrames(benchmark::State &state) {
     app();
@@ -43,7 +44,7 @@ void wheelFrames(benchmark::State &state) {
     Brain b(defaults, dir.path(), clock, ding, 60.0);
     FakeAppActions actions(&b);
     SpinView view(b, actions, clock, {});
-    view.setTilesInBackground(phase == liveSpinning);
+    view.setTilesInBackground(phase >= liveSpinning);
     view.resize(size);
     const QList<Activity> reel = b.catalog().activities.mid(0, 14);
     const QDateTime start = clock.now();
@@ -54,7 +55,7 @@ void wheelFrames(benchmark::State &state) {
         b.setReelAnim(Brain::ReelAnim{0, 3.0 * reel.size() + 4, start, 4.0});
         b.setSpinning(true);
         span = 4.0;
-    } else if (phase == landing) {
+    } else if (phase == landing || phase == liveLanding) {
         b.setReelPos(3.0 * reel.size() + 4);
         b.setAct(reel[4]);
         b.setLandedAt(start);
@@ -86,8 +87,8 @@ void wheelFrames(benchmark::State &state) {
 
 BENCHMARK(wheelFrames)
     ->ArgNames({"w", "h", "phase"})
-    ->ArgsProduct({{1728}, {1117}, {idle, spinning, landing, liveSpinning}})
-    ->ArgsProduct({{2560}, {1440}, {idle, spinning, landing, liveSpinning}})
-    ->ArgsProduct({{3840}, {2160}, {idle, spinning, landing, liveSpinning}})
+    ->ArgsProduct({{1728}, {1117}, {idle, spinning, landing, liveSpinning, liveIdle, liveLanding}})
+    ->ArgsProduct({{2560}, {1440}, {idle, spinning, landing, liveSpinning, liveIdle, liveLanding}})
+    ->ArgsProduct({{3840}, {2160}, {idle, spinning, landing, liveSpinning, liveIdle, liveLanding}})
     ->Iterations(360)
     ->Unit(benchmark::kMillisecond);

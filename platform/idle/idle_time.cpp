@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/scrnsaver.h>
 
 namespace {
@@ -13,6 +14,37 @@ namespace {
 constexpr int kDBusTimeoutMs = 200;
 // After this many failed asks the D-Bus route is given up for the run.
 constexpr int kDBusGiveUp = 3;
+// Without input the X server's answer is taken again at least this often.
+constexpr qint64 kX11RenewMs = 10000;
+
+// Selects raw key, button and motion events of every device on the root window, so
+// that input shows as queued events; false without XInput 2.
+bool selectRawInput(Display *dpy) {
+    int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
+    if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error) ||
+        XIQueryVersion(dpy, &major, &minor) != Success)
+        return false;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawMotion);
+    XIEventMask mask;
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof(bits);
+    mask.mask = bits;
+    return XISelectEvents(dpy, DefaultRootWindow(dpy), &mask, 1) == Success;
+}
+
+// Takes the queued events without waiting; true when there were any.
+bool takeQueued(Display *dpy) {
+    bool any = false;
+    while (XPending(dpy) > 0) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        any = true;
+    }
+    return any;
+}
 
 // Asks a desktop service for its idle time in milliseconds (the reply's
 // integer type differs by desktop); nothing when it does not answer.
@@ -49,15 +81,23 @@ std::optional<double> DesktopIdleTime::fromX11() const {
             display_ = XOpenDisplay(nullptr);
             int ev = 0, err = 0;
             x11Ok_ = display_ && XScreenSaverQueryExtension(static_cast<Display *>(display_), &ev, &err);
+            rawInput_ = x11Ok_ && selectRawInput(static_cast<Display *>(display_));
         }
     }
     if (!x11Ok_) return std::nullopt;
     auto *dpy = static_cast<Display *>(display_);
+    const bool input = rawInput_ && takeQueued(dpy);
+    if (rawInput_ && !input && lastX11_ && sinceX11_.isValid() && sinceX11_.elapsed() < kX11RenewMs)
+        return *lastX11_ + sinceX11_.elapsed() / 1000.0;
     XScreenSaverInfo *info = XScreenSaverAllocInfo();
     if (!info) return std::nullopt;
     std::optional<double> out;
     if (XScreenSaverQueryInfo(dpy, DefaultRootWindow(dpy), info)) out = double(info->idle) / 1000.0;
     XFree(info);
+    // Input that came while the answer was on its way is taken now: the server is asked
+    // again next time.
+    lastX11_ = rawInput_ && takeQueued(dpy) ? std::nullopt : out;
+    sinceX11_.start();
     return out;
 }
 

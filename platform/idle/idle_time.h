@@ -3,6 +3,7 @@
 #include "platform/core/idle_time.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 
 #include <optional>
 
@@ -10,6 +11,9 @@
 // desktop tells: XScreenSaver on X11, the desktop's idle D-Bus interface on
 // Wayland where one answers, otherwise unknown (std::nullopt). The bus is a
 // parameter so a test can stand a private one in for the session bus.
+// On X11 the server is asked again only when raw input has come since the last
+// answer (XInput 2) or that answer is ten seconds old; in between the idle time
+// is the last answer plus the time since.
 class DesktopIdleTime final : public IdleTime {
 public:
     explicit DesktopIdleTime(QDBusConnection sessionBus = QDBusConnection::sessionBus());
@@ -32,5 +36,8 @@ private:
     mutable void *display_ = nullptr;  // Display*
     mutable bool x11Tried_ = false;
     mutable bool x11Ok_ = false;
+    mutable bool rawInput_ = false;  // raw input events are selected on the display
+    mutable std::optional<double> lastX11_;
+    mutable QElapsedTimer sinceX11_;
     mutable int dbusFailures_ = 0;
 };

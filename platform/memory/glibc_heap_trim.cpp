@@ -2,4 +2,6 @@
 
 #include <malloc.h>
 
+GlibcHeapTrim::GlibcHeapTrim() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+
 void GlibcHeapTrim::release() { malloc_trim(0); }

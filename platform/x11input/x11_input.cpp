@@ -89,6 +89,12 @@ X11FrontmostApp::X11FrontmostApp(xcb_connection_t *c) : conn_(c) {
     root_ = it.rem ? it.data->root : 0;
     activeAtom_ = internAtom(c, "_NET_ACTIVE_WINDOW");
     pidAtom_ = internAtom(c, "_NET_WM_PID");
+    // Property changes on the root (a new active window) come as notices on this connection.
+    if (root_) {
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
 }
 
 std::unique_ptr<X11FrontmostApp> X11FrontmostApp::open(const QByteArray &displayName, QString *error) {
@@ -105,11 +111,36 @@ X11FrontmostApp::~X11FrontmostApp() { xcb_disconnect(conn_); }
 
 std::optional<QString> X11FrontmostApp::frontmostAppId() {
     if (xcb_connection_has_error(conn_) || !root_ || activeAtom_ == XCB_ATOM_NONE) return std::nullopt;
+    if (changed() || !known_) {
+        answer_ = read();
+        known_ = true;
+    }
+    return answer_;
+}
+
+bool X11FrontmostApp::changed() {
+    bool any = false;
+    while (xcb_generic_event_t *e = xcb_poll_for_event(conn_)) {
+        // Errors (a watched window that is gone) and other events leave the answer as it is.
+        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto *n = reinterpret_cast<const xcb_property_notify_event_t *>(e);
+            if (n->window == root_ ? n->atom == activeAtom_ : n->atom == XCB_ATOM_WM_CLASS || n->atom == pidAtom_)
+                any = true;
+        }
+        free(e);
+    }
+    return any;
+}
+
+std::optional<QString> X11FrontmostApp::read() {
     const QByteArray active = readProperty(conn_, root_, activeAtom_, XCB_ATOM_WINDOW);
     if (active.size() < 4) return std::nullopt;
     xcb_window_t w = 0;
     memcpy(&w, active.constData(), 4);
     if (w == 0) return std::nullopt;
+    // Its class or process can change too (a window names itself after it is shown).
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(conn_, w, XCB_CW_EVENT_MASK, &mask);
     if (auto cls = classOfWmClass(readProperty(conn_, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))) return cls;
     if (pidAtom_ == XCB_ATOM_NONE) return std::nullopt;
     const QByteArray pid = readProperty(conn_, w, pidAtom_, XCB_ATOM_CARDINAL);

@@ -25,6 +25,8 @@ private:
 
 // Reads _NET_ACTIVE_WINDOW, then that window's WM_CLASS (or its _NET_WM_PID's
 // executable) over its own XCB connection; errors come back as empty replies.
+// The answer is kept until the server tells of a change to those properties (on
+// the root or the active window), so a tick with nothing new asks the server nothing.
 class X11FrontmostApp final : public FrontmostApp {
 public:
     static std::unique_ptr<X11FrontmostApp> open(const QByteArray &displayName, QString *error = nullptr);
@@ -33,9 +35,14 @@ public:
 
 private:
     explicit X11FrontmostApp(xcb_connection_t *c);
+    // Takes the change notices the server has sent; true when one touches the answer.
+    bool changed();
+    std::optional<QString> read();
     xcb_connection_t *conn_;
     quint32 root_ = 0;
     quint32 activeAtom_ = 0, pidAtom_ = 0;
+    bool known_ = false;
+    std::optional<QString> answer_;
 };
 
 // The name of the executable of a process ("/proc/<pid>/exe"), lower-cased.

@@ -7,6 +7,14 @@
 // The resolution fonts are resolved at when painted on the screens and on images.
 Q_GUI_EXPORT int qt_defaultDpiY();
 
+// Qt's cache of font engines, one per thread (Qt's own code clears it when the installed
+// fonts change; fonts still held find their engines again by themselves).
+class Q_GUI_EXPORT QFontCache {
+public:
+    static QFontCache *instance();
+    void clear();
+};
+
 namespace WFFont {
 QFont resized(QFont f, qreal size) {
     // Kept to the half pixel: a whole size as a pixel size, a half one as the point size
@@ -93,4 +101,8 @@ QFont emojiText(const QString &text, qreal size) {
     f.setFamilies({emojiFamily, systemFamily});
     return resized(f, size);
 }
+}  // namespace WFFont
+
+namespace WFFont {
+void releaseCaches() { QFontCache::instance()->clear(); }
 }  // namespace WFFont

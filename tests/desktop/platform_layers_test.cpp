@@ -326,6 +326,14 @@ TEST(IdleTime, ReadsXScreenSaverOnX11AndIsUnknownWithoutDisplayOrDesktop) {
         EXPECT_EQ(idle.source(), DesktopIdleTime::Source::X11);
         ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")}));
         EXPECT_LT(*idle.secondsSinceInput(), 1.0) << "a key press resets the idle time";
+        // Without input it grows; the pointer and its buttons count as input too.
+        for (const QStringList &pointer : {QStringList{"mousemove_relative", "7", "7"}, QStringList{"click", "1"}}) {
+            spin(1200);
+            const double before = *idle.secondsSinceInput();
+            EXPECT_GE(before, 1.0) << "idle time grows without input";
+            ASSERT_TRUE(x.run(QStringLiteral("xdotool"), pointer));
+            EXPECT_LT(*idle.secondsSinceInput(), 1.0) << qPrintable(pointer.join(' '));
+        }
     }
     // Wayland, and a session bus where no desktop answers: unknown.
     qputenv("WAYLAND_DISPLAY", "wayland-99");
