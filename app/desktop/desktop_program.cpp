@@ -5,6 +5,7 @@
 #include "app/app_delegate.h"
 #include "app/desktop/app_folder.h"
 #include "app/desktop/break_demo.h"
+#include "app/desktop/desktop_relay.h"
 #include "app/desktop/desktop_system_events.h"
 #include "app/desktop/launch.h"
 #include "app/desktop/snapshot_mode.h"
@@ -128,6 +129,9 @@ int runDesktopProgram(const QStringList &arguments) {
         return MicrowaveAgentWatcher::forSession(brain.dir(), QDir::homePath(), !sandboxed);
     };
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
+    n.relay = [&brain, &d, &clock, sandboxed] {
+        return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed);
+    };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
     n.overlay = [&clock, &overlay, &heapTrim](AppActions &a) -> std::shared_ptr<BreakOverlay> {
