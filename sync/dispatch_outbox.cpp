@@ -4,6 +4,7 @@
 
 #include "engine/starter.h"
 #include "sync/mission_rules.h"
+#include "sync/radar/radar_missions.h"
 
 bool DispatchSync::hasPendingOutbox() const {
     return !state_.outboxDirectives.isEmpty() || !state_.outboxAudibles.isEmpty();
@@ -96,26 +97,7 @@ bool DispatchSync::hasLiveAudibles(const QDateTime &now) {
 }
 
 QList<RadarMission> DispatchSync::radarMissions(const QDateTime &now, int limit) {
-    if (limit <= 0) return {};
-    if (hasLiveAudibles(now)) return MissionRules::liveRadarMissions(state_.audibles, now, limit);
-    QList<RadarMission> out;
-    const QStringList ideas = Engine::resetIdeas();
-    for (int i = 0; i < std::min<qsizetype>(limit, ideas.size()); ++i) {
-        RadarMission m;
-        m.id = QStringLiteral("reset-%1").arg(i);
-        const QString t = ideas.at(i).trimmed();
-        const qsizetype space = t.indexOf(QLatin1Char(' '));
-        const QString head = space < 0 ? QString() : t.left(space);
-        if (space >= 0 && MissionRules::startsWithPictograph(head)) {
-            m.emoji = head;
-            m.title = t.mid(space + 1).trimmed();
-        } else {
-            m.emoji = QStringLiteral("🌲");
-            m.title = t;
-        }
-        out << m;
-    }
-    return out;
+    return Radar::buildRadarMissions(state_.audibles, now, Engine::resetIdeas(), limit);
 }
 
 void DispatchSync::ingestAudiblesForTesting(const QList<SyncAudible> &audibles) {

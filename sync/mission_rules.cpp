@@ -1,8 +1,6 @@
 #include "sync/mission_rules.h"
 
 #include <QRegularExpression>
-#include <unicode/uchar.h>
-#include <algorithm>
 
 namespace MissionRules {
 
@@ -55,28 +53,7 @@ const QList<Replacement> &replacements() {
     return list;
 }
 
-int bucketPosition(const QString &b) {
-    static const char *const order[] = {"tribe", "messages", "inner", "house", "run", "bike"};
-    for (int i = 0; i < 6; ++i)
-        if (b == QLatin1String(order[i])) return i;
-    return 6;
-}
-
-QString bucketEmoji(int position) {
-    static const QString emoji[] = {QStringLiteral("🏡"),    QStringLiteral("💌"), QStringLiteral("📖"),
-                                    QStringLiteral("🧹"), QStringLiteral("🚶"), QStringLiteral("🚲"),
-                                    QStringLiteral("✨")};
-    return emoji[position];
-}
-
 }  // namespace
-
-bool startsWithPictograph(const QString &text) {
-    if (text.isEmpty()) return false;
-    const char32_t c = text.at(0).isHighSurrogate() && text.size() > 1 ? QChar::surrogateToUcs4(text.at(0), text.at(1))
-                                                                       : char32_t(text.at(0).unicode());
-    return u_hasBinaryProperty(UChar32(c), UCHAR_EXTENDED_PICTOGRAPHIC);
-}
 
 AudibleClass classifyAudible(const SyncAudible &a) {
     const QString b = lowerBucket(a.bucket);
@@ -201,32 +178,6 @@ QList<Activity> mapAudiblesToActivities(const QList<SyncAudible> &audibles, cons
             act.daylight = true;
         }
         out << act;
-    }
-    return out;
-}
-
-QList<RadarMission> liveRadarMissions(const QList<SyncAudible> &audibles, const QDateTime &now, int limit) {
-    QList<SyncAudible> live;
-    for (const SyncAudible &a : audibles)
-        if (a.isLive(now)) live << a;
-    std::stable_sort(live.begin(), live.end(), [](const SyncAudible &x, const SyncAudible &y) {
-        const int px = bucketPosition(lowerBucket(x.bucket)), py = bucketPosition(lowerBucket(y.bucket));
-        if (px != py) return px < py;
-        return x.createdAt > y.createdAt;
-    });
-    QList<RadarMission> out;
-    for (const SyncAudible &a : live) {
-        if (out.size() >= std::max(0, limit)) break;
-        RadarMission m;
-        m.id = a.id;
-        m.title = humanizeHeadline(a, classifyAudible(a) == AudibleClass::outdoor
-                                          ? QStringLiteral("Take an unhurried neighborhood walk")
-                                          : QStringLiteral("Make time for what matters offline"));
-        const QString d = a.detail.trimmed();
-        const QString cleaned = d.isEmpty() ? QString() : sanitizeFirewallTerms(d);
-        if (!cleaned.isEmpty()) m.detail = cleaned;
-        m.emoji = sanitizeEmoji(a.emoji, bucketEmoji(bucketPosition(lowerBucket(a.bucket))));
-        out << m;
     }
     return out;
 }

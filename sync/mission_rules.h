@@ -30,11 +30,4 @@ QString sanitizeEmoji(const QString &emoji, const QString &defaultEmoji);
 // The live strength and outdoor missions as wheel activities, in order.
 QList<Activity> mapAudiblesToActivities(const QList<SyncAudible> &audibles, const Catalog &catalog,
                                         const QDateTime &now);
-// Whether the text's first character is a pictograph (the Unicode
-// Extended_Pictographic property: digits, "#" and "*" are not).
-bool startsWithPictograph(const QString &text);
-// The radar from live phone missions: by bucket position, newer first within
-// one; at most `limit`. Empty when none is live.
-QList<RadarMission> liveRadarMissions(const QList<SyncAudible> &audibles, const QDateTime &now, int limit);
-
 }  // namespace MissionRules

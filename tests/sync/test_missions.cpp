@@ -1,5 +1,6 @@
 #include "relay_rig.h"
 #include "sync/mission_rules.h"
+#include "sync/radar/radar_missions.h"
 
 #include <QTimeZone>
 
@@ -78,8 +79,9 @@ TEST(MissionRulesTest, HeadlineDetailAndEmojiTables) {
     EXPECT_EQ(humanizeDetail(audible("x", "h", std::nullopt, " — grug lift: "), "fb"), "strength");
     for (const char *e : {"🦍", "🔵", "", "  "}) EXPECT_EQ(sanitizeEmoji(e, "🧭"), "🧭") << e;
     EXPECT_EQ(sanitizeEmoji(" 🏃 ", "🧭"), "🏃");
-    EXPECT_TRUE(startsWithPictograph("🌙 Moon"));
-    for (const char *notOne : {"1 thing", "# tag", "* star", "Plain"}) EXPECT_FALSE(startsWithPictograph(notOne));
+    EXPECT_TRUE(Radar::startsWithPictograph(u"🌙 Moon"));
+    for (const char *notOne : {"1 thing", "# tag", "* star", "Plain"})
+        EXPECT_FALSE(Radar::startsWithPictograph(QString(notOne)));
 }
 
 TEST(MissionRulesTest, WheelActivitiesFromLiveMissions) {
@@ -115,12 +117,12 @@ TEST(MissionRulesTest, RadarOrderLimitAndResetIdeas) {
         a.createdAt = now.addSecs(-100 + n++);
         list << a;
     }
-    const QList<RadarMission> radar = liveRadarMissions(list, now, 4);
+    const QList<RadarMission> radar = Radar::buildRadarMissions(list, now, {}, 4);
     QStringList ids;
     for (const RadarMission &m : radar) ids << m.id;
     EXPECT_EQ(ids, (QStringList{"4", "1", "6", "3"}));
     EXPECT_EQ(radar[0].emoji, "🏡");
-    EXPECT_TRUE(liveRadarMissions(list, now, 0).isEmpty());
+    EXPECT_TRUE(Radar::buildRadarMissions(list, now, {"🌲 idea"}, 0).isEmpty());
 
     RelayRig rig(false);
     EXPECT_FALSE(rig.sync->hasLiveAudibles(now));
