@@ -7,6 +7,7 @@
 #include "platform/secrets/secret_store.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonDocument>
 #include <QLocale>
 
@@ -237,18 +238,29 @@ void DispatchSync::mergeReply(const SyncPullResponse &r, const QList<SyncDirecti
     }
     // 6. The relay's directives; a copy older than one still waiting in the
     // outbox never covers it (the outbox version stays until acknowledged).
-    for (const SyncDirective &d : r.directives.value_or(QList<SyncDirective>{})) {
-        const SyncDirective *mine = nullptr;
-        for (const SyncDirective &o : state_.outboxDirectives)
-            if (o.id == d.id) mine = &o;
-        const SyncDirective kept = mine ? *mine : d;
-        state_.remoteDirectives.removeIf([&](const SyncDirective &x) { return x.id == d.id; });
-        state_.remoteDirectives.append(kept);
+    // 7. The phone's missions. Each replaces the entries with its id, at the end.
+    if (r.directives && !r.directives->isEmpty()) {
+        QHash<QString, SyncDirective> incoming, waiting;
+        QStringList order;
+        for (const SyncDirective &o : state_.outboxDirectives) waiting.insert(o.id, o);
+        for (const SyncDirective &d : *r.directives) {
+            if (incoming.contains(d.id)) order.removeOne(d.id);
+            order << d.id;
+            incoming.insert(d.id, waiting.contains(d.id) ? waiting.value(d.id) : d);
+        }
+        state_.remoteDirectives.removeIf([&](const SyncDirective &x) { return incoming.contains(x.id); });
+        for (const QString &id : order) state_.remoteDirectives.append(incoming.value(id));
     }
-    // 7. The phone's missions.
-    for (const SyncAudible &a : r.audibles.value_or(QList<SyncAudible>{})) {
-        state_.audibles.removeIf([&](const SyncAudible &x) { return x.id == a.id; });
-        state_.audibles.append(a);
+    if (r.audibles && !r.audibles->isEmpty()) {
+        QHash<QString, SyncAudible> incoming;
+        QStringList order;
+        for (const SyncAudible &a : *r.audibles) {
+            if (incoming.contains(a.id)) order.removeOne(a.id);
+            order << a.id;
+            incoming.insert(a.id, a);
+        }
+        state_.audibles.removeIf([&](const SyncAudible &x) { return incoming.contains(x.id); });
+        for (const QString &id : order) state_.audibles.append(incoming.value(id));
     }
     // 8. AI-link settings from the relay, only while none is set here.
     if (!sentByoaiDigest && r.byoaiConfig) adoptRelayByoaiConfig(*r.byoaiConfig, base);
