@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config tzdata
   qt6-base-dev
   qtkeychain-qt6-dev  # credentials in the desktop keyring (Secret Service or KWallet at run time)
+  gnome-keyring  # a real Secret Service for the keyring test on a private bus
   libgtest-dev libgmock-dev libbenchmark-dev
   libical-dev  # the calendar store: iCalendar files in vdir folders
   libicu-dev  # tonight's ideas: which characters are pictographs
