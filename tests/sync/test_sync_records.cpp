@@ -140,4 +140,11 @@ TEST(SyncRequests, PushBodyCarriesOnlyWhatIsPresent) {
     EXPECT_FALSE(push.value("alert").toObject().contains("route"));
 }
 
+TEST(WorkModeCoding, AsItsText) {
+    EXPECT_EQ(workModeToJson(WorkMode::classic), QJsonValue("classic"));
+    EXPECT_EQ(workModeFromJson(QJsonValue("elastic")), WorkMode::elastic);
+    for (const QJsonValue &bad : {QJsonValue("Classic"), QJsonValue(1), QJsonValue()})
+        EXPECT_FALSE(workModeFromJson(bad));
+}
+
 }  // namespace
