@@ -89,8 +89,7 @@ void AppDelegate::launch(const LaunchOptions &options) {
     // 3. Extra wheel activities (this makes the relay client).
     b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now()));
 
-    // 4. Brief files and ritual sync.
-    dispatch().wireMorningRitual();
+    // 4. Brief files (no morning ritual travels yet: no provider is installed).
     brief().writeContext();
     brief().writeBriefPrompt(false);
 
@@ -171,7 +170,9 @@ void AppDelegate::render() { item_->render(); }
 
 void AppDelegate::syncNow() {
     b_.loadBriefing();
-    dispatch().sync();
+    // The rest of a sync pass (the AI-link mailbox, remote breaks) is not built yet.
+    auto refreshWheel = guarded([this] { b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now())); });
+    dispatch().syncNow(b_.agentState(), b_.briefing(), [refreshWheel](bool) { refreshWheel(); });
 }
 
 void AppDelegate::refreshHousehold() {

@@ -1,5 +1,7 @@
 #include "engine/records_json.h"
 
+#include "platform/core/strict_json.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -10,89 +12,15 @@
 namespace {
 
 // ---- Reading -----------------------------------------------------------------
-// Each reader returns false on a wrong type; required readers also on a missing
-// key or a null; optional readers leave the target absent for both.
+// The shared strict readers, and the catalog's own date coding.
 
-bool readString(const QJsonValue &v, QString &out) {
-    if (!v.isString()) return false;
-    out = v.toString();
-    return true;
-}
-
-bool readBool(const QJsonValue &v, bool &out) {
-    if (!v.isBool()) return false;
-    out = v.toBool();
-    return true;
-}
-
-bool readDouble(const QJsonValue &v, double &out) {
-    if (!v.isDouble()) return false;
-    out = v.toDouble();
-    return true;
-}
-
-bool readInt(const QJsonValue &v, qint64 &out) {
-    if (!v.isDouble()) return false;
-    // toInteger falls back to its default when the number is no exact 64-bit
-    // integer; two different defaults tell that apart from a real value.
-    const qint64 a = v.toInteger(0);
-    const qint64 b = v.toInteger(1);
-    if (a != b) return false;
-    out = a;
-    return true;
-}
+using namespace StrictJson;
 
 bool readDate(const QJsonValue &v, QDateTime &out) {
     if (!v.isString()) return false;
     const auto d = parseIsoDate(v.toString());
     if (!d) return false;
     out = *d;
-    return true;
-}
-
-template <typename T, typename F>
-bool readList(const QJsonValue &v, QList<T> &out, F readOne) {
-    if (!v.isArray()) return false;
-    const QJsonArray arr = v.toArray();
-    out.clear();
-    out.reserve(arr.size());
-    for (const QJsonValue &e : arr) {
-        T item{};
-        if (!readOne(e, item)) return false;
-        out.append(item);
-    }
-    return true;
-}
-
-// A whole-record decoder in the reader form.
-template <typename T, std::optional<T> (*decode)(const QJsonValue &)>
-bool readRecord(const QJsonValue &v, T &out) {
-    const std::optional<T> r = decode(v);
-    if (r) out = *r;
-    return r.has_value();
-}
-
-bool readStringList(const QJsonValue &v, QStringList &out) { return readList<QString>(v, out, readString); }
-bool readIntList(const QJsonValue &v, QList<qint64> &out) { return readList<qint64>(v, out, readInt); }
-bool readDoubleList(const QJsonValue &v, QList<double> &out) { return readList<double>(v, out, readDouble); }
-
-template <typename T, typename F>
-bool req(const QJsonObject &o, const char *key, T &out, F read) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) return false;
-    return read(v, out);
-}
-
-template <typename T, typename F>
-bool opt(const QJsonObject &o, const char *key, std::optional<T> &out, F read) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) {
-        out.reset();
-        return true;
-    }
-    T value{};
-    if (!read(v, value)) return false;
-    out = std::move(value);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "agents/records/microwave_iso.h"
 #include "engine/records_json.h"
+#include "platform/core/strict_json.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -25,47 +26,14 @@ const char *const kStages[] = {"workReady", "working", "workPaused", "choosing",
                                "breakDone", "morning", "dayOff",     "evening"};
 
 // ---- strict readers --------------------------------------------------------------
-// Each reads one JSON value, or gives nothing for a value of another type.
+// The shared strict readers, and the relay's date coding.
 
-std::optional<QString> readString(const QJsonValue &v) {
-    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
-}
+using namespace StrictJson;
 
-std::optional<bool> readBool(const QJsonValue &v) {
-    return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
-}
-
-std::optional<double> readDouble(const QJsonValue &v) {
-    return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
-}
-
-// A whole number only.
-std::optional<qint64> readInt(const QJsonValue &v) {
-    if (!v.isDouble()) return std::nullopt;
-    const qint64 a = v.toInteger(0), b = v.toInteger(1);
-    if (a != b) return std::nullopt;
-    return a;
-}
-
-std::optional<QDateTime> readDate(const QJsonValue &v) { return MicrowaveISO::decodeDate(v); }
-
-// A required member: missing, null or of another type fails.
-template <class T, class Read>
-bool req(const QJsonObject &o, const char *k, T &out, Read read) {
-    std::optional<T> v = read(o.value(QLatin1String(k)));
-    if (!v) return false;
-    out = std::move(*v);
-    return true;
-}
-
-// An optional member: absent and null read as absent; any other wrong type fails.
-template <class T, class Read>
-bool opt(const QJsonObject &o, const char *k, std::optional<T> &out, Read read) {
-    const QJsonValue v = o.value(QLatin1String(k));
-    out.reset();
-    if (v.isUndefined() || v.isNull()) return true;
-    out = read(v);
-    return out.has_value();
+bool readDate(const QJsonValue &v, QDateTime &out) {
+    const auto d = MicrowaveISO::decodeDate(v);
+    if (d) out = *d;
+    return d.has_value();
 }
 
 template <class T, class F>

@@ -6,11 +6,14 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config tzdata
   qt6-base-dev
+  qtkeychain-qt6-dev  # credentials in the desktop keyring (Secret Service or KWallet at run time)
+  gnome-keyring  # a real Secret Service for the keyring test on a private bus
   libgtest-dev libgmock-dev libbenchmark-dev
   libical-dev  # the calendar store: iCalendar files in vdir folders
   libicu-dev  # tonight's ideas: which characters are pictographs
   libcanberra-dev sound-theme-freedesktop libx11-dev libxss-dev xvfb xauth x11-xserver-utils xdotool dbus  # desktop: sounds, idle time, Xvfb and D-Bus for its tests
   libxi-dev  # agent watcher: XInput2 raw key presses
+  libsqlite3-dev libicu-dev  # relay client: the companion app's database (read only), emoji properties
   desktop-file-utils  # the launcher entry is validated in a test
   openbox  # a real window manager for the break screen's window test
   fonts-inter fonts-quicksand fonts-material-design-icons-iconfont fonts-noto-color-emoji  # break screens: system face, rounded face, symbols, emoji

@@ -44,3 +44,10 @@ QString rawValue(AgentStatus s) {
 }
 
 size_t qHash(AgentStatus s, size_t seed) { return ::qHash(rawValue(s), seed); }
+
+QJsonValue workModeToJson(WorkMode m) { return rawValue(m); }
+
+std::optional<WorkMode> workModeFromJson(const QJsonValue &v) {
+    if (!v.isString()) return std::nullopt;
+    return workModeFromRaw(v.toString());
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -18,6 +19,10 @@ QString menuTitle(WorkMode m);
 QList<WorkMode> allWorkModes();
 // The mode a stored text stands for: unknown or missing text is elastic.
 WorkMode workModeOrElastic(const std::optional<QString> &raw);
+
+// JSON coding: the raw text; anything else reads as nothing.
+QJsonValue workModeToJson(WorkMode m);
+std::optional<WorkMode> workModeFromJson(const QJsonValue &v);
 
 size_t qHash(WorkMode m, size_t seed = 0);
 

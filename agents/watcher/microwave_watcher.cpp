@@ -1,26 +1,12 @@
 #include "agents/watcher/microwave_watcher.h"
 
+#include "agents/records/dunlo_folder.h"
 #include "platform/defaults/bounded_read.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <cmath>
-
-namespace {
-
-// The companion app's folder: the one given, else $XDG_DATA_HOME/Dunlo, else
-// <homeDir>/.local/share/Dunlo; nothing without the fallback or a home.
-std::optional<QString> resolveDunloDir(bool allowed, std::optional<QString> given, const QString &homeDir) {
-    if (!allowed) return std::nullopt;
-    if (given) return given;
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome)) return dataHome + QStringLiteral("/Dunlo");
-    if (homeDir.isEmpty()) return std::nullopt;
-    return homeDir + QStringLiteral("/.local/share/Dunlo");
-}
-
-}  // namespace
 
 MicrowaveWatcher::MicrowaveWatcher(QString brainDir, QString homeDir, bool allowDunloFallback, InputSources sources,
                                    std::optional<QString> dunloDir)

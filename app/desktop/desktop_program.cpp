@@ -5,6 +5,7 @@
 #include "app/app_delegate.h"
 #include "app/desktop/app_folder.h"
 #include "app/desktop/break_demo.h"
+#include "app/desktop/desktop_relay.h"
 #include "app/desktop/desktop_system_events.h"
 #include "app/desktop/focus_guard.h"
 #include "app/desktop/focus_guard_controls.h"
@@ -35,7 +36,6 @@
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
 #include "screens/snapshot/snapshot.h"
-#include "sync/reset_day_relay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -149,7 +149,9 @@ int runDesktopProgram(const QStringList &arguments) {
         briefWriter = std::make_shared<AiBriefWriter>(brain, ding, std::move(services));
         return briefWriter;
     };
-    n.relay = [] { return std::make_shared<ResetDayRelay>(); };
+    n.relay = [&brain, &d, &clock, sandboxed] {
+        return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed);
+    };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
     n.overlay = [&clock, &overlay, &heapTrim](AppActions &a) -> std::shared_ptr<BreakOverlay> {

@@ -91,8 +91,8 @@ public:
     QList<Activity> wheelActivities(const Catalog &, const QDateTime &) override { return {}; }
     bool hasPendingOutbox() const override { return false; }
     void pollHeadAndSyncIfNeeded(std::function<void()>) override {}
-    void sync() override {}
-    void wireMorningRitual() override {}
+    void syncNow(const std::optional<AgentRunwayState> &, const std::optional<QString> &,
+                 std::function<void(bool)>) override {}
     void recordBreakStarted(const Activity &, const QDateTime &, const QDateTime &, bool) override {}
     void recordBreakExtended(const QDateTime &) override {}
     void recordBreakFinished(const std::optional<Activity> &, bool, const std::optional<QString> &,

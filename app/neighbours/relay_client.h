@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/records/agent_state.h"
 #include "engine/records.h"
 
 #include <QDateTime>
@@ -36,10 +37,11 @@ public:
     // Cheap check: calls `fullSyncNeeded` (now, or later on the main thread) when
     // the outbox is pending or the relay's sequence number moved.
     virtual void pollHeadAndSyncIfNeeded(std::function<void()> fullSyncNeeded) = 0;
-    // One full round in the background: the AI-link mailbox, then the relay sync.
-    virtual void sync() = 0;
-    // Connects the morning-ritual hooks (to-dos and checklist ticks follow the relay).
-    virtual void wireMorningRitual() = 0;
+    // One full sync in the background: sends the outbox, the agents' state and
+    // today's brief, merges the reply, then calls `completion` with whether it
+    // worked. Asked for while one runs, it waits (only the last such request).
+    virtual void syncNow(const std::optional<AgentRunwayState> &agentState, const std::optional<QString> &briefMarkdown,
+                         std::function<void(bool)> completion) = 0;
     // Records a started break as the active shared break and saves the cache.
     virtual void recordBreakStarted(const Activity &activity, const QDateTime &startedAt, const QDateTime &endsAt,
                                     bool isElastic) = 0;

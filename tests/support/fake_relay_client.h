@@ -24,8 +24,13 @@ public:
         calls << "pollHead";
         if (headMoved && fullSyncNeeded) fullSyncNeeded();
     }
-    void sync() override { calls << "sync"; }
-    void wireMorningRitual() override { calls << "wireMorningRitual"; }
+    void syncNow(const std::optional<AgentRunwayState> &agentState, const std::optional<QString> &briefMarkdown,
+                 std::function<void(bool)> completion) override {
+        calls << "sync";
+        lastAgentState = agentState;
+        lastBrief = briefMarkdown;
+        if (completion) completion(syncSucceeds);
+    }
     void recordBreakStarted(const Activity &a, const QDateTime &startedAt, const QDateTime &endsAt,
                             bool isElastic) override {
         calls << "recordBreakStarted";
@@ -55,6 +60,7 @@ public:
     bool outboxPending = false;
     bool liveAudibles = false;
     bool headMoved = false;
+    bool syncSucceeds = true;
 
     QStringList calls;
     QStringList started;
@@ -62,4 +68,6 @@ public:
     QList<PhonePushAlert> pushes;
     QDateTime lastStart, lastEnd;
     bool lastElastic = false;
+    std::optional<AgentRunwayState> lastAgentState;
+    std::optional<QString> lastBrief;
 };

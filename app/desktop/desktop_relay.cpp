@@ -1,0 +1,43 @@
+#include "app/desktop/desktop_relay.h"
+
+#include "agents/records/dunlo_folder.h"
+#include "platform/secrets/make_secret_store.h"
+#include "sync/dispatch_sync.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The client with the secret store it reads, which must outlive it.
+struct DesktopRelay {
+    std::unique_ptr<SecretStore> secrets;
+    std::unique_ptr<DispatchSync> sync;
+};
+
+}  // namespace
+
+std::shared_ptr<RelayClient> makeDesktopRelay(const QString &appDir, const QString &defaultsPath,
+                                              DefaultsStore &defaults, const Clock &clock, bool sandboxed) {
+    auto relay = std::make_shared<DesktopRelay>();
+    const QString service =
+        sandboxed ? QStringLiteral("com.kestiv.wrenfield.sandbox") : QStringLiteral("com.kestiv.wrenfield");
+    const QString secretsFolder = QDir(QFileInfo(defaultsPath).absolutePath()).filePath(QStringLiteral("secrets"));
+    relay->secrets =
+        makeSecretStore(service, {QStringLiteral("syncToken"), QStringLiteral("byoai.bearer_token.v1")}, secretsFolder);
+
+    DispatchSyncSetup setup;
+    setup.dir = appDir;
+    setup.defaults = &defaults;
+    setup.secrets = relay->secrets.get();
+    setup.clock = &clock;
+    setup.deploy = RelayCredentialRules::readDeployFile(
+        RelayCredentialRules::deployFileFor(QCoreApplication::applicationDirPath()));
+    const auto dunlo = resolveDunloDir(!sandboxed, std::nullopt, QDir::homePath());
+    setup.allowDunloDB = dunlo.has_value();
+    if (dunlo) setup.dunloDBPath = QDir(*dunlo).filePath(QStringLiteral("dunlo.db"));
+    relay->sync = std::make_unique<DispatchSync>(setup);
+    RelayClient *client = relay->sync.get();
+    return std::shared_ptr<RelayClient>(relay, client);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/neighbours/relay_client.h"
+
+#include <QString>
+#include <memory>
+
+class Clock;
+class DefaultsStore;
+
+// The real relay client for the program: its secrets in the desktop keyring
+// (service "com.kestiv.wrenfield", ".sandbox" under --sandbox) or a private
+// file beside the defaults, the deployment file found from the executable's
+// folder, and the companion database unless sandboxed.
+std::shared_ptr<RelayClient> makeDesktopRelay(const QString &appDir, const QString &defaultsPath,
+                                              DefaultsStore &defaults, const Clock &clock, bool sandboxed);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/secrets/secret_store.h"
+
+#include <QHash>
+
+// Secrets in a plain-text JSON file, readable by the user only (0600 in a 0700
+// folder), for desktops without a keyring. Ready at once; writes are
+// confirmed when the file was replaced whole.
+class FileSecretStore final : public SecretStore {
+public:
+    // `folder` is made (0700) when missing; the file is "<folder>/secrets.json".
+    explicit FileSecretStore(const QString &folder);
+
+    bool isReady() const override { return true; }
+    void whenReady(std::function<void()> ready) override {
+        if (ready) ready();
+    }
+    std::optional<QString> value(const QString &account) const override;
+    void setValue(const QString &account, const QString &value, Done done = {}) override;
+    void remove(const QString &account, Done done = {}) override;
+    QString backendDescription() const override;
+
+    QString path() const { return path_; }
+
+private:
+    bool write(const QHash<QString, QString> &values);
+
+    QString folder_;
+    QString path_;
+    QHash<QString, QString> values_;
+};

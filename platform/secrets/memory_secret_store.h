@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/secrets/secret_store.h"
+
+#include <QHash>
+#include <QList>
+
+// Secrets in memory, for tests: ready at once unless told to wait, and a
+// backend that can be told to refuse writes.
+class MemorySecretStore final : public SecretStore {
+public:
+    explicit MemorySecretStore(bool ready = true) : ready_(ready) {}
+
+    bool isReady() const override { return ready_; }
+    void whenReady(std::function<void()> ready) override {
+        if (ready_) {
+            if (ready) ready();
+        } else {
+            waiting_.append(std::move(ready));
+        }
+    }
+    std::optional<QString> value(const QString &account) const override {
+        const auto it = values.constFind(account);
+        if (it == values.cend()) return std::nullopt;
+        return *it;
+    }
+    void setValue(const QString &account, const QString &value, Done done = {}) override {
+        ++writes;
+        if (!refuseWrites) values.insert(account, value);
+        if (done) done(!refuseWrites);
+    }
+    void remove(const QString &account, Done done = {}) override {
+        ++writes;
+        if (!refuseWrites) values.remove(account);
+        if (done) done(!refuseWrites);
+    }
+    QString backendDescription() const override { return QStringLiteral("memory"); }
+
+    // Finishes the load: every waiting reader is called.
+    void becomeReady() {
+        ready_ = true;
+        const auto waiting = std::move(waiting_);
+        waiting_.clear();
+        for (const auto &f : waiting)
+            if (f) f();
+    }
+
+    QHash<QString, QString> values;
+    bool refuseWrites = false;
+    int writes = 0;
+
+private:
+    bool ready_;
+    QList<std::function<void()>> waiting_;
+};

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/neighbours/relay_client.h"
+#include "sync/relay_credentials.h"
+#include "sync/relay_transport.h"
+#include "sync/sync_cache.h"
+#include "sync/wire_records.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class DefaultsStore;
+class SecretStore;
+
+// Everything the relay client is made with. The timeouts and the built-in
+// worker endpoint are here so tests can use short ones and a local fake.
+struct DispatchSyncSetup {
+    QString dir;  // the app folder: "sync-cache.json"
+    DefaultsStore *defaults = nullptr;
+    SecretStore *secrets = nullptr;
+    const Clock *clock = nullptr;
+    CredentialPair deploy;      // from the deployment file, if any
+    bool allowDunloDB = false;  // the companion database may supply the pair
+    QString dunloDBPath;        // where that database lies
+    QString defaultWorkerURL = QStringLiteral("https://relay.wrenfield.invalid");
+    int headSilenceMs = 4000;
+    int syncSilenceMs = 12000;
+    int pushSilenceMs = 10000;
+    int registerSilenceMs = 10000;
+    qint64 deadlineMs = 60000;
+    qint64 syncReplyCap = qint64(8) << 20;
+    qint64 otherReplyCap = qint64(1) << 20;
+};
+
+// The relay client: keeps the phone in step through the relay (head check,
+// full sync and merge, push), keeps this computer's breaks in an outbox until
+// the relay has them, turns the phone's missions into wheel activities and
+// radar ideas, and registers the AI link with its worker. Main thread only;
+// every reply is handled on the main thread.
+class DispatchSync final : public QObject, public RelayClient {
+    Q_OBJECT
+public:
+    using RitualProvider = std::function<std::optional<MacMorningRitualWire>()>;
+    using RitualHandler = std::function<void(const MacMorningRitualWire &)>;
+    // A token on success, else why not.
+    struct Registration {
+        std::optional<QString> token;
+        QString error;
+    };
+
+    explicit DispatchSync(const DispatchSyncSetup &setup, QObject *parent = nullptr);
+    ~DispatchSync() override;
+
+    // ---- RelayClient
+    QList<Activity> wheelActivities(const Catalog &catalog, const QDateTime &now) override;
+    bool hasPendingOutbox() const override;
+    void pollHeadAndSyncIfNeeded(std::function<void()> fullSyncNeeded) override;
+    void syncNow(const std::optional<AgentRunwayState> &agentState, const std::optional<QString> &briefMarkdown,
+                 std::function<void(bool)> completion) override;
+    void recordBreakStarted(const Activity &activity, const QDateTime &startedAt, const QDateTime &endsAt,
+                            bool isElastic) override;
+    void recordBreakExtended(const QDateTime &newEndsAt) override;
+    void recordBreakFinished(const std::optional<Activity> &activity, bool didIt, const std::optional<QString> &note,
+                             std::optional<qint64> mess, const QDateTime &endedAt) override;
+    QList<RadarMission> radarMissions(const QDateTime &now, int limit) override;
+    bool hasLiveAudibles(const QDateTime &now) override;
+    void sendPush(const PhonePushAlert &alert) override;
+
+    void sendPush(const PhonePushAlert &alert, std::function<void(bool)> completion);
+
+    // ---- State
+    const SyncCacheState &state() const { return state_; }
+    QString lastStatusMessage() const { return status_; }
+    bool syncing() const { return syncing_; }
+    bool checkingHead() const { return checkingHead_; }
+    void saveCache();
+    void adoptRemoteActiveDirective(const std::optional<QString> &id);
+    // Puts missions into the cache as a sync would (tests and tools).
+    void ingestAudiblesForTesting(const QList<SyncAudible> &audibles);
+
+    void setRitualProvider(RitualProvider provider) { ritualProvider_ = std::move(provider); }
+    void setRemoteRitualHandler(RitualHandler handler) { onRemoteRitual_ = std::move(handler); }
+
+    // ---- Relay credentials
+    RelayCredentialResolver &credentials() { return *creds_; }
+    std::optional<RelayCredentials> resolvedCredentials();
+
+    // ---- AI link
+    bool byoaiEnabled() const;
+    void setByoaiEnabled(bool on);
+    QString byoaiToken() const;  // empty until the secret store has loaded
+    void setByoaiToken(const QString &token, std::function<void(bool)> stored = {});
+    QString byoaiWorkerURL();
+    void setByoaiWorkerURL(const QString &url);
+    QString defaultWorkerURL() const { return setup_.defaultWorkerURL; }
+    void registerBYOAI(std::function<void(const Registration &)> completion = {});
+    static QString generateOfflineBYOAIToken();
+    static bool isTrustedWorkerURL(const QString &candidate, const std::optional<QString> &syncBase,
+                                   const QString &current, const QString &defaultWorkerURL);
+
+    static std::optional<QString> extractBriefTitle(const std::optional<QString> &markdown);
+
+signals:
+    void changed();
+
+private:
+    struct SyncArgs {
+        std::optional<AgentRunwayState> agentState;
+        std::optional<QString> briefMarkdown;
+        std::function<void(bool)> completion;
+    };
+
+    QDateTime now() const;
+    void setStatus(const QString &text);
+    QNetworkRequest request(const QUrl &url, const QString &token, bool json) const;
+    void upsertOutboxDirective(const SyncDirective &d);
+    std::optional<SyncDirective> activeDirective() const;
+    QString byoaiSignatureDigest();
+    void handleSyncReply(const RelayReply &reply, const QList<SyncDirective> &sentDirectives,
+                         const QList<SyncAudible> &sentAudibles, const std::optional<QString> &sentByoaiDigest,
+                         const std::optional<MacMorningRitualWire> &sentRitual, const QUrl &base,
+                         std::function<void(bool)> completion);
+    void mergeReply(const SyncPullResponse &r, const QList<SyncDirective> &sentDirectives,
+                    const QList<SyncAudible> &sentAudibles, const std::optional<QString> &sentByoaiDigest,
+                    const std::optional<MacMorningRitualWire> &sentRitual, const QUrl &base);
+    void adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl &base);
+    void storeRegisteredToken(const QString &token, bool fromWorker,
+                              std::function<void(const Registration &)> completion);
+
+    DispatchSyncSetup setup_;
+    DefaultsStore &defaults_;
+    SecretStore &secrets_;
+    const Clock &clock_;
+    std::unique_ptr<RelayCredentialResolver> creds_;
+    RelayTransport transport_;
+    SyncCacheFile file_;
+    SyncCacheState state_;
+    QString status_;
+    bool syncing_ = false;
+    bool checkingHead_ = false;
+    std::optional<SyncArgs> pending_;
+    RitualProvider ritualProvider_;
+    RitualHandler onRemoteRitual_;
+};

@@ -1,0 +1,211 @@
+#include "sync/relay_credentials.h"
+
+#include "platform/defaults/defaults_store.h"
+#include "platform/defaults/safe_files.h"
+#include "platform/secrets/secret_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kURLKey = QStringLiteral("syncURL");
+const QString kTokenAccount = QStringLiteral("syncToken");
+
+std::optional<QString> nonEmpty(const QString &s) {
+    const QString t = s.trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+QString hostOf(const std::optional<QString> &url) { return url ? QUrl(*url).host().toLower() : QString(); }
+
+}  // namespace
+
+namespace RelayCredentialRules {
+
+QUrl joinPath(const QUrl &base, const QString &path) {
+    QString b = base.toString();
+    while (b.endsWith(QLatin1Char('/'))) b.chop(1);
+    const QString p = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+    const QUrl joined(b + p, QUrl::StrictMode);
+    if (joined.isValid()) return joined;
+    QUrl fallback = base;
+    fallback.setPath(base.path() + p);
+    return fallback;
+}
+
+bool isLoopbackHost(const QString &host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress a(host);
+    return !a.isNull() && a.isLoopback();
+}
+
+bool isAllowedAddress(const QUrl &url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
+bool isSendableToken(const QString &token) {
+    if (token.isEmpty()) return false;
+    for (const QChar c : token)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E) return false;
+    return true;
+}
+
+QString maskedToken(const QString &token) {
+    if (token.isEmpty()) return {};
+    return QStringLiteral("••••") + token.right(4);
+}
+
+QString problemText(CredentialProblem p) {
+    switch (p) {
+        case CredentialProblem::none:
+            return {};
+        case CredentialProblem::missing:
+            return QStringLiteral("No sync URL or token configured yet.");
+        case CredentialProblem::insecureAddress:
+            return QStringLiteral("The sync URL must start with https:// (http only for this computer).");
+        case CredentialProblem::badToken:
+            return QStringLiteral("The sync token may hold only visible characters, no spaces.");
+    }
+    return {};
+}
+
+CredentialPair readDunloDB(const QString &path) {
+    CredentialPair out;
+    if (!QFileInfo(path).isFile()) return out;
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (db) sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM kv WHERE key IN ('worker_url', 'worker_token');", -1, &stmt,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return out;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto *k = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        const auto *v = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
+        if (!k || !v) continue;
+        const auto value = nonEmpty(QString::fromUtf8(v));
+        if (!value) continue;
+        const QString key = QString::fromUtf8(k);
+        if (key == QLatin1String("worker_url")) out.url = value;
+        if (key == QLatin1String("worker_token")) out.token = value;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+CredentialPair readDeployFile(const QString &path) {
+    CredentialPair out;
+    const auto bytes = SafeFiles::readAll(path);
+    if (!bytes) return out;
+    const QJsonObject o = QJsonDocument::fromJson(*bytes).object();
+    if (o.value(QLatin1String("url")).isString()) out.url = nonEmpty(o.value(QLatin1String("url")).toString());
+    if (o.value(QLatin1String("token")).isString()) out.token = nonEmpty(o.value(QLatin1String("token")).toString());
+    return out;
+}
+
+QString deployFileFor(const QString &applicationDir) {
+    return QDir(applicationDir).absoluteFilePath(QStringLiteral("../share/wrenfield/deploy.json"));
+}
+
+}  // namespace RelayCredentialRules
+
+using namespace RelayCredentialRules;
+
+RelayCredentialResolver::RelayCredentialResolver(DefaultsStore &defaults, SecretStore &secrets, CredentialPair deploy,
+                                                 bool allowDunloDB, QString dunloDBPath)
+    : defaults_(defaults),
+      secrets_(secrets),
+      deploy_(std::move(deploy)),
+      allowDB_(allowDunloDB),
+      dbPath_(std::move(dunloDBPath)) {}
+
+QString RelayCredentialResolver::urlSetting() const { return defaults_.string(kURLKey).valueOr(QString()); }
+
+void RelayCredentialResolver::setURLSetting(const QString &url) {
+    if (const auto t = nonEmpty(url))
+        defaults_.setString(kURLKey, *t);
+    else
+        defaults_.remove(kURLKey);
+}
+
+QString RelayCredentialResolver::tokenSetting() const {
+    if (!secrets_.isReady()) return {};
+    return secrets_.value(kTokenAccount).value_or(QString());
+}
+
+void RelayCredentialResolver::setTokenSetting(const QString &token) {
+    if (const auto t = nonEmpty(token))
+        secrets_.setValue(kTokenAccount, *t);
+    else
+        secrets_.remove(kTokenAccount);
+}
+
+void RelayCredentialResolver::migrateLegacyToken() {
+    const auto legacy = defaults_.string(kTokenAccount).opt();
+    if (!legacy) return;
+    const auto t = nonEmpty(*legacy);
+    if (!t) {
+        defaults_.remove(kTokenAccount);
+        return;
+    }
+    DefaultsStore *defaults = &defaults_;
+    const QString key = kTokenAccount;
+    secrets_.setValue(kTokenAccount, *t, [defaults, key](bool ok) {
+        if (ok) defaults->remove(key);
+    });
+}
+
+std::optional<RelayCredentials> RelayCredentialResolver::resolve(const QDateTime &now, CredentialProblem *problem) {
+    auto fail = [&](CredentialProblem p) -> std::optional<RelayCredentials> {
+        if (problem) *problem = p;
+        return std::nullopt;
+    };
+    if (problem) *problem = CredentialProblem::none;
+    // Until the secret store has loaded, the user's token is unknown: no request.
+    if (!secrets_.isReady()) return fail(CredentialProblem::missing);
+    const auto settingURL = nonEmpty(urlSetting());
+    const auto legacyToken = defaults_.string(kTokenAccount).opt();  // until the store has taken it
+    const auto storedToken = nonEmpty(tokenSetting());
+    const auto userToken = storedToken ? storedToken : (legacyToken ? nonEmpty(*legacyToken) : std::nullopt);
+
+    CredentialPair db;
+    if (allowDB_ && (!settingURL || !userToken) && (!deploy_.url || !deploy_.token)) {
+        if (cached_ && cached_->checkedAt.secsTo(now) < 30 && cached_->checkedAt <= now) {
+            db = cached_->pair;
+        } else {
+            db = readDunloDB(dbPath_);
+            ++dbReads_;
+            cached_ = CachedDB{now, db};
+        }
+    }
+
+    const std::optional<QString> url = settingURL ? settingURL : deploy_.url ? deploy_.url : db.url;
+    if (!url) return fail(CredentialProblem::missing);
+    const QString host = QUrl(*url).host().toLower();
+    // A token that came with a source's address goes only to that address's host.
+    std::optional<QString> token = userToken;
+    if (!token && deploy_.token && hostOf(deploy_.url) == host && !host.isEmpty()) token = deploy_.token;
+    if (!token && db.token && hostOf(db.url) == host && !host.isEmpty()) token = db.token;
+    if (!token) return fail(CredentialProblem::missing);
+
+    const QUrl parsed(*url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme().isEmpty()) return fail(CredentialProblem::missing);
+    if (!isAllowedAddress(parsed)) return fail(CredentialProblem::insecureAddress);
+    if (!isSendableToken(*token)) return fail(CredentialProblem::badToken);
+    return RelayCredentials{parsed, *token, !settingURL || !userToken};
+}

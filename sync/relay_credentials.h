@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class Clock;
+class DefaultsStore;
+class SecretStore;
+
+// An address and token pair from one source.
+struct CredentialPair {
+    std::optional<QString> url;
+    std::optional<QString> token;
+    bool operator==(const CredentialPair &) const = default;
+};
+
+// The relay's address and token as used for a request.
+struct RelayCredentials {
+    QUrl baseURL;
+    QString token;
+    bool fromFallback = false;  // not both from the user's settings ("auto-detected")
+};
+
+// Why no credentials resolved, for the status line.
+enum class CredentialProblem { none, missing, insecureAddress, badToken };
+
+namespace RelayCredentialRules {
+
+// "<base without trailing slashes>/<path>"; a path without a leading "/" gets one.
+QUrl joinPath(const QUrl &base, const QString &path);
+// https, or http to this computer only (localhost, 127.0.0.0/8, ::1).
+bool isAllowedAddress(const QUrl &url);
+bool isLoopbackHost(const QString &host);
+// Only visible ASCII (no blank, no control character): it goes into a header.
+bool isSendableToken(const QString &token);
+// The last four characters behind dots, for the screen.
+QString maskedToken(const QString &token);
+// The status line for a problem ("" for none).
+QString problemText(CredentialProblem p);
+
+// The companion database's "worker_url" and "worker_token", opened read-only;
+// nothing when it is missing, locked, not SQLite or without the table.
+CredentialPair readDunloDB(const QString &path);
+// The read-only deployment file ("url" and "token" members), if any.
+CredentialPair readDeployFile(const QString &path);
+// "<prefix>/share/wrenfield/deploy.json" for a program in "<prefix>/bin".
+QString deployFileFor(const QString &applicationDir);
+
+}  // namespace RelayCredentialRules
+
+// Finds the pair a request uses: the user's settings first, then the
+// deployment file, then the companion database (read at most every 30 s).
+// The address and token are chosen one by one, but a token from the deployment
+// file or the database only goes to the host of its own source's address.
+class RelayCredentialResolver {
+public:
+    RelayCredentialResolver(DefaultsStore &defaults, SecretStore &secrets, CredentialPair deploy, bool allowDunloDB,
+                            QString dunloDBPath);
+
+    // Nothing when no pair resolves; `problem` says why.
+    std::optional<RelayCredentials> resolve(const QDateTime &now, CredentialProblem *problem = nullptr);
+
+    QString urlSetting() const;
+    void setURLSetting(const QString &url);
+    // Empty until the secret store has loaded.
+    QString tokenSetting() const;
+    void setTokenSetting(const QString &token);
+    // Moves a token left in the defaults store into the secret store; the
+    // defaults copy goes only once the store has confirmed.
+    void migrateLegacyToken();
+
+    int databaseReads() const { return dbReads_; }
+
+private:
+    struct CachedDB {
+        QDateTime checkedAt;
+        CredentialPair pair;
+    };
+
+    DefaultsStore &defaults_;
+    SecretStore &secrets_;
+    CredentialPair deploy_;
+    bool allowDB_;
+    QString dbPath_;
+    std::optional<CachedDB> cached_;
+    int dbReads_ = 0;
+};

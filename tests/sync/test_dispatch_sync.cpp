@@ -1,0 +1,318 @@
+#include "relay_rig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+Activity walk() {
+    Activity a;
+    a.id = "walk";
+    a.emoji = "🚶";
+    a.name = "Walk";
+    a.how = "Around the block.";
+    a.category = "outdoors";
+    return a;
+}
+
+QJsonObject bodyOf(const FakeRelayServer::Request &r) { return QJsonDocument::fromJson(r.body).object(); }
+
+QByteArray reply(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArguments) {
+    RelayRig rig;
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":1})", {}, true});
+    int firstDone = 0, skipped = 0;
+    std::optional<bool> third;
+    rig.sync->syncNow(std::nullopt, QString("# One"), [&](bool) { ++firstDone; });
+    ASSERT_TRUE(waitFor([&] { return rig.relay->heldCount() == 1; }));
+    EXPECT_TRUE(rig.sync->syncing());
+    rig.sync->syncNow(std::nullopt, QString("# Two"), [&](bool) { ++skipped; });
+    rig.sync->syncNow(std::nullopt, QString("# Three"), [&](bool) { ++skipped; });
+    rig.sync->syncNow(std::nullopt, QString("# Four\nbody"), [&](bool ok) { third = ok; });
+    rig.relay->release();
+    ASSERT_TRUE(waitFor([&] { return rig.relay->heldCount() == 1; }));
+    rig.relay->release();
+    ASSERT_TRUE(waitFor([&] { return third.has_value(); }));
+    EXPECT_EQ(firstDone, 1);
+    EXPECT_EQ(skipped, 0);
+    const auto posts = rig.relay->requestsTo("/v1/sync");
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_EQ(bodyOf(posts[1]).value("briefTitle").toString(), "Four");
+    EXPECT_EQ(bodyOf(posts[1]).value("briefMarkdown").toString(), "# Four\nbody");
+    EXPECT_EQ(posts[0].headers.value("authorization"), "Bearer relay-token");
+    EXPECT_EQ(posts[0].headers.value("content-type"), "application/json");
+}
+
+TEST(DispatchSyncRequests, AnExtensionMidRequestStaysQueuedAndAStaleRelayCopyNeverCoversIt) {
+    RelayRig rig;
+    const QDateTime start = rig.clock.now();
+    rig.sync->recordBreakStarted(walk(), start, start.addSecs(600), true);
+    const QString id = rig.sync->state().activeDirectiveID.value();
+    // The relay echoes the copy it received: the start, ten minutes long.
+    QJsonObject echoed = rig.sync->state().outboxDirectives.first().toJson();
+    rig.relay->script("/v1/sync",
+                      {200, reply({{"ok", true}, {"seq", 5}, {"directives", QJsonArray{echoed}}}), {}, true});
+    std::optional<bool> done;
+    rig.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { done = ok; });
+    ASSERT_TRUE(waitFor([&] { return rig.relay->heldCount() == 1; }));
+    rig.sync->recordBreakExtended(start.addSecs(1200));
+    rig.relay->release();
+    ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
+    EXPECT_TRUE(*done);
+    ASSERT_EQ(rig.sync->state().outboxDirectives.size(), 1);
+    EXPECT_EQ(rig.sync->state().outboxDirectives.first().endsAt, start.addSecs(1200));
+    ASSERT_EQ(rig.sync->state().remoteDirectives.size(), 1);
+    EXPECT_EQ(rig.sync->state().remoteDirectives.first().endsAt, start.addSecs(1200)) << "the stale copy won";
+    EXPECT_EQ(rig.sync->state().sinceSeq, 5);
+    EXPECT_TRUE(rig.sync->hasPendingOutbox());
+
+    // The next sync carries the extension; its acknowledgement empties the outbox.
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":6})"});
+    EXPECT_TRUE(rig.syncOnce());
+    const auto sent = bodyOf(rig.relay->requestsTo("/v1/sync").last()).value("directives").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].toObject().value("id").toString(), id);
+    EXPECT_FALSE(rig.sync->hasPendingOutbox());
+}
+
+TEST(DispatchSyncRequests, OneBadDirectiveLeavesTheRestMergedAndTheHeadQuiet) {
+    RelayRig rig;
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":7,"directives":[
+        {"id":"phone-1","startedAt":"2026-03-02T10:00:00Z","endsAt":"2026-03-02T10:10:00Z","source":"phone"},
+        {"id":"phone-2","startedAt":"garbage","endsAt":"2026-03-02T10:10:00Z"}],
+        "audibles":[{"id":"m1","headline":"Walk the park loop"}]})"});
+    EXPECT_TRUE(rig.syncOnce());
+    EXPECT_EQ(rig.sync->state().sinceSeq, 7);
+    ASSERT_EQ(rig.sync->state().remoteDirectives.size(), 1);
+    EXPECT_EQ(rig.sync->state().audibles.size(), 1);
+    rig.relay->script("/v1/head", {200, R"({"ok":true,"seq":7})"});
+    int triggered = 0;
+    rig.sync->pollHeadAndSyncIfNeeded([&] { ++triggered; });
+    ASSERT_TRUE(waitFor([&] { return !rig.sync->checkingHead(); }));
+    EXPECT_EQ(triggered, 0) << "the seq moved, so the head keeps asking for full syncs";
+    rig.relay->script("/v1/head", {200, R"({"ok":true,"seq":3})"});
+    rig.sync->pollHeadAndSyncIfNeeded([&] { ++triggered; });
+    ASSERT_TRUE(waitFor([&] { return !rig.sync->checkingHead(); }));
+    EXPECT_EQ(triggered, 1) << "a lower seq asks for a full sync too";
+}
+
+TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
+    struct Case {
+        const char *name;
+        FakeRelayServer::Reply reply;
+        QString status;
+    };
+    FakeRelayServer elsewhere;  // a redirect's target must see nothing
+    const QByteArray target = elsewhere.url().toString().toLatin1() + "/v1/sync";
+    const QList<Case> cases{
+        {"ok false", {200, R"({"ok":false})"}, "Sync failed (HTTP 200)."},
+        {"server error", {500, R"({"ok":true})"}, "Sync failed (HTTP 500)."},
+        {"garbage", {200, "<html>"}, "Sync failed (HTTP 200)."},
+        {"timeout", {200, "{}", {}, false, true}, "No answer from the relay in time."},
+        {"closed", {200, "{}", {}, false, false, true}, ""},
+        {"redirect", {302, "{}", target}, ""},
+    };
+    for (const Case &c : cases) {
+        RelayRig rig;
+        rig.sync->recordBreakStarted(walk(), rig.clock.now(), rig.clock.now().addSecs(600), true);
+        rig.relay->script("/v1/sync", c.reply);
+        EXPECT_FALSE(rig.syncOnce()) << c.name;
+        if (!c.status.isEmpty()) EXPECT_EQ(rig.sync->lastStatusMessage(), c.status) << c.name;
+        EXPECT_FALSE(rig.sync->lastStatusMessage().startsWith("Synced")) << c.name;
+        EXPECT_TRUE(rig.sync->hasPendingOutbox()) << c.name;
+        EXPECT_EQ(rig.sync->state().sinceSeq, 0) << c.name;
+    }
+    EXPECT_TRUE(elsewhere.requests.isEmpty());
+
+    RelayRig refused;
+    const QUrl gone = refused.relay->url();
+    refused.relay.reset();  // nobody listens there any more
+    refused.defaults.setString("syncURL", gone.toString());
+    EXPECT_FALSE(refused.syncOnce());
+    EXPECT_FALSE(refused.sync->lastStatusMessage().isEmpty());
+
+    RelayRig none(false);
+    EXPECT_FALSE(none.syncOnce());
+    EXPECT_EQ(none.sync->lastStatusMessage(), "No sync URL or token configured yet.");
+}
+
+TEST(DispatchSyncRequests, ATrickleEndsAtTheDeadlineAndAnOversizeReplyAtItsCap) {
+    RelayRig rig;
+    rig.relay->script("/v1/sync", {200, QByteArray(R"({"ok":true,"seq":2})"), {}, false, false, false, true});
+    std::optional<bool> done;
+    rig.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { done = ok; });
+    ASSERT_TRUE(waitFor([&] { return rig.relay->requests.size() == 1; }));
+    rig.relay->trickleNext();
+    rig.clock.advance(61);
+    while (!done && rig.relay->trickleNext()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
+    EXPECT_FALSE(*done);
+    EXPECT_EQ(rig.sync->lastStatusMessage(), "No answer from the relay in time.");
+    EXPECT_EQ(rig.sync->state().sinceSeq, 0);
+
+    DispatchSyncSetup small = rig.setup();
+    small.syncReplyCap = 64;
+    rig.sync.reset();
+    rig.sync = std::make_unique<DispatchSync>(small);
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":3,"pad":")" + QByteArray(200, 'x') + "\"}"});
+    EXPECT_FALSE(rig.syncOnce());
+    EXPECT_EQ(rig.sync->state().sinceSeq, 0);
+}
+
+TEST(DispatchSyncPush, OutcomesAndTexts) {
+    RelayRig rig;
+    rig.relay->script("/v1/push", {200, "{}"});
+    std::optional<bool> ok;
+    rig.sync->sendPush(PhonePushAlert{"🚶 Walk", "10 min break started on the computer.", QString("wrenfield://open")},
+                       [&](bool r) { ok = r; });
+    ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
+    EXPECT_TRUE(*ok);
+    EXPECT_EQ(rig.sync->lastStatusMessage(), "Sent to your phone.");
+    const QJsonObject body = bodyOf(rig.relay->requestsTo("/v1/push").first());
+    EXPECT_EQ(body.value("sender").toString(), "wrenfield-mac");
+    EXPECT_EQ(body.value("alert").toObject().value("route").toString(), "wrenfield://open");
+
+    rig.relay->script("/v1/push", {500, "{}"});
+    ok.reset();
+    rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool r) { ok = r; });
+    ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
+    EXPECT_FALSE(*ok);
+    EXPECT_EQ(rig.sync->lastStatusMessage(), "Couldn't reach phone sync (HTTP 500).");
+
+    RelayRig none(false);
+    ok.reset();
+    none.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool r) { ok = r; });
+    EXPECT_EQ(ok, false);
+    EXPECT_EQ(none.sync->lastStatusMessage(), "Set up sync in Settings › Schedule to ping your phone.");
+}
+
+TEST(DispatchSyncAiLink, SettingsTravelOnlyWhenChangedAndARelayTokenNeverReplacesOne) {
+    struct Case {
+        const char *name;
+        QString localToken;
+        QJsonObject relayConfig;
+        QString wantToken;
+        QString wantWorker;
+    };
+    const QList<Case> cases{
+        {"adopted",
+         "",
+         {{"bearerToken", " t-1 "}, {"workerURL", "https://relay.wrenfield.invalid/w"}, {"enabled", true}},
+         "t-1",
+         "https://relay.wrenfield.invalid/w"},
+        {"kept", "mine", {{"bearerToken", "theirs"}, {"workerURL", "https://relay.wrenfield.invalid/x"}}, "mine", ""},
+        {"http worker", "", {{"bearerToken", "t-2"}, {"workerURL", "http://relay.wrenfield.invalid"}}, "t-2", ""},
+        {"foreign host", "", {{"bearerToken", "t-3"}, {"workerURL", "https://evil.example"}}, "t-3", ""},
+        {"CR LF token", "", {{"bearerToken", "a\r\nX: y"}}, "", ""},
+    };
+    for (const Case &c : cases) {
+        RelayRig rig;
+        if (!c.localToken.isEmpty()) rig.secrets.values.insert("byoai.bearer_token.v1", c.localToken);
+        rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"byoaiConfig", c.relayConfig}})});
+        EXPECT_TRUE(rig.syncOnce()) << c.name;
+        EXPECT_EQ(rig.sync->byoaiToken(), c.wantToken) << c.name;
+        EXPECT_EQ(rig.defaults.string("byoai.worker_url.v1").valueOr(""), c.wantWorker) << c.name;
+        const QJsonObject sent = bodyOf(rig.relay->requestsTo("/v1/sync").first());
+        EXPECT_EQ(sent.contains("byoaiConfig"), !c.localToken.isEmpty()) << c.name;
+        // Unchanged settings don't travel again.
+        rig.relay->script("/v1/sync", {200, R"({"ok":true})"});
+        EXPECT_TRUE(rig.syncOnce()) << c.name;
+        EXPECT_FALSE(bodyOf(rig.relay->requestsTo("/v1/sync").last()).contains("byoaiConfig")) << c.name;
+    }
+}
+
+TEST(DispatchSyncAiLink, RegistrationStoresTheWorkersTokenOrAnOfflineOneAndFailsWhenTheStoreCant) {
+    RelayRig rig;
+    rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+    rig.relay->script("/register", {200, R"({"token":"worker-token-123456"})"});
+    std::optional<DispatchSync::Registration> got;
+    rig.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
+    ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
+    EXPECT_EQ(got->token, "worker-token-123456");
+    EXPECT_EQ(rig.sync->byoaiToken(), "worker-token-123456");
+    EXPECT_EQ(rig.sync->lastStatusMessage(), "Connected AI Sync (worker-token…)");
+    const auto req = rig.relay->requestsTo("/register").first();
+    const QJsonObject body = bodyOf(req);
+    EXPECT_EQ(body.value("deviceId").toString(), "wrenfield-mac");
+    EXPECT_EQ(body.value("app").toString(), "mac");
+    EXPECT_FALSE(body.contains("existingToken"));
+
+    // Unreachable or unusable: an offline token, once, and the offline text even with a kept token.
+    RelayRig offline;
+    offline.defaults.setString("byoai.worker_url.v1", offline.relay->url().toString());
+    offline.relay->script("/register", {500, "{}"});
+    got.reset();
+    offline.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
+    ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
+    ASSERT_TRUE(got->token);
+    EXPECT_EQ(got->token->size(), 57);
+    EXPECT_EQ(offline.sync->byoaiToken(), *got->token);
+    const QString first = *got->token;
+    got.reset();
+    offline.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
+    ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
+    EXPECT_EQ(got->token, first);
+    EXPECT_EQ(offline.relay->requestsTo("/register").last().headers.value("authorization"),
+              "Bearer " + first.toLatin1());
+    EXPECT_EQ(offline.sync->lastStatusMessage(),
+              "Saved offline AI token — will connect when cloud relay is reachable.");
+
+    RelayRig refusing;
+    refusing.defaults.setString("byoai.worker_url.v1", refusing.relay->url().toString());
+    refusing.relay->script("/register", {200, R"({"token":"worker-token"})"});
+    refusing.secrets.refuseWrites = true;
+    got.reset();
+    refusing.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
+    ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
+    EXPECT_FALSE(got->token) << "success without a stored token would make the mailbox register for ever";
+
+    EXPECT_NE(DispatchSync::generateOfflineBYOAIToken(), DispatchSync::generateOfflineBYOAIToken());
+}
+
+TEST(DispatchSyncAiLink, NothingTokenBearingLeavesBeforeTheStoreHasLoaded) {
+    RelayRig rig(true, false);
+    EXPECT_FALSE(rig.syncOnce());
+    rig.sync->pollHeadAndSyncIfNeeded([] {});
+    rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+    rig.relay->script("/register", {200, R"({"token":"w"})"});
+    std::optional<DispatchSync::Registration> got;
+    rig.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.relay->requests.isEmpty());
+    rig.secrets.becomeReady();
+    ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
+    EXPECT_EQ(got->token, "w");
+}
+
+TEST(DispatchSyncAiLink, TrustedWorkerAddresses) {
+    struct Case {
+        const char *candidate;
+        std::optional<QString> base;
+        bool trusted;
+    };
+    for (const Case &c :
+         {Case{"http://relay.wrenfield.invalid", std::nullopt, false},
+          Case{"https://RELAY.wrenfield.invalid/any?x=1", std::nullopt, true},
+          Case{"https://Sync.Example.test:8443/w", QString("https://sync.example.test"), true},
+          Case{"https://other.example", QString("https://sync.example.test"), false},
+          Case{"https://current.example/w", std::nullopt, true}, Case{"not a url", std::nullopt, false}})
+        EXPECT_EQ(DispatchSync::isTrustedWorkerURL(c.candidate, c.base, "https://current.example",
+                                                   "https://relay.wrenfield.invalid"),
+                  c.trusted)
+            << c.candidate;
+}
+
+TEST(DispatchSyncBrief, TitleLines) {
+    struct Case {
+        std::optional<QString> markdown;
+        std::optional<QString> title;
+    };
+    for (const Case &c : {Case{std::nullopt, std::nullopt}, Case{QString("#   Plan  \t\nx"), QString("Plan")},
+                          Case{QString("#\n# \n# Later"), QString("Later")}, Case{QString("## Sub\n"), std::nullopt},
+                          Case{QString("  # Indented\r\n"), QString("Indented\r")}})
+        EXPECT_EQ(DispatchSync::extractBriefTitle(c.markdown), c.title) << c.markdown.value_or("(none)").toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include "fake_manual_clock.h"
+#include "platform/defaults/memory_defaults.h"
+#include "platform/secrets/memory_secret_store.h"
+#include "sync/relay_credentials.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace RelayCredentialRules;
+
+void writeDB(const QString &path, const QList<QPair<QString, QString>> &rows) {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE kv (key TEXT, value TEXT);", nullptr, nullptr, nullptr);
+    for (const auto &r : rows) {
+        const QString sql = QStringLiteral("INSERT INTO kv VALUES ('%1', '%2');").arg(r.first, r.second);
+        sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+struct CredRig {
+    QTemporaryDir dir;
+    MemoryDefaults defaults;
+    MemorySecretStore secrets;
+    ManualClock clock;
+    QString db() const { return QDir(dir.path()).filePath("dunlo.db"); }
+    RelayCredentialResolver make(CredentialPair deploy = {}, bool allowDB = true) {
+        return RelayCredentialResolver(defaults, secrets, std::move(deploy), allowDB, db());
+    }
+};
+
+TEST(RelayCredentials, PrecedenceAndHostPairing) {
+    struct Case {
+        const char *name;
+        QString settingURL, settingToken;
+        CredentialPair deploy;
+        QList<QPair<QString, QString>> db;
+        std::optional<QString> url, token;
+        bool fromFallback;
+        CredentialProblem problem;
+    };
+    const auto dbRows = QList<QPair<QString, QString>>{
+        {"worker_url", "https://dunlo.example/"}, {"worker_token", " db-token "}, {"other", "x"}};
+    const QList<Case> cases{
+        {"settings",
+         "https://mine.example",
+         "s-token",
+         {},
+         dbRows,
+         "https://mine.example",
+         "s-token",
+         false,
+         CredentialProblem::none},
+        {"setting url, db token for another host",
+         "https://mine.example",
+         "",
+         {},
+         dbRows,
+         std::nullopt,
+         std::nullopt,
+         false,
+         CredentialProblem::missing},
+        {"setting url on the db host takes its token",
+         "https://DUNLO.example/v2",
+         "",
+         {},
+         dbRows,
+         "https://dunlo.example/v2",
+         "db-token",
+         true,
+         CredentialProblem::none},
+        {"deploy pair",
+         "",
+         "",
+         {QString("https://deploy.example"), QString("d-token")},
+         dbRows,
+         "https://deploy.example",
+         "d-token",
+         true,
+         CredentialProblem::none},
+        {"db pair", "", "", {}, dbRows, "https://dunlo.example/", "db-token", true, CredentialProblem::none},
+        {"setting token goes with the db url",
+         "",
+         "s-token",
+         {},
+         dbRows,
+         "https://dunlo.example/",
+         "s-token",
+         true,
+         CredentialProblem::none},
+        {"http elsewhere",
+         "http://mine.example",
+         "s",
+         {},
+         {},
+         std::nullopt,
+         std::nullopt,
+         false,
+         CredentialProblem::insecureAddress},
+        {"http loopback",
+         "http://127.0.0.1:8080",
+         "s",
+         {},
+         {},
+         "http://127.0.0.1:8080",
+         "s",
+         false,
+         CredentialProblem::none},
+        {"CR LF token",
+         "https://mine.example",
+         "a\r\nX-Evil: 1",
+         {},
+         {},
+         std::nullopt,
+         std::nullopt,
+         false,
+         CredentialProblem::badToken},
+        {"no scheme", "mine.example", "s", {}, {}, std::nullopt, std::nullopt, false, CredentialProblem::missing},
+        {"blank db value",
+         "",
+         "",
+         {},
+         {{"worker_url", "https://d.example"}, {"worker_token", "   "}},
+         std::nullopt,
+         std::nullopt,
+         false,
+         CredentialProblem::missing},
+    };
+    for (const Case &c : cases) {
+        CredRig rig;
+        if (!c.settingURL.isEmpty()) rig.defaults.setString("syncURL", c.settingURL);
+        if (!c.settingToken.isEmpty()) rig.secrets.values.insert("syncToken", c.settingToken);
+        if (!c.db.isEmpty()) writeDB(rig.db(), c.db);
+        auto resolver = rig.make(c.deploy);
+        CredentialProblem problem{};
+        const auto got = resolver.resolve(rig.clock.now(), &problem);
+        EXPECT_EQ(problem, c.problem) << c.name;
+        EXPECT_EQ(got.has_value(), c.url.has_value()) << c.name;
+        if (got && c.url) {
+            EXPECT_EQ(got->baseURL.toString(), *c.url) << c.name;
+            EXPECT_EQ(got->token, *c.token) << c.name;
+            EXPECT_EQ(got->fromFallback, c.fromFallback) << c.name;
+        }
+    }
+}
+
+TEST(RelayCredentials, TheDatabaseIsReadAtMostEveryThirtySecondsAndNeverWhenSandboxed) {
+    CredRig rig;
+    auto resolver = rig.make();
+    EXPECT_FALSE(resolver.resolve(rig.clock.now()));
+    writeDB(rig.db(), {{"worker_url", "https://d.example"}, {"worker_token", "t"}});
+    rig.clock.advance(10);
+    EXPECT_FALSE(resolver.resolve(rig.clock.now())) << "the absent values are cached";
+    rig.clock.advance(20);
+    EXPECT_TRUE(resolver.resolve(rig.clock.now()));
+    EXPECT_EQ(resolver.databaseReads(), 2);
+
+    rig.defaults.setString("syncURL", "https://mine.example");
+    rig.secrets.values.insert("syncToken", "s");
+    rig.clock.advance(60);
+    EXPECT_TRUE(resolver.resolve(rig.clock.now()));
+    EXPECT_EQ(resolver.databaseReads(), 2) << "settings with both values never open it";
+
+    auto sandboxed = rig.make({}, false);
+    rig.defaults.remove("syncURL");
+    EXPECT_FALSE(sandboxed.resolve(rig.clock.now()));
+    EXPECT_EQ(sandboxed.databaseReads(), 0);
+}
+
+TEST(RelayCredentials, SettingsTrimTheLegacyTokenMovesOnlyOnceStoredAndNothingBeforeTheStoreLoads) {
+    CredRig rig;
+    auto resolver = rig.make({}, false);
+    resolver.setURLSetting("  https://mine.example\n");
+    EXPECT_EQ(rig.defaults.string("syncURL").valueOr(""), "https://mine.example");
+    resolver.setURLSetting("   ");
+    EXPECT_FALSE(rig.defaults.contains("syncURL"));
+
+    resolver.setURLSetting("https://mine.example");
+    rig.defaults.setString("syncToken", "legacy");
+    rig.secrets.refuseWrites = true;
+    resolver.migrateLegacyToken();
+    EXPECT_TRUE(rig.defaults.contains("syncToken")) << "kept until the store has it";
+    EXPECT_EQ(resolver.resolve(rig.clock.now())->token, "legacy");
+    rig.secrets.refuseWrites = false;
+    resolver.migrateLegacyToken();
+    EXPECT_FALSE(rig.defaults.contains("syncToken"));
+    EXPECT_EQ(resolver.resolve(rig.clock.now())->token, "legacy");
+
+    MemorySecretStore loading(false);
+    loading.values.insert("syncToken", "s");
+    RelayCredentialResolver early(rig.defaults, loading, {}, false, rig.db());
+    EXPECT_FALSE(early.resolve(rig.clock.now()));
+    loading.becomeReady();
+    EXPECT_TRUE(early.resolve(rig.clock.now()));
+}
+
+TEST(RelayCredentials, JoinPathAndMaskedToken) {
+    for (const char *path : {"/v1/head", "v1/head"})
+        EXPECT_EQ(joinPath(QUrl("https://r.example/base//"), path).toString(), "https://r.example/base/v1/head");
+    EXPECT_EQ(maskedToken("abcdefgh1234"), "••••1234");
+    EXPECT_EQ(maskedToken("ab"), "••••ab");
+    EXPECT_EQ(maskedToken(""), "");
+    EXPECT_FALSE(isSendableToken("tab\there"));
+    EXPECT_FALSE(isSendableToken("émoji"));
+    EXPECT_TRUE(isSendableToken("A-z_0.9~+/="));
+}
+
+}  // namespace
