@@ -201,6 +201,8 @@ void AppDelegate::showHouse() { windows().showHouse(); }
 
 void AppDelegate::showSettings() { windows().showSettings(overlay().isUp()); }
 
+void AppDelegate::showWelcome() { windows().showWelcome(); }
+
 void AppDelegate::finishSetup() {
     b_.setSetupDone(true);
     windows().closeSetupWindows();

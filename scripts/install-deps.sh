@@ -14,6 +14,8 @@ packages=(
   openbox  # a real window manager for the break screen's window test
   fonts-inter fonts-quicksand fonts-material-design-icons-iconfont fonts-noto-color-emoji  # break screens: system face, rounded face, symbols, emoji
 )
+# "fuzz": only the fuzzing compiler (make fuzz), not part of a normal build.
+if [ "${1:-}" = fuzz ]; then packages=(clang-14 libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
