@@ -76,9 +76,13 @@ QJsonObject defaults() {
 
 // One entry as an activity, or nothing when it is unreadable.
 std::optional<Activity> readActivity(const QJsonObject &entry, const QJsonObject &base) {
-    QJsonObject merged = base;
-    for (auto it = entry.begin(); it != entry.end(); ++it)
-        if (!it.value().isNull()) merged.insert(it.key(), it.value());
+    // The entry over the defaults; a null counts as missing (for a key without
+    // a default, the decoding reads null as absent).
+    QJsonObject merged = entry;
+    for (auto it = base.begin(); it != base.end(); ++it) {
+        const auto at = merged.constFind(it.key());
+        if (at == merged.constEnd() || at.value().isNull()) merged.insert(it.key(), it.value());
+    }
     for (const char *key : {"from", "to"}) {
         const QString k = QLatin1String(key);
         if (!merged.value(k).isString()) continue;
@@ -219,8 +223,8 @@ AISetup::ParseResult AISetup::parse(const QString &text, const ParseServices &se
     catalog.activities = acts;
     catalog.checklist = checklistOf(source);
 
-    const auto encoded = encodeCatalog(catalog);
-    const auto decoded = encoded ? decodeCatalog(*encoded) : std::nullopt;
+    const auto encoded = encodeCatalogObject(catalog);
+    const auto decoded = encoded ? decodeCatalogObject(*encoded) : std::nullopt;
     if (!decoded) return ImportError{roundTripMessage()};
 
     const auto rooms = std::count_if(acts.begin(), acts.end(), [](const Activity &a) { return Engine::isRoom(a); });
