@@ -1,6 +1,7 @@
 # make run   — install what is missing, build the program, start it
 # make test  — install what is missing, build, run every test
 # make bench — build and run the benchmarks
+# make fuzz  — fuzz the setup parser for FUZZ_SECONDS (300) with clang 14 and sanitizers
 # make install — install the stripped program with its launcher entry and icon
 #                under PREFIX (default /usr/local), staged under DESTDIR if set
 BUILD ?= build
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps build program run test bench install clean
+.PHONY: all deps build program run test bench fuzz install clean
 
 all: build
 
@@ -36,6 +37,16 @@ test: build
 
 bench: build
 	@while read -r b; do [ -n "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done < $(BUILD)/benches.txt
+
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 300
+fuzz:
+	./scripts/install-deps.sh fuzz
+	cmake -S bench/fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	mkdir -p $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/setup_parse_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+	  -dict=bench/fuzz/setup_parse.dict -artifact_prefix=bench/fuzz/crashes/ $(FUZZ_BUILD)/corpus bench/fuzz/seeds
 
 # No package installer here: the build's packages are the builder's business.
 install: program

@@ -62,6 +62,7 @@ public:
     virtual void showDash() = 0;          // the workspace window
     virtual void showHouse() = 0;         // the household rooms window
     virtual void showSettings() = 0;      // the settings window
+    virtual void showWelcome() = 0;       // the first-run window
     virtual void finishSetup() = 0;       // end the first-run setup, open the workspace
     virtual void settingsChanged() = 0;   // a schedule setting changed
     virtual void syncNow() = 0;           // one relay round (reloads the brief first)

@@ -207,6 +207,8 @@ void AppDelegate::showHouse() { windows().showHouse(); }
 
 void AppDelegate::showSettings() { windows().showSettings(overlay().isUp()); }
 
+void AppDelegate::showWelcome() { windows().showWelcome(); }
+
 void AppDelegate::finishSetup() {
     b_.setSetupDone(true);
     windows().closeSetupWindows();

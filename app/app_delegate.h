@@ -133,6 +133,7 @@ public:
     void showDash() override;
     void showHouse() override;
     void showSettings() override;
+    void showWelcome() override;
     void finishSetup() override;
     void settingsChanged() override;
     void syncNow() override;

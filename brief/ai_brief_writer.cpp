@@ -13,7 +13,19 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
                  [this] {
                      if (actions_) actions_->syncNow();
                  }}),
-      chat_(brain, s.clipboard, [this] { writeContext(); }) {}
+      chat_(brain, s.clipboard, [this] { writeContext(); }),
+      setup_(brain, s.clock, s.setupSettings ? *s.setupSettings : standInSettings_,
+             AISetup::ApplyTargets{s.loginItem, std::move(s.setMemberName)},
+             SetupPickUp::Hooks{[this] { writeContext(); }, [this] { writeBriefPrompt(false); },
+                                [this] {
+                                    if (actions_) actions_->showSettings();
+                                },
+                                [this] {
+                                    if (actions_) actions_->showWelcome();
+                                },
+                                [this] {
+                                    if (actions_) actions_->settingsChanged();
+                                }}) {}
 
 void AiBriefWriter::writeContext() { context_.write(clock_.now()); }
 

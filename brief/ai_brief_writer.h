@@ -8,6 +8,7 @@
 #include "brief/context_writer.h"
 #include "brief/prompt_writer.h"
 #include "brief/script_runner.h"
+#include "brief/setup/setup_pick_up.h"
 #include "model/brain.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/core/clock.h"
@@ -30,11 +31,18 @@ struct BriefWriterServices {
     QLocale locale = QLocale::system();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QString home;  // empty: the user's home folder
+    // The setup import: the settings model's side (none: a stand-in that says
+    // the import line on stderr), the login item (none: no login item, as in a
+    // sandbox) and the household member name.
+    SetupSettings *setupSettings = nullptr;
+    LoginItem *loginItem = nullptr;
+    std::function<void(const QString &)> setMemberName;
 };
 
 // The hand-off to the user's AI: the context and prompt files, the brief
 // script's morning and evening jobs with their gates and triggers, and the
-// chat path through the clipboard. The controller makes it before it can be
+// chat path through the clipboard, and the import of the setup file the
+// user's AI saves. The controller makes it before it can be
 // handed to it: attach() gives it the controller's actions (the brief script's
 // presence, the sync after a morning job); until then no job runs. Main
 // thread only.
@@ -48,8 +56,7 @@ public:
     void writeBriefPrompt(bool evening) override;
     void ensureBriefing(bool force) override { gates_.ensureBriefing(force); }
     void ensureEvening(bool force) override { gates_.ensureEvening(force); }
-    // Importing a setup file is not part of this writer yet.
-    void pickUpSetupFile() override {}
+    void pickUpSetupFile() override { setup_.pickUp(); }
     void pickUpRunNow() override { gates_.pickUpRunNow(); }
     void copyBriefRequest() override { chat_.copyRequest(); }
     void pasteBrief() override { chat_.paste(); }
@@ -63,4 +70,6 @@ private:
     ShellScriptRunner runner_;
     BriefGates gates_;
     ChatBrief chat_;
+    StandInSetupSettings standInSettings_;
+    SetupPickUp setup_;
 };

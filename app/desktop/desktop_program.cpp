@@ -16,6 +16,8 @@
 #include "app/desktop/status_menu_setters.h"
 #include "app/desktop/tray_status.h"
 #include "brief/ai_brief_writer.h"
+#include "brief/setup/xdg_login_item.h"
+#include "brief/setup/setup_prompt.h"
 #include "calendar/calendar_service.h"
 #include "engine/random_source.h"
 #include "model/brain.h"
@@ -80,8 +82,9 @@ void quitOnSignals(QObject *owner) {
 int printSetupPrompt() {
     // The app folder is made (or found) as at any start, so the prompt can name it.
     const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), prefs());
-    std::fprintf(stderr, "wrenfield: the AI setup prompt is not built yet; the app folder is %s\n", qPrintable(dir));
-    return 1;
+    const QByteArray text = AISetup::setupPrompt(dir).toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 std::optional<int> runSnapshotIfAsked(int argc, char **argv) {
@@ -142,10 +145,13 @@ int runDesktopProgram(const QStringList &arguments) {
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
     // The brief writer is made with the controller and handed its actions after.
     QtClipboard clipboard;
+    XdgLoginItem loginItem(QCoreApplication::applicationFilePath());
     std::shared_ptr<AiBriefWriter> briefWriter;
     n.briefWriter = [&]() -> std::shared_ptr<BriefWriter> {
         BriefWriterServices services{clock, scheduler, clipboard};
         services.householdName = [&calendar] { return calendar.ding().house().name(); };
+        services.loginItem = sandboxed ? nullptr : &loginItem;
+        services.setMemberName = [&calendar](const QString &name) { calendar.ding().house().setName(name); };
         briefWriter = std::make_shared<AiBriefWriter>(brain, ding, std::move(services));
         return briefWriter;
     };

@@ -40,6 +40,7 @@ public:
     void showDash() override { calls << QStringLiteral("showDash"); }
     void showHouse() override { calls << QStringLiteral("showHouse"); }
     void showSettings() override { calls << QStringLiteral("showSettings"); }
+    void showWelcome() override { calls << QStringLiteral("showWelcome"); }
     void finishSetup() override { calls << QStringLiteral("finishSetup"); }
     void settingsChanged() override { calls << QStringLiteral("settingsChanged"); }
     void syncNow() override { calls << QStringLiteral("syncNow"); }

@@ -44,6 +44,7 @@ public:
     void showDash() override { note("showDash"); }
     void showHouse() override { note("showHouse"); }
     void showSettings() override { note("showSettings"); }
+    void showWelcome() override { note("showWelcome"); }
     void finishSetup() override { note("finishSetup"); }
     void settingsChanged() override { note("settingsChanged"); }
     void syncNow() override { note("syncNow"); }

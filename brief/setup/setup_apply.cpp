@@ -1,0 +1,59 @@
+#include "brief/setup/setup_apply.h"
+
+#include "brief/setup/setup_numbers.h"
+#include "model/brain.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+void takeInt(const QJsonObject &s, const char *key, qint64 lo, qint64 hi, void (Brain::*set)(qint64), Brain &b) {
+    const auto v = SetupNumbers::integer(s.value(QLatin1String(key)));
+    if (v && *v >= lo && *v <= hi) (b.*set)(*v);
+}
+
+void takeFlag(const QJsonObject &s, const char *key, void (Brain::*set)(bool), Brain &b) {
+    if (const auto v = SetupNumbers::flag(s.value(QLatin1String(key)))) (b.*set)(*v);
+}
+
+QString trimmed(const QString &s) {
+    qsizetype i = 0, end = s.size();
+    auto blank = [&](qsizetype k) { return s[k] == QLatin1Char(' ') || s[k] == QLatin1Char('\t'); };
+    while (i < end && blank(i)) ++i;
+    while (end > i && blank(end - 1)) --end;
+    return s.mid(i, end - i);
+}
+
+}  // namespace
+
+void AISetup::apply(const Imported &imported, Brain &brain, const ApplyTargets &targets) {
+    const QString catalogPath = brain.catalogURL();
+    if (QFile::exists(catalogPath)) {
+        const QString stamp = brain.now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QFile::copy(catalogPath, QDir(brain.dir()).filePath(QStringLiteral("activities.before-%1.json").arg(stamp)));
+    }
+    brain.writeCatalog(imported.catalog);
+
+    const QJsonObject &s = imported.settings;
+    takeInt(s, "workMinutes", 1, 60, &Brain::setWorkMin, brain);
+    takeInt(s, "breakMinutes", 5, 90, &Brain::setBreakMin, brain);
+    takeInt(s, "workdayEnds", 12, 23, &Brain::setWorkEnd, brain);
+    takeInt(s, "dailyBlocks", 2, 24, &Brain::setCap, brain);
+    takeFlag(s, "weekendsOff", &Brain::setWeekendsOff, brain);
+    takeFlag(s, "eveningLock", &Brain::setEveningLock, brain);
+    if (SetupNumbers::flag(s.value(QStringLiteral("openAtLogin"))).value_or(false) && targets.loginItem &&
+        !targets.loginItem->enabled())
+        targets.loginItem->enable();
+
+    if (imported.name) {
+        const QString name = trimmed(*imported.name);
+        if (!name.isEmpty()) {
+            if (targets.setMemberName) targets.setMemberName(name);
+            brain.d().setString(QStringLiteral("personName"), name);
+        }
+    }
+    if (imported.brief) brain.setBriefStyle(*imported.brief);
+    brain.d().setString(QStringLiteral("setupImported"), imported.summary);
+    emit brain.changed();
+}

@@ -1,0 +1,105 @@
+#include "brief/setup/setup_pick_up.h"
+
+#include "brief/setup/setup_parse.h"
+#include "engine/records_json.h"
+#include "model/brain.h"
+#include "platform/defaults/safe_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <QUuid>
+
+QString SetupPickUp::notUtf8Message() {
+    return QStringLiteral("setup.json isn't UTF-8 text. Ask your AI to save it as UTF-8.");
+}
+
+QString SetupPickUp::tooLargeMessage() { return QStringLiteral("setup.json is too large (over 1 MiB)."); }
+
+SetupPickUp::SetupPickUp(Brain &brain, const Clock &clock, SetupSettings &settings, AISetup::ApplyTargets targets,
+                         Hooks hooks)
+    : brain_(brain), clock_(clock), settings_(settings), targets_(std::move(targets)), hooks_(std::move(hooks)) {}
+
+SetupPickUp::Read SetupPickUp::read(const QString &path, qint64 size) const {
+    if (size > AISetup::maxAnswerBytes) return {std::nullopt, tooLargeMessage()};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.read(AISetup::maxAnswerBytes + 1);
+    if (bytes.size() > AISetup::maxAnswerBytes) return {std::nullopt, tooLargeMessage()};
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) return {std::nullopt, notUtf8Message()};
+    return {std::move(text), {}};
+}
+
+void SetupPickUp::writeStatus(bool ok, const QString &key, const QString &text) const {
+    QJsonObject status;
+    status.insert(QStringLiteral("ok"), ok);
+    status.insert(key, text);
+    status.insert(QStringLiteral("at"), isoDate(clock_.now()));
+    SafeFiles::writeAtomic(QDir(brain_.dir()).filePath(QStringLiteral("setup-status.json")),
+                           QJsonDocument(status).toJson(QJsonDocument::Indented));
+}
+
+void SetupPickUp::pickUp() {
+    const QDir dir(brain_.dir());
+    const QString path = dir.filePath(QStringLiteral("setup.json"));
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        handled_.reset();
+        return;
+    }
+    const QDateTime modified = info.lastModified();
+    const QDateTime now = clock_.now();
+    if (!modified.isValid() || modified.msecsTo(now) <= 2000) return;
+    const Seen seen{info.size(), modified.toUTC()};
+    if (handled_ == seen) return;
+
+    const Read r = read(path, info.size());
+    if (!r.text && r.error.isEmpty()) return;
+    handled_ = seen;
+    const qint64 s = now.toSecsSinceEpoch();
+
+    std::optional<AISetup::Imported> imported;
+    QString error = r.error;
+    if (r.text) {
+        const AISetup::ParseServices services{Engine::guessedLocation(brain_.cal().zone(), now),
+                                              [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }};
+        auto result = AISetup::parse(*r.text, services);
+        if (auto *ok = std::get_if<AISetup::Imported>(&result))
+            imported = std::move(*ok);
+        else
+            error = std::get<AISetup::ImportError>(result).msg;
+    }
+
+    if (!imported) {
+        QFile::rename(path, dir.filePath(QStringLiteral("setup.failed-%1.json").arg(s)));
+        settings_.setImportMsg(QStringLiteral("⚠️ Your AI saved a setup.json I couldn't use: ") + error);
+        writeStatus(false, QStringLiteral("error"), error);
+    } else {
+        AISetup::apply(*imported, brain_, targets_);
+        QFile::rename(path, dir.filePath(QStringLiteral("setup.imported-%1.json").arg(s)));
+        settings_.reload();
+        settings_.setImportMsg(QStringLiteral("✅ Your AI saved your setup: ") + imported->summary + QLatin1Char('.'));
+        if (imported->place) {
+            settings_.setPlace(*imported->place);
+            settings_.findPlace(*imported->place, [this] {
+                call(hooks_.writeContext);
+                call(hooks_.writeMorningPrompt);
+            });
+        }
+        writeStatus(true, QStringLiteral("summary"), imported->summary);
+    }
+    call(hooks_.writeContext);
+    call(hooks_.writeMorningPrompt);
+    if (brain_.setupDone()) {
+        settings_.setTab(4);
+        call(hooks_.showSettings);
+    } else {
+        call(hooks_.showWelcome);
+    }
+    call(hooks_.settingsChanged);
+}

@@ -1,0 +1,144 @@
+// The setup file's pick-up on the fake clock in a temporary app folder: when a
+// file is taken, what is left in the folder, the status, the import line and
+// the window that comes up.
+
+#include "brief/setup/setup_pick_up.h"
+#include "brief_day.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingSettings final : public SetupSettings {
+public:
+    void setImportMsg(const QString &line) override { calls << "importMsg:" + line; }
+    void reload() override { calls << "reload"; }
+    void setPlace(const QString &place) override { calls << "place:" + place; }
+    void findPlace(const QString &, std::function<void()> done) override {
+        calls << "findPlace";
+        done();
+    }
+    void setTab(int tab) override { calls << QStringLiteral("tab:%1").arg(tab); }
+    QStringList calls;
+};
+
+const QByteArray kAnswer = R"({"name": "Sam", "place": "Graz",
+  "activities": [{"id": "clean-hall", "name": "Hall", "category": "home", "how": "Sweep."}]})";
+
+struct PickUpDay {
+    explicit PickUpDay(bool setupDone = true) {
+        day.defaults.setBool("setupDone", setupDone);
+        day.brain->catalog();
+    }
+    // "setup.json" holding `bytes`, last modified `age` seconds before now.
+    void save(const QByteArray &bytes, int age) {
+        day.put("setup.json", bytes);
+        QFile f(day.path("setup.json"));
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(day.clock.now().addSecs(-age), QFileDevice::FileModificationTime);
+    }
+    QStringList files() const {
+        return QDir(day.dir.path()).entryList({"setup*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+    QJsonObject status() const { return QJsonDocument::fromJson(day.read("setup-status.json")).object(); }
+    QString secs() const { return QString::number(day.clock.now().toSecsSinceEpoch()); }
+
+    BriefDay day;
+    RecordingSettings settings;
+    QStringList hooks;
+    SetupPickUp pickUp{*day.brain,
+                       day.clock,
+                       settings,
+                       {},
+                       SetupPickUp::Hooks{[this] { hooks << "writeContext"; }, [this] { hooks << "writePrompt"; },
+                                          [this] { hooks << "showSettings"; }, [this] { hooks << "showWelcome"; },
+                                          [this] { hooks << "settingsChanged"; }}};
+};
+
+TEST(SetupPickUp, AFreshFileWaitsThenIsImportedOnce) {
+    PickUpDay p;
+    p.save(kAnswer, 1);
+    p.pickUp.pickUp();
+    EXPECT_EQ(p.files(), QStringList{"setup.json"}) << "one second old: left alone";
+    EXPECT_TRUE(p.hooks.isEmpty());
+
+    p.day.clock.advance(3);
+    const QString s = p.secs();
+    p.pickUp.pickUp();
+    p.pickUp.pickUp();  // the second call of the same second finds nothing
+    EXPECT_EQ(p.files(), QStringList({"setup-status.json", "setup.imported-" + s + ".json"}));
+    EXPECT_EQ(p.day.brain->catalog().activities.first().id, "clean-hall");
+    EXPECT_EQ(QDir(p.day.dir.path()).entryList({"activities.before-*.json"}).size(), 1);
+    const QJsonObject status = p.status();
+    EXPECT_TRUE(status.value("ok").toBool());
+    EXPECT_EQ(status.value("summary").toString(), "1 activities in 1 categories, 1 room");
+    EXPECT_EQ(status.value("at").toString(), "2026-12-14T09:00:03Z");
+    EXPECT_EQ(p.settings.calls, QStringList({"reload",
+                                             "importMsg:✅ Your AI saved your setup: 1 activities in 1 "
+                                             "categories, 1 room.",
+                                             "place:Graz", "findPlace", "tab:4"}));
+    EXPECT_EQ(p.hooks, QStringList({"writeContext", "writePrompt", "writeContext", "writePrompt", "showSettings",
+                                    "settingsChanged"}));
+}
+
+struct FailCase {
+    const char *what;
+    QByteArray bytes;
+    QString error;
+};
+
+void check(const FailCase &c) {
+    PickUpDay p(false);
+    const QByteArray catalog = p.day.read("activities.json");
+    p.save(c.bytes, 3);
+    p.pickUp.pickUp();
+    EXPECT_EQ(p.files(), QStringList({"setup-status.json", "setup.failed-" + p.secs() + ".json"})) << c.what;
+    EXPECT_FALSE(p.status().value("ok").toBool(true));
+    EXPECT_EQ(p.status().value("error").toString(), c.error);
+    EXPECT_EQ(p.settings.calls, QStringList{"importMsg:⚠️ Your AI saved a setup.json I couldn't use: " + c.error});
+    EXPECT_EQ(p.hooks, QStringList({"writeContext", "writePrompt", "showWelcome", "settingsChanged"}));
+    EXPECT_EQ(p.day.read("activities.json"), catalog);
+    EXPECT_FALSE(p.day.defaults.contains("personName"));
+}
+
+const FailCase kFiles[] = {
+    FailCase{"a sentence", "I'll do it later.",
+             "There's no JSON in what you pasted. Copy the whole ```json block your AI wrote."},
+    FailCase{"not UTF-8", "{\"name\": \"S\xe9\", " + kAnswer.mid(1), SetupPickUp::notUtf8Message()},
+    FailCase{"over 1 MiB", kAnswer + QByteArray(1024 * 1024, ' '), SetupPickUp::tooLargeMessage()}};
+
+TEST(SetupPickUp, AFailedImportIsMovedAsideWithItsMessage) {
+    for (const FailCase &c : kFiles) {
+        SCOPED_TRACE(c.what);
+        check(c);
+    }
+}
+
+TEST(SetupPickUp, AFileThatCannotBeMovedIsImportedOnceUntilItChanges) {
+    PickUpDay p;
+    p.save(kAnswer, 3);
+    QDir(p.day.dir.path()).mkdir("setup.imported-" + p.secs() + ".json");
+    p.pickUp.pickUp();
+    EXPECT_TRUE(p.day.has("setup.json"));
+    const QStringList backups = QDir(p.day.dir.path()).entryList({"activities.before-*.json"});
+    EXPECT_EQ(p.hooks.count("showSettings"), 1);
+
+    p.day.clock.advance(3);
+    p.pickUp.pickUp();
+    p.day.clock.advance(3);
+    p.pickUp.pickUp();
+    EXPECT_EQ(p.hooks.count("showSettings"), 1) << "the same file is not imported again";
+    EXPECT_EQ(QDir(p.day.dir.path()).entryList({"activities.before-*.json"}), backups);
+
+    p.save(kAnswer + " ", 3);  // the AI saves it again
+    p.pickUp.pickUp();
+    EXPECT_EQ(p.hooks.count("showSettings"), 2);
+    EXPECT_FALSE(p.day.has("setup.json"));
+}
+
+}  // namespace
