@@ -16,7 +16,6 @@
 #include "app/desktop/status_menu_setters.h"
 #include "app/desktop/tray_status.h"
 #include "brief/ai_brief_writer.h"
-#include "brief/setup/xdg_login_item.h"
 #include "brief/setup/setup_prompt.h"
 #include "calendar/calendar_service.h"
 #include "engine/random_source.h"
@@ -145,12 +144,12 @@ int runDesktopProgram(const QStringList &arguments) {
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
     // The brief writer is made with the controller and handed its actions after.
     QtClipboard clipboard;
-    XdgLoginItem loginItem(QCoreApplication::applicationFilePath());
+    XdgAutostart login(QCoreApplication::applicationFilePath());
     std::shared_ptr<AiBriefWriter> briefWriter;
     n.briefWriter = [&]() -> std::shared_ptr<BriefWriter> {
         BriefWriterServices services{clock, scheduler, clipboard};
         services.householdName = [&calendar] { return calendar.ding().house().name(); };
-        services.loginItem = sandboxed ? nullptr : &loginItem;
+        services.loginItem = sandboxed ? nullptr : &login;
         services.setMemberName = [&calendar](const QString &name) { calendar.ding().house().setName(name); };
         briefWriter = std::make_shared<AiBriefWriter>(brain, ding, std::move(services));
         return briefWriter;
@@ -195,7 +194,6 @@ int runDesktopProgram(const QStringList &arguments) {
     });
 
     // The status menu and what only it does.
-    XdgAutostart login(QCoreApplication::applicationFilePath());
     DBusNotifier notifier;
     StatusMenuSetters::Hooks hooks;
     hooks.render = [status] { status->render(); };

@@ -44,7 +44,7 @@ void AISetup::apply(const Imported &imported, Brain &brain, const ApplyTargets &
     takeFlag(s, "eveningLock", &Brain::setEveningLock, brain);
     if (SetupNumbers::flag(s.value(QStringLiteral("openAtLogin"))).value_or(false) && targets.loginItem &&
         !targets.loginItem->enabled())
-        targets.loginItem->enable();
+        targets.loginItem->setEnabled(true);
 
     if (imported.name) {
         const QString name = trimmed(*imported.name);

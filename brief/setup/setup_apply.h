@@ -1,7 +1,7 @@
 #pragma once
 
 #include "brief/setup/imported.h"
-#include "brief/setup/login_item.h"
+#include "platform/autostart/login_item.h"
 
 #include <functional>
 

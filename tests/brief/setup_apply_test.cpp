@@ -3,7 +3,7 @@
 
 #include "brief_day.h"
 #include "brief/setup/setup_apply.h"
-#include "brief/setup/xdg_login_item.h"
+#include "platform/autostart/xdg_autostart.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -109,7 +109,7 @@ TEST(SetupApply, LoginItemOnlyWhenAskedAndNotInASandbox) {
     QTemporaryDir config;
     const QByteArray old = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    XdgLoginItem item("/opt/wren field/wrenfield");
+    XdgAutostart item("/opt/wren field/wrenfield");
     const QString entry = config.path() + "/autostart/wrenfield.desktop";
     {
         BriefDay day;
