@@ -301,7 +301,44 @@ std::optional<Meeting> Ding::meetingNow() { return meetingOf(meetingEventNow());
 
 std::optional<Meeting> Ding::nextMeeting(const QDateTime &before) { return meetingOf(nextMeetingEvent(before)); }
 
-QList<DayEvent> Ding::eventsToday(int) { return {}; }
+// The events of one day from all of the user's calendars (the program's own left out), by
+// start; equal starts keep the store's order. The day is today's start plus whole steps of
+// 86,400 s, so on a day with a clock change the window keeps the offset that gives.
+QList<DayEvent> Ding::eventsToday(int dayOffset) {
+    if (!calOK_) return {};
+    const QDateTime start = clock_.now().toLocalTime().date().startOfDay().addSecs(qint64(dayOffset) * 86400);
+    const QDateTime end = start.addSecs(86400);
+    QStringList ids;
+    std::map<QString, CalCollection> byId;
+    for (const CalCollection &c : ek_.calendars(CalEntity::Events)) {
+        if (isOurs(c)) continue;
+        ids.append(c.id);
+        byId.emplace(c.id, c);
+    }
+    if (ids.isEmpty()) return {};
+    QList<CalEvent> events = ek_.events(start, end, ids);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
+    const QLocale locale;
+    const auto choices = readMeetingChoices(prefs_);
+    const QStringList words = familyWords();
+    QList<DayEvent> out;
+    out.reserve(events.size());
+    for (const CalEvent &e : events) {
+        const auto cal = byId.find(e.calendarId);
+        if (cal == byId.end()) continue;
+        DayEvent d;
+        d.title = e.title;
+        d.calendar = cal->second.title;
+        d.mine = isMeetingCalendar(cal->second, choices, words) ? QStringLiteral("work/mine")
+                                                                : QStringLiteral("family/other");
+        d.when = e.allDay ? QStringLiteral("all day")
+                          : shortClockTime(e.start.toLocalTime().time(), locale) + QChar(0x2013) +
+                                shortClockTime(e.end.toLocalTime().time(), locale);
+        out.append(d);
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------- reminders
 

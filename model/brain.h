@@ -166,7 +166,7 @@ public:
     // Ticked morning-checklist positions. Every assignment (changed or not) also
     // stores today's ticks under "morningChecks", except during a preview.
     const QSet<int> &checks() const { return checks_; }
-    void setChecks(const QSet<int> &v);
+    void setChecks(const QSet<int> &v) override;
 
     // ---- plain properties (no notification) -----------------------------------
     const std::optional<ReelAnim> &reelAnim() const { return reelAnim_; }
@@ -280,7 +280,7 @@ public:
     static QString hm(qint64 minutes);
 
     void saveTodos();
-    void addTodo(const QString &title, bool pinned);
+    void addTodo(const QString &title, bool pinned) override;
     void toggleTodo(const QString &id);
     void togglePinTodo(const QString &id);
     void deleteTodo(const QString &id);
@@ -293,8 +293,8 @@ public:
     QStringList checklist() const;
     QSet<int> savedChecks() const;
     qint64 checksLeft() const;
-    void loadBriefing();
-    void loadEvening();
+    void loadBriefing() override;
+    void loadEvening() override;
     QString briefingURL() const;
     QString eveningURL() const;
     QString briefStyleURL() const;

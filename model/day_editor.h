@@ -2,6 +2,7 @@
 
 #include "engine/records.h"
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -20,4 +21,11 @@ public:
     virtual void editNote(const QString &text) = 0;
     // The check-in's room state (1 spotless … 3 rough), or none.
     virtual void rateMess(const std::optional<qint64> &mess) = 0;
+    // The morning checklist's ticks (stored for today unless previewing).
+    virtual void setChecks(const QSet<int> &checks) = 0;
+    // A focus to-do typed on the morning screen (pinned: the only pinned one).
+    virtual void addTodo(const QString &title, bool pinned) = 0;
+    // Reads today's morning brief / tonight's evening brief from their files again.
+    virtual void loadBriefing() = 0;
+    virtual void loadEvening() = 0;
 };

@@ -3,9 +3,11 @@
 #include "model/brain.h"
 #include "screens/break_dial.h"
 #include "screens/check_in.h"
+#include "screens/day_off_screen.h"
+#include "screens/evening_screen.h"
+#include "screens/morning_screen.h"
 #include "screens/pick_grid.h"
 #include "screens/spin_view.h"
-#include "screens/stage_placeholder.h"
 #include "screens/kit/theme.h"
 
 #include <QPainter>
@@ -78,10 +80,14 @@ QWidget *OverlayView::widgetFor(Screen s) {
             if (!checkIn_) checkIn_ = new CheckIn(b_, app_, this);
             return checkIn_;
         case Screen::morning:
+            if (!morning_) morning_ = new MorningScreen(b_, app_, clock_, *this, this);
+            return morning_;
         case Screen::dayOff:
+            if (!dayOff_) dayOff_ = new DayOffScreen(b_, app_, clock_, this);
+            return dayOff_;
         case Screen::evening:
-            if (!placeholder_) placeholder_ = new StagePlaceholder(b_, app_, this);
-            return placeholder_;
+            if (!evening_) evening_ = new EveningScreen(b_, app_, clock_, *this, this);
+            return evening_;
         case Screen::none:
             break;
     }

@@ -4,6 +4,8 @@
 // overlay goes up; the screens are made on first use and kept, and switch in place as the
 // day model changes. Holds the view-local state the screens share.
 
+#include "workspace/brief_reader/link_opener.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -16,7 +18,9 @@ class SpinView;
 class PickGrid;
 class BreakDial;
 class CheckIn;
-class StagePlaceholder;
+class MorningScreen;
+class DayOffScreen;
+class EveningScreen;
 
 class OverlayView : public QWidget {
 public:
@@ -29,6 +33,13 @@ public:
     bool picking() const { return picking_; }
     void setPicking(bool on);
     QString selectedPickCategory = QStringLiteral("all");
+    // The morning screen's typed, not yet committed focus.
+    QString focusDraft;
+    // The evening screen's brief edition: 0 tonight's, 1 the morning's.
+    int eveTab = 0;
+
+    // Where the brief cards' links open.
+    LinkOpener &linkOpener() { return links_; }
 
     QColor ambientTint() const;
     // The screen the stage and peek call for now.
@@ -53,7 +64,10 @@ private:
     PickGrid *pick_ = nullptr;
     BreakDial *dial_ = nullptr;
     CheckIn *checkIn_ = nullptr;
-    StagePlaceholder *placeholder_ = nullptr;
+    MorningScreen *morning_ = nullptr;
+    DayOffScreen *dayOff_ = nullptr;
+    EveningScreen *evening_ = nullptr;
+    DesktopLinkOpener links_;
     QImage backdrop_;
     QColor backdropTint_;
 };

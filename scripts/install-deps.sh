@@ -8,11 +8,13 @@ packages=(
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libical-dev  # the calendar store: iCalendar files in vdir folders
+  libicu-dev  # tonight's ideas: which characters are pictographs
   libcanberra-dev sound-theme-freedesktop libx11-dev libxss-dev xvfb xauth x11-xserver-utils xdotool dbus  # desktop: sounds, idle time, Xvfb and D-Bus for its tests
   libxi-dev  # agent watcher: XInput2 raw key presses
   desktop-file-utils  # the launcher entry is validated in a test
   openbox  # a real window manager for the break screen's window test
   fonts-inter fonts-quicksand fonts-material-design-icons-iconfont fonts-noto-color-emoji  # break screens: system face, rounded face, symbols, emoji
+  fonts-urw-base35 fonts-dejavu-core  # the brief reader: serif face (P052, with bold and italic), monospaced code
 )
 
 missing=()

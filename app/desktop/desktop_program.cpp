@@ -30,6 +30,7 @@
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
 #include "screens/snapshot/snapshot.h"
+#include "sync/reset_day_relay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -142,6 +143,7 @@ int runDesktopProgram(const QStringList &arguments) {
         briefWriter = std::make_shared<AiBriefWriter>(brain, ding, std::move(services));
         return briefWriter;
     };
+    n.relay = [] { return std::make_shared<ResetDayRelay>(); };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
     n.overlay = [&clock, &overlay, &heapTrim](AppActions &a) -> std::shared_ptr<BreakOverlay> {

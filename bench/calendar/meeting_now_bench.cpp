@@ -1,5 +1,5 @@
-// meetingNow() against a vdir of 5,000 events: a year of a busy calendar with
-// some repeating series. The first call parses the folder; a steady-state call
+// meetingNow() and eventsToday(0) against a vdir of 5,000 events: a year of a busy
+// calendar with some repeating series. The first call parses the folder; a steady-state call
 // (nothing changed on disk) must read no file.
 
 #include "calendar/ding.h"
@@ -103,6 +103,18 @@ void BM_MeetingNowSteadyState(benchmark::State &state) {
     state.counters["filesRead"] = double(s.store.filesRead() - reads);
 }
 BENCHMARK(BM_MeetingNowSteadyState)->Unit(benchmark::kMicrosecond);
+
+// Today's events as the morning screen asks for them when it shows (goal: under 1 ms),
+// the folder already read.
+void BM_EventsTodaySteadyState(benchmark::State &state) {
+    app();
+    Setup s;
+    s.ding.eventsToday(0);
+    qsizetype found = 0;
+    for (auto _ : state) found = s.ding.eventsToday(0).size();
+    state.counters["events"] = double(found);
+}
+BENCHMARK(BM_EventsTodaySteadyState)->Unit(benchmark::kMicrosecond);
 
 // The first read of a collection holding items with long lines: one just below
 // the limit on a content line, written unfolded, and one far past it (left

@@ -27,6 +27,24 @@ const QHash<QString, char32_t> &glyphs() {
         {QStringLiteral("sun.horizon.fill"), 0xe1c6},                      // wb_twilight
         {QStringLiteral("mountain.2.fill"), 0xe3f7},                       // landscape
         {QStringLiteral("moon.stars.fill"), 0xea46},                       // nights_stay
+        {QStringLiteral("newspaper.fill"), 0xeb81},                        // newspaper
+        {QStringLiteral("calendar"), 0xe935},                              // calendar_today
+        {QStringLiteral("house.fill"), 0xe88a},                            // home
+        {QStringLiteral("book.closed.fill"), 0xea19},                      // menu_book
+        {QStringLiteral("target"), 0xe8e1},                                // track_changes
+        {QStringLiteral("sun.max.fill"), 0xe430},                          // wb_sunny
+        {QStringLiteral("doc.on.doc"), 0xe14d},                            // content_copy
+        {QStringLiteral("arrow.down.doc"), 0xe2c4},                        // file_download
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), 0xf1ce},    // open_in_full
+        {QStringLiteral("info.circle.fill"), 0xe88e},                      // info
+        {QStringLiteral("wand.and.stars"), 0xe663},                        // auto_fix_high
+        {QStringLiteral("laptopcomputer"), 0xe31e},                        // laptop
+        {QStringLiteral("iphone.and.arrow.forward"), 0xf05c},              // send_to_mobile
+        {QStringLiteral("leaf.fill"), 0xea35},                             // eco
+        {QStringLiteral("compass.drawing"), 0xe87a},                       // explore
+        {QStringLiteral("chevron.down"), 0xe5cf},                          // expand_more
+        {QStringLiteral("chevron.up"), 0xe5ce},                            // expand_less
+        {QStringLiteral("plus.circle.fill"), 0xe147},                      // add_circle
     };
     return map;
 }
@@ -59,6 +77,12 @@ QPainterPath handDrawn(const QString &name) {
         arrow.lineTo(0.0, 0.42);
         arrow.closeSubpath();
         u.addPath(arrow);
+    } else if (name == QLatin1String("sparkle")) {
+        // One four-pointed star with softly pinched sides.
+        const QPointF tips[4] = {{0, -0.45}, {0.45, 0}, {0, 0.45}, {-0.45, 0}};
+        u.moveTo(tips[0]);
+        for (int i = 0; i < 4; ++i) u.quadTo(QPointF(0, 0), tips[(i + 1) % 4]);
+        u.closeSubpath();
     }
     return u;
 }

@@ -215,9 +215,10 @@ std::optional<Request> parse(const QStringList &args) {
 }
 
 bool built(const QString &scene) {
-    return scene.startsWith(QLatin1String("spin")) || scene == QLatin1String("pick") ||
-           scene == QLatin1String("break") || scene == QLatin1String("done") || scene == QLatin1String("done-chore") ||
-           scene == QLatin1String("warning");
+    // The workspace, the settings tabs and the household and first-run windows are
+    // drawn elsewhere; every other name is a break screen (the morning by default).
+    return !scene.startsWith(QLatin1String("dashboard")) && !scene.startsWith(QLatin1String("settings")) &&
+           scene != QLatin1String("house") && scene != QLatin1String("welcome");
 }
 
 QImage render(const Request &req, Brain &b, AppActions &app, QString *error, const OtherScenes &others) {
@@ -261,6 +262,21 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
         } else if (scene == QLatin1String("done-chore")) {
             b.setStage(Stage::breakDone);
             b.setAct(rooms.isEmpty() ? featured : rooms.first());
+        } else if (scene == QLatin1String("review")) {
+            b.setPeek(MorningPeek::review);
+        } else if (scene == QLatin1String("preview")) {
+            b.setPeek(MorningPeek::preview);
+            b.setChecks({});  // not stored: the peek is a preview
+        } else if (scene == QLatin1String("dayoff-reset")) {
+            b.setStage(Stage::dayOff);
+            b.setDayOffReason(DayLock::reset());
+        } else if (scene == QLatin1String("dayoff-capacity")) {
+            b.setStage(Stage::dayOff);
+            b.setDayOffReason(DayLock::capacity(b.cap()));
+        } else if (scene == QLatin1String("evening")) {
+            b.setStage(Stage::evening);
+        } else {
+            b.setStage(Stage::morning);
         }
         view = std::make_unique<OverlayView>(b, app, clock, picking);
     }
@@ -295,6 +311,7 @@ int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults,
     NoDing ding;
     Brain b(defaults, appDir, clock, ding, unit);
     SnapshotActions app(b);
+    if (others.ideas) app.ideas = others.ideas(clock.now());
     QString error;
     const QImage image = render(*req, b, app, &error, others);
     if (image.isNull()) {

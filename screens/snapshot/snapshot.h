@@ -2,6 +2,9 @@
 // The snapshot mode: "--snapshot SCENE OUT.png [WxH]" stages the day model for one scene,
 // renders it offscreen at a fixed "now" and writes a PNG.
 
+#include "app/neighbours/relay_client.h"
+
+#include <QDateTime>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -34,6 +37,8 @@ bool built(const QString &scene);
 // The scenes other layers draw, handed in by the program.
 struct OtherScenes {
     std::function<QImage()> warning;  // the agents' warning card
+    // Tonight's ideas as the relay client gives them with no phone mission live.
+    std::function<QList<RadarMission>(const QDateTime &now)> ideas;
 };
 
 // Stages `b` for the scene (sample history, to-dos and brief where empty, then the

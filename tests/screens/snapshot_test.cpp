@@ -41,10 +41,12 @@ TEST(Snapshot, SizeArgument) {
 }
 
 TEST(Snapshot, SceneTable) {
-    for (const char *s : {"spin", "spin-small", "spin-rare", "spin-box", "spin-fast", "spin-mid", "spin-slow",
-                          "spin-anchor", "spin-flash", "spin-pop", "pick", "break", "done", "done-chore", "warning"})
+    for (const char *s : {"spin",         "spin-small",      "spin-rare",  "spin-box", "spin-fast", "spin-mid",
+                          "spin-slow",    "spin-anchor",     "spin-flash", "spin-pop", "pick",      "break",
+                          "done",         "done-chore",      "warning",    "review",   "preview",   "evening",
+                          "dayoff-reset", "dayoff-capacity", "x"})
         EXPECT_TRUE(Snapshot::built(s)) << s;
-    for (const char *s : {"review", "preview", "evening", "dayoff-reset", "dashboard", "settings-ai", "house", "x"})
+    for (const char *s : {"dashboard", "dashboard-working", "settings-ai", "settings", "house", "welcome"})
         EXPECT_FALSE(Snapshot::built(s)) << s;
 }
 
@@ -68,7 +70,37 @@ TEST(Snapshot, FailuresAreReportedWithANonZeroStatus) {
     QTemporaryDir app, out;
     MemoryDefaults d;
     const QString path = out.filePath("x.png");
-    EXPECT_NE(Snapshot::run(args("evening", path), app.path(), d, 60), 0);  // not built yet
+    EXPECT_NE(Snapshot::run(args("house", path), app.path(), d, 60), 0);  // not built yet
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_NE(Snapshot::run(args("break", out.filePath("missing/dir/x.png")), app.path(), d, 60), 0);
+}
+
+TEST(Snapshot, TheDayScenesStageTheirStageAndPeek) {
+    struct Case {
+        QString scene;
+        Stage stage;
+        std::optional<MorningPeek> peek;
+    } cases[] = {
+        {"review", Stage::workReady, MorningPeek::review}, {"preview", Stage::workReady, MorningPeek::preview},
+        {"dayoff-reset", Stage::dayOff, std::nullopt},     {"dayoff-capacity", Stage::dayOff, std::nullopt},
+        {"evening", Stage::evening, std::nullopt},         {"anything", Stage::morning, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        ScreenFixture f;
+        f.b().setChecks({0, 1});
+        QString error;
+        const QImage img = Snapshot::render({c.scene, QString(), QSize(1280, 800)}, f.b(), *f.app, &error);
+        EXPECT_EQ(img.size(), QSize(1280, 800)) << c.scene.toStdString() << error.toStdString();
+        EXPECT_GE(colours(img), 32) << c.scene.toStdString();
+        EXPECT_EQ(f.b().stage(), c.stage) << c.scene.toStdString();
+        EXPECT_EQ(f.b().peek(), c.peek) << c.scene.toStdString();
+        if (c.scene.startsWith("dayoff"))
+            EXPECT_EQ(f.b().dayOffReason(),
+                      c.scene == "dayoff-reset" ? DayLock::reset() : DayLock::capacity(f.b().cap()));
+        // A preview starts with nothing ticked; the stored ticks stay.
+        if (c.scene == "preview") {
+            EXPECT_TRUE(f.b().checks().isEmpty());
+            EXPECT_EQ(f.b().savedChecks(), (QSet<int>{0, 1}));
+        }
+    }
 }

@@ -3,7 +3,9 @@
 #include "screens/check_in.h"
 #include "screens/overlay_view.h"
 #include "screens/pick_grid.h"
-#include "screens/stage_placeholder.h"
+#include "screens/day_off_screen.h"
+#include "screens/evening_screen.h"
+#include "screens/morning_screen.h"
 #include "screens/kit/theme.h"
 #include "tests/screens/screen_fixture.h"
 
@@ -84,7 +86,7 @@ TEST(ScreenSwitch, GlowColourFollowsTheMoment) {
     EXPECT_EQ(view.ambientTint(), WFTheme::mint);
 }
 
-TEST(ScreenSwitch, StagesWithoutTheirScreenYetStillOfferTheWayOut) {
+TEST(ScreenSwitch, EveryDayScreenOffersItsWayOut) {
     Switch s;
     ScreenFixture &f = s.f;
     OverlayView &view = s.view;
@@ -93,19 +95,24 @@ TEST(ScreenSwitch, StagesWithoutTheirScreenYetStillOfferTheWayOut) {
         std::optional<MorningPeek> peek;
         QString region, action;
     } cases[] = {
-        {Stage::morning, std::nullopt, "morningPassed", "morningPassed"},
+        {Stage::morning, std::nullopt, "startWorkday", "morningPassed"},
         {Stage::dayOff, std::nullopt, "closeDay", "closeDay"},
         {Stage::evening, std::nullopt, "sendToPhoneAndCloseUp", "sendToPhoneAndCloseUp"},
-        {Stage::evening, std::nullopt, "eveningUnlock", "eveningUnlock"},
         {Stage::working, MorningPeek::preview, "closePeek", "closePeek"},
     };
+    f.b().setChecks({0, 1, 2, 3, 4, 5, 6});
     for (const Case &c : cases) {
         f.b().setStage(c.stage);
         f.b().setPeek(c.peek);
-        auto *screen = dynamic_cast<StagePlaceholder *>(view.current());
+        QWidget *screen = view.current();
         ASSERT_NE(screen, nullptr);
         screen->grab();
-        const auto rect = screen->regions().rect(c.region);
+        const HitRegions *regions = nullptr;
+        if (auto *m = dynamic_cast<MorningScreen *>(screen)) regions = &m->regions();
+        if (auto *d = dynamic_cast<DayOffScreen *>(screen)) regions = &d->regions();
+        if (auto *e = dynamic_cast<EveningScreen *>(screen)) regions = &e->regions();
+        ASSERT_NE(regions, nullptr);
+        const auto rect = regions->rect(c.region);
         ASSERT_TRUE(rect.has_value()) << c.region.toStdString();
         f.app->calls.clear();
         QTest::mouseClick(screen, Qt::LeftButton, {}, rect->center().toPoint());
@@ -129,7 +136,9 @@ TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTic
     OverlayView overlay(f.b(), *f.app, f.clock, true);
     PickGrid pick(f.b(), *f.app, overlay);
     CheckIn checkIn(f.b(), *f.app);
-    StagePlaceholder placeholder(f.b(), *f.app);
+    DayOffScreen dayOff(f.b(), *f.app, f.clock);
+    MorningScreen morning(f.b(), *f.app, f.clock, overlay);
+    EveningScreen evening(f.b(), *f.app, f.clock, overlay);
     struct Case {
         const char *name;
         QWidget *screen;
@@ -138,7 +147,9 @@ TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTic
         {"pick grid", &pick, [&] { f.b().setInjectedActivities({activity("call", "social")}); }},
         {"check-in", &checkIn, [&] { f.b().setMess(3); }},
         {"check-in", &checkIn, [&] { f.b().setAct(activity("walk", "outdoors")); }},
-        {"stand-in", &placeholder, [&] { f.b().setDayOffReason(DayLock::capacity(14)); }},
+        {"day off", &dayOff, [&] { f.b().setDayOffReason(DayLock::capacity(14)); }},
+        {"morning", &morning, [&] { f.b().setChecks({1}); }},
+        {"evening", &evening, [&] { f.b().setEveningBriefing(QStringLiteral("# Tonight")); }},
     };
     qint64 reading = 0;
     for (const Case &c : cases) {

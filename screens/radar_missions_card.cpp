@@ -1,0 +1,111 @@
+#include "screens/radar_missions_card.h"
+
+#include "screens/kit/fonts.h"
+#include "screens/kit/symbols.h"
+#include "screens/kit/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+const qreal kPad = 20, kSpacing = 12, kRowSpacing = 8, kEmojiBox = 34, kRowPadH = 10, kRowPadV = 6;
+const QString kHeader = QStringLiteral("IDEAS FOR TONIGHT & REAL LIFE");
+const QString kBadge = QStringLiteral("LIVE SYNC");
+const QString kSymbol = QStringLiteral("compass.drawing");
+
+QFont headerFont() { return WFFont::tracked(WFFont::rounded(11, WFFont::Heavy), 1.4); }
+QFont badgeFont() { return WFFont::tracked(WFFont::rounded(9.5, WFFont::Heavy), 1); }
+QFont titleFont() { return WFFont::rounded(15.5, WFFont::Semibold); }
+QFont detailFont() { return WFFont::rounded(12.5); }
+
+bool hasDetail(const RadarMission &m) { return m.detail && !m.detail->isEmpty(); }
+
+qreal headerHeight() {
+    return qMax(WFText::measure(kHeader, headerFont()).height, WFSymbol::extent(kSymbol, 11.5).height());
+}
+}  // namespace
+
+RadarMissionsCard::RadarMissionsCard(QList<RadarMission> missions, bool isLive)
+    : missions_(std::move(missions)), isLive_(isLive) {}
+
+RadarMissionsCard::Layout RadarMissionsCard::layout(qreal available) const {
+    Layout l;
+    const qreal width = qMax<qreal>(0, qMin(maxWidth, available));
+    const qreal inner = width - 2 * kPad;
+    qreal headerH = headerHeight();
+    if (isLive_) {
+        const WFText::Block b = WFText::measure(kBadge, badgeFont());
+        const QSizeF s(8 + b.width + 8, 3 + b.height + 3);
+        headerH = qMax(headerH, s.height());
+        l.badge = QRectF(kPad + inner - s.width(), kPad + (headerH - s.height()) / 2, s.width(), s.height());
+    }
+    qreal y = kPad + headerH;
+    const qreal textW = qMax<qreal>(1, inner - 2 * kRowPadH - kEmojiBox - 12);
+    for (const RadarMission &m : missions_) {
+        Row row;
+        row.title = WFText::measure(m.title, titleFont(), textW);
+        qreal textH = row.title.height;
+        if (hasDetail(m)) {
+            row.detail = WFText::measure(*m.detail, detailFont(), textW, 2);
+            textH += 2 + row.detail->height;
+        }
+        y += l.rows.isEmpty() ? kSpacing : kRowSpacing;
+        const qreal h = 2 * kRowPadV + qMax(kEmojiBox, textH);
+        row.rect = QRectF(kPad, y, inner, h);
+        y += h;
+        l.rows << row;
+    }
+    l.size = QSizeF(width, y + kPad);
+    return l;
+}
+
+void RadarMissionsCard::paint(QPainter &p, QPointF topLeft, const Layout &l) const {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(topLeft);
+    const QRectF card(QPointF(0, 0), l.size);
+    QPainterPath shape;
+    shape.addRoundedRect(card, 20, 20);
+    p.fillPath(shape, WFTheme::surface);
+    p.setPen(QPen(QBrush(WFTheme::borderGradient(card)), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 19.5, 19.5);
+
+    // Header.
+    const qreal headerH = l.badge.isEmpty() ? headerHeight() : qMax(headerHeight(), l.badge.height());
+    const qreal midY = kPad + headerH / 2;
+    const QSizeF sym = WFSymbol::extent(kSymbol, 11.5);
+    WFSymbol::draw(p, kSymbol, QPointF(kPad + sym.width() / 2, midY), 11.5, WFTheme::mint);
+    const WFText::Block hb = WFText::measure(kHeader, headerFont());
+    WFText::draw(p, QPointF(kPad + sym.width() + 6, midY - hb.height / 2), 0, kHeader, headerFont(), WFTheme::mint);
+    if (!l.badge.isEmpty()) {
+        QPainterPath cap;
+        cap.addRoundedRect(l.badge, l.badge.height() / 2, l.badge.height() / 2);
+        p.fillPath(cap, WFTheme::alpha(WFTheme::mint, 0.16));
+        WFText::draw(p, QPointF(l.badge.left() + 8, l.badge.top() + 3), 0, kBadge, badgeFont(), WFTheme::mint);
+    }
+
+    // Rows.
+    for (int i = 0; i < l.rows.size() && i < missions_.size(); ++i) {
+        const Row &row = l.rows[i];
+        const RadarMission &m = missions_[i];
+        QPainterPath bg;
+        bg.addRoundedRect(row.rect, 11, 11);
+        p.fillPath(bg, WFTheme::white(0.025));
+        const QRectF box(row.rect.left() + kRowPadH, row.rect.center().y() - kEmojiBox / 2, kEmojiBox, kEmojiBox);
+        QPainterPath emojiBg;
+        emojiBg.addRoundedRect(box, 9, 9);
+        p.fillPath(emojiBg, WFTheme::white(0.05));
+        WFText::drawCentered(p, box.center(), m.emoji, WFFont::emojiText(m.emoji, 19), WFTheme::ink);
+        const qreal textX = box.right() + 12;
+        const qreal textW = row.rect.right() - kRowPadH - textX;
+        const qreal textH = row.title.height + (row.detail ? 2 + row.detail->height : 0);
+        qreal y = row.rect.center().y() - textH / 2;
+        WFText::draw(p, QPointF(textX, y), textW, m.title, titleFont(), WFTheme::ink);
+        if (row.detail) {
+            y += row.title.height + 2;
+            WFText::draw(p, QPointF(textX, y), textW, *m.detail, detailFont(), WFTheme::inkMuted, Qt::AlignLeft, 2);
+        }
+    }
+    p.restore();
+}

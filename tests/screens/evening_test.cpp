@@ -1,0 +1,165 @@
+// The evening screen: the brief side it shows, the edition picker, the reads on each
+// showing and the ways out.
+#include "screens/evening_screen.h"
+#include "screens/overlay_view.h"
+#include "screens/kit/hold_to_unlock.h"
+#include "tests/screens/screen_fixture.h"
+#include "workspace/brief_reader/briefing_view.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+struct Evening {
+    ScreenFixture f;
+    OverlayView overlay{f.b(), *f.app, f.clock, false};
+    Evening() {
+        overlay.resize(1440, 900);
+        f.b().setStage(Stage::evening);
+    }
+    EveningScreen &screen() { return *dynamic_cast<EveningScreen *>(overlay.current()); }
+    void write(const QString &name, const QString &text) {
+        QFile file(f.dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    void setUpEveningBrief() {
+        write("brief-style-evening.md", "Tonight.");
+        write("brief.sh", "#!/bin/sh\n");
+    }
+    QString today() const { return f.clock.now().toLocalTime().date().toString("yyyy-MM-dd"); }
+    void click(const QString &region) {
+        screen().grab();
+        const auto r = screen().regions().rect(region);
+        ASSERT_TRUE(r.has_value()) << region.toStdString();
+        QTest::mouseClick(&screen(), Qt::LeftButton, {}, r->center().toPoint());
+    }
+};
+}  // namespace
+
+TEST(EveningScreen, TheBriefSideFollowsWhatIsSetUpAndWritten) {
+    // Neither: the main column stands alone.
+    {
+        Evening e;
+        e.screen().grab();
+        EXPECT_EQ(e.screen().side(), EveningScreen::Side::none);
+        EXPECT_FALSE(e.screen().briefCard()->isVisibleTo(&e.screen()));
+        EXPECT_FALSE(e.screen().regions().rect("tab0").has_value());
+    }
+    // No evening brief set up, a morning brief: that edition alone, 600 wide, no picker.
+    {
+        Evening e;
+        e.f.b().setBriefing("# Morning news");
+        e.screen().grab();
+        EXPECT_EQ(e.screen().side(), EveningScreen::Side::morningOnly);
+        EXPECT_TRUE(e.screen().briefCard()->isVisibleTo(&e.screen()));
+        EXPECT_EQ(e.screen().briefCard()->cardRect().width(), 600);
+        EXPECT_FALSE(e.screen().regions().rect("tab0").has_value());
+        const BriefingInputs &in = e.screen().briefCard()->inputs();
+        EXPECT_EQ(in.text, std::optional<QString>("# Morning news"));
+        EXPECT_EQ(in.editionLabel, "MORNING EDITION");
+        EXPECT_EQ(in.maxHeight, 680);
+        EXPECT_FALSE(in.writing);
+        EXPECT_TRUE(in.empty.isEmpty() && in.statusBanner.isEmpty() && in.fallbackEvents.isEmpty());
+        EXPECT_FALSE(in.daylightSummary || in.fallbackBreakSummary || in.fallbackRoomCue);
+        EXPECT_FALSE(in.onRefresh || in.onCopyPrompt || in.onPaste);
+    }
+}
+
+TEST(EveningScreen, ThePickerSwitchesEditionsAndOnlyTonightShowsTheRun) {
+    Evening e;
+    e.setUpEveningBrief();
+    e.f.app->evening = true;  // tonight's brief is being written
+    e.f.b().setBriefing("# Morning news");
+    e.screen().grab();
+    EXPECT_EQ(e.screen().side(), EveningScreen::Side::editions);
+    EXPECT_EQ(e.overlay.eveTab, 0);
+    const BriefingInputs *in = &e.screen().briefCard()->inputs();
+    EXPECT_FALSE(in->text.has_value());
+    EXPECT_TRUE(in->writing);
+    EXPECT_EQ(in->editionLabel, "EVENING EDITION");
+    e.click("tab1");
+    EXPECT_EQ(e.overlay.eveTab, 1);
+    e.screen().grab();
+    in = &e.screen().briefCard()->inputs();
+    EXPECT_EQ(in->text, std::optional<QString>("# Morning news"));
+    EXPECT_FALSE(in->writing);
+    EXPECT_EQ(in->editionLabel, "MORNING EDITION");
+    // The choice lives as long as the overlay view; a new view starts on tonight's.
+    e.f.b().setStage(Stage::workReady);
+    e.f.b().setStage(Stage::evening);
+    EXPECT_EQ(e.overlay.eveTab, 1);
+    OverlayView fresh(e.f.b(), *e.f.app, e.f.clock, false);
+    EXPECT_EQ(fresh.eveTab, 0);
+}
+
+TEST(EveningScreen, EachShowingReadsBothBriefsAgain) {
+    Evening e;
+    e.setUpEveningBrief();
+    e.write("briefing-" + e.today() + ".md", "# Morning");
+    e.write("briefing-evening-" + e.today() + ".md", "# Tonight");
+    EXPECT_FALSE(e.f.b().briefing().has_value());
+    e.overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e.overlay));
+    EXPECT_EQ(e.f.b().briefing(), std::optional<QString>("# Morning"));
+    EXPECT_EQ(e.f.b().eveningBriefing(), std::optional<QString>("# Tonight"));
+    // While up the screen follows the model, not the files.
+    e.write("briefing-evening-" + e.today() + ".md", "# Tonight, later");
+    e.screen().repaint();
+    EXPECT_EQ(e.f.b().eveningBriefing(), std::optional<QString>("# Tonight"));
+    // Shown again: read again.
+    e.f.b().setStage(Stage::workReady);
+    e.f.b().setStage(Stage::evening);
+    EXPECT_EQ(e.f.b().eveningBriefing(), std::optional<QString>("# Tonight, later"));
+    e.screen().grab();
+    EXPECT_EQ(e.screen().briefCard()->inputs().text, std::optional<QString>("# Tonight, later"));
+}
+
+TEST(EveningScreen, TheWaysOut) {
+    for (const auto &[region, action] : {std::pair{QString("sendToPhoneAndCloseUp"), QString("sendToPhoneAndCloseUp")},
+                                         std::pair{QString("breakNow"), QString("breakNow")}}) {
+        Evening e;
+        e.click(region);
+        EXPECT_EQ(e.f.app->calls, QStringList{action});
+    }
+    Evening e;
+    e.f.b().setBreakMin(5);
+    const DayEndColumn col = e.screen().column();
+    ASSERT_EQ(col.buttons.size(), 2);
+    EXPECT_EQ(col.buttons[0].style.title, "Send to Phone & Close Up");
+    EXPECT_EQ(col.buttons[1].style.title, "Spin a 5m Break");
+    EXPECT_EQ(col.kicker, "EVENING");
+    EXPECT_EQ(col.headline, "Work's done for today.");
+    EXPECT_EQ(col.body, "Close the laptop. The evening is yours, and theirs.");
+    HoldToUnlock *hold = e.screen().hold();
+    EXPECT_EQ(hold->label(), "Emergency \u00b7 hold 3s for 10m");
+    QTest::mousePress(hold, Qt::LeftButton, {}, QPoint(20, 10));
+    e.f.clock.advance(3.0);
+    hold->poll();
+    EXPECT_EQ(e.f.app->calls, QStringList{"eveningUnlock"});
+}
+
+TEST(EveningScreen, OnSmallDisplaysTheBriefGivesUpWidthAndTheWaysOutStayWhole) {
+    for (const QSize size : {QSize(1280, 800), QSize(1366, 768), QSize(2560, 1440)}) {
+        Evening e;
+        e.setUpEveningBrief();
+        e.f.b().setBriefing("# Morning news");
+        e.f.app->ideas = {{"🌿", "Walk", "Around the block", "a"},
+                          {"📚", "Read", "Ten pages", "b"},
+                          {"🍲", "Cook", "Something slow", "c"},
+                          {"🎲", "Play", "A board game", "d"}};
+        e.overlay.resize(size);
+        e.screen().grab();
+        const QRectF screen(QPointF(0, 0), QSizeF(size));
+        for (const char *r : {"sendToPhoneAndCloseUp", "breakNow", "tab0", "tab1"})
+            EXPECT_TRUE(screen.contains(*e.screen().regions().rect(r))) << r << " at " << size.width();
+        EXPECT_TRUE(screen.contains(QRectF(e.screen().hold()->geometry())));
+        const QRect card = e.screen().briefCard()->geometry().marginsRemoved(BriefingView::shadowMargins());
+        EXPECT_LE(card.width(), 600);
+        EXPECT_LE(card.right(), size.width() - 40);
+        if (size.width() >= 1400) {
+            EXPECT_EQ(card.width(), 600);
+        }
+    }
+}
