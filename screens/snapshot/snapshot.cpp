@@ -283,6 +283,11 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->resize(req.size);
     view->ensurePolished();
+    // Shown (never on a screen), so the screens' child widgets get their sizes as they are
+    // placed, as in a window; showing reads the briefs again, so the sample comes back.
+    view->show();
+    if (!b.briefing()) b.setBriefing(kSampleBrief);
+    QCoreApplication::sendPostedEvents();
     QImage image(req.size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor::fromRgbF(0.12f, 0.12f, 0.13f));
     {
