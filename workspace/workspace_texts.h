@@ -1,40 +1,47 @@
 #pragma once
-// The stage card's words and its dial's fill: pure functions over a small copy of the
-// day model's values, so the card and its tests need no model.
+// The live stage card's derived texts and its ring's fill: pure functions over a
+// small copy of what they read from the day model, recomputed on every redraw.
+
 #include "agents/records/work_mode.h"
 #include "engine/records.h"
 #include "model/day_records.h"
 
-#include <QDateTime>
 #include <QString>
 #include <optional>
 
 class Brain;
 
-namespace WorkspaceTexts {
+namespace StageTexts {
+
+// What the stage card's texts read from the day model.
 struct StageFacts {
     Stage stage = Stage::workReady;
     bool elastic = false;
     bool snoozed = false;
-    std::optional<qint64> warning;  // whole seconds left on the watcher's warning
+    std::optional<qint64> warning;  // whole seconds left on the agent warning
     AgentStatus agent = AgentStatus::idle;
-    double stare = 0;  // seconds of watching
-    std::optional<DayLock> lock;
-    bool morningSettled = false;  // morning done or the lock switched off
-    std::optional<QString> activityName;
-    std::optional<QDateTime> awayUntil;
-    qint64 checksLeft = 0;
+    double stare = 0;             // seconds of continuous watching
+    std::optional<DayLock> lock;  // why the workday is locked now
+    bool morningSettled = false;  // the morning is done, or no day lock applies
     DayLock dayOffReason = DayLock::reset();
-    double workLen = 0;  // seconds
-    double remaining = 0;
-    double effectiveBreakLen = 0;
+    std::optional<QString> activityName;  // the break's activity
+    qint64 checksLeft = 0;
+    bool away = false;     // the laptop is unlocked briefly during the morning
+    double workLen = 0;    // seconds
+    double remaining = 0;  // seconds saved in a paused block
+    double breakLen = 0;   // seconds of the running break
 
     static StageFacts of(const Brain &b);
 };
 
+// The upper-case label above the dial ("IN FOCUS").
 QString headline(const StageFacts &f);
-QString stageSubtitle(const StageFacts &f);
+// The line under the headline.
+QString subtitle(const StageFacts &f);
+// How the elastic mode reads the agents right now.
 QString elasticSubline(const StageFacts &f);
-// Share of the ring filled, 0…1, with `left` seconds to the stage's end.
+// How full the ring is, 0…1, with `left` seconds to the block's or break's end
+// (negative once passed).
 double dialProgress(const StageFacts &f, double left);
-}  // namespace WorkspaceTexts
+
+}  // namespace StageTexts

@@ -21,7 +21,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 
-using WorkspaceTexts::StageFacts;
+using StageTexts::StageFacts;
 
 namespace {
 constexpr qreal kPad = 18, kGap = 14, kDial = 148, kSubtitle = 32;
@@ -124,13 +124,13 @@ LiveStageCard::Readout LiveStageCard::readout(const QDateTime &now) const {
     const StageFacts f = StageFacts::of(b_);
     Readout r;
     const double left = b_.endAt().isValid() ? now.msecsTo(b_.endAt()) / 1000.0 : 0;
-    r.headline = WorkspaceTexts::headline(f);
+    r.headline = StageTexts::headline(f);
     r.tint = tintOf(f);
-    r.progress = WorkspaceTexts::dialProgress(f, left);
+    r.progress = StageTexts::dialProgress(f, left);
     std::optional<QString> emoji;
     if (b_.act()) emoji = b_.act()->emoji;
     r.centre = centreOf(f, left, r.tint, b_.agentState().estimatedRunwayMinutes, b_.breakMin(), emoji);
-    r.subtitle = WorkspaceTexts::stageSubtitle(f);
+    r.subtitle = StageTexts::subtitle(f);
 
     auto overlay = [this] { app_.showOverlay(); };
     auto button = [](const QString &name, const QString &title, const QString &icon, bool prominent,

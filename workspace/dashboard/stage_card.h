@@ -51,9 +51,9 @@ public:
     // What the card shows at `now` (the meeting read once per call).
     Readout readout(const QDateTime &now) const;
     // The card's tint by the rules alone.
-    static QColor tintOf(const WorkspaceTexts::StageFacts &f);
+    static QColor tintOf(const StageTexts::StageFacts &f);
     // The centre content by the rules alone, given the seconds left.
-    static Centre centreOf(const WorkspaceTexts::StageFacts &f, double left, const QColor &tint, qint64 runwayMinutes,
+    static Centre centreOf(const StageTexts::StageFacts &f, double left, const QColor &tint, qint64 runwayMinutes,
                            qint64 breakMin, const std::optional<QString> &emoji);
 
     const HitRegions &regions() const { return regions_; }

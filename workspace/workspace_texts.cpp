@@ -1,14 +1,11 @@
-// Interim definitions of the stage card's texts; the texts' own source replaces this file.
-#include "model/brain.h"
 #include "workspace/workspace_texts.h"
+
+#include "model/brain.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace WorkspaceTexts {
-namespace {
-double clamp01(double x, double lo) { return std::max(lo, std::min(x, 1.0)); }
-}  // namespace
+namespace StageTexts {
 
 StageFacts StageFacts::of(const Brain &b) {
     StageFacts f;
@@ -20,15 +17,22 @@ StageFacts StageFacts::of(const Brain &b) {
     f.stare = b.stareSeconds();
     f.lock = b.lock();
     f.morningSettled = b.morningDone() || b.lockOff();
-    if (b.act()) f.activityName = b.act()->name;
-    f.awayUntil = b.awayUntil();
-    f.checksLeft = b.checksLeft();
     f.dayOffReason = b.dayOffReason();
+    if (b.act()) f.activityName = b.act()->name;
+    f.checksLeft = b.checksLeft();
+    f.away = b.awayUntil().has_value();
     f.workLen = b.workLen();
     f.remaining = b.remaining();
-    f.effectiveBreakLen = b.effectiveBreakLen();
+    f.breakLen = b.effectiveBreakLen();
     return f;
 }
+
+namespace {
+// The greater of lo and the smaller of x and 1.
+double clamp(double x, double lo) { return std::max(lo, std::min(x, 1.0)); }
+// A divisor in seconds, never below a minute (also with one-second minutes).
+double atLeastMinute(double seconds) { return std::max(seconds, 60.0); }
+}  // namespace
 
 QString headline(const StageFacts &f) {
     switch (f.stage) {
@@ -61,27 +65,10 @@ QString headline(const StageFacts &f) {
     return {};
 }
 
-QString elasticSubline(const StageFacts &f) {
-    if (f.warning) return QStringLiteral("Idle while agents cook \u00b7 break spins in %1s.").arg(*f.warning);
-    switch (f.agent) {
-        case AgentStatus::idle:
-            return QStringLiteral("Steer freely; Wrenfield steps in when agents cook solo.");
-        case AgentStatus::cooking:
-            if (f.stare >= 5)
-                return QStringLiteral("Hands off keyboard %1s \u00b7 steer or take a break.")
-                    .arg(qint64(std::floor(f.stare)));
-            return QStringLiteral("Agents running autonomously \u2014 ideal window to step outside.");
-        case AgentStatus::needsHuman:
-            return QStringLiteral("An agent is waiting on your input.");
-    }
-    return {};
-}
-
-QString stageSubtitle(const StageFacts &f) {
+QString subtitle(const StageFacts &f) {
     switch (f.stage) {
         case Stage::workReady:
-            if (f.lock && f.lock->isReset())
-                return QStringLiteral("Reset day \u2014 laptop stays closed unless needed.");
+            if (f.lock && f.lock->isReset()) return QStringLiteral("Reset day — laptop stays closed unless needed.");
             if (f.lock) return QStringLiteral("Workday wrapped. Evening belongs offline.");
             if (!f.elastic) return QStringLiteral("Short focused sprint, then a real break away from glass.");
             if (!f.morningSettled) return QStringLiteral("Complete your morning check-in to start.");
@@ -90,18 +77,18 @@ QString stageSubtitle(const StageFacts &f) {
             if (!f.elastic || f.snoozed) return QStringLiteral("Focused work block in progress.");
             return elasticSubline(f);
         case Stage::workPaused:
-            return QStringLiteral("Timer paused \u2014 resume when ready.");
+            return QStringLiteral("Timer paused — resume when ready.");
         case Stage::choosing:
-            return QStringLiteral("Spinning your next real-world break\u2026");
+            return QStringLiteral("Spinning your next real-world break…");
         case Stage::onBreak:
-            return f.activityName ? *f.activityName : QStringLiteral("Stepping away from the screen.");
+            if (f.activityName) return *f.activityName;
+            return QStringLiteral("Stepping away from the screen.");
         case Stage::breakDone:
-            return QStringLiteral("Break timer finished \u2014 check in to continue.");
+            return QStringLiteral("Break timer finished — check in to continue.");
         case Stage::morning:
-            if (f.awayUntil) return QStringLiteral("Laptop unlocked briefly \u2014 morning screen returns soon.");
-            return QStringLiteral("%1 morning item%2 remaining.")
-                .arg(f.checksLeft)
-                .arg(f.checksLeft == 1 ? QString() : QStringLiteral("s"));
+            if (f.away) return QStringLiteral("Laptop unlocked briefly — morning screen returns soon.");
+            return QString::number(f.checksLeft) + QStringLiteral(" morning item") +
+                   (f.checksLeft == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" remaining.");
         case Stage::dayOff:
         case Stage::evening:
             return QStringLiteral("Step away from the glass and enjoy the rest of today.");
@@ -109,20 +96,39 @@ QString stageSubtitle(const StageFacts &f) {
     return {};
 }
 
+QString elasticSubline(const StageFacts &f) {
+    if (f.warning)
+        return QStringLiteral("Idle while agents cook · break spins in ") + QString::number(*f.warning) +
+               QStringLiteral("s.");
+    switch (f.agent) {
+        case AgentStatus::idle:
+            return QStringLiteral("Steer freely; Wrenfield steps in when agents cook solo.");
+        case AgentStatus::cooking:
+            if (f.stare >= 5)
+                return QStringLiteral("Hands off keyboard ") +
+                       QString::number(static_cast<qint64>(std::floor(f.stare))) +
+                       QStringLiteral("s · steer or take a break.");
+            return QStringLiteral("Agents running autonomously — ideal window to step outside.");
+        case AgentStatus::needsHuman:
+            return QStringLiteral("An agent is waiting on your input.");
+    }
+    return {};
+}
+
 double dialProgress(const StageFacts &f, double left) {
-    const bool timed = !f.elastic || f.snoozed;
+    const double agentsFill = f.elastic && f.agent == AgentStatus::cooking ? 0.78 : 1.0;
     switch (f.stage) {
         case Stage::working:
-            if (timed) return clamp01(left / std::max(f.workLen, 60.0), 0.03);
-            if (f.warning) return clamp01(double(*f.warning) / 30.0, 0.05);
+            if (!f.elastic || f.snoozed) return clamp(left / atLeastMinute(f.workLen), 0.03);
+            if (f.warning) return clamp(static_cast<double>(*f.warning) / 30.0, 0.05);
             return f.agent == AgentStatus::cooking ? 0.78 : 0.28;
         case Stage::workPaused:
-            return clamp01(f.remaining / std::max(f.workLen, 60.0), 0.05);
+            return clamp(f.remaining / atLeastMinute(f.workLen), 0.05);
         case Stage::onBreak:
-            return clamp01(left / std::max(f.effectiveBreakLen, 60.0), 0.03);
+            return clamp(left / atLeastMinute(f.breakLen), 0.03);
         default:
-            if (!f.elastic) return 1;
-            return f.agent == AgentStatus::cooking ? 0.78 : 1;
+            return agentsFill;
     }
 }
-}  // namespace WorkspaceTexts
+
+}  // namespace StageTexts
