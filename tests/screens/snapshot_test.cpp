@@ -41,13 +41,32 @@ TEST(Snapshot, SizeArgument) {
 }
 
 TEST(Snapshot, SceneTable) {
-    for (const char *s : {"spin",         "spin-small",      "spin-rare",  "spin-box", "spin-fast", "spin-mid",
-                          "spin-slow",    "spin-anchor",     "spin-flash", "spin-pop", "pick",      "break",
-                          "done",         "done-chore",      "warning",    "review",   "preview",   "evening",
-                          "dayoff-reset", "dayoff-capacity", "x"})
+    for (const char *s : {"spin",
+                          "spin-small",
+                          "spin-rare",
+                          "spin-box",
+                          "spin-fast",
+                          "spin-mid",
+                          "spin-slow",
+                          "spin-anchor",
+                          "spin-flash",
+                          "spin-pop",
+                          "pick",
+                          "break",
+                          "done",
+                          "done-chore",
+                          "warning",
+                          "review",
+                          "preview",
+                          "evening",
+                          "dayoff-reset",
+                          "dayoff-capacity",
+                          "x",
+                          "dashboard",
+                          "dashboard-working",
+                          "dashboard-x"})
         EXPECT_TRUE(Snapshot::built(s)) << s;
-    for (const char *s : {"dashboard", "dashboard-working", "settings-ai", "settings", "house", "welcome"})
-        EXPECT_FALSE(Snapshot::built(s)) << s;
+    for (const char *s : {"settings-ai", "settings", "house", "welcome"}) EXPECT_FALSE(Snapshot::built(s)) << s;
 }
 
 TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
@@ -62,6 +81,20 @@ TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
         const QImage img(path);
         EXPECT_EQ(img.size(), expected) << scene.toStdString();
         // A drawn scene, not a blank or a flat fill: text and glows give many shades.
+        EXPECT_GE(colours(img), 32) << scene.toStdString();
+    }
+}
+
+TEST(Snapshot, WorkspaceScenesAreDrawnAtTheWorkspaceSizeWhateverTheSizeArgument) {
+    QTemporaryDir app, out;
+    MemoryDefaults d;
+    for (const QString scene :
+         {"dashboard", "dashboard-ready", "dashboard-working", "dashboard-break", "dashboard-x"}) {
+        const QString path = out.filePath(scene + ".png");
+        EXPECT_EQ(Snapshot::run(args(scene, path, QStringLiteral("640x480")), app.path(), d, 60), 0)
+            << scene.toStdString();
+        const QImage img(path);
+        EXPECT_EQ(img.size(), QSize(1180, 800)) << scene.toStdString();
         EXPECT_GE(colours(img), 32) << scene.toStdString();
     }
 }

@@ -63,6 +63,7 @@ public:
     void submitNewTodo();
 
     QLineEdit *field() const { return field_; }
+    QWidget *header() const { return header_; }
     // The rows shown, top to bottom.
     QList<TodoRow *> rows() const;
     int rowsMade() const { return rowsMade_; }  // row widgets created so far
