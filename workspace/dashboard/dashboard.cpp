@@ -139,7 +139,25 @@ BriefingInputs Dashboard::briefInputs() const {
     return in;
 }
 
-void Dashboard::refreshBrief() { brief_->setInputs(briefInputs()); }
+namespace {
+// Whether the card would show the same: the texts, and which chips have a callback.
+bool sameInputs(const BriefingInputs &a, const BriefingInputs &b) {
+    return a.text == b.text && a.writing == b.writing && a.empty == b.empty && a.maxHeight == b.maxHeight &&
+           a.editionLabel == b.editionLabel && a.daylightSummary == b.daylightSummary &&
+           a.fallbackEvents == b.fallbackEvents && a.fallbackBreakSummary == b.fallbackBreakSummary &&
+           a.fallbackRoomCue == b.fallbackRoomCue && bool(a.onRefresh) == bool(b.onRefresh) &&
+           bool(a.onCopyPrompt) == bool(b.onCopyPrompt) && bool(a.onPaste) == bool(b.onPaste) &&
+           bool(a.onExpandFullscreen) == bool(b.onExpandFullscreen) && a.statusBanner == b.statusBanner;
+}
+}  // namespace
+
+void Dashboard::refreshBrief() {
+    BriefingInputs in = briefInputs();
+    // Handing the card equal inputs would still lay it out and repaint it: skip that.
+    if (briefFed_ && sameInputs(in, brief_->inputs())) return;
+    briefFed_ = true;
+    brief_->setInputs(std::move(in));
+}
 
 void Dashboard::refreshClock() {
     stage_->update();

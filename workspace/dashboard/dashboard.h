@@ -77,4 +77,5 @@ private:
     BriefingView *brief_;
     HitRegions regions_;
     QTimer second_;
+    bool briefFed_ = false;
 };
