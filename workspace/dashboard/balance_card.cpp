@@ -21,7 +21,8 @@ QColor qcolor(const Rgb &c) { return QColor::fromRgbF(float(c.r), float(c.g), fl
 QString shortTime(const QTime &t) {
     const QLocale locale;
     QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[^A-Za-z]?s+")));
+    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z]?s+"));
+    format.remove(seconds);
     return locale.toString(t, format);
 }
 }  // namespace

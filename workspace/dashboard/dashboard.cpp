@@ -29,7 +29,8 @@ constexpr qreal kTop = 26, kSide = 20, kGap = 14, kLeftW = 308;
 QString shortTime(const QTime &t) {
     const QLocale locale;
     QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[^A-Za-z]?s+")));
+    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z]?s+"));
+    format.remove(seconds);
     return locale.toString(t, format);
 }
 
@@ -161,7 +162,8 @@ void Dashboard::refreshBrief() {
 
 void Dashboard::refreshClock() {
     stage_->update();
-    update(QRect(0, 0, width(), int(std::ceil(kTop + topBarHeight()))));
+    // Of the top bar only the brand group reads the clock (the sync badge).
+    update(QRect(0, 0, std::min(width(), 420), int(std::ceil(kTop + topBarHeight()))));
     refreshBrief();
 }
 

@@ -29,7 +29,8 @@ constexpr qreal kPad = 18, kGap = 14, kDial = 148, kSubtitle = 32;
 QString shortTime(const QTime &t) {
     const QLocale locale;
     QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[^A-Za-z]?s+")));
+    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z]?s+"));
+    format.remove(seconds);
     return locale.toString(t, format);
 }
 
