@@ -6,6 +6,7 @@
 #include "app/desktop/app_folder.h"
 #include "app/desktop/break_demo.h"
 #include "app/desktop/desktop_system_events.h"
+#include "app/desktop/desktop_windows.h"
 #include "app/desktop/focus_guard.h"
 #include "app/desktop/launch.h"
 #include "app/desktop/snapshot_mode.h"
@@ -144,6 +145,10 @@ int runDesktopProgram(const QStringList &arguments) {
         return briefWriter;
     };
     n.relay = [] { return std::make_shared<ResetDayRelay>(); };
+    // The workspace and rooms windows; the workspace's content is made when it is first shown.
+    n.windows = [&brain, &d, sandboxed] {
+        return std::make_shared<DesktopWindows>(brain, d, sandboxed, std::function<QWidget *()>());
+    };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
     n.overlay = [&clock, &overlay, &heapTrim](AppActions &a) -> std::shared_ptr<BreakOverlay> {
