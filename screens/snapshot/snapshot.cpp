@@ -7,6 +7,7 @@
 #include "screens/spin_view.h"
 #include "screens/kit/fonts.h"
 #include "screens/kit/theme.h"
+#include "workspace/house_view.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -215,13 +216,16 @@ std::optional<Request> parse(const QStringList &args) {
 }
 
 bool built(const QString &scene) {
-    // The workspace, the settings tabs and the household and first-run windows are
-    // drawn elsewhere; every other name is a break screen (the morning by default).
+    // The workspace, the settings tabs and the first-run window are drawn elsewhere;
+    // every other name is the rooms window or a break screen (the morning by default).
     return !scene.startsWith(QLatin1String("dashboard")) && !scene.startsWith(QLatin1String("settings")) &&
-           scene != QLatin1String("house") && scene != QLatin1String("welcome");
+           scene != QLatin1String("welcome");
 }
 
-QImage render(const Request &req, Brain &b, AppActions &app, QString *error, const OtherScenes &others) {
+QImage render(const Request &asked, Brain &b, AppActions &app, QString *error, const OtherScenes &others) {
+    // The rooms window has its own fixed size, whatever size was asked.
+    Request req = asked;
+    if (req.scene == QLatin1String("house")) req.size = HouseView::fixedSize;
     const QString &scene = req.scene;
     if (scene == QLatin1String("warning")) {
         if (!others.warning) *error = QStringLiteral("the warning card was not handed in");
@@ -246,6 +250,8 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
     if (scene.startsWith(QLatin1String("spin"))) {
         stageWheel(b, scene, now);
         view = std::make_unique<SpinScene>(b, app, clock);
+    } else if (scene == QLatin1String("house")) {
+        view = std::make_unique<HouseView>(b);
     } else {
         bool picking = false;
         if (scene == QLatin1String("pick")) {

@@ -44,9 +44,9 @@ TEST(Snapshot, SceneTable) {
     for (const char *s : {"spin",         "spin-small",      "spin-rare",  "spin-box", "spin-fast", "spin-mid",
                           "spin-slow",    "spin-anchor",     "spin-flash", "spin-pop", "pick",      "break",
                           "done",         "done-chore",      "warning",    "review",   "preview",   "evening",
-                          "dayoff-reset", "dayoff-capacity", "x"})
+                          "dayoff-reset", "dayoff-capacity", "house",      "x"})
         EXPECT_TRUE(Snapshot::built(s)) << s;
-    for (const char *s : {"dashboard", "dashboard-working", "settings-ai", "settings", "house", "welcome"})
+    for (const char *s : {"dashboard", "dashboard-working", "settings-ai", "settings", "welcome"})
         EXPECT_FALSE(Snapshot::built(s)) << s;
 }
 
@@ -56,7 +56,9 @@ TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
     for (const auto &[scene, size, expected] :
          {std::tuple{QString("break"), std::optional<QString>("1280x800"), QSize(1280, 800)},
           std::tuple{QString("spin-flash"), std::optional<QString>(), Snapshot::defaultSize},
-          std::tuple{QString("done-chore"), std::optional<QString>("1200X800"), Snapshot::defaultSize}}) {
+          std::tuple{QString("done-chore"), std::optional<QString>("1200X800"), Snapshot::defaultSize},
+          // The rooms window keeps its own size.
+          std::tuple{QString("house"), std::optional<QString>("1200x800"), QSize(440, 380)}}) {
         const QString path = out.filePath(scene + ".png");
         EXPECT_EQ(Snapshot::run(args(scene, path, size), app.path(), d, 60), 0) << scene.toStdString();
         const QImage img(path);
@@ -70,7 +72,7 @@ TEST(Snapshot, FailuresAreReportedWithANonZeroStatus) {
     QTemporaryDir app, out;
     MemoryDefaults d;
     const QString path = out.filePath("x.png");
-    EXPECT_NE(Snapshot::run(args("house", path), app.path(), d, 60), 0);  // not built yet
+    EXPECT_NE(Snapshot::run(args("welcome", path), app.path(), d, 60), 0);  // not built yet
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_NE(Snapshot::run(args("break", out.filePath("missing/dir/x.png")), app.path(), d, 60), 0);
 }
