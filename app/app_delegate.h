@@ -145,6 +145,8 @@ public:
     bool hasLiveAudibles() override;
     std::optional<QString> briefScript() const override;
     bool eveningRunning() const override;
+    std::optional<Meeting> nextMeeting(const QDateTime &before) override;
+    bool hasRelayCredentials() override;
 
     // ---- for the desktop program's demo modes and the tests ---------------------------
     // Ends the work block and opens the wheel (the first spin 0.7 s later). User

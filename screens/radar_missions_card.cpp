@@ -96,7 +96,9 @@ void RadarMissionsCard::paint(QPainter &p, QPointF topLeft, const Layout &l) con
         QPainterPath emojiBg;
         emojiBg.addRoundedRect(box, 9, 9);
         p.fillPath(emojiBg, WFTheme::white(0.05));
-        WFText::drawCentered(p, box.center(), m.emoji, WFFont::emojiText(m.emoji, 19), WFTheme::ink);
+        // A sequence the emoji font cannot join would spill out of its box: it is shrunk to fit.
+        const QFont ef = WFText::shrinkToFit(m.emoji, WFFont::emojiText(m.emoji, 19), kEmojiBox - 4, 1, 0.3);
+        WFText::drawCentered(p, box.center(), m.emoji, ef, WFTheme::ink);
         const qreal textX = box.right() + 12;
         const qreal textW = row.rect.right() - kRowPadH - textX;
         const qreal textH = row.title.height + (row.detail ? 2 + row.detail->height : 0);

@@ -32,6 +32,7 @@
 #include "screens/overlay.h"
 #include "screens/snapshot/snapshot.h"
 #include "sync/reset_day_relay.h"
+#include "workspace/dashboard/dashboard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -146,8 +147,9 @@ int runDesktopProgram(const QStringList &arguments) {
     };
     n.relay = [] { return std::make_shared<ResetDayRelay>(); };
     // The workspace and rooms windows; the workspace's content is made when it is first shown.
-    n.windows = [&brain, &d, sandboxed] {
-        return std::make_shared<DesktopWindows>(brain, d, sandboxed, std::function<QWidget *()>());
+    n.windows = [&brain, &d, &clock, &controller, sandboxed] {
+        return std::make_shared<DesktopWindows>(brain, d, sandboxed,
+                                                [&] { return new Dashboard(brain, *controller, clock); });
     };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;

@@ -3,8 +3,10 @@
 #include "agents/panel/warning_snapshot.h"
 #include "app/desktop/app_folder.h"
 #include "app/desktop/launch.h"
+#include "engine/starter.h"
 #include "platform/defaults/memory_defaults.h"
 #include "screens/snapshot/snapshot.h"
+#include "sync/radar/radar_missions.h"
 
 #include <QApplication>
 #include <memory>
@@ -25,5 +27,7 @@ int runSnapshot(int argc, char **argv) {
     const QString dir = prepareAppFolder(userAppFolderPlan(launch.sandbox), copy);
     Snapshot::OtherScenes others;
     others.warning = [] { return renderWarningSnapshot(); };
+    // No phone mission is live in a snapshot: tonight's ideas are the reset-day ones.
+    others.ideas = [](const QDateTime &) { return Radar::buildRadarMissions(Engine::resetIdeas(), 4); };
     return Snapshot::run(args, dir, copy, launch.unit, others);
 }

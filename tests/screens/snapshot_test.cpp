@@ -41,13 +41,32 @@ TEST(Snapshot, SizeArgument) {
 }
 
 TEST(Snapshot, SceneTable) {
-    for (const char *s : {"spin",         "spin-small",      "spin-rare",  "spin-box", "spin-fast", "spin-mid",
-                          "spin-slow",    "spin-anchor",     "spin-flash", "spin-pop", "pick",      "break",
-                          "done",         "done-chore",      "warning",    "review",   "preview",   "evening",
-                          "dayoff-reset", "dayoff-capacity", "house",      "x"})
+    for (const char *s : {"spin",
+                          "spin-small",
+                          "spin-rare",
+                          "spin-box",
+                          "spin-fast",
+                          "spin-mid",
+                          "spin-slow",
+                          "spin-anchor",
+                          "spin-flash",
+                          "spin-pop",
+                          "pick",
+                          "break",
+                          "done",
+                          "done-chore",
+                          "warning",
+                          "review",
+                          "preview",
+                          "evening",
+                          "dayoff-reset",
+                          "dayoff-capacity",
+                          "house",
+                          "dashboard",
+                          "dashboard-working",
+                          "x"})
         EXPECT_TRUE(Snapshot::built(s)) << s;
-    for (const char *s : {"dashboard", "dashboard-working", "settings-ai", "settings", "welcome"})
-        EXPECT_FALSE(Snapshot::built(s)) << s;
+    for (const char *s : {"settings-ai", "settings", "welcome"}) EXPECT_FALSE(Snapshot::built(s)) << s;
 }
 
 TEST(Snapshot, WritesTheSceneAtTheAskedSize) {

@@ -136,12 +136,16 @@ qreal BriefingView::mastheadHeight() const {
     return 18 + qMax(kChipH, text) + 13;
 }
 
+qreal BriefingView::bannerTextWidth() const {
+    return qMax(40.0,
+                cardRect().width() - 2 * kPadX - WFSymbol::extent(QStringLiteral("info.circle.fill"), 12).width() - 7);
+}
+
 qreal BriefingView::bannerHeight() const {
     if (in_.statusBanner.isEmpty()) return 0;
-    return 8 +
-           qMax(QFontMetricsF(bannerFont()).height(),
-                WFSymbol::extent(QStringLiteral("info.circle.fill"), 12).height()) +
-           8;
+    // The banner's text wraps onto as many lines as it needs.
+    const qreal text = WFText::measure(in_.statusBanner, bannerFont(), bannerTextWidth()).height;
+    return 8 + qMax(text, WFSymbol::extent(QStringLiteral("info.circle.fill"), 12).height()) + 8;
 }
 
 qreal BriefingView::headerHeight() const { return mastheadHeight() + 1 + bannerHeight(); }
@@ -287,8 +291,9 @@ void BriefingView::paintEvent(QPaintEvent *) {
                        QPointF(band.left() + kPadX + sym.width() / 2, band.center().y()), 12, WFTheme::amber);
         const QFont bf = bannerFont();
         const qreal tx = band.left() + kPadX + sym.width() + 7;
-        WFText::draw(p, QPointF(tx, band.center().y() - QFontMetricsF(bf).height() / 2), band.right() - kPadX - tx,
-                     in_.statusBanner, bf, WFTheme::ink, Qt::AlignLeft, 1);
+        const qreal textH = WFText::measure(in_.statusBanner, bf, bannerTextWidth()).height;
+        WFText::draw(p, QPointF(tx, band.center().y() - textH / 2), bannerTextWidth(), in_.statusBanner, bf,
+                     WFTheme::ink);
     }
 }
 

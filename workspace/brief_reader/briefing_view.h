@@ -64,6 +64,7 @@ private:
     QList<Chip> chips() const;
     qreal mastheadHeight() const;
     qreal bannerHeight() const;
+    qreal bannerTextWidth() const;
     qreal headerHeight() const;
     void placeBody();
     void extendPage();
