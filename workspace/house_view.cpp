@@ -126,8 +126,10 @@ HouseView::HouseView(const Brain &b, QWidget *parent) : QWidget(parent), b_(b) {
     scroll_->setWidgetResizable(false);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->viewport()->setAttribute(Qt::WA_TranslucentBackground);
     list_ = new RoomList(rows_, nullptr);
     scroll_->setWidget(list_);
+    list_->setAutoFillBackground(false);  // setWidget() turned it on: the rows lie on the canvas
 
     connect(&b_, &Brain::historyChanged, this, &HouseView::refresh);
     connect(&b_, &Brain::householdChanged, this, &HouseView::refresh);

@@ -6,6 +6,7 @@
 #include "app/desktop/app_folder.h"
 #include "app/desktop/break_demo.h"
 #include "app/desktop/desktop_system_events.h"
+#include "app/desktop/desktop_windows.h"
 #include "app/desktop/focus_guard.h"
 #include "app/desktop/launch.h"
 #include "app/desktop/snapshot_mode.h"
@@ -31,6 +32,7 @@
 #include "screens/overlay.h"
 #include "screens/snapshot/snapshot.h"
 #include "sync/reset_day_relay.h"
+#include "workspace/dashboard/dashboard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,6 +146,11 @@ int runDesktopProgram(const QStringList &arguments) {
         return briefWriter;
     };
     n.relay = [] { return std::make_shared<ResetDayRelay>(); };
+    // The workspace and rooms windows; the workspace's content is made when it is first shown.
+    n.windows = [&brain, &d, &clock, &controller, sandboxed] {
+        return std::make_shared<DesktopWindows>(brain, d, sandboxed,
+                                                [&] { return new Dashboard(brain, *controller, clock); });
+    };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
     n.overlay = [&clock, &overlay, &heapTrim](AppActions &a) -> std::shared_ptr<BreakOverlay> {

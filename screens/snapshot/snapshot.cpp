@@ -8,6 +8,7 @@
 #include "workspace/dashboard/dashboard.h"
 #include "screens/kit/fonts.h"
 #include "screens/kit/theme.h"
+#include "workspace/house_view.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -216,10 +217,9 @@ std::optional<Request> parse(const QStringList &args) {
 }
 
 bool built(const QString &scene) {
-    // The workspace, the settings tabs and the household and first-run windows are
-    // drawn elsewhere; every other name is a break screen (the morning by default).
-    return !scene.startsWith(QLatin1String("settings")) && scene != QLatin1String("house") &&
-           scene != QLatin1String("welcome");
+    // The settings tabs and the first-run window are drawn elsewhere; every other name is
+    // the workspace, the rooms window or a break screen (the morning by default).
+    return !scene.startsWith(QLatin1String("settings")) && scene != QLatin1String("welcome");
 }
 
 // The workspace scenes: a working block, a break, or a ready day with agents cooking.
@@ -271,6 +271,9 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
     } else if (scene.startsWith(QLatin1String("spin"))) {
         stageWheel(b, scene, now);
         view = std::make_unique<SpinScene>(b, app, clock);
+    } else if (scene == QLatin1String("house")) {
+        view = std::make_unique<HouseView>(b);
+        size = HouseView::fixedSize;  // the rooms window's own size, whatever the size argument
     } else {
         bool picking = false;
         if (scene == QLatin1String("pick")) {

@@ -62,11 +62,12 @@ TEST(Snapshot, SceneTable) {
                           "dayoff-reset",
                           "dayoff-capacity",
                           "x",
+                          "house",
                           "dashboard",
                           "dashboard-working",
                           "dashboard-x"})
         EXPECT_TRUE(Snapshot::built(s)) << s;
-    for (const char *s : {"settings-ai", "settings", "house", "welcome"}) EXPECT_FALSE(Snapshot::built(s)) << s;
+    for (const char *s : {"settings-ai", "settings", "welcome"}) EXPECT_FALSE(Snapshot::built(s)) << s;
 }
 
 TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
@@ -75,7 +76,9 @@ TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
     for (const auto &[scene, size, expected] :
          {std::tuple{QString("break"), std::optional<QString>("1280x800"), QSize(1280, 800)},
           std::tuple{QString("spin-flash"), std::optional<QString>(), Snapshot::defaultSize},
-          std::tuple{QString("done-chore"), std::optional<QString>("1200X800"), Snapshot::defaultSize}}) {
+          std::tuple{QString("done-chore"), std::optional<QString>("1200X800"), Snapshot::defaultSize},
+          // The rooms window keeps its own size.
+          std::tuple{QString("house"), std::optional<QString>("1200x800"), QSize(440, 380)}}) {
         const QString path = out.filePath(scene + ".png");
         EXPECT_EQ(Snapshot::run(args(scene, path, size), app.path(), d, 60), 0) << scene.toStdString();
         const QImage img(path);
@@ -103,7 +106,7 @@ TEST(Snapshot, FailuresAreReportedWithANonZeroStatus) {
     QTemporaryDir app, out;
     MemoryDefaults d;
     const QString path = out.filePath("x.png");
-    EXPECT_NE(Snapshot::run(args("house", path), app.path(), d, 60), 0);  // not built yet
+    EXPECT_NE(Snapshot::run(args("welcome", path), app.path(), d, 60), 0);  // not built yet
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_NE(Snapshot::run(args("break", out.filePath("missing/dir/x.png")), app.path(), d, 60), 0);
 }

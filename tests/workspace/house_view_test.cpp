@@ -192,6 +192,6 @@ TEST(HouseViewTest, ACatalogWithoutRoomsShowsTheEmptyState) {
     const QImage image = draw(view);
     bool muted = false;
     for (int y = 380 - 40; y < 380 - 20 && !muted; ++y)
-        for (int x = 20; x < 200 && !muted; ++x) muted = QColor(image.pixel(x, y)) != WFTheme::canvas;
+        for (int x = 20; x < 200 && !muted; ++x) muted = image.pixel(x, y) != WFTheme::canvas.rgb();
     EXPECT_TRUE(muted);
 }
