@@ -189,6 +189,8 @@ void Dashboard::resizeEvent(QResizeEvent *) {
 
 void Dashboard::showEvent(QShowEvent *) {
     if (!b_.briefing()) app_.dayEditor().loadBriefing();
+    // Fed again once shown: the card lays its page out as far as its body, now sized, shows.
+    briefFed_ = false;
     refreshClock();
     second_.start();
 }
