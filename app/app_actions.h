@@ -77,6 +77,9 @@ public:
     virtual bool hasLiveAudibles() = 0;                        // the phone sent missions still live
     virtual std::optional<QString> briefScript() const = 0;    // the path of "brief.sh" when it exists
     virtual bool eveningRunning() const = 0;                   // the evening brief run is going
+    // --- what the workspace reads (at the clock's now) ---
+    virtual std::optional<Meeting> nextMeeting(const QDateTime &before) = 0;  // the next meeting starting before
+    virtual bool hasRelayCredentials() = 0;  // the relay's address and token resolve now
 
     // Seconds as "m:ss": rounded up to whole seconds, negative as 0, minutes unbounded.
     static QString fmt(double seconds) {

@@ -229,6 +229,8 @@ QList<DayEvent> AppDelegate::eventsToday(int dayOffset) { return ding_.eventsTod
 QList<RadarMission> AppDelegate::radarMissions(int limit) { return dispatch().radarMissions(now(), limit); }
 bool AppDelegate::hasLiveAudibles() { return dispatch().hasLiveAudibles(now()); }
 bool AppDelegate::eveningRunning() const { return brief_->eveningRunning(); }
+std::optional<Meeting> AppDelegate::nextMeeting(const QDateTime &before) { return ding_.nextMeeting(before); }
+bool AppDelegate::hasRelayCredentials() { return dispatch().resolvedCredentials(now()).has_value(); }
 
 std::optional<QString> AppDelegate::briefScript() const {
     const QString path = QDir(b_.dir()).filePath(QStringLiteral("brief.sh"));

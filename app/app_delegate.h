@@ -146,6 +146,8 @@ public:
     bool hasLiveAudibles() override;
     std::optional<QString> briefScript() const override;
     bool eveningRunning() const override;
+    std::optional<Meeting> nextMeeting(const QDateTime &before) override;
+    bool hasRelayCredentials() override;
 
     // ---- for the desktop program's demo modes and the tests ---------------------------
     // A reminder ding a minute from now with an alert of the outcome ("--test-ding",

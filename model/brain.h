@@ -281,10 +281,10 @@ public:
 
     void saveTodos();
     void addTodo(const QString &title, bool pinned) override;
-    void toggleTodo(const QString &id);
-    void togglePinTodo(const QString &id);
-    void deleteTodo(const QString &id);
-    void clearCompletedTodos();
+    void toggleTodo(const QString &id) override;
+    void togglePinTodo(const QString &id) override;
+    void deleteTodo(const QString &id) override;
+    void clearCompletedTodos() override;
     QList<DailyTodo> sortedTodos() const;
     std::optional<DailyTodo> topFocusTodo() const;
 

@@ -25,6 +25,11 @@ public:
     virtual void setChecks(const QSet<int> &checks) = 0;
     // A focus to-do typed on the morning screen (pinned: the only pinned one).
     virtual void addTodo(const QString &title, bool pinned) = 0;
+    // The workspace's focus to-do card: tick, star, remove, clear the finished ones.
+    virtual void toggleTodo(const QString &id) = 0;
+    virtual void togglePinTodo(const QString &id) = 0;
+    virtual void deleteTodo(const QString &id) = 0;
+    virtual void clearCompletedTodos() = 0;
     // Reads today's morning brief / tonight's evening brief from their files again.
     virtual void loadBriefing() = 0;
     virtual void loadEvening() = 0;

@@ -1,4 +1,5 @@
 #include "screens/break_dial.h"
+#include "screens/kit/dial_arc.h"
 
 #include "app/app_actions.h"
 #include "model/brain.h"
@@ -10,7 +11,6 @@
 #include "screens/kit/text.h"
 #include "screens/kit/theme.h"
 
-#include <QConicalGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -153,16 +153,10 @@ void BreakDial::paintEvent(QPaintEvent *) {
         p.setBrush(halo);
         p.drawEllipse(c, 170, 170);
         const QRectF ring(c.x() - 144, c.y() - 144, 288, 288);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(WFTheme::white(0.07), 11, Qt::SolidLine, Qt::FlatCap));
-        p.drawEllipse(ring);
         // Colours run clockwise from the top: mint 0.45, the tint, mint.
-        QConicalGradient sweep(c, 90);
-        sweep.setColorAt(0, WFTheme::mint);
-        sweep.setColorAt(0.5, r.tint);
-        sweep.setColorAt(1, WFTheme::alpha(WFTheme::mint, 0.45));
-        p.setPen(QPen(QBrush(sweep), 11, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(ring, 90 * 16, -qRound(r.progress * 360 * 16));
+        WFDialArc::paint(
+            p, ring, r.progress,
+            {11, WFTheme::white(0.07), {{0, WFTheme::alpha(WFTheme::mint, 0.45)}, {0.5, r.tint}, {1, WFTheme::mint}}});
         // Centre: glyph tile and time.
         const QFont timeFont = WFFont::rounded(74, WFFont::Black);
         const double timeH = QFontMetricsF(timeFont).height();

@@ -19,5 +19,6 @@ public:
                              std::optional<qint64>, const QDateTime &) override {}
     QList<RadarMission> radarMissions(const QDateTime &now, int limit) override;
     bool hasLiveAudibles(const QDateTime &) override { return false; }
+    std::optional<RelayCredentials> resolvedCredentials(const QDateTime &) override { return std::nullopt; }
     void sendPush(const PhonePushAlert &) override {}
 };

@@ -7,6 +7,7 @@
 #include "app/desktop/break_demo.h"
 #include "app/desktop/desktop_relay.h"
 #include "app/desktop/desktop_system_events.h"
+#include "app/desktop/desktop_windows.h"
 #include "app/desktop/focus_guard.h"
 #include "app/desktop/focus_guard_controls.h"
 #include "app/desktop/launch.h"
@@ -37,6 +38,7 @@
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
 #include "screens/snapshot/snapshot.h"
+#include "workspace/dashboard/dashboard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -156,6 +158,11 @@ int runDesktopProgram(const QStringList &arguments) {
     };
     n.relay = [&brain, &d, &clock, sandboxed] {
         return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed);
+    };
+    // The workspace and rooms windows; the workspace's content is made when it is first shown.
+    n.windows = [&brain, &d, &clock, &controller, sandboxed] {
+        return std::make_shared<DesktopWindows>(brain, d, sandboxed,
+                                                [&] { return new Dashboard(brain, *controller, clock); });
     };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;

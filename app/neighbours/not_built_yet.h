@@ -100,6 +100,7 @@ public:
     QList<RadarMission> radarMissions(const QDateTime &, int) override { return {}; }
     bool hasLiveAudibles(const QDateTime &) override { return false; }
     void sendPush(const PhonePushAlert &) override {}
+    std::optional<RelayCredentials> resolvedCredentials(const QDateTime &) override { return std::nullopt; }
 };
 
 class NotBuiltAgentWatcher final : public AgentWatcher, NotBuiltYet {

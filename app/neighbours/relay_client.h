@@ -25,6 +25,13 @@ struct PhonePushAlert {
     std::optional<QString> route;  // a link the phone opens
 };
 
+// The relay's address and token as resolved at a moment.
+struct RelayCredentials {
+    QString baseURL;
+    QString token;
+    bool fromFallback = false;  // taken from a source other than the settings
+};
+
 // The relay client that keeps the companion phone app in step. Replies arrive
 // later on the main thread; nothing here reports errors to the caller.
 class RelayClient {
@@ -57,4 +64,6 @@ public:
     virtual bool hasLiveAudibles(const QDateTime &now) = 0;
     // Posts a phone alert; without relay settings only the status line changes.
     virtual void sendPush(const PhonePushAlert &alert) = 0;
+    // The relay's address and token at `now`; absent while either is missing.
+    virtual std::optional<RelayCredentials> resolvedCredentials(const QDateTime &now) = 0;
 };

@@ -45,6 +45,17 @@ const QHash<QString, char32_t> &glyphs() {
         {QStringLiteral("chevron.down"), 0xe5cf},                          // expand_more
         {QStringLiteral("chevron.up"), 0xe5ce},                            // expand_less
         {QStringLiteral("plus.circle.fill"), 0xe147},                      // add_circle
+        {QStringLiteral("checklist"), 0xe6b1},                             // checklist
+        {QStringLiteral("return"), 0xe31b},                                // keyboard_return
+        {QStringLiteral("slider.horizontal.3"), 0xe429},                   // tune
+        {QStringLiteral("bolt.fill"), 0xea0b},                             // bolt
+        {QStringLiteral("timer"), 0xe425},                                 // timer
+        {QStringLiteral("pause.fill"), 0xe034},                            // pause
+        {QStringLiteral("play.fill"), 0xe037},                             // play_arrow
+        {QStringLiteral("hourglass"), 0xe88b},                             // hourglass_empty
+        {QStringLiteral("checkmark.circle.fill"), 0xe86c},                 // check_circle
+        {QStringLiteral("star"), 0xe83a},                                  // star_border
+        {QStringLiteral("xmark"), 0xe5cd},                                 // close
     };
     return map;
 }

@@ -5,8 +5,10 @@
 #include "screens/overlay_view.h"
 #include "screens/snapshot/snapshot_actions.h"
 #include "screens/spin_view.h"
+#include "workspace/dashboard/dashboard.h"
 #include "screens/kit/fonts.h"
 #include "screens/kit/theme.h"
+#include "workspace/house_view.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -215,10 +217,28 @@ std::optional<Request> parse(const QStringList &args) {
 }
 
 bool built(const QString &scene) {
-    // The workspace, the settings tabs and the household and first-run windows are
-    // drawn elsewhere; every other name is a break screen (the morning by default).
-    return !scene.startsWith(QLatin1String("dashboard")) && !scene.startsWith(QLatin1String("settings")) &&
-           scene != QLatin1String("house") && scene != QLatin1String("welcome");
+    // The settings tabs and the first-run window are drawn elsewhere; every other name is
+    // the workspace, the rooms window or a break screen (the morning by default).
+    return !scene.startsWith(QLatin1String("settings")) && scene != QLatin1String("welcome");
+}
+
+// The workspace scenes: a working block, a break, or a ready day with agents cooking.
+void stageDashboard(Brain &b, const QString &scene, const QDateTime &now, const Activity &featured) {
+    if (scene == QLatin1String("dashboard-working")) {
+        b.setLockOff(true);
+        b.setMorningDone(true);
+        b.setStage(Stage::working);
+        b.setEndAt(now.addSecs(222));
+    } else if (scene == QLatin1String("dashboard-break")) {
+        b.setStage(Stage::onBreak);
+        b.setAct(featured);
+        b.setEndAt(now.addMSecs(qint64(b.unit() * b.breakMin() * 1000)));
+    } else if (scene == QLatin1String("dashboard") || scene == QLatin1String("dashboard-ready")) {
+        b.setLockOff(true);
+        if (b.agentState().status == AgentStatus::idle)
+            b.setAgentState(AgentRunwayState(AgentStatus::cooking, {QStringLiteral("agy")}, 25,
+                                             QStringLiteral("Antigravity running"), now));
+    }
 }
 
 QImage render(const Request &req, Brain &b, AppActions &app, QString *error, const OtherScenes &others) {
@@ -243,9 +263,17 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
     } clock(b);
 
     std::unique_ptr<QWidget> view;
-    if (scene.startsWith(QLatin1String("spin"))) {
+    QSize size = req.size;
+    if (scene.startsWith(QLatin1String("dashboard"))) {
+        stageDashboard(b, scene, now, featured);
+        view = std::make_unique<Dashboard>(b, app, clock);
+        size = Dashboard::idealSize;  // whatever the size argument
+    } else if (scene.startsWith(QLatin1String("spin"))) {
         stageWheel(b, scene, now);
         view = std::make_unique<SpinScene>(b, app, clock);
+    } else if (scene == QLatin1String("house")) {
+        view = std::make_unique<HouseView>(b);
+        size = HouseView::fixedSize;  // the rooms window's own size, whatever the size argument
     } else {
         bool picking = false;
         if (scene == QLatin1String("pick")) {
@@ -281,14 +309,14 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
         view = std::make_unique<OverlayView>(b, app, clock, picking);
     }
     view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->resize(req.size);
+    view->resize(size);
     view->ensurePolished();
     // Shown (never on a screen), so the screens' child widgets get their sizes as they are
     // placed, as in a window; showing reads the briefs again, so the sample comes back.
     view->show();
     if (!b.briefing()) b.setBriefing(kSampleBrief);
     QCoreApplication::sendPostedEvents();
-    QImage image(req.size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor::fromRgbF(0.12f, 0.12f, 0.13f));
     {
         QPainter p(&image);

@@ -60,6 +60,8 @@ public:
     bool hasLiveAudibles() override { return liveAudibles; }
     std::optional<QString> briefScript() const override { return script; }
     bool eveningRunning() const override { return evening; }
+    std::optional<Meeting> nextMeeting(const QDateTime &) override { return std::nullopt; }
+    bool hasRelayCredentials() override { return false; }
 
 private:
     Brain &b_;

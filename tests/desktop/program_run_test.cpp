@@ -213,7 +213,18 @@ TEST(ProgramRuns, SpinDemoReportsEveryExpectationTrue) {
     }
 }
 
-// Visible top-level windows of a process on the X server, as "WxH+X+Y".
+// True for the workspace and rooms windows (told by their X11 window role).
+bool ordinaryWindow(const QProcessEnvironment &env, const QByteArray &id) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start("xprop", {"-id", QString::fromLatin1(id), "WM_WINDOW_ROLE"});
+    p.waitForFinished(5000);
+    const QByteArray out = p.readAllStandardOutput();
+    return out.contains("\"workspace\"") || out.contains("\"rooms\"");
+}
+
+// Visible top-level windows of a process on the X server, as "WxH+X+Y", except
+// the ordinary windows (the launch opens the workspace beside the break screens).
 QStringList windowsOf(const PrivateX &x, qint64 pid) {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
@@ -223,7 +234,7 @@ QStringList windowsOf(const PrivateX &x, qint64 pid) {
     p.waitForFinished(5000);
     QStringList out;
     for (const QByteArray &id : p.readAllStandardOutput().split('\n')) {
-        if (id.trimmed().isEmpty()) continue;
+        if (id.trimmed().isEmpty() || ordinaryWindow(env, id.trimmed())) continue;
         QProcess g;
         g.setProcessEnvironment(env);
         g.start("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});

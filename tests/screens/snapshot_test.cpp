@@ -41,13 +41,33 @@ TEST(Snapshot, SizeArgument) {
 }
 
 TEST(Snapshot, SceneTable) {
-    for (const char *s : {"spin",         "spin-small",      "spin-rare",  "spin-box", "spin-fast", "spin-mid",
-                          "spin-slow",    "spin-anchor",     "spin-flash", "spin-pop", "pick",      "break",
-                          "done",         "done-chore",      "warning",    "review",   "preview",   "evening",
-                          "dayoff-reset", "dayoff-capacity", "x"})
+    for (const char *s : {"spin",
+                          "spin-small",
+                          "spin-rare",
+                          "spin-box",
+                          "spin-fast",
+                          "spin-mid",
+                          "spin-slow",
+                          "spin-anchor",
+                          "spin-flash",
+                          "spin-pop",
+                          "pick",
+                          "break",
+                          "done",
+                          "done-chore",
+                          "warning",
+                          "review",
+                          "preview",
+                          "evening",
+                          "dayoff-reset",
+                          "dayoff-capacity",
+                          "x",
+                          "house",
+                          "dashboard",
+                          "dashboard-working",
+                          "dashboard-x"})
         EXPECT_TRUE(Snapshot::built(s)) << s;
-    for (const char *s : {"dashboard", "dashboard-working", "settings-ai", "settings", "house", "welcome"})
-        EXPECT_FALSE(Snapshot::built(s)) << s;
+    for (const char *s : {"settings-ai", "settings", "welcome"}) EXPECT_FALSE(Snapshot::built(s)) << s;
 }
 
 TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
@@ -56,7 +76,9 @@ TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
     for (const auto &[scene, size, expected] :
          {std::tuple{QString("break"), std::optional<QString>("1280x800"), QSize(1280, 800)},
           std::tuple{QString("spin-flash"), std::optional<QString>(), Snapshot::defaultSize},
-          std::tuple{QString("done-chore"), std::optional<QString>("1200X800"), Snapshot::defaultSize}}) {
+          std::tuple{QString("done-chore"), std::optional<QString>("1200X800"), Snapshot::defaultSize},
+          // The rooms window keeps its own size.
+          std::tuple{QString("house"), std::optional<QString>("1200x800"), QSize(440, 380)}}) {
         const QString path = out.filePath(scene + ".png");
         EXPECT_EQ(Snapshot::run(args(scene, path, size), app.path(), d, 60), 0) << scene.toStdString();
         const QImage img(path);
@@ -66,11 +88,25 @@ TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
     }
 }
 
+TEST(Snapshot, WorkspaceScenesAreDrawnAtTheWorkspaceSizeWhateverTheSizeArgument) {
+    QTemporaryDir app, out;
+    MemoryDefaults d;
+    for (const QString scene :
+         {"dashboard", "dashboard-ready", "dashboard-working", "dashboard-break", "dashboard-x"}) {
+        const QString path = out.filePath(scene + ".png");
+        EXPECT_EQ(Snapshot::run(args(scene, path, QStringLiteral("640x480")), app.path(), d, 60), 0)
+            << scene.toStdString();
+        const QImage img(path);
+        EXPECT_EQ(img.size(), QSize(1180, 800)) << scene.toStdString();
+        EXPECT_GE(colours(img), 32) << scene.toStdString();
+    }
+}
+
 TEST(Snapshot, FailuresAreReportedWithANonZeroStatus) {
     QTemporaryDir app, out;
     MemoryDefaults d;
     const QString path = out.filePath("x.png");
-    EXPECT_NE(Snapshot::run(args("house", path), app.path(), d, 60), 0);  // not built yet
+    EXPECT_NE(Snapshot::run(args("welcome", path), app.path(), d, 60), 0);  // not built yet
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_NE(Snapshot::run(args("break", out.filePath("missing/dir/x.png")), app.path(), d, 60), 0);
 }

@@ -59,11 +59,18 @@ public:
     bool liveAudibles = false;
     std::optional<QString> script;
     bool evening = false;
+    std::optional<Meeting> meeting;  // nextMeeting() gives it when it starts before the asked end
+    bool credentials = false;
     QList<DayEvent> eventsToday(int dayOffset) override { return events.value(dayOffset); }
     QList<RadarMission> radarMissions(int limit) override { return ideas.mid(0, qMax(0, limit)); }
     bool hasLiveAudibles() override { return liveAudibles; }
     std::optional<QString> briefScript() const override { return script; }
     bool eveningRunning() const override { return evening; }
+    std::optional<Meeting> nextMeeting(const QDateTime &before) override {
+        if (meeting && meeting->start < before) return meeting;
+        return std::nullopt;
+    }
+    bool hasRelayCredentials() override { return credentials; }
 
     int count(const QString &action) const { return int(calls.count(action)); }
 

@@ -48,6 +48,8 @@ public:
     }
     QList<RadarMission> radarMissions(const QDateTime &, int limit) override { return ideas.mid(0, limit); }
     bool hasLiveAudibles(const QDateTime &) override { return liveAudibles; }
+    std::optional<RelayCredentials> resolvedCredentials(const QDateTime &) override { return credentials; }
+    std::optional<RelayCredentials> credentials;
     void sendPush(const PhonePushAlert &alert) override {
         calls << "sendPush";
         pushes << alert;

@@ -1,0 +1,132 @@
+#include "app/desktop/desktop_windows.h"
+
+#include "model/brain.h"
+#include "platform/defaults/defaults_store.h"
+#include "screens/kit/theme.h"
+#include "workspace/house_view.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+// The dark palette of the program's windows, on the canvas colour.
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, WFTheme::canvas);
+    p.setColor(QPalette::Base, WFTheme::surface);
+    p.setColor(QPalette::AlternateBase, WFTheme::surfaceHigh);
+    p.setColor(QPalette::Button, WFTheme::surfaceHigh);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
+        p.setColor(role, WFTheme::ink);
+    p.setColor(QPalette::PlaceholderText, WFTheme::inkMuted);
+    p.setColor(QPalette::Highlight, WFTheme::mint);
+    p.setColor(QPalette::HighlightedText, WFTheme::canvas);
+    p.setColor(QPalette::ToolTipBase, WFTheme::surfaceHigh);
+    p.setColor(QPalette::ToolTipText, WFTheme::ink);
+    return p;
+}
+
+QWidget *makeWindow(const QString &title, const QString &role, QWidget *content) {
+    auto *w = new QWidget(nullptr, Qt::Window);
+    w->setWindowTitle(title);
+    w->setWindowRole(role);  // tells the windows apart on X11 (the break screens are titled "Wrenfield" too)
+    w->setPalette(darkPalette());
+    w->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    return w;
+}
+
+void centre(QWidget *w) {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame(QPoint(0, 0), w->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    w->move(frame.topLeft());
+}
+
+// Shown if hidden, un-minimised, raised and made the active window.
+void bringToFront(QWidget *w) {
+    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+// Runs `onHide` whenever the watched window is hidden (closing only hides it).
+class HideWatch : public QObject {
+public:
+    HideWatch(QWidget *w, std::function<void()> onHide) : QObject(w), onHide_(std::move(onHide)) {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Hide) onHide_();
+        return false;
+    }
+
+private:
+    std::function<void()> onHide_;
+};
+}  // namespace
+
+DesktopWindows::DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox,
+                               std::function<QWidget *()> dashContent)
+    : NotBuiltYet("settings and first-run windows", "they do not open"),
+      b_(b),
+      defaults_(defaults),
+      sandbox_(sandbox),
+      dashContent_(std::move(dashContent)) {}
+
+DesktopWindows::~DesktopWindows() {
+    if (dash_ && dash_->isVisible()) storeFrame();
+    tearingDown_ = true;
+    delete dash_;
+    delete house_;
+}
+
+void DesktopWindows::showDash() { bringToFront(dash_ ? dash_.data() : makeDash()); }
+
+void DesktopWindows::showHouse() { bringToFront(house_ ? house_.data() : makeHouse()); }
+
+void DesktopWindows::showSettings(bool) {}
+void DesktopWindows::showWelcome() {}
+void DesktopWindows::closeSetupWindows() {}
+
+QWidget *DesktopWindows::makeDash() {
+    QWidget *content = dashContent_ ? dashContent_() : new QWidget;
+    dash_ = makeWindow(QStringLiteral("Wrenfield"), QStringLiteral("workspace"), content);
+    dash_->setMinimumSize(dashMinimum);
+    dash_->resize(dashSize);
+    centre(dash_);
+    if (!sandbox_) {
+        // A stored frame that cannot be read leaves the centred default.
+        const auto stored = defaults_.data(frameKey);
+        if (stored.found() && !dash_->restoreGeometry(stored.value)) {
+            dash_->resize(dashSize);
+            centre(dash_);
+        }
+        new HideWatch(dash_, [this] { storeFrame(); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, dash_, [this] {
+            if (dash_->isVisible()) storeFrame();
+        });
+    }
+    return dash_;
+}
+
+QWidget *DesktopWindows::makeHouse() {
+    house_ = makeWindow(QStringLiteral("Household Rooms"), QStringLiteral("rooms"), new HouseView(b_));
+    house_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    house_->setFixedSize(HouseView::fixedSize);
+    centre(house_);
+    return house_;
+}
+
+void DesktopWindows::storeFrame() {
+    if (sandbox_ || tearingDown_ || !dash_) return;
+    defaults_.setData(frameKey, dash_->saveGeometry());
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The program's ordinary windows on the desktop: the workspace window and the
+// household rooms window, each made on first use, hidden when closed and
+// brought back (shown, raised, activated) with the same content. The workspace
+// window's frame is kept in the defaults store from one run to the next,
+// except in a sandbox run. The settings and first-run windows are not built
+// yet: asking for them does nothing.
+
+#include "app/neighbours/app_windows.h"
+#include "app/neighbours/not_built_yet.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class Brain;
+class DefaultsStore;
+
+class DesktopWindows final : public AppWindows, NotBuiltYet {
+public:
+    static constexpr QSize dashSize{1180, 800};
+    static constexpr QSize dashMinimum{980, 680};
+    static inline const QString frameKey = QStringLiteral("WrenfieldMainV2");
+
+    // `dashContent` makes the workspace window's content, once, when the window is
+    // first shown (empty: a blank canvas). With `sandbox` the frame is neither
+    // restored nor stored.
+    DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox, std::function<QWidget *()> dashContent);
+    ~DesktopWindows() override;
+
+    void showDash() override;
+    void showHouse() override;
+    void showSettings(bool aboveOverlay) override;
+    void showWelcome() override;
+    void closeSetupWindows() override;
+
+    // The windows once made (null before).
+    QWidget *dashWindow() const { return dash_; }
+    QWidget *houseWindow() const { return house_; }
+
+private:
+    QWidget *makeDash();
+    QWidget *makeHouse();
+    void storeFrame();
+
+    const Brain &b_;
+    DefaultsStore &defaults_;
+    bool sandbox_;
+    bool tearingDown_ = false;  // the windows go: their hiding stores nothing
+    std::function<QWidget *()> dashContent_;
+    QPointer<QWidget> dash_;
+    QPointer<QWidget> house_;
+};

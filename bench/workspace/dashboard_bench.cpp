@@ -1,0 +1,67 @@
+// One one-second refresh of the workspace at 1180×800, offscreen: a working block, the
+// sample brief, 20 to-dos and 10 categories. The refresh repaints what reads the clock and
+// must neither parse the brief again nor rebuild a to-do row (counted, reported as counters).
+#include "tests/screens/screen_fixture.h"
+#include "tests/support/recording_link_opener.h"
+#include "workspace/brief_reader/briefing_view.h"
+#include "workspace/dashboard/dashboard.h"
+#include "workspace/dashboard/today_plan_column.h"
+#include "workspace/dashboard/todo_card.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+QApplication &app() {
+    static int argc = 1;
+    static char name[] = "workspace_dashboard_bench";
+    static char *argv[] = {name, nullptr};
+    static QApplication *a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+const char *kBrief = "# A clear, bright day for steady work\n\n"
+                     "Mild and dry with a light breeze; the best light is late morning.\n\n"
+                     "## Weather & Daylight\n- Sunrise at **7:12**, sunset at **16:48**\n"
+                     "- Around 9 degrees at midday, dry until **18:00**\n\n"
+                     "## Today's Rhythm\n- Deep work until **11:30**, then a walk\n- Calls bunched after **14:00**\n\n"
+                     "## Daily Pick\n- **Begin anywhere**\n";
+
+Catalog tenCategories() {
+    Catalog c;
+    for (int i = 0; i < 10; ++i) {
+        const QString key = QStringLiteral("category-%1").arg(i);
+        c.categories.insert(key, {qint64(1 + i % 4), 5});
+        c.activities << activity(QStringLiteral("act-%1").arg(i), key);
+    }
+    return c;
+}
+
+void BM_WorkspaceSecond(benchmark::State &state) {
+    app();
+    ScreenFixture fx(tenCategories());
+    RecordingLinkOpener opener;
+    fx.b().setBriefing(QString::fromUtf8(kBrief));
+    for (int i = 0; i < 20; ++i) fx.b().addTodo(QStringLiteral("Focus item number %1").arg(i), i == 0);
+    fx.b().setStage(Stage::working);
+    fx.b().setEndAt(fx.clock.now().addSecs(900));
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    dash.setAttribute(Qt::WA_DontShowOnScreen);
+    dash.resize(Dashboard::idealSize);
+    dash.show();
+    QCoreApplication::processEvents();
+    const int parses = dash.briefCard()->parses();
+    const int rebuilds = dash.planColumn()->todos()->rebuilds();
+    for (auto _ : state) {
+        fx.clock.advance(1);
+        dash.refreshClock();
+        QCoreApplication::processEvents();  // the repaint the refresh asked for
+    }
+    state.counters["briefParses"] = dash.briefCard()->parses() - parses;
+    state.counters["rowRebuilds"] = dash.planColumn()->todos()->rebuilds() - rebuilds;
+}
+BENCHMARK(BM_WorkspaceSecond)->Unit(benchmark::kMillisecond);
+}  // namespace

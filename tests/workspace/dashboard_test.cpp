@@ -1,0 +1,402 @@
+// The workspace and its cards: what each shows for the day model, and what its controls do.
+#include "tests/screens/screen_fixture.h"
+#include "workspace/brief_reader/briefing_view.h"
+#include "workspace/dashboard/balance_card.h"
+#include "workspace/dashboard/dashboard.h"
+#include "workspace/dashboard/ritual_card.h"
+#include "workspace/dashboard/stage_card.h"
+#include "workspace/dashboard/today_plan_column.h"
+#include "workspace/dashboard/todo_card.h"
+#include "tests/support/recording_link_opener.h"
+#include "screens/kit/theme.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using StageTexts::StageFacts;
+
+namespace {
+void paint(QWidget &w) {
+    QImage img(w.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    w.render(&p);
+}
+
+void click(QWidget &w, const HitRegions &regions, const QString &name) {
+    const std::optional<QRectF> r = regions.rect(name);
+    ASSERT_TRUE(r) << name.toStdString();
+    QTest::mouseClick(&w, Qt::LeftButton, {}, r->center().toPoint());
+}
+
+Catalog balanceCatalog() {
+    Catalog c;
+    c.categories = {{"outdoors", {2, 5}}, {"rest", {8, 9}}, {"quiet", {1, 3}}, {"zero", {0, 3}}, {"home", {1, 3}}};
+    auto act = [](const QString &id, const QString &cat) {
+        Activity a = activity(id, cat);
+        a.emoji = QStringLiteral("🚶");
+        return a;
+    };
+    Activity off = act("nap", "quiet");
+    off.off = true;
+    Activity room = act("clean-kitchen", "home");
+    room.groups = QStringList{QStringLiteral("clean")};
+    c.activities = {act("walk", "outdoors"), act("stretch", "rest"), off, act("zeroed", "zero"), room};
+    c.checklist = QStringList{"Water", "Light", "Plan"};
+    return c;
+}
+
+Done record(const QString &id, const QString &cat, const QDateTime &at, std::optional<bool> completed,
+            std::optional<bool> skipped = std::nullopt, double mins = 20) {
+    Done d;
+    d.id = id;
+    d.category = cat;
+    d.at = at;
+    d.completed = completed;
+    d.skipped = skipped;
+    d.mins = mins;
+    return d;
+}
+}  // namespace
+
+// ---- live stage card ---------------------------------------------------------------
+
+TEST(StageCard, CentreAndTintFollowStageModeWarningAndLock) {
+    struct Case {
+        const char *name;
+        StageFacts f;
+        double left;
+        QString icon, main, caption;
+        QColor tint;
+    };
+    auto facts = [](Stage s, bool elastic) {
+        StageFacts f;
+        f.stage = s;
+        f.elastic = elastic;
+        f.workLen = 25 * 60;
+        f.remaining = 600;
+        return f;
+    };
+    StageFacts classicReady = facts(Stage::workReady, false);
+    StageFacts elasticEarly = facts(Stage::workReady, true);
+    StageFacts elasticSettled = elasticEarly;
+    elasticSettled.morningSettled = true;
+    StageFacts cooking = elasticSettled;
+    cooking.agent = AgentStatus::cooking;
+    StageFacts warned = facts(Stage::working, true);
+    warned.warning = 12;
+    StageFacts warnedBreak = facts(Stage::onBreak, true);
+    warnedBreak.warning = 12;
+    StageFacts resetDay = classicReady;
+    resetDay.lock = DayLock::reset();
+    StageFacts capacity = classicReady;
+    capacity.lock = DayLock::capacity(14);
+    StageFacts snoozed = facts(Stage::working, true);
+    snoozed.snoozed = true;
+    const Case cases[] = {
+        {"classic ready", classicReady, 0, "", "25:00", "READY", WFTheme::mint},
+        {"elastic before check-in", elasticEarly, 0, "sun.horizon.fill", "Ready", "", WFTheme::mint},
+        {"elastic settled", elasticSettled, 0, "sparkles", "~25m", "BREAK WINDOW", WFTheme::mint},
+        {"agents cooking", cooking, 0, "bolt.fill", "~10m", "AGENT RUNWAY", WFTheme::amber},
+        {"warning while working", warned, 0, "hourglass", "12s", "STEPPING AWAY", WFTheme::coral},
+        {"warning on a break stays mint", warnedBreak, 90, "", "1:30", "LEFT ON BREAK", WFTheme::mint},
+        {"reset day", resetDay, 0, "leaf.fill", "Reset", "", WFTheme::mint},
+        {"capacity lock", capacity, 0, "sun.horizon.fill", "Ready", "", WFTheme::mint},
+        {"snoozed block counts down", snoozed, 61.2, "", "1:02", "WORK BLOCK", WFTheme::mint},
+        {"paused classic", facts(Stage::workPaused, false), 0, "pause.fill", "10:00", "", WFTheme::mint},
+        {"paused elastic", facts(Stage::workPaused, true), 0, "pause.fill", "Paused", "", WFTheme::mint},
+    };
+    for (const Case &c : cases) {
+        const QColor tint = LiveStageCard::tintOf(c.f);
+        EXPECT_EQ(tint, c.tint) << c.name;
+        const LiveStageCard::Centre ce = LiveStageCard::centreOf(c.f, c.left, tint, 5, 25, std::nullopt);
+        EXPECT_EQ(ce.icon, c.icon) << c.name;
+        EXPECT_EQ(ce.main, c.main) << c.name;
+        EXPECT_EQ(ce.caption, c.caption) << c.name;
+    }
+    // A break without an activity shows the leaf sign; the runway is clamped at the top too.
+    EXPECT_EQ(LiveStageCard::centreOf(facts(Stage::onBreak, false), 0, WFTheme::mint, 5, 25, std::nullopt).emoji,
+              QStringLiteral("\U0001F33F"));
+    EXPECT_EQ(LiveStageCard::centreOf(cooking, 0, WFTheme::amber, 60, 25, std::nullopt).main, QStringLiteral("~45m"));
+}
+
+TEST(StageCard, ButtonsByStageCallTheController) {
+    ScreenFixture fx;
+    fx.b().setLockOff(true);
+    LiveStageCard card(fx.b(), *fx.app, fx.clock);
+    card.resize(card.sizeHint());
+    struct Case {
+        Stage stage;
+        bool elastic;
+        bool morningDone;
+        QStringList titles;
+        QString action;  // the first button's
+    };
+    const Case cases[] = {
+        {Stage::workReady, false, false, {"Start 5m Sprint"}, "startWork"},
+        {Stage::workReady, true, false, {"Spin a Break Now"}, "breakNow"},  // the lock is off: settled
+        {Stage::working, false, false, {"Spin Break", "Pause"}, "breakNow"},
+        {Stage::workPaused, false, false, {"Resume Work"}, "startWork"},
+        {Stage::onBreak, false, false, {"Show Break Screen"}, "showOverlay"},
+        {Stage::breakDone, false, false, {"Check In & Continue"}, "showOverlay"},
+        {Stage::evening, false, false, {"Open Full Screen"}, "showOverlay"},
+    };
+    for (const Case &c : cases) {
+        fx.b().setWorkMode(c.elastic ? QStringLiteral("elastic") : QStringLiteral("classic"));
+        fx.b().setStage(c.stage);
+        const LiveStageCard::Readout r = card.readout(fx.clock.now());
+        QStringList titles;
+        for (const auto &b : r.buttons) titles << b.title;
+        EXPECT_EQ(titles, c.titles) << int(c.stage);
+        EXPECT_FALSE(r.workAnyway);
+        paint(card);
+        fx.app->calls.clear();
+        click(card, card.regions(), r.buttons.first().name);
+        EXPECT_EQ(fx.app->count(c.action), 1) << int(c.stage);
+    }
+}
+
+TEST(StageCard, MeetingChipOnlyBeforeMidnightWithItsTitleAsText) {
+    ScreenFixture fx;
+    LiveStageCard card(fx.b(), *fx.app, fx.clock);
+    const QDateTime now = fx.clock.now();
+    fx.app->meeting = Meeting{now.addSecs(3600), now.addSecs(5400), QStringLiteral("<b>Plan</b> & review")};
+    LiveStageCard::Readout r = card.readout(now);
+    ASSERT_TRUE(r.meetingTime);
+    EXPECT_EQ(r.meetingHelp, QStringLiteral("Next meeting: <b>Plan</b> & review"));
+    fx.app->meeting->title = std::nullopt;
+    EXPECT_EQ(card.readout(now).meetingHelp, QStringLiteral("Next meeting: Meeting"));
+    // Tomorrow's first meeting is no chip today.
+    const QDateTime tomorrow = fx.b().cal().startOfDay(now).addSecs(86400 + 9 * 3600);
+    fx.app->meeting = Meeting{tomorrow, tomorrow.addSecs(600), QStringLiteral("Standup")};
+    EXPECT_FALSE(card.readout(now).meetingTime);
+}
+
+// ---- today's balance --------------------------------------------------------------
+
+TEST(BalanceCard, RowsPipsAndTheClosingLine) {
+    ScreenFixture fx(balanceCatalog());
+    const QDateTime t = fx.clock.now().addSecs(-3600);
+    fx.b().setHistory({record("walk", "outdoors", t, true), record("walk", "outdoors", t.addSecs(60), true),
+                       record("walk", "outdoors", t.addSecs(120), std::nullopt),  // no outcome yet
+                       record("stretch", "rest", t.addSecs(180), true, true),     // skipped
+                       record("nap", "quiet", t.addSecs(240), true), record("gone", "rest", t.addSecs(300), false)});
+    BalanceCard card(fx.b());
+    BalanceCard::Readout r = card.readout();
+    QStringList keys;
+    for (const auto &row : r.rows) keys << row.key;
+    // Aim 0 and every activity switched off: no row.
+    EXPECT_EQ(keys, (QStringList{"home", "outdoors", "rest"}));
+    const BalanceCard::Row &out = r.rows[1];
+    EXPECT_EQ(out.done, 3);  // the record without an outcome counts here
+    EXPECT_EQ(out.pips, 2);
+    EXPECT_EQ(out.filled, 2);
+    EXPECT_EQ(out.plus, QStringLiteral("+1"));
+    const BalanceCard::Row &rest = r.rows[2];
+    EXPECT_EQ(rest.pips, 5);  // aim 8: five pips
+    EXPECT_EQ(rest.done, 1);  // the skipped record counts for nothing
+    EXPECT_TRUE(rest.plus.isEmpty());
+    EXPECT_EQ(r.blocks, QStringLiteral("5/14 blocks"));
+    EXPECT_EQ(r.tiles[0].value, QStringLiteral("4"));       // the record without an outcome is not done
+    EXPECT_EQ(r.tiles[2].value, QStringLiteral("\u2013"));  // the last record ends the run
+    // A removed activity still shows as the last break, by its id.
+    ASSERT_TRUE(r.last);
+    EXPECT_EQ(r.last->emoji, QStringLiteral("\u2713"));
+    EXPECT_TRUE(r.last->text.startsWith(QStringLiteral("Last: gone \u00b7 ")));
+    // Live cleaning replaces the last line, one row per member in order.
+    fx.b().setHouseLive({{"Sam", "Kitchen"}, {"Ana", "Bath"}});
+    r = card.readout();
+    EXPECT_EQ(r.live, (QStringList{"Sam is cleaning Kitchen", "Ana is cleaning Bath"}));
+}
+
+// ---- the plan column --------------------------------------------------------------
+
+TEST(PlanColumn, RitualFoldsWhenDoneUnlessChosenAndTicksReachTheModel) {
+    ScreenFixture fx(balanceCatalog());
+    TodayPlanColumnView column(fx.b(), *fx.app);
+    column.resize(340, 700);
+    RitualCard &ritual = *column.ritual();
+    EXPECT_TRUE(ritual.readout().expanded);  // automatic, items left
+    paint(ritual);
+    click(ritual, ritual.regions(), QStringLiteral("row1"));
+    EXPECT_EQ(fx.b().checks(), (QSet<int>{1}));  // the morning screen reads the same ticks
+    fx.b().setChecks({0, 1, 2});
+    RitualCard::Readout r = ritual.readout();
+    EXPECT_FALSE(r.expanded);  // folds itself away
+    EXPECT_EQ(r.subtitle, QStringLiteral("All 3 habits checked off today"));
+    EXPECT_EQ(r.count, QStringLiteral("3/3"));
+    ritual.toggleExpanded();  // the user opens it: it stays open
+    fx.b().setChecks({0, 1});
+    fx.b().setChecks({0, 1, 2});
+    EXPECT_TRUE(ritual.readout().expanded);
+    EXPECT_TRUE(ritual.readout().subtitle.isEmpty());
+    // A tick beyond a shortened list does not count.
+    fx.b().setChecks({0, 7});
+    EXPECT_EQ(ritual.readout().count, QStringLiteral("1/3"));
+}
+
+TEST(PlanColumn, NewTodoIsTrimmedAndPinnedOnlyWhenNoneIsOpen) {
+    DailyTodo open;
+    open.title = "a";
+    DailyTodo done = open;
+    done.isDone = true;
+    EXPECT_FALSE(TodoCard::newTodoFrom(QStringLiteral(" \t\n"), {}));
+    const auto first = TodoCard::newTodoFrom(QStringLiteral("  Ship it \t"), {done});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title, QStringLiteral("Ship it"));
+    EXPECT_TRUE(first->pinned);
+    EXPECT_FALSE(TodoCard::newTodoFrom(QStringLiteral("b"), {open, done})->pinned);
+
+    ScreenFixture fx;
+    TodoCard card(fx.b(), *fx.app);
+    card.field()->setText(QStringLiteral("   "));
+    card.submitNewTodo();
+    EXPECT_EQ(card.field()->text(), QStringLiteral("   "));  // a blank draft stays as typed
+    EXPECT_TRUE(fx.b().todos().isEmpty());
+    card.field()->setText(QStringLiteral("  Draft the plan "));
+    QTest::keyClick(card.field(), Qt::Key_Return);
+    ASSERT_EQ(fx.b().todos().size(), 1);
+    EXPECT_EQ(fx.b().todos()[0].title, QStringLiteral("Draft the plan"));
+    EXPECT_TRUE(fx.b().todos()[0].isPinned);
+    EXPECT_TRUE(card.field()->text().isEmpty());
+}
+
+TEST(PlanColumn, RowsAreKeptByIdAndLookByState) {
+    ScreenFixture fx;
+    TodoCard card(fx.b(), *fx.app);
+    card.resize(340, 500);
+    fx.b().addTodo(QStringLiteral("First"), true);
+    fx.b().addTodo(QStringLiteral("Second"), false);
+    ASSERT_EQ(card.rows().size(), 2);
+    EXPECT_EQ(card.openCount(), QStringLiteral("2"));
+    EXPECT_FALSE(card.showsClearDone());
+    TodoRow *second = card.rows()[1];
+    const int made = card.rowsMade();
+    card.field()->setText(QStringLiteral("half typed"));
+    // Ticking the first moves it below, keeps both row widgets, and leaves the draft.
+    paint(*card.rows()[0]);
+    click(*card.rows()[0], card.rows()[0]->regions(), QStringLiteral("check"));
+    EXPECT_EQ(card.rows()[0], second);
+    EXPECT_EQ(card.rowsMade(), made);
+    EXPECT_EQ(card.field()->text(), QStringLiteral("half typed"));
+    EXPECT_EQ(card.openCount(), QStringLiteral("1"));
+    EXPECT_TRUE(card.showsClearDone());
+
+    DailyTodo t;
+    t.title = "x";
+    const TodoRow::Look plain = TodoRow::lookOf(t);
+    EXPECT_TRUE(plain.star);
+    EXPECT_EQ(plain.starHelp, QStringLiteral("Pin as #1 focus"));
+    t.isPinned = true;
+    const TodoRow::Look pinned = TodoRow::lookOf(t);
+    EXPECT_TRUE(pinned.semibold);
+    EXPECT_EQ(pinned.starColor, WFTheme::amber);
+    EXPECT_EQ(pinned.starHelp, QStringLiteral("Top priority"));
+    t.isDone = true;
+    const TodoRow::Look done = TodoRow::lookOf(t);
+    EXPECT_FALSE(done.star);  // a done to-do keeps its pin but shows no star
+    EXPECT_TRUE(done.struck);
+
+    paint(*card.header());
+    click(*card.header(), card.headerRegions(), QStringLiteral("clearDone"));
+    EXPECT_EQ(card.rows().size(), 1);
+}
+
+// ---- the workspace ----------------------------------------------------------------
+
+TEST(Workspace, BriefArgumentsFollowScriptRunAndStage) {
+    ScreenFixture fx;
+    RecordingLinkOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    struct Case {
+        bool script, running;
+        Stage stage;
+        bool refresh, copyPaste, expand;
+    };
+    const Case cases[] = {
+        {true, false, Stage::working, true, false, true},
+        {true, true, Stage::working, false, false, true},
+        {false, false, Stage::working, false, true, true},
+        {false, false, Stage::morning, false, true, false},
+    };
+    for (const Case &c : cases) {
+        fx.app->script = c.script ? std::optional<QString>("brief.sh") : std::nullopt;
+        fx.b().setBriefRunning(c.running);
+        fx.b().setStage(c.stage);
+        const BriefingInputs in = dash.briefInputs();
+        EXPECT_EQ(bool(in.onRefresh), c.refresh);
+        EXPECT_EQ(bool(in.onCopyPrompt), c.copyPaste);
+        EXPECT_EQ(bool(in.onPaste), c.copyPaste);
+        EXPECT_EQ(bool(in.onExpandFullscreen), c.expand);
+        EXPECT_TRUE(in.empty.startsWith(c.script ? QStringLiteral("Scheduled") : QStringLiteral("Connect")));
+    }
+    EXPECT_EQ(*dash.briefInputs().fallbackBreakSummary, QStringLiteral("0 off-screen breaks completed today (0 min)."));
+    EXPECT_TRUE(dash.sunWindowText().startsWith(QStringLiteral("\u2600 ")));
+}
+
+TEST(Workspace, RoomsButtonBadgeAndModeSwitch) {
+    ScreenFixture fx;  // the starter catalog
+    RecordingLinkOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    dash.resize(Dashboard::idealSize);
+    EXPECT_FALSE(dash.topBar().syncBadge);
+    fx.app->credentials = true;
+    EXPECT_TRUE(dash.topBar().syncBadge);
+    if (fx.b().houseStats().isEmpty()) {
+        EXPECT_FALSE(dash.topBar().rooms);
+    } else {
+        EXPECT_EQ(dash.topBar().rooms.value_or(QString()).left(5), QStringLiteral("Rooms"));
+        paint(dash);
+        click(dash, dash.regions(), QStringLiteral("rooms"));
+        EXPECT_EQ(fx.app->count("showHouse"), 1);
+    }
+    fx.b().setWorkMode(QStringLiteral("classic"));
+    paint(dash);
+    click(dash, dash.regions(), QStringLiteral("classic"));  // already active: nothing
+    EXPECT_EQ(fx.app->count("toggleWorkMode"), 0);
+    click(dash, dash.regions(), QStringLiteral("elastic"));
+    EXPECT_EQ(fx.app->count("toggleWorkMode"), 1);
+}
+
+TEST(Workspace, RoomsButtonCountsRoomsNeedingYou) {
+    ScreenFixture fx(balanceCatalog());
+    RecordingLinkOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    EXPECT_EQ(dash.topBar().rooms, std::optional<QString>("Rooms"));
+    Done rough = record("clean-kitchen", "home", fx.clock.now().addSecs(-7200), true);
+    rough.mess = 3;
+    fx.b().setHistory({rough});
+    EXPECT_EQ(dash.topBar().rooms, std::optional<QString>("Rooms (1)"));
+    EXPECT_TRUE(dash.topBar().roomsNeedYou);
+}
+
+TEST(Workspace, TheClockTickParsesNoBriefAndRebuildsNoRows) {
+    ScreenFixture fx;
+    RecordingLinkOpener opener;
+    fx.b().setBriefing(QStringLiteral("# Head\n\nLead.\n"));
+    fx.b().addTodo(QStringLiteral("One"), true);
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    dash.setAttribute(Qt::WA_DontShowOnScreen);
+    dash.resize(Dashboard::idealSize);
+    dash.show();
+    EXPECT_TRUE(dash.ticking());
+    const int parses = dash.briefCard()->parses();
+    const int rebuilds = dash.planColumn()->todos()->rebuilds();
+    fx.clock.advance(1);
+    dash.refreshClock();
+    EXPECT_EQ(dash.briefCard()->parses(), parses);
+    EXPECT_EQ(dash.planColumn()->todos()->rebuilds(), rebuilds);
+    dash.hide();
+    EXPECT_FALSE(dash.ticking());  // no timer while hidden
+}
+
+TEST(Workspace, GlowIsMintOnlyOnABreak) {
+    ScreenFixture fx;
+    RecordingLinkOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    fx.b().setStage(Stage::working);
+    EXPECT_EQ(dash.glowColor(), WFTheme::amber);
+    fx.b().setStage(Stage::onBreak);
+    EXPECT_EQ(dash.glowColor(), WFTheme::mint);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The workspace: the whole day at a glance while the user works. A top bar (brand, phone
+// sync badge, work-mode switch, rooms and settings) over three columns: the live stage
+// card and today's balance, the morning ritual and focus to-dos, and the brief card. It
+// reads the day model and sends every action to the controller. While shown, a one-second
+// timer repaints only what reads the clock; the rest follows the model's changes.
+#include "screens/kit/hit_regions.h"
+#include "workspace/brief_reader/briefing_inputs.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class AppActions;
+class BalanceCard;
+class Brain;
+class BriefingView;
+class Clock;
+class LinkOpener;
+class LiveStageCard;
+class TodayPlanColumnView;
+
+class Dashboard : public QWidget {
+public:
+    // `opener` opens the brief's links; none: the desktop's.
+    Dashboard(const Brain &b, AppActions &app, const Clock &clock, LinkOpener *opener = nullptr,
+              QWidget *parent = nullptr);
+    ~Dashboard() override;
+
+    static constexpr QSize idealSize{1180, 800};
+    static constexpr QSize minimumSize{980, 680};
+
+    // What the top bar shows.
+    struct TopBar {
+        bool syncBadge = false;
+        bool elastic = false;
+        std::optional<QString> rooms;  // absent: no rooms button; "Rooms" or "Rooms (2)"
+        bool roomsNeedYou = false;
+    };
+    TopBar topBar() const;
+    // The brief card's inputs now.
+    BriefingInputs briefInputs() const;
+    // "☀ 7:05 AM–5:48 PM"
+    QString sunWindowText() const;
+    // The one-second refresh (run by the timer while shown).
+    void refreshClock();
+    // The top-left glow's colour.
+    QColor glowColor() const;
+
+    LiveStageCard *stageCard() const { return stage_; }
+    BalanceCard *balanceCard() const { return balance_; }
+    TodayPlanColumnView *planColumn() const { return plan_; }
+    BriefingView *briefCard() const { return brief_; }
+    const HitRegions &regions() const { return regions_; }
+    bool ticking() const { return second_.isActive(); }
+    QSize sizeHint() const override { return idealSize; }
+    QSize minimumSizeHint() const override { return minimumSize; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    qreal topBarHeight() const;
+    void refreshBrief();
+    const Brain &b_;
+    AppActions &app_;
+    const Clock &clock_;
+    std::unique_ptr<LinkOpener> ownOpener_;
+    LiveStageCard *stage_;
+    BalanceCard *balance_;
+    TodayPlanColumnView *plan_;
+    BriefingView *brief_;
+    HitRegions regions_;
+    QTimer second_;
+    bool briefFed_ = false;
+};

@@ -1,0 +1,308 @@
+#include "workspace/dashboard/stage_card.h"
+
+#include "agents/stare/microwave_state_machine.h"
+#include "app/app_actions.h"
+#include "model/brain.h"
+#include "platform/core/clock.h"
+#include "screens/kit/big_button.h"
+#include "screens/kit/dial_arc.h"
+#include "screens/kit/emblems.h"
+#include "screens/kit/fonts.h"
+#include "screens/kit/symbols.h"
+#include "screens/kit/text.h"
+#include "screens/kit/theme.h"
+
+#include <QHelpEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QToolTip>
+
+using StageTexts::StageFacts;
+
+namespace {
+constexpr qreal kPad = 18, kGap = 14, kDial = 148, kSubtitle = 32;
+
+QString shortTime(const QTime &t) {
+    const QLocale locale;
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z]?s+"));
+    format.remove(seconds);
+    return locale.toString(t, format);
+}
+
+BigButtonStyle styleOf(const LiveStageCard::Button &b) {
+    BigButtonStyle s;
+    s.title = b.title;
+    s.icon = b.icon;
+    s.color = WFTheme::mint;
+    s.prominent = b.prominent;
+    s.compact = true;
+    return s;
+}
+
+QFont headlineFont() { return WFFont::tracked(WFFont::rounded(10.5, WFFont::Heavy), 1.3); }
+QFont chipFont() { return WFFont::rounded(10.5, WFFont::Bold); }
+QFont subtitleFont() { return WFFont::rounded(12.5, WFFont::Medium); }
+QFont workAnywayFont() { return WFFont::rounded(11.5, WFFont::Medium); }
+}  // namespace
+
+LiveStageCard::LiveStageCard(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent)
+    : QWidget(parent), b_(b), app_(app), clock_(clock) {
+    setMouseTracking(false);
+}
+
+QColor LiveStageCard::tintOf(const StageFacts &f) {
+    if (f.stage == Stage::onBreak) return WFTheme::mint;
+    if (f.warning) return WFTheme::coral;
+    if (f.elastic && f.agent == AgentStatus::cooking) return WFTheme::amber;
+    return WFTheme::mint;
+}
+
+LiveStageCard::Centre LiveStageCard::centreOf(const StageFacts &f, double left, const QColor &tint,
+                                              qint64 runwayMinutes, qint64 breakMin,
+                                              const std::optional<QString> &emoji) {
+    Centre c;
+    c.mainColor = WFTheme::ink;
+    auto caption = [&](const QString &text) {
+        c.caption = text;
+        c.captionColor = tint;
+    };
+    const bool timed = !f.elastic || f.snoozed;
+    if (f.stage == Stage::working && timed) {
+        c.main = AppActions::fmt(left);
+        caption(QStringLiteral("WORK BLOCK"));
+    } else if (f.stage == Stage::workPaused) {
+        c.icon = QStringLiteral("pause.fill");
+        c.iconSize = 22;
+        c.iconColor = WFTheme::amber;
+        c.main = f.elastic ? QStringLiteral("Paused") : AppActions::fmt(f.remaining);
+        c.mainSize = 26;
+    } else if (f.stage == Stage::onBreak) {
+        c.emoji = emoji.value_or(QStringLiteral("\U0001F33F"));
+        c.iconSize = 22;
+        c.main = AppActions::fmt(left);
+        c.mainSize = 32;
+        caption(QStringLiteral("LEFT ON BREAK"));
+    } else if (f.warning) {
+        c.icon = QStringLiteral("hourglass");
+        c.iconSize = 18;
+        c.iconColor = WFTheme::coral;
+        c.main = QStringLiteral("%1s").arg(*f.warning);
+        c.caption = QStringLiteral("STEPPING AWAY");
+        c.smallCaption = true;
+        c.captionColor = WFTheme::coral;
+    } else if (f.elastic && f.morningSettled) {
+        const bool cooking = f.agent == AgentStatus::cooking;
+        c.icon = cooking ? QStringLiteral("bolt.fill") : QStringLiteral("sparkles");
+        c.iconSize = 22;
+        c.iconColor = tint;
+        const qint64 minutes = cooking ? MicrowaveStateMachine::clampRunway(runwayMinutes) : breakMin;
+        c.main = QStringLiteral("~%1m").arg(minutes);
+        c.mainSize = 30;
+        c.caption = cooking ? QStringLiteral("AGENT RUNWAY") : QStringLiteral("BREAK WINDOW");
+        c.smallCaption = true;
+        c.captionColor = tint;
+    } else if (f.elastic || f.lock) {
+        const bool reset = f.lock && f.lock->isReset();
+        c.icon = reset ? QStringLiteral("leaf.fill") : QStringLiteral("sun.horizon.fill");
+        c.iconSize = 28;
+        c.iconColor = tint;
+        c.main = reset ? QStringLiteral("Reset") : QStringLiteral("Ready");
+        c.mainSize = 20;
+        c.mainRoundedBold = true;
+    } else {
+        c.main = AppActions::fmt(f.workLen);
+        caption(QStringLiteral("READY"));
+    }
+    return c;
+}
+
+LiveStageCard::Readout LiveStageCard::readout(const QDateTime &now) const {
+    const StageFacts f = StageFacts::of(b_);
+    Readout r;
+    const double left = b_.endAt().isValid() ? now.msecsTo(b_.endAt()) / 1000.0 : 0;
+    r.headline = StageTexts::headline(f);
+    r.tint = tintOf(f);
+    r.progress = StageTexts::dialProgress(f, left);
+    std::optional<QString> emoji;
+    if (b_.act()) emoji = b_.act()->emoji;
+    r.centre = centreOf(f, left, r.tint, b_.agentState().estimatedRunwayMinutes, b_.breakMin(), emoji);
+    r.subtitle = StageTexts::subtitle(f);
+
+    auto overlay = [this] { app_.showOverlay(); };
+    auto button = [](const QString &name, const QString &title, const QString &icon, bool prominent,
+                     std::function<void()> action) {
+        return Button{name, title, icon, prominent, std::move(action)};
+    };
+    switch (f.stage) {
+        case Stage::workReady:
+            if (f.lock) {
+                r.buttons << button(QStringLiteral("break"), QStringLiteral("Spin a %1m Break").arg(b_.breakMin()),
+                                    QStringLiteral("sparkles"), true, [this] { app_.breakNow(); });
+                r.workAnyway = true;
+            } else if (!f.elastic) {
+                r.buttons << button(QStringLiteral("start"), QStringLiteral("Start %1m Sprint").arg(b_.workMin()),
+                                    QStringLiteral("play.fill"), true, [this] { app_.startWork(); });
+            } else if (!f.morningSettled) {
+                r.buttons << button(QStringLiteral("start"), QStringLiteral("Open Morning Check-In"),
+                                    QStringLiteral("sun.horizon.fill"), true, [this] { app_.startWork(); });
+            } else {
+                r.buttons << button(QStringLiteral("break"), QStringLiteral("Spin a Break Now"),
+                                    QStringLiteral("sparkles"), true, [this] { app_.breakNow(); });
+            }
+            break;
+        case Stage::working:
+            r.buttons << button(QStringLiteral("break"), QStringLiteral("Spin Break"), QStringLiteral("sparkles"), true,
+                                [this] { app_.breakNow(); })
+                      << button(QStringLiteral("pause"), QStringLiteral("Pause"), QStringLiteral("pause.fill"), false,
+                                [this] { app_.pauseWork(); });
+            break;
+        case Stage::workPaused:
+            r.buttons << button(QStringLiteral("start"), QStringLiteral("Resume Work"), QStringLiteral("play.fill"),
+                                true, [this] { app_.startWork(); });
+            break;
+        case Stage::onBreak:
+            r.buttons << button(QStringLiteral("overlay"), QStringLiteral("Show Break Screen"),
+                                QStringLiteral("arrow.up.left.and.arrow.down.right"), false, overlay);
+            break;
+        case Stage::breakDone:
+            r.buttons << button(QStringLiteral("overlay"), QStringLiteral("Check In & Continue"),
+                                QStringLiteral("checkmark.circle.fill"), true, overlay);
+            break;
+        default:
+            r.buttons << button(QStringLiteral("overlay"), QStringLiteral("Open Full Screen"),
+                                QStringLiteral("arrow.up.left.and.arrow.down.right"), false, overlay);
+            break;
+    }
+
+    const QDateTime endOfToday = b_.cal().startOfDay(now).addSecs(86400);
+    if (const std::optional<Meeting> m = app_.nextMeeting(endOfToday); m && m->start < endOfToday) {
+        r.meetingTime = shortTime(m->start.toLocalTime().time());
+        const QString title = m->title.value_or(QString());
+        r.meetingHelp = QStringLiteral("Next meeting: ") + (title.isEmpty() ? QStringLiteral("Meeting") : title);
+    }
+    return r;
+}
+
+QSize LiveStageCard::sizeHint() const {
+    const qreal header = QFontMetricsF(chipFont()).height() + 6;
+    const qreal buttons = BigButton::capsuleSize(styleOf(Button{{}, QStringLiteral("X"), {}, true, {}})).height();
+    const qreal extra = readout(clock_.now()).workAnyway ? 8 + QFontMetricsF(workAnywayFont()).height() : 0;
+    return QSize(308, int(std::ceil(kPad * 2 + header + kGap + kDial + 8 + kGap + kSubtitle + kGap + buttons + extra)));
+}
+
+void LiveStageCard::paintEvent(QPaintEvent *) {
+    const Readout r = readout(clock_.now());
+    regions_.clear();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(card, 20, 20);
+    p.fillPath(shape, WFTheme::surface);
+    p.setPen(QPen(QBrush(WFTheme::borderGradient(card)), 1));
+    p.drawPath(shape);
+
+    const qreal x = kPad, w = width() - 2 * kPad;
+    qreal y = kPad;
+    // Header: headline and the meeting chip.
+    const QFont hf = headlineFont();
+    const qreal headerH = QFontMetricsF(chipFont()).height() + 6;
+    WFText::draw(p, QPointF(x, y + (headerH - QFontMetricsF(hf).height()) / 2), 0, r.headline, hf, r.tint);
+    chipRect_ = {};
+    chipHelp_.clear();
+    if (r.meetingTime) {
+        const QFont cf = chipFont();
+        const qreal tw = WFText::tabularWidth(*r.meetingTime, cf);
+        const qreal cw = 7 + 11 + 4 + tw + 7;
+        chipRect_ = QRectF(x + w - cw, y, cw, headerH);
+        QPainterPath cap;
+        cap.addRoundedRect(chipRect_, headerH / 2, headerH / 2);
+        p.fillPath(cap, WFTheme::white(0.06));
+        WFSymbol::draw(p, QStringLiteral("calendar"), QPointF(chipRect_.left() + 7 + 5.5, chipRect_.center().y()), 9.5,
+                       WFTheme::inkMuted);
+        WFText::drawTabular(p, QPointF(chipRect_.left() + 7 + 11 + 4, y + 3), *r.meetingTime, cf, WFTheme::inkMuted);
+        chipHelp_ = r.meetingHelp;
+    }
+    y += headerH + kGap;
+
+    // Dial.
+    const QPointF c(width() / 2.0, y + 4 + kDial / 2);
+    const QRectF ring(c.x() - kDial / 2 + 4, c.y() - kDial / 2 + 4, kDial - 8, kDial - 8);
+    WFDialArc::paint(p, ring, r.progress, {8, WFTheme::white(0.07), {{0, WFTheme::alpha(r.tint, 0.55)}, {1, r.tint}}});
+    const Centre &ce = r.centre;
+    const QFont mainFont =
+        ce.mainRoundedBold ? WFFont::rounded(ce.mainSize, WFFont::Bold) : WFFont::rounded(ce.mainSize, WFFont::Black);
+    const QFont capFont = ce.smallCaption ? WFFont::tracked(WFFont::rounded(8.5, WFFont::Heavy), 1)
+                                          : WFFont::tracked(WFFont::rounded(9, WFFont::Heavy), 1.1);
+    const qreal iconH = ce.icon.isEmpty() && ce.emoji.isEmpty() ? 0 : ce.iconSize * 1.2;
+    const qreal mainH = QFontMetricsF(mainFont).height();
+    const qreal capH = ce.caption.isEmpty() ? 0 : QFontMetricsF(capFont).height();
+    const int parts = (iconH > 0) + 1 + (capH > 0);
+    qreal cy = c.y() - (iconH + mainH + capH + 3 * (parts - 1)) / 2;
+    if (!ce.emoji.isEmpty()) {
+        WFActivityGlyphText::paint(p, QPointF(c.x(), cy + iconH / 2), ce.emoji, ce.iconSize);
+        cy += iconH + 3;
+    } else if (!ce.icon.isEmpty()) {
+        WFSymbol::draw(p, ce.icon, QPointF(c.x(), cy + iconH / 2), ce.iconSize, ce.iconColor);
+        cy += iconH + 3;
+    }
+    const QColor mainColor = ce.mainColor.isValid() ? ce.mainColor : WFTheme::ink;
+    WFText::drawCentered(p, QPointF(c.x(), cy + mainH / 2), ce.main, mainFont, mainColor);
+    cy += mainH + 3;
+    if (capH > 0) WFText::drawCentered(p, QPointF(c.x(), cy + capH / 2), ce.caption, capFont, ce.captionColor);
+    y += kDial + 8 + kGap;
+
+    // Subtitle: two lines at most, in a box of at least 32.
+    const WFText::Block sub = WFText::measure(r.subtitle, subtitleFont(), w, 2);
+    const qreal subH = std::max(kSubtitle, sub.height);
+    WFText::draw(p, QPointF(x, y + (subH - sub.height) / 2), w, r.subtitle, subtitleFont(), WFTheme::inkMuted,
+                 Qt::AlignHCenter, 2);
+    y += subH + kGap;
+
+    // Buttons, side by side and centred, with "Work anyway…" under a locked day's.
+    qreal total = 0;
+    QList<QSizeF> sizes;
+    for (const Button &b : r.buttons) {
+        sizes << BigButton::capsuleSize(styleOf(b));
+        total += sizes.last().width();
+    }
+    total += 8 * (r.buttons.size() - 1);
+    qreal bx = (width() - total) / 2;
+    qreal by = y;
+    for (int i = 0; i < r.buttons.size(); ++i) {
+        const QRectF capsule(QPointF(bx, by), sizes[i]);
+        BigButton::paint(p, capsule, styleOf(r.buttons[i]));
+        regions_.add(r.buttons[i].name, capsule, r.buttons[i].action);
+        bx += sizes[i].width() + 8;
+        y = std::max(y, capsule.bottom());
+    }
+    if (r.workAnyway) {
+        const QString t = QStringLiteral("Work anyway\u2026");
+        const QFont f = workAnywayFont();
+        const QFontMetricsF fm(f);
+        const QRectF tr(width() / 2.0 - fm.horizontalAdvance(t) / 2, y + 8, fm.horizontalAdvance(t), fm.height());
+        WFText::drawCentered(p, tr.center(), t, f, WFTheme::inkMuted);
+        regions_.add(QStringLiteral("workAnyway"), tr, [this] { app_.startWork(); });
+    }
+}
+
+void LiveStageCard::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
+void LiveStageCard::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
+
+bool LiveStageCard::event(QEvent *e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto *he = static_cast<QHelpEvent *>(e);
+        if (!chipHelp_.isEmpty() && chipRect_.contains(he->pos()))
+            // The title is the invitation's text: shown as written, never as markup.
+            QToolTip::showText(he->globalPos(), Qt::convertFromPlainText(chipHelp_), this, chipRect_.toRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(e);
+}

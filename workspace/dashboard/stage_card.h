@@ -1,0 +1,75 @@
+#pragma once
+// The live stage card of the workspace: the stage's headline and the next meeting, a ring
+// dial with a countdown or a status in its centre, a line of explanation and the buttons
+// that make sense now. It changes nothing itself: every button calls the controller.
+#include "screens/kit/hit_regions.h"
+#include "workspace/workspace_texts.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppActions;
+class Brain;
+class Clock;
+
+class LiveStageCard : public QWidget {
+public:
+    LiveStageCard(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent = nullptr);
+
+    struct Centre {
+        QString icon;   // symbol name; empty: none
+        QString emoji;  // drawn instead of a symbol; empty: none
+        qreal iconSize = 0;
+        QColor iconColor;
+        QString main;
+        qreal mainSize = 34;
+        bool mainRoundedBold = false;  // "Ready" / "Reset": bold rounded, not black
+        QColor mainColor;
+        QString caption;  // empty: none
+        bool smallCaption = false;
+        QColor captionColor;
+    };
+    struct Button {
+        QString name, title, icon;
+        bool prominent = true;
+        std::function<void()> action;
+    };
+    struct Readout {
+        QString headline;
+        QColor tint;
+        double progress = 1;
+        Centre centre;
+        QString subtitle;
+        QList<Button> buttons;               // one or two, side by side
+        bool workAnyway = false;             // the "Work anyway…" text button under the big one
+        std::optional<QString> meetingTime;  // the chip; absent: none
+        QString meetingHelp;                 // its tooltip, plain text
+    };
+    // What the card shows at `now` (the meeting read once per call).
+    Readout readout(const QDateTime &now) const;
+    // The card's tint by the rules alone.
+    static QColor tintOf(const StageTexts::StageFacts &f);
+    // The centre content by the rules alone, given the seconds left.
+    static Centre centreOf(const StageTexts::StageFacts &f, double left, const QColor &tint, qint64 runwayMinutes,
+                           qint64 breakMin, const std::optional<QString> &emoji);
+
+    const HitRegions &regions() const { return regions_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    bool event(QEvent *e) override;
+
+private:
+    const Brain &b_;
+    AppActions &app_;
+    const Clock &clock_;
+    HitRegions regions_;
+    QRectF chipRect_;
+    QString chipHelp_;
+};
