@@ -69,6 +69,7 @@ void DispatchSync::saveCache() {
 }
 
 std::optional<RelayCredentials> DispatchSync::resolvedCredentials() { return creds_->resolve(now()); }
+std::optional<RelayCredentials> DispatchSync::resolvedCredentials(const QDateTime &at) { return creds_->resolve(at); }
 
 QNetworkRequest DispatchSync::request(const QUrl &url, const QString &token, bool json) const {
     QNetworkRequest r(url);

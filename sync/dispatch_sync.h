@@ -88,6 +88,7 @@ public:
     // ---- Relay credentials
     RelayCredentialResolver &credentials() { return *creds_; }
     std::optional<RelayCredentials> resolvedCredentials();
+    std::optional<RelayCredentials> resolvedCredentials(const QDateTime &now) override;
 
     // ---- AI link
     bool byoaiEnabled() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/neighbours/relay_client.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -16,12 +18,6 @@ struct CredentialPair {
     bool operator==(const CredentialPair &) const = default;
 };
 
-// The relay's address and token as used for a request.
-struct RelayCredentials {
-    QUrl baseURL;
-    QString token;
-    bool fromFallback = false;  // not both from the user's settings ("auto-detected")
-};
 
 // Why no credentials resolved, for the status line.
 enum class CredentialProblem { none, missing, insecureAddress, badToken };

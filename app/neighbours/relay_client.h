@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -27,9 +28,9 @@ struct PhonePushAlert {
 
 // The relay's address and token as resolved at a moment.
 struct RelayCredentials {
-    QString baseURL;
+    QUrl baseURL;
     QString token;
-    bool fromFallback = false;  // taken from a source other than the settings
+    bool fromFallback = false;  // not both from the user's settings ("auto-detected")
 };
 
 // The relay client that keeps the companion phone app in step. Replies arrive
