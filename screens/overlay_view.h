@@ -4,7 +4,7 @@
 // overlay goes up; the screens are made on first use and kept, and switch in place as the
 // day model changes. Holds the view-local state the screens share.
 
-#include "workspace/brief_reader/link_opener.h"
+#include "platform/opener/desktop_opener.h"
 
 #include <QColor>
 #include <QImage>
@@ -39,7 +39,7 @@ public:
     int eveTab = 0;
 
     // Where the brief cards' links open.
-    LinkOpener &linkOpener() { return links_; }
+    Opener &linkOpener() { return links_; }
 
     QColor ambientTint() const;
     // The screen the stage and peek call for now.
@@ -67,7 +67,7 @@ private:
     MorningScreen *morning_ = nullptr;
     DayOffScreen *dayOff_ = nullptr;
     EveningScreen *evening_ = nullptr;
-    DesktopLinkOpener links_;
+    DesktopOpener links_;
     QImage backdrop_;
     QColor backdropTint_;
 };

@@ -2,7 +2,7 @@
 // briefs of unmatched "*", "_", "[" and backticks (256 KB to 1 MB, as many short lines and as
 // one long line) to show the cost stays linear in the brief's size.
 #include "tests/support/fake_manual_clock.h"
-#include "tests/support/recording_link_opener.h"
+#include "platform/opener/recording_opener.h"
 #include "workspace/brief_reader/briefing_view.h"
 
 #include <QApplication>
@@ -59,7 +59,7 @@ QString unmatched(qsizetype bytes, bool oneLine) {
 
 void paintOnce(const QString &text) {
     ManualClock clock;
-    RecordingLinkOpener opener;
+    RecordingOpener opener;
     BriefingView view(clock, opener);
     BriefingInputs in;
     in.text = text;

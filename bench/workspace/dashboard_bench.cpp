@@ -2,7 +2,7 @@
 // sample brief, 20 to-dos and 10 categories. The refresh repaints what reads the clock and
 // must neither parse the brief again nor rebuild a to-do row (counted, reported as counters).
 #include "tests/screens/screen_fixture.h"
-#include "tests/support/recording_link_opener.h"
+#include "platform/opener/recording_opener.h"
 #include "workspace/brief_reader/briefing_view.h"
 #include "workspace/dashboard/dashboard.h"
 #include "workspace/dashboard/today_plan_column.h"
@@ -23,12 +23,13 @@ QApplication &app() {
     return *a;
 }
 
-const char *kBrief = "# A clear, bright day for steady work\n\n"
-                     "Mild and dry with a light breeze; the best light is late morning.\n\n"
-                     "## Weather & Daylight\n- Sunrise at **7:12**, sunset at **16:48**\n"
-                     "- Around 9 degrees at midday, dry until **18:00**\n\n"
-                     "## Today's Rhythm\n- Deep work until **11:30**, then a walk\n- Calls bunched after **14:00**\n\n"
-                     "## Daily Pick\n- **Begin anywhere**\n";
+const char *kBrief =
+    "# A clear, bright day for steady work\n\n"
+    "Mild and dry with a light breeze; the best light is late morning.\n\n"
+    "## Weather & Daylight\n- Sunrise at **7:12**, sunset at **16:48**\n"
+    "- Around 9 degrees at midday, dry until **18:00**\n\n"
+    "## Today's Rhythm\n- Deep work until **11:30**, then a walk\n- Calls bunched after **14:00**\n\n"
+    "## Daily Pick\n- **Begin anywhere**\n";
 
 Catalog tenCategories() {
     Catalog c;
@@ -43,7 +44,7 @@ Catalog tenCategories() {
 void BM_WorkspaceSecond(benchmark::State &state) {
     app();
     ScreenFixture fx(tenCategories());
-    RecordingLinkOpener opener;
+    RecordingOpener opener;
     fx.b().setBriefing(QString::fromUtf8(kBrief));
     for (int i = 0; i < 20; ++i) fx.b().addTodo(QStringLiteral("Focus item number %1").arg(i), i == 0);
     fx.b().setStage(Stage::working);

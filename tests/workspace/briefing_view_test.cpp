@@ -7,7 +7,7 @@
 #include "screens/kit/fonts.h"
 #include "screens/kit/symbols.h"
 #include "tests/support/fake_manual_clock.h"
-#include "tests/support/recording_link_opener.h"
+#include "platform/opener/recording_opener.h"
 
 #include <QRawFont>
 #include <QScrollArea>
@@ -17,7 +17,7 @@
 namespace {
 struct Card {
     ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(7, 30), Qt::LocalTime)};
-    RecordingLinkOpener opener;
+    RecordingOpener opener;
     BriefingView view{clock, opener};
     QStringList calls;
 

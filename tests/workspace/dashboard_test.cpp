@@ -7,7 +7,7 @@
 #include "workspace/dashboard/stage_card.h"
 #include "workspace/dashboard/today_plan_column.h"
 #include "workspace/dashboard/todo_card.h"
-#include "tests/support/recording_link_opener.h"
+#include "platform/opener/recording_opener.h"
 #include "screens/kit/theme.h"
 
 #include <QLineEdit>
@@ -307,7 +307,7 @@ TEST(PlanColumn, RowsAreKeptByIdAndLookByState) {
 
 TEST(Workspace, BriefArgumentsFollowScriptRunAndStage) {
     ScreenFixture fx;
-    RecordingLinkOpener opener;
+    RecordingOpener opener;
     Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
     struct Case {
         bool script, running;
@@ -337,7 +337,7 @@ TEST(Workspace, BriefArgumentsFollowScriptRunAndStage) {
 
 TEST(Workspace, RoomsButtonBadgeAndModeSwitch) {
     ScreenFixture fx;  // the starter catalog
-    RecordingLinkOpener opener;
+    RecordingOpener opener;
     Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
     dash.resize(Dashboard::idealSize);
     EXPECT_FALSE(dash.topBar().syncBadge);
@@ -361,7 +361,7 @@ TEST(Workspace, RoomsButtonBadgeAndModeSwitch) {
 
 TEST(Workspace, RoomsButtonCountsRoomsNeedingYou) {
     ScreenFixture fx(balanceCatalog());
-    RecordingLinkOpener opener;
+    RecordingOpener opener;
     Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
     EXPECT_EQ(dash.topBar().rooms, std::optional<QString>("Rooms"));
     Done rough = record("clean-kitchen", "home", fx.clock.now().addSecs(-7200), true);
@@ -373,7 +373,7 @@ TEST(Workspace, RoomsButtonCountsRoomsNeedingYou) {
 
 TEST(Workspace, TheClockTickParsesNoBriefAndRebuildsNoRows) {
     ScreenFixture fx;
-    RecordingLinkOpener opener;
+    RecordingOpener opener;
     fx.b().setBriefing(QStringLiteral("# Head\n\nLead.\n"));
     fx.b().addTodo(QStringLiteral("One"), true);
     Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
@@ -393,7 +393,7 @@ TEST(Workspace, TheClockTickParsesNoBriefAndRebuildsNoRows) {
 
 TEST(Workspace, GlowIsMintOnlyOnABreak) {
     ScreenFixture fx;
-    RecordingLinkOpener opener;
+    RecordingOpener opener;
     Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
     fx.b().setStage(Stage::working);
     EXPECT_EQ(dash.glowColor(), WFTheme::amber);

@@ -1,13 +1,13 @@
 #include "workspace/brief_reader/brief_page.h"
 
-#include "workspace/brief_reader/link_opener.h"
+#include "platform/opener/opener.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
-BriefPage::BriefPage(LinkOpener &opener, QWidget *parent) : QWidget(parent), opener_(opener) {
+BriefPage::BriefPage(Opener &opener, QWidget *parent) : QWidget(parent), opener_(opener) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
 }

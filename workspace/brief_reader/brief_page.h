@@ -9,13 +9,13 @@
 #include <functional>
 #include <memory>
 
-class LinkOpener;
+class Opener;
 
 class BriefPage : public QWidget {
 public:
     using Make = std::function<std::unique_ptr<PageBuilder>(qreal width)>;
 
-    BriefPage(LinkOpener &opener, QWidget *parent = nullptr);
+    BriefPage(Opener &opener, QWidget *parent = nullptr);
     void setContent(Make make);
     const PageLayout &layout() const;
     // Lays the content out at `width` down to `y` at least (or to its end) and takes that height.
@@ -29,7 +29,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
-    LinkOpener &opener_;
+    Opener &opener_;
     Make make_;
     std::unique_ptr<PageBuilder> builder_;
     qreal width_ = -1;

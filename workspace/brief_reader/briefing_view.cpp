@@ -39,7 +39,7 @@ bool samePage(const BriefingInputs &a, const BriefingInputs &b) {
 }
 }  // namespace
 
-BriefingView::BriefingView(const Clock &clock, LinkOpener &opener, QWidget *parent) : QWidget(parent), clock_(clock) {
+BriefingView::BriefingView(const Clock &clock, Opener &opener, QWidget *parent) : QWidget(parent), clock_(clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     scroll_ = new QScrollArea(this);

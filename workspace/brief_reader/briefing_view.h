@@ -16,13 +16,13 @@
 
 class BriefPage;
 class Clock;
-class LinkOpener;
+class Opener;
 class QScrollArea;
 class QTimer;
 
 class BriefingView : public QWidget {
 public:
-    BriefingView(const Clock &clock, LinkOpener &opener, QWidget *parent = nullptr);
+    BriefingView(const Clock &clock, Opener &opener, QWidget *parent = nullptr);
 
     void setInputs(BriefingInputs inputs);
     const BriefingInputs &inputs() const { return in_; }

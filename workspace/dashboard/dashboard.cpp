@@ -11,7 +11,7 @@
 #include "screens/kit/text.h"
 #include "screens/kit/theme.h"
 #include "workspace/brief_reader/briefing_view.h"
-#include "workspace/brief_reader/link_opener.h"
+#include "platform/opener/desktop_opener.h"
 #include "workspace/dashboard/balance_card.h"
 #include "workspace/dashboard/stage_card.h"
 #include "workspace/dashboard/today_plan_column.h"
@@ -57,10 +57,10 @@ QRectF capsuleButton(QPainter &p, qreal right, qreal centreY, const QString &ico
 }
 }  // namespace
 
-Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, LinkOpener *opener, QWidget *parent)
+Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener *opener, QWidget *parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock) {
     if (!opener) {
-        ownOpener_ = std::make_unique<DesktopLinkOpener>();
+        ownOpener_ = std::make_unique<DesktopOpener>();
         opener = ownOpener_.get();
     }
     setMinimumSize(minimumSize);

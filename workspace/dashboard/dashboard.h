@@ -16,15 +16,14 @@ class BalanceCard;
 class Brain;
 class BriefingView;
 class Clock;
-class LinkOpener;
+class Opener;
 class LiveStageCard;
 class TodayPlanColumnView;
 
 class Dashboard : public QWidget {
 public:
     // `opener` opens the brief's links; none: the desktop's.
-    Dashboard(const Brain &b, AppActions &app, const Clock &clock, LinkOpener *opener = nullptr,
-              QWidget *parent = nullptr);
+    Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener *opener = nullptr, QWidget *parent = nullptr);
     ~Dashboard() override;
 
     static constexpr QSize idealSize{1180, 800};
@@ -70,7 +69,7 @@ private:
     const Brain &b_;
     AppActions &app_;
     const Clock &clock_;
-    std::unique_ptr<LinkOpener> ownOpener_;
+    std::unique_ptr<Opener> ownOpener_;
     LiveStageCard *stage_;
     BalanceCard *balance_;
     TodayPlanColumnView *plan_;
