@@ -391,6 +391,40 @@ TEST(Workspace, TheClockTickParsesNoBriefAndRebuildsNoRows) {
     EXPECT_FALSE(dash.ticking());  // no timer while hidden
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(Workspace, AnAgentReadingRepaintsOnlyTheStageCard) {
+    // The watcher's readings change at every tick of a work block.
+    ScreenFixture fx(balanceCatalog());
+    RecordingOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    dash.resize(Dashboard::idealSize);
+    dash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dash));
+    RitualCard *ritual = dash.planColumn()->ritual();
+    ASSERT_TRUE(ritual->isVisible());
+    PaintCounter ritualPaints, stagePaints;
+    ritual->installEventFilter(&ritualPaints);
+    dash.stageCard()->installEventFilter(&stagePaints);
+    for (int i = 1; i <= 3; ++i) {
+        fx.clock.advance(1);
+        fx.b().setAgentState(AgentRunwayState::idleAt(fx.clock.now()));
+        fx.b().setKeystrokesPerMin(i);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stagePaints.paints > 0; }));
+    EXPECT_EQ(ritualPaints.paints, 0);
+    // A tick of the checklist repaints the ritual card.
+    fx.b().setChecks({0});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ritualPaints.paints > 0; }));
+}
+
 TEST(Workspace, GlowIsMintOnlyOnABreak) {
     ScreenFixture fx;
     RecordingOpener opener;

@@ -22,6 +22,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRegularExpression>
+#include <utility>
 
 namespace {
 constexpr qreal kTop = 26, kSide = 20, kGap = 14, kLeftW = 308;
@@ -70,8 +71,19 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
     brief_ = new BriefingView(clock, *opener, this);
     second_.setInterval(1000);
     QObject::connect(&second_, &QTimer::timeout, this, [this] { refreshClock(); });
+    // The agent watcher's readings move with every tick of a work block and
+    // only the stage card shows them: such a change repaints that card alone.
+    auto reading = [this] { readingChanged_ = true; };
+    QObject::connect(&b_, &Brain::agentStateChanged, this, reading);
+    QObject::connect(&b_, &Brain::stareSecondsChanged, this, reading);
+    QObject::connect(&b_, &Brain::keystrokesPerMinChanged, this, reading);
+    QObject::connect(&b_, &Brain::microwaveWarningLeftChanged, this, reading);
     // Model changes: repaint the painted parts; the brief card's inputs follow.
     auto changed = [this] {
+        if (std::exchange(readingChanged_, false)) {
+            stage_->update();
+            return;
+        }
         update();
         if (stage_->sizeHint().height() != stage_->height()) resizeEvent(nullptr);
         stage_->update();
@@ -164,6 +176,10 @@ void Dashboard::refreshClock() {
     stage_->update();
     // Of the top bar only the brand group reads the clock (the sync badge).
     update(QRect(0, 0, std::min(width(), 420), int(std::ceil(kTop + topBarHeight()))));
+    // The brief card reads the clock by the minute at most (its day, the calendar's events).
+    const qint64 minute = clock_.now().toSecsSinceEpoch() / 60;
+    if (minute == briefMinute_) return;
+    briefMinute_ = minute;
     refreshBrief();
 }
 

@@ -77,4 +77,6 @@ private:
     HitRegions regions_;
     QTimer second_;
     bool briefFed_ = false;
+    bool readingChanged_ = false;  // the last model change was an agent reading
+    qint64 briefMinute_ = -1;      // the clock's minute the brief card's inputs were last read in
 };

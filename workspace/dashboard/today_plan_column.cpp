@@ -13,7 +13,8 @@ TodayPlanColumnView::TodayPlanColumnView(const Brain &b, AppActions &app, QWidge
     v->setSpacing(14);
     v->addWidget(ritual_);
     v->addWidget(todos_, 1);
-    QObject::connect(&b_, &Brain::changed, this, [this] { follow(); });
+    // The card shows the checklist and today's ticks only.
+    QObject::connect(&b_, &Brain::checksChanged, this, [this] { follow(); });
     QObject::connect(&b_, &Brain::catalogChanged, this, [this] { follow(); });
     follow();
 }
