@@ -18,6 +18,7 @@
 
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -174,8 +175,9 @@ void Dashboard::refreshBrief() {
 
 void Dashboard::refreshClock() {
     stage_->update();
-    // Of the top bar only the brand group reads the clock (the sync badge).
-    update(QRect(0, 0, std::min(width(), 420), int(std::ceil(kTop + topBarHeight()))));
+    // Of the top bar only the brand group's sync badge can change with time.
+    const bool badge = app_.hasRelayCredentials();
+    if (badge != shownBadge_) update(QRect(0, 0, std::min(width(), 420), int(std::ceil(kTop + topBarHeight()))));
     // The brief card reads the clock by the minute at most (its day, the calendar's events).
     const qint64 minute = clock_.now().toSecsSinceEpoch() / 60;
     if (minute == briefMinute_) return;
@@ -213,7 +215,7 @@ void Dashboard::showEvent(QShowEvent *) {
 
 void Dashboard::hideEvent(QHideEvent *) { second_.stop(); }
 
-void Dashboard::paintEvent(QPaintEvent *) {
+void Dashboard::paintEvent(QPaintEvent *e) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), WFTheme::canvas);
@@ -221,9 +223,13 @@ void Dashboard::paintEvent(QPaintEvent *) {
     glow.setColorAt(20.0 / 520, WFTheme::alpha(glowColor(), 0.09));
     glow.setColorAt(1, Qt::transparent);
     p.fillRect(rect(), glow);
+    // Below the top bar only the background shows (the cards paint themselves):
+    // a repaint there, as under the stage card every second, stops here.
+    if (!e->rect().intersects(QRect(0, 0, width(), int(std::ceil(kTop + topBarHeight()))))) return;
 
     regions_.clear();
     const TopBar t = topBar();
+    shownBadge_ = t.syncBadge;
     const qreal cy = kTop + topBarHeight() / 2;
     // Brand group.
     qreal x = kSide;

@@ -77,6 +77,8 @@ private:
     HitRegions regions_;
     QTimer second_;
     bool briefFed_ = false;
-    bool readingChanged_ = false;  // the last model change was an agent reading
-    qint64 briefMinute_ = -1;      // the clock's minute the brief card's inputs were last read in
+    bool readingChanged_ = false;
+    bool shownBadge_ =
+        false;  // the top bar's sync badge as last painted  // the last model change was an agent reading
+    qint64 briefMinute_ = -1;  // the clock's minute the brief card's inputs were last read in
 };
