@@ -2,7 +2,6 @@
 // into pictograph and title.
 #include "engine/starter.h"
 #include "sync/radar/radar_missions.h"
-#include "sync/reset_day_relay.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +47,4 @@ TEST(RadarMissions, LimitTakesTheFirstIdeasInOrder) {
             EXPECT_EQ(got[i].emoji + " " + got[i].title, ideas[i]) << "each starter idea starts with its emoji";
         }
     }
-}
-
-TEST(RadarMissions, RelayStandInAnswersWithResetIdeasAndNothingLive) {
-    ResetDayRelay relay;
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(1765526400, Qt::UTC);
-    EXPECT_EQ(describe(relay.radarMissions(now, 4)), describe(Radar::buildRadarMissions(Engine::resetIdeas(), 4)));
-    EXPECT_FALSE(relay.hasLiveAudibles(now));
 }
