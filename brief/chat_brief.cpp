@@ -30,7 +30,10 @@ void ChatBrief::paste() {
         case Brief::Pasted::Kind::answer:
             break;
     }
-    SafeFiles::writeAtomic(brain_.briefingURL(), pasted.text.toUtf8());
+    if (!SafeFiles::writeAtomic(brain_.briefingURL(), pasted.text.toUtf8())) {
+        brain_.setBriefMsg(Brief::pasteNotSavedLine);  // the file stays as it was
+        return;
+    }
     brain_.loadBriefing();
     brain_.setBriefMsg(QString());
 }

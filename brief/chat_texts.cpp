@@ -11,6 +11,8 @@ const QString requestMarker = QStringLiteral("Today's data from Wrenfield");
 const QString copiedLine = QStringLiteral("Copied. Paste it into your AI, then copy its answer and press Paste brief.");
 const QString nothingToPasteLine = QStringLiteral("Nothing to paste yet. Copy your AI's answer first.");
 const QString requestNotAnswerLine = QStringLiteral("That's the request, not the answer. Paste it into your AI first.");
+const QString pasteNotSavedLine =
+    QStringLiteral("\u26A0\uFE0F The brief couldn't be saved. Your AI's answer is still on the clipboard.");
 
 QString briefRequest(const std::optional<QString> &style, const QString &context, const QString &name) {
     const QString trimmed = style ? style->trimmed() : QString();

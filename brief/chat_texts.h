@@ -19,6 +19,7 @@ extern const QString requestMarker;
 extern const QString copiedLine;
 extern const QString nothingToPasteLine;
 extern const QString requestNotAnswerLine;
+extern const QString pasteNotSavedLine;
 
 // What a paste found on the clipboard.
 struct Pasted {

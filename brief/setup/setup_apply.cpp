@@ -2,6 +2,7 @@
 
 #include "brief/setup/setup_numbers.h"
 #include "model/brain.h"
+#include "platform/defaults/save_reports.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,9 @@ void AISetup::apply(const Imported &imported, Brain &brain, const ApplyTargets &
     const QString catalogPath = brain.catalogURL();
     if (QFile::exists(catalogPath)) {
         const QString stamp = brain.now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QFile::copy(catalogPath, QDir(brain.dir()).filePath(QStringLiteral("activities.before-%1.json").arg(stamp)));
+        const QString backup = QDir(brain.dir()).filePath(QStringLiteral("activities.before-%1.json").arg(stamp));
+        QFile source(catalogPath);
+        if (!QFile::exists(backup) && !source.copy(backup)) SaveReports::failed(backup, source.errorString());
     }
     brain.writeCatalog(imported.catalog);
 

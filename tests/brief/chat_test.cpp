@@ -6,6 +6,7 @@
 #include "brief_day.h"
 #include "fake_clipboard.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,4 +80,13 @@ TEST(ChatBrief, APasteReplacesTheScriptsBriefAndTheRequestLeavesItAlone) {
     day.chat.paste();
     EXPECT_EQ(QString::fromUtf8(day.read(file)), kBrief);
     EXPECT_EQ(day.brain->briefing(), kBrief);
+}
+
+TEST(ChatBrief, APasteThatCannotBeSavedSaysSo) {
+    ChatDay day;
+    ASSERT_TRUE(QDir().mkpath(day.brain->briefingURL()));  // a folder where the brief goes
+    day.clipboard.content = kBrief;
+    day.chat.paste();
+    EXPECT_EQ(day.brain->briefMsg(), Brief::pasteNotSavedLine);
+    EXPECT_FALSE(day.brain->briefing().has_value());
 }
