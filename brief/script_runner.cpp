@@ -72,12 +72,14 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
 
 ShellScriptRunner::~ShellScriptRunner() {
     // The program quits during a job: the status file keeps "running" (read as
-    // failed at the next start); nothing of the job runs any more.
+    // failed at the next start); nothing of the job runs any more, neither the
+    // script nor what it started (there is no time left for a grace).
     for (const auto &job : jobs_) {
         scheduler_.cancel(job->watchdog);
         scheduler_.cancel(job->kill);
         scheduler_.cancel(job->poll);
         if (job->process) job->process->disconnect();
+        ProcessGroup::signal(job->group, SIGKILL);
     }
 }
 

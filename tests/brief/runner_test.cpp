@@ -183,6 +183,17 @@ TEST(ScriptRunner, WhatAnEndedScriptLeftRunningIsStoppedBeforeTheJudging) {
     EXPECT_EQ(day.doneCalls, 1);
 }
 
+TEST(ScriptRunner, QuittingDuringAJobStopsWhatTheScriptStarted) {
+    RunDay day;
+    day.put("brief.sh", "( sleep 300 & echo $! > sleep.tmp; mv sleep.tmp sleep.pid; wait ) &\nwait\n");
+    day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler,
+                                                     ShellScriptRunner::Hooks{}, day.times, day.env, "/home/sam");
+    day.runner->run(day.path("brief.sh"), false, [&day](bool r) { ++day.doneCalls, day.ok = r; });
+    ASSERT_TRUE(runUntil([&] { return !day.read("sleep.pid").isEmpty(); }));
+    day.runner.reset();  // the program quits
+    EXPECT_TRUE(runUntil([&] { return gone(day.read("sleep.pid")); }));
+}
+
 TEST(ScriptRunner, AnEveningJobPutsTheMorningPromptBackWhateverTheOutcome) {
     RunDay day;
     EXPECT_EQ(day.run("exit 1\n", true), false);
