@@ -3,6 +3,7 @@
 #include "brief/setup/setup_parse.h"
 #include "engine/records_json.h"
 #include "model/brain.h"
+#include "platform/defaults/bounded_read.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>
@@ -25,12 +26,11 @@ SetupPickUp::SetupPickUp(Brain &brain, const Clock &clock, SetupSettings &settin
 
 SetupPickUp::Read SetupPickUp::read(const QString &path, qint64 size) const {
     if (size > AISetup::maxAnswerBytes) return {std::nullopt, tooLargeMessage()};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.read(AISetup::maxAnswerBytes + 1);
-    if (bytes.size() > AISetup::maxAnswerBytes) return {std::nullopt, tooLargeMessage()};
+    const BoundedRead::Result file = BoundedRead::whole(path, AISetup::maxAnswerBytes);
+    if (file.status == BoundedRead::Result::Status::tooLarge) return {std::nullopt, tooLargeMessage()};
+    if (!file.ok()) return {};
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
+    QString text = utf8(file.bytes);
     if (utf8.hasError()) return {std::nullopt, notUtf8Message()};
     return {std::move(text), {}};
 }
