@@ -1,3 +1,4 @@
+#include "fake_place_search.h"
 #include "platform/places/offline_place_search.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,25 @@ TEST(OfflinePlaceSearch, ATableThatCannotBeReadMakesTheSearchUnavailable) {
         EXPECT_FALSE(answers[1].second.place);
         EXPECT_TRUE(answers[1].second.unavailable.isEmpty());
     }
+}
+
+// The fake the settings tests use keeps the real search's promise: later, in order.
+TEST(FixedPlaceSearch, AnswersFromItsTableLaterAndInOrder) {
+    FixedPlaceSearch search;
+    search.places.insert("Portland", PlaceMatch{"Portland, Oregon, United States", 45.52345, -122.67621});
+    const auto answers = askAll(search, {"Xyzzy", "Portland"});
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].first, 0);
+    EXPECT_FALSE(answers[0].second.place);
+    ASSERT_TRUE(answers[1].second.place);
+    EXPECT_EQ(answers[1].second.place->name, "Portland, Oregon, United States");
+    EXPECT_EQ(search.asked, (QStringList{"Xyzzy", "Portland"}));
+
+    search.unavailable = "no table";
+    const auto down = askAll(search, {"Portland"});
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_FALSE(down[0].second.place);
+    EXPECT_EQ(down[0].second.unavailable, "no table");
 }
 
 }  // namespace
