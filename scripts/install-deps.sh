@@ -16,6 +16,7 @@ packages=(
   libsqlite3-dev libicu-dev  # relay client: the companion app's database (read only), emoji properties
   desktop-file-utils  # the launcher entry is validated in a test
   openbox  # a real window manager for the break screen's window test
+  zlib1g-dev  # the place search inflates its built-in table a piece at a time
   x11-utils  # xprop: the program run test tells the ordinary windows by their role
   fonts-inter fonts-quicksand fonts-material-design-icons-iconfont fonts-noto-color-emoji  # break screens: system face, rounded face, symbols, emoji
   fonts-urw-base35 fonts-dejavu-core  # the brief reader: serif face (P052, with bold and italic), monospaced code
