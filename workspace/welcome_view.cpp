@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,37 +59,34 @@ QString WelcomeView::hintText() {
 WelcomeView::WelcomeView(SettingsModel &m, const Brain &b, AppActions &app, Clipboard &clipboard, QWidget *parent)
     : QWidget(parent), m_(m), b_(b), app_(app), clipboard_(clipboard) {
     setFixedWidth(width);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addStretch(1);
-    content_ = new QWidget(this);
-    outer->addWidget(content_);
-    outer->addStretch(1);
+    content_ = new QWidget(this);  // centred by place(), at the height its lines need
 
-    auto *stack = new QVBoxLayout(content_);
-    stack->setContentsMargins(kPad, kPad + kEmblemTop, kPad, kPad);
-    stack->setSpacing(kSpacing);
-    stack->addWidget(new WFWheelEmblem(kEmblem, content_), 0, Qt::AlignHCenter);
-
-    auto *heading = new QVBoxLayout;
-    heading->setSpacing(kTitleSpacing);
-    heading->addWidget(
+    // The stack's gaps are set on each redraw: the button's frame holds its shadow's
+    // margin, which counts towards the gap, and a hidden line takes no gap.
+    stack_ = new QVBoxLayout(content_);
+    stack_->setContentsMargins(kPad, kPad + kEmblemTop, kPad, kPad);
+    stack_->setSpacing(0);
+    stack_->addWidget(new WFWheelEmblem(kEmblem, content_), 0, Qt::AlignHCenter);
+    stack_->addSpacing(kSpacing);
+    stack_->addWidget(
         textLine(QStringLiteral("Wrenfield"), WFFont::rounded(30, WFFont::Black), WFTheme::ink, content_));
+    stack_->addSpacing(kTitleSpacing);
     subtitle_ = textLine(QString(), WFFont::rounded(14), WFTheme::inkMuted, content_);
-    heading->addWidget(subtitle_);
-    stack->addLayout(heading);
-
-    auto *action = new QVBoxLayout;
-    action->setSpacing(kSpacing);
+    stack_->addWidget(subtitle_);
+    stack_->addSpacing(kSpacing - BigButton::shadowMargin);
     main_ = new BigButton(
         BigButtonStyle{}, [this] { mainAction(); }, content_);
-    action->addWidget(main_, 0, Qt::AlignHCenter);
+    stack_->addWidget(main_, 0, Qt::AlignHCenter);
+    hintGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    stack_->addItem(hintGap_);
     hint_ = textLine(hintText(), WFFont::rounded(12), WFTheme::mint, content_);
-    action->addWidget(hint_);
-    stack->addLayout(action);
-
+    stack_->addWidget(hint_);
+    warningGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    stack_->addItem(warningGap_);
     warning_ = textLine(QString(), WFFont::rounded(12), WFTheme::coral, content_);
-    stack->addWidget(warning_);
+    stack_->addWidget(warning_);
+    linksGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    stack_->addItem(linksGap_);
 
     auto *links = new QHBoxLayout;
     links->setSpacing(kLinkSpacing);
@@ -100,7 +98,7 @@ WelcomeView::WelcomeView(SettingsModel &m, const Brain &b, AppActions &app, Clip
     links->addWidget(paste_);
     links->addWidget(manual_);
     links->addStretch(1);
-    stack->addLayout(links);
+    stack_->addLayout(links);
 
     // Every published change of either model redraws the view.
     connect(&b_, &Brain::changed, this, &WelcomeView::refresh);
@@ -135,6 +133,16 @@ void WelcomeView::refresh() {
     const bool warn = msg.startsWith(kWarningMark);
     warning_->setText(warn ? msg : QString());
     warning_->setVisible(warn);
+
+    // After the button the first gap gives back its shadow's margin.
+    const bool hint = !hint_->isHidden();
+    const int afterButton = kSpacing - BigButton::shadowMargin;
+    hintGap_->changeSize(0, hint ? afterButton : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    warningGap_->changeSize(0, warn ? (hint ? kSpacing : afterButton) : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    linksGap_->changeSize(0, hint || warn ? kSpacing : afterButton, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    stack_->invalidate();
+    place();
+    updateGeometry();
     update();
 }
 
@@ -160,6 +168,21 @@ void WelcomeView::setUpManually() {
     app_.finishSetup();
     app_.showSettings();
 }
+
+int WelcomeView::contentHeight() const {
+    QLayout *l = content_->layout();
+    return l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height();
+}
+
+// Centred in the view; when taller than the view it overflows evenly at both ends.
+void WelcomeView::place() {
+    const int h = contentHeight();
+    content_->setGeometry(0, (height() - h) / 2, width, h);
+}
+
+QSize WelcomeView::sizeHint() const { return QSize(width, contentHeight()); }
+
+void WelcomeView::resizeEvent(QResizeEvent *) { place(); }
 
 void WelcomeView::showEvent(QShowEvent *) { refresh(); }
 

@@ -15,6 +15,8 @@ class Brain;
 class Clipboard;
 class LinkButton;
 class QLabel;
+class QSpacerItem;
+class QVBoxLayout;
 class SettingsModel;
 
 class WelcomeView : public QWidget {
@@ -44,12 +46,17 @@ public:
     static QString importedSubtitle(const QString &summary);
     static QString hintText();
 
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
 
 private:
     void refresh();
+    void place();
+    int contentHeight() const;
     void mainAction();
     void copyPrompt();
     void pasteAnswer();
@@ -62,6 +69,10 @@ private:
     bool copied_ = false;
     bool imported_ = false;
     QWidget *content_ = nullptr;  // the padded stack, drawn on the canvas
+    QVBoxLayout *stack_ = nullptr;
+    QSpacerItem *hintGap_ = nullptr;
+    QSpacerItem *warningGap_ = nullptr;
+    QSpacerItem *linksGap_ = nullptr;
     QLabel *subtitle_ = nullptr;
     BigButton *main_ = nullptr;
     QLabel *hint_ = nullptr;
