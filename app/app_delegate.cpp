@@ -53,6 +53,14 @@ TestModes &AppDelegate::testModes() {
     return *testModes_;
 }
 
+SharedSettings &AppDelegate::settingsModel() {
+    if (!settings_) {
+        if (make_.settings) settings_ = make_.settings(guarded([this] { render(); }));
+        if (!settings_) settings_ = std::make_shared<NotBuiltSettings>();
+    }
+    return *settings_;
+}
+
 void AppDelegate::testDing() { testModes().testDing(); }
 
 AgentWatcher &AppDelegate::microwave() {
@@ -205,7 +213,10 @@ void AppDelegate::reopen() {
 
 void AppDelegate::showHouse() { windows().showHouse(); }
 
-void AppDelegate::showSettings() { windows().showSettings(overlay().isUp()); }
+void AppDelegate::showSettings() {
+    settingsModel().reload();
+    windows().showSettings(overlay().isUp());
+}
 
 void AppDelegate::showWelcome() { windows().showWelcome(); }
 

@@ -11,6 +11,7 @@
 #include "app/neighbours/calendar_bridge.h"
 #include "app/neighbours/focus_guard.h"
 #include "app/neighbours/relay_client.h"
+#include "app/neighbours/shared_settings.h"
 #include "app/neighbours/status_item.h"
 #include "app/neighbours/system_events.h"
 #include "app/neighbours/test_modes.h"
@@ -59,6 +60,9 @@ struct AppNeighbours {
     Make<StatusItem> statusItem;
     Make<FocusGuard> focusGuard;
     Make<TestModes> testModes;
+    // The settings model, made on first use with the callback it runs after
+    // every change of its catalog copy.
+    std::function<std::shared_ptr<SharedSettings>(std::function<void()> changed)> settings;
 };
 
 // What the launch needs to know of the command line.
@@ -150,6 +154,9 @@ public:
     bool hasRelayCredentials() override;
 
     // ---- for the desktop program's demo modes and the tests ---------------------------
+    // The one settings model, made on first use; its change callback redraws
+    // the status item while the controller lives.
+    SharedSettings &settingsModel();
     // A reminder ding a minute from now with an alert of the outcome ("--test-ding",
     // the status menu's entry); the test modes are made on first use.
     void testDing();
@@ -241,6 +248,7 @@ private:
     std::shared_ptr<WarningPanel> panel_;
     std::shared_ptr<SystemEvents> events_;
     std::shared_ptr<BriefWriter> brief_;
+    std::shared_ptr<SharedSettings> settings_;  // before the windows: they go first
     std::shared_ptr<AppWindows> windows_;
     std::shared_ptr<StatusItem> item_;
     std::shared_ptr<FocusGuard> guard_;

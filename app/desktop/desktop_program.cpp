@@ -32,13 +32,17 @@
 #include "platform/memory/glibc_heap_trim.h"
 #include "platform/notify/dbus_notifier.h"
 #include "platform/opener/desktop_opener.h"
+#include "platform/places/unavailable_place_search.h"
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
 #include "screens/snapshot/snapshot.h"
+#include "settings/held_settings_model.h"
+#include "settings/model_setup_settings.h"
 #include "workspace/dashboard/dashboard.h"
+#include "workspace/welcome_view.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,12 +148,31 @@ int runDesktopProgram(const QStringList &arguments) {
         return MicrowaveAgentWatcher::forSession(brain.dir(), QDir::homePath(), !sandboxed);
     };
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
-    // The brief writer is made with the controller and handed its actions after.
     QtClipboard clipboard;
     XdgAutostart login(QCoreApplication::applicationFilePath());
+    // The one settings model: the controller makes it on first use and keeps
+    // it; the first-run window and the setup import reach it through the controller.
+    UnavailablePlaceSearch places;
+    HeldSettingsModel *heldSettings = nullptr;
+    n.settings = [&](std::function<void()> changed) -> std::shared_ptr<SharedSettings> {
+        SettingsModelServices services{clipboard, places, {sandboxed ? nullptr : &login, {}}, {}, {}};
+        services.applyTargets.setMemberName = [&calendar](const QString &name) {
+            calendar.ding().house().setName(name);
+        };
+        auto made = std::make_shared<HeldSettingsModel>(brain, std::move(services), std::move(changed));
+        heldSettings = made.get();
+        return made;
+    };
+    const auto settingsModel = [&]() -> SettingsModel & {
+        controller->settingsModel();
+        return heldSettings->model();
+    };
+    ModelSetupSettings setupSettings(settingsModel);
+    // The brief writer is made with the controller and handed its actions after.
     std::shared_ptr<AiBriefWriter> briefWriter;
     n.briefWriter = [&]() -> std::shared_ptr<BriefWriter> {
         BriefWriterServices services{clock, scheduler, clipboard};
+        services.setupSettings = &setupSettings;
         services.householdName = [&calendar] { return calendar.ding().house().name(); };
         services.loginItem = sandboxed ? nullptr : &login;
         services.setMemberName = [&calendar](const QString &name) { calendar.ding().house().setName(name); };
@@ -159,10 +182,13 @@ int runDesktopProgram(const QStringList &arguments) {
     n.relay = [&brain, &d, &clock, sandboxed] {
         return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed);
     };
-    // The workspace and rooms windows; the workspace's content is made when it is first shown.
-    n.windows = [&brain, &d, &clock, &controller, sandboxed] {
-        return std::make_shared<DesktopWindows>(brain, d, sandboxed,
-                                                [&] { return new Dashboard(brain, *controller, clock); });
+    // The workspace, rooms and first-run windows; each content is made when its window is first shown.
+    n.windows = [&brain, &d, &clock, &controller, &clipboard, settingsModel, sandboxed] {
+        auto made = std::make_shared<DesktopWindows>(brain, d, sandboxed,
+                                                     [&] { return new Dashboard(brain, *controller, clock); });
+        made->setWelcomeContent(
+            [&, settingsModel] { return new WelcomeView(settingsModel(), brain, *controller, clipboard); });
+        return made;
     };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;

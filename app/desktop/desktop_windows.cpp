@@ -4,6 +4,7 @@
 #include "platform/defaults/defaults_store.h"
 #include "screens/kit/theme.h"
 #include "workspace/house_view.h"
+#include "workspace/welcome_view.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ private:
 
 DesktopWindows::DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox,
                                std::function<QWidget *()> dashContent)
-    : NotBuiltYet("settings and first-run windows", "they do not open"),
+    : NotBuiltYet("settings window", "it does not open"),
       b_(b),
       defaults_(defaults),
       sandbox_(sandbox),
@@ -87,6 +88,7 @@ DesktopWindows::~DesktopWindows() {
     tearingDown_ = true;
     delete dash_;
     delete house_;
+    delete welcome_;
 }
 
 void DesktopWindows::showDash() { bringToFront(dash_ ? dash_.data() : makeDash()); }
@@ -94,8 +96,27 @@ void DesktopWindows::showDash() { bringToFront(dash_ ? dash_.data() : makeDash()
 void DesktopWindows::showHouse() { bringToFront(house_ ? house_.data() : makeHouse()); }
 
 void DesktopWindows::showSettings(bool) {}
-void DesktopWindows::showWelcome() {}
-void DesktopWindows::closeSetupWindows() {}
+
+void DesktopWindows::showWelcome() {
+    if (QWidget *w = welcome_ ? welcome_.data() : makeWelcome()) bringToFront(w);
+}
+
+// A window never made is not made to be closed: there is nothing to hide.
+void DesktopWindows::closeSetupWindows() {
+    if (welcome_) welcome_->close();
+}
+
+QWidget *DesktopWindows::makeWelcome() {
+    if (!welcomeContent_) return nullptr;
+    welcome_ = makeWindow(QStringLiteral("Welcome"), QStringLiteral("welcome"), welcomeContent_());
+    QPalette palette = welcome_->palette();
+    palette.setColor(QPalette::Window, WelcomeView::windowColor());
+    welcome_->setPalette(palette);
+    welcome_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    welcome_->setFixedSize(WelcomeView::windowSize);
+    centre(welcome_);
+    return welcome_;
+}
 
 QWidget *DesktopWindows::makeDash() {
     QWidget *content = dashContent_ ? dashContent_() : new QWidget;

@@ -3,8 +3,9 @@
 // household rooms window, each made on first use, hidden when closed and
 // brought back (shown, raised, activated) with the same content. The workspace
 // window's frame is kept in the defaults store from one run to the next,
-// except in a sandbox run. The settings and first-run windows are not built
-// yet: asking for them does nothing.
+// except in a sandbox run. The first-run window is made on first use too (its
+// content from the maker handed in); the settings window is not built yet:
+// asking for it does nothing.
 
 #include "app/neighbours/app_windows.h"
 #include "app/neighbours/not_built_yet.h"
@@ -31,6 +32,10 @@ public:
     DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox, std::function<QWidget *()> dashContent);
     ~DesktopWindows() override;
 
+    // The first-run window's content, made once when the window is first shown
+    // (none: the window is never made).
+    void setWelcomeContent(std::function<QWidget *()> make) { welcomeContent_ = std::move(make); }
+
     void showDash() override;
     void showHouse() override;
     void showSettings(bool aboveOverlay) override;
@@ -40,10 +45,12 @@ public:
     // The windows once made (null before).
     QWidget *dashWindow() const { return dash_; }
     QWidget *houseWindow() const { return house_; }
+    QWidget *welcomeWindow() const { return welcome_; }
 
 private:
     QWidget *makeDash();
     QWidget *makeHouse();
+    QWidget *makeWelcome();
     void storeFrame();
 
     const Brain &b_;
@@ -53,4 +60,6 @@ private:
     std::function<QWidget *()> dashContent_;
     QPointer<QWidget> dash_;
     QPointer<QWidget> house_;
+    std::function<QWidget *()> welcomeContent_;
+    QPointer<QWidget> welcome_;
 };

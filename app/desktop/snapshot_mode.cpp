@@ -4,9 +4,13 @@
 #include "app/desktop/app_folder.h"
 #include "app/desktop/launch.h"
 #include "engine/starter.h"
+#include "platform/clipboard/qt_clipboard.h"
 #include "platform/defaults/memory_defaults.h"
+#include "platform/places/unavailable_place_search.h"
 #include "screens/snapshot/snapshot.h"
+#include "settings/settings_model.h"
 #include "sync/radar/radar_missions.h"
+#include "workspace/welcome_view.h"
 
 #include <QApplication>
 #include <memory>
@@ -29,5 +33,15 @@ int runSnapshot(int argc, char **argv) {
     others.warning = [] { return renderWarningSnapshot(); };
     // No phone mission is live in a snapshot: tonight's ideas are the reset-day ones.
     others.ideas = [](const QDateTime &) { return Radar::buildRadarMissions(Engine::resetIdeas(), 4); };
+    // The first-run window over its own settings model on the same day model (and so on
+    // the in-memory defaults): nothing is copied, searched or written.
+    QtClipboard clipboard;
+    UnavailablePlaceSearch places;
+    others.welcome = [&clipboard, &places](Brain &b, AppActions &app) -> std::unique_ptr<QWidget> {
+        auto *model = new SettingsModel(b, SettingsModelServices{clipboard, places, {}, {}, {}}, {});
+        auto view = std::make_unique<WelcomeView>(*model, b, app, clipboard);
+        model->setParent(view.get());
+        return view;
+    };
     return Snapshot::run(args, dir, copy, launch.unit, others);
 }

@@ -11,6 +11,7 @@
 #include "app/neighbours/calendar_bridge.h"
 #include "app/neighbours/focus_guard.h"
 #include "app/neighbours/relay_client.h"
+#include "app/neighbours/shared_settings.h"
 #include "app/neighbours/status_item.h"
 #include "app/neighbours/system_events.h"
 #include "app/neighbours/test_modes.h"
@@ -146,6 +147,12 @@ public:
     void showSettings(bool) override {}
     void showWelcome() override {}
     void closeSetupWindows() override {}
+};
+
+class NotBuiltSettings final : public SharedSettings, NotBuiltYet {
+public:
+    NotBuiltSettings() : NotBuiltYet("settings model", "the settings are not reloaded") {}
+    void reload() override {}
 };
 
 class NotBuiltStatusItem final : public StatusItem, NotBuiltYet {

@@ -217,9 +217,9 @@ std::optional<Request> parse(const QStringList &args) {
 }
 
 bool built(const QString &scene) {
-    // The settings tabs and the first-run window are drawn elsewhere; every other name is
-    // the workspace, the rooms window or a break screen (the morning by default).
-    return !scene.startsWith(QLatin1String("settings")) && scene != QLatin1String("welcome");
+    // The settings tabs are not drawn yet; every other name is the workspace, the rooms
+    // window, the first-run window or a break screen (the morning by default).
+    return !scene.startsWith(QLatin1String("settings"));
 }
 
 // The workspace scenes: a working block, a break, or a ready day with agents cooking.
@@ -251,6 +251,10 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
         *error = QStringLiteral("scene \"%1\" not built yet").arg(scene);
         return {};
     }
+    if (scene == QLatin1String("welcome") && !others.welcome) {
+        *error = QStringLiteral("the first-run window was not handed in");
+        return {};
+    }
     const QDateTime now = b.now();
     QList<Activity> rooms;
     Activity featured;
@@ -271,6 +275,9 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
     } else if (scene.startsWith(QLatin1String("spin"))) {
         stageWheel(b, scene, now);
         view = std::make_unique<SpinScene>(b, app, clock);
+    } else if (scene == QLatin1String("welcome")) {
+        view = others.welcome(b, app);
+        size = welcomeSize;
     } else if (scene == QLatin1String("house")) {
         view = std::make_unique<HouseView>(b);
         size = HouseView::fixedSize;  // the rooms window's own size, whatever the size argument

@@ -10,10 +10,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppActions;
 class Brain;
+class QWidget;
 class DefaultsStore;
 
 namespace Snapshot {
@@ -39,7 +41,12 @@ struct OtherScenes {
     std::function<QImage()> warning;  // the agents' warning card
     // Tonight's ideas as the relay client gives them with no phone mission live.
     std::function<QList<RadarMission>(const QDateTime &now)> ideas;
+    // The first-run window's content over the staged day model (its settings model
+    // reading the same in-memory defaults).
+    std::function<std::unique_ptr<QWidget>(Brain &b, AppActions &app)> welcome;
 };
+// The first-run scene's size, whatever the size argument.
+inline constexpr QSize welcomeSize{440, 400};
 
 // Stages `b` for the scene (sample history, to-dos and brief where empty, then the
 // scene's state) and renders it. A null image with `error` set when it cannot.
