@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -93,16 +94,20 @@ SingleInstance::Outcome SingleInstance::claim(const QByteArray &message, QString
 void SingleInstance::accept() {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A sender that hasn't brought its lines in time is cut off; what it
+        // sent of an unfinished line is dropped with it.
+        QTimer::singleShot(readLimitMs_, socket, [socket] { socket->abort(); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
-                QByteArray line = socket->readLine(64 * 1024);
+                QByteArray line = socket->readLine();
                 line.chop(1);
+                if (line.size() > kLongestLine) continue;  // over 64 KiB: dropped
                 socket->write("ok\n");
                 socket->flush();
                 if (handler_) handler_(line);
             }
             // A sender that floods without a line end is dropped.
-            if (socket->bytesAvailable() > 64 * 1024) socket->abort();
+            if (socket->bytesAvailable() > kLongestLine + 1) socket->abort();
         });
     }
 }
