@@ -43,9 +43,16 @@ bool SingleInstance::handOver(const QByteArray &message, int waitMs) const {
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(waitMs)) return false;
     socket.write(message + '\n');
-    if (!socket.waitForBytesWritten(waitMs)) return false;
-    // The running program answers once it has taken the message.
-    return socket.waitForReadyRead(waitMs) && socket.readAll().startsWith("ok");
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(waitMs)) return false;
+    // The running program answers each line once it has taken it.
+    const qsizetype lines = message.count('\n') + 1;
+    QByteArray answers;
+    while (answers.count('\n') < lines) {
+        if (!socket.waitForReadyRead(waitMs)) return false;
+        answers += socket.readAll();
+    }
+    return answers.startsWith("ok");
 }
 
 SingleInstance::Outcome SingleInstance::claim(const QByteArray &message, QString *error) {
@@ -101,9 +108,9 @@ void SingleInstance::accept() {
             while (socket->canReadLine()) {
                 QByteArray line = socket->readLine();
                 line.chop(1);
-                if (line.size() > kLongestLine) continue;  // over 64 KiB: dropped
                 socket->write("ok\n");
                 socket->flush();
+                if (line.size() > kLongestLine) continue;  // over 64 KiB: dropped
                 if (handler_) handler_(line);
             }
             // A sender that floods without a line end is dropped.
