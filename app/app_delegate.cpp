@@ -178,7 +178,8 @@ void AppDelegate::render() { item_->render(); }
 
 void AppDelegate::syncNow() {
     b_.loadBriefing();
-    // The rest of a sync pass (the AI-link mailbox, remote breaks) is not built yet.
+    syncMailbox();
+    // The rest of a sync pass (remote breaks) is not built yet.
     auto refreshWheel = guarded([this] { b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now())); });
     dispatch().syncNow(b_.agentState(), b_.briefing(), [refreshWheel](bool) { refreshWheel(); });
 }

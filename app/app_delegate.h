@@ -178,6 +178,15 @@ public:
     // The tick's repeating job (0 before launch).
     Scheduler::JobId tickJob() const { return tickJob_; }
 
+    // ---- the user's AI: opened links and the mailbox ------------------------------------
+    // Opened "wrenfield:" links, in order: a sync link loads its deck and its
+    // nudge (a lock-now nudge starts a lockout over work, and only there); a
+    // spin link opens the wheel over work. Links over 64 KiB are ignored.
+    void openURLs(const QStringList &links);
+    // The AI link's mailbox exchange of a sync pass: the day as it stands
+    // goes out; the answer refreshes the extra wheel activities and may start a lockout.
+    void syncMailbox();
+
 private:
     // How a stage change treats the break screens.
     enum class Screens {
@@ -210,6 +219,10 @@ private:
     void showDayOff(const DayLock &reason);
     void refreshHousehold();
     void markLast(bool didIt);
+    // A forced break from the user's AI, started at once; false (nothing
+    // changes) outside the work stages.
+    bool startLockout(const RelayClient::Lockout &lockout);
+    void takeMailboxAnswer(std::optional<RelayClient::Lockout> lockout);
     // At launch: a break start cut off after its history record but before its
     // stage was saved has its record closed as skipped (it never ran).
     void closeInterruptedBreakStart();

@@ -82,6 +82,21 @@ void quitOnSignals(QObject *owner) {
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+// The "wrenfield:" links among the arguments, as written; one over 64 KiB or
+// with a line break in it is dropped (it could not travel as one line).
+QStringList linkArguments(const QStringList &arguments) {
+    QStringList links;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (!a.startsWith(QLatin1String("wrenfield:"), Qt::CaseInsensitive)) continue;
+        if (a.toUtf8().size() > SingleInstance::kLongestLine || a.contains(QLatin1Char('\n')) ||
+            a.contains(QLatin1Char('\r')))
+            continue;
+        links << a;
+    }
+    return links;
+}
+
 }  // namespace
 
 int printSetupPrompt() {
@@ -116,12 +131,16 @@ int runDesktopProgram(const QStringList &arguments) {
     DefaultsStore &d = prefs();
     const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), d);
 
-    // One program per data folder: a later start brings this one to the front.
+    // One program per data folder: a later start brings this one to the front,
+    // or hands it the links it was started with.
     SingleInstance instance(dir);
     QString instanceError;
-    switch (instance.claim(QByteArrayLiteral("reopen"), &instanceError)) {
+    const QStringList links = linkArguments(arguments);
+    const QByteArray message = links.isEmpty() ? QByteArrayLiteral("reopen") : links.join(QLatin1Char('\n')).toUtf8();
+    switch (instance.claim(message, &instanceError)) {
         case SingleInstance::Outcome::handedOver:
-            std::fprintf(stderr, "wrenfield: already running on %s; brought it to the front\n", qPrintable(dir));
+            if (links.isEmpty())
+                std::fprintf(stderr, "wrenfield: already running on %s; brought it to the front\n", qPrintable(dir));
             return 0;
         case SingleInstance::Outcome::failed:
             std::fprintf(stderr, "wrenfield: %s\n", qPrintable(instanceError));
@@ -223,7 +242,10 @@ int runDesktopProgram(const QStringList &arguments) {
     controller = &app;
     if (briefWriter) briefWriter->attach(app);
     instance.onMessage([&app](const QByteArray &message) {
-        if (message == "reopen") app.reopen();
+        if (message == "reopen")
+            app.reopen();
+        else if (message.left(10).toLower() == "wrenfield:")
+            app.openURLs({QString::fromUtf8(message)});
     });
 
     // The status menu and what only it does.
@@ -247,7 +269,10 @@ int runDesktopProgram(const QStringList &arguments) {
     LaunchOptions options;
     options.arguments = arguments;
     options.sandbox = sandboxed;
-    QTimer::singleShot(0, &lifetime, [&app, options] { app.launch(options); });
+    QTimer::singleShot(0, &lifetime, [&app, options, links] {
+        app.launch(options);
+        if (!links.isEmpty()) app.openURLs(links);
+    });
     std::unique_ptr<BreakDemo> breakDemo;
     if (arguments.contains(QStringLiteral("--break-demo"))) {
         breakDemo = std::make_unique<BreakDemo>(app, scheduler, QDir(brain.dir()).filePath("break-demo.txt"));

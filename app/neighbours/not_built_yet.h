@@ -102,6 +102,13 @@ public:
     bool hasLiveAudibles(const QDateTime &) override { return false; }
     void sendPush(const PhonePushAlert &) override {}
     std::optional<RelayCredentials> resolvedCredentials(const QDateTime &) override { return std::nullopt; }
+    void syncBYOAIMailbox(const QString &, const QList<Done> &, const std::optional<ActiveBreak> &, const Catalog &,
+                          std::function<void(std::optional<Lockout>)> completion) override {
+        if (completion) completion(std::nullopt);
+    }
+    std::optional<LinkResult> applyBYOAIDeepLink(const QString &, const Catalog &, bool) override {
+        return std::nullopt;
+    }
 };
 
 class NotBuiltAgentWatcher final : public AgentWatcher, NotBuiltYet {
