@@ -32,12 +32,15 @@
 #include "platform/memory/glibc_heap_trim.h"
 #include "platform/notify/dbus_notifier.h"
 #include "platform/opener/desktop_opener.h"
+#include "platform/places/place_search.h"
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
 #include "screens/snapshot/snapshot.h"
+#include "settings/settings_model.h"
+#include "settings/window/settings_view.h"
 #include "workspace/dashboard/dashboard.h"
 
 #include <QApplication>
@@ -159,10 +162,38 @@ int runDesktopProgram(const QStringList &arguments) {
     n.relay = [&brain, &d, &clock, sandboxed] {
         return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed);
     };
-    // The workspace and rooms windows; the workspace's content is made when it is first shown.
-    n.windows = [&brain, &d, &clock, &controller, sandboxed] {
-        return std::make_shared<DesktopWindows>(brain, d, sandboxed,
-                                                [&] { return new Dashboard(brain, *controller, clock); });
+    DesktopOpener opener;
+    // The settings model behind the settings window, made on first use and kept.
+    struct NoPlaceSearch final : PlaceSearch {
+        void search(const QString &, std::function<void(PlaceAnswer)> done) override {
+            QTimer::singleShot(0, qApp, [done] {
+                done({std::nullopt, QStringLiteral("Place search isn't available yet.")});
+            });
+        }
+    } noPlaces;
+    std::unique_ptr<SettingsModel> settingsModel;
+    auto settingsModelOf = [&]() -> SettingsModel & {
+        if (!settingsModel) {
+            SettingsModelServices services{
+                clipboard,
+                noPlaces,
+                AISetup::ApplyTargets{sandboxed ? nullptr : &login, {}},
+                [&brain] {
+                    return AISetup::ParseServices{Engine::guessedLocation(brain.cal().zone(), brain.now()), {}};
+                },
+                {}};
+            settingsModel =
+                std::make_unique<SettingsModel>(brain, std::move(services), [&status] { status->render(); });
+        }
+        return *settingsModel;
+    };
+    // The workspace, rooms and settings windows; each one's content is made when it is first shown.
+    n.windows = [&brain, &d, &clock, &controller, &opener, settingsModelOf, sandboxed] {
+        return std::make_shared<DesktopWindows>(
+            brain, d, sandboxed, [&] { return new Dashboard(brain, *controller, clock); },
+            [&, settingsModelOf] {
+                return new SettingsView(settingsModelOf(), brain, *controller, SettingsPorts{&opener});
+            });
     };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
@@ -173,7 +204,6 @@ int runDesktopProgram(const QStringList &arguments) {
     };
     // The focus guard: activations on X11 (a stand-in elsewhere), files opened by the desktop.
     std::unique_ptr<ActivationSource> activations = sessionActivationSource();
-    DesktopOpener opener;
     std::weak_ptr<TrayStatus> statusRef = status;  // weak: the status item's banner holds the guard
     auto guard = std::make_shared<DesktopFocusGuard>(DesktopFocusGuard::Services{
         brain, clock, sounds, *activations, opener, QCoreApplication::applicationPid(), [statusRef] {

@@ -75,27 +75,36 @@ private:
 }  // namespace
 
 DesktopWindows::DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox,
-                               std::function<QWidget *()> dashContent)
-    : NotBuiltYet("settings and first-run windows", "they do not open"),
+                               std::function<QWidget *()> dashContent, std::function<QWidget *()> settingsContent)
+    : NotBuiltYet("first-run window", "it does not open"),
       b_(b),
       defaults_(defaults),
       sandbox_(sandbox),
-      dashContent_(std::move(dashContent)) {}
+      dashContent_(std::move(dashContent)),
+      settingsContent_(std::move(settingsContent)) {}
 
 DesktopWindows::~DesktopWindows() {
     if (dash_ && dash_->isVisible()) storeFrame();
     tearingDown_ = true;
     delete dash_;
     delete house_;
+    delete settings_;
 }
 
 void DesktopWindows::showDash() { bringToFront(dash_ ? dash_.data() : makeDash()); }
 
 void DesktopWindows::showHouse() { bringToFront(house_ ? house_.data() : makeHouse()); }
 
-void DesktopWindows::showSettings(bool) {}
+// The level above the break screens comes with the overlay's raising; here the
+// window is shown at the normal level.
+void DesktopWindows::showSettings(bool) { bringToFront(settings_ ? settings_.data() : makeSettings()); }
+
 void DesktopWindows::showWelcome() {}
-void DesktopWindows::closeSetupWindows() {}
+
+void DesktopWindows::closeSetupWindows() {
+    // Made first if it never was, so that closing has the same end state either way.
+    (settings_ ? settings_.data() : makeSettings())->close();
+}
 
 QWidget *DesktopWindows::makeDash() {
     QWidget *content = dashContent_ ? dashContent_() : new QWidget;
@@ -124,6 +133,21 @@ QWidget *DesktopWindows::makeHouse() {
     house_->setFixedSize(HouseView::fixedSize);
     centre(house_);
     return house_;
+}
+
+QWidget *DesktopWindows::makeSettings() {
+    QWidget *content = settingsContent_ ? settingsContent_() : new QWidget;
+    // The system's appearance: no palette of the program's own.
+    settings_ = new QWidget(nullptr, Qt::Window);
+    settings_->setWindowTitle(QStringLiteral("Wrenfield Settings"));
+    settings_->setWindowRole(QStringLiteral("settings"));
+    auto *layout = new QVBoxLayout(settings_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    settings_->resize(settingsSize);
+    centre(settings_);
+    return settings_;
 }
 
 void DesktopWindows::storeFrame() {

@@ -3,8 +3,9 @@
 // household rooms window, each made on first use, hidden when closed and
 // brought back (shown, raised, activated) with the same content. The workspace
 // window's frame is kept in the defaults store from one run to the next,
-// except in a sandbox run. The settings and first-run windows are not built
-// yet: asking for them does nothing.
+// except in a sandbox run. The settings window opens at its default size,
+// centred on the primary screen when it is made. The first-run window is not
+// built yet: asking for it does nothing.
 
 #include "app/neighbours/app_windows.h"
 #include "app/neighbours/not_built_yet.h"
@@ -24,11 +25,13 @@ public:
     static constexpr QSize dashSize{1180, 800};
     static constexpr QSize dashMinimum{980, 680};
     static inline const QString frameKey = QStringLiteral("WrenfieldMainV2");
+    static constexpr QSize settingsSize{880, 640};
 
     // `dashContent` makes the workspace window's content, once, when the window is
-    // first shown (empty: a blank canvas). With `sandbox` the frame is neither
-    // restored nor stored.
-    DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox, std::function<QWidget *()> dashContent);
+    // first shown (empty: a blank canvas); `settingsContent` the settings window's
+    // likewise. With `sandbox` the frame is neither restored nor stored.
+    DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox, std::function<QWidget *()> dashContent,
+                   std::function<QWidget *()> settingsContent = {});
     ~DesktopWindows() override;
 
     void showDash() override;
@@ -40,10 +43,12 @@ public:
     // The windows once made (null before).
     QWidget *dashWindow() const { return dash_; }
     QWidget *houseWindow() const { return house_; }
+    QWidget *settingsWindow() const { return settings_; }
 
 private:
     QWidget *makeDash();
     QWidget *makeHouse();
+    QWidget *makeSettings();
     void storeFrame();
 
     const Brain &b_;
@@ -51,6 +56,8 @@ private:
     bool sandbox_;
     bool tearingDown_ = false;  // the windows go: their hiding stores nothing
     std::function<QWidget *()> dashContent_;
+    std::function<QWidget *()> settingsContent_;
     QPointer<QWidget> dash_;
     QPointer<QWidget> house_;
+    QPointer<QWidget> settings_;
 };
