@@ -6,6 +6,7 @@
 #include "engine/starter.h"
 #include "platform/defaults/memory_defaults.h"
 #include "screens/snapshot/snapshot.h"
+#include "settings/window/settings_snapshot.h"
 #include "sync/radar/radar_missions.h"
 
 #include <QApplication>
@@ -29,5 +30,9 @@ int runSnapshot(int argc, char **argv) {
     others.warning = [] { return renderWarningSnapshot(); };
     // No phone mission is live in a snapshot: tonight's ideas are the reset-day ones.
     others.ideas = [](const QDateTime &) { return Radar::buildRadarMissions(Engine::resetIdeas(), 4); };
+    others.settingsBuilt = [](const QString &scene) { return SettingsSnapshot::built(scene); };
+    others.settings = [](const QString &scene, Brain &b, AppActions &app) {
+        return SettingsSnapshot::make(scene, b, app);
+    };
     return Snapshot::run(args, dir, copy, launch.unit, others);
 }

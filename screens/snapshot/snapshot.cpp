@@ -222,6 +222,12 @@ bool built(const QString &scene) {
     return !scene.startsWith(QLatin1String("settings")) && scene != QLatin1String("welcome");
 }
 
+bool built(const QString &scene, const OtherScenes &others) {
+    if (built(scene)) return true;
+    return scene.startsWith(QLatin1String("settings")) && others.settingsBuilt && others.settings &&
+           others.settingsBuilt(scene);
+}
+
 // The workspace scenes: a working block, a break, or a ready day with agents cooking.
 void stageDashboard(Brain &b, const QString &scene, const QDateTime &now, const Activity &featured) {
     if (scene == QLatin1String("dashboard-working")) {
@@ -247,7 +253,7 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
         if (!others.warning) *error = QStringLiteral("the warning card was not handed in");
         return others.warning ? others.warning() : QImage();
     }
-    if (!built(scene)) {
+    if (!built(scene, others)) {
         *error = QStringLiteral("scene \"%1\" not built yet").arg(scene);
         return {};
     }
@@ -271,6 +277,9 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
     } else if (scene.startsWith(QLatin1String("spin"))) {
         stageWheel(b, scene, now);
         view = std::make_unique<SpinScene>(b, app, clock);
+    } else if (scene.startsWith(QLatin1String("settings"))) {
+        view = others.settings(scene, b, app);
+        size = settingsSize;  // the settings scenes' own size, whatever the size argument
     } else if (scene == QLatin1String("house")) {
         view = std::make_unique<HouseView>(b);
         size = HouseView::fixedSize;  // the rooms window's own size, whatever the size argument
@@ -333,7 +342,7 @@ int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults,
         complain(QStringLiteral("usage: --snapshot SCENE OUT.png [WxH]"));
         return 2;
     }
-    if (!built(req->scene)) {
+    if (!built(req->scene, others)) {
         complain(QStringLiteral("scene \"%1\" not built yet").arg(req->scene));
         return 1;
     }

@@ -10,14 +10,17 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppActions;
 class Brain;
 class DefaultsStore;
+class QWidget;
 
 namespace Snapshot {
 inline constexpr QSize defaultSize{1728, 1117};
+inline constexpr QSize settingsSize{880, 760};
 
 struct Request {
     QString scene;
@@ -39,7 +42,13 @@ struct OtherScenes {
     std::function<QImage()> warning;  // the agents' warning card
     // Tonight's ideas as the relay client gives them with no phone mission live.
     std::function<QList<RadarMission>(const QDateTime &now)> ideas;
+    // The settings scenes: whether a "settings…" name is drawn, and its view on the staged day model.
+    std::function<bool(const QString &scene)> settingsBuilt;
+    std::function<std::unique_ptr<QWidget>(const QString &scene, Brain &b, AppActions &app)> settings;
 };
+
+// built(), or a settings scene that `others` draws.
+bool built(const QString &scene, const OtherScenes &others);
 
 // Stages `b` for the scene (sample history, to-dos and brief where empty, then the
 // scene's state) and renders it. A null image with `error` set when it cannot.
