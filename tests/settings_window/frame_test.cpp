@@ -4,6 +4,9 @@
 #include "app/desktop/desktop_windows.h"
 #include "screens/kit/hour_label.h"
 #include "screens/kit/pretty.h"
+#include "settings/window/activities_tab.h"
+#include "settings/window/activity_editor.h"
+#include "settings/window/settings_snapshot.h"
 #include "settings_fixture.h"
 
 #include <QTabWidget>
@@ -76,4 +79,24 @@ TEST(SettingsFrameTest, ClosingTheSetupWindowsMakesTheSettingsWindowWithoutShowi
     windows.closeSetupWindows();
     ASSERT_NE(windows.settingsWindow(), nullptr);
     EXPECT_FALSE(windows.settingsWindow()->isVisible());
+}
+
+TEST(SettingsFrameTest, TheSnapshotScenesSelectTheFirstActivityAndWriteNothing) {
+    for (const char *scene : {"settings-activities", "settings-balance", "settings-morning"})
+        EXPECT_TRUE(SettingsSnapshot::built(scene)) << scene;
+    for (const char *scene : {"settings", "settings-ai", "settings-schedule", "settings-household"})
+        EXPECT_FALSE(SettingsSnapshot::built(scene)) << scene;
+    SettingsFixture fx(smallCatalog());
+    const QByteArray before = fx.fileBytes();
+    std::unique_ptr<QWidget> view = SettingsSnapshot::make("settings-activities", fx.b(), *fx.app);
+    ASSERT_TRUE(view);
+    auto *tab = view->findChild<ActivitiesTab *>();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->editor()->id(), std::optional<QString>("nap"));
+    view->resize(SettingsSnapshot::size);
+    view->show();
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    view->render(&image);
+    EXPECT_EQ(fx.fileBytes(), before);
+    EXPECT_EQ(SettingsSnapshot::make("settings-ai", fx.b(), *fx.app), nullptr);
 }
