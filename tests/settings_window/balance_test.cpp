@@ -110,3 +110,13 @@ TEST(BalanceTabTest, CountsAndTheRemovalOfAnEmptyCategory) {
     EXPECT_EQ(tab.keys(), QStringList({"move", "rest"}));
     EXPECT_FALSE(fx.fileCatalog().categories.contains("garden"));
 }
+
+TEST(BalanceTabTest, KeysAreShownAsPlainText) {
+    Catalog c = smallCatalog();
+    c.categories.insert(QStringLiteral("<b>odd</b>"), CategoryRule{1, 3});
+    SettingsFixture fx(c);
+    BalanceTab tab(fx.m());
+    const QLabel *title = tab.row("<b>odd</b>").title;
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(title->text(), "<b>odd</b>");
+}
