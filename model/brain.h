@@ -260,7 +260,8 @@ public:
     // Writes the catalog to "activities.json" atomically (indented, keys
     // sorted). An unusable file there is copied aside first; when that copy
     // fails nothing is written. Returns whether the catalog was written.
-    bool writeCatalog(const Catalog &c) const;
+    // `why`, when given, receives the reason of a failure.
+    bool writeCatalog(const Catalog &c, QString *why = nullptr) const;
 
     // Drops records older than 45 days and writes "history.json".
     void saveHistory();

@@ -148,9 +148,12 @@ void Brain::noteCatalog(const Catalog &c) const {
         self, [self] { emit self->catalogChanged(); }, Qt::QueuedConnection);
 }
 
-bool Brain::writeCatalog(const Catalog &c) const {
+bool Brain::writeCatalog(const Catalog &c, QString *why) const {
     const auto bytes = encodeCatalog(c);
-    if (!bytes) return false;
+    if (!bytes) {
+        if (why) *why = QStringLiteral("the activities could not be encoded");
+        return false;
+    }
     const QString path = catalogURL();
     if (const std::optional<FileStamp> found = FileStamp::of(path)) {
         const FileStamp stamp = *found;
@@ -161,11 +164,12 @@ bool Brain::writeCatalog(const Catalog &c) const {
             if (!usable(old ? decodeCatalog(*old) : std::nullopt) && !SafeFiles::setAside(path, now())) {
                 complain(
                     QStringLiteral("%1 cannot be used and could not be copied aside; it was not replaced").arg(path));
+                if (why) *why = QStringLiteral("the file there cannot be used and could not be copied aside");
                 return false;
             }
         }
     }
-    if (!SafeFiles::writeAtomic(path, *bytes)) return false;
+    if (!SafeFiles::writeAtomic(path, *bytes, why)) return false;
     noteCatalog(c);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/places/place_search.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QUuid>
 
@@ -23,6 +24,7 @@ SettingsModel::SettingsModel(Brain &b, SettingsModelServices services, std::func
     const Brain::CatalogRead read = b_.catalogRead();
     cat_ = read.catalog;
     catIsStandIn_ = read.fallback;
+    lastStamp_ = fileStamp();
     place_ = b_.d().string(QStringLiteral("placeName")).valueOr(QString());
     tab_ = b_.setupDone() ? 0 : 4;
 }
@@ -54,10 +56,13 @@ void SettingsModel::setCat(const Catalog &c) {
 
 void SettingsModel::save() {
     if (!catIsStandIn_) {
-        if (b_.writeCatalog(cat_))
+        QString why;
+        if (b_.writeCatalog(cat_, &why)) {
+            lastStamp_ = fileStamp();
             setSaveError(QString());
-        else
-            setSaveError(QStringLiteral("the file could not be written"));
+        } else {
+            setSaveError(why.isEmpty() ? QStringLiteral("the file could not be written") : why);
+        }
     }
     runChanged();
 }
@@ -67,8 +72,24 @@ void SettingsModel::reload() {
     const bool differs = !(read.catalog == cat_);
     cat_ = read.catalog;
     catIsStandIn_ = read.fallback;
+    lastStamp_ = fileStamp();
     if (differs) emit catChanged();
     save();
+}
+
+SettingsModel::FileStamp SettingsModel::fileStamp() const {
+    const QFileInfo fi(b_.catalogURL());
+    if (!fi.exists()) return {};
+    return {fi.lastModified(), fi.size()};
+}
+
+void SettingsModel::reloadIfChangedOnDisk() {
+    const FileStamp now = fileStamp();
+    if (now == lastStamp_) return;
+    if (now.size < 0)
+        save();
+    else
+        reload();
 }
 
 void SettingsModel::setSel(const std::optional<QString> &id) {

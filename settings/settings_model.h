@@ -5,6 +5,7 @@
 #include "brief/setup/setup_parse.h"
 #include "engine/records.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,9 @@ public:
     const std::optional<AISetup::Imported> &pending() const { return pending_; }
     // Why the last catalog write failed; empty after a good one.
     const QString &saveError() const { return saveError_; }
+    // Reloads when the catalog file is not as this model last read or wrote it
+    // (edited elsewhere); a file gone meanwhile gets this model's copy back.
+    void reloadIfChangedOnDisk();
 
     // Writes `cat` to the catalog file, then runs `changed`.
     void save();
@@ -109,4 +113,12 @@ private:
     QString importMsg_;
     std::optional<AISetup::Imported> pending_;
     QString saveError_;
+    // The catalog file's modification time and size at this model's last read or write.
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const FileStamp &) const = default;
+    };
+    FileStamp fileStamp() const;
+    FileStamp lastStamp_;
 };

@@ -32,7 +32,7 @@
 #include "platform/memory/glibc_heap_trim.h"
 #include "platform/notify/dbus_notifier.h"
 #include "platform/opener/desktop_opener.h"
-#include "platform/places/unavailable_place_search.h"
+#include "platform/places/offline_place_search.h"
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
@@ -41,6 +41,7 @@
 #include "screens/snapshot/snapshot.h"
 #include "settings/held_settings_model.h"
 #include "settings/model_setup_settings.h"
+#include "settings/window/settings_view.h"
 #include "workspace/dashboard/dashboard.h"
 #include "workspace/welcome_view.h"
 
@@ -171,7 +172,7 @@ int runDesktopProgram(const QStringList &arguments) {
     XdgAutostart login(QCoreApplication::applicationFilePath());
     // The one settings model: the controller makes it on first use and keeps
     // it; the first-run window and the setup import reach it through the controller.
-    UnavailablePlaceSearch places;
+    OfflinePlaceSearch places;
     HeldSettingsModel *heldSettings = nullptr;
     n.settings = [&](std::function<void()> changed) -> std::shared_ptr<SharedSettings> {
         SettingsModelServices services{clipboard, places, {sandboxed ? nullptr : &login, {}}, {}, {}};
@@ -201,10 +202,14 @@ int runDesktopProgram(const QStringList &arguments) {
     n.relay = [&brain, &d, &clock, sandboxed] {
         return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed);
     };
-    // The workspace, rooms and first-run windows; each content is made when its window is first shown.
-    n.windows = [&brain, &d, &clock, &controller, &clipboard, settingsModel, sandboxed] {
-        auto made = std::make_shared<DesktopWindows>(brain, d, sandboxed,
-                                                     [&] { return new Dashboard(brain, *controller, clock); });
+    DesktopOpener opener;
+    // The workspace, rooms, first-run and settings windows; each content is made when its window is first shown.
+    n.windows = [&brain, &d, &clock, &controller, &clipboard, &opener, settingsModel, sandboxed] {
+        auto made = std::make_shared<DesktopWindows>(
+            brain, d, sandboxed, [&] { return new Dashboard(brain, *controller, clock); },
+            [&, settingsModel] {
+                return new SettingsView(settingsModel(), brain, *controller, SettingsPorts{&opener});
+            });
         made->setWelcomeContent(
             [&, settingsModel] { return new WelcomeView(settingsModel(), brain, *controller, clipboard); });
         return made;
@@ -218,7 +223,6 @@ int runDesktopProgram(const QStringList &arguments) {
     };
     // The focus guard: activations on X11 (a stand-in elsewhere), files opened by the desktop.
     std::unique_ptr<ActivationSource> activations = sessionActivationSource();
-    DesktopOpener opener;
     std::weak_ptr<TrayStatus> statusRef = status;  // weak: the status item's banner holds the guard
     auto guard = std::make_shared<DesktopFocusGuard>(DesktopFocusGuard::Services{
         brain, clock, sounds, *activations, opener, QCoreApplication::applicationPid(), [statusRef] {

@@ -76,12 +76,12 @@ private:
 }  // namespace
 
 DesktopWindows::DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox,
-                               std::function<QWidget *()> dashContent)
-    : NotBuiltYet("settings window", "it does not open"),
-      b_(b),
+                               std::function<QWidget *()> dashContent, std::function<QWidget *()> settingsContent)
+    : b_(b),
       defaults_(defaults),
       sandbox_(sandbox),
-      dashContent_(std::move(dashContent)) {}
+      dashContent_(std::move(dashContent)),
+      settingsContent_(std::move(settingsContent)) {}
 
 DesktopWindows::~DesktopWindows() {
     if (dash_ && dash_->isVisible()) storeFrame();
@@ -89,13 +89,16 @@ DesktopWindows::~DesktopWindows() {
     delete dash_;
     delete house_;
     delete welcome_;
+    delete settings_;
 }
 
 void DesktopWindows::showDash() { bringToFront(dash_ ? dash_.data() : makeDash()); }
 
 void DesktopWindows::showHouse() { bringToFront(house_ ? house_.data() : makeHouse()); }
 
-void DesktopWindows::showSettings(bool) {}
+// The level above the break screens comes with the overlay's raising; here the
+// window is shown at the normal level.
+void DesktopWindows::showSettings(bool) { bringToFront(settings_ ? settings_.data() : makeSettings()); }
 
 void DesktopWindows::showWelcome() {
     if (QWidget *w = welcome_ ? welcome_.data() : makeWelcome()) bringToFront(w);
@@ -104,6 +107,7 @@ void DesktopWindows::showWelcome() {
 // A window never made is not made to be closed: there is nothing to hide.
 void DesktopWindows::closeSetupWindows() {
     if (welcome_) welcome_->close();
+    if (settings_) settings_->close();
 }
 
 QWidget *DesktopWindows::makeWelcome() {
@@ -145,6 +149,21 @@ QWidget *DesktopWindows::makeHouse() {
     house_->setFixedSize(HouseView::fixedSize);
     centre(house_);
     return house_;
+}
+
+QWidget *DesktopWindows::makeSettings() {
+    QWidget *content = settingsContent_ ? settingsContent_() : new QWidget;
+    // The system's appearance: no palette of the program's own.
+    settings_ = new QWidget(nullptr, Qt::Window);
+    settings_->setWindowTitle(QStringLiteral("Wrenfield Settings"));
+    settings_->setWindowRole(QStringLiteral("settings"));
+    auto *layout = new QVBoxLayout(settings_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    settings_->resize(settingsSize);
+    centre(settings_);
+    return settings_;
 }
 
 void DesktopWindows::storeFrame() {

@@ -3,12 +3,11 @@
 // household rooms window, each made on first use, hidden when closed and
 // brought back (shown, raised, activated) with the same content. The workspace
 // window's frame is kept in the defaults store from one run to the next,
-// except in a sandbox run. The first-run window is made on first use too (its
-// content from the maker handed in); the settings window is not built yet:
-// asking for it does nothing.
+// except in a sandbox run. The settings window opens at its default size,
+// centred on the primary screen when it is made. The first-run window is made
+// on first use too (its content from the maker handed in).
 
 #include "app/neighbours/app_windows.h"
-#include "app/neighbours/not_built_yet.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -20,16 +19,18 @@
 class Brain;
 class DefaultsStore;
 
-class DesktopWindows final : public AppWindows, NotBuiltYet {
+class DesktopWindows final : public AppWindows {
 public:
     static constexpr QSize dashSize{1180, 800};
     static constexpr QSize dashMinimum{980, 680};
     static inline const QString frameKey = QStringLiteral("WrenfieldMainV2");
+    static constexpr QSize settingsSize{880, 640};
 
     // `dashContent` makes the workspace window's content, once, when the window is
-    // first shown (empty: a blank canvas). With `sandbox` the frame is neither
-    // restored nor stored.
-    DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox, std::function<QWidget *()> dashContent);
+    // first shown (empty: a blank canvas); `settingsContent` the settings window's
+    // likewise. With `sandbox` the frame is neither restored nor stored.
+    DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox, std::function<QWidget *()> dashContent,
+                   std::function<QWidget *()> settingsContent = {});
     ~DesktopWindows() override;
 
     // The first-run window's content, made once when the window is first shown
@@ -46,11 +47,13 @@ public:
     QWidget *dashWindow() const { return dash_; }
     QWidget *houseWindow() const { return house_; }
     QWidget *welcomeWindow() const { return welcome_; }
+    QWidget *settingsWindow() const { return settings_; }
 
 private:
     QWidget *makeDash();
     QWidget *makeHouse();
     QWidget *makeWelcome();
+    QWidget *makeSettings();
     void storeFrame();
 
     const Brain &b_;
@@ -58,8 +61,10 @@ private:
     bool sandbox_;
     bool tearingDown_ = false;  // the windows go: their hiding stores nothing
     std::function<QWidget *()> dashContent_;
+    std::function<QWidget *()> settingsContent_;
     QPointer<QWidget> dash_;
     QPointer<QWidget> house_;
     std::function<QWidget *()> welcomeContent_;
     QPointer<QWidget> welcome_;
+    QPointer<QWidget> settings_;
 };

@@ -9,6 +9,7 @@
 #include "platform/places/unavailable_place_search.h"
 #include "screens/snapshot/snapshot.h"
 #include "settings/settings_model.h"
+#include "settings/window/settings_snapshot.h"
 #include "sync/radar/radar_missions.h"
 #include "workspace/welcome_view.h"
 
@@ -42,6 +43,10 @@ int runSnapshot(int argc, char **argv) {
         auto view = std::make_unique<WelcomeView>(*model, b, app, clipboard);
         model->setParent(view.get());
         return view;
+    };
+    others.settingsBuilt = [](const QString &scene) { return SettingsSnapshot::built(scene); };
+    others.settings = [](const QString &scene, Brain &b, AppActions &app) {
+        return SettingsSnapshot::make(scene, b, app);
     };
     return Snapshot::run(args, dir, copy, launch.unit, others);
 }

@@ -47,11 +47,12 @@ bool writeThrough(QSaveFile &f, const QByteArray &bytes, QString &why) {
 }
 }  // namespace
 
-bool writeAtomic(const QString &path, const QByteArray &bytes) {
+bool writeAtomic(const QString &path, const QByteArray &bytes, QString *why) {
     QSaveFile f(path);
-    QString why;
-    if (!writeThrough(f, bytes, why)) {
-        SaveReports::failed(QFileInfo(path).absoluteFilePath(), why);
+    QString reason;
+    if (!writeThrough(f, bytes, reason)) {
+        SaveReports::failed(QFileInfo(path).absoluteFilePath(), reason);
+        if (why) *why = reason;
         return false;
     }
     SaveReports::succeeded(QFileInfo(path).absoluteFilePath());

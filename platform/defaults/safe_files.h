@@ -23,8 +23,8 @@ std::optional<QByteArray> readAll(const QString &path);
 // Writes through a temporary file that replaces the target only when every
 // byte was written; on failure the old file stays whole and false is returned.
 // A file whose saves start failing, and later work again, is said on stderr
-// (SaveReports).
-bool writeAtomic(const QString &path, const QByteArray &bytes);
+// (SaveReports). `why`, when given, receives the reason of a failure.
+bool writeAtomic(const QString &path, const QByteArray &bytes, QString *why = nullptr);
 
 // Copies the regular file `path` beside itself as "<base>.broken.<ext>"
 // ("history.json" -> "history.broken.json"); when that name is taken, as

@@ -56,6 +56,8 @@ const QHash<QString, char32_t> &glyphs() {
         {QStringLiteral("checkmark.circle.fill"), 0xe86c},                 // check_circle
         {QStringLiteral("star"), 0xe83a},                                  // star_border
         {QStringLiteral("xmark"), 0xe5cd},                                 // close
+        {QStringLiteral("minus"), 0xe15b},                                 // remove
+        {QStringLiteral("trash"), 0xe872},                                 // delete
     };
     return map;
 }

@@ -20,6 +20,7 @@ class DefaultsStore;
 
 namespace Snapshot {
 inline constexpr QSize defaultSize{1728, 1117};
+inline constexpr QSize settingsSize{880, 760};
 
 struct Request {
     QString scene;
@@ -44,9 +45,15 @@ struct OtherScenes {
     // The first-run window's content over the staged day model (its settings model
     // reading the same in-memory defaults).
     std::function<std::unique_ptr<QWidget>(Brain &b, AppActions &app)> welcome;
+    // The settings scenes: whether a "settings…" name is drawn, and its view on the staged day model.
+    std::function<bool(const QString &scene)> settingsBuilt;
+    std::function<std::unique_ptr<QWidget>(const QString &scene, Brain &b, AppActions &app)> settings;
 };
 // The first-run scene's size, whatever the size argument.
 inline constexpr QSize welcomeSize{440, 400};
+
+// built(), or a settings scene that `others` draws.
+bool built(const QString &scene, const OtherScenes &others);
 
 // Stages `b` for the scene (sample history, to-dos and brief where empty, then the
 // scene's state) and renders it. A null image with `error` set when it cannot.
