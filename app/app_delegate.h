@@ -3,6 +3,8 @@
 #include "app/app_actions.h"
 #include "app/block_timer.h"
 #include "app/break_reminders.h"
+#include "app/debounce.h"
+#include "app/processed_directives.h"
 #include "app/latest_request.h"
 #include "app/neighbours/agent_watcher.h"
 #include "app/neighbours/app_windows.h"
@@ -171,6 +173,18 @@ public:
     // The tick's repeating job (0 before launch).
     Scheduler::JobId tickJob() const { return tickJob_; }
 
+    // ---- the day's side of the relay (morning_ritual_sync.cpp, remote_breaks.cpp) ------
+    // Connects the morning ritual to the relay: the local ritual travels with
+    // each full sync, a newer one from the relay is applied, and a change of the
+    // to-dos or the ticks starts a sync pass once they have been still for 2 s.
+    // Made once at launch; making it again replaces the old subscriptions.
+    void wireMorningRitualSync();
+    // Brings the day in line with the relay's shared breaks: follows the adopted
+    // break when another device moves or ends it, starts another device's break
+    // while this computer is idle, and writes each break another device finished
+    // into the history once. Runs after every full sync of a sync pass.
+    void reconcileRemoteDirectives();
+
 private:
     // How a stage change treats the break screens.
     enum class Screens {
@@ -213,6 +227,20 @@ private:
     bool lockIsEvening() const;
     // Appends the record to the break history and saves the history file.
     void addToHistory(const Done &record);
+
+    // ---- the morning ritual and shared breaks ------------------------------------------
+    // The ritual as it stands here, stamped with its last local change.
+    RelayClient::MorningRitual localRitual() const;
+    // A newer ritual from the relay; not applied over an unsent local change.
+    void applyRemoteRitual(const RelayClient::MorningRitual &remote);
+    // A change of the to-dos or ticks: stamped unless the relay made it, then
+    // the settle timer restarts.
+    void ritualChanged(Debounce &settle);
+    // The steps of a reconcile pass; `historyChanged` collects whether a record was
+    // added or filled in.
+    void followAdoptedBreak(const QList<RelayClient::SharedBreak> &directives, const QDateTime &at,
+                            ProcessedDirectives &processed, bool &historyChanged);
+    void startRemoteBreak(const RelayClient::SharedBreak &d, ProcessedDirectives &processed);
     // A block's end: the evening day-off screen while the evening lock holds, else the wheel.
     void endBlock(std::optional<qint64> breakMinutes);
 
@@ -254,4 +282,9 @@ private:
     double demoDur_ = 4.0;
     Stage peekStage_ = Stage::workReady;  // the stage when the morning peek opened
     Scheduler::JobId tickJob_ = 0;
+
+    QList<QMetaObject::Connection> ritualSinks_;  // the to-dos' subscription first, the ticks' second
+    Debounce todosSettle_{p_.scheduler, 2.0};
+    Debounce checksSettle_{p_.scheduler, 2.0};
+    bool applyingRemoteRitual_ = false;  // the relay's ritual is being written: no local stamp
 };

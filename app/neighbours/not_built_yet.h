@@ -101,6 +101,11 @@ public:
     bool hasLiveAudibles(const QDateTime &) override { return false; }
     void sendPush(const PhonePushAlert &) override {}
     std::optional<RelayCredentials> resolvedCredentials(const QDateTime &) override { return std::nullopt; }
+    QList<SharedBreak> remoteDirectives() const override { return {}; }
+    std::optional<QString> activeDirectiveID() const override { return std::nullopt; }
+    void adoptRemoteActiveDirective(const std::optional<QString> &) override {}
+    void installRitualProvider(RitualSource) override {}
+    void installRemoteRitualHandler(RitualSink) override {}
 };
 
 class NotBuiltAgentWatcher final : public AgentWatcher, NotBuiltYet {
