@@ -164,8 +164,8 @@ TEST(RelayThroughController, ARitualOlderThanAnEditMadeMidRequestLeavesTheEditWh
 
     rig.run(1);
     rig.b().addTodo("Call the bank", false);  // while the request is out
-    const QJsonObject todo{{"id", "x"}, {"title", "From the phone"}, {"isDone", false}, {"isPinned", false},
-                           {"createdAt", secs(t0)}};
+    const QJsonObject todo{
+        {"id", "x"}, {"title", "From the phone"}, {"isDone", false}, {"isPinned", false}, {"createdAt", secs(t0)}};
     const QJsonObject phone{{"updatedAt", secs(t0) + 2.5}, {"todos", QJsonArray{todo}}};
     t.relay.script("/v1/sync", {200, syncReply({{"morningRitual", phone}})});
     t.relay.release();
