@@ -196,7 +196,7 @@ void AppDelegate::refreshHousehold() {
 void AppDelegate::showOverlay() { overlay().show(); }
 
 void AppDelegate::showDash() {
-    if (!b_.peek() && b_.stage() != Stage::morning) b_.setChecks(b_.savedChecks());
+    if (!b_.peek() && b_.stage() != Stage::morning) showChecks(b_.savedChecks());
     b_.loadBriefing();
     windows().showDash();
 }

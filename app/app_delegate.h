@@ -236,6 +236,9 @@ private:
     // A change of the to-dos or ticks: stamped unless the relay made it, then
     // the settle timer restarts.
     void ritualChanged(Debounce &settle);
+    // Puts ticks on the day model that are no edit here (today's stored ones,
+    // the preview's none): the change is not stamped as made here.
+    void showChecks(const QSet<int> &ticks);
     // The steps of a reconcile pass; `historyChanged` collects whether a record was
     // added or filled in.
     void followAdoptedBreak(const QList<RelayClient::SharedBreak> &directives, const QDateTime &at,
@@ -286,5 +289,5 @@ private:
     QList<QMetaObject::Connection> ritualSinks_;  // the to-dos' subscription first, the ticks' second
     Debounce todosSettle_{p_.scheduler, 2.0};
     Debounce checksSettle_{p_.scheduler, 2.0};
-    bool applyingRemoteRitual_ = false;  // the relay's ritual is being written: no local stamp
+    bool quietRitualChange_ = false;  // the ritual changes, but by no edit here: no local stamp
 };

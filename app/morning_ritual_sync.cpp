@@ -50,8 +50,14 @@ void AppDelegate::wireMorningRitualSync() {
     };
 }
 
+void AppDelegate::showChecks(const QSet<int> &ticks) {
+    quietRitualChange_ = true;
+    b_.setChecks(ticks);
+    quietRitualChange_ = false;
+}
+
 void AppDelegate::ritualChanged(Debounce &settle) {
-    if (!applyingRemoteRitual_) b_.d().setDouble(kLocalChangeAt, secondsOf(now()));
+    if (!quietRitualChange_) b_.d().setDouble(kLocalChangeAt, secondsOf(now()));
     settle.poke();
 }
 
@@ -59,9 +65,11 @@ RelayClient::MorningRitual AppDelegate::localRitual() const {
     RelayClient::MorningRitual r;
     // 1. The checklist is always there: the catalog's, else the built-in one.
     r.checklist = b_.checklist();
-    // 2. Today's ticks, in order; none: no day either.
-    if (!b_.checks().isEmpty()) {
-        QList<int> on(b_.checks().begin(), b_.checks().end());
+    // 2. Today's ticks, in order; none: no day either. A preview of tomorrow's
+    // morning shows none, but today's stay what they are.
+    const QSet<int> ticks = b_.peek() == MorningPeek::preview ? b_.savedChecks() : b_.checks();
+    if (!ticks.isEmpty()) {
+        QList<int> on(ticks.begin(), ticks.end());
         std::sort(on.begin(), on.end());
         r.checksDay = b_.dayKey(now());
         r.checks = QList<qint64>(on.begin(), on.end());
@@ -81,7 +89,7 @@ RelayClient::MorningRitual AppDelegate::localRitual() const {
 void AppDelegate::applyRemoteRitual(const RelayClient::MorningRitual &remote) {
     // A change made here and not sent yet is newer: it stays, and goes out next.
     if (remote.updatedAt < b_.d().number(kLocalChangeAt).valueOr(0.0)) return;
-    applyingRemoteRitual_ = true;
+    quietRitualChange_ = true;
 
     // 1. The checklist, through the catalog file (an unusable file is kept aside first).
     if (remote.checklist && !remote.checklist->isEmpty() && *remote.checklist != b_.checklist()) {
@@ -114,7 +122,7 @@ void AppDelegate::applyRemoteRitual(const RelayClient::MorningRitual &remote) {
             if (i >= 0 && i <= INT_MAX) ticks.insert(int(i));
     if (ticks != b_.checks()) b_.setChecks(ticks);
 
-    applyingRemoteRitual_ = false;
+    quietRitualChange_ = false;
     // 4.
     render();
 }

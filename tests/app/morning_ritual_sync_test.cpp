@@ -86,6 +86,13 @@ TEST(MorningRitualSync, TheRitualGivenToTheRelayClientDescribesTheDayHere) {
              EXPECT_EQ(r.checksDay, "2026-12-14");
              EXPECT_EQ(r.checks, (QList<qint64>{1, 3}));
          }},
+        {"a preview of tomorrow's morning shows no ticks; today's still go",
+         [](DayRig &rig) {
+             rig.b().setChecks({1});
+             rig.app->previewMorning();
+             ASSERT_TRUE(rig.b().checks().isEmpty());
+         },
+         [](DayRig &, const Ritual &r) { EXPECT_EQ(r.checks, (QList<qint64>{1})); }},
         {"the catalog's own checklist",
          [](DayRig &rig) {
              Catalog c = rig.b().catalog();
@@ -227,6 +234,22 @@ TEST(MorningRitualSync, ARitualOlderThanAChangeMadeHereIsNotApplied) {
     newer.updatedAt = changedAt + 1;
     rig.relay.remoteRitual(newer);
     EXPECT_TRUE(rig.b().todos().isEmpty());
+}
+
+TEST(MorningRitualSync, ANewDaysEmptyTicksAreNoEditHere) {
+    DayRig rig;
+    wired(rig);
+    rig.b().setChecks({1, 2});  // ticked on the 14th
+    rig.runTo(berlin(2026, 12, 15, 8, 0));
+    rig.app->showDash();  // the 15th's stored ticks: none
+    ASSERT_TRUE(rig.b().checks().isEmpty());
+
+    Ritual phone;  // ticked on the phone at 07:00 on the 15th
+    phone.updatedAt = seconds(berlin(2026, 12, 15, 7, 0));
+    phone.checksDay = QString("2026-12-15");
+    phone.checks = QList<qint64>{0};
+    rig.relay.remoteRitual(phone);
+    EXPECT_EQ(rig.b().checks(), QSet<int>{0});
 }
 
 }  // namespace
