@@ -4,7 +4,6 @@
 #include "app/block_timer.h"
 #include "app/break_reminders.h"
 #include "app/debounce.h"
-#include "app/processed_directives.h"
 #include "app/latest_request.h"
 #include "app/neighbours/agent_watcher.h"
 #include "app/neighbours/app_windows.h"
@@ -17,6 +16,7 @@
 #include "app/neighbours/system_events.h"
 #include "app/neighbours/test_modes.h"
 #include "app/neighbours/warning_panel.h"
+#include "app/processed_directives.h"
 #include "app/relay_cadence.h"
 #include "app/work_sessions.h"
 #include "engine/random_source.h"
@@ -78,9 +78,10 @@ struct LaunchOptions {
 // interface. Main thread only. Every stage change goes through enterStage();
 // what each stage means to the controller is in stage_traits.h. Its code is
 // split by concern: app_delegate.cpp (making, launch, the stage transition,
-// keep-awake, windows), tick.cpp, work_blocks.cpp, stages.cpp, wheel.cpp,
-// breaks.cpp; the concerns that keep state of their own are objects
-// (WorkSessions, BlockTimer, BreakReminders, RelayCadence).
+// keep-awake, windows, the sync pass), tick.cpp, work_blocks.cpp, stages.cpp,
+// wheel.cpp, breaks.cpp, morning_ritual_sync.cpp, remote_breaks.cpp; the
+// concerns that keep state of their own are objects (WorkSessions, BlockTimer,
+// BreakReminders, RelayCadence, Debounce, ProcessedDirectives).
 class AppDelegate final : public AppActions {
 public:
     // `brain` must have been made with `ding` as its DingPort. Every reference

@@ -123,6 +123,6 @@ void AppDelegate::applyRemoteRitual(const RelayClient::MorningRitual &remote) {
     if (ticks != b_.checks()) b_.setChecks(ticks);
 
     quietRitualChange_ = false;
-    // 4.
+    // 4. The status item.
     render();
 }

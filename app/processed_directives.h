@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/defaults/defaults_store.h"
+#include "model/brain.h"  // the defaults store it keeps its list in
 
 #include <QSet>
 #include <QStringList>
