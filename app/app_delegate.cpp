@@ -32,6 +32,7 @@ AppDelegate::AppDelegate(Brain &brain, CalendarBridge &ding, AppPlatform platfor
 
 AppDelegate::~AppDelegate() {
     life_.supersede();  // nothing still on its way runs from here on
+    for (const QMetaObject::Connection &c : std::as_const(ritualSinks_)) QObject::disconnect(c);
     if (tickJob_) p_.scheduler.cancel(tickJob_);
 }
 
@@ -94,10 +95,12 @@ void AppDelegate::launch(const LaunchOptions &options) {
     // 2. Status item.
     item_->install();
 
-    // 3. Extra wheel activities (this makes the relay client).
+    // 3. Extra wheel activities (this makes the relay client), then the morning
+    // ritual's wiring to it.
     b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now()));
+    wireMorningRitualSync();
 
-    // 4. Brief files (no morning ritual travels yet: no provider is installed).
+    // 4. Brief files.
     brief().writeContext();
     brief().writeBriefPrompt(false);
 
@@ -177,11 +180,17 @@ void AppDelegate::sound(const QString &name, bool restart) { p_.sounds.play(name
 void AppDelegate::render() { item_->render(); }
 
 void AppDelegate::syncNow() {
+    // Today's brief, as the file has it now.
     b_.loadBriefing();
     syncMailbox();
-    // The rest of a sync pass (remote breaks) is not built yet.
-    auto refreshWheel = guarded([this] { b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now())); });
-    dispatch().syncNow(b_.agentState(), b_.briefing(), [refreshWheel](bool) { refreshWheel(); });
+    // One full relay sync. Its answer (success or not) reconciles the other
+    // devices' breaks and refreshes the extra wheel activities; nothing of it
+    // runs once the controller is gone.
+    dispatch().syncNow(b_.agentState(), b_.briefing(), LatestRequest::onlyIf(life_.latest(), [this](bool) {
+                           reconcileRemoteDirectives();
+                           b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now()));
+                           emit b_.changed();
+                       }));
 }
 
 void AppDelegate::refreshHousehold() {
@@ -196,7 +205,7 @@ void AppDelegate::refreshHousehold() {
 void AppDelegate::showOverlay() { overlay().show(); }
 
 void AppDelegate::showDash() {
-    if (!b_.peek() && b_.stage() != Stage::morning) b_.setChecks(b_.savedChecks());
+    if (!b_.peek() && b_.stage() != Stage::morning) showChecks(b_.savedChecks());
     b_.loadBriefing();
     windows().showDash();
 }

@@ -3,6 +3,7 @@
 #include "app/app_actions.h"
 #include "app/block_timer.h"
 #include "app/break_reminders.h"
+#include "app/debounce.h"
 #include "app/latest_request.h"
 #include "app/neighbours/agent_watcher.h"
 #include "app/neighbours/app_windows.h"
@@ -16,6 +17,7 @@
 #include "app/neighbours/system_events.h"
 #include "app/neighbours/test_modes.h"
 #include "app/neighbours/warning_panel.h"
+#include "app/processed_directives.h"
 #include "app/relay_cadence.h"
 #include "app/work_sessions.h"
 #include "engine/random_source.h"
@@ -80,9 +82,10 @@ struct LaunchOptions {
 // interface. Main thread only. Every stage change goes through enterStage();
 // what each stage means to the controller is in stage_traits.h. Its code is
 // split by concern: app_delegate.cpp (making, launch, the stage transition,
-// keep-awake, windows), tick.cpp, work_blocks.cpp, stages.cpp, wheel.cpp,
-// breaks.cpp; the concerns that keep state of their own are objects
-// (WorkSessions, BlockTimer, BreakReminders, RelayCadence).
+// keep-awake, windows, the sync pass), tick.cpp, work_blocks.cpp, stages.cpp,
+// wheel.cpp, breaks.cpp, morning_ritual_sync.cpp, remote_breaks.cpp; the
+// concerns that keep state of their own are objects (WorkSessions, BlockTimer,
+// BreakReminders, RelayCadence, Debounce, ProcessedDirectives).
 class AppDelegate final : public AppActions {
 public:
     // `brain` must have been made with `ding` as its DingPort. Every reference
@@ -187,6 +190,18 @@ public:
     // goes out; the answer refreshes the extra wheel activities and may start a lockout.
     void syncMailbox();
 
+    // ---- the day's side of the relay (morning_ritual_sync.cpp, remote_breaks.cpp) ------
+    // Connects the morning ritual to the relay: the local ritual travels with
+    // each full sync, a newer one from the relay is applied, and a change of the
+    // to-dos or the ticks starts a sync pass once they have been still for 2 s.
+    // Made once at launch; making it again replaces the old subscriptions.
+    void wireMorningRitualSync();
+    // Brings the day in line with the relay's shared breaks: follows the adopted
+    // break when another device moves or ends it, starts another device's break
+    // while this computer is idle, and writes each break another device finished
+    // into the history once. Runs after every full sync of a sync pass.
+    void reconcileRemoteDirectives();
+
 private:
     // How a stage change treats the break screens.
     enum class Screens {
@@ -233,6 +248,23 @@ private:
     bool lockIsEvening() const;
     // Appends the record to the break history and saves the history file.
     void addToHistory(const Done &record);
+
+    // ---- the morning ritual and shared breaks ------------------------------------------
+    // The ritual as it stands here, stamped with its last local change.
+    RelayClient::MorningRitual localRitual() const;
+    // A newer ritual from the relay; not applied over an unsent local change.
+    void applyRemoteRitual(const RelayClient::MorningRitual &remote);
+    // A change of the to-dos or ticks: stamped unless the relay made it, then
+    // the settle timer restarts.
+    void ritualChanged(Debounce &settle);
+    // Puts ticks on the day model that are no edit here (today's stored ones,
+    // the preview's none): the change is not stamped as made here.
+    void showChecks(const QSet<int> &ticks);
+    // The steps of a reconcile pass; `historyChanged` collects whether a record was
+    // added or filled in.
+    void followAdoptedBreak(const QList<RelayClient::SharedBreak> &directives, const QDateTime &at,
+                            ProcessedDirectives &processed, bool &historyChanged);
+    void startRemoteBreak(const RelayClient::SharedBreak &d, ProcessedDirectives &processed);
     // A block's end: the evening day-off screen while the evening lock holds, else the wheel.
     void endBlock(std::optional<qint64> breakMinutes);
 
@@ -275,4 +307,9 @@ private:
     double demoDur_ = 4.0;
     Stage peekStage_ = Stage::workReady;  // the stage when the morning peek opened
     Scheduler::JobId tickJob_ = 0;
+
+    QList<QMetaObject::Connection> ritualSinks_;  // the to-dos' subscription first, the ticks' second
+    Debounce todosSettle_{p_.scheduler, 2.0};
+    Debounce checksSettle_{p_.scheduler, 2.0};
+    bool quietRitualChange_ = false;  // the ritual changes, but by no edit here: no local stamp
 };

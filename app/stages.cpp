@@ -92,7 +92,7 @@ void AppDelegate::showMorningAgain() {
         overlay().show();
         return;
     }
-    b_.setChecks(b_.savedChecks());
+    showChecks(b_.savedChecks());
     b_.loadBriefing();
     peekStage_ = b_.stage();
     b_.setPeek(MorningPeek::review);
@@ -108,14 +108,14 @@ void AppDelegate::previewMorning() {
     b_.loadBriefing();
     peekStage_ = b_.stage();
     b_.setPeek(MorningPeek::preview);
-    b_.setChecks({});
+    showChecks({});
     overlay().show();
     render();
 }
 
 void AppDelegate::closePeek() {
     if (!b_.peek()) return;
-    b_.setChecks(b_.savedChecks());
+    showChecks(b_.savedChecks());
     b_.setPeek(std::nullopt);
     if (traitsOf(b_.stage()).ownsScreens())
         overlay().show();

@@ -103,7 +103,7 @@ void AppDelegate::rollOver() {
 void AppDelegate::startMorningCheckIn() {
     if (b_.stage() == Stage::workReady && b_.cal().hourOf(now()) >= 5.0 && !b_.peek() && b_.setupDone() &&
         !b_.morningDone() && !b_.lock()) {
-        b_.setChecks(b_.savedChecks());
+        showChecks(b_.savedChecks());
         b_.loadBriefing();
         enterStage(Stage::morning, Screens::show);
         render();

@@ -10,7 +10,7 @@ void AppDelegate::startWork() {
             return;
         }
         if (!b_.morningDone()) {
-            b_.setChecks(b_.savedChecks());
+            showChecks(b_.savedChecks());
             enterStage(Stage::morning, Screens::show);
             render();
             return;

@@ -79,7 +79,7 @@ public:
     bool syncing() const { return syncing_; }
     bool checkingHead() const { return checkingHead_; }
     void saveCache();
-    void adoptRemoteActiveDirective(const std::optional<QString> &id);
+    void adoptRemoteActiveDirective(const std::optional<QString> &id) override;
     // Puts missions into the cache as a sync would (tests and tools).
     void ingestAudiblesForTesting(const QList<SyncAudible> &audibles);
 
@@ -105,6 +105,14 @@ public:
                                    const QString &current, const QString &defaultWorkerURL);
 
     static std::optional<QString> extractBriefTitle(const std::optional<QString> &markdown);
+
+    // ---- Shared breaks and the morning ritual, for the controller (RelayClient)
+    QList<SharedBreak> remoteDirectives() const override;
+    std::optional<QString> activeDirectiveID() const override { return state_.activeDirectiveID; }
+    void installRitualProvider(RitualSource provider) override;
+    void installRemoteRitualHandler(RitualSink handler) override;
+    static MacMorningRitualWire ritualWire(const MorningRitual &ritual);
+    static MorningRitual ritualFromWire(const MacMorningRitualWire &wire);
 
 signals:
     void changed();

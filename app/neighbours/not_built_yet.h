@@ -109,6 +109,11 @@ public:
     std::optional<LinkResult> applyBYOAIDeepLink(const QString &, const Catalog &, bool) override {
         return std::nullopt;
     }
+    QList<SharedBreak> remoteDirectives() const override { return {}; }
+    std::optional<QString> activeDirectiveID() const override { return std::nullopt; }
+    void adoptRemoteActiveDirective(const std::optional<QString> &) override {}
+    void installRitualProvider(RitualSource) override {}
+    void installRemoteRitualHandler(RitualSink) override {}
 };
 
 class NotBuiltAgentWatcher final : public AgentWatcher, NotBuiltYet {

@@ -97,4 +97,50 @@ public:
     // starts nothing and the status line says it was skipped.
     virtual std::optional<LinkResult> applyBYOAIDeepLink(const QString &link, const Catalog &catalog,
                                                          bool lockoutAllowed) = 0;
+    // ---- Breaks shared with other devices, and the morning ritual ------------------
+    // A break as the relay shares it (a directive).
+    struct SharedBreak {
+        QString id;
+        QString headline;
+        QString subline;
+        QString emoji;
+        std::optional<QString> bucket;
+        std::optional<QString> activityID;
+        QDateTime startedAt;
+        QDateTime endsAt;
+        QString source;                 // the device that made it
+        std::optional<bool> completed;  // absent while it runs; true done, false not done
+        std::optional<QString> note;
+        std::optional<qint64> mess;
+    };
+    // One focus to-do as it travels; times in seconds since 1970, as read.
+    struct RitualTodo {
+        QString id;
+        QString title;
+        bool isDone = false;
+        bool isPinned = false;
+        double createdAt = 0;
+        std::optional<double> completedAt;
+    };
+    // The morning checklist, the ticks of one day and the focus to-dos.
+    struct MorningRitual {
+        double updatedAt = 0;  // seconds since 1970 of the change it carries; 0: unknown
+        std::optional<QStringList> checklist;
+        std::optional<QString> checksDay;  // "yyyy-MM-dd"
+        std::optional<QList<qint64>> checks;
+        std::optional<QList<RitualTodo>> todos;
+    };
+    using RitualSource = std::function<std::optional<MorningRitual>()>;
+    using RitualSink = std::function<void(const MorningRitual &)>;
+
+    // The relay's breaks as last merged, in the relay's order.
+    virtual QList<SharedBreak> remoteDirectives() const = 0;
+    // The break that stands for the one running here, if any.
+    virtual std::optional<QString> activeDirectiveID() const = 0;
+    // Makes `id` (or none) the break running here and saves the cache.
+    virtual void adoptRemoteActiveDirective(const std::optional<QString> &id) = 0;
+    // Asked for the local ritual when a full sync is built.
+    virtual void installRitualProvider(RitualSource provider) = 0;
+    // Called with a newer ritual from the relay, after a full sync merged it.
+    virtual void installRemoteRitualHandler(RitualSink handler) = 0;
 };

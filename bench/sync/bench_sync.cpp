@@ -5,8 +5,13 @@
 // - the wheel's extra activities over 1,000 live phone missions;
 // - a head poll on the loopback, in CPU time (the fake relay answers in the
 //   same process, so its share is counted too), with the heap's growth over
-//   10,000 of them.
+//   10,000 of them;
+// - a reconcile pass of the controller over 1,000 finished phone breaks already
+//   taken in (200 still in the processed list, the rest found in the 630
+//   history records or older than the history's 45 days): nothing changes and
+//   no file is written.
 
+#include "day_rig.h"
 #include "fake_manual_clock.h"
 #include "fake_relay_server.h"
 #include "platform/defaults/memory_defaults.h"
@@ -14,6 +19,9 @@
 #include "sync/dispatch_sync.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,5 +152,58 @@ void BM_HeadPoll(benchmark::State &state) {
     state.counters["heap_growth_kib"] = (double(mallinfo2().uordblks) - double(heapBefore)) / 1024.0;
 }
 BENCHMARK(BM_HeadPoll)->Iterations(10000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ReconcileProcessed1000(benchmark::State &state) {
+    ensureApp();
+    Bench b;
+    // 1,000 finished phone breaks, one every 6,180 s back from now: the newest
+    // 630 fall inside the history's 45 days.
+    QJsonArray directives;
+    QList<Done> history;
+    QStringList processed;
+    for (int i = 999; i >= 0; --i) {
+        SyncDirective d = directive(i, "p-");
+        d.startedAt = kNow.addSecs(-qint64(i) * 6180 - 600);
+        d.endsAt = d.startedAt.addSecs(600);
+        d.activityID = QString("walk");
+        d.completed = true;
+        directives.append(d.toJson());
+        if (d.startedAt >= kNow.addDays(-45)) history << Done{"walk", "outdoors", d.startedAt, true, {}, {}, 10.0, {}};
+        if (i < 200) processed << d.id;
+    }
+    b.relay.script("/v1/sync", {200, QJsonDocument(QJsonObject{{"ok", true}, {"seq", 1}, {"directives", directives}})
+                                         .toJson(QJsonDocument::Compact)});
+    bool synced = false;
+    b.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { synced = ok; });
+    spinUntil([&] { return synced || !b.sync->syncing(); });
+    if (!synced || b.sync->state().remoteDirectives.size() != 1000) abort();
+
+    // The controller over that relay client, with the history and processed list.
+    DayRig rig(kNow);
+    DispatchSync *client = b.sync.get();
+    rig.neighbours.relay = [client] { return std::shared_ptr<RelayClient>(client, [](RelayClient *) {}); };
+    rig.make();
+    rig.b().setHistory(history);
+    rig.b().saveHistory();
+    if (rig.b().history().size() != 630) abort();
+    rig.defaults.setStringList("syncedRemoteDirectiveIDs", processed);
+    // Files dated long ago: any write would show.
+    const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const QStringList files{rig.b().historyURL(), QDir(b.dir.path()).filePath("sync-cache.json")};
+    for (const QString &path : files) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(old, QFileDevice::FileModificationTime)) abort();
+    }
+
+    for (auto _ : state) rig.app->reconcileRemoteDirectives();
+
+    int written = 0;
+    for (const QString &path : files) written += QFileInfo(path).lastModified().toUTC() != old;
+    if (written || rig.b().history().size() != 630 || rig.b().stage() != Stage::workReady) abort();
+    state.counters["files_written"] = written;
+    state.counters["history"] = double(rig.b().history().size());
+    rig.app.reset();
+}
+BENCHMARK(BM_ReconcileProcessed1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

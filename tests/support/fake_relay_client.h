@@ -96,4 +96,19 @@ public:
     std::optional<ActiveBreak> lastActiveBreak;
     QStringList links;
     bool lastLockoutAllowed = false;
+    // ---- Shared breaks and the morning ritual: the test sets the relay's breaks,
+    // reads the adopted one, and plays the relay's side of the ritual.
+    QList<SharedBreak> remoteDirectives() const override { return directives; }
+    std::optional<QString> activeDirectiveID() const override { return activeID; }
+    void adoptRemoteActiveDirective(const std::optional<QString> &id) override {
+        calls << "adopt";
+        activeID = id;
+    }
+    void installRitualProvider(RitualSource provider) override { ritualProvider = std::move(provider); }
+    void installRemoteRitualHandler(RitualSink handler) override { remoteRitual = std::move(handler); }
+
+    QList<SharedBreak> directives;
+    std::optional<QString> activeID;
+    RitualSource ritualProvider;
+    RitualSink remoteRitual;
 };

@@ -84,4 +84,103 @@ TEST(RelayThroughController, ABreaksStartExtensionAndFinishReachTheRelayAndAPhon
     rig.app.reset();
 }
 
+// The controller's rig over the real relay client and the scripted relay.
+struct ControllerOnRelay {
+    bool appMade = (ensureApp(), true);  // before the relay's sockets
+    FakeRelayServer relay;
+    DayRig rig;
+    MemorySecretStore secrets;
+    QTemporaryDir relayDir;
+    std::shared_ptr<DispatchSync> client;
+
+    ControllerOnRelay() {
+        secrets.values.insert("syncToken", "relay-token");
+        rig.defaults.setString("syncURL", relay.url().toString());
+        DispatchSyncSetup setup;
+        setup.dir = relayDir.path();
+        setup.defaults = &rig.defaults;
+        setup.secrets = &secrets;
+        setup.clock = &rig.clock;
+        client = std::make_shared<DispatchSync>(setup);
+        rig.neighbours.relay = [this] { return client; };
+    }
+    ~ControllerOnRelay() { rig.app.reset(); }
+
+    // One sync pass of the controller, waited for to its end.
+    void pass() {
+        const qsizetype before = relay.requestsTo("/v1/sync").size();
+        rig.app->syncNow();
+        ASSERT_TRUE(waitFor([&] { return relay.requestsTo("/v1/sync").size() > before && !client->syncing(); }));
+    }
+};
+
+QByteArray syncReply(const QJsonObject &extra) {
+    QJsonObject o{{"ok", true}, {"seq", 1}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+TEST(RelayThroughController, ABreakStartedOnThePhoneRunsHereAndEntersTheHistoryOnce) {
+    ControllerOnRelay t;
+    DayRig &rig = t.rig;
+    rig.startClassicBlock();
+    const QDateTime start = rig.now().addSecs(-60);
+    QJsonObject phone{{"id", "p1"},
+                      {"headline", "Walk"},
+                      {"activityID", "walk"},
+                      {"source", "phone"},
+                      {"startedAt", MicrowaveISO::formatDate(start)},
+                      {"endsAt", MicrowaveISO::formatDate(start.addSecs(900))}};
+    t.relay.script("/v1/sync", {200, syncReply({{"directives", QJsonArray{phone}}})});
+    t.pass();
+    ASSERT_EQ(rig.b().stage(), Stage::onBreak);
+    EXPECT_EQ(rig.b().act()->id, "walk");
+    EXPECT_EQ(t.client->state().activeDirectiveID, "p1");
+
+    phone.insert("completed", true);
+    phone.insert("endsAt", MicrowaveISO::formatDate(start.addSecs(8 * 60)));
+    t.relay.script("/v1/sync", {200, syncReply({{"directives", QJsonArray{phone}}})});
+    for (int i = 0; i < 3; ++i) t.pass();
+    EXPECT_EQ(rig.b().stage(), Stage::workReady);
+    EXPECT_FALSE(t.client->state().activeDirectiveID);
+    ASSERT_EQ(rig.b().history().size(), 1);
+    EXPECT_EQ(rig.b().history().first(), (Done{"walk", "outdoors", start, true, {}, {}, 8.0, {}}));
+}
+
+TEST(RelayThroughController, ARitualOlderThanAnEditMadeMidRequestLeavesTheEditWhichGoesOutNext) {
+    ControllerOnRelay t;
+    DayRig &rig = t.rig;
+    rig.make();
+    rig.app->wireMorningRitualSync();
+    const QDateTime t0 = rig.now();
+    auto secs = [](const QDateTime &at) { return double(at.toMSecsSinceEpoch()) / 1000.0; };
+
+    t.relay.script("/v1/sync", {200, syncReply({}), {}, true});
+    rig.b().addTodo("Invoice", false);
+    rig.run(2);  // settled: the pass goes out, its reply held
+    ASSERT_TRUE(waitFor([&] { return t.relay.heldCount() == 1; }));
+    const QJsonObject first = QJsonDocument::fromJson(t.relay.requestsTo("/v1/sync").last().body).object();
+    EXPECT_EQ(first.value("morningRitual").toObject().value("updatedAt").toDouble(), secs(t0));
+
+    rig.run(1);
+    rig.b().addTodo("Call the bank", false);  // while the request is out
+    const QJsonObject todo{
+        {"id", "x"}, {"title", "From the phone"}, {"isDone", false}, {"isPinned", false}, {"createdAt", secs(t0)}};
+    const QJsonObject phone{{"updatedAt", secs(t0) + 2.5}, {"todos", QJsonArray{todo}}};
+    t.relay.script("/v1/sync", {200, syncReply({{"morningRitual", phone}})});
+    t.relay.release();
+    ASSERT_TRUE(waitFor([&] { return !t.client->syncing(); }));
+    ASSERT_EQ(rig.b().todos().size(), 2) << "the phone's ritual is older than the edit here";
+    EXPECT_EQ(rig.b().todos().last().title, "Call the bank");
+
+    rig.run(2);
+    ASSERT_TRUE(waitFor([&] { return t.relay.requestsTo("/v1/sync").size() == 2 && !t.client->syncing(); }));
+    const QJsonObject sent =
+        QJsonDocument::fromJson(t.relay.requestsTo("/v1/sync").last().body).object().value("morningRitual").toObject();
+    EXPECT_EQ(sent.value("updatedAt").toDouble(), secs(t0) + 3);
+    ASSERT_EQ(sent.value("todos").toArray().size(), 2);
+    EXPECT_EQ(sent.value("todos").toArray().at(1).toObject().value("title").toString(), "Call the bank");
+    EXPECT_EQ(rig.b().todos().size(), 2);
+}
+
 }  // namespace
