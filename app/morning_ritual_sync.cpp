@@ -95,7 +95,8 @@ void AppDelegate::applyRemoteRitual(const RelayClient::MorningRitual &remote) {
     if (remote.checklist && !remote.checklist->isEmpty() && *remote.checklist != b_.checklist()) {
         Catalog c = b_.catalog();
         c.checklist = *remote.checklist;
-        b_.writeCatalog(c);
+        // The settings model's copy follows (a settings window shows the new list).
+        if (b_.writeCatalog(c)) settingsModel().reload();
     }
     // 2. The to-dos: present replaces (empty clears), absent leaves them.
     if (remote.todos) {

@@ -172,6 +172,7 @@ TEST(MorningRitualSync, ARitualFromThePhoneIsAppliedToTheDay) {
          [](DayRig &rig, const QByteArray &) {
              EXPECT_EQ(rig.b().catalog().checklist, (QStringList{"Water", "Sun"}));
              EXPECT_EQ(rig.b().catalog().activities.size(), Engine::freshCatalog(rig.now()).activities.size());
+             EXPECT_EQ(rig.settings.reloads, 1) << "the settings model's copy follows";
          }},
         {"no to-do list leaves the to-dos", [](Ritual &) {},
          [](DayRig &rig, const QByteArray &) { EXPECT_EQ(rig.b().todos().size(), 1); }},
