@@ -141,6 +141,10 @@ public:
     void rewriteEvening() override;
     void copyBriefRequest() override;
     void pasteBrief() override;
+    void testDing() override;
+    void editAllow() override;
+    bool guardAvailable() const override;
+    void refreshHousehold() override;
     QList<DayEvent> eventsToday(int dayOffset) override;
     QList<RadarMission> radarMissions(int limit) override;
     bool hasLiveAudibles() override;
@@ -150,9 +154,8 @@ public:
     bool hasRelayCredentials() override;
 
     // ---- for the desktop program's demo modes and the tests ---------------------------
-    // A reminder ding a minute from now with an alert of the outcome ("--test-ding",
-    // the status menu's entry); the test modes are made on first use.
-    void testDing();
+    // testDing(): a reminder ding a minute from now with an alert of the outcome
+    // ("--test-ding", the status menu's entry); the test modes are made on first use.
     // Ends the work block and opens the wheel (the first spin 0.7 s later). User
     // actions go through breakNow(); the spin demo opens the wheel directly.
     void beginChoosing(std::optional<qint64> breakMinutes);
@@ -201,7 +204,6 @@ private:
     void openWorkSession() { sessions_.open(); }
     void refreshEvening();
     void showDayOff(const DayLock &reason);
-    void refreshHousehold();
     void markLast(bool didIt);
     // At launch: a break start cut off after its history record but before its
     // stage was saved has its record closed as skipped (it never ran).

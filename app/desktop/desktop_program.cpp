@@ -5,6 +5,8 @@
 #include "app/app_delegate.h"
 #include "app/desktop/app_folder.h"
 #include "app/desktop/break_demo.h"
+#include "app/desktop/ding_household_calendar.h"
+#include "app/desktop/dispatch_relay_settings.h"
 #include "app/desktop/desktop_relay.h"
 #include "app/desktop/desktop_system_events.h"
 #include "app/desktop/desktop_windows.h"
@@ -159,9 +161,15 @@ int runDesktopProgram(const QStringList &arguments) {
         briefWriter = std::make_shared<AiBriefWriter>(brain, ding, std::move(services));
         return briefWriter;
     };
-    n.relay = [&brain, &d, &clock, sandboxed] {
-        return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed);
+    // The relay client's settings for the settings window, made with the client.
+    std::unique_ptr<DispatchRelaySettings> relaySettings;
+    n.relay = [&brain, &d, &clock, &relaySettings, sandboxed] {
+        return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed,
+                                [&relaySettings](DispatchSync &sync, SecretStore &secrets) {
+                                    relaySettings = std::make_unique<DispatchRelaySettings>(sync, secrets);
+                                });
     };
+    DingHouseholdCalendar householdCalendar(calendar.ding());
     DesktopOpener opener;
     // The settings model behind the settings window, made on first use and kept.
     struct NoPlaceSearch final : PlaceSearch {
@@ -188,18 +196,35 @@ int runDesktopProgram(const QStringList &arguments) {
         return *settingsModel;
     };
     // The workspace, rooms and settings windows; each one's content is made when it is first shown.
-    n.windows = [&brain, &d, &clock, &controller, &opener, settingsModelOf, sandboxed] {
-        return std::make_shared<DesktopWindows>(
+    std::weak_ptr<DesktopWindows> windowsRef;
+    n.windows = [&, settingsModelOf, sandboxed] {
+        auto made = std::make_shared<DesktopWindows>(
             brain, d, sandboxed, [&] { return new Dashboard(brain, *controller, clock); },
             [&, settingsModelOf] {
-                return new SettingsView(settingsModelOf(), brain, *controller, SettingsPorts{&opener});
+                SettingsPorts ports;
+                ports.opener = &opener;
+                ports.relay = relaySettings.get();
+                ports.login = &login;
+                ports.clipboard = &clipboard;
+                ports.household = &householdCalendar;
+                ports.clock = &clock;
+                ports.scheduler = &scheduler;
+                ports.sandbox = sandboxed;
+                // The AI link's setup prompt is not built yet: the copy button copies an empty text.
+                return new SettingsView(settingsModelOf(), brain, *controller, std::move(ports));
             });
+        windowsRef = made;
+        return made;
     };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
-    n.overlay = [&clock, &overlay, &heapTrim](AppActions &a) -> std::shared_ptr<BreakOverlay> {
+    n.overlay = [&clock, &overlay, &heapTrim, &windowsRef](AppActions &a) -> std::shared_ptr<BreakOverlay> {
         auto made = std::make_shared<Overlay>(a, clock, &heapTrim);
         overlay = made;
+        // The settings window, when shown above the break screens, follows each raise of theirs.
+        QObject::connect(made.get(), &Overlay::raised, made.get(), [&windowsRef] {
+            if (auto w = windowsRef.lock()) w->overlayRaised();
+        });
         return made;
     };
     // The focus guard: activations on X11 (a stand-in elsewhere), files opened by the desktop.

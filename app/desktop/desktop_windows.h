@@ -7,6 +7,7 @@
 // centred on the primary screen when it is made. The first-run window is not
 // built yet: asking for it does nothing.
 
+#include "app/desktop/above_break_screens.h"
 #include "app/neighbours/app_windows.h"
 #include "app/neighbours/not_built_yet.h"
 
@@ -44,6 +45,8 @@ public:
     QWidget *dashWindow() const { return dash_; }
     QWidget *houseWindow() const { return house_; }
     QWidget *settingsWindow() const { return settings_; }
+    // The break screens were raised: the settings window follows while it is shown above them.
+    void overlayRaised() { above_.overlayRaised(); }
 
 private:
     QWidget *makeDash();
@@ -60,4 +63,5 @@ private:
     QPointer<QWidget> dash_;
     QPointer<QWidget> house_;
     QPointer<QWidget> settings_;
+    AboveBreakScreens above_;  // the settings window's level
 };

@@ -3,6 +3,7 @@
 #include "agents/panel/warning_snapshot.h"
 #include "app/desktop/app_folder.h"
 #include "app/desktop/launch.h"
+#include "app/desktop/settings_snapshot.h"
 #include "engine/starter.h"
 #include "platform/defaults/memory_defaults.h"
 #include "screens/snapshot/snapshot.h"
@@ -29,5 +30,6 @@ int runSnapshot(int argc, char **argv) {
     others.warning = [] { return renderWarningSnapshot(); };
     // No phone mission is live in a snapshot: tonight's ideas are the reset-day ones.
     others.ideas = [](const QDateTime &) { return Radar::buildRadarMissions(Engine::resetIdeas(), 4); };
+    others.settings = &makeSettingsScene;
     return Snapshot::run(args, dir, copy, launch.unit, others);
 }

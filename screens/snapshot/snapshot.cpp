@@ -247,7 +247,8 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
         if (!others.warning) *error = QStringLiteral("the warning card was not handed in");
         return others.warning ? others.warning() : QImage();
     }
-    if (!built(scene)) {
+    const bool settings = scene.startsWith(QLatin1String("settings")) && others.settings;
+    if (!built(scene) && !settings) {
         *error = QStringLiteral("scene \"%1\" not built yet").arg(scene);
         return {};
     }
@@ -264,7 +265,10 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
 
     std::unique_ptr<QWidget> view;
     QSize size = req.size;
-    if (scene.startsWith(QLatin1String("dashboard"))) {
+    if (settings) {
+        view.reset(others.settings(scene, b, app));
+        size = settingsSize;  // whatever the size argument
+    } else if (scene.startsWith(QLatin1String("dashboard"))) {
         stageDashboard(b, scene, now, featured);
         view = std::make_unique<Dashboard>(b, app, clock);
         size = Dashboard::idealSize;  // whatever the size argument
@@ -333,7 +337,7 @@ int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults,
         complain(QStringLiteral("usage: --snapshot SCENE OUT.png [WxH]"));
         return 2;
     }
-    if (!built(req->scene)) {
+    if (!built(req->scene) && !(req->scene.startsWith(QLatin1String("settings")) && others.settings)) {
         complain(QStringLiteral("scene \"%1\" not built yet").arg(req->scene));
         return 1;
     }

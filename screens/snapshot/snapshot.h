@@ -15,9 +15,12 @@
 class AppActions;
 class Brain;
 class DefaultsStore;
+class QWidget;
 
 namespace Snapshot {
 inline constexpr QSize defaultSize{1728, 1117};
+// The settings scenes' size, whatever the size argument.
+inline constexpr QSize settingsSize{880, 760};
 
 struct Request {
     QString scene;
@@ -39,6 +42,9 @@ struct OtherScenes {
     std::function<QImage()> warning;  // the agents' warning card
     // Tonight's ideas as the relay client gives them with no phone mission live.
     std::function<QList<RadarMission>(const QDateTime &now)> ideas;
+    // A settings tab for a scene whose name begins with "settings", on stand-ins
+    // that read and write nothing outside the day model; the caller owns it.
+    std::function<QWidget *(const QString &scene, Brain &b, AppActions &app)> settings;
 };
 
 // Stages `b` for the scene (sample history, to-dos and brief where empty, then the
