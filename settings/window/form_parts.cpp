@@ -31,7 +31,7 @@ QVBoxLayout *form(QWidget *tab) {
 }
 
 QVBoxLayout *section(QVBoxLayout *form, const QString &title) {
-    auto *box = new QGroupBox(title);
+    auto *box = new QGroupBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));  // no mnemonic
     auto *body = new QVBoxLayout(box);
     body->setSpacing(8);
     form->addWidget(box);
