@@ -53,6 +53,14 @@ TestModes &AppDelegate::testModes() {
     return *testModes_;
 }
 
+SharedSettings &AppDelegate::settingsModel() {
+    if (!settings_) {
+        if (make_.settings) settings_ = make_.settings(guarded([this] { render(); }));
+        if (!settings_) settings_ = std::make_shared<NotBuiltSettings>();
+    }
+    return *settings_;
+}
+
 void AppDelegate::testDing() { testModes().testDing(); }
 
 void AppDelegate::editAllow() {
@@ -176,7 +184,8 @@ void AppDelegate::render() { item_->render(); }
 
 void AppDelegate::syncNow() {
     b_.loadBriefing();
-    // The rest of a sync pass (the AI-link mailbox, remote breaks) is not built yet.
+    syncMailbox();
+    // The rest of a sync pass (remote breaks) is not built yet.
     auto refreshWheel = guarded([this] { b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now())); });
     dispatch().syncNow(b_.agentState(), b_.briefing(), [refreshWheel](bool) { refreshWheel(); });
 }
@@ -211,7 +220,10 @@ void AppDelegate::reopen() {
 
 void AppDelegate::showHouse() { windows().showHouse(); }
 
-void AppDelegate::showSettings() { windows().showSettings(overlay().isUp()); }
+void AppDelegate::showSettings() {
+    settingsModel().reload();
+    windows().showSettings(overlay().isUp());
+}
 
 void AppDelegate::showWelcome() { windows().showWelcome(); }
 

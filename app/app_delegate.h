@@ -11,6 +11,7 @@
 #include "app/neighbours/calendar_bridge.h"
 #include "app/neighbours/focus_guard.h"
 #include "app/neighbours/relay_client.h"
+#include "app/neighbours/shared_settings.h"
 #include "app/neighbours/status_item.h"
 #include "app/neighbours/system_events.h"
 #include "app/neighbours/test_modes.h"
@@ -59,6 +60,9 @@ struct AppNeighbours {
     Make<StatusItem> statusItem;
     Make<FocusGuard> focusGuard;
     Make<TestModes> testModes;
+    // The settings model, made on first use with the callback it runs after
+    // every change of its catalog copy.
+    std::function<std::shared_ptr<SharedSettings>(std::function<void()> changed)> settings;
 };
 
 // What the launch needs to know of the command line.
@@ -154,6 +158,9 @@ public:
     bool hasRelayCredentials() override;
 
     // ---- for the desktop program's demo modes and the tests ---------------------------
+    // The one settings model, made on first use; its change callback redraws
+    // the status item while the controller lives.
+    SharedSettings &settingsModel();
     // testDing(): a reminder ding a minute from now with an alert of the outcome
     // ("--test-ding", the status menu's entry); the test modes are made on first use.
     // Ends the work block and opens the wheel (the first spin 0.7 s later). User
@@ -173,6 +180,15 @@ public:
     CalendarBridge &ding() { return ding_; }
     // The tick's repeating job (0 before launch).
     Scheduler::JobId tickJob() const { return tickJob_; }
+
+    // ---- the user's AI: opened links and the mailbox ------------------------------------
+    // Opened "wrenfield:" links, in order: a sync link loads its deck and its
+    // nudge (a lock-now nudge starts a lockout over work, and only there); a
+    // spin link opens the wheel over work. Links over 64 KiB are ignored.
+    void openURLs(const QStringList &links);
+    // The AI link's mailbox exchange of a sync pass: the day as it stands
+    // goes out; the answer refreshes the extra wheel activities and may start a lockout.
+    void syncMailbox();
 
 private:
     // How a stage change treats the break screens.
@@ -205,6 +221,10 @@ private:
     void refreshEvening();
     void showDayOff(const DayLock &reason);
     void markLast(bool didIt);
+    // A forced break from the user's AI, started at once; false (nothing
+    // changes) outside the work stages.
+    bool startLockout(const RelayClient::Lockout &lockout);
+    void takeMailboxAnswer(std::optional<RelayClient::Lockout> lockout);
     // At launch: a break start cut off after its history record but before its
     // stage was saved has its record closed as skipped (it never ran).
     void closeInterruptedBreakStart();
@@ -243,6 +263,7 @@ private:
     std::shared_ptr<WarningPanel> panel_;
     std::shared_ptr<SystemEvents> events_;
     std::shared_ptr<BriefWriter> brief_;
+    std::shared_ptr<SharedSettings> settings_;  // before the windows: they go first
     std::shared_ptr<AppWindows> windows_;
     std::shared_ptr<StatusItem> item_;
     std::shared_ptr<FocusGuard> guard_;

@@ -20,6 +20,15 @@ qsizetype lastTaken(const QList<Done> &history) {
     return -1;
 }
 
+// The running break's own record: the latest one taken, still open and of the
+// break's activity; -1 otherwise (a lockout has none, and an older open record,
+// one left by the night say, is not its record).
+qsizetype runningRecord(const QList<Done> &history, const std::optional<Activity> &act) {
+    const qsizetype last = lastTaken(history);
+    if (last < 0 || history[last].completed || !act || history[last].id != act->id) return -1;
+    return last;
+}
+
 }  // namespace
 
 void AppDelegate::addToHistory(const Done &record) {
@@ -118,7 +127,7 @@ void AppDelegate::markLast(bool didIt) {
     const std::optional<qint64> mess = b_.mess();
 
     QList<Done> history = b_.history();
-    if (const qsizetype last = lastTaken(history); last >= 0 && !history[last].completed) {
+    if (const qsizetype last = runningRecord(history, b_.act()); last >= 0) {
         Done &d = history[last];
         d.completed = didIt;
         if (!note.isEmpty()) d.note = note;
@@ -161,12 +170,13 @@ void AppDelegate::finishBreak(bool didIt) {
 void AppDelegate::finishEarly() {
     if (b_.stage() != Stage::onBreak) return;
     QList<Done> history = b_.history();
-    const qsizetype last = lastTaken(history);
-    if (last < 0) return;
     const QDateTime t = now();
-    history[last].mins = history[last].at.msecsTo(t) / 60000.0;
-    b_.setHistory(history);
-    b_.saveHistory();
+    // A lockout has no record of its own: its early end writes into none.
+    if (const qsizetype last = runningRecord(history, b_.act()); last >= 0) {
+        history[last].mins = history[last].at.msecsTo(t) / 60000.0;
+        b_.setHistory(history);
+        b_.saveHistory();
+    }
     reminders_.drop();
     b_.setEndAt(t);
     enterStage(Stage::breakDone);

@@ -412,10 +412,13 @@ private:
     bool workUnreadable_ = false;
     bool todosUnreadable_ = false;
 
+    // A file's modification time and size; read without a local-time conversion
+    // (the catalog is checked several times a second).
     struct FileStamp {
-        QDateTime modified;
+        qint64 modifiedNs = 0;
         qint64 size = -1;
-        bool operator==(const FileStamp &o) const { return modified == o.modified && size == o.size; }
+        bool operator==(const FileStamp &) const = default;
+        static std::optional<FileStamp> of(const QString &path);  // none: no such file
     };
     struct CatalogCache {
         FileStamp stamp;

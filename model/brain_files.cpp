@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr qint64 kHistoryDays = 45;
@@ -85,23 +87,27 @@ void Brain::writeListFile(const QString &name, const std::optional<QByteArray> &
 
 // ---- catalog ------------------------------------------------------------------------------
 
+std::optional<Brain::FileStamp> Brain::FileStamp::of(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileStamp{qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
+}
+
 Catalog Brain::catalog() const { return catalogRead().catalog; }
 
 Brain::CatalogRead Brain::catalogRead() const {
     const QString path = catalogURL();
-    QFileInfo fi(path);
-    if (!fi.exists()) {
+    const std::optional<FileStamp> found = FileStamp::of(path);
+    if (!found) {
         // Written once and kept as what the file now holds: no need to read it back.
         const Catalog starter = Engine::starterCatalog(now());
         const auto bytes = encodeCatalog(starter);
-        if (bytes && SafeFiles::writeAtomic(path, *bytes)) {
-            fi.refresh();
-            catalogCache_ = CatalogCache{FileStamp{fi.lastModified(), fi.size()}, starter};
-        }
+        if (bytes && SafeFiles::writeAtomic(path, *bytes))
+            if (const auto written = FileStamp::of(path)) catalogCache_ = CatalogCache{*written, starter};
         noteCatalog(starter);
         return {starter, false};
     }
-    const FileStamp stamp{fi.lastModified(), fi.size()};
+    const FileStamp stamp = *found;
     if (catalogCache_ && catalogCache_->stamp == stamp) return {catalogCache_->catalog, false};
     if (brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp) return {Engine::starterCatalog(now()), true};
 
@@ -149,9 +155,8 @@ bool Brain::writeCatalog(const Catalog &c, QString *why) const {
         return false;
     }
     const QString path = catalogURL();
-    const QFileInfo fi(path);
-    if (fi.exists()) {
-        const FileStamp stamp{fi.lastModified(), fi.size()};
+    if (const std::optional<FileStamp> found = FileStamp::of(path)) {
+        const FileStamp stamp = *found;
         const bool copied = brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp;
         const bool cachedGood = catalogCache_ && catalogCache_->stamp == stamp;
         if (!copied && !cachedGood) {

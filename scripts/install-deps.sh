@@ -14,8 +14,10 @@ packages=(
   libcanberra-dev sound-theme-freedesktop libx11-dev libxss-dev xvfb xauth x11-xserver-utils xdotool dbus  # desktop: sounds, idle time, Xvfb and D-Bus for its tests
   libxi-dev  # agent watcher: XInput2 raw key presses
   libsqlite3-dev libicu-dev  # relay client: the companion app's database (read only), emoji properties
-  desktop-file-utils  # the launcher entry is validated in a test
+  desktop-file-utils  # the launcher entry is validated in a test; its link handler cache is updated
+  xdg-utils  # the "wrenfield:" link handler: xdg-mime at install, xdg-open in a test
   openbox  # a real window manager for the break screen's window test
+  zlib1g-dev  # the place search inflates its built-in table a piece at a time
   x11-utils  # xprop: the program run test tells the ordinary windows by their role
   fonts-inter fonts-quicksand fonts-material-design-icons-iconfont fonts-noto-color-emoji  # break screens: system face, rounded face, symbols, emoji
   fonts-urw-base35 fonts-dejavu-core  # the brief reader: serif face (P052, with bold and italic), monospaced code

@@ -37,6 +37,11 @@ QString SettingsModel::emptyClipboardMessage() {
     return QStringLiteral("The clipboard is empty. Copy your AI's whole answer first.");
 }
 
+AISetup::ParseServices SettingsModel::defaultParseServices() const {
+    return {Engine::guessedLocation(b_.cal().zone(), b_.now()),
+            [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }};
+}
+
 void SettingsModel::runChanged() {
     if (changed_) changed_();
 }
@@ -130,7 +135,7 @@ void SettingsModel::previewPaste() {
         setImportMsg(emptyClipboardMessage());
         return;
     }
-    auto result = AISetup::parse(*text, services_.parse());
+    auto result = AISetup::parse(*text, services_.parse ? services_.parse() : defaultParseServices());
     if (auto *error = std::get_if<AISetup::ImportError>(&result)) {
         setPending(std::nullopt);
         setImportMsg(QStringLiteral("⚠️ ") + error->msg);

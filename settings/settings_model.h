@@ -21,9 +21,11 @@ class PlaceSearch;
 struct SettingsModelServices {
     Clipboard &clipboard;
     PlaceSearch &places;
-    AISetup::ApplyTargets applyTargets;             // the import's login item and member name
-    std::function<AISetup::ParseServices()> parse;  // the parser's place and UUIDs, asked at each paste
-    std::function<QString()> newUuid;               // none: a random UUID (text form)
+    AISetup::ApplyTargets applyTargets;  // the import's login item and member name
+    // The parser's place and UUIDs, asked at each paste (none: the place the
+    // day model's time zone suggests and random UUIDs).
+    std::function<AISetup::ParseServices()> parse;
+    std::function<QString()> newUuid;  // none: a random UUID (text form)
 };
 
 // The one editable copy of the activity catalog behind the settings and
@@ -98,6 +100,7 @@ private:
     void setPending(std::optional<AISetup::Imported> p);
     void setSaveError(const QString &e);
     void runChanged();
+    AISetup::ParseServices defaultParseServices() const;
 
     Brain &b_;
     SettingsModelServices services_;

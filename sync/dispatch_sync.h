@@ -6,6 +6,7 @@
 #include "sync/sync_cache.h"
 #include "sync/wire_records.h"
 
+#include <QJsonArray>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -146,4 +147,35 @@ private:
     std::optional<SyncArgs> pending_;
     RitualProvider ritualProvider_;
     RitualHandler onRemoteRitual_;
+
+    // ---- AI link: the mailbox exchange, the sync links and the setup prompt -----------------
+public:
+    void syncBYOAIMailbox(const QString &workMode, const QList<Done> &history,
+                          const std::optional<ActiveBreak> &activeBreak, const Catalog &catalog,
+                          std::function<void(std::optional<Lockout>)> completion) override;
+    std::optional<LinkResult> applyBYOAIDeepLink(const QString &link, const Catalog &catalog,
+                                                 bool lockoutAllowed) override;
+    // The mission objects of a reply or a link as wheel activities, in order.
+    static QList<Activity> parseBYOAIMissionActivities(const QJsonArray &missions, const Catalog &catalog,
+                                                       const QDateTime &now);
+    // The prompt that connects the user's own AI to the worker; makes and
+    // stores a token when none is stored.
+    QString buildBYOAISetupPrompt();
+    // True from a mailbox exchange's start (its registration included) to its reply.
+    bool mailboxInFlight() const { return mailboxInFlight_; }
+
+private:
+    struct MailboxArgs {
+        QString workMode;
+        QList<Done> history;
+        std::optional<ActiveBreak> activeBreak;
+        Catalog catalog;
+        std::function<void(std::optional<Lockout>)> completion;
+    };
+    void runMailbox(MailboxArgs args, bool registered);
+    void endMailbox(const MailboxArgs &args, std::optional<Lockout> lockout);
+    void takeMailboxReply(const RelayReply &reply, const QUrl &url, MailboxArgs args);
+
+    bool mailboxInFlight_ = false;
+    QString promptToken_;  // made for a prompt while the store couldn't say whether one was kept
 };

@@ -34,16 +34,19 @@
 #include "platform/memory/glibc_heap_trim.h"
 #include "platform/notify/dbus_notifier.h"
 #include "platform/opener/desktop_opener.h"
-#include "platform/places/place_search.h"
+#include "platform/places/offline_place_search.h"
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
 #include "screens/snapshot/snapshot.h"
-#include "settings/settings_model.h"
+#include "sync/dispatch_sync.h"
+#include "settings/held_settings_model.h"
+#include "settings/model_setup_settings.h"
 #include "settings/window/settings_view.h"
 #include "workspace/dashboard/dashboard.h"
+#include "workspace/welcome_view.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,6 +86,21 @@ void quitOnSignals(QObject *owner) {
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+// The "wrenfield:" links among the arguments, as written; one over 64 KiB or
+// with a line break in it is dropped (it could not travel as one line).
+QStringList linkArguments(const QStringList &arguments) {
+    QStringList links;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (!a.startsWith(QLatin1String("wrenfield:"), Qt::CaseInsensitive)) continue;
+        if (a.toUtf8().size() > SingleInstance::kLongestLine || a.contains(QLatin1Char('\n')) ||
+            a.contains(QLatin1Char('\r')))
+            continue;
+        links << a;
+    }
+    return links;
+}
+
 }  // namespace
 
 int printSetupPrompt() {
@@ -117,12 +135,16 @@ int runDesktopProgram(const QStringList &arguments) {
     DefaultsStore &d = prefs();
     const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), d);
 
-    // One program per data folder: a later start brings this one to the front.
+    // One program per data folder: a later start brings this one to the front,
+    // or hands it the links it was started with.
     SingleInstance instance(dir);
     QString instanceError;
-    switch (instance.claim(QByteArrayLiteral("reopen"), &instanceError)) {
+    const QStringList links = linkArguments(arguments);
+    const QByteArray message = links.isEmpty() ? QByteArrayLiteral("reopen") : links.join(QLatin1Char('\n')).toUtf8();
+    switch (instance.claim(message, &instanceError)) {
         case SingleInstance::Outcome::handedOver:
-            std::fprintf(stderr, "wrenfield: already running on %s; brought it to the front\n", qPrintable(dir));
+            if (links.isEmpty())
+                std::fprintf(stderr, "wrenfield: already running on %s; brought it to the front\n", qPrintable(dir));
             return 0;
         case SingleInstance::Outcome::failed:
             std::fprintf(stderr, "wrenfield: %s\n", qPrintable(instanceError));
@@ -149,12 +171,31 @@ int runDesktopProgram(const QStringList &arguments) {
         return MicrowaveAgentWatcher::forSession(brain.dir(), QDir::homePath(), !sandboxed);
     };
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
-    // The brief writer is made with the controller and handed its actions after.
     QtClipboard clipboard;
     XdgAutostart login(QCoreApplication::applicationFilePath());
+    // The one settings model: the controller makes it on first use and keeps
+    // it; the first-run window and the setup import reach it through the controller.
+    OfflinePlaceSearch places;
+    HeldSettingsModel *heldSettings = nullptr;
+    n.settings = [&](std::function<void()> changed) -> std::shared_ptr<SharedSettings> {
+        SettingsModelServices services{clipboard, places, {sandboxed ? nullptr : &login, {}}, {}, {}};
+        services.applyTargets.setMemberName = [&calendar](const QString &name) {
+            calendar.ding().house().setName(name);
+        };
+        auto made = std::make_shared<HeldSettingsModel>(brain, std::move(services), std::move(changed));
+        heldSettings = made.get();
+        return made;
+    };
+    const auto settingsModel = [&]() -> SettingsModel & {
+        controller->settingsModel();
+        return heldSettings->model();
+    };
+    ModelSetupSettings setupSettings(settingsModel);
+    // The brief writer is made with the controller and handed its actions after.
     std::shared_ptr<AiBriefWriter> briefWriter;
     n.briefWriter = [&]() -> std::shared_ptr<BriefWriter> {
         BriefWriterServices services{clock, scheduler, clipboard};
+        services.setupSettings = &setupSettings;
         services.householdName = [&calendar] { return calendar.ding().house().name(); };
         services.loginItem = sandboxed ? nullptr : &login;
         services.setMemberName = [&calendar](const QString &name) { calendar.ding().house().setName(name); };
@@ -163,44 +204,22 @@ int runDesktopProgram(const QStringList &arguments) {
     };
     // The relay client's settings for the settings window, made with the client.
     std::unique_ptr<DispatchRelaySettings> relaySettings;
-    n.relay = [&brain, &d, &clock, &relaySettings, sandboxed] {
+    DispatchSync *dispatchSync = nullptr;
+    n.relay = [&brain, &d, &clock, &relaySettings, &dispatchSync, sandboxed] {
         return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed,
-                                [&relaySettings](DispatchSync &sync, SecretStore &secrets) {
+                                [&relaySettings, &dispatchSync](DispatchSync &sync, SecretStore &secrets) {
                                     relaySettings = std::make_unique<DispatchRelaySettings>(sync, secrets);
+                                    dispatchSync = &sync;
                                 });
     };
     DingHouseholdCalendar householdCalendar(calendar.ding());
     DesktopOpener opener;
-    // The settings model behind the settings window, made on first use and kept.
-    struct NoPlaceSearch final : PlaceSearch {
-        void search(const QString &, std::function<void(PlaceAnswer)> done) override {
-            QTimer::singleShot(0, qApp, [done] {
-                done({std::nullopt, QStringLiteral("Place search isn't available yet.")});
-            });
-        }
-    } noPlaces;
-    std::unique_ptr<SettingsModel> settingsModel;
-    auto settingsModelOf = [&]() -> SettingsModel & {
-        if (!settingsModel) {
-            SettingsModelServices services{
-                clipboard,
-                noPlaces,
-                AISetup::ApplyTargets{sandboxed ? nullptr : &login, {}},
-                [&brain] {
-                    return AISetup::ParseServices{Engine::guessedLocation(brain.cal().zone(), brain.now()), {}};
-                },
-                {}};
-            settingsModel =
-                std::make_unique<SettingsModel>(brain, std::move(services), [&status] { status->render(); });
-        }
-        return *settingsModel;
-    };
-    // The workspace, rooms and settings windows; each one's content is made when it is first shown.
+    // The workspace, rooms, first-run and settings windows; each content is made when its window is first shown.
     std::weak_ptr<DesktopWindows> windowsRef;
-    n.windows = [&, settingsModelOf, sandboxed] {
+    n.windows = [&, settingsModel, sandboxed] {
         auto made = std::make_shared<DesktopWindows>(
             brain, d, sandboxed, [&] { return new Dashboard(brain, *controller, clock); },
-            [&, settingsModelOf] {
+            [&, settingsModel] {
                 SettingsPorts ports;
                 ports.opener = &opener;
                 ports.relay = relaySettings.get();
@@ -210,9 +229,13 @@ int runDesktopProgram(const QStringList &arguments) {
                 ports.clock = &clock;
                 ports.scheduler = &scheduler;
                 ports.sandbox = sandboxed;
-                // The AI link's setup prompt is not built yet: the copy button copies an empty text.
-                return new SettingsView(settingsModelOf(), brain, *controller, std::move(ports));
+                ports.aiLinkPrompt = [&dispatchSync] {
+                    return dispatchSync ? dispatchSync->buildBYOAISetupPrompt() : QString();
+                };
+                return new SettingsView(settingsModel(), brain, *controller, std::move(ports));
             });
+        made->setWelcomeContent(
+            [&, settingsModel] { return new WelcomeView(settingsModel(), brain, *controller, clipboard); });
         windowsRef = made;
         return made;
     };
@@ -252,7 +275,10 @@ int runDesktopProgram(const QStringList &arguments) {
     controller = &app;
     if (briefWriter) briefWriter->attach(app);
     instance.onMessage([&app](const QByteArray &message) {
-        if (message == "reopen") app.reopen();
+        if (message == "reopen")
+            app.reopen();
+        else if (message.left(10).toLower() == "wrenfield:")
+            app.openURLs({QString::fromUtf8(message)});
     });
 
     // The status menu and what only it does.
@@ -276,7 +302,10 @@ int runDesktopProgram(const QStringList &arguments) {
     LaunchOptions options;
     options.arguments = arguments;
     options.sandbox = sandboxed;
-    QTimer::singleShot(0, &lifetime, [&app, options] { app.launch(options); });
+    QTimer::singleShot(0, &lifetime, [&app, options, links] {
+        app.launch(options);
+        if (!links.isEmpty()) app.openURLs(links);
+    });
     std::unique_ptr<BreakDemo> breakDemo;
     if (arguments.contains(QStringLiteral("--break-demo"))) {
         breakDemo = std::make_unique<BreakDemo>(app, scheduler, QDir(brain.dir()).filePath("break-demo.txt"));

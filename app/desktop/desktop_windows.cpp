@@ -4,6 +4,7 @@
 #include "platform/defaults/defaults_store.h"
 #include "screens/kit/theme.h"
 #include "workspace/house_view.h"
+#include "workspace/welcome_view.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -76,8 +77,7 @@ private:
 
 DesktopWindows::DesktopWindows(const Brain &b, DefaultsStore &defaults, bool sandbox,
                                std::function<QWidget *()> dashContent, std::function<QWidget *()> settingsContent)
-    : NotBuiltYet("first-run window", "it does not open"),
-      b_(b),
+    : b_(b),
       defaults_(defaults),
       sandbox_(sandbox),
       dashContent_(std::move(dashContent)),
@@ -88,6 +88,7 @@ DesktopWindows::~DesktopWindows() {
     tearingDown_ = true;
     delete dash_;
     delete house_;
+    delete welcome_;
     delete settings_;
 }
 
@@ -100,11 +101,26 @@ void DesktopWindows::showSettings(bool aboveOverlay) {
     above_.show(settings_ ? settings_.data() : makeSettings(), aboveOverlay);
 }
 
-void DesktopWindows::showWelcome() {}
+void DesktopWindows::showWelcome() {
+    if (QWidget *w = welcome_ ? welcome_.data() : makeWelcome()) bringToFront(w);
+}
 
+// A window never made is not made to be closed: there is nothing to hide.
 void DesktopWindows::closeSetupWindows() {
-    // Made first if it never was, so that closing has the same end state either way.
-    (settings_ ? settings_.data() : makeSettings())->close();
+    if (welcome_) welcome_->close();
+    if (settings_) settings_->close();
+}
+
+QWidget *DesktopWindows::makeWelcome() {
+    if (!welcomeContent_) return nullptr;
+    welcome_ = makeWindow(QStringLiteral("Welcome"), QStringLiteral("welcome"), welcomeContent_());
+    QPalette palette = welcome_->palette();
+    palette.setColor(QPalette::Window, WelcomeView::windowColor());
+    welcome_->setPalette(palette);
+    welcome_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    welcome_->setFixedSize(WelcomeView::windowSize);
+    centre(welcome_);
+    return welcome_;
 }
 
 QWidget *DesktopWindows::makeDash() {

@@ -4,12 +4,11 @@
 // brought back (shown, raised, activated) with the same content. The workspace
 // window's frame is kept in the defaults store from one run to the next,
 // except in a sandbox run. The settings window opens at its default size,
-// centred on the primary screen when it is made. The first-run window is not
-// built yet: asking for it does nothing.
+// centred on the primary screen when it is made. The first-run window is made
+// on first use too (its content from the maker handed in).
 
 #include "app/desktop/above_break_screens.h"
 #include "app/neighbours/app_windows.h"
-#include "app/neighbours/not_built_yet.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -21,7 +20,7 @@
 class Brain;
 class DefaultsStore;
 
-class DesktopWindows final : public AppWindows, NotBuiltYet {
+class DesktopWindows final : public AppWindows {
 public:
     static constexpr QSize dashSize{1180, 800};
     static constexpr QSize dashMinimum{980, 680};
@@ -35,6 +34,10 @@ public:
                    std::function<QWidget *()> settingsContent = {});
     ~DesktopWindows() override;
 
+    // The first-run window's content, made once when the window is first shown
+    // (none: the window is never made).
+    void setWelcomeContent(std::function<QWidget *()> make) { welcomeContent_ = std::move(make); }
+
     void showDash() override;
     void showHouse() override;
     void showSettings(bool aboveOverlay) override;
@@ -44,6 +47,7 @@ public:
     // The windows once made (null before).
     QWidget *dashWindow() const { return dash_; }
     QWidget *houseWindow() const { return house_; }
+    QWidget *welcomeWindow() const { return welcome_; }
     QWidget *settingsWindow() const { return settings_; }
     // The break screens were raised: the settings window follows while it is shown above them.
     void overlayRaised() { above_.overlayRaised(); }
@@ -51,6 +55,7 @@ public:
 private:
     QWidget *makeDash();
     QWidget *makeHouse();
+    QWidget *makeWelcome();
     QWidget *makeSettings();
     void storeFrame();
 
@@ -62,6 +67,8 @@ private:
     std::function<QWidget *()> settingsContent_;
     QPointer<QWidget> dash_;
     QPointer<QWidget> house_;
+    std::function<QWidget *()> welcomeContent_;
+    QPointer<QWidget> welcome_;
     QPointer<QWidget> settings_;
     AboveBreakScreens above_;  // the settings window's level
 };

@@ -3,11 +3,15 @@
 #include "agents/panel/warning_snapshot.h"
 #include "app/desktop/app_folder.h"
 #include "app/desktop/launch.h"
-#include "app/desktop/settings_snapshot.h"
 #include "engine/starter.h"
+#include "platform/clipboard/qt_clipboard.h"
 #include "platform/defaults/memory_defaults.h"
+#include "platform/places/unavailable_place_search.h"
 #include "screens/snapshot/snapshot.h"
+#include "settings/settings_model.h"
+#include "settings/window/settings_snapshot.h"
 #include "sync/radar/radar_missions.h"
+#include "workspace/welcome_view.h"
 
 #include <QApplication>
 #include <memory>
@@ -30,6 +34,19 @@ int runSnapshot(int argc, char **argv) {
     others.warning = [] { return renderWarningSnapshot(); };
     // No phone mission is live in a snapshot: tonight's ideas are the reset-day ones.
     others.ideas = [](const QDateTime &) { return Radar::buildRadarMissions(Engine::resetIdeas(), 4); };
-    others.settings = &makeSettingsScene;
+    // The first-run window over its own settings model on the same day model (and so on
+    // the in-memory defaults): nothing is copied, searched or written.
+    QtClipboard clipboard;
+    UnavailablePlaceSearch places;
+    others.welcome = [&clipboard, &places](Brain &b, AppActions &app) -> std::unique_ptr<QWidget> {
+        auto *model = new SettingsModel(b, SettingsModelServices{clipboard, places, {}, {}, {}}, {});
+        auto view = std::make_unique<WelcomeView>(*model, b, app, clipboard);
+        model->setParent(view.get());
+        return view;
+    };
+    others.settingsBuilt = [](const QString &scene) { return SettingsSnapshot::built(scene); };
+    others.settings = [](const QString &scene, Brain &b, AppActions &app) {
+        return SettingsSnapshot::make(scene, b, app);
+    };
     return Snapshot::run(args, dir, copy, launch.unit, others);
 }

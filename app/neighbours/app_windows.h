@@ -9,7 +9,7 @@ public:
     virtual void showDash() = 0;
     // The household rooms window.
     virtual void showHouse() = 0;
-    // Reloads the settings model and shows the settings window, above the break
+    // Shows the settings window (its model was just reloaded), above the break
     // screens when `aboveOverlay`, else at the normal level.
     virtual void showSettings(bool aboveOverlay) = 0;
     // The first-run window.

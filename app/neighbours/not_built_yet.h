@@ -11,6 +11,7 @@
 #include "app/neighbours/calendar_bridge.h"
 #include "app/neighbours/focus_guard.h"
 #include "app/neighbours/relay_client.h"
+#include "app/neighbours/shared_settings.h"
 #include "app/neighbours/status_item.h"
 #include "app/neighbours/system_events.h"
 #include "app/neighbours/test_modes.h"
@@ -101,6 +102,13 @@ public:
     bool hasLiveAudibles(const QDateTime &) override { return false; }
     void sendPush(const PhonePushAlert &) override {}
     std::optional<RelayCredentials> resolvedCredentials(const QDateTime &) override { return std::nullopt; }
+    void syncBYOAIMailbox(const QString &, const QList<Done> &, const std::optional<ActiveBreak> &, const Catalog &,
+                          std::function<void(std::optional<Lockout>)> completion) override {
+        if (completion) completion(std::nullopt);
+    }
+    std::optional<LinkResult> applyBYOAIDeepLink(const QString &, const Catalog &, bool) override {
+        return std::nullopt;
+    }
 };
 
 class NotBuiltAgentWatcher final : public AgentWatcher, NotBuiltYet {
@@ -146,6 +154,12 @@ public:
     void showSettings(bool) override {}
     void showWelcome() override {}
     void closeSetupWindows() override {}
+};
+
+class NotBuiltSettings final : public SharedSettings, NotBuiltYet {
+public:
+    NotBuiltSettings() : NotBuiltYet("settings model", "the settings are not reloaded") {}
+    void reload() override {}
 };
 
 class NotBuiltStatusItem final : public StatusItem, NotBuiltYet {

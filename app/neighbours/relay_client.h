@@ -67,4 +67,34 @@ public:
     virtual void sendPush(const PhonePushAlert &alert) = 0;
     // The relay's address and token at `now`; absent while either is missing.
     virtual std::optional<RelayCredentials> resolvedCredentials(const QDateTime &now) = 0;
+
+    // ---- The AI link's mailbox and its links ------------------------------------------------
+    // A forced break asked for by the user's AI: the activity and its length.
+    struct Lockout {
+        Activity act;
+        qint64 minutes = 25;
+    };
+    // The break under way, as the AI's mailbox reports it.
+    struct ActiveBreak {
+        Activity act;
+        QDateTime endAt;
+        qint64 breakMin = 25;
+    };
+    // What an applied link did: a lockout to start (if any) and the status line it set.
+    struct LinkResult {
+        std::optional<Lockout> lockout;
+        QString summary;
+    };
+    // One exchange with the AI link's mailbox: reports the day, takes in the
+    // mission deck and the nudges. `completion` runs once on the main thread
+    // with the lockout a nudge asked for, or nothing (also on any failure, and
+    // at once while an earlier exchange is still under way).
+    virtual void syncBYOAIMailbox(const QString &workMode, const QList<Done> &history,
+                                  const std::optional<ActiveBreak> &activeBreak, const Catalog &catalog,
+                                  std::function<void(std::optional<Lockout>)> completion) = 0;
+    // Applies an opened "wrenfield:" sync link given as its raw text; nothing
+    // when it doesn't apply. With `lockoutAllowed` false a lock-now nudge
+    // starts nothing and the status line says it was skipped.
+    virtual std::optional<LinkResult> applyBYOAIDeepLink(const QString &link, const Catalog &catalog,
+                                                         bool lockoutAllowed) = 0;
 };

@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -42,9 +43,16 @@ bool SingleInstance::handOver(const QByteArray &message, int waitMs) const {
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(waitMs)) return false;
     socket.write(message + '\n');
-    if (!socket.waitForBytesWritten(waitMs)) return false;
-    // The running program answers once it has taken the message.
-    return socket.waitForReadyRead(waitMs) && socket.readAll().startsWith("ok");
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(waitMs)) return false;
+    // The running program answers each line once it has taken it.
+    const qsizetype lines = message.count('\n') + 1;
+    QByteArray answers;
+    while (answers.count('\n') < lines) {
+        if (!socket.waitForReadyRead(waitMs)) return false;
+        answers += socket.readAll();
+    }
+    return answers.startsWith("ok");
 }
 
 SingleInstance::Outcome SingleInstance::claim(const QByteArray &message, QString *error) {
@@ -93,16 +101,20 @@ SingleInstance::Outcome SingleInstance::claim(const QByteArray &message, QString
 void SingleInstance::accept() {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A sender that hasn't brought its lines in time is cut off; what it
+        // sent of an unfinished line is dropped with it.
+        QTimer::singleShot(readLimitMs_, socket, [socket] { socket->abort(); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
-                QByteArray line = socket->readLine(64 * 1024);
+                QByteArray line = socket->readLine();
                 line.chop(1);
                 socket->write("ok\n");
                 socket->flush();
+                if (line.size() > kLongestLine) continue;  // over 64 KiB: dropped
                 if (handler_) handler_(line);
             }
             // A sender that floods without a line end is dropped.
-            if (socket->bytesAvailable() > 64 * 1024) socket->abort();
+            if (socket->bytesAvailable() > kLongestLine + 1) socket->abort();
         });
     }
 }

@@ -11,8 +11,10 @@ class QLockFile;
 
 // One running program per data folder. The first start holds a lock file in the
 // data folder and listens on a user-only local socket keyed by that folder; a
-// later start finds the socket, hands its message ("reopen", or links later) to
-// the running program and leaves.
+// later start finds the socket, hands its message ("reopen", or the links it
+// was started with, one a line) to the running program and leaves. A line over
+// 64 KiB, or a connection that hasn't brought its lines within the read limit
+// (2 s), is dropped.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +34,12 @@ public:
     // is. `error` says why on failure.
     Outcome claim(const QByteArray &message, QString *error = nullptr);
 
-    // Called with each message a later start hands over.
+    // Called with each message a later start hands over, one line at a time.
     void onMessage(std::function<void(const QByteArray &)> handler) { handler_ = std::move(handler); }
+    // How long a later start's connection may take to bring its lines.
+    void setReadLimitMs(int ms) { readLimitMs_ = ms; }
+
+    static constexpr qsizetype kLongestLine = 64 * 1024;
 
     // The socket's path for this data folder.
     QString socketPath() const { return socketPath_; }
@@ -49,4 +55,5 @@ private:
     std::unique_ptr<QLockFile> lock_;
     QLocalServer *server_ = nullptr;
     std::function<void(const QByteArray &)> handler_;
+    int readLimitMs_ = 2000;
 };

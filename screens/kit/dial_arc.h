@@ -4,6 +4,7 @@
 // of the circle, coloured by stops that run clockwise from the top.
 #include <QColor>
 #include <QGradientStops>
+#include <QImage>
 #include <QRectF>
 
 class QPainter;
@@ -15,4 +16,13 @@ struct Look {
     QGradientStops clockwise;  // position 0 at the top, 1 after a full turn
 };
 void paint(QPainter &p, const QRectF &ring, qreal progress, const Look &look);
+
+// The same ring computed pixel by pixel into a transparent image of `ringDiameter`
+// plus the line's width and a pixel of margin on each side, at `dpr` device pixels
+// per point. A small dial that changes every second is cheaper this way than
+// through the painter, whose thick antialiased strokes are filled on worker threads.
+// Draw it with its centre on the ring's centre. An opaque `background` fills the
+// image under the ring.
+QImage image(qreal ringDiameter, qreal progress, const Look &look, qreal dpr,
+             const QColor &background = Qt::transparent);
 }  // namespace WFDialArc

@@ -217,9 +217,15 @@ std::optional<Request> parse(const QStringList &args) {
 }
 
 bool built(const QString &scene) {
-    // The settings tabs and the first-run window are drawn elsewhere; every other name is
-    // the workspace, the rooms window or a break screen (the morning by default).
-    return !scene.startsWith(QLatin1String("settings")) && scene != QLatin1String("welcome");
+    // The settings tabs are drawn elsewhere; every other name is the workspace, the rooms
+    // window, the first-run window or a break screen (the morning by default).
+    return !scene.startsWith(QLatin1String("settings"));
+}
+
+bool built(const QString &scene, const OtherScenes &others) {
+    if (built(scene)) return true;
+    return scene.startsWith(QLatin1String("settings")) && others.settingsBuilt && others.settings &&
+           others.settingsBuilt(scene);
 }
 
 // The workspace scenes: a working block, a break, or a ready day with agents cooking.
@@ -247,9 +253,12 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
         if (!others.warning) *error = QStringLiteral("the warning card was not handed in");
         return others.warning ? others.warning() : QImage();
     }
-    const bool settings = scene.startsWith(QLatin1String("settings")) && others.settings;
-    if (!built(scene) && !settings) {
+    if (!built(scene, others)) {
         *error = QStringLiteral("scene \"%1\" not built yet").arg(scene);
+        return {};
+    }
+    if (scene == QLatin1String("welcome") && !others.welcome) {
+        *error = QStringLiteral("the first-run window was not handed in");
         return {};
     }
     const QDateTime now = b.now();
@@ -265,16 +274,19 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
 
     std::unique_ptr<QWidget> view;
     QSize size = req.size;
-    if (settings) {
-        view.reset(others.settings(scene, b, app));
-        size = settingsSize;  // whatever the size argument
-    } else if (scene.startsWith(QLatin1String("dashboard"))) {
+    if (scene.startsWith(QLatin1String("dashboard"))) {
         stageDashboard(b, scene, now, featured);
         view = std::make_unique<Dashboard>(b, app, clock);
         size = Dashboard::idealSize;  // whatever the size argument
     } else if (scene.startsWith(QLatin1String("spin"))) {
         stageWheel(b, scene, now);
         view = std::make_unique<SpinScene>(b, app, clock);
+    } else if (scene == QLatin1String("welcome")) {
+        view = others.welcome(b, app);
+        size = welcomeSize;
+    } else if (scene.startsWith(QLatin1String("settings"))) {
+        view = others.settings(scene, b, app);
+        size = settingsSize;  // the settings scenes' own size, whatever the size argument
     } else if (scene == QLatin1String("house")) {
         view = std::make_unique<HouseView>(b);
         size = HouseView::fixedSize;  // the rooms window's own size, whatever the size argument
@@ -337,7 +349,7 @@ int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults,
         complain(QStringLiteral("usage: --snapshot SCENE OUT.png [WxH]"));
         return 2;
     }
-    if (!built(req->scene) && !(req->scene.startsWith(QLatin1String("settings")) && others.settings)) {
+    if (!built(req->scene, others)) {
         complain(QStringLiteral("scene \"%1\" not built yet").arg(req->scene));
         return 1;
     }

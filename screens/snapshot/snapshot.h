@@ -10,16 +10,16 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppActions;
 class Brain;
-class DefaultsStore;
 class QWidget;
+class DefaultsStore;
 
 namespace Snapshot {
 inline constexpr QSize defaultSize{1728, 1117};
-// The settings scenes' size, whatever the size argument.
 inline constexpr QSize settingsSize{880, 760};
 
 struct Request {
@@ -42,10 +42,18 @@ struct OtherScenes {
     std::function<QImage()> warning;  // the agents' warning card
     // Tonight's ideas as the relay client gives them with no phone mission live.
     std::function<QList<RadarMission>(const QDateTime &now)> ideas;
-    // A settings tab for a scene whose name begins with "settings", on stand-ins
-    // that read and write nothing outside the day model; the caller owns it.
-    std::function<QWidget *(const QString &scene, Brain &b, AppActions &app)> settings;
+    // The first-run window's content over the staged day model (its settings model
+    // reading the same in-memory defaults).
+    std::function<std::unique_ptr<QWidget>(Brain &b, AppActions &app)> welcome;
+    // The settings scenes: whether a "settings…" name is drawn, and its view on the staged day model.
+    std::function<bool(const QString &scene)> settingsBuilt;
+    std::function<std::unique_ptr<QWidget>(const QString &scene, Brain &b, AppActions &app)> settings;
 };
+// The first-run scene's size, whatever the size argument.
+inline constexpr QSize welcomeSize{440, 400};
+
+// built(), or a settings scene that `others` draws.
+bool built(const QString &scene, const OtherScenes &others);
 
 // Stages `b` for the scene (sample history, to-dos and brief where empty, then the
 // scene's state) and renders it. A null image with `error` set when it cannot.

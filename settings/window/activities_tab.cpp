@@ -8,6 +8,7 @@
 #include "settings/window/activity_editor.h"
 #include "settings/window/symbol_button.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -75,7 +76,6 @@ ActivitiesTab::ActivitiesTab(SettingsModel &m, Brain &b, Opener *opener, QWidget
     list_->setRootIsDecorated(false);
     list_->setIndentation(0);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setUniformRowHeights(true);
     list_->setTextElideMode(Qt::ElideRight);
     col->addWidget(list_, 1);
     auto *bar = new QHBoxLayout;
@@ -200,18 +200,22 @@ void ActivitiesTab::refreshList() {
     if (wanted != shown_) {
         list_->clear();
         rows_.clear();
+        headers_.clear();
+        QFont f = list_->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 0.85);
         for (const auto &[name, ids] : wanted) {
             auto *header = new QTreeWidgetItem(list_, {pretty(name)});
             header->setFlags(Qt::ItemIsEnabled);
-            QFont f = list_->font();
-            f.setBold(true);
-            f.setPointSizeF(f.pointSizeF() * 0.85);
             header->setFont(0, f);
-            header->setForeground(0, list_->palette().color(QPalette::PlaceholderText));
+            header->setSizeHint(0, QSize(0, 30));
+            header->setTextAlignment(0, Qt::AlignLeft | Qt::AlignBottom);
+            headers_ << header;
             for (const QString &id : ids) {
                 auto *item = new QTreeWidgetItem(list_);
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
                 item->setData(0, idRole, id);
+                item->setSizeHint(0, QSize(0, 24));
                 rows_ << item;
             }
         }
@@ -227,13 +231,31 @@ void ActivitiesTab::refreshList() {
             if (item->text(0) != a.title()) item->setText(0, a.title());
             const Qt::CheckState state = isOn(a) ? Qt::Checked : Qt::Unchecked;
             if (item->checkState(0) != state) item->setCheckState(0, state);
-            item->setForeground(0, list_->palette().color(isOn(a) ? QPalette::Text : QPalette::PlaceholderText));
         }
     }
+    paint();
     for (const Activity &a : cat.activities)
         if (isOn(a)) ++on;
     count_->setText(QStringLiteral("%1 of %2 on").arg(on).arg(cat.activities.size()));
     refreshSelection();
+}
+
+// Off rows and section titles in the secondary colour of the current palette.
+void ActivitiesTab::paint() {
+    const QPalette &p = palette();
+    for (QTreeWidgetItem *h : std::as_const(headers_)) h->setForeground(0, p.color(QPalette::PlaceholderText));
+    for (QTreeWidgetItem *item : std::as_const(rows_)) {
+        const bool on = item->checkState(0) == Qt::Checked;
+        item->setForeground(0, p.color(on ? QPalette::Text : QPalette::PlaceholderText));
+    }
+}
+
+void ActivitiesTab::changeEvent(QEvent *e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange) {
+        QSignalBlocker block(list_);
+        paint();
+    }
 }
 
 void ActivitiesTab::refreshSelection() {

@@ -49,7 +49,12 @@ private:
     void refreshPane();
     void setConfirming(bool on);
     void rowChanged(QTreeWidgetItem *item);
+    void paint();
 
+protected:
+    void changeEvent(QEvent *e) override;
+
+private:
     SettingsModel &m_;
     Brain &b_;
     Opener *opener_;
@@ -65,5 +70,6 @@ private:
     QPushButton *replace_ = nullptr;
     QPushButton *openFile_ = nullptr;
     Sections shown_;
-    QList<QTreeWidgetItem *> rows_;  // in list order, one per activity shown
+    QList<QTreeWidgetItem *> rows_;     // in list order, one per activity shown
+    QList<QTreeWidgetItem *> headers_;  // the section titles
 };

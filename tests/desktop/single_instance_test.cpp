@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,6 +80,42 @@ TEST_F(SingleInstanceTest, ALockAndSocketLeftByADeadProgramAreTakenOver) {
     QString error;
     EXPECT_EQ(fresh.claim("reopen", &error), SingleInstance::Outcome::first) << error.toStdString();
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+TEST_F(SingleInstanceTest, LinesCarryLinksInOrderAndALineOver64KiBIsDropped) {
+    SingleInstance first(app(), runtime());
+    ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
+    QList<QByteArray> got;
+    first.onMessage([&](const QByteArray &m) { got << m; });
+
+    const QByteArray longest(SingleInstance::kLongestLine, 'x');
+    const QByteArray message = "wrenfield://spin\n" + longest + "x\n" + longest + "\nwrenfield://sync?p=e30";
+    auto later = std::async(std::launch::async, [&] {
+        SingleInstance second(app(), runtime());
+        return second.claim(message);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return got.size() == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(later.get(), SingleInstance::Outcome::handedOver);
+    EXPECT_EQ(got, (QList<QByteArray>{"wrenfield://spin", longest, "wrenfield://sync?p=e30"}));
+}
+
+TEST_F(SingleInstanceTest, ASenderThatDoesNotFinishItsLineInTimeIsCutOffWithNothingDelivered) {
+    SingleInstance first(app(), runtime());
+    ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
+    first.setReadLimitMs(100);
+    QList<QByteArray> got;
+    first.onMessage([&](const QByteArray &m) { got << m; });
+
+    QLocalSocket slow;
+    bool cutOff = false;
+    QObject::connect(&slow, &QLocalSocket::disconnected, [&] { cutOff = true; });
+    slow.connectToServer(first.socketPath());
+    ASSERT_TRUE(slow.waitForConnected(2000));
+    slow.write("wrenfield://sync?p=unfinish");
+    slow.flush();
+    ASSERT_TRUE(pumpUntil([&] { return cutOff; }));
+    EXPECT_TRUE(got.isEmpty());
 }
 
 }  // namespace

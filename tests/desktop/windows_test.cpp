@@ -1,11 +1,16 @@
-// The workspace and rooms windows: made once and kept, the workspace's frame kept
-// from one run to the next (not in a sandbox), and opening the workspace during a
-// preview of tomorrow's morning.
+// The workspace, rooms and first-run windows: made once and kept, the workspace's
+// frame kept from one run to the next (not in a sandbox), opening the workspace
+// during a preview of tomorrow's morning, and the first-run window's life.
 
 #include "app/desktop/desktop_windows.h"
 
+#include "platform/places/place_search.h"
+#include "screens/kit/big_button.h"
+#include "settings/settings_model.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/day_rig.h"
+#include "tests/support/fake_clipboard.h"
+#include "workspace/welcome_view.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -137,5 +142,66 @@ TEST(DesktopWindowsTest, OpeningTheWorkspaceDuringAPreviewLeavesItsTicks) {
     rig.b().setPeek(std::nullopt);
     rig.app->showDash();
     EXPECT_EQ(rig.b().checks(), QSet<int>({0, 1}));
+    rig.app.reset();
+}
+
+TEST(DesktopWindowsTest, TheFirstRunWindowOpensBeforeSetupKeepsItsStateAndEndsWithTheSetup) {
+    DayRig rig;
+    MemoryDefaults frames;
+    FakeClipboard clipboard;
+    struct NoSearch final : PlaceSearch {
+        void search(const QString &, std::function<void(PlaceAnswer)> done) override { done({}); }
+    } places;
+    std::unique_ptr<SettingsModel> model;
+    std::unique_ptr<DesktopWindows> windows;
+    QPointer<WelcomeView> view;
+    rig.neighbours.windows = [&] {
+        windows = std::make_unique<DesktopWindows>(*rig.brain, frames, true, std::function<QWidget *()>());
+        windows->setWelcomeContent([&] {
+            model = std::make_unique<SettingsModel>(*rig.brain, SettingsModelServices{clipboard, places, {}, {}, {}},
+                                                    [] {});
+            view = new WelcomeView(*model, *rig.brain, *rig.app, clipboard);
+            return view.data();
+        });
+        return borrowed<AppWindows>(*windows);
+    };
+    rig.defaults.setBool("setupDone", false);
+    windows.reset();
+    rig.make();
+    windows->closeSetupWindows();
+    EXPECT_EQ(windows->welcomeWindow(), nullptr) << "closing a window never made makes none";
+
+    LaunchOptions o;
+    o.sandbox = true;
+    rig.app->launch(o);
+    QWidget *welcome = windows->welcomeWindow();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_EQ(welcome->windowTitle(), QStringLiteral("Welcome"));
+    EXPECT_EQ(welcome->size(), QSize(440, 420));
+    EXPECT_EQ(welcome->minimumSize(), welcome->maximumSize()) << "fixed";
+    EXPECT_EQ(welcome->palette().color(QPalette::Window), WelcomeView::windowColor());
+    EXPECT_EQ(windows->dashWindow(), nullptr);
+
+    // Closing hides the window without ending the setup; its state stays.
+    ASSERT_TRUE(view);
+    view->mainButton()->click();
+    welcome->close();
+    EXPECT_FALSE(welcome->isVisible());
+    EXPECT_FALSE(rig.b().setupDone());
+    rig.app->reopen();
+    EXPECT_EQ(windows->welcomeWindow(), welcome);
+    EXPECT_TRUE(welcome->isVisible());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->copied());
+
+    // "Open Wrenfield" after an import: the window closes, the workspace opens.
+    rig.defaults.setString("setupImported", "2 activities");
+    model->setImportMsg(QStringLiteral("✅ Your AI saved your setup: 2 activities."));
+    view->mainButton()->click();
+    EXPECT_TRUE(rig.b().setupDone());
+    EXPECT_FALSE(welcome->isVisible());
+    ASSERT_NE(windows->dashWindow(), nullptr);
+    EXPECT_TRUE(windows->dashWindow()->isVisible());
     rig.app.reset();
 }

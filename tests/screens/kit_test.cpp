@@ -324,3 +324,41 @@ TEST(ScreenKit, RaysPaintedAheadShowAsRaysPaintedInPlaceAndOnlyForTheirMoment) {
         raysFrame(size, dpr, [&](QPainter &p) { EXPECT_FALSE(ahead.draw(p, look)) << "dropped"; });
     }
 }
+
+#include "screens/kit/dial_arc.h"
+
+TEST(ScreenKit, DialRingComputedByHandLooksLikeTheOnePaintedAtOneAndTwoTimes) {
+    // The stage card's ring is computed pixel by pixel; the break dial's is painted. Both
+    // must show the same ring: track, arc with its round ends and its clockwise colours.
+    const WFDialArc::Look look{
+        8, QColor::fromRgbF(1, 1, 1, 0.07), {{0, QColor(40, 200, 150, 140)}, {1, QColor(40, 200, 150)}}};
+    const QColor under(21, 20, 28);
+    for (const qreal dpr : {1.0, 2.0}) {
+        for (const qreal progress : {0.0, 0.03, 0.28, 0.5, 0.78, 1.0}) {
+            const QImage byHand = WFDialArc::image(140, progress, look, dpr, under);
+            QImage painted(byHand.size(), QImage::Format_ARGB32_Premultiplied);
+            painted.setDevicePixelRatio(dpr);
+            painted.fill(under);
+            {
+                QPainter p(&painted);
+                p.setRenderHint(QPainter::Antialiasing);
+                const qreal side = byHand.width() / dpr;
+                WFDialArc::paint(p, QRectF(side / 2 - 70, side / 2 - 70, 140, 140), progress, look);
+            }
+            // Edges differ by a little coverage; a misplaced arc, end or colour differs by far more.
+            qint64 total = 0;
+            int worst = 0;
+            for (int y = 0; y < byHand.height(); ++y)
+                for (int x = 0; x < byHand.width(); ++x) {
+                    const QRgb a = byHand.pixel(x, y), b = painted.pixel(x, y);
+                    const int d = std::max(
+                        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                    total += d;
+                    worst = std::max(worst, d);
+                }
+            const double mean = double(total) / (byHand.width() * byHand.height());
+            EXPECT_LT(mean, 0.8) << "dpr " << dpr << " progress " << progress;
+            EXPECT_LT(worst, 60) << "dpr " << dpr << " progress " << progress;
+        }
+    }
+}

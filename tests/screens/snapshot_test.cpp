@@ -65,9 +65,10 @@ TEST(Snapshot, SceneTable) {
                           "house",
                           "dashboard",
                           "dashboard-working",
-                          "dashboard-x"})
+                          "dashboard-x",
+                          "welcome"})
         EXPECT_TRUE(Snapshot::built(s)) << s;
-    for (const char *s : {"settings-ai", "settings", "welcome"}) EXPECT_FALSE(Snapshot::built(s)) << s;
+    for (const char *s : {"settings-ai", "settings"}) EXPECT_FALSE(Snapshot::built(s)) << s;
 }
 
 TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
@@ -106,7 +107,7 @@ TEST(Snapshot, FailuresAreReportedWithANonZeroStatus) {
     QTemporaryDir app, out;
     MemoryDefaults d;
     const QString path = out.filePath("x.png");
-    EXPECT_NE(Snapshot::run(args("welcome", path), app.path(), d, 60), 0);  // not built yet
+    EXPECT_NE(Snapshot::run(args("welcome", path), app.path(), d, 60), 0);  // its view not handed in
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_NE(Snapshot::run(args("break", out.filePath("missing/dir/x.png")), app.path(), d, 60), 0);
 }

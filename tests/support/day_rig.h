@@ -49,6 +49,11 @@ struct DayRig {
         neighbours.statusItem = [this] { return borrowed<StatusItem>(item); };
         neighbours.focusGuard = [this] { return borrowed<FocusGuard>(guard); };
         neighbours.testModes = [this] { return borrowed<TestModes>(modes); };
+        neighbours.settings = [this](std::function<void()> changed) {
+            ++settings.made;
+            settings.changed = std::move(changed);
+            return borrowed<SharedSettings>(settings);
+        };
     }
     DayRig(const DayRig &) = delete;
     DayRig &operator=(const DayRig &) = delete;
@@ -117,6 +122,7 @@ struct DayRig {
     FakeSystemEvents events;
     FakeBriefWriter brief;
     FakeAppWindows windows;
+    FakeSharedSettings settings;
     FakeStatusItem item;
     FakeFocusGuard guard;
     FakeTestModes modes;

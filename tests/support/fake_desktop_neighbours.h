@@ -1,15 +1,18 @@
 #pragma once
 
 // Recording fakes of the smaller neighbours: the brief writer, the app
-// windows, the status item, the focus guard and the test modes.
+// windows, the settings model, the status item, the focus guard and the test modes.
 
 #include "app/neighbours/app_windows.h"
 #include "app/neighbours/brief_writer.h"
 #include "app/neighbours/focus_guard.h"
+#include "app/neighbours/shared_settings.h"
 #include "app/neighbours/status_item.h"
 #include "app/neighbours/test_modes.h"
 
 #include <QStringList>
+
+#include <functional>
 
 class FakeBriefWriter final : public BriefWriter {
 public:
@@ -38,6 +41,19 @@ public:
     void closeSetupWindows() override { calls << "closeSetupWindows"; }
     int count(const QString &c) const { return int(calls.count(c)); }
     QStringList calls;
+};
+
+// Counts its making and reloads; keeps the change callback it was made with.
+class FakeSharedSettings final : public SharedSettings {
+public:
+    void reload() override {
+        ++reloads;
+        if (onReload) onReload();
+    }
+    int made = 0;
+    int reloads = 0;
+    std::function<void()> changed;
+    std::function<void()> onReload;
 };
 
 class FakeStatusItem final : public StatusItem {

@@ -72,4 +72,28 @@ public:
     bool lastElastic = false;
     std::optional<AgentRunwayState> lastAgentState;
     std::optional<QString> lastBrief;
+
+    // ---- The AI link's mailbox and links: the test sets the answers.
+    void syncBYOAIMailbox(const QString &workMode, const QList<Done> &, const std::optional<ActiveBreak> &activeBreak,
+                          const Catalog &, std::function<void(std::optional<Lockout>)> completion) override {
+        calls << "mailbox";
+        lastWorkMode = workMode;
+        lastActiveBreak = activeBreak;
+        if (completion) completion(mailboxLockout);
+    }
+    std::optional<LinkResult> applyBYOAIDeepLink(const QString &link, const Catalog &, bool lockoutAllowed) override {
+        calls << "link";
+        links << link;
+        lastLockoutAllowed = lockoutAllowed;
+        if (!linkResult) return std::nullopt;
+        LinkResult r = *linkResult;
+        if (!lockoutAllowed) r.lockout.reset();
+        return r;
+    }
+    std::optional<Lockout> mailboxLockout;
+    std::optional<LinkResult> linkResult;
+    QString lastWorkMode;
+    std::optional<ActiveBreak> lastActiveBreak;
+    QStringList links;
+    bool lastLockoutAllowed = false;
 };

@@ -418,6 +418,9 @@ TEST(Workspace, AnAgentReadingRepaintsOnlyTheStageCard) {
         fx.b().setAgentState(AgentRunwayState::idleAt(fx.clock.now()));
         fx.b().setKeystrokesPerMin(i);
     }
+    // Readings the card doesn't show repaint nothing; the agents starting to cook turn its tint.
+    fx.b().setAgentState(
+        AgentRunwayState(AgentStatus::cooking, {QStringLiteral("builder")}, 40, std::nullopt, fx.clock.now()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stagePaints.paints > 0; }));
     EXPECT_EQ(ritualPaints.paints, 0);
     // A tick of the checklist repaints the ritual card.
@@ -433,4 +436,31 @@ TEST(Workspace, GlowIsMintOnlyOnABreak) {
     EXPECT_EQ(dash.glowColor(), WFTheme::amber);
     fx.b().setStage(Stage::onBreak);
     EXPECT_EQ(dash.glowColor(), WFTheme::mint);
+}
+
+TEST(Workspace, ACountdownSecondRepaintsTheDialAlone) {
+    ScreenFixture fx;
+    fx.b().setWorkMode(QStringLiteral("classic"));
+    fx.b().setStage(Stage::working);
+    fx.b().setEndAt(fx.clock.now().addSecs(25 * 60));
+    RecordingOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    dash.resize(Dashboard::idealSize);
+    dash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dash));
+    LiveStageCard *card = dash.stageCard();
+    QWidget *dial = card->findChildren<QWidget *>().value(0);
+    ASSERT_NE(dial, nullptr);
+    QCoreApplication::processEvents();
+    PaintCounter cardPaints, dialPaints;
+    card->installEventFilter(&cardPaints);
+    dial->installEventFilter(&dialPaints);
+    fx.clock.advance(1);
+    card->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialPaints.paints > 0; }));
+    EXPECT_EQ(cardPaints.paints, 0);
+    // A new headline (the block paused) repaints the whole card.
+    fx.b().setStage(Stage::workPaused);
+    card->refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardPaints.paints > 0; }));
 }

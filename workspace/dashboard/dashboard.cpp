@@ -66,6 +66,10 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
         opener = ownOpener_.get();
     }
     setMinimumSize(minimumSize);
+    // The window opens with the focus on itself, not in a text field: a field
+    // takes it when clicked or tabbed to (an idle blinking cursor repaints twice a second).
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
     stage_ = new LiveStageCard(b, app, clock, this);
     balance_ = new BalanceCard(b, this);
     plan_ = new TodayPlanColumnView(b, app, this);
@@ -82,7 +86,7 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
     // Model changes: repaint the painted parts; the brief card's inputs follow.
     auto changed = [this] {
         if (std::exchange(readingChanged_, false)) {
-            stage_->update();
+            stage_->refresh();
             return;
         }
         update();
@@ -174,7 +178,7 @@ void Dashboard::refreshBrief() {
 }
 
 void Dashboard::refreshClock() {
-    stage_->update();
+    stage_->refresh();
     // Of the top bar only the brand group's sync badge can change with time.
     const bool badge = app_.hasRelayCredentials();
     if (badge != shownBadge_) update(QRect(0, 0, std::min(width(), 420), int(std::ceil(kTop + topBarHeight()))));

@@ -1,5 +1,7 @@
 #include "workspace/dashboard/stage_card.h"
 
+#include "workspace/dashboard/dial_face.h"
+
 #include "agents/stare/microwave_state_machine.h"
 #include "app/app_actions.h"
 #include "model/brain.h"
@@ -53,6 +55,7 @@ QFont workAnywayFont() { return WFFont::rounded(11.5, WFFont::Medium); }
 LiveStageCard::LiveStageCard(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock) {
     setMouseTracking(false);
+    face_ = new DialFace(this);
 }
 
 QColor LiveStageCard::tintOf(const StageFacts &f) {
@@ -195,14 +198,51 @@ QSize LiveStageCard::sizeHint() const {
     return QSize(308, int(std::ceil(kPad * 2 + header + kGap + kDial + 8 + kGap + kSubtitle + kGap + buttons + extra)));
 }
 
+bool LiveStageCard::sameFrame(const Readout &a, const Readout &b) {
+    if (a.headline != b.headline || a.tint != b.tint || a.subtitle != b.subtitle || a.workAnyway != b.workAnyway ||
+        a.meetingTime != b.meetingTime || a.meetingHelp != b.meetingHelp || a.buttons.size() != b.buttons.size())
+        return false;
+    for (qsizetype i = 0; i < a.buttons.size(); ++i) {
+        const Button &x = a.buttons[i], &y = b.buttons[i];
+        if (x.name != y.name || x.title != y.title || x.icon != y.icon || x.prominent != y.prominent) return false;
+    }
+    return true;
+}
+
+bool LiveStageCard::sameDial(const Readout &a, const Readout &b) {
+    const Centre &x = a.centre, &y = b.centre;
+    return a.progress == b.progress && a.tint == b.tint && x.icon == y.icon && x.emoji == y.emoji &&
+           x.iconSize == y.iconSize && x.iconColor == y.iconColor && x.main == y.main && x.mainSize == y.mainSize &&
+           x.mainRoundedBold == y.mainRoundedBold && x.mainColor == y.mainColor && x.caption == y.caption &&
+           x.smallCaption == y.smallCaption && x.captionColor == y.captionColor;
+}
+
+void LiveStageCard::refresh() {
+    if (!shown_) {
+        update();
+        return;
+    }
+    const Readout r = readout(clock_.now());
+    if (!sameFrame(r, *shown_))
+        update();
+    else
+        face_->setReadout(r);
+}
+
+qreal LiveStageCard::dialTop() const { return kPad + QFontMetricsF(chipFont()).height() + 6 + kGap + 4; }
+
+void LiveStageCard::resizeEvent(QResizeEvent *) { face_->move(qRound(width() / 2.0 - kDial / 2), qRound(dialTop())); }
+
 void LiveStageCard::paintEvent(QPaintEvent *) {
     const Readout r = readout(clock_.now());
-    regions_.clear();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(card, 20, 20);
+    shown_ = r;
+    face_->setReadout(r);
+    regions_.clear();
     p.fillPath(shape, WFTheme::surface);
     p.setPen(QPen(QBrush(WFTheme::borderGradient(card)), 1));
     p.drawPath(shape);
@@ -230,31 +270,7 @@ void LiveStageCard::paintEvent(QPaintEvent *) {
     }
     y += headerH + kGap;
 
-    // Dial.
-    const QPointF c(width() / 2.0, y + 4 + kDial / 2);
-    const QRectF ring(c.x() - kDial / 2 + 4, c.y() - kDial / 2 + 4, kDial - 8, kDial - 8);
-    WFDialArc::paint(p, ring, r.progress, {8, WFTheme::white(0.07), {{0, WFTheme::alpha(r.tint, 0.55)}, {1, r.tint}}});
-    const Centre &ce = r.centre;
-    const QFont mainFont =
-        ce.mainRoundedBold ? WFFont::rounded(ce.mainSize, WFFont::Bold) : WFFont::rounded(ce.mainSize, WFFont::Black);
-    const QFont capFont = ce.smallCaption ? WFFont::tracked(WFFont::rounded(8.5, WFFont::Heavy), 1)
-                                          : WFFont::tracked(WFFont::rounded(9, WFFont::Heavy), 1.1);
-    const qreal iconH = ce.icon.isEmpty() && ce.emoji.isEmpty() ? 0 : ce.iconSize * 1.2;
-    const qreal mainH = QFontMetricsF(mainFont).height();
-    const qreal capH = ce.caption.isEmpty() ? 0 : QFontMetricsF(capFont).height();
-    const int parts = (iconH > 0) + 1 + (capH > 0);
-    qreal cy = c.y() - (iconH + mainH + capH + 3 * (parts - 1)) / 2;
-    if (!ce.emoji.isEmpty()) {
-        WFActivityGlyphText::paint(p, QPointF(c.x(), cy + iconH / 2), ce.emoji, ce.iconSize);
-        cy += iconH + 3;
-    } else if (!ce.icon.isEmpty()) {
-        WFSymbol::draw(p, ce.icon, QPointF(c.x(), cy + iconH / 2), ce.iconSize, ce.iconColor);
-        cy += iconH + 3;
-    }
-    const QColor mainColor = ce.mainColor.isValid() ? ce.mainColor : WFTheme::ink;
-    WFText::drawCentered(p, QPointF(c.x(), cy + mainH / 2), ce.main, mainFont, mainColor);
-    cy += mainH + 3;
-    if (capH > 0) WFText::drawCentered(p, QPointF(c.x(), cy + capH / 2), ce.caption, capFont, ce.captionColor);
+    // The dial is a square of its own (DialFace) on top of the card.
     y += kDial + 8 + kGap;
 
     // Subtitle: two lines at most, in a box of at least 32.

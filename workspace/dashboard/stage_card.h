@@ -12,6 +12,7 @@
 #include <optional>
 
 class AppActions;
+class DialFace;
 class Brain;
 class Clock;
 
@@ -58,18 +59,29 @@ public:
 
     const HitRegions &regions() const { return regions_; }
     QSize sizeHint() const override;
+    // Repaints what changed since the card was last painted: nothing, the dial
+    // with its centre, or the whole card.
+    void refresh();
+    // Whether two readouts look the same inside the dial.
+    static bool sameDial(const Readout &a, const Readout &b);
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
     bool event(QEvent *e) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
+    static bool sameFrame(const Readout &a, const Readout &b);
+    qreal dialTop() const;
+
     const Brain &b_;
     AppActions &app_;
     const Clock &clock_;
     HitRegions regions_;
     QRectF chipRect_;
     QString chipHelp_;
+    std::optional<Readout> shown_;  // what the card shows now (none before the first paint)
+    DialFace *face_;                // the dial, painted on its own
 };

@@ -1,0 +1,172 @@
+// The user's AI acting on the day: the mailbox's lockout and opened links, by
+// stage; the lockout's break; its check-in leaving other records alone.
+#include "day_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Activity lockoutAct(const QString &id = "ai-nudge-n1") {
+    Activity a;
+    a.id = id;
+    a.emoji = "⚡";
+    a.name = "STEP OFF GLASS";
+    a.category = "outdoors";
+    a.how = "20m walk now.";
+    a.maxPerDay = 1;
+    a.weight = 6;
+    return a;
+}
+
+const QList<Stage> kAllStages{Stage::workReady, Stage::working, Stage::workPaused, Stage::choosing, Stage::onBreak,
+                              Stage::breakDone, Stage::morning, Stage::dayOff,     Stage::evening};
+
+bool isWork(Stage s) { return s == Stage::workReady || s == Stage::working || s == Stage::workPaused; }
+
+// A launched day put into `stage`, with a break activity where the stage has one.
+void putInto(DayRig &rig, Stage stage) {
+    rig.startClassicBlock();
+    if (stage == Stage::onBreak || stage == Stage::breakDone || stage == Stage::choosing) {
+        Activity walk;
+        walk.id = "walk";
+        walk.name = "Walk";
+        rig.b().setAct(walk);
+    }
+    rig.b().setStage(stage);
+}
+
+TEST(AiLockout, StartsOnlyOverWorkAndTheWheelIsRefreshedEitherWay) {
+    for (const Stage stage : kAllStages) {
+        DayRig rig(berlin(2026, 12, 14, 10, 0));
+        putInto(rig, stage);
+        const QList<Done> history = rig.b().history();
+        const std::optional<Activity> act = rig.b().act();
+        rig.relay.mailboxLockout = RelayClient::Lockout{lockoutAct(), 30};
+        Activity extra = lockoutAct("byoai-walk-the-dog");
+        rig.relay.extraActivities = {extra};
+        rig.app->syncNow();
+
+        const QString name = rawValue(stage);
+        EXPECT_EQ(rig.relay.count("mailbox"), 1) << name.toStdString();
+        EXPECT_EQ(rig.b().injectedActivities(), QList<Activity>{extra}) << name.toStdString();
+        EXPECT_EQ(rig.b().history(), history) << "a lockout adds no record: " << name.toStdString();
+        if (isWork(stage)) {
+            EXPECT_EQ(rig.b().stage(), Stage::onBreak) << name.toStdString();
+            EXPECT_EQ(rig.b().act(), lockoutAct()) << name.toStdString();
+            EXPECT_EQ(rig.b().activeBreakMin(), 30) << name.toStdString();
+        } else {
+            EXPECT_EQ(rig.b().stage(), stage) << name.toStdString();
+            EXPECT_EQ(rig.b().act(), act) << name.toStdString();
+        }
+    }
+}
+
+TEST(AiLockout, ThirtyMinutesAtTenEndAtHalfPastWithNoEventRecordOrRelayBreak) {
+    DayRig rig(berlin(2026, 12, 14, 10, 0));
+    rig.startClassicBlock();
+    ASSERT_EQ(rig.b().stage(), Stage::working);
+    ASSERT_TRUE(rig.b().openWork());
+    rig.panel.show("agents", "stare", 20);
+    rig.b().setMicrowaveWarningLeft(20);
+    rig.relay.mailboxLockout = RelayClient::Lockout{lockoutAct(), 30};
+    const int breakEvents = int(rig.ding.calls.count("breakEvent"));
+    rig.app->syncNow();
+
+    EXPECT_EQ(rig.b().stage(), Stage::onBreak);
+    EXPECT_EQ(rig.b().endAt(), berlin(2026, 12, 14, 10, 30));
+    EXPECT_TRUE(rig.overlay.up);
+    EXPECT_FALSE(rig.b().openWork()) << "the work session is closed";
+    EXPECT_FALSE(rig.b().microwaveWarningLeft());
+    EXPECT_FALSE(rig.panel.visible);
+    EXPECT_TRUE(rig.b().napGuard()) << "the break's timer is kept awake";
+    EXPECT_EQ(rig.ding.calls.count("breakEvent"), breakEvents);
+    EXPECT_EQ(rig.relay.count("recordBreakStarted"), 0);
+    EXPECT_EQ(rig.defaults.string("stage").value, "onBreak") << "persisted";
+
+    // With the one-second program minute: 30 seconds.
+    DayRig fast(berlin(2026, 12, 14, 10, 0));
+    fast.classic();
+    fast.morningDone();
+    fast.start({}, true, 1.0);
+    fast.app->startWork();
+    fast.relay.mailboxLockout = RelayClient::Lockout{lockoutAct(), 30};
+    fast.app->syncNow();
+    EXPECT_EQ(fast.b().endAt(), berlin(2026, 12, 14, 10, 0, 30));
+}
+
+TEST(AiLockout, ItsCheckInAndEarlyEndLeaveAnOlderOpenRecordAlone) {
+    for (const bool early : {false, true}) {
+        DayRig rig(berlin(2026, 12, 14, 10, 0));
+        rig.classic();
+        rig.morningDone();
+        // An open record left from before (the night's rollover, say).
+        Done old{"walk", "outdoors", berlin(2026, 12, 14, 5, 0), {}, {}, {}, {}, {}};
+        rig.start();
+        rig.b().setHistory({old});
+        rig.app->startWork();
+        rig.relay.mailboxLockout = RelayClient::Lockout{lockoutAct(), 10};
+        rig.app->syncNow();
+        rig.relay.mailboxLockout.reset();
+        ASSERT_EQ(rig.b().stage(), Stage::onBreak);
+        rig.run(5 * 60);
+        if (early) rig.app->finishEarly();
+        rig.run(early ? 1 : 6 * 60);
+        ASSERT_EQ(rig.b().stage(), Stage::breakDone) << early;
+        rig.app->finishBreak(true);
+        EXPECT_EQ(rig.b().history(), QList<Done>{old}) << "early " << early;
+        EXPECT_EQ(rig.relay.count("recordBreakFinished"), 1);
+    }
+}
+
+TEST(AiLinks, OpenedLinksByStage) {
+    struct Case {
+        QString link;
+        bool applies;  // the fake relay client takes it as a sync link
+        bool wantWheelOverWork;
+        bool wantLockoutOverWork;
+    };
+    const QList<Case> cases{
+        {"wrenfield://spin", false, true, false},
+        {"wrenfield://Spin", false, false, false},  // the spin host is compared as written
+        {"WRENFIELD://spin?x=1", false, true, false},
+        {"wrenfield://sync?p=e30", true, false, true},
+        {"https://spin", false, false, false},
+    };
+    for (const Case &c : cases) {
+        for (const Stage stage : kAllStages) {
+            DayRig rig(berlin(2026, 12, 14, 10, 0));
+            putInto(rig, stage);
+            if (c.applies) rig.relay.linkResult = RelayClient::LinkResult{RelayClient::Lockout{lockoutAct(), 12}, "x"};
+            const int wheels = rig.relay.count("wheelActivities");
+            rig.app->openURLs({c.link});
+            const std::string what = (c.link + " in " + rawValue(stage)).toStdString();
+            if (c.link.startsWith("https")) {
+                EXPECT_EQ(rig.relay.count("link"), 0) << what;
+                continue;
+            }
+            EXPECT_EQ(rig.relay.lastLockoutAllowed, isWork(stage)) << what;
+            Stage want = stage;
+            if (isWork(stage) && c.wantWheelOverWork) want = Stage::choosing;
+            if (isWork(stage) && c.wantLockoutOverWork) want = Stage::onBreak;
+            EXPECT_EQ(rig.b().stage(), want) << what;
+            if (c.applies) {
+                EXPECT_GT(rig.relay.count("wheelActivities"), wheels) << "the deck applies in any stage: " << what;
+            }
+            if (want == Stage::onBreak && stage != Stage::onBreak) {
+                EXPECT_EQ(rig.b().activeBreakMin(), 12) << what;
+            }
+        }
+    }
+}
+
+TEST(AiLinks, ALinkOver64KiBIsIgnored) {
+    DayRig rig;
+    rig.startClassicBlock();
+    const QString head = "wrenfield://sync?p=";
+    rig.app->openURLs({head + QString(64 * 1024 + 1 - head.size(), 'A')});
+    EXPECT_EQ(rig.relay.count("link"), 0);
+    rig.app->openURLs({head + QString(64 * 1024 - head.size(), 'A')});
+    EXPECT_EQ(rig.relay.count("link"), 1);
+}
+
+}  // namespace

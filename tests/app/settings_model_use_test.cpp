@@ -1,0 +1,59 @@
+// The controller's one settings model: made on first use and kept, reloaded
+// before the settings window shows, its change callback redrawing the status
+// item only while the controller lives; and the first-run window's part of the
+// launch and of the end of the setup.
+
+#include "tests/support/day_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SettingsModelUse, OneModelMadeOnFirstUseAndReloadedBeforeTheSettingsWindowShows) {
+    DayRig rig;
+    rig.start();
+    EXPECT_EQ(rig.settings.made, 0) << "nothing asked for it yet";
+    QStringList order;
+    rig.settings.onReload = [&] { order << "reload(" + rig.windows.calls.join(",") + ")"; };
+    rig.windows.calls.clear();
+    rig.app->showSettings();
+    rig.app->showSettings();
+    EXPECT_EQ(rig.settings.made, 1);
+    EXPECT_EQ(&rig.app->settingsModel(), &rig.settings);
+    EXPECT_EQ(rig.settings.made, 1);
+    EXPECT_EQ(rig.settings.reloads, 2);
+    EXPECT_EQ(order, QStringList({"reload()", "reload(showSettings)"})) << "each reload comes before its show";
+}
+
+TEST(SettingsModelUse, TheChangeCallbackRedrawsTheStatusItemOnlyWhileTheControllerLives) {
+    DayRig rig;
+    rig.start();
+    rig.app->settingsModel();
+    ASSERT_TRUE(rig.settings.changed);
+    const int before = rig.item.renders;
+    rig.settings.changed();
+    EXPECT_EQ(rig.item.renders, before + 1);
+
+    const std::function<void()> changed = rig.settings.changed;
+    rig.app.reset();
+    const int after = rig.item.renders;
+    changed();  // a model that outlives the controller
+    EXPECT_EQ(rig.item.renders, after);
+}
+
+TEST(SettingsModelUse, BeforeSetupTheLaunchShowsTheFirstRunWindowAndFinishingOpensTheWorkspace) {
+    DayRig rig;
+    rig.defaults.setBool("setupDone", false);
+    rig.start();
+    EXPECT_EQ(rig.windows.calls, QStringList{"showWelcome"});
+    int notified = 0;
+    QObject::connect(rig.brain.get(), &Brain::changed, [&] { ++notified; });
+
+    rig.windows.calls.clear();
+    rig.app->finishSetup();
+    EXPECT_TRUE(rig.b().setupDone());
+    EXPECT_GE(notified, 1);
+    EXPECT_EQ(rig.windows.calls, QStringList({"closeSetupWindows", "showDash"}));
+}
+
+}  // namespace
