@@ -72,12 +72,16 @@ TEST(SettingsFrameTest, TheWindowIsMadeOnceAndKeepsItsTabWhenReopened) {
     EXPECT_FALSE(w->isVisible());
 }
 
-TEST(SettingsFrameTest, ClosingTheSetupWindowsMakesTheSettingsWindowWithoutShowingIt) {
+TEST(SettingsFrameTest, ClosingTheSetupWindowsHidesAShownSettingsWindowAndMakesNone) {
     SettingsFixture fx(smallCatalog());
     DesktopWindows windows(fx.b(), fx.defaults, true, {},
                            [&] { return new SettingsView(fx.m(), fx.b(), *fx.app, fx.ports()); });
     windows.closeSetupWindows();
+    EXPECT_EQ(windows.settingsWindow(), nullptr);
+    windows.showSettings(false);
     ASSERT_NE(windows.settingsWindow(), nullptr);
+    EXPECT_TRUE(windows.settingsWindow()->isVisible());
+    windows.closeSetupWindows();
     EXPECT_FALSE(windows.settingsWindow()->isVisible());
 }
 
