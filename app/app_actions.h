@@ -70,6 +70,11 @@ public:
     virtual void rewriteEvening() = 0;    // run the evening brief script now
     virtual void copyBriefRequest() = 0;  // brief request for a chat AI to the clipboard
     virtual void pasteBrief() = 0;        // the clipboard as today's brief
+    // --- the settings window ---
+    virtual void testDing() = 0;              // a reminder ding a minute from now, with its outcome
+    virtual void editAllow() = 0;             // the focus guard's allow list, opened for editing
+    virtual bool guardAvailable() const = 0;  // the focus guard can work in this session (X11)
+    virtual void refreshHousehold() = 0;      // the other members' room visits, read again
 
     // --- what the day screens read (at the clock's now) ---
     virtual QList<DayEvent> eventsToday(int dayOffset) = 0;    // a day's calendar events

@@ -64,6 +64,12 @@ SharedSettings &AppDelegate::settingsModel() {
 
 void AppDelegate::testDing() { testModes().testDing(); }
 
+void AppDelegate::editAllow() {
+    if (guard_) guard_->editAllow();
+}
+
+bool AppDelegate::guardAvailable() const { return guard_ && guard_->available(); }
+
 AgentWatcher &AppDelegate::microwave() {
     if (!microwave_) microwave_ = make<AgentWatcher, NotBuiltAgentWatcher>(make_.agentWatcher);
     return *microwave_;

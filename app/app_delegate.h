@@ -148,6 +148,10 @@ public:
     void rewriteEvening() override;
     void copyBriefRequest() override;
     void pasteBrief() override;
+    void testDing() override;
+    void editAllow() override;
+    bool guardAvailable() const override;
+    void refreshHousehold() override;
     QList<DayEvent> eventsToday(int dayOffset) override;
     QList<RadarMission> radarMissions(int limit) override;
     bool hasLiveAudibles() override;
@@ -160,9 +164,8 @@ public:
     // The one settings model, made on first use; its change callback redraws
     // the status item while the controller lives.
     SharedSettings &settingsModel();
-    // A reminder ding a minute from now with an alert of the outcome ("--test-ding",
-    // the status menu's entry); the test modes are made on first use.
-    void testDing();
+    // testDing(): a reminder ding a minute from now with an alert of the outcome
+    // ("--test-ding", the status menu's entry); the test modes are made on first use.
     // Ends the work block and opens the wheel (the first spin 0.7 s later). User
     // actions go through breakNow(); the spin demo opens the wheel directly.
     void beginChoosing(std::optional<qint64> breakMinutes);
@@ -232,7 +235,6 @@ private:
     void openWorkSession() { sessions_.open(); }
     void refreshEvening();
     void showDayOff(const DayLock &reason);
-    void refreshHousehold();
     void markLast(bool didIt);
     // A forced break from the user's AI, started at once; false (nothing
     // changes) outside the work stages.

@@ -56,6 +56,7 @@ void Overlay::show() {
             w->raise();
             w->activateWindow();
         }
+        emit raised();
         return;
     }
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -87,6 +88,7 @@ void Overlay::show() {
         first->raise();
         first->activateWindow();
     }
+    emit raised();
 }
 
 void Overlay::hide() {

@@ -32,7 +32,8 @@ private:
     bool held_ = false;
 };
 
-class Overlay final : public BreakOverlay {
+class Overlay final : public QObject, public BreakOverlay {
+    Q_OBJECT
 public:
     // `heap`, when given, is asked to give memory back once a hidden overlay's windows are gone.
     Overlay(AppActions &app, const Clock &clock, HeapTrim *heap = nullptr);
@@ -48,6 +49,11 @@ public:
     const QList<QPointer<KeyWindow>> &windows() const { return windows_; }
     // The main window's root view, while up.
     OverlayView *view() const;
+
+signals:
+    // The windows were put up or brought forward again (after each show()); a
+    // window meant to stay above them raises itself once more.
+    void raised();
 
 private:
     // The images made for the break screens (tiles, glows) are dropped when they go: the

@@ -5,6 +5,8 @@
 #include "app/app_delegate.h"
 #include "app/desktop/app_folder.h"
 #include "app/desktop/break_demo.h"
+#include "app/desktop/ding_household_calendar.h"
+#include "app/desktop/dispatch_relay_settings.h"
 #include "app/desktop/desktop_relay.h"
 #include "app/desktop/desktop_system_events.h"
 #include "app/desktop/desktop_windows.h"
@@ -39,6 +41,7 @@
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
 #include "screens/snapshot/snapshot.h"
+#include "sync/dispatch_sync.h"
 #include "settings/held_settings_model.h"
 #include "settings/model_setup_settings.h"
 #include "settings/window/settings_view.h"
@@ -199,26 +202,52 @@ int runDesktopProgram(const QStringList &arguments) {
         briefWriter = std::make_shared<AiBriefWriter>(brain, ding, std::move(services));
         return briefWriter;
     };
-    n.relay = [&brain, &d, &clock, sandboxed] {
-        return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed);
+    // The relay client's settings for the settings window, made with the client.
+    std::unique_ptr<DispatchRelaySettings> relaySettings;
+    DispatchSync *dispatchSync = nullptr;
+    n.relay = [&brain, &d, &clock, &relaySettings, &dispatchSync, sandboxed] {
+        return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed,
+                                [&relaySettings, &dispatchSync](DispatchSync &sync, SecretStore &secrets) {
+                                    relaySettings = std::make_unique<DispatchRelaySettings>(sync, secrets);
+                                    dispatchSync = &sync;
+                                });
     };
+    DingHouseholdCalendar householdCalendar(calendar.ding());
     DesktopOpener opener;
     // The workspace, rooms, first-run and settings windows; each content is made when its window is first shown.
-    n.windows = [&brain, &d, &clock, &controller, &clipboard, &opener, settingsModel, sandboxed] {
+    std::weak_ptr<DesktopWindows> windowsRef;
+    n.windows = [&, settingsModel, sandboxed] {
         auto made = std::make_shared<DesktopWindows>(
             brain, d, sandboxed, [&] { return new Dashboard(brain, *controller, clock); },
             [&, settingsModel] {
-                return new SettingsView(settingsModel(), brain, *controller, SettingsPorts{&opener});
+                SettingsPorts ports;
+                ports.opener = &opener;
+                ports.relay = relaySettings.get();
+                ports.login = &login;
+                ports.clipboard = &clipboard;
+                ports.household = &householdCalendar;
+                ports.clock = &clock;
+                ports.scheduler = &scheduler;
+                ports.sandbox = sandboxed;
+                ports.aiLinkPrompt = [&dispatchSync] {
+                    return dispatchSync ? dispatchSync->buildBYOAISetupPrompt() : QString();
+                };
+                return new SettingsView(settingsModel(), brain, *controller, std::move(ports));
             });
         made->setWelcomeContent(
             [&, settingsModel] { return new WelcomeView(settingsModel(), brain, *controller, clipboard); });
+        windowsRef = made;
         return made;
     };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
-    n.overlay = [&clock, &overlay, &heapTrim](AppActions &a) -> std::shared_ptr<BreakOverlay> {
+    n.overlay = [&clock, &overlay, &heapTrim, &windowsRef](AppActions &a) -> std::shared_ptr<BreakOverlay> {
         auto made = std::make_shared<Overlay>(a, clock, &heapTrim);
         overlay = made;
+        // The settings window, when shown above the break screens, follows each raise of theirs.
+        QObject::connect(made.get(), &Overlay::raised, made.get(), [&windowsRef] {
+            if (auto w = windowsRef.lock()) w->overlayRaised();
+        });
         return made;
     };
     // The focus guard: activations on X11 (a stand-in elsewhere), files opened by the desktop.

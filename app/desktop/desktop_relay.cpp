@@ -19,7 +19,8 @@ struct DesktopRelay {
 }  // namespace
 
 std::shared_ptr<RelayClient> makeDesktopRelay(const QString &appDir, const QString &defaultsPath,
-                                              DefaultsStore &defaults, const Clock &clock, bool sandboxed) {
+                                              DefaultsStore &defaults, const Clock &clock, bool sandboxed,
+                                              const std::function<void(DispatchSync &, SecretStore &)> &made) {
     auto relay = std::make_shared<DesktopRelay>();
     const QString service =
         sandboxed ? QStringLiteral("com.kestiv.wrenfield.sandbox") : QStringLiteral("com.kestiv.wrenfield");
@@ -38,6 +39,7 @@ std::shared_ptr<RelayClient> makeDesktopRelay(const QString &appDir, const QStri
     setup.allowDunloDB = dunlo.has_value();
     if (dunlo) setup.dunloDBPath = QDir(*dunlo).filePath(QStringLiteral("dunlo.db"));
     relay->sync = std::make_unique<DispatchSync>(setup);
+    if (made) made(*relay->sync, *relay->secrets);
     RelayClient *client = relay->sync.get();
     return std::shared_ptr<RelayClient>(relay, client);
 }

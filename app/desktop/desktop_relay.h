@@ -3,14 +3,19 @@
 #include "app/neighbours/relay_client.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class Clock;
 class DefaultsStore;
+class DispatchSync;
+class SecretStore;
 
 // The real relay client for the program: its secrets in the desktop keyring
 // (service "com.kestiv.wrenfield", ".sandbox" under --sandbox) or a private
 // file beside the defaults, the deployment file found from the executable's
-// folder, and the companion database unless sandboxed.
+// folder, and the companion database unless sandboxed. `made`, when given, is
+// told the client and its secret store (they live as long as the result).
 std::shared_ptr<RelayClient> makeDesktopRelay(const QString &appDir, const QString &defaultsPath,
-                                              DefaultsStore &defaults, const Clock &clock, bool sandboxed);
+                                              DefaultsStore &defaults, const Clock &clock, bool sandboxed,
+                                              const std::function<void(DispatchSync &, SecretStore &)> &made = {});

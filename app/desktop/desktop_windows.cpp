@@ -96,9 +96,10 @@ void DesktopWindows::showDash() { bringToFront(dash_ ? dash_.data() : makeDash()
 
 void DesktopWindows::showHouse() { bringToFront(house_ ? house_.data() : makeHouse()); }
 
-// The level above the break screens comes with the overlay's raising; here the
-// window is shown at the normal level.
-void DesktopWindows::showSettings(bool) { bringToFront(settings_ ? settings_.data() : makeSettings()); }
+// Above the break screens while they are up (decided again on each show), else at the normal level.
+void DesktopWindows::showSettings(bool aboveOverlay) {
+    above_.show(settings_ ? settings_.data() : makeSettings(), aboveOverlay);
+}
 
 void DesktopWindows::showWelcome() {
     if (QWidget *w = welcome_ ? welcome_.data() : makeWelcome()) bringToFront(w);

@@ -7,6 +7,7 @@
 // centred on the primary screen when it is made. The first-run window is made
 // on first use too (its content from the maker handed in).
 
+#include "app/desktop/above_break_screens.h"
 #include "app/neighbours/app_windows.h"
 
 #include <QByteArray>
@@ -48,6 +49,8 @@ public:
     QWidget *houseWindow() const { return house_; }
     QWidget *welcomeWindow() const { return welcome_; }
     QWidget *settingsWindow() const { return settings_; }
+    // The break screens were raised: the settings window follows while it is shown above them.
+    void overlayRaised() { above_.overlayRaised(); }
 
 private:
     QWidget *makeDash();
@@ -67,4 +70,5 @@ private:
     std::function<QWidget *()> welcomeContent_;
     QPointer<QWidget> welcome_;
     QPointer<QWidget> settings_;
+    AboveBreakScreens above_;  // the settings window's level
 };

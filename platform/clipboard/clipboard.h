@@ -12,4 +12,7 @@ public:
     virtual std::optional<QString> text() const = 0;
     // Clears the clipboard, then puts `text` on it as plain text.
     virtual void setText(const QString &text) = 0;
+    // As setText, for a text that holds a secret: clipboard managers that honour
+    // the hint keep it out of their history.
+    virtual void setSecretText(const QString &text) { setText(text); }
 };

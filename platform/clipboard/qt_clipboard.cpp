@@ -15,3 +15,12 @@ void QtClipboard::setText(const QString &text) {
     board->clear(QClipboard::Clipboard);
     board->setText(text, QClipboard::Clipboard);
 }
+
+void QtClipboard::setSecretText(const QString &text) {
+    QClipboard *board = QGuiApplication::clipboard();
+    board->clear(QClipboard::Clipboard);
+    auto *data = new QMimeData;
+    data->setText(text);
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    board->setMimeData(data, QClipboard::Clipboard);
+}

@@ -10,4 +10,6 @@ class QtClipboard final : public Clipboard {
 public:
     std::optional<QString> text() const override;
     void setText(const QString &text) override;
+    // Adds "x-kde-passwordManagerHint: secret" (only managers that read it heed it).
+    void setSecretText(const QString &text) override;
 };

@@ -48,6 +48,10 @@ public:
     void rewriteEvening() override { calls << QStringLiteral("rewriteEvening"); }
     void copyBriefRequest() override { calls << QStringLiteral("copyBriefRequest"); }
     void pasteBrief() override { calls << QStringLiteral("pasteBrief"); }
+    void testDing() override { calls << QStringLiteral("testDing"); }
+    void editAllow() override { calls << QStringLiteral("editAllow"); }
+    bool guardAvailable() const override { return true; }
+    void refreshHousehold() override { calls << QStringLiteral("refreshHousehold"); }
 
     // Staged answers of the reads.
     QMap<int, QList<DayEvent>> events;

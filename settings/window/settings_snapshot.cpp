@@ -55,8 +55,11 @@ QPalette darkScheme() {
 int tabOf(const QString &scene) {
     if (scene == QLatin1String("settings-activities")) return 0;
     if (scene == QLatin1String("settings-balance")) return 1;
+    if (scene == QLatin1String("settings-schedule")) return 2;
     if (scene == QLatin1String("settings-morning")) return 3;
-    return -1;
+    if (scene == QLatin1String("settings-household")) return 5;
+    // Any other name beginning with "settings": the Your AI tab.
+    return scene.startsWith(QLatin1String("settings")) ? 4 : -1;
 }
 
 }  // namespace

@@ -1,9 +1,33 @@
 #include "settings/window/tab_pages.h"
 
+#include "platform/core/clock.h"
+#include "platform/core/qt_scheduler.h"
 #include "settings/window/activities_tab.h"
+#include "settings/window/ai_tab.h"
 #include "settings/window/balance_tab.h"
+#include "settings/window/household_tab.h"
 #include "settings/window/morning_tab.h"
-#include "settings/window/placeholder_page.h"
+#include "settings/window/quiet_settings_ports.h"
+#include "settings/window/schedule_tab.h"
+
+namespace {
+
+// What stands in for a service the composition root did not hand in: it keeps nothing.
+struct StandIns {
+    QuietRelaySettings relay;
+    QuietLoginItem login;
+    QuietClipboard clipboard;
+    QuietOpener opener;
+    SystemClock clock;
+    QtScheduler scheduler;
+};
+
+StandIns &standIns() {
+    static StandIns s;
+    return s;
+}
+
+}  // namespace
 
 namespace SettingsTabs {
 
@@ -47,22 +71,34 @@ QWidget *activities(const TabContext &c) { return new ActivitiesTab(c.m, c.b, c.
 
 QWidget *balance(const TabContext &c) { return new BalanceTab(c.m); }
 
-QWidget *schedule(const TabContext &) {
-    return new PlaceholderPage(QStringLiteral("Schedule"),
-                               QStringLiteral("Work and break lengths, the workday's end, the calendar and your "
-                                              "place come here."));
+QWidget *schedule(const TabContext &c) {
+    const SettingsPorts &p = c.ports;
+    StandIns &q = standIns();
+    return new ScheduleTab(
+        c.m, c.b, c.app,
+        ScheduleTab::Services{p.relay ? *p.relay : q.relay, p.login ? *p.login : q.login, p.clock ? *p.clock : q.clock,
+                              p.scheduler ? *p.scheduler : q.scheduler, p.sandbox});
 }
 
 QWidget *morning(const TabContext &c) { return new MorningTab(c.m); }
 
-QWidget *yourAi(const TabContext &) {
-    return new PlaceholderPage(QStringLiteral("Your AI"),
-                               QStringLiteral("Setting up with your AI, the morning brief and the AI link come here."));
+QWidget *yourAi(const TabContext &c) {
+    const SettingsPorts &p = c.ports;
+    StandIns &q = standIns();
+    return new AITab(
+        c.m, c.b, c.app,
+        AITab::Services{p.relay ? *p.relay : q.relay, p.clipboard ? *p.clipboard : q.clipboard,
+                        p.opener ? *p.opener : q.opener, p.scheduler ? *p.scheduler : q.scheduler, p.aiLinkPrompt});
 }
 
-QWidget *household(const TabContext &) {
-    return new PlaceholderPage(QStringLiteral("Household"),
-                               QStringLiteral("The shared household calendar and your name on it come here."));
+QWidget *household(const TabContext &c) {
+    const SettingsPorts &p = c.ports;
+    StandIns &q = standIns();
+    static QuietHouseholdCalendar quietHousehold{QStringLiteral("Me")};
+    return new HouseholdTab(
+        c.m, c.app,
+        HouseholdTab::Services{p.household ? *p.household : quietHousehold, p.clipboard ? *p.clipboard : q.clipboard,
+                               p.opener ? *p.opener : q.opener});
 }
 
 }  // namespace SettingsTabs

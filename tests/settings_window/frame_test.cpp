@@ -86,10 +86,10 @@ TEST(SettingsFrameTest, ClosingTheSetupWindowsHidesAShownSettingsWindowAndMakesN
 }
 
 TEST(SettingsFrameTest, TheSnapshotScenesSelectTheFirstActivityAndWriteNothing) {
-    for (const char *scene : {"settings-activities", "settings-balance", "settings-morning"})
+    for (const char *scene : {"settings-activities", "settings-balance", "settings-morning", "settings", "settings-ai",
+                              "settings-schedule", "settings-household"})
         EXPECT_TRUE(SettingsSnapshot::built(scene)) << scene;
-    for (const char *scene : {"settings", "settings-ai", "settings-schedule", "settings-household"})
-        EXPECT_FALSE(SettingsSnapshot::built(scene)) << scene;
+    EXPECT_FALSE(SettingsSnapshot::built("welcome"));
     SettingsFixture fx(smallCatalog());
     const QByteArray before = fx.fileBytes();
     std::unique_ptr<QWidget> view = SettingsSnapshot::make("settings-activities", fx.b(), *fx.app);
@@ -102,5 +102,5 @@ TEST(SettingsFrameTest, TheSnapshotScenesSelectTheFirstActivityAndWriteNothing) 
     QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
     view->render(&image);
     EXPECT_EQ(fx.fileBytes(), before);
-    EXPECT_EQ(SettingsSnapshot::make("settings-ai", fx.b(), *fx.app), nullptr);
+    EXPECT_NE(SettingsSnapshot::make("settings-ai", fx.b(), *fx.app), nullptr);
 }

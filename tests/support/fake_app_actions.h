@@ -52,6 +52,10 @@ public:
     void rewriteEvening() override { note("rewriteEvening"); }
     void copyBriefRequest() override { note("copyBriefRequest"); }
     void pasteBrief() override { note("pasteBrief"); }
+    void testDing() override { note("testDing"); }
+    void editAllow() override { note("editAllow"); }
+    bool guardAvailable() const override { return guardWorks; }
+    void refreshHousehold() override { note("refreshHousehold"); }
 
     // Staged answers of the reads.
     QMap<int, QList<DayEvent>> events;
@@ -61,6 +65,7 @@ public:
     bool evening = false;
     std::optional<Meeting> meeting;  // nextMeeting() gives it when it starts before the asked end
     bool credentials = false;
+    bool guardWorks = true;  // guardAvailable()
     QList<DayEvent> eventsToday(int dayOffset) override { return events.value(dayOffset); }
     QList<RadarMission> radarMissions(int limit) override { return ideas.mid(0, qMax(0, limit)); }
     bool hasLiveAudibles() override { return liveAudibles; }

@@ -6,7 +6,15 @@
 class FakeClipboard final : public Clipboard {
 public:
     std::optional<QString> text() const override { return content; }
-    void setText(const QString &text) override { content = text; }
+    void setText(const QString &text) override {
+        content = text;
+        secret = false;
+    }
+    void setSecretText(const QString &text) override {
+        content = text;
+        secret = true;
+    }
 
     std::optional<QString> content;
+    bool secret = false;  // the last text was put on as a secret
 };

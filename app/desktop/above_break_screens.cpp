@@ -1,0 +1,33 @@
+#include "app/desktop/above_break_screens.h"
+
+#include <QWindow>
+
+namespace {
+void toFront(QWidget *w) {
+    w->raise();
+    w->activateWindow();
+}
+}  // namespace
+
+void AboveBreakScreens::show(QWidget *window, bool above) {
+    window_ = window;
+    above_ = above;
+    if (!window) return;
+    // A hidden window is mapped with the level it is given now.
+    if (QWindow *handle = window->windowHandle(); handle && !window->isVisible())
+        handle->setFlag(Qt::WindowStaysOnTopHint, above);
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    // On the mapped window, so the window manager is told. Mapping again keeps an
+    // above state left from an earlier show while the handle no longer has the
+    // hint, so clearing it goes through setting it: the change reaches the manager.
+    if (QWindow *handle = window->windowHandle()) {
+        if (!above) handle->setFlag(Qt::WindowStaysOnTopHint, true);
+        handle->setFlag(Qt::WindowStaysOnTopHint, above);
+    }
+    toFront(window);
+}
+
+void AboveBreakScreens::overlayRaised() {
+    if (above()) toFront(window_);
+}

@@ -1,0 +1,74 @@
+#include "settings/window/form_parts.h"
+
+#include "model/colors.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace FormParts {
+
+namespace {
+const char *const kTone = "wfTone";
+
+QColor qcolor(const Rgb &c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
+}  // namespace
+
+QVBoxLayout *form(QWidget *tab) {
+    auto *outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *column = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(14);
+    scroll->setWidget(column);
+    outer->addWidget(scroll);
+    return layout;
+}
+
+QVBoxLayout *section(QVBoxLayout *form, const QString &title) {
+    auto *box = new QGroupBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));  // no mnemonic
+    auto *body = new QVBoxLayout(box);
+    body->setSpacing(8);
+    form->addWidget(box);
+    return body;
+}
+
+QLabel *line(const QString &text, Tone tone, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTone(label, tone);
+    return label;
+}
+
+void setTone(QLabel *label, Tone tone) {
+    label->setProperty(kTone, int(tone));
+    QPalette p;  // only the text colour set, the rest from the parent
+    QColor colour;
+    switch (tone) {
+        case Tone::primary:
+            label->setPalette(QPalette());  // an empty palette: the parent's colours
+            return;
+        case Tone::secondary:
+            colour = QColor::fromRgbF(0.6f, 0.6f, 0.63f);
+            break;
+        case Tone::accent:
+            colour = qcolor(WFColors::accent);
+            break;
+        case Tone::warm:
+            colour = qcolor(WFColors::warm);
+            break;
+    }
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+Tone toneOf(const QLabel *label) { return Tone(label->property(kTone).toInt()); }
+
+}  // namespace FormParts

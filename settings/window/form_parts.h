@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QBoxLayout;
+class QGroupBox;
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+// The pieces the Schedule, Your AI and Household tabs are built from: a
+// grouped form of titled sections, and text lines in the form's tones.
+namespace FormParts {
+
+enum class Tone { primary, secondary, accent, warm };
+
+// A scrolling column of sections filling `tab`; returns the column's layout.
+QVBoxLayout *form(QWidget *tab);
+// A titled section (no title: none shown) appended to `form`; returns its body.
+QVBoxLayout *section(QVBoxLayout *form, const QString &title);
+// A wrapping plain-text line (never read as markup).
+QLabel *line(const QString &text, Tone tone = Tone::primary, QWidget *parent = nullptr);
+void setTone(QLabel *label, Tone tone);
+// The tone a label was last given.
+Tone toneOf(const QLabel *label);
+
+}  // namespace FormParts

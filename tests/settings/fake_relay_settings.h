@@ -1,0 +1,84 @@
+#pragma once
+
+#include "settings/window/relay_settings.h"
+#include "sync/relay_credentials.h"
+
+#include <QStringList>
+
+// The relay client's settings in memory, with the client's own address and
+// token rules. Records every store and registration by name; a token write is
+// answered when the test calls answerTokenWrite() (or at once with `answerAtOnce`).
+class FakeRelaySettings final : public RelaySettings {
+public:
+    bool secretsReady() const override { return ready; }
+    QString secretsDescription() const override { return QStringLiteral("the test store"); }
+
+    QString syncURL() const override { return url; }
+    void setSyncURL(const QString &u) override {
+        calls << "setSyncURL(" + u + ")";
+        url = u.trimmed();
+        emit changed();
+    }
+    QString syncToken() const override { return ready ? token : QString(); }
+    void setSyncToken(const QString &t) override {
+        calls << "setSyncToken(" + t + ")";
+        token = t.trimmed();
+        emit changed();
+    }
+    std::optional<RelayCredentials> credentials(const QDateTime &) override { return creds; }
+    bool syncing() const override { return busy; }
+    QString lastStatusMessage() const override { return status; }
+    bool allowedAddress(const QString &u) const override {
+        return RelayCredentialRules::isAllowedAddress(QUrl(u, QUrl::StrictMode));
+    }
+    bool sendableToken(const QString &t) const override { return RelayCredentialRules::isSendableToken(t); }
+    QString fingerprint(const QString &t) const override { return RelayCredentialRules::maskedToken(t); }
+
+    bool aiEnabled() const override { return enabled; }
+    void setAiEnabled(bool on) override {
+        calls << (on ? QStringLiteral("setAiEnabled(true)") : QStringLiteral("setAiEnabled(false)"));
+        enabled = on;
+        emit changed();
+    }
+    QString aiToken() const override { return ready ? aiTok : QString(); }
+    void setAiToken(const QString &t, std::function<void(bool)> stored) override {
+        calls << QStringLiteral("setAiToken");
+        pendingToken = t;
+        pendingStored = std::move(stored);
+        if (answerAtOnce) answerTokenWrite(true);
+    }
+    void answerTokenWrite(bool ok) {
+        if (ok) aiTok = pendingToken;
+        auto done = std::move(pendingStored);
+        pendingStored = {};
+        if (done) done(ok);
+    }
+    QString aiWorkerURL() override { return worker.isEmpty() ? QStringLiteral("https://relay.example.com") : worker; }
+    void setAiWorkerURL(const QString &u) override {
+        calls << "setAiWorkerURL(" + u + ")";
+        worker = u.trimmed();
+        emit changed();
+    }
+    void registerAI(std::function<void()> done) override {
+        calls << (done ? QStringLiteral("registerAI(completion)") : QStringLiteral("registerAI"));
+        registered = std::move(done);
+    }
+    QString newOfflineToken() override { return QStringLiteral("offline-token-0001"); }
+
+    int count(const QString &prefix) const {
+        int n = 0;
+        for (const QString &c : calls) n += c.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    bool ready = true;
+    bool answerAtOnce = true;
+    QString url, token, aiTok, worker, status;
+    bool enabled = false;
+    bool busy = false;
+    std::optional<RelayCredentials> creds;
+    QStringList calls;
+    QString pendingToken;
+    std::function<void(bool)> pendingStored;
+    std::function<void()> registered;
+};
