@@ -464,3 +464,26 @@ TEST(Workspace, ACountdownSecondRepaintsTheDialAlone) {
     card->refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return cardPaints.paints > 0; }));
 }
+
+TEST(Workspace, TheClockRunsEverySecondOnlyWhileTheCardCountsDown) {
+    ScreenFixture fx;
+    fx.b().setWorkMode(QStringLiteral("elastic"));
+    fx.b().setStage(Stage::working);
+    RecordingOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    dash.setAttribute(Qt::WA_DontShowOnScreen);
+    dash.resize(Dashboard::idealSize);
+    dash.show();
+    const qint64 toMinute = 60000 - fx.clock.now().toMSecsSinceEpoch() % 60000;
+    ASSERT_TRUE(dash.ticking());
+    EXPECT_GE(dash.clockInterval(), toMinute) << "an agents' block shows nothing by the second";
+    EXPECT_LE(dash.clockInterval(), toMinute + 1000);
+    // A timed block counts down: every second, from the change on.
+    fx.b().setWorkMode(QStringLiteral("classic"));
+    fx.b().setEndAt(fx.clock.now().addSecs(25 * 60));
+    EXPECT_EQ(dash.clockInterval(), 1000);
+    fx.b().setStage(Stage::workPaused);
+    EXPECT_GE(dash.clockInterval(), toMinute);
+    fx.b().setStage(Stage::onBreak);
+    EXPECT_EQ(dash.clockInterval(), 1000);
+}

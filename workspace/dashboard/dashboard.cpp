@@ -74,8 +74,11 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
     balance_ = new BalanceCard(b, this);
     plan_ = new TodayPlanColumnView(b, app, this);
     brief_ = new BriefingView(clock, *opener, this);
-    second_.setInterval(1000);
-    QObject::connect(&second_, &QTimer::timeout, this, [this] { refreshClock(); });
+    second_.setSingleShot(true);
+    QObject::connect(&second_, &QTimer::timeout, this, [this] {
+        refreshClock();
+        armClock(true);
+    });
     // The agent watcher's readings move with every tick of a work block and
     // only the stage card shows them: such a change repaints that card alone.
     auto reading = [this] { readingChanged_ = true; };
@@ -90,6 +93,7 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
             return;
         }
         update();
+        armClock(false);
         if (stage_->sizeHint().height() != stage_->height()) resizeEvent(nullptr);
         stage_->update();
         balance_->update();
@@ -214,10 +218,20 @@ void Dashboard::showEvent(QShowEvent *) {
     // Fed again once shown: the card lays its page out as far as its body, now sized, shows.
     briefFed_ = false;
     refreshClock();
-    second_.start();
+    armClock(true);
 }
 
 void Dashboard::hideEvent(QHideEvent *) { second_.stop(); }
+
+void Dashboard::armClock(bool restart) {
+    if (!isVisible()) return;
+    const StageTexts::StageFacts f = StageTexts::StageFacts::of(b_);
+    const bool countdown = f.stage == Stage::onBreak || (f.stage == Stage::working && (!f.elastic || f.snoozed));
+    if (!restart && second_.isActive() && countdown == countingDown_) return;
+    countingDown_ = countdown;
+    const qint64 intoMinute = clock_.now().toMSecsSinceEpoch() % 60000;
+    second_.start(countdown ? 1000 : int(60000 - intoMinute) + 20);
+}
 
 void Dashboard::paintEvent(QPaintEvent *e) {
     QPainter p(this);

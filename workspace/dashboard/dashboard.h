@@ -41,7 +41,7 @@ public:
     BriefingInputs briefInputs() const;
     // "☀ 7:05 AM–5:48 PM"
     QString sunWindowText() const;
-    // The one-second refresh (run by the timer while shown).
+    // The clock-driven refresh (run by the timer while shown).
     void refreshClock();
     // The top-left glow's colour.
     QColor glowColor() const;
@@ -52,6 +52,7 @@ public:
     BriefingView *briefCard() const { return brief_; }
     const HitRegions &regions() const { return regions_; }
     bool ticking() const { return second_.isActive(); }
+    int clockInterval() const { return second_.interval(); }  // ms to the next refreshClock()
     QSize sizeHint() const override { return idealSize; }
     QSize minimumSizeHint() const override { return minimumSize; }
 
@@ -75,7 +76,11 @@ private:
     TodayPlanColumnView *plan_;
     BriefingView *brief_;
     HitRegions regions_;
+    // Runs refreshClock() every second while the stage card counts down, else at the
+    // next minute (the meeting chip, the brief card's day and the sync badge).
     QTimer second_;
+    bool countingDown_ = false;
+    void armClock(bool restart);
     bool briefFed_ = false;
     bool readingChanged_ = false;
     bool shownBadge_ =
