@@ -50,8 +50,15 @@ void paint(QPainter &p, const QRectF &ring, qreal progress, const Look &look) {
 }
 
 QImage image(qreal ringDiameter, qreal progress, const Look &look, qreal dpr, const QColor &background) {
+    QImage img;
+    render(img, ringDiameter, progress, look, dpr, background);
+    return img;
+}
+
+void render(QImage &img, qreal ringDiameter, qreal progress, const Look &look, qreal dpr, const QColor &background) {
     const int side = int(std::ceil((ringDiameter + look.lineWidth + 2) * dpr));
-    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+    if (img.size() != QSize(side, side) || img.format() != QImage::Format_ARGB32_Premultiplied)
+        img = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
     img.fill(background);
     const Rgba under = rgbaOf(background);
     img.setDevicePixelRatio(dpr);
@@ -112,6 +119,5 @@ QImage image(qreal ringDiameter, qreal progress, const Look &look, qreal dpr, co
             run(c + xInner - 0.5, c + xOuter - 0.5);
         }
     }
-    return img;
 }
 }  // namespace WFDialArc

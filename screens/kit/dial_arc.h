@@ -25,4 +25,7 @@ void paint(QPainter &p, const QRectF &ring, qreal progress, const Look &look);
 // image under the ring.
 QImage image(qreal ringDiameter, qreal progress, const Look &look, qreal dpr,
              const QColor &background = Qt::transparent);
+// The same into `into`, whose memory is kept when it already has the size.
+void render(QImage &into, qreal ringDiameter, qreal progress, const Look &look, qreal dpr,
+            const QColor &background = Qt::transparent);
 }  // namespace WFDialArc

@@ -18,17 +18,20 @@ DialFace::DialFace(QWidget *parent) : QWidget(parent) {
 void DialFace::setReadout(const LiveStageCard::Readout &r) {
     if (shown_ && LiveStageCard::sameDial(r, *shown_)) return;
     shown_ = r;
-    image_ = QImage();
+    stale_ = true;
     update();
 }
 
 void DialFace::render(qreal dpr) {
     const LiveStageCard::Readout &r = *shown_;
     const WFDialArc::Look look{8, WFTheme::white(0.07), {{0, WFTheme::alpha(r.tint, 0.55)}, {1, r.tint}}};
-    const QImage ring = WFDialArc::image(side - 8, r.progress, look, dpr, WFTheme::surface);
-    image_ = QImage(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
+    WFDialArc::render(ring_, side - 8, r.progress, look, dpr, WFTheme::surface);
+    const QImage &ring = ring_;
+    if (image_.size() != QSize(side, side) * dpr)
+        image_ = QImage(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(dpr);
     image_.fill(WFTheme::surface);
+    stale_ = false;
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing);
     // The ring image reaches a pixel past the line: centre it on the square.
@@ -67,6 +70,6 @@ void DialFace::paintEvent(QPaintEvent *) {
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    if (image_.isNull() || image_.devicePixelRatio() != dpr) render(dpr);
+    if (stale_ || image_.isNull() || image_.devicePixelRatio() != dpr) render(dpr);
     p.drawImage(QPoint(0, 0), image_);
 }

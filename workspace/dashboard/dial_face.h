@@ -23,5 +23,8 @@ private:
     void render(qreal dpr);
 
     std::optional<LiveStageCard::Readout> shown_;
-    QImage image_;  // what shown_ looks like; null: to be made
+    // What shown_ looks like, and its ring; kept and drawn over again (a new image
+    // every second would give the heap back and take it again each time).
+    QImage image_, ring_;
+    bool stale_ = true;
 };
