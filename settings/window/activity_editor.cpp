@@ -5,6 +5,7 @@
 #include "screens/kit/pretty.h"
 #include "screens/kit/theme.h"
 #include "settings/settings_model.h"
+#include "settings/window/form_parts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -27,15 +27,6 @@
 #include <cmath>
 
 namespace {
-
-// The spin box shows `v` even outside its usual range: the range is widened to
-// take it, so the box neither clamps the value nor writes one back.
-void showInt(QSpinBox *box, qint64 v, int lo, int hi) {
-    const int shown = int(std::clamp<qint64>(v, INT_MIN / 2, INT_MAX / 2));
-    QSignalBlocker block(box);
-    box->setRange(std::min(lo, shown), std::max(hi, shown));
-    box->setValue(shown);
-}
 
 // The combo box selects `hour` when it is one of its choices; otherwise it
 // selects nothing and names the stored hour in its placeholder.
@@ -69,12 +60,6 @@ QGroupBox *section(const QString &title, QVBoxLayout *into) {
     auto *box = new QGroupBox(title);
     into->addWidget(box);
     return box;
-}
-
-QLabel *plain(const QString &text = {}) {
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    return l;
 }
 
 }  // namespace
@@ -139,22 +124,13 @@ ActivityEditor::ActivityEditor(SettingsModel &m, QWidget *parent)
       to_(new QComboBox),
       daylight_(new QCheckBox(QStringLiteral("Only while it's light out"))),
       weight_(new QSlider(Qt::Horizontal)),
-      weightWord_(plain()),
+      weightWord_(FormParts::plain()),
       perDay_(new QSpinBox),
       weekly_(new QCheckBox(QStringLiteral("Limit it per week"))),
       weeklyMax_(new QSpinBox),
       on_(new QCheckBox(QStringLiteral("Switched on"))),
-      note_(plain()) {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget;
-    scroll->setWidget(content);
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(16, 12, 16, 12);
+      note_(FormParts::plain()) {
+    QVBoxLayout *form = FormParts::form(this);
     form->setSpacing(12);
 
     // What it is.
@@ -337,10 +313,10 @@ void ActivityEditor::refresh() {
         weight_->setValue(int(std::lround(std::clamp(a.weight, 0.5, 8.0) * 2)));
     }
     weightWord_->setText(weightWord(a.weight));
-    showInt(perDay_, a.maxPerDay, 1, 6);
+    FormParts::showInt(perDay_, a.maxPerDay, 1, 6);
     showChecked(weekly_, a.weeklyMax.has_value());
     weeklyMax_->setVisible(a.weeklyMax.has_value());
-    if (a.weeklyMax) showInt(weeklyMax_, *a.weeklyMax, 1, 14);
+    if (a.weeklyMax) FormParts::showInt(weeklyMax_, *a.weeklyMax, 1, 14);
     showChecked(on_, !a.off.value_or(false));
     const QString note = advancedNote(a);
     note_->setText(note);

@@ -2,6 +2,7 @@
 
 #include "screens/kit/pretty.h"
 #include "settings/settings_model.h"
+#include "settings/window/form_parts.h"
 #include "settings/window/plain_trim.h"
 #include "settings/window/symbol_button.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -18,22 +18,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
-// Shows `v`, widening the usual range when the stored value lies outside it,
-// so that showing neither clamps nor writes.
-void showInt(QSpinBox *box, qint64 v, int lo, int hi) {
-    const int shown = int(std::clamp<qint64>(v, INT_MIN / 2, INT_MAX / 2));
-    QSignalBlocker block(box);
-    box->setRange(std::min(lo, shown), std::max(hi, shown));
-    box->setValue(shown);
-}
-
-QLabel *plain(const QString &text = {}) {
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-}  // namespace
+namespace {}  // namespace
 
 QString BalanceTab::keyFor(const QString &typed) {
     return trimSpacesAndTabs(typed.toLower()).replace(QLatin1Char(' '), QLatin1Char('-'));
@@ -49,21 +34,12 @@ BalanceTab::BalanceTab(SettingsModel &m, QWidget *parent)
       rowsLayout_(nullptr),
       newName_(new QLineEdit),
       add_(new QPushButton(QStringLiteral("Add"))) {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget;
-    scroll->setWidget(content);
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(16, 12, 16, 12);
+    QVBoxLayout *form = FormParts::form(this);
     form->setSpacing(12);
 
     auto *intro =
-        plain(QStringLiteral("Each break comes from a category. Wrenfield tries to hit each one's daily aim "
-                             "and never goes over its limit."));
+        FormParts::plain(QStringLiteral("Each break comes from a category. Wrenfield tries to hit each one's daily aim "
+                                        "and never goes over its limit."));
     intro->setWordWrap(true);
     intro->setForegroundRole(QPalette::PlaceholderText);
     form->addWidget(intro);
@@ -97,8 +73,8 @@ BalanceTab::Row BalanceTab::makeRow(const QString &key) {
     h->setContentsMargins(0, 2, 0, 2);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    r.title = plain(pretty(key));
-    r.count = plain();
+    r.title = FormParts::plain(pretty(key));
+    r.count = FormParts::plain();
     r.count->setForegroundRole(QPalette::PlaceholderText);
     QFont caption = r.count->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -174,8 +150,8 @@ void BalanceTab::refresh() {
             if (!a.off.value_or(false)) ++on;
         }
         r.count->setText(countLine(on));
-        showInt(r.aim, rule.target, 0, 8);
-        showInt(r.limit, rule.cap, 0, 10);
+        FormParts::showInt(r.aim, rule.target, 0, 8);
+        FormParts::showInt(r.limit, rule.cap, 0, 10);
         r.trash->setVisible(!used);
     }
 }

@@ -4,8 +4,13 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QSpinBox>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 namespace FormParts {
 
@@ -70,5 +75,18 @@ void setTone(QLabel *label, Tone tone) {
 }
 
 Tone toneOf(const QLabel *label) { return Tone(label->property(kTone).toInt()); }
+
+QLabel *plain(const QString &text) {
+    auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+void showInt(QSpinBox *box, qint64 v, int lo, int hi) {
+    const int shown = int(std::clamp<qint64>(v, INT_MIN / 2, INT_MAX / 2));
+    QSignalBlocker block(box);
+    box->setRange(std::min(lo, shown), std::max(hi, shown));
+    box->setValue(shown);
+}
 
 }  // namespace FormParts

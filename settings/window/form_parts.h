@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QBoxLayout;
 class QGroupBox;
 class QLabel;
+class QSpinBox;
 class QVBoxLayout;
 class QWidget;
 
@@ -21,6 +23,11 @@ QVBoxLayout *section(QVBoxLayout *form, const QString &title);
 // A wrapping plain-text line (never read as markup).
 QLabel *line(const QString &text, Tone tone = Tone::primary, QWidget *parent = nullptr);
 void setTone(QLabel *label, Tone tone);
+// A plain-text label (never read as markup), not wrapped.
+QLabel *plain(const QString &text = {});
+// Shows `v` in `box` without writing: the usual range lo…hi is widened to take a
+// stored value outside it, so the box neither clamps it nor emits.
+void showInt(QSpinBox *box, qint64 v, int lo, int hi);
 // The tone a label was last given.
 Tone toneOf(const QLabel *label);
 

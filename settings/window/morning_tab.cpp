@@ -2,6 +2,7 @@
 
 #include "engine/starter.h"
 #include "settings/settings_model.h"
+#include "settings/window/form_parts.h"
 #include "settings/window/plain_trim.h"
 #include "settings/window/symbol_button.h"
 
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -22,16 +22,7 @@ MorningTab::MorningTab(SettingsModel &m, QWidget *parent)
       rowsLayout_(nullptr),
       draft_(new QLineEdit),
       add_(new QPushButton(QStringLiteral("Add"))) {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget;
-    scroll->setWidget(content);
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(16, 12, 16, 12);
+    QVBoxLayout *form = FormParts::form(this);
     form->setSpacing(12);
 
     auto *intro =
