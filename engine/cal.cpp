@@ -1,5 +1,14 @@
 #include "engine/cal.h"
 
+#include <limits>
+
+namespace {
+constexpr qint64 kDayMs = 86400 * 1000;
+const QDate kEpochDay(1970, 1, 1);
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+}  // namespace
+
 Cal::Cal(const QTimeZone &zone) : zone_(zone.isValid() ? zone : QTimeZone::utc()) {}
 
 Cal Cal::current() { return Cal(QTimeZone::systemTimeZone()); }
@@ -8,7 +17,35 @@ Cal Cal::utc() { return Cal(QTimeZone::utc()); }
 
 QDateTime Cal::local(const QDateTime &t) const { return t.toTimeZone(zone_); }
 
-QDate Cal::date(const QDateTime &t) const { return local(t).date(); }
+int Cal::offsetAt(qint64 ms) const {
+    if (ms >= span_.fromMs && ms < span_.toMs) return span_.offsetSecs;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+    OffsetSpan s;
+    s.offsetSecs = zone_.offsetFromUtc(at);
+    s.fromMs = std::numeric_limits<qint64>::min();
+    s.toMs = std::numeric_limits<qint64>::max();
+    if (zone_.hasTransitions()) {
+        // The last change at or before the instant, and the next one after it.
+        const QTimeZone::OffsetData before = zone_.previousTransition(at.addMSecs(1));
+        const QTimeZone::OffsetData after = zone_.nextTransition(at);
+        if (before.atUtc.isValid()) s.fromMs = before.atUtc.toMSecsSinceEpoch();
+        if (after.atUtc.isValid()) s.toMs = after.atUtc.toMSecsSinceEpoch();
+    }
+    if (s.fromMs <= ms && ms < s.toMs) span_ = s;
+    return s.offsetSecs;
+}
+
+Cal::LocalReading Cal::read(const QDateTime &t) const {
+    const qint64 ms = t.toMSecsSinceEpoch();
+    const qint64 local = ms + qint64(offsetAt(ms)) * 1000;
+    const qint64 day = floorDiv(local, kDayMs);
+    return {day, local - day * kDayMs};
+}
+
+QDate Cal::date(const QDateTime &t) const {
+    if (!t.isValid()) return {};
+    return kEpochDay.addDays(read(t).day);
+}
 
 int Cal::weekdayOf(const QDate &d) {
     return d.dayOfWeek() % 7 + 1;  // Qt: Monday 1 … Sunday 7
@@ -19,9 +56,9 @@ int Cal::weekday(const QDateTime &t) const { return weekdayOf(date(t)); }
 int Cal::month(const QDateTime &t) const { return date(t).month(); }
 
 double Cal::hourOf(const QDateTime &t) const {
-    const QTime c = local(t).time();
-    if (!c.isValid()) return 0.0;
-    return c.hour() + c.minute() / 60.0 + c.second() / 3600.0;
+    if (!t.isValid()) return 0.0;
+    const qint64 secs = read(t).msOfDay / 1000;
+    return secs / 3600 + (secs / 60 % 60) / 60.0 + (secs % 60) / 3600.0;
 }
 
 QDateTime Cal::startOfDay(const QDateTime &t) const { return startOfDate(date(t)); }
@@ -44,4 +81,9 @@ QDateTime Cal::addDays(const QDateTime &t, int n) const {
 
 bool Cal::sameDay(const QDateTime &a, const QDateTime &b) const { return date(a) == date(b); }
 
-QString Cal::dayKey(const QDateTime &t) const { return date(t).toString(QStringLiteral("yyyy-MM-dd")); }
+QString Cal::dayKey(const QDateTime &t) const {
+    const QDate d = date(t);
+    // Four-digit years read the same either way; the plain form skips the format parser.
+    if (d.year() >= 1000 && d.year() <= 9999) return d.toString(Qt::ISODate);
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}

@@ -58,5 +58,23 @@ public:
     QString dayKey(const QDateTime &t) const;
 
 private:
+    // The zone's offset from UTC and the stretch of time it holds for (between two
+    // transitions), kept from the last reading: reading a local date or clock time
+    // inside that stretch is then plain arithmetic instead of a zone lookup.
+    struct OffsetSpan {
+        qint64 fromMs = 0;  // first instant of the stretch
+        qint64 toMs = 0;    // first instant after it (empty while fromMs == toMs)
+        int offsetSecs = 0;
+    };
+    int offsetAt(qint64 ms) const;
+    // Whole-second local clock reading of an instant: days since 1970-01-01 and
+    // milliseconds into that day.
+    struct LocalReading {
+        qint64 day;
+        qint64 msOfDay;
+    };
+    LocalReading read(const QDateTime &t) const;
+
     QTimeZone zone_;
+    mutable OffsetSpan span_;
 };

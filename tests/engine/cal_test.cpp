@@ -46,3 +46,44 @@ TEST(Cal, DaysAcrossADaylightSavingChange) {
     EXPECT_EQ(cal.dayKey(sunday), "2024-03-31");
     EXPECT_DOUBLE_EQ(cal.hourOf(sunday), 3.5);
 }
+
+// Dates, clock times and day keys read as the zone's own conversion reads them, in
+// zones with and without daylight saving, half-hour shifts and offsets changed for
+// good, one calendar reading instants in order, back and forth across the changes.
+TEST(Cal, ReadsEveryInstantAsTheZoneDoes) {
+    const char *zones[] = {
+        "UTC",          "Europe/Berlin",     "America/New_York", "Australia/Lord_Howe", "Asia/Kathmandu",
+        "Pacific/Apia", "America/Sao_Paulo", "Pacific/Chatham"};
+    for (const char *name : zones) {
+        SCOPED_TRACE(name);
+        const QTimeZone zone(name);
+        ASSERT_TRUE(zone.isValid());
+        const Cal cal(zone);
+        auto check = [&](const QDateTime &t) {
+            const QDateTime local = t.toTimeZone(zone);
+            ASSERT_EQ(cal.date(t), local.date()) << t.toString(Qt::ISODateWithMs).toStdString();
+            const QTime c = local.time();
+            ASSERT_EQ(cal.hourOf(t), c.hour() + c.minute() / 60.0 + c.second() / 3600.0)
+                << t.toString(Qt::ISODateWithMs).toStdString();
+            ASSERT_EQ(cal.dayKey(t), local.date().toString(QStringLiteral("yyyy-MM-dd")));
+        };
+        // Every 17 minutes and a few milliseconds over two years, forwards.
+        const QDateTime from(QDate(2011, 1, 1), QTime(0, 0), QTimeZone::utc());
+        for (QDateTime t = from; t < from.addDays(730); t = t.addMSecs(17 * 60 * 1000 + 7)) check(t);
+        // And backwards.
+        for (QDateTime t = from.addDays(730); t > from; t = t.addMSecs(-(53 * 60 * 1000 + 3))) check(t);
+        // Jumps back and forth, before 1970 and far ahead, and the instants around each change.
+        for (const QDateTime &t : {QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc()),
+                                   QDateTime(QDate(1901, 6, 1), QTime(12, 0), QTimeZone::utc()),
+                                   QDateTime(QDate(2240, 7, 14), QTime(3, 30), QTimeZone::utc()),
+                                   QDateTime(QDate(2024, 3, 31), QTime(1, 0), QTimeZone::utc())})
+            check(t);
+        const QTimeZone::OffsetDataList changes =
+            zone.transitions(QDateTime(QDate(2010, 1, 1), QTime(0, 0), QTimeZone::utc()),
+                             QDateTime(QDate(2030, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        for (const QTimeZone::OffsetData &c : changes) {
+            for (qint64 d : {-1001, -1, 0, 1, 999}) check(c.atUtc.addMSecs(d));
+            for (qint64 d : {999, 1, 0, -1, -1001}) check(c.atUtc.addMSecs(d));
+        }
+    }
+}
