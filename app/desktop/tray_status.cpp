@@ -58,5 +58,6 @@ void TrayStatus::render() {
     const StatusText text = statusText(inputsFrom(brain_, banner_ ? banner_() : StatusBanner{}));
     tray_.setTitle(text.title);
     badge_.setBadge(text.badge.value_or(QString()));
-    if (menu_) menu_->refresh();
+    // A closed menu is kept current only where the host may open it unannounced.
+    if (menu_ && tray_.menuMayOpenUnannounced()) menu_->refresh();
 }

@@ -1,5 +1,7 @@
 #include "platform/tray/tray_status_item.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -15,6 +17,7 @@ TrayStatusItem::TrayStatusItem(QObject *parent) : QObject(parent) {
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) emit activated();
     });
+    menuMayOpenUnannounced_ = hostReadsMenuOverDBus(QDBusConnection::sessionBus());
     setTitle(QStringLiteral("🍅 Go"));
     if (!QSystemTrayIcon::isSystemTrayAvailable()) std::fprintf(stderr, "%s\n", qPrintable(noTrayNotice()));
     icon_->show();
@@ -30,6 +33,11 @@ QString TrayStatusItem::noTrayNotice() {
         "Wrenfield: this desktop shows no tray icons, so the status item is hidden; "
         "Wrenfield keeps running: open it again from the app launcher to reach its window "
         "(on GNOME the AppIndicator extension adds a tray).");
+}
+
+bool TrayStatusItem::hostReadsMenuOverDBus(const QDBusConnection &bus) {
+    if (!bus.isConnected() || !bus.interface()) return false;
+    return bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
 }
 
 void TrayStatusItem::setTitle(const QString &title) {

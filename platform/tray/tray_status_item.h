@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class QDBusConnection;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -27,6 +28,15 @@ public:
 
     // The menu shown on the tray icon; the owner fills it.
     QMenu *menu() const { return menu_; }
+    // Whether the tray host may show the menu without announcing it. Where the
+    // program shows the menu itself (an XEmbed tray) it is always announced by
+    // menuAboutToShow; a host that reads the menu over D-Bus (a
+    // StatusNotifierItem host) may skip that, so a closed menu is kept current.
+    bool menuMayOpenUnannounced() const { return menuMayOpenUnannounced_; }
+    void setMenuMayOpenUnannounced(bool may) { menuMayOpenUnannounced_ = may; }
+    // True where Qt hands the icon and its menu to a D-Bus tray host: a
+    // StatusNotifierWatcher is registered on `bus`.
+    static bool hostReadsMenuOverDBus(const QDBusConnection &bus);
     QSystemTrayIcon *icon() const { return icon_; }
 
     // The line printed when no tray host runs.
@@ -44,4 +54,5 @@ private:
     QString title_;
     TrayGlyph glyph_;
     int iconPaints_ = 0;
+    bool menuMayOpenUnannounced_ = true;
 };

@@ -124,6 +124,18 @@ TEST(TrayStatusItem, NoTrayHostNoticeSaysWhereToFindTheProgram) {
 
 // ---- Dock badge --------------------------------------------------------
 
+TEST(TrayStatusItem, AHostReadsTheMenuOverDBusOnlyWhereAStatusNotifierWatcherRuns) {
+    EXPECT_FALSE(TrayStatusItem::hostReadsMenuOverDBus(QDBusConnection(QStringLiteral("none"))));
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    auto app = QDBusConnection::connectToBus(bus.address(), QStringLiteral("tray-app"));
+    auto host = QDBusConnection::connectToBus(bus.address(), QStringLiteral("tray-host"));
+    ASSERT_TRUE(app.isConnected() && host.isConnected());
+    EXPECT_FALSE(TrayStatusItem::hostReadsMenuOverDBus(app));
+    ASSERT_TRUE(host.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    EXPECT_TRUE(TrayStatusItem::hostReadsMenuOverDBus(app));
+}
+
 TEST(BadgeSignal, TextsMapToCountsOrNoBadge) {
     struct Row {
         const char *text;

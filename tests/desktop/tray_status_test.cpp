@@ -155,11 +155,23 @@ TEST(TrayStatus, MenuOffersEachStagesActionAndRoutesItToTheController) {
     emit day.tray.menuAboutToShow();
     EXPECT_EQ(entries(m), (QStringList{kBrief, kHouse, "Take Break Now", "Reset"}));
 
-    // The redraw refills a closed menu whose entries changed.
+    // Where the host shows the menu itself, unannounced: the redraw refills a
+    // closed menu whose entries changed.
     emit m.aboutToHide();
+    day.tray.setMenuMayOpenUnannounced(true);
     b.setStage(Stage::onBreak);
     day.status->render();
     EXPECT_EQ(entries(m), (QStringList{"Show Break Screen", kBrief, kHouse, "Take Break Now (off)", "Reset"}));
+
+    // Where every opening is announced, the redraw leaves a closed menu alone
+    // and the opening brings it up to date.
+    day.tray.setMenuMayOpenUnannounced(false);
+    b.setStage(Stage::working);
+    day.clock.advance(StatusMenu::kRereadMs / 1000.0 + 1);
+    day.status->render();
+    EXPECT_EQ(entries(m), (QStringList{"Show Break Screen", kBrief, kHouse, "Take Break Now (off)", "Reset"}));
+    emit day.tray.menuAboutToShow();
+    EXPECT_EQ(entries(m), (QStringList{"Pause", kBrief, kHouse, "Take Break Now", "Reset"}));
 }
 
 }  // namespace
