@@ -30,25 +30,31 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
       secrets_(*setup.secrets),
       clock_(*setup.clock),
       creds_(std::make_unique<RelayCredentialResolver>(*setup.defaults, *setup.secrets, setup.deploy,
-                                                       setup.allowDunloDB, setup.dunloDBPath)),
+                                                       setup.allowDunloDB, setup.dunloDBPath,
+                                                       [guard = QPointer<DispatchSync>(this)] {
+                                                           if (guard) guard->secretsLoaded();
+                                                       })),
       transport_(*setup.clock, this),
       file_(setup.dir, setup.clock->now()),
       state_(file_.loaded()) {
-    secrets_.whenReady([guard = QPointer<DispatchSync>(this)] {
+    // Tokens left in the defaults store move into the secret store; only then
+    // is the store asked for at start.
+    const QString legacyByoaiKey = QStringLiteral("byoai.bearer_token.v1");
+    if (!defaults_.string(QStringLiteral("syncToken")).found() && !defaults_.string(legacyByoaiKey).found()) return;
+    secrets_.whenReady([guard = QPointer<DispatchSync>(this), legacyByoaiKey] {
         if (!guard) return;
         guard->creds_->migrateLegacyToken();
         // The AI-link token left in the defaults store moves the same way.
-        const QString legacyKey = QStringLiteral("byoai.bearer_token.v1");
-        if (const auto legacy = guard->defaults_.string(legacyKey).opt()) {
+        if (const auto legacy = guard->defaults_.string(legacyByoaiKey).opt()) {
             DefaultsStore *defaults = &guard->defaults_;
             if (legacy->trimmed().isEmpty())
-                defaults->remove(legacyKey);
+                defaults->remove(legacyByoaiKey);
             else if (guard->byoaiToken().isEmpty())
-                guard->setByoaiToken(*legacy, [defaults, legacyKey](bool ok) {
-                    if (ok) defaults->remove(legacyKey);
+                guard->setByoaiToken(*legacy, [defaults, legacyByoaiKey](bool ok) {
+                    if (ok) defaults->remove(legacyByoaiKey);
                 });
             else
-                defaults->remove(legacyKey);
+                defaults->remove(legacyByoaiKey);
         }
         emit guard->changed();
     });
@@ -66,6 +72,14 @@ void DispatchSync::setStatus(const QString &text) {
 void DispatchSync::saveCache() {
     file_.save(state_, now());
     emit changed();
+}
+
+void DispatchSync::secretsLoaded() {
+    emit changed();
+    if (!retry_) return;
+    SyncArgs args = std::move(*retry_);
+    retry_.reset();
+    syncNow(args.agentState, args.briefMarkdown, std::move(args.completion));
 }
 
 std::optional<RelayCredentials> DispatchSync::resolvedCredentials() { return creds_->resolve(now()); }
@@ -134,6 +148,13 @@ void DispatchSync::syncNow(const std::optional<AgentRunwayState> &agentState,
     }
     CredentialProblem problem = CredentialProblem::none;
     const auto creds = creds_->resolve(now(), &problem);
+    if (!creds && creds_->awaitingSecrets()) {
+        // The address is known, the token not yet: this round fails, and the
+        // latest one runs again once the store has loaded.
+        retry_ = SyncArgs{agentState, briefMarkdown, {}};
+        if (completion) completion(false);
+        return;
+    }
     if (!creds) {
         setStatus(RelayCredentialRules::problemText(problem));
         if (completion) completion(false);
@@ -289,6 +310,13 @@ void DispatchSync::sendPush(const PhonePushAlert &alert) { sendPush(alert, {}); 
 
 void DispatchSync::sendPush(const PhonePushAlert &alert, std::function<void(bool)> completion) {
     const auto creds = resolvedCredentials();
+    if (!creds && creds_->awaitingSecrets()) {
+        // The token is on its way from the store: the push waits for it.
+        secrets_.whenReady([guard = QPointer<DispatchSync>(this), alert, completion] {
+            if (guard) guard->sendPush(alert, completion);
+        });
+        return;
+    }
     if (!creds) {
         setStatus(QStringLiteral("Set up sync in Settings › Schedule to ping your phone."));
         if (completion) completion(false);

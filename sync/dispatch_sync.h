@@ -40,8 +40,10 @@ struct DispatchSyncSetup {
 // The relay client: keeps the phone in step through the relay (head check,
 // full sync and merge, push), keeps this computer's breaks in an outbox until
 // the relay has them, turns the phone's missions into wheel activities and
-// radar ideas, and registers the AI link with its worker. Main thread only;
-// every reply is handled on the main thread.
+// radar ideas, and registers the AI link with its worker. The secret store is
+// asked for only when a request has somewhere to go (or a token is left to
+// move in from the defaults). Main thread only; every reply is handled on the
+// main thread.
 class DispatchSync final : public QObject, public RelayClient {
     Q_OBJECT
 public:
@@ -125,6 +127,7 @@ private:
     };
 
     QDateTime now() const;
+    void secretsLoaded();
     void setStatus(const QString &text);
     QNetworkRequest request(const QUrl &url, const QString &token, bool json) const;
     void upsertOutboxDirective(const SyncDirective &d);
@@ -153,6 +156,7 @@ private:
     bool syncing_ = false;
     bool checkingHead_ = false;
     std::optional<SyncArgs> pending_;
+    std::optional<SyncArgs> retry_;  // a sync that met the store still loading
     RitualProvider ritualProvider_;
     RitualHandler onRemoteRitual_;
 

@@ -127,12 +127,14 @@ QString deployFileFor(const QString &applicationDir) {
 using namespace RelayCredentialRules;
 
 RelayCredentialResolver::RelayCredentialResolver(DefaultsStore &defaults, SecretStore &secrets, CredentialPair deploy,
-                                                 bool allowDunloDB, QString dunloDBPath)
+                                                 bool allowDunloDB, QString dunloDBPath,
+                                                 std::function<void()> secretsLoaded)
     : defaults_(defaults),
       secrets_(secrets),
       deploy_(std::move(deploy)),
       allowDB_(allowDunloDB),
-      dbPath_(std::move(dunloDBPath)) {}
+      dbPath_(std::move(dunloDBPath)),
+      secretsLoaded_(std::move(secretsLoaded)) {}
 
 QString RelayCredentialResolver::urlSetting() const { return defaults_.string(kURLKey).valueOr(QString()); }
 
@@ -170,37 +172,50 @@ void RelayCredentialResolver::migrateLegacyToken() {
     });
 }
 
+CredentialPair RelayCredentialResolver::databasePair(const QDateTime &now) {
+    if (cached_ && cached_->checkedAt.secsTo(now) < 30 && cached_->checkedAt <= now) return cached_->pair;
+    const CredentialPair pair = readDunloDB(dbPath_);
+    ++dbReads_;
+    cached_ = CachedDB{now, pair};
+    return pair;
+}
+
+bool RelayCredentialResolver::awaitingSecrets() const { return loadAsked_ && !secrets_.isReady(); }
+
 std::optional<RelayCredentials> RelayCredentialResolver::resolve(const QDateTime &now, CredentialProblem *problem) {
     auto fail = [&](CredentialProblem p) -> std::optional<RelayCredentials> {
         if (problem) *problem = p;
         return std::nullopt;
     };
     if (problem) *problem = CredentialProblem::none;
-    // Until the secret store has loaded, the user's token is unknown: no request.
-    if (!secrets_.isReady()) return fail(CredentialProblem::missing);
+    // The address first: without one the secret store is not needed at all.
     const auto settingURL = nonEmpty(urlSetting());
+    const bool deployPair = deploy_.url && deploy_.token;
+    std::optional<CredentialPair> db;
+    if (allowDB_ && !settingURL && !deploy_.url) db = databasePair(now);
+    const std::optional<QString> url = settingURL    ? settingURL
+                                       : deploy_.url ? deploy_.url
+                                       : db          ? db->url
+                                                     : std::nullopt;
+    if (!url) return fail(CredentialProblem::missing);
+    // Until the secret store has loaded, the user's token is unknown: no request.
+    if (!secrets_.isReady()) {
+        if (!loadAsked_) {
+            loadAsked_ = true;
+            secrets_.whenReady(secretsLoaded_);
+        }
+        return fail(CredentialProblem::missing);
+    }
     const auto legacyToken = defaults_.string(kTokenAccount).opt();  // until the store has taken it
     const auto storedToken = nonEmpty(tokenSetting());
     const auto userToken = storedToken ? storedToken : (legacyToken ? nonEmpty(*legacyToken) : std::nullopt);
+    if (!db && allowDB_ && !userToken && !deployPair) db = databasePair(now);
 
-    CredentialPair db;
-    if (allowDB_ && (!settingURL || !userToken) && (!deploy_.url || !deploy_.token)) {
-        if (cached_ && cached_->checkedAt.secsTo(now) < 30 && cached_->checkedAt <= now) {
-            db = cached_->pair;
-        } else {
-            db = readDunloDB(dbPath_);
-            ++dbReads_;
-            cached_ = CachedDB{now, db};
-        }
-    }
-
-    const std::optional<QString> url = settingURL ? settingURL : deploy_.url ? deploy_.url : db.url;
-    if (!url) return fail(CredentialProblem::missing);
     const QString host = QUrl(*url).host().toLower();
     // A token that came with a source's address goes only to that address's host.
     std::optional<QString> token = userToken;
     if (!token && deploy_.token && hostOf(deploy_.url) == host && !host.isEmpty()) token = deploy_.token;
-    if (!token && db.token && hostOf(db.url) == host && !host.isEmpty()) token = db.token;
+    if (!token && db && db->token && hostOf(db->url) == host && !host.isEmpty()) token = db->token;
     if (!token) return fail(CredentialProblem::missing);
 
     const QUrl parsed(*url, QUrl::StrictMode);

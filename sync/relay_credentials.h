@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -17,7 +18,6 @@ struct CredentialPair {
     std::optional<QString> token;
     bool operator==(const CredentialPair &) const = default;
 };
-
 
 // Why no credentials resolved, for the status line.
 enum class CredentialProblem { none, missing, insecureAddress, badToken };
@@ -50,13 +50,18 @@ QString deployFileFor(const QString &applicationDir);
 // deployment file, then the companion database (read at most every 30 s).
 // The address and token are chosen one by one, but a token from the deployment
 // file or the database only goes to the host of its own source's address.
+// The secret store is asked for only once some source has an address.
 class RelayCredentialResolver {
 public:
+    // `secretsLoaded` is called when a load this resolver asked for has finished.
     RelayCredentialResolver(DefaultsStore &defaults, SecretStore &secrets, CredentialPair deploy, bool allowDunloDB,
-                            QString dunloDBPath);
+                            QString dunloDBPath, std::function<void()> secretsLoaded = {});
 
-    // Nothing when no pair resolves; `problem` says why.
+    // Nothing when no pair resolves; `problem` says why. With an address but
+    // the store not loaded yet, it asks for the load and answers "missing".
     std::optional<RelayCredentials> resolve(const QDateTime &now, CredentialProblem *problem = nullptr);
+    // A resolve is waiting for the load it asked for.
+    bool awaitingSecrets() const;
 
     QString urlSetting() const;
     void setURLSetting(const QString &url);
@@ -75,11 +80,15 @@ private:
         CredentialPair pair;
     };
 
+    CredentialPair databasePair(const QDateTime &now);
+
     DefaultsStore &defaults_;
     SecretStore &secrets_;
     CredentialPair deploy_;
     bool allowDB_;
     QString dbPath_;
+    std::function<void()> secretsLoaded_;
+    bool loadAsked_ = false;
     std::optional<CachedDB> cached_;
     int dbReads_ = 0;
 };

@@ -2,12 +2,21 @@
 
 #include "platform/core/clock.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <memory>
 
-RelayTransport::RelayTransport(const Clock &clock, QObject *parent) : QObject(parent), clock_(clock), nam_(this) {
-    nam_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    nam_.setAutoDeleteReplies(false);
+RelayTransport::RelayTransport(const Clock &clock, QObject *parent) : QObject(parent), clock_(clock) {}
+
+RelayTransport::~RelayTransport() = default;
+
+QNetworkAccessManager &RelayTransport::manager() {
+    if (!nam_) {
+        nam_ = std::make_unique<QNetworkAccessManager>();
+        nam_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        nam_->setAutoDeleteReplies(false);
+    }
+    return *nam_;
 }
 
 void RelayTransport::send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body, const Limits &limits,
@@ -15,8 +24,9 @@ void RelayTransport::send(const QByteArray &verb, QNetworkRequest request, const
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(limits.silenceMs);
+    QNetworkAccessManager &nam = manager();
     QNetworkReply *reply =
-        body.isEmpty() && verb == "GET" ? nam_.get(request) : nam_.sendCustomRequest(request, verb, body);
+        body.isEmpty() && verb == "GET" ? nam.get(request) : nam.sendCustomRequest(request, verb, body);
     struct Progress {
         QByteArray body;
         bool tooLarge = false;

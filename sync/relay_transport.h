@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class Clock;
+class QNetworkAccessManager;
 
 // What came back from one request.
 struct RelayReply {
@@ -21,7 +22,8 @@ struct RelayReply {
     bool ok() const { return !transportError && !tooLarge && status >= 200 && status <= 299; }
 };
 
-// Sends the relay's and the worker's requests on its own network manager.
+// Sends the relay's and the worker's requests on its own network manager,
+// made at the first request (until then nothing of the network stack is set up).
 // Qt's transfer timeout only times silence, so a request also ends at a
 // deadline, checked against the clock whenever data arrives; a body past its
 // cap ends the request too. Redirects are followed only within the origin,
@@ -36,6 +38,7 @@ public:
     };
 
     RelayTransport(const Clock &clock, QObject *parent = nullptr);
+    ~RelayTransport() override;
 
     // `done` runs on the main thread, once, unless this object is gone by then.
     void send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body, const Limits &limits,
@@ -44,6 +47,8 @@ public:
     static QString timeoutText() { return QStringLiteral("No answer from the relay in time."); }
 
 private:
+    QNetworkAccessManager &manager();
+
     const Clock &clock_;
-    QNetworkAccessManager nam_;
+    std::unique_ptr<QNetworkAccessManager> nam_;
 };

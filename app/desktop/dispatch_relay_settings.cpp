@@ -8,13 +8,22 @@
 DispatchRelaySettings::DispatchRelaySettings(DispatchSync &sync, SecretStore &secrets, QObject *parent)
     : RelaySettings(parent), sync_(sync), secrets_(secrets) {
     connect(&sync_, &DispatchSync::changed, this, &RelaySettings::changed);
-    QPointer<DispatchRelaySettings> self(this);
+}
+
+void DispatchRelaySettings::askForSecrets() const {
+    if (asked_ || secrets_.isReady()) return;
+    asked_ = true;
+    // Asking changes nothing a tab reads; the answer is a change it shows.
+    QPointer<DispatchRelaySettings> self(const_cast<DispatchRelaySettings *>(this));
     secrets_.whenReady([self] {
         if (self) emit self->changed();
     });
 }
 
-bool DispatchRelaySettings::secretsReady() const { return secrets_.isReady(); }
+bool DispatchRelaySettings::secretsReady() const {
+    askForSecrets();
+    return secrets_.isReady();
+}
 QString DispatchRelaySettings::secretsDescription() const { return secrets_.backendDescription(); }
 
 QString DispatchRelaySettings::syncURL() const { return sync_.credentials().urlSetting(); }
@@ -24,7 +33,10 @@ void DispatchRelaySettings::setSyncURL(const QString &url) {
     emit changed();
 }
 
-QString DispatchRelaySettings::syncToken() const { return sync_.credentials().tokenSetting(); }
+QString DispatchRelaySettings::syncToken() const {
+    askForSecrets();
+    return sync_.credentials().tokenSetting();
+}
 
 void DispatchRelaySettings::setSyncToken(const QString &token) {
     sync_.credentials().setTokenSetting(token);
@@ -60,7 +72,10 @@ QString DispatchRelaySettings::fingerprint(const QString &token) const {
 
 bool DispatchRelaySettings::aiEnabled() const { return sync_.byoaiEnabled(); }
 void DispatchRelaySettings::setAiEnabled(bool on) { sync_.setByoaiEnabled(on); }
-QString DispatchRelaySettings::aiToken() const { return sync_.byoaiToken(); }
+QString DispatchRelaySettings::aiToken() const {
+    askForSecrets();
+    return sync_.byoaiToken();
+}
 
 void DispatchRelaySettings::setAiToken(const QString &token, std::function<void(bool)> stored) {
     sync_.setByoaiToken(token, std::move(stored));

@@ -7,7 +7,9 @@ class SecretStore;
 
 // The settings tabs' view of the relay client: its two settings pairs, its
 // status and its rules, straight from DispatchSync and its secret store.
-// Status lines show a token only by its last four characters.
+// The store is loaded when a tab first asks for a token or whether the tokens
+// are known, and `changed()` follows when it has. Status lines show a token
+// only by its last four characters.
 class DispatchRelaySettings final : public RelaySettings {
     Q_OBJECT
 public:
@@ -35,6 +37,9 @@ public:
     QString newOfflineToken() override;
 
 private:
+    void askForSecrets() const;
+
     DispatchSync &sync_;
     SecretStore &secrets_;
+    mutable bool asked_ = false;
 };

@@ -8,31 +8,37 @@
 #include <QJsonObject>
 
 FileSecretStore::FileSecretStore(const QString &folder)
-    : folder_(folder), path_(QDir(folder).filePath(QStringLiteral("secrets.json"))) {
-    if (const auto bytes = SafeFiles::readAll(path_)) {
-        const QJsonObject o = QJsonDocument::fromJson(*bytes).object();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (it->isString()) values_.insert(it.key(), it->toString());
+    : folder_(folder), path_(QDir(folder).filePath(QStringLiteral("secrets.json"))) {}
+
+const QHash<QString, QString> &FileSecretStore::values() const {
+    if (!values_) {
+        values_.emplace();
+        if (const auto bytes = SafeFiles::readAll(path_)) {
+            const QJsonObject o = QJsonDocument::fromJson(*bytes).object();
+            for (auto it = o.begin(); it != o.end(); ++it)
+                if (it->isString()) values_->insert(it.key(), it->toString());
+        }
     }
+    return *values_;
 }
 
 std::optional<QString> FileSecretStore::value(const QString &account) const {
-    const auto it = values_.constFind(account);
-    if (it == values_.cend()) return std::nullopt;
+    const auto it = values().constFind(account);
+    if (it == values().cend()) return std::nullopt;
     return *it;
 }
 
-bool FileSecretStore::write(const QHash<QString, QString> &values) {
+bool FileSecretStore::write(const QHash<QString, QString> &all) {
     if (!SafeFiles::makePrivateFolder(folder_)) return false;
     QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QJsonObject o;
-    for (auto it = values.begin(); it != values.end(); ++it) o.insert(it.key(), it.value());
+    for (auto it = all.begin(); it != all.end(); ++it) o.insert(it.key(), it.value());
     if (!SafeFiles::writeAtomic(path_, QJsonDocument(o).toJson())) return false;
     return QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void FileSecretStore::setValue(const QString &account, const QString &value, Done done) {
-    QHash<QString, QString> next = values_;
+    QHash<QString, QString> next = values();
     next.insert(account, value);
     const bool ok = write(next);
     if (ok) values_ = next;
@@ -40,7 +46,7 @@ void FileSecretStore::setValue(const QString &account, const QString &value, Don
 }
 
 void FileSecretStore::remove(const QString &account, Done done) {
-    QHash<QString, QString> next = values_;
+    QHash<QString, QString> next = values();
     next.remove(account);
     const bool ok = write(next);
     if (ok) values_ = next;

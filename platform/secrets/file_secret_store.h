@@ -5,8 +5,9 @@
 #include <QHash>
 
 // Secrets in a plain-text JSON file, readable by the user only (0600 in a 0700
-// folder), for desktops without a keyring. Ready at once; writes are
-// confirmed when the file was replaced whole.
+// folder), for desktops without a keyring. Ready at once: the file is read at
+// the first value or write, not before. Writes are confirmed when the file
+// was replaced whole.
 class FileSecretStore final : public SecretStore {
 public:
     // `folder` is made (0700) when missing; the file is "<folder>/secrets.json".
@@ -24,9 +25,10 @@ public:
     QString path() const { return path_; }
 
 private:
-    bool write(const QHash<QString, QString> &values);
+    const QHash<QString, QString> &values() const;
+    bool write(const QHash<QString, QString> &all);
 
     QString folder_;
     QString path_;
-    QHash<QString, QString> values_;
+    mutable std::optional<QHash<QString, QString>> values_;  // once read
 };

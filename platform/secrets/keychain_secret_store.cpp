@@ -2,12 +2,15 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QPointer>
-
 KeychainSecretStore::KeychainSecretStore(const QString &service, const QStringList &accounts, QObject *parent)
-    : QObject(parent), service_(service) {
-    pending_ = int(accounts.size());
-    for (const QString &account : accounts) {
+    : QObject(parent), service_(service), accounts_(accounts) {}
+
+void KeychainSecretStore::load() {
+    if (started_) return;
+    started_ = true;
+    pending_ = int(accounts_.size());
+    if (pending_ == 0) finish();
+    for (const QString &account : accounts_) {
         auto *job = new QKeychain::ReadPasswordJob(service_, this);
         job->setInsecureFallback(false);
         job->setAutoDelete(true);
@@ -15,15 +18,18 @@ KeychainSecretStore::KeychainSecretStore(const QString &service, const QStringLi
         connect(job, &QKeychain::Job::finished, this, [this, account](QKeychain::Job *j) {
             if (j->error() == QKeychain::NoError)
                 values_.insert(account, static_cast<QKeychain::ReadPasswordJob *>(j)->textData());
-            loaded();
+            readFinished();
         });
         job->start();
     }
 }
 
-void KeychainSecretStore::loaded() {
-    if (--pending_ > 0) return;
-    pending_ = 0;
+void KeychainSecretStore::readFinished() {
+    if (--pending_ == 0) finish();
+}
+
+void KeychainSecretStore::finish() {
+    loaded_ = true;
     const auto waiting = std::move(waiting_);
     waiting_.clear();
     for (const auto &f : waiting)
@@ -31,11 +37,12 @@ void KeychainSecretStore::loaded() {
 }
 
 void KeychainSecretStore::whenReady(std::function<void()> ready) {
-    if (isReady()) {
+    if (loaded_) {
         if (ready) ready();
-    } else {
-        waiting_.append(std::move(ready));
+        return;
     }
+    waiting_.append(std::move(ready));
+    load();
 }
 
 std::optional<QString> KeychainSecretStore::value(const QString &account) const {
@@ -45,6 +52,15 @@ std::optional<QString> KeychainSecretStore::value(const QString &account) const 
 }
 
 void KeychainSecretStore::setValue(const QString &account, const QString &value, Done done) {
+    // The write follows the load, so the value read can't cover it.
+    whenReady([this, account, value, done] { write(account, value, done); });
+}
+
+void KeychainSecretStore::remove(const QString &account, Done done) {
+    whenReady([this, account, done] { erase(account, done); });
+}
+
+void KeychainSecretStore::write(const QString &account, const QString &value, const Done &done) {
     const std::optional<QString> before = this->value(account);
     values_.insert(account, value);
     auto *job = new QKeychain::WritePasswordJob(service_, this);
@@ -65,7 +81,7 @@ void KeychainSecretStore::setValue(const QString &account, const QString &value,
     job->start();
 }
 
-void KeychainSecretStore::remove(const QString &account, Done done) {
+void KeychainSecretStore::erase(const QString &account, const Done &done) {
     const std::optional<QString> before = value(account);
     values_.remove(account);
     auto *job = new QKeychain::DeletePasswordJob(service_, this);

@@ -7,7 +7,7 @@
 
 // The keyring when the session bus offers a Secret Service or KWallet, else a
 // private file in `fallbackFolder`, said once on stderr. `accounts` are the
-// entries loaded into the copy at start.
+// entries loaded into the copy when it is first asked for.
 std::unique_ptr<SecretStore> makeSecretStore(const QString &service, const QStringList &accounts,
                                              const QString &fallbackFolder);
 

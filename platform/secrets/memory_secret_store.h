@@ -5,7 +5,8 @@
 #include <QHash>
 #include <QList>
 
-// Secrets in memory, for tests: ready at once unless told to wait, and a
+// Secrets in memory, for tests: loaded at once unless told to wait (then the
+// load finishes on becomeReady()), a count of the asks for the load, and a
 // backend that can be told to refuse writes.
 class MemorySecretStore final : public SecretStore {
 public:
@@ -15,9 +16,10 @@ public:
     void whenReady(std::function<void()> ready) override {
         if (ready_) {
             if (ready) ready();
-        } else {
-            waiting_.append(std::move(ready));
+            return;
         }
+        ++loadAsks;
+        waiting_.append(std::move(ready));
     }
     std::optional<QString> value(const QString &account) const override {
         const auto it = values.constFind(account);
@@ -25,18 +27,22 @@ public:
         return *it;
     }
     void setValue(const QString &account, const QString &value, Done done = {}) override {
-        ++writes;
-        if (!refuseWrites) values.insert(account, value);
-        if (done) done(!refuseWrites);
+        whenReady([this, account, value, done] {
+            ++writes;
+            if (!refuseWrites) values.insert(account, value);
+            if (done) done(!refuseWrites);
+        });
     }
     void remove(const QString &account, Done done = {}) override {
-        ++writes;
-        if (!refuseWrites) values.remove(account);
-        if (done) done(!refuseWrites);
+        whenReady([this, account, done] {
+            ++writes;
+            if (!refuseWrites) values.remove(account);
+            if (done) done(!refuseWrites);
+        });
     }
     QString backendDescription() const override { return QStringLiteral("memory"); }
 
-    // Finishes the load: every waiting reader is called.
+    // Finishes the load: every waiting reader is called, in order.
     void becomeReady() {
         ready_ = true;
         const auto waiting = std::move(waiting_);
@@ -45,9 +51,10 @@ public:
             if (f) f();
     }
 
-    QHash<QString, QString> values;
+    QHash<QString, QString> values;  // what the backend holds
     bool refuseWrites = false;
     int writes = 0;
+    int loadAsks = 0;  // readers and writers that waited for the load (each asks for it)
 
 private:
     bool ready_;

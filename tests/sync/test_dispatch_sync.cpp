@@ -286,6 +286,52 @@ TEST(DispatchSyncAiLink, NothingTokenBearingLeavesBeforeTheStoreHasLoaded) {
     EXPECT_EQ(got->token, "w");
 }
 
+TEST(DispatchSyncSecrets, WithoutAnAddressOrALegacyTokenTheStoreIsNeverAskedFor) {
+    RelayRig rig(false, /*storeLoaded=*/false);
+    EXPECT_FALSE(rig.syncOnce());
+    EXPECT_EQ(rig.sync->lastStatusMessage(), "No sync URL or token configured yet.");
+    rig.sync->pollHeadAndSyncIfNeeded([] {});
+    std::optional<bool> pushed;
+    rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool ok) { pushed = ok; });
+    EXPECT_EQ(pushed, false);
+    std::optional<std::optional<RelayClient::Lockout>> mailbox;
+    rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{},
+                               [&](std::optional<RelayClient::Lockout> l) { mailbox = l; });
+    EXPECT_TRUE(mailbox.has_value()) << "the AI link is off";
+    EXPECT_EQ(rig.sync->byoaiWorkerURL(), rig.sync->defaultWorkerURL());
+    EXPECT_EQ(rig.secrets.loadAsks, 0);
+
+    // A token left in the defaults store is the one reason to ask at start.
+    for (const char *legacy : {"syncToken", "byoai.bearer_token.v1"}) {
+        RelayRig moving(false, false);
+        moving.defaults.setString(legacy, "left-behind");
+        moving.make();
+        EXPECT_EQ(moving.secrets.loadAsks, 1) << legacy;
+        moving.secrets.becomeReady();
+        EXPECT_EQ(moving.secrets.values.value(legacy), "left-behind") << legacy;
+        EXPECT_FALSE(moving.defaults.contains(legacy)) << legacy;
+    }
+}
+
+TEST(DispatchSyncSecrets, WithAnAddressASyncAndAPushGoOnceTheStoreHasLoaded) {
+    RelayRig rig(true, /*storeLoaded=*/false);
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":4})"});
+    rig.relay->script("/v1/push", {200, "{}"});
+    int changes = 0;
+    QObject::connect(rig.sync.get(), &DispatchSync::changed, [&] { ++changes; });
+    EXPECT_FALSE(rig.syncOnce()) << "this round can't know the token";
+    std::optional<bool> pushed;
+    rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool ok) { pushed = ok; });
+    EXPECT_FALSE(pushed.has_value()) << "the push waits for the token";
+    EXPECT_EQ(rig.sync->lastStatusMessage(), "") << "no claim that nothing is configured";
+    rig.secrets.becomeReady();
+    ASSERT_TRUE(waitFor([&] { return pushed.has_value() && rig.sync->state().sinceSeq == 4; }));
+    EXPECT_TRUE(*pushed);
+    ASSERT_EQ(rig.relay->requestsTo("/v1/sync").size(), 1) << "the sync ran again by itself";
+    EXPECT_EQ(rig.relay->requestsTo("/v1/sync").first().headers.value("authorization"), "Bearer relay-token");
+    EXPECT_GT(changes, 0);
+}
+
 TEST(DispatchSyncAiLink, TrustedWorkerAddresses) {
     struct Case {
         const char *candidate;

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +74,7 @@ TEST_F(KeyringOnAPrivateBus, SecretsGoToTheKeyringAndComeBackAtTheNextStart) {
     QTemporaryDir fallback;
     auto store = makeSecretStore("com.kestiv.wrenfield.test", {"syncToken"}, fallback.path());
     EXPECT_TRUE(store->backendDescription().contains("keyring"));
+    store->whenReady({});  // the copy loads when asked for
     ASSERT_TRUE(waitFor([&] { return store->isReady(); }));
     EXPECT_FALSE(store->value("syncToken"));
     std::optional<bool> kept;
@@ -93,6 +95,47 @@ TEST_F(KeyringOnAPrivateBus, SecretsGoToTheKeyringAndComeBackAtTheNextStart) {
     next.remove("syncToken", [&](bool ok) { removed = ok; });
     ASSERT_TRUE(waitFor([&] { return removed.has_value(); }));
     EXPECT_TRUE(*removed);
+}
+
+// Whether the keyring's client library is in this process (each case runs in one of its own).
+bool keyringLibraryLoaded() {
+    void *lib = dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (lib) dlclose(lib);
+    return lib != nullptr;
+}
+
+TEST_F(KeyringOnAPrivateBus, NothingIsReadUntilAskedAndAWriteBeforeTheLoadWins) {
+    const QStringList accounts{"syncToken", "byoai.bearer_token.v1"};
+    KeychainSecretStore idle("com.kestiv.wrenfield.lazy", accounts);
+    EXPECT_FALSE(idle.isReady());
+    EXPECT_FALSE(keyringLibraryLoaded()) << "made, not asked: the keyring stays untouched";
+
+    // Every reader waiting on the one load is called, once.
+    int first = 0, second = 0;
+    idle.whenReady([&] { ++first; });
+    idle.whenReady([&] { ++second; });
+    ASSERT_TRUE(waitFor([&] { return idle.isReady(); }));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(keyringLibraryLoaded()) << "the check above looks for the right library";
+    std::optional<bool> seeded;
+    idle.setValue("syncToken", "old", [&](bool ok) { seeded = ok; });
+    ASSERT_TRUE(waitFor([&] { return seeded.has_value(); }));
+    ASSERT_TRUE(*seeded);
+
+    // A write to a store not loaded yet asks for the load and is not covered by it.
+    KeychainSecretStore writer("com.kestiv.wrenfield.lazy", accounts);
+    std::optional<bool> kept;
+    writer.setValue("syncToken", "new", [&](bool ok) { kept = ok; });
+    ASSERT_TRUE(waitFor([&] { return kept.has_value(); }));
+    EXPECT_TRUE(*kept);
+    EXPECT_TRUE(writer.isReady());
+    EXPECT_EQ(writer.value("syncToken"), "new");
+
+    KeychainSecretStore later("com.kestiv.wrenfield.lazy", accounts);
+    later.whenReady({});
+    ASSERT_TRUE(waitFor([&] { return later.isReady(); }));
+    EXPECT_EQ(later.value("syncToken"), "new");
 }
 
 }  // namespace

@@ -199,6 +199,43 @@ TEST(RelayCredentials, SettingsTrimTheLegacyTokenMovesOnlyOnceStoredAndNothingBe
     EXPECT_TRUE(early.resolve(rig.clock.now()));
 }
 
+TEST(RelayCredentials, TheStoreIsAskedForOnlyWhenSomeSourceHasAnAddress) {
+    struct Case {
+        const char *name;
+        QString settingURL;
+        CredentialPair deploy;
+        QList<QPair<QString, QString>> db;
+        bool allowDB;
+        bool asks;
+    };
+    const QList<Case> cases{
+        {"nothing anywhere", "", {}, {}, true, false},
+        {"tokens without an address", "", {std::nullopt, QString("d")}, {{"worker_token", "t"}}, true, false},
+        {"database address, sandboxed", "", {}, {{"worker_url", "https://d.example"}}, false, false},
+        {"setting address", "https://mine.example", {}, {}, false, true},
+        {"deploy address", "", {QString("https://deploy.example"), QString("d")}, {}, false, true},
+        {"database address", "", {}, {{"worker_url", "https://d.example"}}, true, true},
+    };
+    for (const Case &c : cases) {
+        CredRig rig;
+        MemorySecretStore loading(false);
+        if (!c.settingURL.isEmpty()) rig.defaults.setString("syncURL", c.settingURL);
+        if (!c.db.isEmpty()) writeDB(rig.db(), c.db);
+        int loaded = 0;
+        RelayCredentialResolver resolver(rig.defaults, loading, c.deploy, c.allowDB, rig.db(), [&] { ++loaded; });
+        for (int round = 0; round < 2; ++round) {
+            CredentialProblem problem{};
+            EXPECT_FALSE(resolver.resolve(rig.clock.now(), &problem)) << c.name;
+            EXPECT_EQ(problem, CredentialProblem::missing) << c.name;
+        }
+        EXPECT_EQ(loading.loadAsks, c.asks ? 1 : 0) << c.name << ": asked once, and only with an address";
+        EXPECT_EQ(resolver.awaitingSecrets(), c.asks) << c.name;
+        loading.becomeReady();
+        EXPECT_EQ(loaded, c.asks ? 1 : 0) << c.name;
+        EXPECT_FALSE(resolver.awaitingSecrets()) << c.name;
+    }
+}
+
 TEST(RelayCredentials, JoinPathAndMaskedToken) {
     for (const char *path : {"/v1/head", "v1/head"})
         EXPECT_EQ(joinPath(QUrl("https://r.example/base//"), path).toString(), "https://r.example/base/v1/head");

@@ -43,6 +43,13 @@ TEST(FileSecretStoreTest, AFailedWriteKeepsTheOldValueAndSaysSo) {
     EXPECT_FALSE(store.value("syncToken"));
 }
 
+TEST(FileSecretStoreTest, ReadsItsFileOnlyWhenAValueIsWanted) {
+    QTemporaryDir dir;
+    FileSecretStore early(dir.path());
+    FileSecretStore(dir.path()).setValue("syncToken", "written-after");
+    EXPECT_EQ(early.value("syncToken"), "written-after") << "nothing was read when it was made";
+}
+
 TEST(SecretStoreChoice, WithoutASessionBusTheFileIsUsedAndNamed) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     QTemporaryDir dir;
