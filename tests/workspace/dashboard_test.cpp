@@ -428,6 +428,44 @@ TEST(Workspace, AnAgentReadingRepaintsOnlyTheStageCard) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return ritualPaints.paints > 0; }));
 }
 
+TEST(Workspace, AModelChangeRepaintsOnlyThePartsWhoseContentChanged) {
+    ScreenFixture fx(balanceCatalog());
+    fx.b().setStage(Stage::working);
+    RecordingOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    dash.resize(Dashboard::idealSize);
+    dash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dash));
+    RitualCard *ritual = dash.planColumn()->ritual();
+    // The canvas paints under a card that repaints (its corners are round): only a
+    // repaint reaching the top bar is the canvas's own.
+    struct TopBarPaints : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Paint && static_cast<QPaintEvent *>(e)->rect().top() < 30) ++paints;
+            return false;
+        }
+    } canvasPaints;
+    PaintCounter balancePaints, ritualPaints;
+    dash.installEventFilter(&canvasPaints);
+    dash.balanceCard()->installEventFilter(&balancePaints);
+    ritual->installEventFilter(&ritualPaints);
+    // A notice with nothing new (as after a relay round that brought nothing) repaints
+    // nothing; the checklist tick that follows is the only repaint.
+    emit fx.b().changed();
+    fx.b().setChecks({0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ritualPaints.paints > 0; }));
+    EXPECT_EQ(canvasPaints.paints, 0);
+    EXPECT_EQ(balancePaints.paints, 0);
+    // A break logged changes the balance card alone.
+    fx.b().setHistory({record("walk", "outdoors", fx.clock.now().addSecs(-60), true)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return balancePaints.paints > 0; }));
+    EXPECT_EQ(canvasPaints.paints, 0);
+    // The stage's glow and the top bar's mode switch repaint the canvas.
+    fx.b().setStage(Stage::onBreak);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvasPaints.paints > 0; }));
+}
+
 TEST(Workspace, GlowIsMintOnlyOnABreak) {
     ScreenFixture fx;
     RecordingOpener opener;

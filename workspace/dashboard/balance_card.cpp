@@ -73,8 +73,13 @@ BalanceCard::Readout BalanceCard::readout() const {
 
 QSize BalanceCard::sizeHint() const { return QSize(308, 300); }
 
+void BalanceCard::refresh() {
+    if (!shown_ || readout() != *shown_) update();
+}
+
 void BalanceCard::paintEvent(QPaintEvent *) {
     const Readout r = readout();
+    shown_ = r;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

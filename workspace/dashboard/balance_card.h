@@ -17,6 +17,7 @@ public:
     struct Tile {
         QString value, label;
         QColor tint;
+        bool operator==(const Tile &) const = default;
     };
     struct Row {
         QString key, title;
@@ -25,10 +26,12 @@ public:
         int pips = 0;    // min(target, 5)
         int filled = 0;  // pips in the category's colour
         QString plus;    // "+N" once done exceeds the aim; empty otherwise
+        bool operator==(const Row &) const = default;
     };
     struct Last {
         QString emoji;  // "✓" when the activity is gone
         QString text;   // "Last: Walk · 3:40 PM"
+        bool operator==(const Last &) const = default;
     };
     struct Readout {
         QString blocks;  // "3/14 blocks"
@@ -37,8 +40,11 @@ public:
         QList<Row> rows;
         QStringList live;  // "Sam is cleaning Kitchen", one per live room
         std::optional<Last> last;
+        bool operator==(const Readout &) const = default;
     };
     Readout readout() const;
+    // Repaints when what the card shows differs from what it last painted.
+    void refresh();
     QSize sizeHint() const override;
 
 protected:
@@ -46,4 +52,5 @@ protected:
 
 private:
     const Brain &b_;
+    std::optional<Readout> shown_;  // as last painted
 };

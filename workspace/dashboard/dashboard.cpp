@@ -92,11 +92,13 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
             stage_->refresh();
             return;
         }
-        update();
+        // Each part repaints only when what it shows changed: a full repaint lays out
+        // every card's text again.
+        if (shownLook_ != Look{topBar(), glowColor()}) update();
         armClock(false);
         if (stage_->sizeHint().height() != stage_->height()) resizeEvent(nullptr);
-        stage_->update();
-        balance_->update();
+        stage_->refresh();
+        balance_->refresh();
         refreshBrief();
     };
     QObject::connect(&b_, &Brain::changed, this, changed);
@@ -248,6 +250,7 @@ void Dashboard::paintEvent(QPaintEvent *e) {
     regions_.clear();
     const TopBar t = topBar();
     shownBadge_ = t.syncBadge;
+    shownLook_ = Look{t, glowColor()};
     const qreal cy = kTop + topBarHeight() / 2;
     // Brand group.
     qreal x = kSide;

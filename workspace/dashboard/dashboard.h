@@ -35,6 +35,7 @@ public:
         bool elastic = false;
         std::optional<QString> rooms;  // absent: no rooms button; "Rooms" or "Rooms (2)"
         bool roomsNeedYou = false;
+        bool operator==(const TopBar &) const = default;
     };
     TopBar topBar() const;
     // The brief card's inputs now.
@@ -86,8 +87,15 @@ private:
     bool countingDown_ = false;
     void armClock(bool restart);
     bool briefFed_ = false;
-    bool readingChanged_ = false;
-    bool shownBadge_ =
-        false;  // the top bar's sync badge as last painted  // the last model change was an agent reading
+    bool readingChanged_ = false;  // the last model change was an agent reading
+    bool shownBadge_ = false;      // the top bar's sync badge as last painted
+    // What the canvas itself shows (the top bar and the glow's colour) as last painted:
+    // a model change repaints the canvas, and the cards over it, only when this differs.
+    struct Look {
+        TopBar top;
+        QColor glow;
+        bool operator==(const Look &) const = default;
+    };
+    std::optional<Look> shownLook_;
     qint64 briefMinute_ = -1;  // the clock's minute the brief card's inputs were last read in
 };
