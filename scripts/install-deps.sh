@@ -21,6 +21,7 @@ packages=(
   x11-utils  # xprop: the program run test tells the ordinary windows by their role
   fonts-inter fonts-quicksand fonts-material-design-icons-iconfont fonts-noto-color-emoji  # break screens: system face, rounded face, symbols, emoji
   fonts-urw-base35 fonts-dejavu-core  # the brief reader: serif face (P052, with bold and italic), monospaced code
+  libfontconfig-dev  # the kit picks the font files the faces come from
 )
 # "fuzz": only the fuzzing compiler (make fuzz), not part of a normal build.
 if [ "${1:-}" = fuzz ]; then packages=(clang-14 libclang-rt-14-dev); fi

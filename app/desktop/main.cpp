@@ -2,6 +2,7 @@
 
 #include "app/desktop/desktop_program.h"
 #include "app/desktop/launch.h"
+#include "screens/kit/font_files.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,6 +23,9 @@ int main(int argc, char **argv) {
     }
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--print-setup-prompt") == 0) return printSetupPrompt();
+
+    // Before any font is looked up: the faces come from files read only as far as drawn.
+    WFFont::useMappedFontFiles();
 
     // Snapshot mode alone: one screen rendered offscreen to an image, before
     // any window, status item, timer or observer exists.

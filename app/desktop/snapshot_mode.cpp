@@ -7,6 +7,7 @@
 #include "platform/clipboard/qt_clipboard.h"
 #include "platform/defaults/memory_defaults.h"
 #include "platform/places/unavailable_place_search.h"
+#include "screens/kit/font_files.h"
 #include "screens/snapshot/snapshot.h"
 #include "settings/settings_model.h"
 #include "settings/window/settings_snapshot.h"
@@ -20,6 +21,7 @@ int runSnapshot(int argc, char **argv) {
     std::unique_ptr<QApplication> own;
     if (!qApp) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        WFFont::useMappedFontFiles();
         own = std::make_unique<QApplication>(argc, argv);
     }
     QStringList args;

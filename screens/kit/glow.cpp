@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QtMath>
+#include <array>
 #include <vector>
 
 namespace WFGlow {
@@ -46,8 +47,9 @@ void boxBlur(QImage &img, int r) {
 
 namespace {
 struct Entry {
-    QImage image;
+    QImage image;    // the glow at 1/scale of its drawn size
     QPointF origin;  // image position relative to the shape's bounding-box top-left
+    int scale = 1;
 };
 
 QCache<QString, Entry> &cache() {
@@ -57,12 +59,57 @@ QCache<QString, Entry> &cache() {
 
 int padOf(qreal radius) { return int(std::ceil(radius * 1.5)) + 2; }
 
+// How many times smaller than drawn a glow of `radius` is kept: a blur this wide has no
+// detail finer than a few pixels, so a pixel of the image may stand for a block of the
+// screen's (drawn back with smooth filtering) without a visible change.
+int scaleOf(qreal radius) { return qMax(1, int(radius / 5.5)); }
+
+// Three box radii whose passes together spread as far (the same variance) as three
+// passes of `full` over an image `scale` times larger, less the spread that averaging
+// the blocks down and filtering them back up adds.
+std::array<int, 3> boxesFor(int full, int scale) {
+    if (scale == 1) return {full, full, full};
+    const double want = double(full) * (full + 1) / (scale * scale) - 0.5;
+    // A pass of radius r spreads r(r + 1) / 3; mix passes of r and r + 1.
+    std::array<int, 3> best{0, 0, 0};
+    double bestErr = 1e9;
+    for (int r = 0; r * (r + 1) <= want + 1; ++r)
+        for (int k = 0; k <= 3; ++k) {
+            const double v = ((3 - k) * r * (r + 1) + k * (r + 1) * (r + 2)) / 3.0;
+            if (std::abs(v - want) < bestErr) {
+                bestErr = std::abs(v - want);
+                best = {k > 2 ? r + 1 : r, k > 1 ? r + 1 : r, k > 0 ? r + 1 : r};
+            }
+        }
+    return best;
+}
+
+// Each pixel the mean of a `scale` × `scale` block (blocks past the edge count as clear).
+QImage shrunk(const QImage &mask, int scale) {
+    const int w = (mask.width() + scale - 1) / scale, h = (mask.height() + scale - 1) / scale;
+    QImage out(w, h, QImage::Format_Alpha8);
+    std::vector<int> sums(static_cast<size_t>(w));
+    const int area = scale * scale;
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int sy = y * scale; sy < qMin((y + 1) * scale, mask.height()); ++sy) {
+            const uchar *row = mask.constScanLine(sy);
+            for (int x = 0; x < mask.width(); ++x) sums[size_t(x / scale)] += row[x];
+        }
+        uchar *o = out.scanLine(y);
+        for (int x = 0; x < w; ++x) o[x] = uchar((sums[size_t(x)] + area / 2) / area);
+    }
+    return out;
+}
+
 // The glow of a coverage mask drawn with `pad` pixels free on every side.
 Entry *glowOf(QImage mask, int pad, const QColor &color, qreal radius) {
     // Three box passes approximate a Gaussian with sigma = radius / 2.
     const qreal sigma = radius / 2.0;
     const int box = qMax(0, int(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
-    for (int i = 0; i < 3; ++i) boxBlur(mask, box);
+    const int scale = box > 0 ? scaleOf(radius) : 1;
+    if (scale > 1) mask = shrunk(mask, scale);
+    for (const int r : boxesFor(box, scale)) boxBlur(mask, r);
     QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
     out.fill(color);
     {
@@ -70,8 +117,7 @@ Entry *glowOf(QImage mask, int pad, const QColor &color, qreal radius) {
         op.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         op.drawImage(0, 0, mask);
     }
-    auto *e = new Entry{out, QPointF(-pad, -pad)};
-    return e;
+    return new Entry{out, QPointF(-pad, -pad), scale};
 }
 
 Entry *make(const QPainterPath &shape, const QColor &color, qreal radius) {
@@ -86,6 +132,17 @@ Entry *make(const QPainterPath &shape, const QColor &color, qreal radius) {
         mp.fillPath(shape, Qt::black);
     }
     return glowOf(std::move(mask), pad, color, radius);
+}
+
+void put(QPainter &p, QPointF at, const Entry &e) {
+    if (e.scale == 1) {
+        p.drawImage(at, e.image);
+        return;
+    }
+    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(at, QSizeF(e.image.size() * e.scale)), e.image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 QString fullKey(const QString &key, QSizeF size, qreal radius, const QColor &color) {
@@ -119,7 +176,7 @@ void paintDrawn(QPainter &p, const QString &key, const QRectF &bounds, const std
         e = glowOf(art.convertToFormat(QImage::Format_Alpha8), pad, color, radius);
         cache().insert(full, e);
     }
-    p.drawImage(bounds.topLeft() + e->origin + offset, e->image);
+    put(p, bounds.topLeft() + e->origin + offset, *e);
 }
 
 void paint(QPainter &p, const QString &key, const QPainterPath &shape, const QColor &color, qreal radius,
@@ -134,7 +191,7 @@ void paint(QPainter &p, const QString &key, const QPainterPath &shape, const QCo
         e = make(local, color, radius);
         cache().insert(full, e);
     }
-    p.drawImage(b.topLeft() + e->origin + offset, e->image);
+    put(p, b.topLeft() + e->origin + offset, *e);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Soft shadows and glows, painted from a blurred image that is made once per shape,
-// size and blur radius and then reused (never a per-paint graphics effect).
+// size and blur radius and then reused (never a per-paint graphics effect). A wide blur's
+// image is kept at a fraction of its size and drawn back up with smooth filtering.
 
 #include <QColor>
 #include <QPainterPath>

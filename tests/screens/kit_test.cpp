@@ -276,6 +276,71 @@ TEST(ScreenKit, BoxBlurIsTheExactMeanOfTheBoxOnBothPixelFormats) {
 }
 
 namespace {
+// The glow as the blur of the full-size silhouette, three passes of one box radius.
+QImage fullSizeGlow(const QPainterPath &shape, QColor color, qreal radius, QSize canvas, QPointF at) {
+    const int pad = int(std::ceil(radius * 1.5)) + 2;
+    const QRectF b = shape.boundingRect();
+    QImage mask(int(std::ceil(b.width())) + 2 * pad, int(std::ceil(b.height())) + 2 * pad, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.translate(pad - b.left(), pad - b.top());
+        mp.fillPath(shape, Qt::black);
+    }
+    const qreal sigma = radius / 2;
+    const int box = int(std::round((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    for (int i = 0; i < 3; ++i) WFGlow::boxBlur(mask, box);
+    QImage out(canvas, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QImage glow(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    glow.fill(color);
+    {
+        QPainter gp(&glow);
+        gp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        gp.drawImage(0, 0, mask);
+    }
+    QPainter p(&out);
+    p.drawImage(at + b.topLeft() - QPointF(pad, pad), glow);
+    return out;
+}
+}  // namespace
+
+TEST(ScreenKit, GlowKeptSmallLooksLikeTheFullSizeBlurAndIsMadeAgainOnceDropped) {
+    struct Case {
+        const char *name;
+        QRectF card;
+        qreal corner, radius;
+    } cases[] = {{"reading card", {0, 0, 616, 714}, 22, 22}, {"check-in card", {0, 0, 640, 420}, 26, 30},
+                 {"morning card", {0, 0, 560, 380}, 26, 26}, {"medallion", {0, 0, 96, 96}, 48, 18},
+                 {"button", {0, 0, 180, 44}, 22, 14},        {"odd sizes", {0.5, 0.25, 101.3, 37.7}, 9, 23}};
+    for (const Case &c : cases) {
+        QPainterPath shape;
+        shape.addRoundedRect(c.card, c.corner, c.corner);
+        const QColor color = QColor::fromRgbF(0.1, 0.2, 0, 0.5);
+        const QSize canvas = (c.card.size() + QSizeF(4 * c.radius + 20, 4 * c.radius + 20)).toSize();
+        const QPointF at(2 * c.radius + 7, 2 * c.radius + 3);
+        const QImage expected = fullSizeGlow(shape, color, c.radius, canvas, at);
+        WFGlow::clearCache();
+        QImage got(canvas, QImage::Format_ARGB32_Premultiplied);
+        for (int round = 0; round < 2; ++round) {
+            got.fill(Qt::transparent);
+            QPainter p(&got);
+            WFGlow::paint(p, QStringLiteral("test"), shape.translated(at), color, c.radius);
+            p.end();
+            EXPECT_EQ(WFGlow::cachedImages(), 1) << c.name;
+            int worst = 0;
+            for (int y = 0; y < canvas.height(); ++y)
+                for (int x = 0; x < canvas.width(); ++x)
+                    worst = qMax(worst, std::abs(qAlpha(got.pixel(x, y)) - qAlpha(expected.pixel(x, y))));
+            // At most 4 of the colour's 128 levels anywhere: no step the eye can find.
+            EXPECT_LE(worst, 4) << c.name << (round ? " made again" : "");
+            WFGlow::clearCache();
+        }
+    }
+}
+
+namespace {
 QImage raysFrame(QSize size, qreal dpr, const std::function<void(QPainter &)> &draw) {
     QImage img(size * dpr, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);

@@ -9,6 +9,7 @@
 #include "tests/support/fake_manual_clock.h"
 #include "platform/opener/recording_opener.h"
 
+#include <QPaintEvent>
 #include <QRawFont>
 #include <QScrollArea>
 #include <QTest>
@@ -240,6 +241,34 @@ TEST(BriefingView, CardKeepsToItsMaxHeightAndTheSpinnerRunsOnlyWhileShownAndWrit
     in.writing = false;
     card.view.setInputs(in);
     EXPECT_FALSE(card.view.spinning());
+}
+
+namespace {
+// The regions the view is asked to paint.
+struct PaintLog : QObject {
+    QList<QRegion> regions;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) regions << static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+}  // namespace
+
+TEST(BriefingView, ASpinnerTurnRepaintsOnlyTheSpinner) {
+    Card card;
+    BriefingInputs in = card.inputs();
+    in.writing = true;
+    card.view.setInputs(in);
+    card.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card.view));
+    card.view.grab();  // a first paint places the spinner
+    PaintLog log;
+    card.view.installEventFilter(&log);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.regions.isEmpty(); }));
+    const QRect turned = log.regions.first().boundingRect();
+    EXPECT_LE(turned.width(), 18);
+    EXPECT_LE(turned.height(), 18);
+    EXPECT_TRUE(QRect(0, 0, card.view.width(), 80).contains(turned)) << "in the masthead";
 }
 
 TEST(BriefingView, EverySymbolTheCardsNameHasAGlyph) {

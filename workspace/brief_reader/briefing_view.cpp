@@ -58,7 +58,10 @@ BriefingView::BriefingView(const Clock &clock, Opener &opener, QWidget *parent) 
     spin_->setInterval(80);
     connect(spin_, &QTimer::timeout, this, [this] {
         spinStep_ = (spinStep_ + 1) % 12;
-        update();
+        if (spinnerArea_.isEmpty())
+            update();
+        else
+            update(spinnerArea_);
     });
     in_.text = QString();  // differs from the first inputs' absent text, so they are always taken
     setInputs(BriefingInputs{});
@@ -223,8 +226,10 @@ void BriefingView::paintEvent(QPaintEvent *) {
     if (in_.writing) groupW += writingW + (list.isEmpty() ? 0 : 6);
     qreal x = right - groupW;
     const qreal chipsLeft = x;
+    spinnerArea_ = QRect();
     if (in_.writing) {
         const QPointF c(x + kSpinnerSize / 2, midY);
+        spinnerArea_ = QRectF(c.x() - 8, c.y() - 8, 16, 16).toAlignedRect();
         for (int i = 0; i < 12; ++i) {
             const qreal a = (i * 30 - spinStep_ * 30) * M_PI / 180;
             const qreal fade = ((i + 12 - 0) % 12) / 12.0;

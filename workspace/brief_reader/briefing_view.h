@@ -78,5 +78,6 @@ private:
     BriefPage *page_;
     QTimer *spin_;
     int spinStep_ = 0;
+    QRect spinnerArea_;  // where the last paint drew the spinner (its turns repaint only that)
     HitRegions regions_;
 };
