@@ -83,7 +83,18 @@ bool Cal::sameDay(const QDateTime &a, const QDateTime &b) const { return date(a)
 
 QString Cal::dayKey(const QDateTime &t) const {
     const QDate d = date(t);
-    // Four-digit years read the same either way; the plain form skips the format parser.
-    if (d.year() >= 1000 && d.year() <= 9999) return d.toString(Qt::ISODate);
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
+    // Four-digit years are written digit by digit, without the format parser.
+    const int y = d.year(), m = d.month(), day = d.day();
+    if (y < 1000 || y > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
+    const QChar key[10] = {QChar(u'0' + y / 1000),
+                           QChar(u'0' + y / 100 % 10),
+                           QChar(u'0' + y / 10 % 10),
+                           QChar(u'0' + y % 10),
+                           QChar(u'-'),
+                           QChar(u'0' + m / 10),
+                           QChar(u'0' + m % 10),
+                           QChar(u'-'),
+                           QChar(u'0' + day / 10),
+                           QChar(u'0' + day % 10)};
+    return QString(key, 10);
 }
