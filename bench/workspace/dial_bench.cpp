@@ -38,13 +38,13 @@ LiveStageCard::Readout secondOf(int second) {
 void BM_DialRingSecond(benchmark::State &state) {
     const qreal dpr = qreal(state.range(0));
     const WFDialArc::Look look{8, WFTheme::white(0.07), {{0, WFTheme::alpha(WFTheme::mint, 0.55)}, {1, WFTheme::mint}}};
-    QImage ring;
+    WFDialArc::Ring ring;
     int second = 0;
-    WFDialArc::render(ring, DialFace::side - 8, secondOf(second).progress, look, dpr, WFTheme::surface);
+    ring.render(DialFace::side - 8, secondOf(second).progress, look, dpr, WFTheme::surface);
     for (auto _ : state) {
         ++second;
-        WFDialArc::render(ring, DialFace::side - 8, secondOf(second).progress, look, dpr, WFTheme::surface);
-        benchmark::DoNotOptimize(ring.constBits());
+        ring.render(DialFace::side - 8, secondOf(second).progress, look, dpr, WFTheme::surface);
+        benchmark::DoNotOptimize(ring.image().constBits());
     }
 }
 BENCHMARK(BM_DialRingSecond)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -25,8 +25,8 @@ void DialFace::setReadout(const LiveStageCard::Readout &r) {
 void DialFace::render(qreal dpr) {
     const LiveStageCard::Readout &r = *shown_;
     const WFDialArc::Look look{8, WFTheme::white(0.07), {{0, WFTheme::alpha(r.tint, 0.55)}, {1, r.tint}}};
-    WFDialArc::render(ring_, side - 8, r.progress, look, dpr, WFTheme::surface);
-    const QImage &ring = ring_;
+    ring_.render(side - 8, r.progress, look, dpr, WFTheme::surface);
+    const QImage &ring = ring_.image();
     if (image_.size() != QSize(side, side) * dpr)
         image_ = QImage(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(dpr);

@@ -2,6 +2,7 @@
 // The stage card's dial: the ring and its centre (symbol or emoji, countdown,
 // caption) as one opaque square of its own. A countdown's second repaints this
 // square alone, from one image made again only when the dial looks different.
+#include "screens/kit/dial_arc.h"
 #include "workspace/dashboard/stage_card.h"
 
 #include <QImage>
@@ -25,6 +26,7 @@ private:
     std::optional<LiveStageCard::Readout> shown_;
     // What shown_ looks like, and its ring; kept and drawn over again (a new image
     // every second would give the heap back and take it again each time).
-    QImage image_, ring_;
+    QImage image_;
+    WFDialArc::Ring ring_;
     bool stale_ = true;
 };
