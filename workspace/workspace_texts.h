@@ -32,6 +32,7 @@ struct StageFacts {
     double breakLen = 0;   // seconds of the running break
 
     static StageFacts of(const Brain &b);
+    bool operator==(const StageFacts &) const = default;
 };
 
 // The upper-case label above the dial ("IN FOCUS").

@@ -465,6 +465,39 @@ TEST(Workspace, ACountdownSecondRepaintsTheDialAlone) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return cardPaints.paints > 0; }));
 }
 
+TEST(Workspace, ASecondRereadsTheMeetingAndAReadingTheCardDoesNotShowRepaintsNoMore) {
+    ScreenFixture fx;
+    fx.b().setWorkMode(QStringLiteral("classic"));
+    fx.b().setStage(Stage::working);
+    fx.b().setEndAt(fx.clock.now().addSecs(25 * 60));
+    RecordingOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    dash.resize(Dashboard::idealSize);
+    dash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dash));
+    LiveStageCard *card = dash.stageCard();
+    QWidget *dial = card->findChildren<QWidget *>().value(0);
+    ASSERT_NE(dial, nullptr);
+    QCoreApplication::processEvents();
+    PaintCounter cardPaints, dialPaints;
+    card->installEventFilter(&cardPaints);
+    dial->installEventFilter(&dialPaints);
+    // A classic block doesn't show how long the screen was stared at.
+    fx.b().setStareSeconds(12);
+    for (int i = 1; i <= 2; ++i) {
+        fx.clock.advance(1);
+        card->refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialPaints.paints == i; }));
+    }
+    EXPECT_EQ(cardPaints.paints, 0);
+    // A meeting the calendar now knows shows its chip at the next second.
+    const QDateTime now = fx.clock.now();
+    fx.app->meeting = Meeting{now.addSecs(1800), now.addSecs(3600), QStringLiteral("Review")};
+    fx.clock.advance(1);
+    card->refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardPaints.paints > 0; }));
+}
+
 TEST(Workspace, TheClockRunsEverySecondOnlyWhileTheCardCountsDown) {
     ScreenFixture fx;
     fx.b().setWorkMode(QStringLiteral("elastic"));
