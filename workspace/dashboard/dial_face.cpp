@@ -101,6 +101,7 @@ void DialFace::render(qreal dpr) {
     ringAt_ = QPointF(std::round((c.x() - ring.width() / (2 * dpr)) * dpr) / dpr,
                       std::round((c.y() - ring.height() / (2 * dpr)) * dpr) / dpr);
     main_ = placeMain(r.centre.main);
+    shownMain_ = r.centre.main;
     image_.fill(WFTheme::surface);
     QPainter p(&image_);
     compose(p, r, QRectF(0, 0, side, side));
@@ -113,9 +114,13 @@ QRect DialFace::renderSecond(const LiveStageCard::Readout &r, qreal dpr) {
         changed =
             QRectF(ringPixels.x() / dpr, ringPixels.y() / dpr, ringPixels.width() / dpr, ringPixels.height() / dpr)
                 .translated(ringAt_);
-    const Main main = placeMain(r.centre.main);
-    changed |= main_.ink | main.ink;
-    main_ = main;
+    // The ring's end moves more often than the countdown's text changes.
+    if (r.centre.main != shownMain_) {
+        const Main main = placeMain(r.centre.main);
+        changed |= main_.ink | main.ink;
+        main_ = main;
+        shownMain_ = r.centre.main;
+    }
     // Whole points: whole device pixels too.
     const QRect area = changed.toAlignedRect() & rect();
     if (area.isEmpty()) return {};

@@ -53,6 +53,7 @@ private:
     WFDialArc::Ring ring_;
     Centre centre_;
     QPointF ringAt_;  // the ring image's top-left, in points
-    Main main_;       // where the shown main text is
+    Main main_;       // where the drawn main text is
+    QString shownMain_;
     bool stale_ = true;
 };
