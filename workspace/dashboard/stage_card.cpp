@@ -124,7 +124,9 @@ LiveStageCard::Centre LiveStageCard::centreOf(const StageFacts &f, double left, 
     return c;
 }
 
-LiveStageCard::Readout LiveStageCard::readout(const QDateTime &now) const { return readout(now, StageFacts::of(b_)); }
+LiveStageCard::Readout LiveStageCard::readout(const QDateTime &now) const {
+    return readout(now, StageFacts::ofStage(b_));
+}
 
 void LiveStageCard::readDial(const QDateTime &now, const StageFacts &f, Readout &r) const {
     const double left = b_.endAt().isValid() ? now.msecsTo(b_.endAt()) / 1000.0 : 0;
@@ -234,7 +236,7 @@ void LiveStageCard::refresh() {
         return;
     }
     const QDateTime now = clock_.now();
-    const StageFacts f = StageFacts::of(b_);
+    const StageFacts f = StageFacts::ofStage(b_);
     if (f == shownFacts_ && b_.breakMin() == shownBreakMin_ && b_.workMin() == shownWorkMin_) {
         // The texts and buttons around the dial are read from these alone: only the
         // meeting's chip and the dial can have moved with the clock.
@@ -265,7 +267,7 @@ qreal LiveStageCard::dialTop() const { return kPad + QFontMetricsF(chipFont()).h
 void LiveStageCard::resizeEvent(QResizeEvent *) { face_->move(qRound(width() / 2.0 - kDial / 2), qRound(dialTop())); }
 
 void LiveStageCard::paintEvent(QPaintEvent *) {
-    shownFacts_ = StageFacts::of(b_);
+    shownFacts_ = StageFacts::ofStage(b_);
     shownBreakMin_ = b_.breakMin();
     shownWorkMin_ = b_.workMin();
     const Readout r = readout(clock_.now(), shownFacts_);
