@@ -11,8 +11,16 @@
 #include <cmath>
 
 namespace {
-// Room around a part's box that its antialiased ink may reach.
+// Room around a symbol's box that its antialiased ink may reach.
 constexpr qreal kInkPad = 3;
+
+// Where one line of text laid out in `box` has ink: its glyphs' bounds around the
+// baseline, as wide as the box at least, padded for antialiasing and rounding.
+QRectF textInk(const QString &text, const QFont &font, const QRectF &box) {
+    const QFontMetricsF fm(font);
+    const QRectF glyphs = fm.boundingRect(text).translated(box.left(), box.top() + fm.ascent());
+    return (glyphs | QRectF(box.left(), glyphs.top(), box.width(), glyphs.height())).adjusted(-2, -2, 2, 2);
+}
 
 QRectF around(QPointF centre, QSizeF size) {
     return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height())
@@ -33,9 +41,7 @@ DialFace::Centre DialFace::centreOf(const LiveStageCard::Centre &ce) {
     c.capFont = ce.smallCaption ? WFFont::tracked(WFFont::rounded(8.5, WFFont::Heavy), 1)
                                 : WFFont::tracked(WFFont::rounded(9, WFFont::Heavy), 1.1);
     c.iconH = ce.icon.isEmpty() && ce.emoji.isEmpty() ? 0 : ce.iconSize * 1.2;
-    const QFontMetricsF mainMetrics(c.mainFont);
-    c.mainH = mainMetrics.height();
-    c.mainAscent = mainMetrics.ascent();
+    c.mainH = QFontMetricsF(c.mainFont).height();
     c.capH = ce.caption.isEmpty() ? 0 : QFontMetricsF(c.capFont).height();
     const int parts = (c.iconH > 0) + 1 + (c.capH > 0);
     qreal cy = side / 2.0 - (c.iconH + c.mainH + c.capH + 3 * (parts - 1)) / 2;
@@ -44,6 +50,10 @@ DialFace::Centre DialFace::centreOf(const LiveStageCard::Centre &ce) {
     c.mainY = cy;
     cy += c.mainH + 3;
     c.capY = cy;
+    if (c.capH > 0) {
+        const WFText::Block b = WFText::measure(ce.caption, c.capFont);
+        c.capInk = textInk(ce.caption, c.capFont, QRectF(side / 2.0 - b.width / 2.0, cy, b.width, b.height));
+    }
     return c;
 }
 
@@ -80,10 +90,7 @@ DialFace::Main DialFace::placeMain(const QString &text) const {
     const QPointF at(side / 2.0, centre_.mainY + centre_.mainH / 2);
     Main m;
     m.box = QRectF(at.x() - b.width / 2.0, at.y() - b.height / 2.0, b.width, b.height);
-    // The glyphs' own bounds, around the baseline the text is drawn on, may reach past the box.
-    const QRectF glyphs =
-        QFontMetricsF(centre_.mainFont).boundingRect(text).translated(m.box.left(), m.box.top() + centre_.mainAscent);
-    m.ink = (m.box | glyphs).adjusted(-kInkPad, -kInkPad, kInkPad, kInkPad);
+    m.ink = textInk(text, centre_.mainFont, m.box);
     return m;
 }
 
@@ -151,8 +158,7 @@ void DialFace::compose(QPainter &p, const LiveStageCard::Readout &r, const QRect
         const QColor mainColor = ce.mainColor.isValid() ? ce.mainColor : WFTheme::ink;
         WFText::draw(p, main_.box.topLeft(), 0, ce.main, c.mainFont, mainColor);
     }
-    const QRectF capInk = QRectF(0, c.capY, side, c.capH).adjusted(0, -kInkPad, 0, kInkPad);
-    if (c.capH > 0 && capInk.intersects(area))
+    if (c.capH > 0 && c.capInk.intersects(area))
         WFText::drawCentered(p, QPointF(cx, c.capY + c.capH / 2), ce.caption, c.capFont, ce.captionColor);
 }
 

@@ -26,8 +26,9 @@ private:
     // every second of one countdown.
     struct Centre {
         QFont mainFont, capFont;
-        qreal iconH = 0, mainH = 0, capH = 0, mainAscent = 0;
+        qreal iconH = 0, mainH = 0, capH = 0;
         qreal iconY = 0, mainY = 0, capY = 0;  // the tops of the parts
+        QRectF capInk;                         // where the caption has ink
     };
     static Centre centreOf(const LiveStageCard::Centre &ce);
     // Whether `to` differs from `from` only by the ring's end and the main text.
