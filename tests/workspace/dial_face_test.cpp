@@ -40,11 +40,11 @@ struct Face : QObject {
         face.show();
     }
     bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Paint) painted << static_cast<QPaintEvent *>(e)->rect();
+        if (e->type() == QEvent::Paint) painted << static_cast<QPaintEvent *>(e)->region();
         return false;
     }
     // Shows `r` and waits for the repaint it asks for, if any; returns the rectangles repainted.
-    QList<QRect> show(const LiveStageCard::Readout &r) {
+    QList<QRegion> show(const LiveStageCard::Readout &r) {
         painted.clear();
         face.setReadout(r);
         QTest::qWaitFor([this] { return !painted.isEmpty(); }, 200);
@@ -53,7 +53,7 @@ struct Face : QObject {
     QImage image() { return face.grab().toImage(); }
 
     DialFace face;
-    QList<QRect> painted;
+    QList<QRegion> painted;
 };
 
 QImage fresh(QScreen *screen, const LiveStageCard::Readout &r) {
@@ -110,14 +110,16 @@ TEST(DialFace, ASecondRepaintsItsCountdownAndRingEndAndAnotherLookTheWhole) {
     QScreen *screen = QGuiApplication::primaryScreen();
     Face face(screen);
     face.show(readoutOf(facts(Stage::working), 900));
-    const QList<QRect> second = face.show(readoutOf(facts(Stage::working), 899));
+    const QList<QRegion> second = face.show(readoutOf(facts(Stage::working), 899));
     ASSERT_EQ(second.size(), 1);
-    EXPECT_LT(second[0].width() * second[0].height(), DialFace::side * DialFace::side / 2);
-    EXPECT_TRUE(second[0].contains(DialFace::side / 2, DialFace::side / 2)) << "the countdown";
+    int area = 0;
+    for (const QRect &r : second[0]) area += r.width() * r.height();
+    EXPECT_LT(area, DialFace::side * DialFace::side / 4);
+    EXPECT_TRUE(second[0].contains(QPoint(DialFace::side / 2, DialFace::side / 2))) << "the countdown";
     EXPECT_TRUE(face.show(readoutOf(facts(Stage::working), 899)).isEmpty()) << "nothing moved";
     StageFacts warned = facts(Stage::working, true);
     warned.warning = 20;
-    const QList<QRect> other = face.show(readoutOf(warned, 0));
+    const QList<QRegion> other = face.show(readoutOf(warned, 0));
     ASSERT_EQ(other.size(), 1);
-    EXPECT_EQ(other[0], face.face.rect());
+    EXPECT_EQ(other[0], QRegion(face.face.rect()));
 }

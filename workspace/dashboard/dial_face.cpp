@@ -14,11 +14,11 @@ namespace {
 // Room around a symbol's box that its antialiased ink may reach.
 constexpr qreal kInkPad = 3;
 
-// Where one line of text laid out in `box` has ink: its glyphs' bounds around the
-// baseline, as wide as the box at least, padded for antialiasing and rounding.
+// Where one line of text laid out in `box` has ink: its glyphs' tight bounds around
+// the baseline, as wide as the box at least, padded for antialiasing and rounding.
 QRectF textInk(const QString &text, const QFont &font, const QRectF &box) {
     const QFontMetricsF fm(font);
-    const QRectF glyphs = fm.boundingRect(text).translated(box.left(), box.top() + fm.ascent());
+    const QRectF glyphs = fm.tightBoundingRect(text).translated(box.left(), box.top() + fm.ascent());
     return (glyphs | QRectF(box.left(), glyphs.top(), box.width(), glyphs.height())).adjusted(-2, -2, 2, 2);
 }
 
@@ -81,7 +81,7 @@ void DialFace::setReadout(const LiveStageCard::Readout &r) {
         update();
         return;
     }
-    const QRect changed = renderSecond(r, dpr);
+    const QRegion changed = renderSecond(r, dpr);
     if (!changed.isEmpty()) update(changed);
 }
 
@@ -114,28 +114,32 @@ void DialFace::render(qreal dpr) {
     compose(p, r, QRectF(0, 0, side, side));
 }
 
-QRect DialFace::renderSecond(const LiveStageCard::Readout &r, qreal dpr) {
-    QRectF changed;
+QRegion DialFace::renderSecond(const LiveStageCard::Readout &r, qreal dpr) {
+    // Whole points: whole device pixels too.
+    QRegion changed;
     const QRect ringPixels = ring_.render(side - 8, r.progress, lookOf(r), dpr, WFTheme::surface);
     if (!ringPixels.isEmpty())
-        changed =
+        changed +=
             QRectF(ringPixels.x() / dpr, ringPixels.y() / dpr, ringPixels.width() / dpr, ringPixels.height() / dpr)
-                .translated(ringAt_);
+                .translated(ringAt_)
+                .toAlignedRect();
     // The ring's end moves more often than the countdown's text changes.
     if (r.centre.main != shownMain_) {
         const Main main = placeMain(r.centre.main);
-        changed |= main_.ink | main.ink;
+        changed += main_.ink.toAlignedRect();
+        changed += main.ink.toAlignedRect();
         main_ = main;
         shownMain_ = r.centre.main;
     }
-    // Whole points: whole device pixels too.
-    const QRect area = changed.toAlignedRect() & rect();
-    if (area.isEmpty()) return {};
+    changed &= rect();
+    if (changed.isEmpty()) return {};
     QPainter p(&image_);
-    p.setClipRect(area);
-    p.fillRect(area, WFTheme::surface);
-    compose(p, r, area);
-    return area;
+    for (const QRect &area : changed) {
+        p.setClipRect(area);
+        p.fillRect(area, WFTheme::surface);
+        compose(p, r, area);
+    }
+    return changed;
 }
 
 void DialFace::compose(QPainter &p, const LiveStageCard::Readout &r, const QRectF &area) {

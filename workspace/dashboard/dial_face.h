@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <optional>
 
@@ -35,9 +36,9 @@ private:
     static bool onlyCountdown(const LiveStageCard::Readout &from, const LiveStageCard::Readout &to);
 
     void render(qreal dpr);
-    // Draws over the kept image what a second moved and returns the widget's
-    // rectangle (whole points) that changed.
-    QRect renderSecond(const LiveStageCard::Readout &r, qreal dpr);
+    // Draws over the kept image what a second moved and returns the part of the
+    // widget (whole points) that changed.
+    QRegion renderSecond(const LiveStageCard::Readout &r, qreal dpr);
     // Paints the face of `r` over `area`; the parts wholly outside it are skipped.
     void compose(QPainter &p, const LiveStageCard::Readout &r, const QRectF &area);
     // The main text's layout box and, padded, where it may have ink.
