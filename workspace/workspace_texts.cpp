@@ -7,7 +7,9 @@
 
 namespace StageTexts {
 
-StageFacts StageFacts::of(const Brain &b) {
+namespace {
+// The facts every stage may read.
+StageFacts readings(const Brain &b) {
     StageFacts f;
     f.stage = b.stage();
     f.elastic = b.isElastic();
@@ -15,15 +17,39 @@ StageFacts StageFacts::of(const Brain &b) {
     f.warning = b.microwaveWarningLeft();
     f.agent = b.agentState().status;
     f.stare = b.stareSeconds();
+    f.workLen = b.workLen();
+    f.remaining = b.remaining();
+    f.breakLen = b.effectiveBreakLen();
+    return f;
+}
+}  // namespace
+
+StageFacts StageFacts::of(const Brain &b) {
+    StageFacts f = readings(b);
     f.lock = b.lock();
     f.morningSettled = b.morningDone() || b.lockOff();
     f.dayOffReason = b.dayOffReason();
     if (b.act()) f.activityName = b.act()->name;
     f.checksLeft = b.checksLeft();
     f.away = b.awayUntil().has_value();
-    f.workLen = b.workLen();
-    f.remaining = b.remaining();
-    f.breakLen = b.effectiveBreakLen();
+    return f;
+}
+
+StageFacts StageFacts::ofStage(const Brain &b) {
+    StageFacts f = readings(b);
+    // A countdown's texts, dial and buttons say nothing of the day's lock or morning.
+    const bool countdown = (f.stage == Stage::working && (!f.elastic || f.snoozed)) || f.stage == Stage::workPaused ||
+                           f.stage == Stage::onBreak;
+    if (!countdown) {
+        f.lock = b.lock();
+        f.morningSettled = b.morningDone() || b.lockOff();
+    }
+    if (f.stage == Stage::dayOff) f.dayOffReason = b.dayOffReason();
+    if (f.stage == Stage::onBreak && b.act()) f.activityName = b.act()->name;
+    if (f.stage == Stage::morning) {
+        f.checksLeft = b.checksLeft();
+        f.away = b.awayUntil().has_value();
+    }
     return f;
 }
 

@@ -32,6 +32,11 @@ struct StageFacts {
     double breakLen = 0;   // seconds of the running break
 
     static StageFacts of(const Brain &b);
+    // The same, leaving at their defaults the facts the card doesn't read in the day's
+    // present stage (the day's lock during a countdown, the morning's checklist outside
+    // the morning, ...): the card reads its facts every second.
+    static StageFacts ofStage(const Brain &b);
+    bool operator==(const StageFacts &) const = default;
 };
 
 // The upper-case label above the dial ("IN FOCUS").

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QGradientStops>
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 
 class QPainter;
@@ -14,6 +15,8 @@ struct Look {
     qreal lineWidth = 8;
     QColor track;
     QGradientStops clockwise;  // position 0 at the top, 1 after a full turn
+
+    bool operator==(const Look &) const = default;
 };
 void paint(QPainter &p, const QRectF &ring, qreal progress, const Look &look);
 
@@ -25,7 +28,23 @@ void paint(QPainter &p, const QRectF &ring, qreal progress, const Look &look);
 // image under the ring.
 QImage image(qreal ringDiameter, qreal progress, const Look &look, qreal dpr,
              const QColor &background = Qt::transparent);
-// The same into `into`, whose memory is kept when it already has the size.
-void render(QImage &into, qreal ringDiameter, qreal progress, const Look &look, qreal dpr,
-            const QColor &background = Qt::transparent);
+
+// That image kept from one render to the next. A render that only moves the arc's end
+// recomputes the pixels between the old and the new end with both round ends; the
+// result is the same, pixel for pixel, as a fresh image.
+class Ring {
+public:
+    // Returns the device pixels of the image that may have changed: none, the span
+    // around the moved end, or the whole image when it was computed afresh.
+    QRect render(qreal ringDiameter, qreal progress, const Look &look, qreal dpr,
+                 const QColor &background = Qt::transparent);
+    const QImage &image() const { return image_; }
+
+private:
+    QImage image_;
+    // What the image shows; a turn below zero: nothing yet.
+    qreal diameter_ = 0, turn_ = -1, dpr_ = 0;
+    Look look_;
+    QColor background_;
+};
 }  // namespace WFDialArc

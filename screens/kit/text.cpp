@@ -39,7 +39,7 @@ struct Laid {
 
 Laid layOutWhole(const QString &text, const QFont &font, qreal width, int maxLines);
 
-Laid layOut(const QString &text, const QFont &given, qreal width, int maxLines) {
+Laid layOutFresh(const QString &text, const QFont &given, qreal width, int maxLines) {
     const Sized sized = wholePixels(given);
     if (sized.scale == 1) return layOutWhole(text, given, width, maxLines);
     const qreal s = sized.scale;
@@ -51,6 +51,30 @@ Laid layOut(const QString &text, const QFont &given, qreal width, int maxLines) 
     out.block.width *= s;
     out.block.height *= s;
     return out;
+}
+
+// The last few layouts, so that a text measured and then drawn, or drawn again each
+// second, is shaped once. A font matches only its own unmodified copies: the same
+// request resolved for the same device.
+Laid layOut(const QString &text, const QFont &font, qreal width, int maxLines) {
+    struct Recent {
+        QString text;
+        QFont font;
+        qreal width;
+        int maxLines;
+        Laid laid;
+    };
+    thread_local QList<Recent> recent;
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        const Recent &r = recent[i];
+        if (r.width == width && r.maxLines == maxLines && r.text == text && r.font.isCopyOf(font)) {
+            if (i > 0) recent.move(i, 0);
+            return recent.first().laid;
+        }
+    }
+    recent.prepend({text, font, width, maxLines, layOutFresh(text, font, width, maxLines)});
+    if (recent.size() > 8) recent.removeLast();
+    return recent.first().laid;
 }
 
 Laid layOutWhole(const QString &text, const QFont &font, qreal width, int maxLines) {

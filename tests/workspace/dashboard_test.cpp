@@ -121,6 +121,62 @@ TEST(StageCard, CentreAndTintFollowStageModeWarningAndLock) {
     EXPECT_EQ(LiveStageCard::centreOf(cooking, 0, WFTheme::amber, 60, 25, std::nullopt).main, QStringLiteral("~45m"));
 }
 
+TEST(StageCard, FactsOfTheStageShowWhatAllTheFactsShow) {
+    // The card reads only what its stage shows; over every stage, mode and reading, with
+    // and without the day's lock, its texts, dial and tint are those of all the facts.
+    ScreenFixture fx;
+    Brain &b = fx.b();
+    Activity walk = activity(QStringLiteral("walk"), QStringLiteral("outdoors"));
+    walk.name = QStringLiteral("Brisk walk");
+    b.setAct(walk);
+    b.setChecks({0});
+    const auto same = [](const LiveStageCard::Centre &x, const LiveStageCard::Centre &y) {
+        return x.icon == y.icon && x.emoji == y.emoji && x.iconSize == y.iconSize && x.iconColor == y.iconColor &&
+               x.main == y.main && x.mainSize == y.mainSize && x.mainRoundedBold == y.mainRoundedBold &&
+               x.mainColor == y.mainColor && x.caption == y.caption && x.smallCaption == y.smallCaption &&
+               x.captionColor == y.captionColor;
+    };
+    const std::function<void()> days[] = {
+        [&] { b.setWorkEnd(24); },
+        [&] { b.setWorkEnd(0); },  // the evening lock
+        [&] { b.setMorningDone(true); },
+        [&] { b.setLockOff(true); },
+    };
+    int locked = 0;
+    for (const auto &day : days) {
+        day();
+        for (int stage = 0; stage <= int(Stage::evening); ++stage)
+            for (const bool elastic : {false, true})
+                for (const bool snoozed : {false, true})
+                    for (const auto warning : {std::optional<qint64>(), std::optional<qint64>(7)})
+                        for (const AgentStatus agent : {AgentStatus::idle, AgentStatus::cooking}) {
+                            b.setStage(Stage(stage));
+                            b.setWorkMode(elastic ? QStringLiteral("elastic") : QStringLiteral("classic"));
+                            b.setSnoozed(snoozed);
+                            b.setMicrowaveWarningLeft(warning);
+                            b.setAgentState(AgentRunwayState(agent, {}, 40, std::nullopt, fx.clock.now()));
+                            const StageFacts all = StageFacts::of(b), shown = StageFacts::ofStage(b);
+                            locked += all.lock.has_value();
+                            const std::string at = "stage " + std::to_string(stage) + (elastic ? " elastic" : "") +
+                                                   (snoozed ? " snoozed" : "") + (warning ? " warned" : "") +
+                                                   (agent == AgentStatus::cooking ? " cooking" : "");
+                            EXPECT_EQ(StageTexts::headline(shown), StageTexts::headline(all)) << at;
+                            EXPECT_EQ(StageTexts::subtitle(shown), StageTexts::subtitle(all)) << at;
+                            EXPECT_EQ(StageTexts::dialProgress(shown, 100), StageTexts::dialProgress(all, 100)) << at;
+                            EXPECT_EQ(LiveStageCard::tintOf(shown), LiveStageCard::tintOf(all)) << at;
+                            EXPECT_TRUE(same(LiveStageCard::centreOf(shown, 100, WFTheme::mint, 5, 5, std::nullopt),
+                                             LiveStageCard::centreOf(all, 100, WFTheme::mint, 5, 5, std::nullopt)))
+                                << at;
+                            // A ready day's buttons read the lock and the morning: read there.
+                            if (Stage(stage) == Stage::workReady) {
+                                EXPECT_EQ(shown.lock, all.lock) << at;
+                                EXPECT_EQ(shown.morningSettled, all.morningSettled) << at;
+                            }
+                        }
+    }
+    EXPECT_GT(locked, 0) << "no state with the day locked";
+}
+
 TEST(StageCard, ButtonsByStageCallTheController) {
     ScreenFixture fx;
     fx.b().setLockOff(true);
@@ -499,6 +555,39 @@ TEST(Workspace, ACountdownSecondRepaintsTheDialAlone) {
     EXPECT_EQ(cardPaints.paints, 0);
     // A new headline (the block paused) repaints the whole card.
     fx.b().setStage(Stage::workPaused);
+    card->refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardPaints.paints > 0; }));
+}
+
+TEST(Workspace, ASecondRereadsTheMeetingAndAReadingTheCardDoesNotShowRepaintsNoMore) {
+    ScreenFixture fx;
+    fx.b().setWorkMode(QStringLiteral("classic"));
+    fx.b().setStage(Stage::working);
+    fx.b().setEndAt(fx.clock.now().addSecs(25 * 60));
+    RecordingOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    dash.resize(Dashboard::idealSize);
+    dash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dash));
+    LiveStageCard *card = dash.stageCard();
+    QWidget *dial = card->findChildren<QWidget *>().value(0);
+    ASSERT_NE(dial, nullptr);
+    QCoreApplication::processEvents();
+    PaintCounter cardPaints, dialPaints;
+    card->installEventFilter(&cardPaints);
+    dial->installEventFilter(&dialPaints);
+    // A classic block doesn't show how long the screen was stared at.
+    fx.b().setStareSeconds(12);
+    for (int i = 1; i <= 2; ++i) {
+        fx.clock.advance(1);
+        card->refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialPaints.paints == i; }));
+    }
+    EXPECT_EQ(cardPaints.paints, 0);
+    // A meeting the calendar now knows shows its chip at the next second.
+    const QDateTime now = fx.clock.now();
+    fx.app->meeting = Meeting{now.addSecs(1800), now.addSecs(3600), QStringLiteral("Review")};
+    fx.clock.advance(1);
     card->refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return cardPaints.paints > 0; }));
 }

@@ -227,7 +227,7 @@ void Dashboard::hideEvent(QHideEvent *) { second_.stop(); }
 
 void Dashboard::armClock(bool restart) {
     if (!isVisible()) return;
-    const StageTexts::StageFacts f = StageTexts::StageFacts::of(b_);
+    const StageTexts::StageFacts f = StageTexts::StageFacts::ofStage(b_);
     const bool countdown = f.stage == Stage::onBreak || (f.stage == Stage::working && (!f.elastic || f.snoozed));
     if (!restart && second_.isActive() && countdown == countingDown_) return;
     countingDown_ = countdown;

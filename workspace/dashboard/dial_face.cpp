@@ -1,6 +1,5 @@
 #include "workspace/dashboard/dial_face.h"
 
-#include "screens/kit/dial_arc.h"
 #include "screens/kit/emblems.h"
 #include "screens/kit/fonts.h"
 #include "screens/kit/symbols.h"
@@ -9,58 +8,162 @@
 
 #include <QPainter>
 
+#include <cmath>
+
+namespace {
+// Room around a symbol's box that its antialiased ink may reach.
+constexpr qreal kInkPad = 3;
+
+// Where one line of text laid out in `box` has ink: its glyphs' tight bounds around
+// the baseline, as wide as the box at least, padded for antialiasing and rounding.
+QRectF textInk(const QString &text, const QFont &font, const QRectF &box) {
+    const QFontMetricsF fm(font);
+    const QRectF glyphs = fm.tightBoundingRect(text).translated(box.left(), box.top() + fm.ascent());
+    return (glyphs | QRectF(box.left(), glyphs.top(), box.width(), glyphs.height())).adjusted(-2, -2, 2, 2);
+}
+
+QRectF around(QPointF centre, QSizeF size) {
+    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height())
+        .adjusted(-kInkPad, -kInkPad, kInkPad, kInkPad);
+}
+}  // namespace
+
 DialFace::DialFace(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(side, side);
 }
 
+DialFace::Centre DialFace::centreOf(const LiveStageCard::Centre &ce) {
+    Centre c;
+    c.mainFont =
+        ce.mainRoundedBold ? WFFont::rounded(ce.mainSize, WFFont::Bold) : WFFont::rounded(ce.mainSize, WFFont::Black);
+    c.capFont = ce.smallCaption ? WFFont::tracked(WFFont::rounded(8.5, WFFont::Heavy), 1)
+                                : WFFont::tracked(WFFont::rounded(9, WFFont::Heavy), 1.1);
+    c.iconH = ce.icon.isEmpty() && ce.emoji.isEmpty() ? 0 : ce.iconSize * 1.2;
+    c.mainH = QFontMetricsF(c.mainFont).height();
+    c.capH = ce.caption.isEmpty() ? 0 : QFontMetricsF(c.capFont).height();
+    const int parts = (c.iconH > 0) + 1 + (c.capH > 0);
+    qreal cy = side / 2.0 - (c.iconH + c.mainH + c.capH + 3 * (parts - 1)) / 2;
+    c.iconY = cy;
+    if (!ce.icon.isEmpty() || !ce.emoji.isEmpty()) cy += c.iconH + 3;
+    c.mainY = cy;
+    cy += c.mainH + 3;
+    c.capY = cy;
+    if (c.capH > 0) {
+        const WFText::Block b = WFText::measure(ce.caption, c.capFont);
+        c.capInk = textInk(ce.caption, c.capFont, QRectF(side / 2.0 - b.width / 2.0, cy, b.width, b.height));
+    }
+    return c;
+}
+
+bool DialFace::onlyCountdown(const LiveStageCard::Readout &from, const LiveStageCard::Readout &to) {
+    LiveStageCard::Readout moved = from;
+    moved.progress = to.progress;
+    moved.centre.main = to.centre.main;
+    return LiveStageCard::sameDial(moved, to);
+}
+
+WFDialArc::Look DialFace::lookOf(const LiveStageCard::Readout &r) const {
+    return {8, WFTheme::white(0.07), {{0, WFTheme::alpha(r.tint, 0.55)}, {1, r.tint}}};
+}
+
 void DialFace::setReadout(const LiveStageCard::Readout &r) {
     if (shown_ && LiveStageCard::sameDial(r, *shown_)) return;
+    const qreal dpr = devicePixelRatioF();
+    // A second redraws its part at once when the kept image can take it: at a whole
+    // number of device pixels per point, points and pixels share their edges.
+    const bool second =
+        !stale_ && shown_ && onlyCountdown(*shown_, r) && image_.devicePixelRatio() == dpr && dpr == std::round(dpr);
     shown_ = r;
-    stale_ = true;
-    update();
+    if (!second) {
+        stale_ = true;
+        update();
+        return;
+    }
+    const QRegion changed = renderSecond(r, dpr);
+    if (!changed.isEmpty()) update(changed);
+}
+
+DialFace::Main DialFace::placeMain(const QString &text) const {
+    const WFText::Block b = WFText::measure(text, centre_.mainFont);
+    const QPointF at(side / 2.0, centre_.mainY + centre_.mainH / 2);
+    Main m;
+    m.box = QRectF(at.x() - b.width / 2.0, at.y() - b.height / 2.0, b.width, b.height);
+    m.ink = textInk(text, centre_.mainFont, m.box);
+    return m;
 }
 
 void DialFace::render(qreal dpr) {
     const LiveStageCard::Readout &r = *shown_;
-    const WFDialArc::Look look{8, WFTheme::white(0.07), {{0, WFTheme::alpha(r.tint, 0.55)}, {1, r.tint}}};
-    WFDialArc::render(ring_, side - 8, r.progress, look, dpr, WFTheme::surface);
-    const QImage &ring = ring_;
+    ring_.render(side - 8, r.progress, lookOf(r), dpr, WFTheme::surface);
+    const QImage &ring = ring_.image();
     if (image_.size() != QSize(side, side) * dpr)
         image_ = QImage(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(dpr);
-    image_.fill(WFTheme::surface);
     stale_ = false;
-    QPainter p(&image_);
-    p.setRenderHint(QPainter::Antialiasing);
+    centre_ = centreOf(r.centre);
     // The ring image reaches a pixel past the line: centre it on the square.
     const QPointF c(side / 2.0, side / 2.0);
-    p.drawImage(QPointF(std::round((c.x() - ring.width() / (2 * dpr)) * dpr) / dpr,
-                        std::round((c.y() - ring.height() / (2 * dpr)) * dpr) / dpr),
-                ring);
+    ringAt_ = QPointF(std::round((c.x() - ring.width() / (2 * dpr)) * dpr) / dpr,
+                      std::round((c.y() - ring.height() / (2 * dpr)) * dpr) / dpr);
+    main_ = placeMain(r.centre.main);
+    shownMain_ = r.centre.main;
+    image_.fill(WFTheme::surface);
+    QPainter p(&image_);
+    compose(p, r, QRectF(0, 0, side, side));
+}
+
+QRegion DialFace::renderSecond(const LiveStageCard::Readout &r, qreal dpr) {
+    // Whole points: whole device pixels too.
+    QRegion changed;
+    const QRect ringPixels = ring_.render(side - 8, r.progress, lookOf(r), dpr, WFTheme::surface);
+    if (!ringPixels.isEmpty())
+        changed +=
+            QRectF(ringPixels.x() / dpr, ringPixels.y() / dpr, ringPixels.width() / dpr, ringPixels.height() / dpr)
+                .translated(ringAt_)
+                .toAlignedRect();
+    // The ring's end moves more often than the countdown's text changes.
+    if (r.centre.main != shownMain_) {
+        const Main main = placeMain(r.centre.main);
+        changed += main_.ink.toAlignedRect();
+        changed += main.ink.toAlignedRect();
+        main_ = main;
+        shownMain_ = r.centre.main;
+    }
+    changed &= rect();
+    if (changed.isEmpty()) return {};
+    QPainter p(&image_);
+    for (const QRect &area : changed) {
+        p.setClipRect(area);
+        p.fillRect(area, WFTheme::surface);
+        compose(p, r, area);
+    }
+    return changed;
+}
+
+void DialFace::compose(QPainter &p, const LiveStageCard::Readout &r, const QRectF &area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(ringAt_, ring_.image());
 
     const LiveStageCard::Centre &ce = r.centre;
-    const QFont mainFont =
-        ce.mainRoundedBold ? WFFont::rounded(ce.mainSize, WFFont::Bold) : WFFont::rounded(ce.mainSize, WFFont::Black);
-    const QFont capFont = ce.smallCaption ? WFFont::tracked(WFFont::rounded(8.5, WFFont::Heavy), 1)
-                                          : WFFont::tracked(WFFont::rounded(9, WFFont::Heavy), 1.1);
-    const qreal iconH = ce.icon.isEmpty() && ce.emoji.isEmpty() ? 0 : ce.iconSize * 1.2;
-    const qreal mainH = QFontMetricsF(mainFont).height();
-    const qreal capH = ce.caption.isEmpty() ? 0 : QFontMetricsF(capFont).height();
-    const int parts = (iconH > 0) + 1 + (capH > 0);
-    qreal cy = c.y() - (iconH + mainH + capH + 3 * (parts - 1)) / 2;
-    if (!ce.emoji.isEmpty()) {
-        WFActivityGlyphText::paint(p, QPointF(c.x(), cy + iconH / 2), ce.emoji, ce.iconSize);
-        cy += iconH + 3;
-    } else if (!ce.icon.isEmpty()) {
-        WFSymbol::draw(p, ce.icon, QPointF(c.x(), cy + iconH / 2), ce.iconSize, ce.iconColor);
-        cy += iconH + 3;
+    const Centre &c = centre_;
+    const qreal cx = side / 2.0;
+    // A symbol or emoji may be set a little larger than its box.
+    const QRectF iconInk = around(QPointF(cx, c.iconY + c.iconH / 2), QSizeF(c.iconH, c.iconH) * 2);
+    if ((!ce.emoji.isEmpty() || !ce.icon.isEmpty()) && iconInk.intersects(area)) {
+        if (!ce.emoji.isEmpty())
+            WFActivityGlyphText::paint(p, QPointF(cx, c.iconY + c.iconH / 2), ce.emoji, ce.iconSize);
+        else
+            WFSymbol::draw(p, ce.icon, QPointF(cx, c.iconY + c.iconH / 2), ce.iconSize, ce.iconColor);
     }
-    const QColor mainColor = ce.mainColor.isValid() ? ce.mainColor : WFTheme::ink;
-    WFText::drawCentered(p, QPointF(c.x(), cy + mainH / 2), ce.main, mainFont, mainColor);
-    cy += mainH + 3;
-    if (capH > 0) WFText::drawCentered(p, QPointF(c.x(), cy + capH / 2), ce.caption, capFont, ce.captionColor);
+    if (main_.ink.intersects(area)) {
+        // Where drawCentered would put it, from the layout already measured.
+        const QColor mainColor = ce.mainColor.isValid() ? ce.mainColor : WFTheme::ink;
+        WFText::draw(p, main_.box.topLeft(), 0, ce.main, c.mainFont, mainColor);
+    }
+    if (c.capH > 0 && c.capInk.intersects(area))
+        WFText::drawCentered(p, QPointF(cx, c.capY + c.capH / 2), ce.caption, c.capFont, ce.captionColor);
 }
 
 void DialFace::paintEvent(QPaintEvent *) {

@@ -125,15 +125,33 @@ LiveStageCard::Centre LiveStageCard::centreOf(const StageFacts &f, double left, 
 }
 
 LiveStageCard::Readout LiveStageCard::readout(const QDateTime &now) const {
-    const StageFacts f = StageFacts::of(b_);
-    Readout r;
+    return readout(now, StageFacts::ofStage(b_));
+}
+
+void LiveStageCard::readDial(const QDateTime &now, const StageFacts &f, Readout &r) const {
     const double left = b_.endAt().isValid() ? now.msecsTo(b_.endAt()) / 1000.0 : 0;
-    r.headline = StageTexts::headline(f);
-    r.tint = tintOf(f);
     r.progress = StageTexts::dialProgress(f, left);
     std::optional<QString> emoji;
     if (b_.act()) emoji = b_.act()->emoji;
     r.centre = centreOf(f, left, r.tint, b_.agentState().estimatedRunwayMinutes, b_.breakMin(), emoji);
+}
+
+void LiveStageCard::readMeeting(const QDateTime &now, Readout &r) const {
+    r.meetingTime.reset();
+    r.meetingHelp.clear();
+    const QDateTime endOfToday = b_.cal().startOfDay(now).addSecs(86400);
+    if (const std::optional<Meeting> m = app_.nextMeeting(endOfToday); m && m->start < endOfToday) {
+        r.meetingTime = shortTime(m->start.toLocalTime().time());
+        const QString title = m->title.value_or(QString());
+        r.meetingHelp = QStringLiteral("Next meeting: ") + (title.isEmpty() ? QStringLiteral("Meeting") : title);
+    }
+}
+
+LiveStageCard::Readout LiveStageCard::readout(const QDateTime &now, const StageFacts &f) const {
+    Readout r;
+    r.headline = StageTexts::headline(f);
+    r.tint = tintOf(f);
+    readDial(now, f, r);
     r.subtitle = StageTexts::subtitle(f);
 
     auto overlay = [this] { app_.showOverlay(); };
@@ -182,12 +200,7 @@ LiveStageCard::Readout LiveStageCard::readout(const QDateTime &now) const {
             break;
     }
 
-    const QDateTime endOfToday = b_.cal().startOfDay(now).addSecs(86400);
-    if (const std::optional<Meeting> m = app_.nextMeeting(endOfToday); m && m->start < endOfToday) {
-        r.meetingTime = shortTime(m->start.toLocalTime().time());
-        const QString title = m->title.value_or(QString());
-        r.meetingHelp = QStringLiteral("Next meeting: ") + (title.isEmpty() ? QStringLiteral("Meeting") : title);
-    }
+    readMeeting(now, r);
     return r;
 }
 
@@ -222,11 +235,31 @@ void LiveStageCard::refresh() {
         update();
         return;
     }
-    const Readout r = readout(clock_.now());
-    if (!sameFrame(r, *shown_))
-        update();
-    else
+    const QDateTime now = clock_.now();
+    const StageFacts f = StageFacts::ofStage(b_);
+    if (f == shownFacts_ && b_.breakMin() == shownBreakMin_ && b_.workMin() == shownWorkMin_) {
+        // The texts and buttons around the dial are read from these alone: only the
+        // meeting's chip and the dial can have moved with the clock.
+        Readout r = *shown_;
+        readMeeting(now, r);
+        if (r.meetingTime != shown_->meetingTime || r.meetingHelp != shown_->meetingHelp) {
+            update();
+            return;
+        }
+        readDial(now, f, r);
         face_->setReadout(r);
+        return;
+    }
+    const Readout r = readout(now, f);
+    if (!sameFrame(r, *shown_)) {
+        update();
+        return;
+    }
+    // The same frame from other facts (a reading the card doesn't show moved): these are its facts now.
+    shownFacts_ = f;
+    shownBreakMin_ = b_.breakMin();
+    shownWorkMin_ = b_.workMin();
+    face_->setReadout(r);
 }
 
 qreal LiveStageCard::dialTop() const { return kPad + QFontMetricsF(chipFont()).height() + 6 + kGap + 4; }
@@ -234,7 +267,10 @@ qreal LiveStageCard::dialTop() const { return kPad + QFontMetricsF(chipFont()).h
 void LiveStageCard::resizeEvent(QResizeEvent *) { face_->move(qRound(width() / 2.0 - kDial / 2), qRound(dialTop())); }
 
 void LiveStageCard::paintEvent(QPaintEvent *) {
-    const Readout r = readout(clock_.now());
+    shownFacts_ = StageFacts::ofStage(b_);
+    shownBreakMin_ = b_.breakMin();
+    shownWorkMin_ = b_.workMin();
+    const Readout r = readout(clock_.now(), shownFacts_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

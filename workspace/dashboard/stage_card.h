@@ -74,6 +74,10 @@ protected:
 
 private:
     static bool sameFrame(const Readout &a, const Readout &b);
+    Readout readout(const QDateTime &now, const StageTexts::StageFacts &f) const;
+    // The parts the clock moves: the next meeting's chip, and the dial.
+    void readMeeting(const QDateTime &now, Readout &r) const;
+    void readDial(const QDateTime &now, const StageTexts::StageFacts &f, Readout &r) const;
     qreal dialTop() const;
 
     const Brain &b_;
@@ -83,5 +87,8 @@ private:
     QRectF chipRect_;
     QString chipHelp_;
     std::optional<Readout> shown_;  // what the card shows now (none before the first paint)
-    DialFace *face_;                // the dial, painted on its own
+    // What shown_ was read from, besides the clock.
+    StageTexts::StageFacts shownFacts_;
+    qint64 shownBreakMin_ = 0, shownWorkMin_ = 0;
+    DialFace *face_;  // the dial, painted on its own
 };
