@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <memory>
 #include <gtest/gtest.h>
 
 using StageTexts::StageFacts;
@@ -532,23 +533,40 @@ TEST(Workspace, GlowIsMintOnlyOnABreak) {
     EXPECT_EQ(dash.glowColor(), WFTheme::mint);
 }
 
-TEST(Workspace, ACountdownSecondRepaintsTheDialAlone) {
+// A shown workspace in a classic block counting down, with the paints of its stage
+// card and of the card's dial counted from here on.
+struct CountingDownCard {
     ScreenFixture fx;
-    fx.b().setWorkMode(QStringLiteral("classic"));
-    fx.b().setStage(Stage::working);
-    fx.b().setEndAt(fx.clock.now().addSecs(25 * 60));
     RecordingOpener opener;
-    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
-    dash.resize(Dashboard::idealSize);
-    dash.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dash));
-    LiveStageCard *card = dash.stageCard();
-    QWidget *dial = card->findChildren<QWidget *>().value(0);
-    ASSERT_NE(dial, nullptr);
-    QCoreApplication::processEvents();
+    std::unique_ptr<Dashboard> dash;
+    LiveStageCard *card = nullptr;
     PaintCounter cardPaints, dialPaints;
-    card->installEventFilter(&cardPaints);
-    dial->installEventFilter(&dialPaints);
+
+    // False when the window or its dial did not come up.
+    bool show() {
+        fx.b().setWorkMode(QStringLiteral("classic"));
+        fx.b().setStage(Stage::working);
+        fx.b().setEndAt(fx.clock.now().addSecs(25 * 60));
+        dash = std::make_unique<Dashboard>(fx.b(), *fx.app, fx.clock, &opener);
+        dash->resize(Dashboard::idealSize);
+        dash->show();
+        if (!QTest::qWaitForWindowExposed(dash.get())) return false;
+        card = dash->stageCard();
+        QWidget *dial = card->findChildren<QWidget *>().value(0);
+        if (!dial) return false;
+        QCoreApplication::processEvents();
+        card->installEventFilter(&cardPaints);
+        dial->installEventFilter(&dialPaints);
+        return true;
+    }
+};
+
+TEST(Workspace, ACountdownSecondRepaintsTheDialAlone) {
+    CountingDownCard c;
+    ASSERT_TRUE(c.show());
+    ScreenFixture &fx = c.fx;
+    LiveStageCard *card = c.card;
+    PaintCounter &cardPaints = c.cardPaints, &dialPaints = c.dialPaints;
     fx.clock.advance(1);
     card->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialPaints.paints > 0; }));
@@ -560,22 +578,11 @@ TEST(Workspace, ACountdownSecondRepaintsTheDialAlone) {
 }
 
 TEST(Workspace, ASecondRereadsTheMeetingAndAReadingTheCardDoesNotShowRepaintsNoMore) {
-    ScreenFixture fx;
-    fx.b().setWorkMode(QStringLiteral("classic"));
-    fx.b().setStage(Stage::working);
-    fx.b().setEndAt(fx.clock.now().addSecs(25 * 60));
-    RecordingOpener opener;
-    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
-    dash.resize(Dashboard::idealSize);
-    dash.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dash));
-    LiveStageCard *card = dash.stageCard();
-    QWidget *dial = card->findChildren<QWidget *>().value(0);
-    ASSERT_NE(dial, nullptr);
-    QCoreApplication::processEvents();
-    PaintCounter cardPaints, dialPaints;
-    card->installEventFilter(&cardPaints);
-    dial->installEventFilter(&dialPaints);
+    CountingDownCard c;
+    ASSERT_TRUE(c.show());
+    ScreenFixture &fx = c.fx;
+    LiveStageCard *card = c.card;
+    PaintCounter &cardPaints = c.cardPaints, &dialPaints = c.dialPaints;
     // A classic block doesn't show how long the screen was stared at.
     fx.b().setStareSeconds(12);
     for (int i = 1; i <= 2; ++i) {
