@@ -187,7 +187,8 @@ void Dashboard::refreshClock() {
     stage_->refresh();
     // Of the top bar only the brand group's sync badge can change with time.
     const bool badge = app_.hasRelayCredentials();
-    if (badge != shownBadge_) update(QRect(0, 0, std::min(width(), 420), int(std::ceil(kTop + topBarHeight()))));
+    const bool shownBadge = shownLook_ && shownLook_->top.syncBadge;
+    if (badge != shownBadge) update(QRect(0, 0, std::min(width(), 420), int(std::ceil(kTop + topBarHeight()))));
     // The brief card reads the clock by the minute at most (its day, the calendar's events).
     const qint64 minute = clock_.now().toSecsSinceEpoch() / 60;
     if (minute == briefMinute_) return;
@@ -249,7 +250,6 @@ void Dashboard::paintEvent(QPaintEvent *e) {
 
     regions_.clear();
     const TopBar t = topBar();
-    shownBadge_ = t.syncBadge;
     shownLook_ = Look{t, glowColor()};
     const qreal cy = kTop + topBarHeight() / 2;
     // Brand group.

@@ -88,7 +88,6 @@ private:
     void armClock(bool restart);
     bool briefFed_ = false;
     bool readingChanged_ = false;  // the last model change was an agent reading
-    bool shownBadge_ = false;      // the top bar's sync badge as last painted
     // What the canvas itself shows (the top bar and the glow's colour) as last painted:
     // a model change repaints the canvas, and the cards over it, only when this differs.
     struct Look {
