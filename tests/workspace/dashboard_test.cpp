@@ -63,6 +63,15 @@ Done record(const QString &id, const QString &cat, const QDateTime &at, std::opt
 
 // ---- live stage card ---------------------------------------------------------------
 
+// The workspace at its ideal size, shown and exposed; none when it was not exposed.
+std::unique_ptr<Dashboard> shownDashboard(ScreenFixture &fx, RecordingOpener &opener) {
+    auto dash = std::make_unique<Dashboard>(fx.b(), *fx.app, fx.clock, &opener);
+    dash->resize(Dashboard::idealSize);
+    dash->show();
+    if (!QTest::qWaitForWindowExposed(dash.get())) return nullptr;
+    return dash;
+}
+
 TEST(StageCard, CentreAndTintFollowStageModeWarningAndLock) {
     struct Case {
         const char *name;
@@ -461,10 +470,9 @@ TEST(Workspace, AnAgentReadingRepaintsOnlyTheStageCard) {
     // The watcher's readings change at every tick of a work block.
     ScreenFixture fx(balanceCatalog());
     RecordingOpener opener;
-    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
-    dash.resize(Dashboard::idealSize);
-    dash.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dash));
+    const std::unique_ptr<Dashboard> shown = shownDashboard(fx, opener);
+    ASSERT_TRUE(shown);
+    Dashboard &dash = *shown;
     RitualCard *ritual = dash.planColumn()->ritual();
     ASSERT_TRUE(ritual->isVisible());
     PaintCounter ritualPaints, stagePaints;
@@ -489,10 +497,9 @@ TEST(Workspace, AModelChangeRepaintsOnlyThePartsWhoseContentChanged) {
     ScreenFixture fx(balanceCatalog());
     fx.b().setStage(Stage::working);
     RecordingOpener opener;
-    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
-    dash.resize(Dashboard::idealSize);
-    dash.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dash));
+    const std::unique_ptr<Dashboard> shown = shownDashboard(fx, opener);
+    ASSERT_TRUE(shown);
+    Dashboard &dash = *shown;
     RitualCard *ritual = dash.planColumn()->ritual();
     // The canvas paints under a card that repaints (its corners are round): only a
     // repaint reaching the top bar is the canvas's own.
@@ -547,10 +554,8 @@ struct CountingDownCard {
         fx.b().setWorkMode(QStringLiteral("classic"));
         fx.b().setStage(Stage::working);
         fx.b().setEndAt(fx.clock.now().addSecs(25 * 60));
-        dash = std::make_unique<Dashboard>(fx.b(), *fx.app, fx.clock, &opener);
-        dash->resize(Dashboard::idealSize);
-        dash->show();
-        if (!QTest::qWaitForWindowExposed(dash.get())) return false;
+        dash = shownDashboard(fx, opener);
+        if (!dash) return false;
         card = dash->stageCard();
         QWidget *dial = card->findChildren<QWidget *>().value(0);
         if (!dial) return false;
