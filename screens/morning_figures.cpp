@@ -1,7 +1,8 @@
 #include "screens/morning_figures.h"
 
+#include "engine/clock_text.h"
+
 #include <QLocale>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace Morning {
@@ -22,17 +23,10 @@ QString countText(const Progress &p) {
     return QStringLiteral("%1 of %2 complete").arg(p.done).arg(p.total);
 }
 
-QString shortTime(const QTime &t, const QLocale &locale) {
-    // The locale's short time, without seconds where it has them (the C locale does).
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[^A-Za-z]?s+")));
-    return locale.toString(t, format);
-}
-
 QString daylightSummary(const Engine::SunTimes &sun, const QDateTime &startOfToday) {
     const QLocale locale;
     auto at = [&](double hours) {
-        return shortTime(startOfToday.addSecs(qint64(std::llround(hours * 3600))).time(), locale);
+        return shortClockTime(startOfToday.addSecs(qint64(std::llround(hours * 3600))).time(), locale);
     };
     return QStringLiteral("\u2600 ") + at(sun.rise) + QStringLiteral("\u2013") + at(sun.set);
 }

@@ -1,30 +1,54 @@
 #include "agents/records/microwave_iso.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace MicrowaveISO {
 
-std::optional<QDateTime> parseDate(const QString &text) {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:\d{2})$)"));
-    const auto m = re.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    int ms = 0;
-    if (m.hasCaptured(7) && !m.captured(7).isEmpty()) {
-        const QString frac = (m.captured(7) + QStringLiteral("00")).left(3);
-        ms = frac.toInt();
+namespace {
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The number written by the `count` digits at `at`, or -1 where one is not a digit.
+int digitsAt(const QString &text, qsizetype at, qsizetype count) {
+    if (at + count > text.size()) return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (!isDigit(text.at(i))) return -1;
+        value = value * 10 + (text.at(i).unicode() - u'0');
     }
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    return value;
+}
+
+}  // namespace
+
+// "2025-03-01T14:05:09Z", "2025-03-01T14:05:09.250+01:00": a fraction of any length,
+// and a zone that is "Z" or a signed hours:minutes offset.
+std::optional<QDateTime> parseDate(const QString &text) {
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
+    if (text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' || text.at(13) != u':' || text.at(16) != u':')
+        return std::nullopt;
+    qsizetype at = 19;
+    int ms = 0;
+    if (at < text.size() && text.at(at) == u'.') {
+        const qsizetype from = ++at;
+        while (at < text.size() && isDigit(text.at(at))) ++at;
+        if (at == from) return std::nullopt;
+        for (qsizetype i = from; i < from + 3; ++i) ms = ms * 10 + (i < at ? text.at(i).unicode() - u'0' : 0);
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
     if (!date.isValid() || !time.isValid()) return std::nullopt;
     int offset = 0;
-    const QString zone = m.captured(8);
-    if (zone != QLatin1String("Z")) {
-        const int hh = zone.mid(1, 2).toInt();
-        const int mm = zone.mid(4, 2).toInt();
-        if (hh > 23 || mm > 59) return std::nullopt;
-        offset = (hh * 3600 + mm * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+    if (at + 1 == text.size() && text.at(at) == u'Z') {
+        offset = 0;
+    } else if (at + 6 == text.size() && (text.at(at) == u'+' || text.at(at) == u'-') && text.at(at + 3) == u':') {
+        const int hh = digitsAt(text, at + 1, 2), mm = digitsAt(text, at + 4, 2);
+        if (hh < 0 || mm < 0 || hh > 23 || mm > 59) return std::nullopt;
+        offset = (hh * 3600 + mm * 60) * (text.at(at) == u'-' ? -1 : 1);
+    } else {
+        return std::nullopt;
     }
     const QDateTime local(date, time, QTimeZone(offset));
     if (!local.isValid()) return std::nullopt;

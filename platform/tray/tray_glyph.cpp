@@ -4,8 +4,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <optional>
+#include <utility>
 
 namespace {
 const QString kPause = QString(QChar(0x23F8));
@@ -14,6 +15,35 @@ QString firstGrapheme(const QString &s) {
     QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, s);
     const qsizetype end = f.toNextBoundary();
     return end > 0 ? s.left(end) : s;
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Where the run of digits that ends just before `end` begins.
+qsizetype digitsFrom(const QString &s, qsizetype end) {
+    while (end > 0 && isDigit(s.at(end - 1))) --end;
+    return end;
+}
+
+// "… 12:05" at the end: the minutes and seconds of a countdown.
+std::optional<std::pair<int, int>> trailingCountdown(const QString &t) {
+    const qsizetype n = t.size();
+    if (n < 4 || !isDigit(t.at(n - 1)) || !isDigit(t.at(n - 2)) || t.at(n - 3) != u':') return std::nullopt;
+    const qsizetype from = digitsFrom(t, n - 3);
+    if (from == n - 3) return std::nullopt;
+    return std::pair{t.mid(from, n - 3 - from).toInt(), t.right(2).toInt()};
+}
+
+// "… 42s" or "… 7m" at the end, the number standing on its own: the number.
+std::optional<QString> trailingReadout(const QString &t) {
+    const qsizetype n = t.size();
+    if (n < 3 || (t.at(n - 1) != u's' && t.at(n - 1) != u'm')) return std::nullopt;
+    const qsizetype from = digitsFrom(t, n - 1);
+    if (from == n - 1 || from == 0) return std::nullopt;
+    const QChar before = t.at(from - 1);
+    const bool space = before == u' ' || (before >= u'\t' && before <= u'\r');
+    if (!space) return std::nullopt;
+    return t.mid(from, n - 1 - from);
 }
 }  // namespace
 
@@ -25,14 +55,11 @@ TrayGlyph trayGlyphFor(const QString &title) {
         g.figure = kPause;
         return g;
     }
-    static const QRegularExpression countdown(QStringLiteral("(\\d+):(\\d\\d)\\s*$"));
-    static const QRegularExpression readout(QStringLiteral("\\s(\\d+)[sm]\\s*$"));
-    if (const auto m = countdown.match(t); m.hasMatch()) {
-        const int minutes = m.captured(1).toInt();
-        const int seconds = m.captured(2).toInt();
+    if (const auto countdown = trailingCountdown(t)) {
+        const auto [minutes, seconds] = *countdown;
         g.figure = QString::number(minutes + (seconds > 0 ? 1 : 0));
-    } else if (const auto r = readout.match(t); r.hasMatch()) {
-        g.figure = r.captured(1);
+    } else if (const auto readout = trailingReadout(t)) {
+        g.figure = *readout;
     }
     return g;
 }

@@ -83,8 +83,12 @@ TEST(MicrowaveISO, ReadsInternetDateTimesAndRefusesOthers) {
     EXPECT_EQ(MicrowaveISO::parseDate("2025-03-14T09:26:53.250Z"), t.addMSecs(250));
     EXPECT_EQ(MicrowaveISO::parseDate("2025-03-14T11:26:53+02:00"), t);
     EXPECT_EQ(MicrowaveISO::parseDate("2025-03-14T04:26:53-05:00"), t);
+    EXPECT_EQ(MicrowaveISO::parseDate("2025-03-14T09:26:53.5Z"), t.addMSecs(500));
+    EXPECT_EQ(MicrowaveISO::parseDate("2025-03-14T09:26:53.1239+00:00"), t.addMSecs(123));
     for (const char *bad : {"2025-03-14", "2025-03-14 09:26:53Z", "2025-03-14T09:26:53", "2025-02-30T09:26:53Z",
-                            "2025-03-14T25:00:00Z", ""}) {
+                            "2025-03-14T25:00:00Z", "", "2025-3-14T09:26:53Z", "2025-03-14T09:26:53.Z",
+                            "2025-03-14T09:26:53+0200", "2025-03-14T09:26:53Zjunk", "2025-03-14T09:26:53+02:00x",
+                            "2025-03-14T09:26:53+24:00", "2025-03-14T09:26:53z", "\u0662025-03-14T09:26:53Z"}) {
         QString err;
         EXPECT_FALSE(MicrowaveISO::decodeDate(QJsonValue(QString::fromUtf8(bad)), &err)) << bad;
         EXPECT_EQ(err, QStringLiteral("Invalid ISO8601 date: ") + QString::fromUtf8(bad));

@@ -75,6 +75,10 @@ TEST(TrayGlyph, SymbolAndFigureOfEachKindOfTitle) {
         {"☕ 10:00", "☕", "10"},   {"🚶 9:01", "🚶", "10"},
         {"👋 Back?", "👋", ""},     {"🚫 Firefox: not now", "🚫", ""},
         {"⏳ Wrap up!", "⏳", ""},  {"🌲 Reset day", "🌲", ""},
+        // Near misses of a countdown or a readout show no figure.
+        {"🍅 :05", "🍅", ""},       {"🍅 1:5", "🍅", ""},
+        {"🍅 1:305", "🍅", ""},     {"⚡24s", "⚡", ""},
+        {"⚡ 3 m", "⚡", ""},       {"⚡ 24x", "⚡", ""},
     };
     for (const Row &r : rows) {
         const TrayGlyph g = trayGlyphFor(QString::fromUtf8(r.title));

@@ -1,5 +1,6 @@
 // The morning check-in: the progress it derives, the footer it offers, the focus it
 // commits (and when it must not) and what its brief card is handed.
+#include "engine/clock_text.h"
 #include "screens/morning_figures.h"
 #include "screens/morning_screen.h"
 #include "screens/overlay_view.h"
@@ -86,9 +87,9 @@ TEST(MorningFigures, TheBuiltInEditionsLines) {
     const QString noon = en.toString(QTime(12, 0), QLocale::ShortFormat);
     EXPECT_EQ(Morning::daylightSummary({12, 12}, start), "\u2600 " + noon + "\u2013" + noon);
     // Hours and minutes only, also where the locale's short time has seconds.
-    EXPECT_EQ(Morning::shortTime(QTime(7, 5, 30), QLocale::c()), "07:05");
-    EXPECT_EQ(Morning::shortTime(QTime(7, 5, 30), QLocale(QLocale::German, QLocale::Germany)), "07:05");
-    EXPECT_EQ(Morning::shortTime(QTime(19, 5), en), en.toString(QTime(19, 5), QLocale::ShortFormat));
+    EXPECT_EQ(shortClockTime(QTime(7, 5, 30), QLocale::c()), "07:05");
+    EXPECT_EQ(shortClockTime(QTime(7, 5, 30), QLocale(QLocale::German, QLocale::Germany)), "07:05");
+    EXPECT_EQ(shortClockTime(QTime(19, 5), en), en.toString(QTime(19, 5), QLocale::ShortFormat));
     EXPECT_EQ(Morning::breakSummary(0), "Fresh slate \u2014 aim for outdoor light on your first break.");
     EXPECT_EQ(Morning::breakSummary(1), "1 breaks completed so far today.");
     EXPECT_EQ(Morning::breakSummary(4), "4 breaks completed so far today.");

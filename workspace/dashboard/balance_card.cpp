@@ -1,5 +1,6 @@
 #include "workspace/dashboard/balance_card.h"
 
+#include "engine/clock_text.h"
 #include "model/brain.h"
 #include "screens/kit/fonts.h"
 #include "screens/kit/pretty.h"
@@ -10,7 +11,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -18,13 +18,6 @@ constexpr qreal kPad = 16, kGap = 12;
 
 QColor qcolor(const Rgb &c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
 
-QString shortTime(const QTime &t) {
-    const QLocale locale;
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z]?s+"));
-    format.remove(seconds);
-    return locale.toString(t, format);
-}
 }  // namespace
 
 BalanceCard::BalanceCard(const Brain &b, QWidget *parent) : QWidget(parent), b_(b) {}
@@ -63,9 +56,9 @@ BalanceCard::Readout BalanceCard::readout() const {
     for (auto it = today.crbegin(); it != today.crend(); ++it) {
         if (it->skipped == std::optional<bool>(true)) continue;
         const std::optional<Activity> a = b_.findActivity(it->id);
-        r.last = Last{a ? a->emoji : QStringLiteral("\u2713"), QStringLiteral("Last: ") + (a ? a->name : it->id) +
-                                                                   QStringLiteral(" \u00b7 ") +
-                                                                   shortTime(it->at.toLocalTime().time())};
+        r.last = Last{a ? a->emoji : QStringLiteral("\u2713"),
+                      QStringLiteral("Last: ") + (a ? a->name : it->id) + QStringLiteral(" \u00b7 ") +
+                          shortClockTime(it->at.toLocalTime().time(), QLocale())};
         break;
     }
     return r;

@@ -1,6 +1,7 @@
 #include "workspace/dashboard/dashboard.h"
 
 #include "app/app_actions.h"
+#include "engine/clock_text.h"
 #include "engine/sun.h"
 #include "model/brain.h"
 #include "model/day_editor.h"
@@ -22,19 +23,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QRegularExpression>
 #include <utility>
 
 namespace {
 constexpr qreal kTop = 26, kSide = 20, kGap = 14, kLeftW = 308;
-
-QString shortTime(const QTime &t) {
-    const QLocale locale;
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z]?s+"));
-    format.remove(seconds);
-    return locale.toString(t, format);
-}
 
 QFont buttonFont() { return WFFont::rounded(12, WFFont::Semibold); }
 
@@ -124,7 +116,9 @@ QString Dashboard::sunWindowText() const {
     const QDateTime now = clock_.now();
     const Engine::SunTimes sun = Engine::sunOnHouse(now, b_.catalog(), b_.cal());
     const QDateTime start = b_.cal().startOfDay(now);
-    auto at = [&](double hours) { return shortTime(start.addSecs(qint64(std::llround(hours * 3600))).time()); };
+    auto at = [&](double hours) {
+        return shortClockTime(start.addSecs(qint64(std::llround(hours * 3600))).time(), QLocale());
+    };
     return QStringLiteral("\u2600 ") + at(sun.rise) + QStringLiteral("\u2013") + at(sun.set);
 }
 

@@ -4,6 +4,7 @@
 
 #include "agents/stare/microwave_state_machine.h"
 #include "app/app_actions.h"
+#include "engine/clock_text.h"
 #include "model/brain.h"
 #include "platform/core/clock.h"
 #include "screens/kit/big_button.h"
@@ -19,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -27,14 +27,6 @@ using StageTexts::StageFacts;
 
 namespace {
 constexpr qreal kPad = 18, kGap = 14, kDial = 148, kSubtitle = 32;
-
-QString shortTime(const QTime &t) {
-    const QLocale locale;
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z]?s+"));
-    format.remove(seconds);
-    return locale.toString(t, format);
-}
 
 BigButtonStyle styleOf(const LiveStageCard::Button &b) {
     BigButtonStyle s;
@@ -141,7 +133,7 @@ void LiveStageCard::readMeeting(const QDateTime &now, Readout &r) const {
     r.meetingHelp.clear();
     const QDateTime endOfToday = b_.cal().startOfDay(now).addSecs(86400);
     if (const std::optional<Meeting> m = app_.nextMeeting(endOfToday); m && m->start < endOfToday) {
-        r.meetingTime = shortTime(m->start.toLocalTime().time());
+        r.meetingTime = shortClockTime(m->start.toLocalTime().time(), QLocale());
         const QString title = m->title.value_or(QString());
         r.meetingHelp = QStringLiteral("Next meeting: ") + (title.isEmpty() ? QStringLiteral("Meeting") : title);
     }
