@@ -9,9 +9,43 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
 #include <sqlite3.h>
 
+#include <type_traits>
+
 namespace {
+
+// libsqlite3 is opened when a relay database is there to read rather than
+// linked: most days it is never needed.
+struct Sqlite {
+    decltype(&sqlite3_open_v2) open = nullptr;
+    decltype(&sqlite3_close) close = nullptr;
+    decltype(&sqlite3_prepare_v2) prepare = nullptr;
+    decltype(&sqlite3_step) step = nullptr;
+    decltype(&sqlite3_column_text) columnText = nullptr;
+    decltype(&sqlite3_finalize) finalize = nullptr;
+
+    // The library's entry points, or null where it can't be opened.
+    static const Sqlite *library() {
+        static const Sqlite *const loaded = [] {
+            static QLibrary lib(QStringLiteral("sqlite3"), 0);
+            static Sqlite q;
+            auto resolve = [](auto &fn, const char *name) {
+                fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.resolve(name));
+                return fn != nullptr;
+            };
+            const bool all = lib.load() && resolve(q.open, "sqlite3_open_v2") && resolve(q.close, "sqlite3_close") &&
+                             resolve(q.prepare, "sqlite3_prepare_v2") && resolve(q.step, "sqlite3_step") &&
+                             resolve(q.columnText, "sqlite3_column_text") && resolve(q.finalize, "sqlite3_finalize");
+            if (!all)
+                qWarning("Could not open libsqlite3 (%s): the relay database is not read.",
+                         qPrintable(lib.errorString()));
+            return all ? &q : nullptr;
+        }();
+        return loaded;
+    }
+};
 
 const QString kURLKey = QStringLiteral("syncURL");
 const QString kTokenAccount = QStringLiteral("syncToken");
@@ -80,22 +114,24 @@ QString problemText(CredentialProblem p) {
 CredentialPair readDunloDB(const QString &path) {
     CredentialPair out;
     if (!QFileInfo(path).isFile()) return out;
+    const Sqlite *sql = Sqlite::library();
+    if (!sql) return out;
     sqlite3 *db = nullptr;
     const QByteArray file = QFile::encodeName(path);
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        if (db) sqlite3_close(db);
+    if (sql->open(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (db) sql->close(db);
         return out;
     }
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, value FROM kv WHERE key IN ('worker_url', 'worker_token');", -1, &stmt,
-                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
+    if (sql->prepare(db, "SELECT key, value FROM kv WHERE key IN ('worker_url', 'worker_token');", -1, &stmt,
+                     nullptr) != SQLITE_OK) {
+        sql->finalize(stmt);
+        sql->close(db);
         return out;
     }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto *k = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        const auto *v = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
+    while (sql->step(stmt) == SQLITE_ROW) {
+        const auto *k = reinterpret_cast<const char *>(sql->columnText(stmt, 0));
+        const auto *v = reinterpret_cast<const char *>(sql->columnText(stmt, 1));
         if (!k || !v) continue;
         const auto value = nonEmpty(QString::fromUtf8(v));
         if (!value) continue;
@@ -103,8 +139,8 @@ CredentialPair readDunloDB(const QString &path) {
         if (key == QLatin1String("worker_url")) out.url = value;
         if (key == QLatin1String("worker_token")) out.token = value;
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    sql->finalize(stmt);
+    sql->close(db);
     return out;
 }
 

@@ -3,16 +3,44 @@
 #include "platform/sounds/sound_names.h"
 
 #include <QFileInfo>
+#include <QLibrary>
+
+#include <type_traits>
 
 #include <canberra.h>
 
-CanberraSounds::CanberraSounds() = default;
-
-CanberraSounds::~CanberraSounds() {
-    if (ctx_) ca_context_destroy(ctx_);
-}
-
 namespace {
+// libcanberra is opened at the first sound rather than linked: until a sound is
+// wanted, neither it nor the codecs it brings are loaded.
+struct Canberra {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_open) open = nullptr;
+    decltype(&ca_context_playing) playing = nullptr;
+    decltype(&ca_context_cancel) cancel = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+
+    // The library's entry points, or null where it can't be opened.
+    static const Canberra *library() {
+        static const Canberra *const loaded = [] {
+            static QLibrary lib(QStringLiteral("canberra"), 0);
+            static Canberra c;
+            auto resolve = [](auto &fn, const char *name) {
+                fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.resolve(name));
+                return fn != nullptr;
+            };
+            const bool all = lib.load() && resolve(c.create, "ca_context_create") &&
+                             resolve(c.destroy, "ca_context_destroy") &&
+                             resolve(c.changeProps, "ca_context_change_props") && resolve(c.open, "ca_context_open") &&
+                             resolve(c.playing, "ca_context_playing") && resolve(c.cancel, "ca_context_cancel") &&
+                             resolve(c.play, "ca_context_play");
+            if (!all) qWarning("Could not open libcanberra (%s): no sounds play.", qPrintable(lib.errorString()));
+            return all ? &c : nullptr;
+        }();
+        return loaded;
+    }
+};
 // A sound server socket or an ALSA device: without either there is nothing to
 // play on, and asking would only fill stderr with the sound library's errors.
 bool soundOutputExists() {
@@ -24,22 +52,29 @@ bool soundOutputExists() {
 }
 }  // namespace
 
+CanberraSounds::CanberraSounds() = default;
+
+CanberraSounds::~CanberraSounds() {
+    if (ctx_) Canberra::library()->destroy(ctx_);
+}
+
 ca_context *CanberraSounds::context() {
     if (ctx_ || failed_) return ctx_;
-    if (!soundOutputExists()) {
+    const Canberra *ca = soundOutputExists() ? Canberra::library() : nullptr;
+    if (!ca) {
         failed_ = true;
         return nullptr;
     }
     ca_context *c = nullptr;
-    if (ca_context_create(&c) != CA_SUCCESS) {
+    if (ca->create(&c) != CA_SUCCESS) {
         failed_ = true;
         return nullptr;
     }
-    ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "Wrenfield", CA_PROP_APPLICATION_ID, "wrenfield",
-                            CA_PROP_CANBERRA_XDG_THEME_NAME, "freedesktop", nullptr);
-    if (ca_context_open(c) != CA_SUCCESS) {
+    ca->changeProps(c, CA_PROP_APPLICATION_NAME, "Wrenfield", CA_PROP_APPLICATION_ID, "wrenfield",
+                    CA_PROP_CANBERRA_XDG_THEME_NAME, "freedesktop", nullptr);
+    if (ca->open(c) != CA_SUCCESS) {
         // No sound device or daemon: stay quiet for the rest of the run.
-        ca_context_destroy(c);
+        ca->destroy(c);
         failed_ = true;
         return nullptr;
     }
@@ -58,15 +93,15 @@ bool CanberraSounds::start(const QString &name, bool restart) {
     if (it == ids_.end()) it = ids_.insert(name, unsigned(ids_.size() + 1));
     if (!restart) {
         int playing = 0;
-        if (ca_context_playing(c, *it, &playing) == CA_SUCCESS && playing) return false;
+        if (Canberra::library()->playing(c, *it, &playing) == CA_SUCCESS && playing) return false;
     }
-    ca_context_cancel(c, *it);
+    Canberra::library()->cancel(c, *it);
     const QByteArray id = event->toUtf8();
-    return ca_context_play(c, *it, CA_PROP_EVENT_ID, id.constData(), CA_PROP_CANBERRA_CACHE_CONTROL, "volatile",
-                           nullptr) == CA_SUCCESS;
+    return Canberra::library()->play(c, *it, CA_PROP_EVENT_ID, id.constData(), CA_PROP_CANBERRA_CACHE_CONTROL,
+                                     "volatile", nullptr) == CA_SUCCESS;
 }
 
 void CanberraSounds::stop(const QString &name) {
     const auto it = ids_.constFind(name);
-    if (ctx_ && it != ids_.constEnd()) ca_context_cancel(ctx_, *it);
+    if (ctx_ && it != ids_.constEnd()) Canberra::library()->cancel(ctx_, *it);
 }
