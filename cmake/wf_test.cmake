@@ -30,7 +30,11 @@ function(wf_test name)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
     target_compile_definitions(${name} PRIVATE WF_TEST_GUI=1)
   endif()
-  set(runner /usr/bin/env TZ=${WF_TEST_TZ})
+  # The program's modules load from the build tree.
+  set(runner /usr/bin/env TZ=${WF_TEST_TZ} WRENFIELD_MODULE_DIR=${WF_MODULE_DIR})
+  if(TARGET wrenfield_net)
+    add_dependencies(${name} wrenfield_net)
+  endif()
   if(T_XVFB)
     # The runner picks the platform (xcb on its own display).
     target_compile_definitions(${name} PRIVATE WF_TEST_XVFB=1)

@@ -98,8 +98,8 @@ void DispatchSync::registerBYOAI(std::function<void(const Registration &)> compl
     QJsonObject body{{QStringLiteral("deviceId"), SyncWire::device}, {QStringLiteral("app"), SyncWire::app}};
     if (!stored.isEmpty()) body.insert(QStringLiteral("existingToken"), stored);
     const bool allowed = RelayCredentialRules::isAllowedAddress(worker);
-    QNetworkRequest req = request(RelayCredentialRules::joinPath(worker, QStringLiteral("/register")),
-                                  allowed && RelayCredentialRules::isSendableToken(stored) ? stored : QString(), true);
+    RelayRequest req = request(RelayCredentialRules::joinPath(worker, QStringLiteral("/register")),
+                               allowed && RelayCredentialRules::isSendableToken(stored) ? stored : QString(), true);
     if (!allowed) {  // no token leaves over plain http to another computer
         storeRegisteredToken({}, false, completion);
         return;

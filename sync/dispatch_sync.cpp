@@ -85,10 +85,10 @@ void DispatchSync::secretsLoaded() {
 std::optional<RelayCredentials> DispatchSync::resolvedCredentials() { return creds_->resolve(now()); }
 std::optional<RelayCredentials> DispatchSync::resolvedCredentials(const QDateTime &at) { return creds_->resolve(at); }
 
-QNetworkRequest DispatchSync::request(const QUrl &url, const QString &token, bool json) const {
-    QNetworkRequest r(url);
-    if (!token.isEmpty()) r.setRawHeader("Authorization", "Bearer " + token.toLatin1());
-    if (json) r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+RelayRequest DispatchSync::request(const QUrl &url, const QString &token, bool json) const {
+    RelayRequest r{url, {}};
+    if (!token.isEmpty()) r.headers.append({QByteArray("Authorization"), "Bearer " + token.toLatin1()});
+    if (json) r.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
     return r;
 }
 

@@ -129,7 +129,7 @@ private:
     QDateTime now() const;
     void secretsLoaded();
     void setStatus(const QString &text);
-    QNetworkRequest request(const QUrl &url, const QString &token, bool json) const;
+    RelayRequest request(const QUrl &url, const QString &token, bool json) const;
     void upsertOutboxDirective(const SyncDirective &d);
     std::optional<SyncDirective> activeDirective() const;
     QString byoaiSignatureDigest();

@@ -1,73 +1,65 @@
 #include "sync/relay_transport.h"
 
-#include "platform/core/clock.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QTimer>
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <memory>
+namespace {
+
+struct NetworkModule {
+    MakeRelayHttp make = nullptr;
+    QString problem;  // why there is none
+};
+
+const NetworkModule &networkModule() {
+    static const NetworkModule module = [] {
+        QStringList dirs;
+        const QString fromEnvironment = qEnvironmentVariable("WRENFIELD_MODULE_DIR");
+        if (!fromEnvironment.isEmpty()) dirs << fromEnvironment;
+        if (QCoreApplication::instance())
+            dirs << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lib/wrenfield"));
+        NetworkModule m;
+        QStringList tried;
+        for (const QString &dir : std::as_const(dirs)) {
+            const QString file = QDir::cleanPath(QDir(dir).filePath(QStringLiteral("wrenfield-net.so")));
+            tried << file;
+            auto *lib = new QLibrary(file);  // kept loaded for the rest of the run
+            if (auto make = reinterpret_cast<MakeRelayHttp>(lib->resolve(kMakeRelayHttpSymbol))) {
+                m.make = make;
+                return m;
+            }
+            tried.last() += QStringLiteral(" (") + lib->errorString() + QLatin1Char(')');
+            delete lib;
+        }
+        m.problem = QStringLiteral("The network module could not be loaded: ") +
+                    (tried.isEmpty() ? QStringLiteral("no place to look for it") : tried.join(QStringLiteral(", ")));
+        qWarning("%s", qPrintable(m.problem));
+        return m;
+    }();
+    return module;
+}
+
+}  // namespace
 
 RelayTransport::RelayTransport(const Clock &clock, QObject *parent) : QObject(parent), clock_(clock) {}
 
 RelayTransport::~RelayTransport() = default;
 
-QNetworkAccessManager &RelayTransport::manager() {
-    if (!nam_) {
-        nam_ = std::make_unique<QNetworkAccessManager>();
-        nam_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-        nam_->setAutoDeleteReplies(false);
+void RelayTransport::send(const QByteArray &verb, const RelayRequest &request, const QByteArray &body,
+                          const Limits &limits, std::function<void(const RelayReply &)> done) {
+    if (!http_) {
+        const NetworkModule &module = networkModule();
+        if (!module.make) {
+            RelayReply failed;
+            failed.transportError = true;
+            failed.errorText = module.problem;
+            QTimer::singleShot(0, this, [done = std::move(done), failed] {
+                if (done) done(failed);
+            });
+            return;
+        }
+        http_.reset(module.make(clock_));
     }
-    return *nam_;
-}
-
-void RelayTransport::send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body, const Limits &limits,
-                          std::function<void(const RelayReply &)> done) {
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(limits.silenceMs);
-    QNetworkAccessManager &nam = manager();
-    QNetworkReply *reply =
-        body.isEmpty() && verb == "GET" ? nam.get(request) : nam.sendCustomRequest(request, verb, body);
-    struct Progress {
-        QByteArray body;
-        bool tooLarge = false;
-        bool late = false;
-    };
-    auto progress = std::make_shared<Progress>();
-    const QDateTime deadline = clock_.now().addMSecs(limits.deadlineMs);
-    const qint64 cap = limits.maxBody;
-    const Clock *clock = &clock_;
-    auto take = [reply, progress, deadline, cap, clock] {
-        if (progress->tooLarge || progress->late) return;
-        progress->body += reply->readAll();
-        if (progress->body.size() > cap) {
-            progress->tooLarge = true;
-            progress->body.clear();
-            reply->abort();
-        } else if (clock->now() > deadline) {
-            progress->late = true;
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::readyRead, this, take);
-    connect(reply, &QNetworkReply::finished, this, [reply, progress, take, done] {
-        take();
-        RelayReply r;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        r.status = status.isValid() ? status.toInt() : 0;
-        r.tooLarge = progress->tooLarge;
-        const auto err = reply->error();
-        if (progress->late || (err == QNetworkReply::OperationCanceledError && !progress->tooLarge) ||
-            err == QNetworkReply::TimeoutError) {
-            r.transportError = true;
-            r.timedOut = true;
-            r.errorText = timeoutText();
-        } else if (err != QNetworkReply::NoError && r.status == 0 && !progress->tooLarge) {
-            r.transportError = true;
-            r.errorText = reply->errorString();
-        }
-        if (r.transportError) r.status = 0;
-        if (!r.transportError && !r.tooLarge) r.body = progress->body;
-        reply->deleteLater();
-        if (done) done(r);
-    });
+    http_->send(verb, request, body, limits, std::move(done));
 }

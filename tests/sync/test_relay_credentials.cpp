@@ -247,4 +247,17 @@ TEST(RelayCredentials, JoinPathAndMaskedToken) {
     EXPECT_TRUE(isSendableToken("A-z_0.9~+/="));
 }
 
+TEST(RelayCredentials, PlainHttpOnlyToThisComputer) {
+    const std::pair<const char *, bool> cases[] = {
+        {"https://r.example", true},         {"http://localhost:8080", true},
+        {"http://LOCALHOST", true},          {"http://127.0.0.1:8080/x", true},
+        {"http://127.200.3.4", true},        {"http://[::1]:8080", true},
+        {"http://[::ffff:127.0.0.1]", true}, {"http://128.0.0.1", false},
+        {"http://127.0.0.1.example", false}, {"http://[::2]", false},
+        {"http://[::ffff:10.0.0.1]", false}, {"http://r.example", false},
+        {"ftp://127.0.0.1", false},          {"http://", false},
+    };
+    for (const auto &[url, allowed] : cases) EXPECT_EQ(isAllowedAddress(QUrl(url)), allowed) << url;
+}
+
 }  // namespace
