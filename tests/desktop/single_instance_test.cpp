@@ -45,25 +45,37 @@ public:
         fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         return ::connect(fd_.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     }
-    // Sends `bytes` a piece at a time, as far as the socket takes them without waiting.
-    void send(const QByteArray &bytes) { pending_ += bytes; }
-    // Pushes on with the sending; true once the other end has closed the connection.
+    // Sends `bytes` as far as the socket takes them without waiting; the rest goes on with cutOff().
+    void send(const QByteArray &bytes) {
+        pending_ += bytes;
+        push();
+    }
+    // Pushes on with the sending and reads past any answers; true once the other end has closed.
     bool cutOff() {
+        push();
+        char answers[64];
+        for (;;) {
+            const ssize_t n = ::recv(fd_.get(), answers, sizeof answers, MSG_DONTWAIT);
+            if (n > 0) continue;
+            return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+
+private:
+    void push() {
         while (!pending_.isEmpty()) {
             const ssize_t n =
                 ::send(fd_.get(), pending_.constData(), size_t(pending_.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n <= 0) break;
             pending_.remove(0, n);
         }
-        char c;
-        const ssize_t n = ::recv(fd_.get(), &c, 1, MSG_DONTWAIT);
-        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
 
-private:
     UniqueFd fd_;
     QByteArray pending_;
 };
+
+int openDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size()); }
 
 // An event loop, a data folder and a runtime folder of the test's own.
 class SingleInstanceTest : public ::testing::Test {
@@ -166,6 +178,25 @@ TEST_F(SingleInstanceTest, ASenderThatDoesNotFinishItsLineInTimeIsCutOffWithNoth
         ASSERT_TRUE(pumpUntil([&] { return slow.cutOff(); }));
         EXPECT_TRUE(got.isEmpty());
     }
+}
+
+TEST_F(SingleInstanceTest, EndingClosesTheSocketAndEveryConnectionItHolds) {
+    const int before = openDescriptors();
+    {
+        RawClient client;
+        {
+            SingleInstance first(app(), runtime());
+            ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
+            QList<QByteArray> got;
+            first.onMessage([&](const QByteArray &m) { got << m; });
+            ASSERT_TRUE(client.connectTo(first.socketPath()));
+            client.send("reopen\nwrenfield://sync?p=unfinish");
+            ASSERT_TRUE(pumpUntil([&] { return !got.isEmpty(); }));
+            EXPECT_FALSE(client.cutOff());
+        }
+        EXPECT_TRUE(client.cutOff());
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(SingleInstanceTest, OnlyThisUserReachesTheRunningProgram) {
