@@ -1,14 +1,21 @@
 #include "platform/instance/single_instance.h"
 
+#include "platform/instance/line_connection.h"
+#include "platform/instance/local_socket.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+
+#include <sys/socket.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -36,23 +43,18 @@ SingleInstance::SingleInstance(QString appFolder, QString runtimeDir, QObject *p
     socketPath_ = QDir(runtimeDir).filePath(QStringLiteral("wrenfield-%1.sock").arg(folderKey(appFolder_)));
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // The socket goes while the lock still keeps every other start from making its own.
+    acceptor_.reset();
+    if (listener_.valid()) {
+        listener_.reset();
+        QFile::remove(socketPath_);
+    }
+}
 
 bool SingleInstance::handOver(const QByteArray &message, int waitMs) const {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(waitMs)) return false;
-    socket.write(message + '\n');
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(waitMs)) return false;
     // The running program answers each line once it has taken it.
-    const qsizetype lines = message.count('\n') + 1;
-    QByteArray answers;
-    while (answers.count('\n') < lines) {
-        if (!socket.waitForReadyRead(waitMs)) return false;
-        answers += socket.readAll();
-    }
-    return answers.startsWith("ok");
+    return LocalSocket::sendLines(socketPath_, message, waitMs);
 }
 
 SingleInstance::Outcome SingleInstance::claim(const QByteArray &message, QString *error) {
@@ -85,36 +87,40 @@ SingleInstance::Outcome SingleInstance::claim(const QByteArray &message, QString
     }
 
     // The folder is ours: a socket left by a program that died goes.
-    QLocalServer::removeServer(socketPath_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(socketPath_)) {
+    QFile::remove(socketPath_);
+    QString why;
+    listener_ = LocalSocket::listen(socketPath_, &why);
+    if (!listener_.valid()) {
         // The lock still keeps every other start out; they just can't hand over.
         say(QStringLiteral("the socket %1 can't be made (%2): a later start will not reach this one")
-                .arg(socketPath_, server_->errorString()));
+                .arg(socketPath_, why));
         return Outcome::first;
     }
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    acceptor_ = std::make_unique<QSocketNotifier>(listener_.get(), QSocketNotifier::Read);
+    connect(acceptor_.get(), &QSocketNotifier::activated, this, &SingleInstance::accept);
     return Outcome::first;
 }
 
 void SingleInstance::accept() {
-    while (QLocalSocket *socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A sender that hasn't brought its lines in time is cut off; what it
-        // sent of an unfinished line is dropped with it.
-        QTimer::singleShot(readLimitMs_, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                QByteArray line = socket->readLine();
-                line.chop(1);
-                socket->write("ok\n");
-                socket->flush();
-                if (line.size() > kLongestLine) continue;  // over 64 KiB: dropped
-                if (handler_) handler_(line);
+    for (;;) {
+        UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd.valid()) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or the like: the waiting start is taken a little later
+                // rather than woken for at once, again and again.
+                acceptor_->setEnabled(false);
+                QTimer::singleShot(100, acceptor_.get(), [n = acceptor_.get()] { n->setEnabled(true); });
             }
-            // A sender that floods without a line end is dropped.
-            if (socket->bytesAvailable() > kLongestLine + 1) socket->abort();
-        });
+            return;
+        }
+        // Only this user's own processes may hand over.
+        if (!LocalSocket::peerIsThisUser(fd.get())) continue;
+        new LineConnection(
+            std::move(fd), readLimitMs_, kLongestLine,
+            [this](const QByteArray &line) {
+                if (handler_) handler_(line);
+            },
+            this);
     }
 }

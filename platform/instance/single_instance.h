@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/instance/unique_fd.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 // One running program per data folder. The first start holds a lock file in the
 // data folder and listens on a user-only local socket keyed by that folder; a
@@ -53,7 +55,8 @@ private:
     QString appFolder_;
     QString socketPath_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer *server_ = nullptr;
+    UniqueFd listener_;
+    std::unique_ptr<QSocketNotifier> acceptor_;
     std::function<void(const QByteArray &)> handler_;
     int readLimitMs_ = 2000;
 };
