@@ -1,5 +1,6 @@
 #include "sync/relay_credentials.h"
 
+#include "platform/core/library_symbol.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/defaults/safe_files.h"
 #include "platform/secrets/secret_store.h"
@@ -8,12 +9,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLibrary>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
-
-#include <type_traits>
 
 namespace {
 
@@ -32,13 +30,11 @@ struct Sqlite {
         static const Sqlite *const loaded = [] {
             static QLibrary lib(QStringLiteral("sqlite3"), 0);
             static Sqlite q;
-            auto resolve = [](auto &fn, const char *name) {
-                fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.resolve(name));
-                return fn != nullptr;
-            };
-            const bool all = lib.load() && resolve(q.open, "sqlite3_open_v2") && resolve(q.close, "sqlite3_close") &&
-                             resolve(q.prepare, "sqlite3_prepare_v2") && resolve(q.step, "sqlite3_step") &&
-                             resolve(q.columnText, "sqlite3_column_text") && resolve(q.finalize, "sqlite3_finalize");
+            const bool all =
+                resolveSymbol(lib, q.open, "sqlite3_open_v2") && resolveSymbol(lib, q.close, "sqlite3_close") &&
+                resolveSymbol(lib, q.prepare, "sqlite3_prepare_v2") && resolveSymbol(lib, q.step, "sqlite3_step") &&
+                resolveSymbol(lib, q.columnText, "sqlite3_column_text") &&
+                resolveSymbol(lib, q.finalize, "sqlite3_finalize");
             if (!all)
                 qWarning("Could not open libsqlite3 (%s): the relay database is not read.",
                          qPrintable(lib.errorString()));

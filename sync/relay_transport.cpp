@@ -1,5 +1,7 @@
 #include "sync/relay_transport.h"
 
+#include "platform/core/library_symbol.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
@@ -25,10 +27,7 @@ const NetworkModule &networkModule() {
             const QString file = QDir::cleanPath(QDir(dir).filePath(QStringLiteral("wrenfield-net.so")));
             tried << file;
             auto *lib = new QLibrary(file);  // kept loaded for the rest of the run
-            if (auto make = reinterpret_cast<MakeRelayHttp>(lib->resolve(kMakeRelayHttpSymbol))) {
-                m.make = make;
-                return m;
-            }
+            if (resolveSymbol(*lib, m.make, kMakeRelayHttpSymbol)) return m;
             tried.last() += QStringLiteral(" (") + lib->errorString() + QLatin1Char(')');
             delete lib;
         }

@@ -1,11 +1,9 @@
 #include "platform/sounds/canberra_sounds.h"
 
+#include "platform/core/library_symbol.h"
 #include "platform/sounds/sound_names.h"
 
 #include <QFileInfo>
-#include <QLibrary>
-
-#include <type_traits>
 
 #include <canberra.h>
 
@@ -26,21 +24,19 @@ struct Canberra {
         static const Canberra *const loaded = [] {
             static QLibrary lib(QStringLiteral("canberra"), 0);
             static Canberra c;
-            auto resolve = [](auto &fn, const char *name) {
-                fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.resolve(name));
-                return fn != nullptr;
-            };
-            const bool all = lib.load() && resolve(c.create, "ca_context_create") &&
-                             resolve(c.destroy, "ca_context_destroy") &&
-                             resolve(c.changeProps, "ca_context_change_props") && resolve(c.open, "ca_context_open") &&
-                             resolve(c.playing, "ca_context_playing") && resolve(c.cancel, "ca_context_cancel") &&
-                             resolve(c.play, "ca_context_play");
+            const bool all =
+                resolveSymbol(lib, c.create, "ca_context_create") &&
+                resolveSymbol(lib, c.destroy, "ca_context_destroy") &&
+                resolveSymbol(lib, c.changeProps, "ca_context_change_props") &&
+                resolveSymbol(lib, c.open, "ca_context_open") && resolveSymbol(lib, c.playing, "ca_context_playing") &&
+                resolveSymbol(lib, c.cancel, "ca_context_cancel") && resolveSymbol(lib, c.play, "ca_context_play");
             if (!all) qWarning("Could not open libcanberra (%s): no sounds play.", qPrintable(lib.errorString()));
             return all ? &c : nullptr;
         }();
         return loaded;
     }
 };
+
 // A sound server socket or an ALSA device: without either there is nothing to
 // play on, and asking would only fill stderr with the sound library's errors.
 bool soundOutputExists() {
