@@ -32,9 +32,7 @@ function(wf_test name)
   endif()
   # The program's modules load from the build tree.
   set(runner /usr/bin/env TZ=${WF_TEST_TZ} WRENFIELD_MODULE_DIR=${WF_MODULE_DIR})
-  if(TARGET wrenfield_net)
-    add_dependencies(${name} wrenfield_net)
-  endif()
+  add_dependencies(${name} wrenfield_net)
   if(T_XVFB)
     # The runner picks the platform (xcb on its own display).
     target_compile_definitions(${name} PRIVATE WF_TEST_XVFB=1)
