@@ -1,6 +1,6 @@
 #include "app/app_delegate.h"
 
-#include "app/neighbours/not_built_yet.h"
+#include "ports/not_built_yet.h"
 #include "app/stage_traits.h"
 
 #include <QDir>

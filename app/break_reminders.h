@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/latest_request.h"
-#include "app/neighbours/calendar_bridge.h"
+#include "ports/calendar_bridge.h"
 #include "model/brain.h"
 #include "platform/core/scheduler.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/app_actions.h"
-#include "app/neighbours/brief_writer.h"
-#include "app/neighbours/calendar_bridge.h"
+#include "ports/app_actions.h"
+#include "ports/brief_writer.h"
+#include "ports/calendar_bridge.h"
 #include "brief/brief_gates.h"
 #include "brief/chat_brief.h"
 #include "brief/context_writer.h"

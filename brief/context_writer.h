@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/neighbours/calendar_bridge.h"
+#include "ports/calendar_bridge.h"
 #include "model/brain.h"
 
 #include <QJsonObject>

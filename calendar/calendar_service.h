@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calendar/ding.h"
-#include "platform/calstore/vdir_store.h"
+#include "platform/stores/vdir_store.h"
 
 #include <memory>
 

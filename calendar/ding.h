@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/neighbours/calendar_bridge.h"
+#include "ports/calendar_bridge.h"
 #include "calendar/household.h"
 #include "platform/calstore/cal_store.h"
 #include "platform/core/clock.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "agents/records/agent_state.h"
+#include "records/agent_state.h"
 #include "engine/cal.h"
 #include "engine/records.h"
 #include "model/colors.h"
 #include "model/day_editor.h"
 #include "model/day_records.h"
-#include "model/ding_port.h"
+#include "ports/ding_port.h"
 #include "platform/core/clock.h"
 #include "platform/defaults/defaults_store.h"
 

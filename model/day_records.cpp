@@ -1,6 +1,6 @@
 #include "model/day_records.h"
 
-#include "agents/records/microwave_iso.h"
+#include "records/microwave_iso.h"
 #include "engine/records_json.h"
 #include "platform/core/strict_json.h"
 

@@ -1,15 +1,15 @@
 #include "screens/break_dial.h"
-#include "screens/kit/dial_arc.h"
+#include "kit/dial_arc.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "model/brain.h"
-#include "screens/kit/big_button.h"
-#include "screens/kit/emblems.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/hold_to_unlock.h"
-#include "screens/kit/symbols.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/big_button.h"
+#include "kit/emblems.h"
+#include "kit/fonts.h"
+#include "kit/hold_to_unlock.h"
+#include "kit/symbols.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // ten more minutes, the emergency unlock behind a three-second hold). Redrawn every
 // second and on each change of the day model.
 
-#include "screens/kit/hit_regions.h"
+#include "kit/hit_regions.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -3,7 +3,7 @@
 // optional note, and the two answers (did it / skipped) that close the break. The room
 // state and the note live in the day model, so they survive a rebuild of the overlay.
 
-#include "screens/kit/hit_regions.h"
+#include "kit/hit_regions.h"
 
 #include <QWidget>
 

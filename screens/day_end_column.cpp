@@ -1,10 +1,10 @@
 #include "screens/day_end_column.h"
 
-#include "screens/kit/emblems.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/hold_to_unlock.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/emblems.h"
+#include "kit/fonts.h"
+#include "kit/hold_to_unlock.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 

@@ -4,8 +4,8 @@
 // them, the place of a hold-to-unlock. Laid out and painted in one pass; the screen moves
 // its hold widget to the place given back.
 
-#include "screens/kit/big_button.h"
-#include "screens/kit/hit_regions.h"
+#include "kit/big_button.h"
+#include "kit/hit_regions.h"
 #include "screens/radar_missions_card.h"
 
 #include <QColor>

@@ -1,9 +1,9 @@
 #include "screens/day_off_screen.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "model/brain.h"
-#include "screens/kit/hold_to_unlock.h"
-#include "screens/kit/theme.h"
+#include "kit/hold_to_unlock.h"
+#include "kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -5,7 +5,7 @@
 
 #include "engine/day_lock.h"
 #include "screens/day_end_column.h"
-#include "screens/kit/hit_regions.h"
+#include "kit/hit_regions.h"
 
 #include <QWidget>
 

@@ -1,13 +1,13 @@
 #include "screens/evening_screen.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "model/brain.h"
 #include "screens/day_off_screen.h"
 #include "screens/overlay_view.h"
-#include "screens/kit/hold_to_unlock.h"
-#include "screens/kit/segmented_picker.h"
-#include "screens/kit/theme.h"
-#include "workspace/brief_reader/briefing_view.h"
+#include "kit/hold_to_unlock.h"
+#include "kit/segmented_picker.h"
+#include "kit/theme.h"
+#include "brief_reader/briefing_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -5,7 +5,7 @@
 // brief is set up. Each showing reads both brief files again, once.
 
 #include "screens/day_end_column.h"
-#include "screens/kit/hit_regions.h"
+#include "kit/hit_regions.h"
 
 #include <QWidget>
 

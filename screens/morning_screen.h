@@ -4,7 +4,7 @@
 // of today's check-in and a preview of tomorrow's, whose footer only leads back. The ticks
 // live in the day model; the typed focus is the overlay view's focus draft.
 
-#include "screens/kit/hit_regions.h"
+#include "kit/hit_regions.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "screens/overlay.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "platform/core/heap_trim.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/glow.h"
+#include "kit/fonts.h"
+#include "kit/glow.h"
 #include "screens/overlay_view.h"
 #include "screens/side_screen.h"
 

@@ -4,7 +4,7 @@
 // windows go through the window manager like any other (a hang must never lock the user
 // out), each with its screen's geometry set before it is shown.
 
-#include "app/neighbours/break_overlay.h"
+#include "ports/break_overlay.h"
 
 #include <QList>
 #include <QObject>

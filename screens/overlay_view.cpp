@@ -8,7 +8,7 @@
 #include "screens/morning_screen.h"
 #include "screens/pick_grid.h"
 #include "screens/spin_view.h"
-#include "screens/kit/theme.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,15 +1,15 @@
 #include "screens/pick_grid.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "model/brain.h"
 #include "model/day_editor.h"
 #include "screens/overlay_view.h"
-#include "screens/kit/big_button.h"
-#include "screens/kit/emblems.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/pretty.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/big_button.h"
+#include "kit/emblems.h"
+#include "kit/fonts.h"
+#include "kit/pretty.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // under category chips; a tap starts that break at once, "Back to Wheel" returns.
 
 #include "engine/records.h"
-#include "screens/kit/hit_regions.h"
+#include "kit/hit_regions.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "screens/radar_missions_card.h"
 
-#include "screens/kit/fonts.h"
-#include "screens/kit/symbols.h"
-#include "screens/kit/theme.h"
+#include "kit/fonts.h"
+#include "kit/symbols.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,8 +3,8 @@
 // it is given, each an emoji, a title and an optional detail, and a "LIVE SYNC" badge
 // when asked. It only draws; the screens fetch the ideas and the badge flag.
 
-#include "app/neighbours/relay_client.h"
-#include "screens/kit/text.h"
+#include "ports/relay_client.h"
+#include "kit/text.h"
 
 #include <QList>
 #include <QRectF>

@@ -1,16 +1,16 @@
 #include "screens/spin_view.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "engine/starter.h"
 #include "model/brain.h"
 #include "screens/demo_hooks.h"
-#include "screens/kit/big_button.h"
-#include "screens/kit/emblems.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/glow.h"
-#include "screens/kit/pretty.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/big_button.h"
+#include "kit/emblems.h"
+#include "kit/fonts.h"
+#include "kit/glow.h"
+#include "kit/pretty.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -8,8 +8,8 @@
 // is ready the nearest ready tile stands in. The rays are painted there a frame ahead.
 
 #include "engine/records.h"
-#include "screens/kit/hit_regions.h"
-#include "screens/kit/rays.h"
+#include "kit/hit_regions.h"
+#include "kit/rays.h"
 
 #include <QCache>
 #include <QColor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/neighbours/shared_settings.h"
+#include "ports/shared_settings.h"
 #include "settings/settings_model.h"
 
 // The settings model as the controller holds it: made once, on first use, by

@@ -3,7 +3,7 @@
 #include "sync/ai_link_values.h"
 #include "sync/dispatch_sync.h"
 
-#include "agents/records/microwave_iso.h"
+#include "records/microwave_iso.h"
 #include "platform/secrets/secret_store.h"
 #include "sync/mission_rules.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/neighbours/relay_client.h"
+#include "ports/relay_client.h"
 #include "sync/relay_credentials.h"
 #include "sync/relay_transport.h"
 #include "sync/sync_cache.h"

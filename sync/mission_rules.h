@@ -2,7 +2,7 @@
 // The phone's missions on the wheel and the radar: how a mission is sorted,
 // named and drawn, and the coarse bucket word of a catalog activity. Pure.
 
-#include "app/neighbours/relay_client.h"
+#include "ports/relay_client.h"
 #include "engine/records.h"
 #include "sync/wire_records.h"
 

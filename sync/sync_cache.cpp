@@ -1,6 +1,6 @@
 #include "sync/sync_cache.h"
 
-#include "agents/records/microwave_iso.h"
+#include "records/microwave_iso.h"
 #include "engine/records_json.h"
 #include "platform/core/strict_json.h"
 #include "platform/defaults/safe_files.h"

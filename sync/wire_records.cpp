@@ -1,6 +1,6 @@
 #include "sync/wire_records.h"
 
-#include "agents/records/microwave_iso.h"
+#include "records/microwave_iso.h"
 #include "platform/core/strict_json.h"
 
 #include <QHash>

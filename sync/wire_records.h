@@ -8,8 +8,8 @@
 // SyncAudible): each field on its own, a missing or mistyped one takes its
 // default, only the marked ones are required.
 
-#include "agents/records/agent_state.h"
-#include "app/neighbours/relay_client.h"
+#include "records/agent_state.h"
+#include "ports/relay_client.h"
 
 #include <QDateTime>
 #include <QJsonObject>

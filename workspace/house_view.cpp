@@ -1,10 +1,10 @@
 #include "workspace/house_view.h"
 
 #include "model/brain.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/symbols.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/fonts.h"
+#include "kit/symbols.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

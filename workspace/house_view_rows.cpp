@@ -1,7 +1,7 @@
 #include "workspace/house_view_rows.h"
 
 #include "brief/ago.h"
-#include "screens/kit/theme.h"
+#include "kit/theme.h"
 
 #include <cmath>
 

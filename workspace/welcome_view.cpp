@@ -1,14 +1,14 @@
 #include "workspace/welcome_view.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "brief/setup/setup_prompt.h"
 #include "model/brain.h"
 #include "platform/clipboard/clipboard.h"
-#include "screens/kit/big_button.h"
-#include "screens/kit/emblems.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/link_button.h"
-#include "screens/kit/theme.h"
+#include "kit/big_button.h"
+#include "kit/emblems.h"
+#include "kit/fonts.h"
+#include "kit/link_button.h"
+#include "kit/theme.h"
 #include "settings/settings_model.h"
 
 #include <QHBoxLayout>

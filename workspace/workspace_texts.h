@@ -2,7 +2,7 @@
 // The live stage card's derived texts and its ring's fill: pure functions over a
 // small copy of what they read from the day model, recomputed on every redraw.
 
-#include "agents/records/work_mode.h"
+#include "records/work_mode.h"
 #include "engine/records.h"
 #include "model/day_records.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agents/panel/microwave_warning_controller.h"
-#include "app/neighbours/warning_panel.h"
+#include "ports/warning_panel.h"
 
 // The warning panel as the day machine calls it.
 class MicrowaveWarningPanel final : public WarningPanel {

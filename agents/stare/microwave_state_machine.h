@@ -1,8 +1,8 @@
 #pragma once
 
-#include "agents/records/agent_state.h"
-#include "agents/records/microwave_decision.h"
-#include "agents/records/work_mode.h"
+#include "records/agent_state.h"
+#include "records/microwave_decision.h"
+#include "records/work_mode.h"
 
 #include <QDateTime>
 #include <QList>

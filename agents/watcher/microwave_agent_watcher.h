@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agents/watcher/microwave_watcher.h"
-#include "app/neighbours/agent_watcher.h"
+#include "ports/agent_watcher.h"
 
 #include <memory>
 

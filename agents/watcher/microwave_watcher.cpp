@@ -1,6 +1,6 @@
 #include "agents/watcher/microwave_watcher.h"
 
-#include "agents/records/dunlo_folder.h"
+#include "records/dunlo_folder.h"
 #include "platform/defaults/bounded_read.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agents/records/agent_state.h"
+#include "records/agent_state.h"
 #include "agents/stare/microwave_state_machine.h"
 #include "agents/watcher/transcript_index.h"
 #include "agents/watcher/transcript_tails.h"

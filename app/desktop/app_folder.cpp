@@ -1,7 +1,7 @@
 #include "app/desktop/app_folder.h"
 
 #include "app/desktop/launch.h"
-#include "platform/defaults/json_file_defaults.h"
+#include "platform/stores/json_file_defaults.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>

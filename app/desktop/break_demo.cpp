@@ -1,6 +1,6 @@
 #include "app/desktop/break_demo.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "model/brain.h"
 #include "platform/core/scheduler.h"
 #include "platform/defaults/safe_files.h"

@@ -40,7 +40,7 @@
 #include "platform/tray/tray_status_item.h"
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
-#include "screens/snapshot/snapshot.h"
+#include "app/desktop/snapshot/snapshot.h"
 #include "sync/dispatch_sync.h"
 #include "settings/held_settings_model.h"
 #include "settings/model_setup_settings.h"

@@ -1,6 +1,6 @@
 #include "app/desktop/desktop_relay.h"
 
-#include "agents/records/dunlo_folder.h"
+#include "records/dunlo_folder.h"
 #include "platform/secrets/make_secret_store.h"
 #include "sync/dispatch_sync.h"
 

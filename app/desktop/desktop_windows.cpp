@@ -2,7 +2,7 @@
 
 #include "model/brain.h"
 #include "platform/defaults/defaults_store.h"
-#include "screens/kit/theme.h"
+#include "kit/theme.h"
 #include "workspace/house_view.h"
 #include "workspace/welcome_view.h"
 

@@ -8,7 +8,7 @@
 // on first use too (its content from the maker handed in).
 
 #include "app/desktop/above_break_screens.h"
-#include "app/neighbours/app_windows.h"
+#include "ports/app_windows.h"
 
 #include <QByteArray>
 #include <QPointer>

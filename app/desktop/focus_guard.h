@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/desktop/focus_guard_controls.h"
-#include "app/neighbours/focus_guard.h"
+#include "ports/focus_guard.h"
 #include "platform/activation/activation_source.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "app/desktop/launch.h"
 
 #include "platform/core/clock.h"
-#include "platform/defaults/json_file_defaults.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/json_file_defaults.h"
+#include "platform/stores/memory_defaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "app/desktop/desktop_program.h"
 #include "app/desktop/launch.h"
-#include "screens/kit/font_files.h"
+#include "kit/font_files.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/neighbours/test_modes.h"
+#include "ports/test_modes.h"
 
 #include <QHash>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #include "app/desktop/status_menu.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "app/desktop/focus_guard_controls.h"
 #include "app/desktop/status_menu_setters.h"
 #include "engine/day_lock.h"

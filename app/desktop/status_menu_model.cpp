@@ -1,6 +1,6 @@
 #include "app/desktop/status_menu_model.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "engine/clock_text.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "agents/records/work_mode.h"
-#include "app/neighbours/calendar_bridge.h"
+#include "records/work_mode.h"
+#include "ports/calendar_bridge.h"
 #include "model/day_records.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "app/desktop/status_menu_setters.h"
 
-#include "app/app_actions.h"
-#include "app/neighbours/calendar_bridge.h"
+#include "ports/app_actions.h"
+#include "ports/calendar_bridge.h"
 #include "model/brain.h"
 #include "platform/autostart/login_item.h"
 #include "platform/notify/notifier.h"

@@ -1,6 +1,6 @@
 #include "app/desktop/status_text.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agents/records/work_mode.h"
+#include "records/work_mode.h"
 #include "engine/records.h"
 #include "model/day_records.h"
 

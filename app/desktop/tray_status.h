@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/desktop/status_text.h"
-#include "app/neighbours/status_item.h"
+#include "ports/status_item.h"
 
 #include <QDateTime>
 #include <QString>

@@ -6,8 +6,8 @@
 #include "fake_manual_clock.h"
 #include "fake_notifier.h"
 #include "fake_scheduler.h"
-#include "platform/calstore/vdir_store.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/vdir_store.h"
+#include "platform/stores/memory_defaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

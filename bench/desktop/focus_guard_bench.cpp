@@ -5,7 +5,7 @@
 #include "app/desktop/focus_guard.h"
 #include "model/brain.h"
 #include "platform/activation/memory_activation_source.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 #include "platform/defaults/safe_files.h"
 #include "platform/opener/recording_opener.h"
 #include "support/fake_ding_port.h"

@@ -4,7 +4,7 @@
 #include "engine/records_json.h"
 #include "engine/starter.h"
 #include "model/brain.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>

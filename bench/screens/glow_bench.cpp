@@ -1,6 +1,6 @@
 // The reading card's shadow (a 616×714 card, blur radius 22): made and painted once, and
 // painted again from the kept image, as each repaint of the card does.
-#include "screens/kit/glow.h"
+#include "kit/glow.h"
 
 #include <QGuiApplication>
 #include <QImage>

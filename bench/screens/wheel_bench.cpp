@@ -5,7 +5,7 @@
 // the blurred tiles and the next frame's rays made on the worker thread (the main
 // thread's time only); the others are drawn whole on the main thread, as snapshots are.
 #include "model/brain.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 #include "screens/spin_view.h"
 #include "tests/support/fake_app_actions.h"
 #include "tests/support/fake_ding_port.h"

@@ -14,7 +14,7 @@
 #include "day_rig.h"
 #include "fake_manual_clock.h"
 #include "fake_relay_server.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 #include "platform/secrets/memory_secret_store.h"
 #include "sync/dispatch_sync.h"
 

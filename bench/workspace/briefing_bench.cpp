@@ -3,7 +3,7 @@
 // one long line) to show the cost stays linear in the brief's size.
 #include "tests/support/fake_manual_clock.h"
 #include "platform/opener/recording_opener.h"
-#include "workspace/brief_reader/briefing_view.h"
+#include "brief_reader/briefing_view.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,7 +3,7 @@
 // must neither parse the brief again nor rebuild a to-do row (counted, reported as counters).
 #include "tests/screens/screen_fixture.h"
 #include "platform/opener/recording_opener.h"
-#include "workspace/brief_reader/briefing_view.h"
+#include "brief_reader/briefing_view.h"
 #include "workspace/dashboard/dashboard.h"
 #include "workspace/dashboard/today_plan_column.h"
 #include "workspace/dashboard/todo_card.h"

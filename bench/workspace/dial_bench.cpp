@@ -1,8 +1,8 @@
 // One second of the stage card's dial in a classic work block, offscreen: the ring moved
 // on by a second of a 25-minute block, and the whole dial face (ring, countdown, caption)
 // shown again with the next second's countdown.
-#include "screens/kit/dial_arc.h"
-#include "screens/kit/theme.h"
+#include "kit/dial_arc.h"
+#include "kit/theme.h"
 #include "workspace/dashboard/dial_face.h"
 #include "workspace/dashboard/stage_card.h"
 

@@ -3,7 +3,7 @@
 #include "engine/starter.h"
 #include "model/brain.h"
 #include "platform/opener/opener.h"
-#include "screens/kit/pretty.h"
+#include "kit/pretty.h"
 #include "settings/settings_model.h"
 #include "settings/window/activity_editor.h"
 #include "settings/window/symbol_button.h"

@@ -1,9 +1,9 @@
 #include "settings/window/activity_editor.h"
 
 #include "engine/records.h"
-#include "screens/kit/hour_label.h"
-#include "screens/kit/pretty.h"
-#include "screens/kit/theme.h"
+#include "kit/hour_label.h"
+#include "kit/pretty.h"
+#include "kit/theme.h"
 #include "settings/settings_model.h"
 #include "settings/window/form_parts.h"
 

@@ -1,6 +1,6 @@
 #include "settings/window/ai_tab.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "brief/setup/setup_prompt.h"
 #include "model/brain.h"
 #include "platform/clipboard/clipboard.h"

@@ -1,6 +1,6 @@
 #include "settings/window/balance_tab.h"
 
-#include "screens/kit/pretty.h"
+#include "kit/pretty.h"
 #include "settings/settings_model.h"
 #include "settings/window/form_parts.h"
 #include "settings/window/plain_trim.h"

@@ -1,6 +1,6 @@
 #include "settings/window/household_tab.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "model/brain.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/opener/opener.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/neighbours/relay_client.h"
+#include "ports/relay_client.h"
 
 #include <QDateTime>
 #include <QObject>

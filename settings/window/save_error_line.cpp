@@ -1,6 +1,6 @@
 #include "settings/window/save_error_line.h"
 
-#include "screens/kit/theme.h"
+#include "kit/theme.h"
 #include "settings/settings_model.h"
 
 SaveErrorLine::SaveErrorLine(SettingsModel &m, QWidget *parent) : QLabel(parent), m_(m) {

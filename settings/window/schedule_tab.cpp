@@ -1,10 +1,10 @@
 #include "settings/window/schedule_tab.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "model/brain.h"
 #include "platform/autostart/login_item.h"
 #include "platform/core/clock.h"
-#include "screens/kit/hour_label.h"
+#include "kit/hour_label.h"
 #include "settings/settings_model.h"
 #include "settings/window/form_parts.h"
 #include "settings/window/relay_settings.h"

@@ -1,6 +1,6 @@
 #include "settings/window/symbol_button.h"
 
-#include "screens/kit/symbols.h"
+#include "kit/symbols.h"
 
 #include <QPainter>
 

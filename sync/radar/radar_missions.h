@@ -6,7 +6,7 @@
 // each idea that starts with a pictograph and a space shows that pictograph and the rest
 // as its title; any other idea shows whole under a tree. Pure functions.
 
-#include "app/neighbours/relay_client.h"
+#include "ports/relay_client.h"
 #include "sync/wire_records.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
-#include "app/app_actions.h"
-#include "app/neighbours/not_built_yet.h"
+#include "ports/app_actions.h"
+#include "ports/not_built_yet.h"
 #include "fake_agent_watcher.h"
 #include "fake_app_actions.h"
 #include "fake_calendar_bridge.h"

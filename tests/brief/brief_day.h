@@ -5,7 +5,7 @@
 #include "fake_calendar_bridge.h"
 #include "fake_manual_clock.h"
 #include "model/brain.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // and files that are no regular files.
 #include "platform/calstore/ics_codec.h"
 #include "platform/calstore/ics_lines.h"
-#include "platform/calstore/vdir_store.h"
+#include "platform/stores/vdir_store.h"
 #include "vdir_fixture.h"
 
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "platform/calstore/vdir_store.h"
+#include "platform/stores/vdir_store.h"
 #include "vdir_fixture.h"
 
 #include <QTimeZone>

@@ -6,8 +6,8 @@
 #include "fake_manual_clock.h"
 #include "fake_notifier.h"
 #include "fake_scheduler.h"
-#include "platform/calstore/memory_store.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_store.h"
+#include "platform/stores/memory_defaults.h"
 #include "vdir_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "calendar/ding.h"
 #include "fake_notifier.h"
 #include "fake_scheduler.h"
-#include "platform/calstore/memory_store.h"
-#include "platform/calstore/vdir_store.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_store.h"
+#include "platform/stores/vdir_store.h"
+#include "platform/stores/memory_defaults.h"
 #include "vdir_fixture.h"
 
 #include <QJsonObject>

@@ -5,7 +5,7 @@
 #include "calendar/ding.h"
 #include "day_rig.h"
 #include "fake_notifier.h"
-#include "platform/calstore/vdir_store.h"
+#include "platform/stores/vdir_store.h"
 #include "vdir_fixture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "app/desktop/tray_status.h"
 #include "model/brain.h"
 #include "platform/badge/launcher_badge.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 #include "platform/tray/tray_status_item.h"
 #include "support/fake_app_actions.h"
 #include "support/fake_calendar_bridge.h"

@@ -5,7 +5,7 @@
 #include "app/desktop/desktop_windows.h"
 
 #include "platform/places/place_search.h"
-#include "screens/kit/big_button.h"
+#include "kit/big_button.h"
 #include "settings/settings_model.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/day_rig.h"

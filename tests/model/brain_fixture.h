@@ -4,7 +4,7 @@
 #include "fake_manual_clock.h"
 #include "fake_ding_port.h"
 #include "model/brain.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/defaults/json_file_defaults.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/json_file_defaults.h"
+#include "platform/stores/memory_defaults.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>

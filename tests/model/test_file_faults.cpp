@@ -1,7 +1,7 @@
 // The file helpers and the settings file under faults: a full disk, files that
 // are not regular files or are far too large, and damaged files met again.
 #include "file_faults.h"
-#include "platform/defaults/json_file_defaults.h"
+#include "platform/stores/json_file_defaults.h"
 #include "platform/defaults/safe_files.h"
 #include "platform/defaults/save_reports.h"
 

@@ -1,7 +1,7 @@
 // The day-off screen: its two looks, the week line, tonight's ideas and the four ways out.
 #include "screens/day_off_screen.h"
-#include "screens/kit/hold_to_unlock.h"
-#include "screens/kit/theme.h"
+#include "kit/hold_to_unlock.h"
+#include "kit/theme.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QTest>

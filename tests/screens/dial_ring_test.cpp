@@ -1,6 +1,6 @@
 // The dial's ring kept between renders: moving only the arc's end recomputes a small span,
 // and the image is then the same, pixel for pixel, as one computed afresh.
-#include "screens/kit/dial_arc.h"
+#include "kit/dial_arc.h"
 
 #include <gtest/gtest.h>
 #include <tuple>

@@ -1,6 +1,6 @@
 // The break countdown: time text, ring, reminder and household lines, and its controls.
 #include "screens/break_dial.h"
-#include "screens/kit/hold_to_unlock.h"
+#include "kit/hold_to_unlock.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QTest>

@@ -2,9 +2,9 @@
 // showing and the ways out.
 #include "screens/evening_screen.h"
 #include "screens/overlay_view.h"
-#include "screens/kit/hold_to_unlock.h"
+#include "kit/hold_to_unlock.h"
 #include "tests/screens/screen_fixture.h"
-#include "workspace/brief_reader/briefing_view.h"
+#include "brief_reader/briefing_view.h"
 
 #include <QDir>
 #include <QTest>

@@ -2,7 +2,7 @@
 // the activity's name and how text are: the dial, the landed card and the check-in.
 #include "screens/break_dial.h"
 #include "screens/check_in.h"
-#include "screens/kit/hold_to_unlock.h"
+#include "kit/hold_to_unlock.h"
 #include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
 

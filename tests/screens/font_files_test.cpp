@@ -1,7 +1,7 @@
 // Which font files the faces come from: set up before the application object, as main does.
-#include "screens/kit/font_files.h"
-#include "screens/kit/fonts.h"
-#include "workspace/brief_reader/brief_fonts.h"
+#include "kit/font_files.h"
+#include "kit/fonts.h"
+#include "brief_reader/brief_fonts.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,14 +1,14 @@
 // The view kit: fonts and symbols are really there, the glyph table, the medallion's mark,
 // category titles, text limits, the blur and the hold-to-unlock timing.
-#include "screens/kit/emblems.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/glow.h"
-#include "screens/kit/hold_to_unlock.h"
-#include "screens/kit/pretty.h"
-#include "screens/kit/rays.h"
-#include "screens/kit/symbols.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/emblems.h"
+#include "kit/fonts.h"
+#include "kit/glow.h"
+#include "kit/hold_to_unlock.h"
+#include "kit/pretty.h"
+#include "kit/rays.h"
+#include "kit/symbols.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 #include "tests/screens/test_clock.h"
 
 #include <QImage>
@@ -390,7 +390,7 @@ TEST(ScreenKit, RaysPaintedAheadShowAsRaysPaintedInPlaceAndOnlyForTheirMoment) {
     }
 }
 
-#include "screens/kit/dial_arc.h"
+#include "kit/dial_arc.h"
 
 TEST(ScreenKit, DialRingComputedByHandLooksLikeTheOnePaintedAtOneAndTwoTimes) {
     // The stage card's ring is computed pixel by pixel; the break dial's is painted. Both

@@ -4,7 +4,7 @@
 #include "screens/morning_screen.h"
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
-#include "screens/kit/hold_to_unlock.h"
+#include "kit/hold_to_unlock.h"
 #include "tests/support/day_rig.h"
 
 #include <QFile>

@@ -4,10 +4,10 @@
 #include "screens/morning_figures.h"
 #include "screens/morning_screen.h"
 #include "screens/overlay_view.h"
-#include "screens/kit/checklist_toggle.h"
-#include "screens/kit/hold_to_unlock.h"
+#include "kit/checklist_toggle.h"
+#include "kit/hold_to_unlock.h"
 #include "tests/screens/screen_fixture.h"
-#include "workspace/brief_reader/briefing_view.h"
+#include "brief_reader/briefing_view.h"
 
 #include <QLineEdit>
 #include <QLocale>

@@ -1,6 +1,6 @@
 // One window per display (three offscreen screens: 1920x1080, then two of 2560x1440).
 #include "platform/core/heap_trim.h"
-#include "screens/kit/glow.h"
+#include "kit/glow.h"
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
 #include "screens/side_screen.h"

@@ -4,7 +4,7 @@
 #include "engine/records_json.h"
 #include "engine/starter.h"
 #include "model/brain.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 #include "tests/support/fake_app_actions.h"
 #include "tests/support/fake_ding_port.h"
 #include "tests/screens/test_clock.h"

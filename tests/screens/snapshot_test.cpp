@@ -1,6 +1,6 @@
 // The snapshot mode: its size argument, its scenes and its failures.
-#include "platform/defaults/memory_defaults.h"
-#include "screens/snapshot/snapshot.h"
+#include "platform/stores/memory_defaults.h"
+#include "app/desktop/snapshot/snapshot.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QFile>

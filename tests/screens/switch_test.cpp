@@ -6,7 +6,7 @@
 #include "screens/day_off_screen.h"
 #include "screens/evening_screen.h"
 #include "screens/morning_screen.h"
-#include "screens/kit/theme.h"
+#include "kit/theme.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QTest>

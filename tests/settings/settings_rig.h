@@ -13,7 +13,7 @@
 #include "fake_relay_settings.h"
 #include "fake_scheduler.h"
 #include "model/brain.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 #include "platform/opener/recording_opener.h"
 #include "platform/places/place_search.h"
 #include "settings/settings_model.h"

@@ -2,8 +2,8 @@
 // and the window made once and kept with its tab.
 
 #include "app/desktop/desktop_windows.h"
-#include "screens/kit/hour_label.h"
-#include "screens/kit/pretty.h"
+#include "kit/hour_label.h"
+#include "kit/pretty.h"
 #include "settings/window/activities_tab.h"
 #include "settings/window/activity_editor.h"
 #include "settings/window/settings_snapshot.h"

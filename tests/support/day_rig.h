@@ -23,7 +23,7 @@
 #include "fake_sounds.h"
 #include "fake_system_events.h"
 #include "fake_warning_panel.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/neighbours/agent_watcher.h"
+#include "ports/agent_watcher.h"
 
 #include <QList>
 

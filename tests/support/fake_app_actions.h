@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "model/brain.h"
 
 #include <QStringList>

@@ -3,12 +3,12 @@
 // Recording fakes of the smaller neighbours: the brief writer, the app
 // windows, the settings model, the status item, the focus guard and the test modes.
 
-#include "app/neighbours/app_windows.h"
-#include "app/neighbours/brief_writer.h"
-#include "app/neighbours/focus_guard.h"
-#include "app/neighbours/shared_settings.h"
-#include "app/neighbours/status_item.h"
-#include "app/neighbours/test_modes.h"
+#include "ports/app_windows.h"
+#include "ports/brief_writer.h"
+#include "ports/focus_guard.h"
+#include "ports/shared_settings.h"
+#include "ports/status_item.h"
+#include "ports/test_modes.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ding_port.h"
+#include "ports/ding_port.h"
 
 #include <QStringList>
 

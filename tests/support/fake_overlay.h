@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/neighbours/break_overlay.h"
+#include "ports/break_overlay.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/neighbours/system_events.h"
+#include "ports/system_events.h"
 
 #include <QList>
 

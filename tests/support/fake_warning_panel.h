@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/neighbours/warning_panel.h"
+#include "ports/warning_panel.h"
 
 #include <QList>
 

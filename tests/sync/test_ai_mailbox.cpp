@@ -1,7 +1,7 @@
 // The AI link's mailbox on a scripted loopback worker: the request, the
 // reply's deck, sequence and nudges, one exchange at a time, registration first.
 #include "relay_rig.h"
-#include "agents/records/microwave_iso.h"
+#include "records/microwave_iso.h"
 #include "sync/ai_link_values.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "fake_manual_clock.h"
-#include "platform/defaults/memory_defaults.h"
+#include "platform/stores/memory_defaults.h"
 #include "platform/secrets/memory_secret_store.h"
 #include "sync/relay_credentials.h"
 

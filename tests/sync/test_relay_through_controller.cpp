@@ -2,7 +2,7 @@
 // and a scripted loopback relay: its start, extension and finish reach the
 // relay, the outbox empties, and a phone mission reaches the wheel.
 #include "day_rig.h"
-#include "agents/records/microwave_iso.h"
+#include "records/microwave_iso.h"
 #include "relay_rig.h"
 
 #include <QJsonArray>

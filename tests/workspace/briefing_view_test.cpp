@@ -1,11 +1,11 @@
 // The brief reader card: chips, dateline, the switch to the built-in edition, section
 // symbols, links and the work it does again on new inputs.
-#include "workspace/brief_reader/brief_look.h"
-#include "workspace/brief_reader/brief_page.h"
-#include "workspace/brief_reader/briefing_view.h"
+#include "brief_reader/brief_look.h"
+#include "brief_reader/brief_page.h"
+#include "brief_reader/briefing_view.h"
 
-#include "screens/kit/fonts.h"
-#include "screens/kit/symbols.h"
+#include "kit/fonts.h"
+#include "kit/symbols.h"
 #include "tests/support/fake_manual_clock.h"
 #include "platform/opener/recording_opener.h"
 

@@ -1,6 +1,6 @@
 // The workspace and its cards: what each shows for the day model, and what its controls do.
 #include "tests/screens/screen_fixture.h"
-#include "workspace/brief_reader/briefing_view.h"
+#include "brief_reader/briefing_view.h"
 #include "workspace/dashboard/balance_card.h"
 #include "workspace/dashboard/dashboard.h"
 #include "workspace/dashboard/ritual_card.h"
@@ -8,7 +8,7 @@
 #include "workspace/dashboard/today_plan_column.h"
 #include "workspace/dashboard/todo_card.h"
 #include "platform/opener/recording_opener.h"
-#include "screens/kit/theme.h"
+#include "kit/theme.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The stage card's dial face kept between seconds: each second redraws and repaints only
 // what the countdown moved, and the face then looks, pixel for pixel, like one drawn afresh
 // (at one, one and a half and two device pixels per point).
-#include "screens/kit/theme.h"
+#include "kit/theme.h"
 #include "workspace/dashboard/dial_face.h"
 #include "workspace/dashboard/stage_card.h"
 

@@ -3,7 +3,7 @@
 #include "workspace/house_view.h"
 
 #include "brief/ago.h"
-#include "screens/kit/theme.h"
+#include "kit/theme.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QImage>

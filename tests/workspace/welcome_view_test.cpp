@@ -4,8 +4,8 @@
 #include "workspace/welcome_view.h"
 
 #include "brief/setup/setup_prompt.h"
-#include "screens/kit/big_button.h"
-#include "screens/kit/link_button.h"
+#include "kit/big_button.h"
+#include "kit/link_button.h"
 #include "settings/settings_model.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/fake_clipboard.h"

@@ -2,11 +2,11 @@
 
 #include "engine/clock_text.h"
 #include "model/brain.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/pretty.h"
-#include "screens/kit/symbols.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/fonts.h"
+#include "kit/pretty.h"
+#include "kit/symbols.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 
 #include <QLocale>
 #include <QPainter>

@@ -4,8 +4,8 @@
 // card and today's balance, the morning ritual and focus to-dos, and the brief card. It
 // reads the day model and sends every action to the controller. While shown, a one-second
 // timer repaints only what reads the clock; the rest follows the model's changes.
-#include "screens/kit/hit_regions.h"
-#include "workspace/brief_reader/briefing_inputs.h"
+#include "kit/hit_regions.h"
+#include "brief_reader/briefing_inputs.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "workspace/dashboard/dial_face.h"
 
-#include "screens/kit/emblems.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/symbols.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/emblems.h"
+#include "kit/fonts.h"
+#include "kit/symbols.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 // The stage card's dial: the ring and its centre (symbol or emoji, countdown,
 // caption) as one opaque square of its own. A countdown's second redraws only what
 // it moved (the ring's end and the countdown's text) and repaints that part alone.
-#include "screens/kit/dial_arc.h"
+#include "kit/dial_arc.h"
 #include "workspace/dashboard/stage_card.h"
 
 #include <QFont>

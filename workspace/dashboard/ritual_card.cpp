@@ -1,13 +1,13 @@
 #include "workspace/dashboard/ritual_card.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "model/brain.h"
-#include "screens/kit/check_circle.h"
-#include "screens/kit/checklist_toggle.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/symbols.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/check_circle.h"
+#include "kit/checklist_toggle.h"
+#include "kit/fonts.h"
+#include "kit/symbols.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // The morning ritual card: the morning checklist with its ticks (the same as the morning
 // screen's), a count and a progress bar; the list folds itself away once every item is
 // ticked unless the user chose otherwise with the header.
-#include "screens/kit/hit_regions.h"
+#include "kit/hit_regions.h"
 
 #include <QWidget>
 #include <optional>

@@ -3,17 +3,17 @@
 #include "workspace/dashboard/dial_face.h"
 
 #include "agents/stare/microwave_state_machine.h"
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "engine/clock_text.h"
 #include "model/brain.h"
 #include "platform/core/clock.h"
-#include "screens/kit/big_button.h"
-#include "screens/kit/dial_arc.h"
-#include "screens/kit/emblems.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/symbols.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/big_button.h"
+#include "kit/dial_arc.h"
+#include "kit/emblems.h"
+#include "kit/fonts.h"
+#include "kit/symbols.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 
 #include <QHelpEvent>
 #include <QLocale>

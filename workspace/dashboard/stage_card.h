@@ -2,7 +2,7 @@
 // The live stage card of the workspace: the stage's headline and the next meeting, a ring
 // dial with a countdown or a status in its centre, a line of explanation and the buttons
 // that make sense now. It changes nothing itself: every button calls the controller.
-#include "screens/kit/hit_regions.h"
+#include "kit/hit_regions.h"
 #include "workspace/workspace_texts.h"
 
 #include <QColor>

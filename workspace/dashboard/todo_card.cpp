@@ -1,12 +1,12 @@
 #include "workspace/dashboard/todo_card.h"
 
-#include "app/app_actions.h"
+#include "ports/app_actions.h"
 #include "model/brain.h"
 #include "model/day_editor.h"
-#include "screens/kit/fonts.h"
-#include "screens/kit/symbols.h"
-#include "screens/kit/text.h"
-#include "screens/kit/theme.h"
+#include "kit/fonts.h"
+#include "kit/symbols.h"
+#include "kit/text.h"
+#include "kit/theme.h"
 
 #include <QHelpEvent>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // of open ones and "Clear done". Rows are kept by to-do id and rebuilt only when the
 // to-dos change, so the entry field keeps its focus and text meanwhile.
 #include "model/day_records.h"
-#include "screens/kit/hit_regions.h"
+#include "kit/hit_regions.h"
 
 #include <QHash>
 #include <QWidget>

@@ -1,0 +1,108 @@
+#include "kit/fonts.h"
+
+#include <QFontDatabase>
+#include <QtMath>
+#include <cmath>
+
+// The resolution fonts are resolved at when painted on the screens and on images.
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+// Qt's cache of font engines, one per thread (Qt's own code clears it when the installed
+// fonts change; fonts still held find their engines again by themselves).
+class Q_GUI_EXPORT QFontCache {
+public:
+    static QFontCache *instance();
+    void clear();
+};
+
+namespace WFFont {
+QFont resized(QFont f, qreal size) {
+    // Kept to the half pixel: a whole size as a pixel size, a half one as the point size
+    // that comes out at that many pixels (a pixel size can only be whole).
+    const qreal half = qMax(1.0, std::round(size * 2) / 2);
+    if (half == std::floor(half))
+        f.setPixelSize(int(half));
+    else
+        f.setPointSizeF(half * 72.0 / qt_defaultDpiY());
+    return f;
+}
+
+qreal pixelSizeOf(const QFont &f) {
+    return f.pixelSize() > 0 ? qreal(f.pixelSize()) : f.pointSizeF() * qt_defaultDpiY() / 72.0;
+}
+
+namespace {
+QFont sized(QFont f, qreal size) {
+    f = resized(f, size);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+}  // namespace
+
+QFont system(qreal size, int weight) {
+    QFont f;
+    f.setFamilies({systemFamily, emojiFamily});
+    f.setWeight(QFont::Weight(weight));
+    return sized(f, size);
+}
+
+QFont rounded(qreal size, int weight) {
+    QFont f;
+    // Quicksand's weights are separate families on fontconfig ("Quicksand Medium").
+    QString family = roundedFamily;
+    int w = QFont::Normal;
+    if (weight >= Semibold) {
+        w = QFont::Bold;
+    } else if (weight >= Medium) {
+        family = roundedFamily + QStringLiteral(" Medium");
+    } else if (weight < Regular) {
+        family = roundedFamily + QStringLiteral(" Light");
+    }
+    f.setFamilies({family, roundedFamily, systemFamily, emojiFamily});
+    f.setWeight(QFont::Weight(w));
+    return sized(f, size);
+}
+
+QFont emoji(qreal size) {
+    QFont f(emojiFamily);
+    f.setFamilies({emojiFamily});
+    return sized(f, size);
+}
+
+QFont symbol(qreal size) {
+    QFont f(symbolFamily);
+    f.setFamilies({symbolFamily});
+    // Material glyphs fill about 5/6 of their em box; scale so they stand as tall as
+    // a symbol of the system font at that size.
+    return sized(f, size * 1.2);
+}
+
+QFont tracked(QFont f, qreal tracking) {
+    f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return f;
+}
+
+QStringList missingFamilies() {
+    QStringList missing;
+    const QStringList have = QFontDatabase::families();
+    for (const QString &fam : {systemFamily, roundedFamily, emojiFamily, symbolFamily})
+        if (!have.contains(fam)) missing << fam;
+    return missing;
+}
+}  // namespace WFFont
+
+namespace WFFont {
+QFont emojiText(const QString &text, qreal size) {
+    bool wide = false;
+    for (QChar c : text)
+        if (c.unicode() > 0xff) wide = true;
+    if (!wide) return system(size);
+    QFont f;
+    f.setFamilies({emojiFamily, systemFamily});
+    return resized(f, size);
+}
+}  // namespace WFFont
+
+namespace WFFont {
+void releaseCaches() { QFontCache::instance()->clear(); }
+}  // namespace WFFont

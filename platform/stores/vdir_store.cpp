@@ -1,0 +1,681 @@
+#include "platform/stores/vdir_store.h"
+
+#include "platform/calstore/atomic_write.h"
+#include "platform/calstore/ics_lines.h"
+#include "platform/calstore/refuse.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kComponentsFile = ".components";  // our hint: "VEVENT" or "VTODO"
+constexpr qint64 kDayMs = 86400LL * 1000;
+
+bool overlaps(qint64 s, qint64 e, qint64 from, qint64 to) { return s < to && (e > from || (s == e && s >= from)); }
+
+QString slug(const QString &title) {
+    QString out;
+    for (const QChar ch : title.toLower()) {
+        if ((ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9'))
+            out += ch;
+        else if (!out.endsWith(u'-') && !out.isEmpty())
+            out += u'-';
+    }
+    while (out.endsWith(u'-')) out.chop(1);
+    return out.isEmpty() ? QStringLiteral("calendar") : out;
+}
+
+// An item's file name: an .ics file directly inside its collection.
+bool validFileName(const QString &name) {
+    return name.endsWith(QLatin1String(".ics")) && !name.startsWith(u'.') && !name.contains(u'/') &&
+           !name.contains(u'\\') && name != QLatin1String("..");
+}
+
+// Reads a regular file of at most 16 MiB relative to an open folder (or by its
+// path with AT_FDCWD), never waiting on a pipe; its stamp comes from the same descriptor.
+bool readAt(int dirFd, const QByteArray &name, QByteArray *bytes, struct stat *st) {
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode) && st->st_size < 16 * 1024 * 1024;
+    if (ok) {
+        bytes->resize(qsizetype(st->st_size));
+        qsizetype got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
+            if (n <= 0) break;
+            got += n;
+        }
+        bytes->resize(got);
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+VdirCalStore::VdirCalStore(VdirConfig config) : config_(std::move(config)) {
+    for (const QString &a : config_.ownAddresses) own_.append(a.trimmed().toLower());
+    for (VdirRoot &r : config_.roots) r.path = QDir::cleanPath(QFileInfo(r.path).absoluteFilePath());
+    for (QString &s : config_.subscriptions) s = QDir::cleanPath(QFileInfo(s).absoluteFilePath());
+    reset();
+}
+
+VdirCalStore::~VdirCalStore() {
+    if (inotify_ >= 0) ::close(inotify_);
+}
+
+VdirCalStore::Stamp VdirCalStore::stampOf(const struct stat &st) {
+    Stamp s;
+    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.size = st.st_size;
+    s.inode = st.st_ino;
+    return s;
+}
+
+VdirCalStore::Stamp VdirCalStore::statPath(const QString &path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return Stamp{};
+    return stampOf(st);
+}
+
+void VdirCalStore::reset() {
+    roots_.clear();
+    collections_.clear();
+    watched_.clear();
+    if (inotify_ >= 0) ::close(inotify_);
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // without it every call stats the folders
+    for (const VdirRoot &r : config_.roots) roots_.push_back(Root{r, Stamp{}, {}});
+}
+
+void VdirCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
+    QMetaObject::invokeMethod(
+        &answers_,
+        [this, done = std::move(done)] {
+            bool granted = false;
+            for (const VdirRoot &r : config_.roots) {
+                const QFileInfo fi(r.path);
+                granted = granted || (fi.isDir() && fi.isReadable() && fi.isExecutable());
+            }
+            if (done) done(granted);
+        },
+        Qt::QueuedConnection);
+}
+
+void VdirCalStore::refresh() {
+    drainEvents();
+    for (Root &root : roots_) {
+        if (root.wd >= 0 && !root.dirty) continue;
+        const Stamp s = statPath(root.cfg.path);
+        if (root.dirty || !(s == root.stamp)) {
+            root.dirty = false;
+            root.stamp = s;
+            relistRoot(root);
+        }
+    }
+    for (auto &[path, c] : collections_) {
+        if (c.wd < 0 || c.fullScan) {
+            const Stamp s = statPath(path);
+            if (c.fullScan || !(s == c.dirStamp)) {
+                c.dirStamp = s;
+                rescan(c);
+            }
+        } else if (!c.dirtyNames.isEmpty()) {
+            updateNames(c);
+        }
+    }
+}
+
+int VdirCalStore::watch(const QString &path) {
+    if (inotify_ < 0) return -1;
+    const int wd = inotify_add_watch(inotify_, QFile::encodeName(path).constData(),
+                                     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB |
+                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (wd >= 0) watched_[wd] = path;
+    return wd;
+}
+
+// One non-blocking read of the change queue: nothing changed, nothing done.
+void VdirCalStore::drainEvents() {
+    if (inotify_ < 0) return;
+    alignas(inotify_event) char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(inotify_, buf, sizeof buf);
+        if (n <= 0) return;
+        for (char *p = buf; p < buf + n;) {
+            const auto *ev = reinterpret_cast<const inotify_event *>(p);
+            p += sizeof(inotify_event) + ev->len;
+            if (ev->mask & IN_Q_OVERFLOW) {
+                for (Root &r : roots_) r.dirty = true;
+                for (auto &[path, c] : collections_) c.fullScan = true;
+                continue;
+            }
+            const auto w = watched_.find(ev->wd);
+            if (w == watched_.end()) continue;
+            const QString path = w->second;
+            if (ev->mask & IN_IGNORED) watched_.erase(w);
+            bool isRoot = false;
+            for (Root &r : roots_)
+                if (r.cfg.path == path) {
+                    isRoot = true;
+                    r.dirty = true;
+                    if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) r.wd = -1;
+                }
+            if (isRoot) continue;
+            auto c = collections_.find(path);
+            if (c == collections_.end()) continue;
+            if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                c->second.wd = -1;
+                c->second.fullScan = true;
+                if (const Root *r = rootOf(c->second)) const_cast<Root *>(r)->dirty = true;
+            } else if (ev->len > 0) {
+                c->second.dirtyNames.insert(QFile::decodeName(ev->name));
+            } else {
+                c->second.fullScan = true;
+            }
+        }
+    }
+}
+
+// Only the files named by change events are looked at again.
+void VdirCalStore::updateNames(Collection &c) {
+    bool metadata = false, changed = false;
+    for (const QString &name : std::as_const(c.dirtyNames)) {
+        if (name == QLatin1String("displayname") || name == QLatin1String("color") ||
+            name == QLatin1String(kComponentsFile)) {
+            metadata = true;
+            continue;
+        }
+        if (!validFileName(name)) continue;
+        const QString path = itemPath(c, name);
+        const Stamp s = statPath(path);
+        auto old = c.items.find(name);
+        if (s.inode == 0) {
+            if (old != c.items.end()) {
+                c.items.erase(old);
+                changed = true;
+            }
+            continue;
+        }
+        if (old != c.items.end() && old->second.stamp == s) continue;
+        changed = true;
+        QByteArray bytes;
+        struct stat st;
+        if (!readAt(AT_FDCWD, QFile::encodeName(path), &bytes, &st)) {
+            if (old != c.items.end()) c.items.erase(old);
+            continue;
+        }
+        c.items[name] = readItem(path, bytes, stampOf(st));
+    }
+    c.dirtyNames.clear();
+    if (metadata) {
+        if (const Root *r = rootOf(c)) readMetadata(c, *r);
+    } else if (changed) {
+        deriveKinds(c);
+    }
+    if (changed) {
+        c.indexed = false;
+        c.cacheValid = false;
+    }
+}
+
+void VdirCalStore::relistRoot(Root &root) {
+    if (root.wd < 0 && root.stamp.inode != 0) root.wd = watch(root.cfg.path);
+    QStringList dirs;
+    if (root.stamp.inode != 0) {
+        QDir d(root.cfg.path);
+        for (const QString &name : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            dirs.append(QDir::cleanPath(d.absoluteFilePath(name)));
+    }
+    for (const QString &gone : root.collectionDirs)
+        if (!dirs.contains(gone)) {
+            auto it = collections_.find(gone);
+            if (it != collections_.end() && it->second.wd >= 0) {
+                inotify_rm_watch(inotify_, it->second.wd);
+                watched_.erase(it->second.wd);
+            }
+            collections_.erase(gone);
+        }
+    for (const QString &dir : dirs) {
+        if (collections_.count(dir)) continue;
+        Collection &c = collections_[dir];
+        c.info.id = dir;
+        c.info.sourceId = root.cfg.path;
+        c.wd = watch(dir);  // before the first scan, so no change slips between
+    }
+    root.collectionDirs = dirs;
+}
+
+void VdirCalStore::readMetadata(Collection &c, const Root &root) {
+    const QDir dir(c.info.id);
+    auto readSmall = [&](const char *name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        ++filesRead_;
+        return QString::fromUtf8(f.read(4096)).section(u'\n', 0, 0).trimmed();
+    };
+    const QString name = readSmall("displayname");
+    c.info.title = name.isEmpty() ? QFileInfo(c.info.id).fileName() : name;
+    const QString color = readSmall("color");
+    c.info.color.reset();
+    if (!color.isEmpty()) {
+        QColor q;
+        if (color.size() == 9 && color.startsWith(u'#'))  // #RRGGBBAA
+            q = QColor::fromRgba((color.mid(7, 2).toUInt(nullptr, 16) << 24) | color.mid(1, 6).toUInt(nullptr, 16));
+        else
+            q = QColor::fromString(color);
+        if (q.isValid()) c.info.color = q;
+    }
+    const bool subscription = config_.subscriptions.contains(c.info.id);
+    c.info.type = subscription ? CalType::Subscription : root.cfg.synced ? CalType::Synced : CalType::Local;
+    c.info.readOnly = subscription || !QFileInfo(c.info.id).isWritable();
+    c.componentsHint = readSmall(kComponentsFile).toUpper();
+    deriveKinds(c);
+}
+
+// What the collection may hold: its hint file's word, else what its items are.
+void VdirCalStore::deriveKinds(Collection &c) {
+    if (c.componentsHint == QLatin1String("VEVENT") || c.componentsHint == QLatin1String("VTODO")) {
+        c.info.events = c.componentsHint == QLatin1String("VEVENT");
+        c.info.reminders = !c.info.events;
+        return;
+    }
+    bool ev = false, td = false;
+    for (const auto &[file, item] : c.items) {
+        ev = ev || item.ics.kind == CalItemKind::Event;
+        td = td || item.ics.kind == CalItemKind::Reminder;
+    }
+    c.info.events = ev || !td;
+    c.info.reminders = td || !ev;
+}
+
+// Lists the folder's .ics files (readdir, no stat per entry) and parses the new
+// or changed ones; unchanged files keep their parsed items.
+void VdirCalStore::rescan(Collection &c) {
+    std::map<QString, Item> next;
+    const int dirFd = c.dirStamp.inode == 0
+                          ? -1
+                          : ::open(QFile::encodeName(c.info.id).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        QStringList files;
+        if (DIR *d = ::fdopendir(::dup(dirFd))) {
+            while (const dirent *e = ::readdir(d)) {
+                if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
+                const QString name = QFile::decodeName(e->d_name);
+                if (validFileName(name)) files.append(name);
+            }
+            ::closedir(d);
+        }
+        files.sort();
+        QByteArray bytes;
+        for (const QString &name : std::as_const(files)) {
+            const QByteArray local = QFile::encodeName(name);
+            struct stat st;
+            auto old = c.items.find(name);
+            if (old != c.items.end() && ::fstatat(dirFd, local.constData(), &st, 0) == 0) {
+                const Stamp s = stampOf(st);
+                if (old->second.stamp == s) {
+                    next.emplace(name, std::move(old->second));
+                    continue;
+                }
+            }
+            if (readAt(dirFd, local, &bytes, &st)) next.emplace(name, readItem(itemPath(c, name), bytes, stampOf(st)));
+        }
+        ::close(dirFd);
+    }
+    c.items = std::move(next);
+    c.fullScan = false;
+    c.dirtyNames.clear();
+    if (const Root *r = rootOf(c)) readMetadata(c, *r);
+    c.indexed = false;
+    c.cacheValid = false;
+}
+
+// A file that is no item (unreadable, or a line too long) is kept too, so it
+// isn't read again until it changes.
+VdirCalStore::Item VdirCalStore::readItem(const QString &path, const QByteArray &bytes, const Stamp &stamp) {
+    ++filesRead_;
+    Item item{stamp, Ics::parse(bytes, own_)};
+    if (item.ics.lineTooLong)
+        std::fprintf(stderr, "wrenfield: calendar item left unread: %s has a line longer than %lld bytes\n",
+                     qPrintable(QDir::toNativeSeparators(path)), qlonglong(IcsLines::kMaxLineBytes));
+    return item;
+}
+
+const VdirCalStore::Root *VdirCalStore::rootOf(const Collection &c) const {
+    for (const Root &r : roots_)
+        if (r.cfg.path == c.info.sourceId) return &r;
+    return nullptr;
+}
+
+void VdirCalStore::index(Collection &c) {
+    if (c.indexed) return;
+    c.singles.clear();
+    c.maxSingleMs = 0;
+    c.hasRepeating = false;
+    for (const auto &[file, item] : c.items) {
+        c.hasRepeating = c.hasRepeating || item.ics.recurrence;
+        if (item.ics.kind != CalItemKind::Event || item.ics.recurrence) continue;
+        const qint64 s = item.ics.event.start.toMSecsSinceEpoch();
+        const qint64 e = std::max(s, item.ics.event.end.toMSecsSinceEpoch());
+        c.singles.push_back(Slot{s, e, &item, file});
+        c.maxSingleMs = std::max(c.maxSingleMs, e - s);
+    }
+    std::stable_sort(c.singles.begin(), c.singles.end(),
+                     [](const Slot &a, const Slot &b) { return a.startMs < b.startMs; });
+    c.indexed = true;
+    c.cacheValid = false;
+}
+
+void VdirCalStore::expandRepeating(Collection &c, qint64 fromMs, qint64 toMs) {
+    if (c.cacheValid && c.cacheFrom <= fromMs && toMs <= c.cacheTo) return;
+    // Widen the window so that the next queries (a moving six-hour window, today,
+    // tomorrow) find their occurrences already expanded.
+    qint64 a = fromMs - kDayMs, b = toMs + 7 * kDayMs;
+    if (c.cacheValid && c.cacheFrom < b && a < c.cacheTo &&
+        std::max(b, c.cacheTo) - std::min(a, c.cacheFrom) <= 62 * kDayMs) {
+        a = std::min(a, c.cacheFrom);
+        b = std::max(b, c.cacheTo);
+    }
+    c.occurrences.clear();
+    c.maxOccurrenceMs = 0;
+    int stepsLeft = 500000;  // all rules of the collection together
+    for (const auto &[file, item] : c.items) {
+        if (!item.ics.recurrence || stepsLeft <= 0) continue;
+        ExpandBudget budget;
+        budget.stepsLeft = std::min(budget.stepsLeft, stepsLeft);
+        const int before = budget.stepsLeft;
+        const CalEvent master = eventOf(c, file, item);
+        for (CalEvent &o : Ics::expand(master, *item.ics.recurrence, a, b, budget)) {
+            o.id = master.id;
+            o.calendarId = c.info.id;
+            c.maxOccurrenceMs = std::max(c.maxOccurrenceMs, o.end.toMSecsSinceEpoch() - o.start.toMSecsSinceEpoch());
+            c.occurrences.append(std::move(o));
+        }
+        stepsLeft -= before - budget.stepsLeft;
+    }
+    std::stable_sort(c.occurrences.begin(), c.occurrences.end(),
+                     [](const CalEvent &x, const CalEvent &y) { return x.start < y.start; });
+    c.occurrenceSpans.clear();
+    c.occurrenceSpans.reserve(c.occurrences.size());
+    for (const CalEvent &o : std::as_const(c.occurrences))
+        c.occurrenceSpans.push_back({o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch()});
+    c.cacheFrom = a;
+    c.cacheTo = b;
+    c.cacheValid = true;
+}
+
+QString VdirCalStore::itemPath(const Collection &c, const QString &file) { return c.info.id + u'/' + file; }
+
+CalEvent VdirCalStore::eventOf(const Collection &c, const QString &file, const Item &item) {
+    CalEvent e = item.ics.event;
+    e.id = itemPath(c, file);
+    e.calendarId = c.info.id;
+    return e;
+}
+
+CalReminder VdirCalStore::reminderOf(const Collection &c, const QString &file, const Item &item) {
+    CalReminder r = item.ics.todo;
+    r.id = itemPath(c, file);
+    r.calendarId = c.info.id;
+    return r;
+}
+
+QList<CalSource> VdirCalStore::sources() {
+    QList<CalSource> out;
+    for (const Root &r : roots_) out.append(CalSource{r.cfg.path, QFileInfo(r.cfg.path).fileName(), r.cfg.synced});
+    return out;
+}
+
+std::optional<CalSource> VdirCalStore::defaultSource() {
+    refresh();
+    for (const Root &r : roots_) {
+        const QFileInfo fi(r.cfg.path);
+        if (fi.isDir() && fi.isWritable()) return CalSource{r.cfg.path, fi.fileName(), r.cfg.synced};
+    }
+    return std::nullopt;
+}
+
+QList<CalCollection> VdirCalStore::calendars(CalEntity entity) {
+    refresh();
+    QList<CalCollection> out;
+    for (const Root &r : roots_)
+        for (const QString &dir : r.collectionDirs) {
+            auto it = collections_.find(dir);
+            if (it == collections_.end()) continue;
+            const CalCollection &info = it->second.info;
+            if (entity == CalEntity::Events ? info.events : info.reminders) out.append(info);
+        }
+    return out;
+}
+
+std::optional<CalCollection> VdirCalStore::calendar(const QString &id) {
+    refresh();
+    auto it = collections_.find(QDir::cleanPath(id));
+    if (it == collections_.end()) return std::nullopt;
+    return it->second.info;
+}
+
+std::optional<CalCollection> VdirCalStore::defaultReminderList() {
+    refresh();
+    for (const Root &r : roots_)
+        for (const QString &dir : r.collectionDirs) {
+            auto it = collections_.find(dir);
+            if (it == collections_.end() || it->second.info.readOnly) continue;
+            const Collection &c = it->second;
+            const bool holdsTodos = c.componentsHint == QLatin1String("VTODO") ||
+                                    std::any_of(c.items.begin(), c.items.end(), [](const auto &item) {
+                                        return item.second.ics.kind == CalItemKind::Reminder;
+                                    });
+            if (holdsTodos) return c.info;
+        }
+    return std::nullopt;
+}
+
+std::optional<CalCollection> VdirCalStore::createCalendar(CalEntity entity, const QString &title,
+                                                          std::optional<QColor> color, const QString &sourceId,
+                                                          QString *error) {
+    refresh();
+    const Root *root = nullptr;
+    for (const Root &r : roots_)
+        if (r.cfg.path == QDir::cleanPath(sourceId)) root = &r;
+    auto fail = [&](const QString &why) -> std::optional<CalCollection> {
+        refuse(error, why);
+        return std::nullopt;
+    };
+    if (!root) return fail(QStringLiteral("No such calendar account."));
+    if (title.trimmed().isEmpty()) return fail(QStringLiteral("A calendar needs a title."));
+    QDir rootDir(root->cfg.path);
+    const QString base = slug(title) + (entity == CalEntity::Reminders ? QStringLiteral("-reminders") : QString());
+    QString name = base;
+    for (int n = 2; rootDir.exists(name); ++n) name = base + u'-' + QString::number(n);
+    if (!rootDir.mkdir(name)) return fail(QStringLiteral("Couldn't create the folder %1.").arg(rootDir.filePath(name)));
+    const QString dir = QDir::cleanPath(rootDir.filePath(name));
+    bool ok = writeFileAtomically(dir + QStringLiteral("/displayname"), title.toUtf8()) &&
+              writeFileAtomically(dir + u'/' + QLatin1String(kComponentsFile),
+                                  entity == CalEntity::Events ? "VEVENT" : "VTODO");
+    if (ok && color)
+        ok = writeFileAtomically(dir + QStringLiteral("/color"), color->name(QColor::HexRgb).toUpper().toUtf8());
+    if (!ok) {
+        QDir(dir).removeRecursively();
+        return fail(QStringLiteral("Couldn't write the calendar's settings in %1.").arg(dir));
+    }
+    return calendar(dir);
+}
+
+QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
+                                     const EventFilter &keep) {
+    refresh();
+    QList<CalEvent> out;
+    const qint64 f = from.toMSecsSinceEpoch(), t = to.toMSecsSinceEpoch();
+    if (t < f) return out;
+    for (const QString &id : calendarIds) {
+        auto it = collections_.find(id);
+        if (it == collections_.end()) continue;
+        Collection &c = it->second;
+        index(c);
+        auto first = std::lower_bound(c.singles.begin(), c.singles.end(), f - c.maxSingleMs,
+                                      [](const Slot &s, qint64 v) { return s.startMs < v; });
+        for (auto s = first; s != c.singles.end() && s->startMs < t; ++s) {
+            if (!overlaps(s->startMs, s->endMs, f, t)) continue;
+            CalEvent e = eventOf(c, s->file, *s->item);
+            if (!keep || keep(e)) out.append(std::move(e));
+        }
+        if (!c.hasRepeating) continue;
+        expandRepeating(c, f, t);
+        const qint64 lower = f - c.maxOccurrenceMs;
+        const auto &spans = c.occurrenceSpans;
+        auto o = std::lower_bound(spans.begin(), spans.end(), lower,
+                                  [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; });
+        for (; o != spans.end() && o->first < t; ++o)
+            if (overlaps(o->first, o->second, f, t) && (!keep || keep(c.occurrences.at(o - spans.begin()))))
+                out.append(c.occurrences.at(o - spans.begin()));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
+    if (out.size() > kMaxOccurrencesPerQuery) out.resize(kMaxOccurrencesPerQuery);
+    return out;
+}
+
+VdirCalStore::Found VdirCalStore::find(const QString &itemId, CalItemKind kind) {
+    refresh();
+    const int slash = itemId.lastIndexOf(u'/');
+    if (slash <= 0) return {};
+    const QString file = itemId.mid(slash + 1);
+    if (!validFileName(file)) return {};
+    auto c = collections_.find(itemId.left(slash));  // only folders the store knows
+    if (c == collections_.end()) return {};
+    auto it = c->second.items.find(file);
+    if (it == c->second.items.end() || (kind != CalItemKind::None && it->second.ics.kind != kind)) return {};
+    return Found{&c->second, file, &it->second};
+}
+
+CalItemKind VdirCalStore::itemKind(const QString &id) {
+    const Found f = find(id);
+    return f ? f.item->ics.kind : CalItemKind::None;
+}
+
+std::optional<CalEvent> VdirCalStore::event(const QString &id) {
+    const Found f = find(id, CalItemKind::Event);
+    if (!f) return std::nullopt;
+    return eventOf(*f.collection, f.file, *f.item);
+}
+
+std::optional<CalReminder> VdirCalStore::reminder(const QString &id) {
+    const Found f = find(id, CalItemKind::Reminder);
+    if (!f) return std::nullopt;
+    return reminderOf(*f.collection, f.file, *f.item);
+}
+
+QList<CalReminder> VdirCalStore::reminders(const QString &calendarId) {
+    refresh();
+    QList<CalReminder> out;
+    auto it = collections_.find(QDir::cleanPath(calendarId));
+    if (it == collections_.end()) return out;
+    for (const auto &[file, item] : it->second.items)
+        if (item.ics.kind == CalItemKind::Reminder) out.append(reminderOf(it->second, file, item));
+    return out;
+}
+
+bool VdirCalStore::writeItem(Collection &c, const QString &file, const QByteArray &text, QString *error) {
+    const QString path = itemPath(c, file);
+    if (!writeFileAtomically(path, text, error)) return false;
+    // Keep the parsed item so the rescan that the folder change causes doesn't read it again.
+    Item item{statPath(path), Ics::parse(text, own_)};
+    c.items[file] = std::move(item);
+    c.indexed = false;
+    c.cacheValid = false;
+    return true;
+}
+
+// A new item (empty id) becomes a new file in its collection; a stored one has
+// its file rewritten. Events and reminders differ only in their words and codec.
+bool VdirCalStore::saveItem(CalItemKind kind, QString &id, QString &calendarId, QString *error,
+                            const std::function<QByteArray(const QString &uid)> &newText,
+                            const std::function<QByteArray(const QByteArray &old)> &updatedText) {
+    const bool isEvent = kind == CalItemKind::Event;
+    auto readOnly = [&](const Collection &c) {
+        return refuse(error, (isEvent ? QStringLiteral("The calendar \"%1\" is read-only.")
+                                      : QStringLiteral("The list \"%1\" is read-only."))
+                                 .arg(c.info.title));
+    };
+    QString file;
+    Collection *c = nullptr;
+    QByteArray text;
+    if (id.isEmpty()) {
+        refresh();
+        auto it = collections_.find(QDir::cleanPath(calendarId));
+        if (it == collections_.end())
+            return refuse(error, isEvent ? QStringLiteral("The event has no calendar.")
+                                         : QStringLiteral("The reminder has no list."));
+        c = &it->second;
+        if (c->info.readOnly) return readOnly(*c);
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        file = uid + QStringLiteral(".ics");
+        text = newText(uid);
+    } else {
+        const Found f = find(id, kind);
+        if (!f)
+            return refuse(error, isEvent ? QStringLiteral("No event with this identifier.")
+                                         : QStringLiteral("No reminder with this identifier."));
+        c = f.collection;
+        file = f.file;
+        if (c->info.readOnly) return readOnly(*c);
+        if (f.item->ics.recurrence) return refuse(error, QStringLiteral("Repeating events can't be changed here."));
+        QFile in(itemPath(*c, file));
+        if (!in.open(QIODevice::ReadOnly)) return refuse(error, in.errorString());
+        ++filesRead_;
+        text = updatedText(in.readAll());
+        if (text.isEmpty())
+            return refuse(error, isEvent ? QStringLiteral("The event's file can't be read.")
+                                         : QStringLiteral("The reminder's file can't be read."));
+    }
+    if (!writeItem(*c, file, text, error)) return false;
+    id = itemPath(*c, file);
+    calendarId = c->info.id;
+    return true;
+}
+
+bool VdirCalStore::saveEvent(CalEvent &e, QString *error) {
+    if (!e.start.isValid() || !e.end.isValid())
+        return refuse(error, QStringLiteral("The event has no start or end date."));
+    if (e.end < e.start) return refuse(error, QStringLiteral("The start date must be before the end date."));
+    return saveItem(
+        CalItemKind::Event, e.id, e.calendarId, error, [&](const QString &uid) { return Ics::newEvent(e, uid); },
+        [&](const QByteArray &old) { return Ics::updateEvent(old, e); });
+}
+
+bool VdirCalStore::saveReminder(CalReminder &r, QString *error) {
+    return saveItem(
+        CalItemKind::Reminder, r.id, r.calendarId, error, [&](const QString &uid) { return Ics::newTodo(r, uid); },
+        [&](const QByteArray &old) { return Ics::updateTodo(old, r); });
+}
+
+bool VdirCalStore::removeItem(const QString &id, CalItemKind kind, QString *error) {
+    const Found f = find(id, kind);
+    if (!f) return refuse(error, QStringLiteral("No item with this identifier."));
+    Collection &c = *f.collection;
+    if (c.info.readOnly) return refuse(error, QStringLiteral("The calendar \"%1\" is read-only.").arg(c.info.title));
+    if (f.item->ics.recurrence) return refuse(error, QStringLiteral("Repeating events can't be removed here."));
+    QFile file(itemPath(c, f.file));
+    if (!file.remove()) return refuse(error, file.errorString());
+    c.items.erase(f.file);
+    c.indexed = false;
+    c.cacheValid = false;
+    return true;
+}
+
+bool VdirCalStore::removeEvent(const QString &id, QString *error) { return removeItem(id, CalItemKind::Event, error); }
+
+bool VdirCalStore::removeReminder(const QString &id, QString *error) {
+    return removeItem(id, CalItemKind::Reminder, error);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "engine/records.h"
+#include "ports/ding_port.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// A calendar event under way or ahead, as far as the controller needs it.
+struct Meeting {
+    QDateTime start;
+    QDateTime end;
+    std::optional<QString> title;
+};
+
+// One event of a day as the brief card, the morning screen and the context
+// file list it. Every field is plain text.
+struct DayEvent {
+    QString title;
+    QString calendar;  // the calendar's name
+    QString mine;      // "work/mine" or "family/other"
+    QString when;      // "all day", or the start and end short times joined by an en dash
+};
+
+// One of the user's event calendars as the status menu lists it.
+struct CalendarChoice {
+    QString id;
+    QString title;
+    QString folder;        // the name of its account's folder; empty when it has none
+    bool meeting = false;  // its meetings end breaks early
+    bool operator==(const CalendarChoice &) const = default;
+};
+
+// Another household member working on a room right now.
+struct HouseholdLive {
+    QString who;
+    QString room;
+};
+
+// Other members' room events mapped onto the catalog's rooms, and the rooms
+// being worked on now. Never written to the history file.
+struct HouseholdView {
+    QList<Done> entries;
+    QList<HouseholdLive> live;
+};
+
+// The calendar and reminder bridge: meetings, the app's own work and break
+// events, the watch reminders and the shared household calendar. Every call
+// runs on the main thread; answers that come later arrive on the main thread.
+// Without calendar access, reads return nothing and new events are not made.
+// The day model reaches the two calls it needs (cancel, endEvent) through
+// DingPort, so one bridge object serves both.
+class CalendarBridge : public DingPort {
+public:
+    // --- access ---
+    // Full access to calendar events was granted.
+    virtual bool calendarGranted() const = 0;
+    // The access question has been answered (or will never be asked).
+    virtual bool accessAsked() const = 0;
+    // Sandbox start: count access as asked without asking; it stays not granted.
+    virtual void markAccessAsked() = 0;
+    // Asks for reminder access, then for calendar-event access; on the second
+    // answer records granted/asked and then runs `answered`, on the main thread.
+    virtual void requestAccess(std::function<void()> answered) = 0;
+    // Asks for calendar-event access alone; on the answer records granted/asked
+    // and then runs `answered`, on the main thread.
+    virtual void requestEventAccess(std::function<void()> answered) = 0;
+
+    // --- meeting calendars ---
+    // The user's event calendars (not the program's own), by title, each with
+    // whether its meetings end breaks early; empty without calendar access.
+    virtual QList<CalendarChoice> calendarChoices() = 0;
+    // Stores the user's choice for one calendar: its meetings end breaks early or not.
+    virtual void setMeetingCalendar(const QString &calendarId, bool on) = 0;
+
+    // --- meetings ---
+    // The meeting under way now (started by now + 60 s, not ended), the one ending last; or none.
+    virtual std::optional<Meeting> meetingNow() = 0;
+    // The earliest meeting starting between now - 60 s and `before`; or none.
+    virtual std::optional<Meeting> nextMeeting(const QDateTime &before) = 0;
+    // The events of the day `dayOffset` days from today (24 hours from its start) in
+    // every calendar but the app's own, by start; empty without calendar access.
+    virtual QList<DayEvent> eventsToday(int dayOffset) = 0;
+
+    // --- work-session events ---
+    // Saves a free event in the app's work calendar; its identifier, or none.
+    virtual std::optional<QString> workEvent(const QString &title, const QDateTime &from, const QDateTime &to) = 0;
+    // When `id` names an event: sets the given title and notes and the end to the
+    // later of `end` and its start + 60 s. Nothing without an id or an event.
+    virtual void updateEvent(const std::optional<QString> &id, const std::optional<QString> &title,
+                             const std::optional<QString> &notes, const QDateTime &end) = 0;
+
+    // --- break events ---
+    // Saves a busy event in the app's break calendar; its identifier, or none.
+    virtual std::optional<QString> breakEvent(const QString &title, const QString &notes, const QDateTime &from,
+                                              const QDateTime &to) = 0;
+    // Moves that event's end; failures are ignored.
+    virtual void moveEventEnd(const QString &id, const QDateTime &to) = 0;
+    // endEvent(id) (from DingPort): when the event's end is still ahead, ends it
+    // at the later of now and its start + 60 s.
+
+    // --- reminders ---
+    // (reminder identifier or none, one status line: the watch time or a "⚠️" warning)
+    using Scheduled = std::function<void(std::optional<QString> reminderId, QString statusLine)>;
+    // Saves a reminder with an alarm at `at`; calls `done` exactly once, later, on the main thread.
+    virtual void schedule(const QDateTime &at, const QString &title, Scheduled done) = 0;
+    // cancel(id) (from DingPort): removes that reminder; none, a missing item or
+    // a non-reminder does nothing.
+    // Removes the calendar events of an earlier evening plan (the plan is always empty now).
+    virtual void clearTonight() = 0;
+
+    // --- household ---
+    // For a room activity with a household calendar: a free claim event from now to
+    // the later of `until` and now + 60 s; its identifier, or none.
+    virtual std::optional<QString> claimRoom(const Activity &activity, const QDateTime &until, const QString &state,
+                                             std::optional<qint64> mess) = 0;
+    // Rewrites that claim as done or skipped and ends it when still running.
+    virtual void settleRoom(const std::optional<QString> &claimId, const Activity &activity, bool didIt,
+                            std::optional<qint64> mess) = 0;
+    // Other members' room events of the last 8 days and next 3 hours, and the live rooms.
+    virtual HouseholdView household(const Catalog &catalog) = 0;
+};
