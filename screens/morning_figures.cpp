@@ -23,14 +23,6 @@ QString countText(const Progress &p) {
     return QStringLiteral("%1 of %2 complete").arg(p.done).arg(p.total);
 }
 
-QString daylightSummary(const Engine::SunTimes &sun, const QDateTime &startOfToday) {
-    const QLocale locale;
-    auto at = [&](double hours) {
-        return shortClockTime(startOfToday.addSecs(qint64(std::llround(hours * 3600))).time(), locale);
-    };
-    return QStringLiteral("\u2600 ") + at(sun.rise) + QStringLiteral("\u2013") + at(sun.set);
-}
-
 QString breakSummary(qint64 breaksToday) {
     if (breaksToday < 1) return QStringLiteral("Fresh slate \u2014 aim for outdoor light on your first break.");
     return QString::number(breaksToday) + QStringLiteral(" breaks completed so far today.");

@@ -26,8 +26,6 @@ Progress progress(const QStringList &checklist, const QSet<int> &checks);
 // "3 of 7 complete", or "All set for today" when nothing is left.
 QString countText(const Progress &p);
 
-// "☀ 7:12 AM–4:48 PM": the sun's window on the house as short local times.
-QString daylightSummary(const Engine::SunTimes &sun, const QDateTime &startOfToday);
 QString breakSummary(qint64 breaksToday);
 // "Home radar: " and the room most in need of attention; absent without rooms.
 std::optional<QString> roomCue(const QList<Brain::RoomStat> &rooms);

@@ -1,6 +1,7 @@
 #include "screens/morning_screen.h"
 
 #include "ports/app_actions.h"
+#include "engine/clock_text.h"
 #include "engine/sun.h"
 #include "model/brain.h"
 #include "screens/morning_figures.h"
@@ -119,7 +120,7 @@ void MorningScreen::refreshBrief() {
     in.empty = briefEmpty();
     in.maxHeight = 740;
     in.editionLabel = QStringLiteral("MORNING EDITION");
-    in.daylightSummary = Morning::daylightSummary(Engine::sunOnHouse(now, b_.catalog(), cal), cal.startOfDay(now));
+    in.daylightSummary = sunWindowText(Engine::sunOnHouse(now, b_.catalog(), cal), cal.startOfDay(now), cal, QLocale());
     for (const DayEvent &e : app_.eventsToday(0))
         in.fallbackEvents << QHash<QString, QString>{{QStringLiteral("title"), e.title},
                                                      {QStringLiteral("calendar"), e.calendar},

@@ -78,14 +78,7 @@ TEST(MorningFigures, ProgressFromTheChecklistAndTheTicks) {
 
 TEST(MorningFigures, TheBuiltInEditionsLines) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QDateTime start(QDate(2026, 3, 11), QTime(0, 0), Qt::LocalTime);
     const QLocale en(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(Morning::daylightSummary({7.2, 16.8}, start),
-              "\u2600 " + en.toString(QTime(7, 12), QLocale::ShortFormat) + "\u2013" +
-                  en.toString(QTime(16, 48), QLocale::ShortFormat));
-    // The sun never reaches the house: noon to noon.
-    const QString noon = en.toString(QTime(12, 0), QLocale::ShortFormat);
-    EXPECT_EQ(Morning::daylightSummary({12, 12}, start), "\u2600 " + noon + "\u2013" + noon);
     // Hours and minutes only, also where the locale's short time has seconds.
     EXPECT_EQ(shortClockTime(QTime(7, 5, 30), QLocale::c()), "07:05");
     EXPECT_EQ(shortClockTime(QTime(7, 5, 30), QLocale(QLocale::German, QLocale::Germany)), "07:05");

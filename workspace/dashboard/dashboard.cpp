@@ -115,11 +115,7 @@ Dashboard::TopBar Dashboard::topBar() const {
 QString Dashboard::sunWindowText() const {
     const QDateTime now = clock_.now();
     const Engine::SunTimes sun = Engine::sunOnHouse(now, b_.catalog(), b_.cal());
-    const QDateTime start = b_.cal().startOfDay(now);
-    auto at = [&](double hours) {
-        return shortClockTime(start.addSecs(qint64(std::llround(hours * 3600))).time(), QLocale());
-    };
-    return QStringLiteral("\u2600 ") + at(sun.rise) + QStringLiteral("\u2013") + at(sun.set);
+    return ::sunWindowText(sun, b_.cal().startOfDay(now), b_.cal(), QLocale());
 }
 
 BriefingInputs Dashboard::briefInputs() const {
