@@ -19,8 +19,6 @@ public:
         if (!model_) model_ = std::make_unique<SettingsModel>(b_, services_, changed_);
         return *model_;
     }
-    // Whether the model was made yet.
-    bool made() const { return bool(model_); }
     void reload() override { model().reload(); }
 
 private:
