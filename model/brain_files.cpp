@@ -190,21 +190,39 @@ void Brain::saveHistory() {
 
 QStringList Brain::builtInAllowlist() {
     // The same kinds of programs as on the desk the list was first made for:
-    // terminals, the AI chat app, team chat, mail, the browser and its app
-    // windows, video calls, the file manager, system settings, the session's
-    // own prompts and the password manager. Names are lower-case window
-    // classes or desktop application ids; a trailing "*" matches a prefix.
+    // terminals (Debian's own and the common ones), the code editor, the AI
+    // chat app, team chat, mail, the browsers (Debian's firefox-esr and
+    // chromium among them) and their app windows, video calls, the file
+    // manager, system settings, the session's own prompts and the password
+    // manager. Names are lower-case window classes or desktop application ids;
+    // a trailing "*" matches a prefix.
     return {
         QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("gnome-terminal"),
         QStringLiteral("org.gnome.console"),
         QStringLiteral("konsole"),
         QStringLiteral("kitty"),
         QStringLiteral("alacritty"),
         QStringLiteral("org.wezfurlong.wezterm"),
+        QStringLiteral("wezterm"),
+        QStringLiteral("xterm"),
+        QStringLiteral("x-terminal-emulator"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("mate-terminal"),
+        QStringLiteral("lxterminal"),
+        QStringLiteral("qterminal"),
+        QStringLiteral("tilix"),
+        QStringLiteral("terminator"),
+        QStringLiteral("foot"),
+        QStringLiteral("urxvt"),
+        QStringLiteral("code"),
         QStringLiteral("claude"),
         QStringLiteral("slack"),
         QStringLiteral("thunderbird"),
         QStringLiteral("evolution"),
+        QStringLiteral("firefox"),
+        QStringLiteral("firefox-esr"),
+        QStringLiteral("chromium"),
         QStringLiteral("google-chrome"),
         QStringLiteral("crx_*"),
         QStringLiteral("zoom"),

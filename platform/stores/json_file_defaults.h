@@ -9,7 +9,8 @@
 // change. Each value is stored with its type tag, so a Boolean stays a Boolean
 // and an integer stays an integer across a restart:
 //   {"wrenfieldDefaults": 1, "values": {"work": {"int": 5}, "endAt": {"date": "…"}}}
-// Entries it does not understand are kept and written back unchanged.
+// Entries it does not understand, and keys beside "values" (said once on
+// stderr when read), are kept and written back unchanged.
 class JsonFileDefaults final : public DefaultsStore {
 public:
     // Opens the suite file, creating its folder when missing. A file that exists
@@ -41,7 +42,8 @@ private:
 
     QString path_;
     DefaultsMap values_;
-    QJsonObject unknown_;  // entries with a tag this version does not know
+    QJsonObject unknown_;     // entries with a tag this version does not know
+    QJsonObject unknownTop_;  // keys beside "values" (no settings), kept as they are
     std::optional<QString> setAside_;
     bool readOnly_ = false;
     bool lastWriteOk_ = true;
