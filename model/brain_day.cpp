@@ -3,7 +3,9 @@
 
 #include "engine/day_lock.h"
 #include "engine/starter.h"
+#include "model/file_limits.h"
 #include "platform/defaults/safe_files.h"
+#include "platform/defaults/save_reports.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,15 +14,14 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 const QString kMorningChecks = QStringLiteral("morningChecks");
 
-std::optional<QString> readUtf8(const QString &path) {
-    const auto bytes = SafeFiles::readAll(path);
-    if (!bytes) return std::nullopt;
+std::optional<QString> utf8(const QByteArray &bytes) {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = dec.decode(*bytes);
+    QString text = dec.decode(bytes);
     if (dec.hasError()) return std::nullopt;
     return text;
 }
@@ -87,27 +88,62 @@ QString Brain::eveningStyleURL() const { return file(QStringLiteral("brief-style
 QString Brain::briefJobURL() const { return file(QStringLiteral("brief.sh")); }
 QString Brain::briefStatusURL() const { return file(QStringLiteral("brief-status.json")); }
 
-void Brain::loadBriefing() { setBriefing(readUtf8(briefingURL())); }
-void Brain::loadEvening() { setEveningBriefing(readUtf8(eveningURL())); }
+std::optional<QString> Brain::readBrief(const QString &path) const {
+    const BoundedRead::Result read = SafeFiles::read(path, FileLimits::briefBytes);
+    if (read.status == BoundedRead::Result::Status::missing) return std::nullopt;
+    std::optional<QString> text = read.ok() ? utf8(read.bytes) : std::nullopt;
+    if (text) return text;
+    // Unusable: said, and copied aside before a new brief replaces it, once per version.
+    const std::optional<FileStamp> stamp = FileStamp::of(path);
+    if (badBrief_ && badBrief_->path == path && badBrief_->stamp == stamp) return std::nullopt;
+    badBrief_ = LoadedFile{path, stamp, std::nullopt};
+    const QString why = read.ok() ? QStringLiteral("it is not UTF-8 text") : read.reason;
+    const std::optional<QString> copy = SafeFiles::setAside(path, now());
+    std::fprintf(stderr, "wrenfield: %s\n",
+                 qPrintable(copy ? QStringLiteral("%1 cannot be shown (%2); a copy is kept at %3").arg(path, why, *copy)
+                                 : QStringLiteral("%1 cannot be shown (%2)").arg(path, why)));
+    return std::nullopt;
+}
+
+void Brain::loadBrief(bool evening) {
+    const QString path = evening ? eveningURL() : briefingURL();
+    std::optional<LoadedFile> &loaded = evening ? loadedEvening_ : loadedBrief_;
+    const std::optional<QString> &shown = evening ? eveningBriefing_ : briefing_;
+    const std::optional<FileStamp> stamp = FileStamp::of(path);
+    // The file is read again only when it is another file or has changed
+    // (callers ask on every sync and while a screen waits for a brief).
+    if (loaded && loaded->path == path && loaded->stamp == stamp && loaded->text == shown) return;
+    const std::optional<QString> text = stamp ? readBrief(path) : std::nullopt;
+    loaded = LoadedFile{path, stamp, text};
+    if (evening)
+        setEveningBriefing(text);
+    else
+        setBriefing(text);
+}
+
+void Brain::loadBriefing() { loadBrief(false); }
+void Brain::loadEvening() { loadBrief(true); }
 
 bool Brain::hasEveningBrief() const { return QFileInfo::exists(eveningStyleURL()) && QFileInfo::exists(briefJobURL()); }
 
-std::optional<QString> Brain::briefStyle() const { return readUtf8(briefStyleURL()); }
+std::optional<QString> Brain::briefStyle() const { return readBrief(briefStyleURL()); }
 
 void Brain::setBriefStyle(const std::optional<QString> &text) {
-    if (text)
+    if (text) {
         SafeFiles::writeAtomic(briefStyleURL(), text->toUtf8());
-    else
+    } else {
         QFile::remove(briefStyleURL());
+        SaveReports::forget(QFileInfo(briefStyleURL()).absoluteFilePath());
+    }
 }
 
 // ---- the day's figures ------------------------------------------------------------------------
 
 QList<Done> Brain::today() const {
-    const QDateTime now = clock_.now();
+    const QList<qsizetype> at = historyIndex_.onDay(cal_.date(clock_.now()));
     QList<Done> out;
-    for (const Done &d : history_)
-        if (cal_.sameDay(d.at, now)) out.append(d);
+    out.reserve(at.size());
+    for (qsizetype i : at) out.append(history_[i]);
     return out;
 }
 
@@ -137,7 +173,7 @@ qint64 Brain::breakMinutes() const {
     return qint64(std::round(sum));
 }
 
-qint64 Brain::blocksToday() const { return Engine::blocks(history_, clock_.now(), cal_); }
+qint64 Brain::blocksToday() const { return Engine::blocks(today(), clock_.now(), cal_); }
 
 std::optional<Activity> Brain::findActivity(const QString &id) const {
     for (const Activity &a : catalog().activities)
