@@ -30,6 +30,7 @@ Brain::Brain(DefaultsStore &d, const QString &dir, const Clock &clock, DingPort 
       unit_(unit),
       cal_(cal) {
     SafeFiles::makePrivateFolder(dir_);
+    connect(this, &Brain::householdChanged, this, [this] { ++roomInputs_; });
     // Saves that fail (here or in any other file of the program) are shown where the user looks.
     saveReportsListener_ = SaveReports::subscribe([this] {
         emit saveTroubleChanged();

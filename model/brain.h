@@ -402,6 +402,9 @@ private:
     void noteCatalog(const Catalog &c) const;
     void writeListFile(const QString &name, const std::optional<QByteArray> &bytes, bool &unreadable);
     QDateTime startOfToday() const;
+    // Each room's visits counted from the history and the household's records,
+    // in the order of `roomActivities`, not yet scored.
+    QList<RoomStat> roomVisits(const QList<const Activity *> &roomActivities) const;
     // Reads a brief text file (limited to FileLimits::briefBytes); a file over
     // the limit or not UTF-8 is copied aside and said once per version.
     std::optional<QString> readBrief(const QString &path) const;
@@ -424,6 +427,15 @@ private:
 
     QList<Done> history_;
     HistoryIndex historyIndex_{cal_};
+    // Counts the changes of what the room statistics are made of (the history
+    // and the household's records), so they are counted once per change.
+    quint64 roomInputs_ = 0;
+    struct RoomMemo {
+        quint64 inputs = 0;
+        QStringList rooms;       // the room activities' ids and titles, in catalog order
+        QList<RoomStat> stats;   // in catalog order, before scoring
+    };
+    mutable std::optional<RoomMemo> roomMemo_;
     int saveReportsListener_ = 0;
 
     // A file that exists but did not decode at start: set aside before the

@@ -195,33 +195,52 @@ double Brain::RoomStat::attentionAt(const QDateTime &now) const {
 
 QList<Brain::RoomStat> Brain::houseStats() const {
     const Catalog c = catalog();
-    const QDateTime now = clock_.now();
-    struct Visit {
-        qint64 at;  // ms since 1970, for a cheap stable sort
-        const Done *d;
-    };
     QList<const Activity *> roomActivities;
-    QHash<QString, QList<Visit>> visitsById;
+    QStringList rooms;
     for (const Activity &a : c.activities) {
         const bool room = Engine::isRoom(a) || (a.category == QLatin1String("home") &&
                                                 (a.id.startsWith(QLatin1String("clean-")) ||
                                                  a.id == QLatin1String("kitchen") || a.id == QLatin1String("laundry")));
         if (!room) continue;
         roomActivities.append(&a);
-        visitsById.insert(a.id, {});
+        rooms << a.id << a.title();
     }
-    // One pass over the records: the history first, then the household's, so
-    // that for equal times the user's own record comes first.
-    for (const QList<Done> *records : {&history_, &household_})
-        for (const Done &d : *records) {
-            if (d.completed != true) continue;
-            auto it = visitsById.find(d.id);
-            if (it != visitsById.end()) it->append(Visit{d.at.toMSecsSinceEpoch(), &d});
+    // The visits are counted once per change of the records (views ask on every redraw).
+    if (!roomMemo_ || roomMemo_->inputs != roomInputs_ || roomMemo_->rooms != rooms)
+        roomMemo_ = RoomMemo{roomInputs_, rooms, roomVisits(roomActivities)};
+    QList<RoomStat> scored = roomMemo_->stats;
+    // Scored at one moment, so the sort below compares fixed values.
+    const QDateTime now = clock_.now();
+    for (RoomStat &s : scored) s.attention = s.attentionAt(now);
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const RoomStat &x, const RoomStat &y) { return x.attention > y.attention; });
+    return scored;
+}
+
+QList<Brain::RoomStat> Brain::roomVisits(const QList<const Activity *> &roomActivities) const {
+    struct Visit {
+        qint64 at;  // ms since 1970, for a cheap stable sort
+        const Done *d;
+    };
+    QHash<QString, QList<Visit>> visitsById;
+    // The history's records of each room (found by the index), then the
+    // household's, so that for equal times the user's own record comes first.
+    for (const Activity *a : roomActivities) {
+        QList<Visit> &visits = visitsById[a->id];
+        for (qsizetype i : historyIndex_.withId(a->id)) {
+            const Done &d = history_[i];
+            if (d.completed == true) visits.append(Visit{d.at.toMSecsSinceEpoch(), &d});
         }
+    }
+    for (const Done &d : household_) {
+        if (d.completed != true) continue;
+        auto it = visitsById.find(d.id);
+        if (it != visitsById.end()) it->append(Visit{d.at.toMSecsSinceEpoch(), &d});
+    }
 
     QList<RoomStat> rooms;
     rooms.reserve(roomActivities.size());
-    for (const Activity *a : std::as_const(roomActivities)) {
+    for (const Activity *a : roomActivities) {
         QList<Visit> &visits = visitsById[a->id];
         std::stable_sort(visits.begin(), visits.end(), [](const Visit &x, const Visit &y) { return x.at < y.at; });
 
@@ -247,12 +266,8 @@ QList<Brain::RoomStat> Brain::houseStats() const {
                 break;
             }
         if (!visits.isEmpty()) s.lastDone = visits.last().d->at;
-        // Scored once, at one moment, so the sort below compares fixed values.
-        s.attention = s.attentionAt(now);
         rooms.append(s);
     }
-    std::stable_sort(rooms.begin(), rooms.end(),
-                     [](const RoomStat &x, const RoomStat &y) { return x.attention > y.attention; });
     return rooms;
 }
 

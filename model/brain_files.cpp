@@ -189,6 +189,7 @@ void Brain::setHistory(const QList<Done> &v) {
     if (same == history_.size() && same == v.size()) return;
     history_ = v;
     historyIndex_.update(history_, same);
+    ++roomInputs_;
     emit historyChanged();
     emit changed();
 }

@@ -32,25 +32,33 @@ qsizetype commonStart(const QList<Done> &a, const QList<Done> &b) {
 
 void HistoryIndex::update(const QList<Done> &records, qsizetype unchanged) {
     unchanged = std::clamp<qsizetype>(unchanged, 0, std::min(entries_.size(), records.size()));
-    // Positions past the unchanged start leave their days (they are the last of each day's list).
-    for (qsizetype i = entries_.size() - 1; i >= unchanged; --i) {
-        auto it = byDay_.find(entries_[i].day);
-        if (it == byDay_.end()) continue;
+    // Positions past the unchanged start leave their lists (they are the last of each list).
+    auto leave = [unchanged](auto &lists, const auto &key) {
+        auto it = lists.find(key);
+        if (it == lists.end()) return;
         while (!it->isEmpty() && it->last() >= unchanged) it->removeLast();
-        if (it->isEmpty()) byDay_.erase(it);
+        if (it->isEmpty()) lists.erase(it);
+    };
+    for (qsizetype i = entries_.size() - 1; i >= unchanged; --i) {
+        leave(byDay_, entries_[i].day);
+        leave(byId_, entries_[i].id);
     }
     entries_.resize(unchanged);
     for (qsizetype i = unchanged; i < records.size(); ++i) {
         const Done &d = records[i];
         Entry e;
+        e.id = d.id;
         e.atMs = d.at.isValid() ? d.at.toMSecsSinceEpoch() : 0;
         e.day = d.at.isValid() ? cal_.date(d.at).toJulianDay() : std::numeric_limits<qint64>::min();
         entries_.append(e);
         byDay_[e.day].append(i);
+        byId_[e.id].append(i);
     }
 }
 
 QList<qsizetype> HistoryIndex::onDay(const QDate &day) const { return byDay_.value(day.toJulianDay()); }
+
+QList<qsizetype> HistoryIndex::withId(const QString &id) const { return byId_.value(id); }
 
 bool HistoryIndex::anyBefore(const QDateTime &cutoff) const {
     const qint64 limit = cutoff.toMSecsSinceEpoch();

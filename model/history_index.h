@@ -9,10 +9,10 @@
 #include <optional>
 
 // What the day model keeps beside its break history so that a change costs
-// what changed, not the length of the history: each record's local day (the
-// records of a day are found without a scan) and each record's JSON text (the
-// history file is put together from those pieces, so only a new or changed
-// record is encoded again).
+// what changed, not the length of the history: each record's local day and
+// activity (the records of a day, or of an activity, are found without a
+// scan) and each record's JSON text (the history file is put together from
+// those pieces, so only a new or changed record is encoded again).
 class HistoryIndex {
 public:
     explicit HistoryIndex(const Cal &cal) : cal_(cal) {}
@@ -24,6 +24,8 @@ public:
     // Positions in the history of the records whose `at` falls on the local
     // day `day`, in history order.
     QList<qsizetype> onDay(const QDate &day) const;
+    // Positions of the records of the activity `id`, in history order.
+    QList<qsizetype> withId(const QString &id) const;
 
     // Whether some record's `at` lies before `cutoff`.
     bool anyBefore(const QDateTime &cutoff) const;
@@ -35,6 +37,7 @@ public:
 
 private:
     struct Entry {
+        QString id;        // the record's activity
         qint64 day = 0;    // Julian day of `at` in the calendar
         qint64 atMs = 0;   // `at`, ms since 1970
         QByteArray json;   // the record's compact JSON, once encoded
@@ -43,6 +46,7 @@ private:
     Cal cal_;
     QList<Entry> entries_;
     QHash<qint64, QList<qsizetype>> byDay_;
+    QHash<QString, QList<qsizetype>> byId_;
 };
 
 // The length of the common start of two histories: the first position at which

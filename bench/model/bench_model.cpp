@@ -129,6 +129,11 @@ QList<Done> historyOf(const QDateTime &now, int scale) {
             d.at = now.addSecs(-qint64(day % 44) * 86400 - (14 - i) * 1800 - (day / 44));
             d.completed = i % 4 != 0;
             if (d.completed == true) d.mins = 12;
+            if (i % 7 == 3) {
+                d.id = QStringLiteral("clean-kitchen");
+                d.category = QStringLiteral("home");
+                d.mess = 2;
+            }
             list.append(d);
         }
     return list;
@@ -144,6 +149,10 @@ void readLikeTheViews(Brain &b, benchmark::State *reads) {
         benchmark::DoNotOptimize(b.blocksToday());
         benchmark::DoNotOptimize(b.lock());
         benchmark::DoNotOptimize(b.progress(QStringLiteral("move")));
+        // The workspace's top bar and brief card.
+        benchmark::DoNotOptimize(b.houseStats());
+        benchmark::DoNotOptimize(b.roomsNeedingYou());
+        benchmark::DoNotOptimize(b.houseStats());
         if (reads) reads->counters["reads"] += 1;
     });
 }
