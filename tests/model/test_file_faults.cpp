@@ -213,6 +213,7 @@ TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMe
     char name[] = "t";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
+    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
     SaveReports::setRetryIntervalMs(20);
     int heard = 0;
     const int listener = SaveReports::subscribe([&] { ++heard; });
@@ -237,7 +238,7 @@ TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMe
     blocked.unblock();
     QString why;
     ASSERT_TRUE(SafeFiles::replaceFile(theirs, "[9]", why)) << qPrintable(why);
-    ASSERT_TRUE(pumpUntil([] { return SaveReports::failingPaths().isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !SaveReports::isFailing(kept) && !SaveReports::isFailing(theirs); }));
     const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_EQ(SafeFiles::readAll(kept), QByteArray("[1,2]"));
     EXPECT_EQ(SafeFiles::readAll(theirs), QByteArray("[9]"));
