@@ -125,7 +125,7 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, co
 
     std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(fi.absoluteFilePath()));
     if (!fi.exists()) return store;
-    const BoundedRead::Result read = SafeFiles::read(path);
+    const BoundedRead::Result read = SafeFiles::read(path, maxFileBytes);
     // A file too large to be a suite is never loaded: it counts as damaged.
     const bool tooLarge = read.status == BoundedRead::Result::Status::tooLarge;
     if (!read.ok() && !tooLarge) return fail(QStringLiteral("cannot read %1 (%2)").arg(path, read.reason));
@@ -140,7 +140,7 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, co
 }
 
 std::unique_ptr<JsonFileDefaults> JsonFileDefaults::readExisting(const QString &path) {
-    const auto bytes = SafeFiles::readAll(path);
+    const auto bytes = SafeFiles::readAll(path, maxFileBytes);
     if (!bytes) return nullptr;
     std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(path));
     if (!store->load(*bytes)) return nullptr;

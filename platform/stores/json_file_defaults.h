@@ -13,8 +13,12 @@
 // stderr when read), are kept and written back unchanged.
 class JsonFileDefaults final : public DefaultsStore {
 public:
+    // The largest suite file read: settings and the day machine's state take a
+    // few KiB.
+    static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
+
     // Opens the suite file, creating its folder when missing. A file that exists
-    // but is not a suite, or is larger than SafeFiles::maxFileBytes, is copied
+    // but is not a suite, or is larger than maxFileBytes, is copied
     // aside ("<name>.broken.json") and the store
     // starts empty; the copy's path is in setAsidePath(). Returns nothing, with
     // a reason in `error`, when the folder cannot be made or written to, or the
