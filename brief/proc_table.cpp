@@ -73,19 +73,59 @@ std::vector<Entry> all() {
     return entries;
 }
 
-bool environHas(pid_t pid, const std::string &entry) {
+bool childrenListed() {
+    char path[96];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/children", int(::getpid()));
+    return ::access(path, R_OK) == 0;
+}
+
+void children(pid_t pid, std::vector<pid_t> &out) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+    DIR *tasks = ::opendir(path);
+    if (!tasks) return;
+    while (const dirent *d = ::readdir(tasks)) {
+        if (d->d_name[0] < '1' || d->d_name[0] > '9') continue;
+        char file[96];
+        std::snprintf(file, sizeof file, "/proc/%d/task/%s/children", int(pid), d->d_name);
+        const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        // "pid pid ... ", a blank after each; a long list comes in pieces.
+        long number = -1;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buf[i] >= '0' && buf[i] <= '9') {
+                    number = (number < 0 ? 0 : number * 10) + (buf[i] - '0');
+                } else if (number >= 0) {
+                    out.push_back(pid_t(number));
+                    number = -1;
+                }
+            }
+        }
+        if (number >= 0) out.push_back(pid_t(number));
+        ::close(fd);
+    }
+    ::closedir(tasks);
+}
+
+std::optional<bool> environHas(pid_t pid, const std::string &entry) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/environ", int(pid));
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     // Entries end with a NUL; one is compared at a time, however it is split over reads.
     std::string current;
-    bool found = false, tooLong = false;
+    bool found = false, tooLong = false, any = false;
     char buf[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        any = true;
         for (ssize_t i = 0; i < n && !found; ++i) {
             if (buf[i] != '\0') {
                 if (current.size() <= entry.size())
@@ -101,6 +141,7 @@ bool environHas(pid_t pid, const std::string &entry) {
         if (found) break;
     }
     ::close(fd);
+    if (!any) return std::nullopt;
     return found || (!tooLong && current == entry);
 }
 

@@ -26,9 +26,18 @@ std::optional<Entry> read(pid_t pid);
 // Every process /proc lists.
 std::vector<Entry> all();
 
-// True when the environment the process was started with holds `entry`
-// ("NAME=value", whole); false when it does not or cannot be read.
-bool environHas(pid_t pid, const std::string &entry);
+// Whether the kernel lists each thread's children (/proc/<pid>/task/<tid>/children).
+bool childrenListed();
+
+// Appends the children of the process, from the children lists of each of
+// its threads; nothing when the process is gone.
+void children(pid_t pid, std::vector<pid_t> &out);
+
+// Whether the environment the process was started with holds `entry`
+// ("NAME=value", whole); nothing when no environment could be read (the
+// process is gone, or is between the two halves of an exec, when its new
+// environment is not in place yet).
+std::optional<bool> environHas(pid_t pid, const std::string &entry);
 
 // The id of this boot of the machine (/proc/sys/kernel/random/boot_id); empty
 // when it cannot be read. Start times count from the boot.

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -35,7 +36,8 @@ constexpr qint64 kRecordLimit = 256 * 1024;
 
 }  // namespace
 
-RunProcesses::RunProcesses(QString record, std::string marker) : record_(std::move(record)), marker_(std::move(marker)) {
+RunProcesses::RunProcesses(QString record, std::string marker, Walk walk)
+    : record_(std::move(record)), marker_(std::move(marker)), walk_(walk) {
     holdSubreaper();
 }
 
@@ -46,7 +48,10 @@ RunProcesses::~RunProcesses() {
 
 void RunProcesses::begin(pid_t script) {
     script_ = script;
-    if (const auto e = ProcTable::read(script)) known_.push_back({script, e->start});
+    if (const auto e = ProcTable::read(script)) {
+        known_.push_back({script, e->start});
+        scriptStart_ = e->start;
+    }
     static const bool registered = std::atexit(&RunProcesses::killAtExit) == 0;
     (void)registered;
     current = this;
@@ -59,9 +64,40 @@ bool RunProcesses::known(const ProcTable::Entry &e) const {
     return false;
 }
 
+bool RunProcesses::adopted(const ProcTable::Entry &e) const {
+    if (e.ended()) return false;
+    // One caught in the middle of an exec shows no environment for a moment:
+    // it is the run's when it started after the script did (nothing else of
+    // the program's starts children then).
+    return ProcTable::environHas(e.pid, marker_).value_or(e.start >= scriptStart_);
+}
+
 std::vector<ProcTable::Entry> RunProcesses::collect() const {
+    if (script_ <= 0) return {};
+    return walk_ == Walk::tree && ProcTable::childrenListed() ? collectFromTree() : collectFromAll();
+}
+
+// The program is the subreaper of the run, so the run's processes are all
+// in its tree: its children that are the run's, and everything under them.
+std::vector<ProcTable::Entry> RunProcesses::collectFromTree() const {
     std::vector<ProcTable::Entry> members;
-    if (script_ <= 0) return members;
+    std::vector<pid_t> under;
+    ProcTable::children(::getpid(), under);
+    for (const pid_t pid : under) {
+        const auto e = ProcTable::read(pid);
+        if (e && (known(*e) || adopted(*e))) members.push_back(*e);
+    }
+    for (size_t i = 0; i < members.size() && i < 100000; ++i) {
+        under.clear();
+        ProcTable::children(members[i].pid, under);
+        for (const pid_t pid : under)
+            if (const auto e = ProcTable::read(pid); e && e->ppid == members[i].pid) members.push_back(*e);
+    }
+    return members;
+}
+
+std::vector<ProcTable::Entry> RunProcesses::collectFromAll() const {
+    std::vector<ProcTable::Entry> members;
     const pid_t self = ::getpid();
     const std::vector<ProcTable::Entry> table = ProcTable::all();
     std::unordered_map<pid_t, size_t> index;
@@ -87,7 +123,7 @@ std::vector<ProcTable::Entry> RunProcesses::collect() const {
                 break;
             }
             if (e.ppid == self) {
-                result = !e.ended() && ProcTable::environHas(e.pid, marker_) ? 1 : 0;
+                result = adopted(e) ? 1 : 0;
                 break;
             }
             const auto up = index.find(e.ppid);
@@ -120,8 +156,21 @@ bool RunProcesses::scan() {
 }
 
 void RunProcesses::signal(int sig) {
-    scan();
-    for (const ProcTable::Entry &e : live_) ::kill(e.pid, sig);
+    // Again while a look finds one not yet signalled (forked meanwhile), a few times at most.
+    std::vector<Known> sent;
+    for (int round = 0; round < 4; ++round) {
+        scan();
+        bool fresh = false;
+        for (const ProcTable::Entry &e : live_) {
+            if (std::any_of(sent.begin(), sent.end(),
+                            [&](const Known &k) { return k.pid == e.pid && k.start == e.start; }))
+                continue;
+            ::kill(e.pid, sig);
+            sent.push_back({e.pid, e.start});
+            fresh = true;
+        }
+        if (!fresh) break;
+    }
 }
 
 void RunProcesses::finish() {

@@ -20,10 +20,15 @@
 // Main thread only.
 class RunProcesses {
 public:
+    // How the run's processes are looked for: down the program's tree (from
+    // the kernel's lists of each thread's children, when it keeps them), or
+    // through every process of /proc.
+    enum class Walk { tree, everyProcess };
+
     // `record`: the file that lists the run's processes; `marker`: an entry of
     // the run's environment ("NAME=value") that the program's own does not hold.
     // The program is the subreaper from here on, until the object is gone.
-    RunProcesses(QString record, std::string marker);
+    RunProcesses(QString record, std::string marker, Walk walk = Walk::tree);
     ~RunProcesses();
     RunProcesses(const RunProcesses &) = delete;
     RunProcesses &operator=(const RunProcesses &) = delete;
@@ -51,13 +56,19 @@ private:
     };
     // The run's processes as /proc shows them now; plain POSIX calls only.
     std::vector<ProcTable::Entry> collect() const;
+    std::vector<ProcTable::Entry> collectFromTree() const;
+    std::vector<ProcTable::Entry> collectFromAll() const;
     bool known(const ProcTable::Entry &e) const;
+    // A child of the program (one whose parent ended) that belongs to the run.
+    bool adopted(const ProcTable::Entry &e) const;
     void writeRecord() const;
     static void killAtExit();
 
     QString record_;
     std::string marker_;
+    Walk walk_;
     pid_t script_ = 0;
+    unsigned long long scriptStart_ = ~0ULL;
     std::vector<Known> known_;
     std::vector<ProcTable::Entry> live_;  // after the last scan
     bool finished_ = false;

@@ -275,8 +275,9 @@ void ShellScriptRunner::drain(const std::shared_ptr<Job> &job, bool errors) {
         case CappedFile::Outcome::written:
             return;
         case CappedFile::Outcome::full:
-            stopAtOnce(job, QStringLiteral("it printed more than %1 to %2 and was stopped")
-                                .arg(mebibytes(file.limit()), name));
+            stopAtOnce(
+                job,
+                QStringLiteral("it printed more than %1 to %2 and was stopped").arg(mebibytes(file.limit()), name));
             return;
         case CappedFile::Outcome::failed:
             stopAtOnce(job, QStringLiteral("%1 could not be written (%2), so it was stopped").arg(name, file.error()));
@@ -286,7 +287,8 @@ void ShellScriptRunner::drain(const std::shared_ptr<Job> &job, bool errors) {
 
 void ShellScriptRunner::watch(const std::shared_ptr<Job> &job) {
     if (sizeOf(job->target) > SafeFiles::maxFileBytes) {
-        stopAtOnce(job, QStringLiteral("its brief grew past %1 and it was stopped").arg(mebibytes(SafeFiles::maxFileBytes)));
+        stopAtOnce(job,
+                   QStringLiteral("its brief grew past %1 and it was stopped").arg(mebibytes(SafeFiles::maxFileBytes)));
         return;
     }
     if (++job->watched % std::max(1, times_.recordEvery) == 0) job->processes->scan();

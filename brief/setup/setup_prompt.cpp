@@ -140,9 +140,10 @@ QString AISetup::shellQuoted(const QString &text) {
 QString AISetup::setupPrompt(const QString &dir) {
     QString path = dir;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    const QHash<QString, QString> values{{QStringLiteral("DIR"), path},
-                                         {QStringLiteral("RUN_NOW"), shellQuoted(path + QStringLiteral("/brief.run-now"))},
-                                         {QStringLiteral("PLACE"), placeLine()}};
+    const QHash<QString, QString> values{
+        {QStringLiteral("DIR"), path},
+        {QStringLiteral("RUN_NOW"), shellQuoted(path + QStringLiteral("/brief.run-now"))},
+        {QStringLiteral("PLACE"), placeLine()}};
     // One pass, so that a path holding "@DIR@" or the like stays as it is.
     static const QRegularExpression token(QStringLiteral("@(DIR|RUN_NOW|PLACE)@"));
     const QString text = QString::fromUtf8(kPrompt);

@@ -2,6 +2,7 @@
 // program, and against an app folder with links, FIFOs and loose permissions.
 
 #include "brief/proc_table.h"
+#include "brief/run_processes.h"
 #include "model/file_faults.h"
 #include "run_day.h"
 
@@ -92,8 +93,10 @@ TEST(ScriptRunnerLimits, ABriefOverTheReadersLimitFails) {
         RunDay day;
         day.times.watch = 600;  // judged at the end, not caught growing
         day.earlierBrief();
-        const QByteArray script = "printf '# A brief that is long enough to be one\\n' > \"$WRENFIELD_OUT\"\n"
-                                  "truncate -s " + QByteArray::number(c.size) + " \"$WRENFIELD_OUT\"\n";
+        const QByteArray script =
+            "printf '# A brief that is long enough to be one\\n' > \"$WRENFIELD_OUT\"\n"
+            "truncate -s " +
+            QByteArray::number(c.size) + " \"$WRENFIELD_OUT\"\n";
         ASSERT_EQ(day.run(script), c.ok);
         EXPECT_EQ(day.status().detail, c.detail);
         if (!c.ok) EXPECT_EQ(day.read(day.morningFile()), "# Earlier today\n## Word\n**Petrichor** after the rain.\n");
@@ -123,9 +126,10 @@ TEST(ScriptRunnerLimits, OutputThatCannotBeWrittenStopsTheRunAndFailsIt) {
 // that ignores the stop request, not one that left the script's process
 // group and session and lost its parent.
 TEST(ScriptRunnerEscapes, NothingTheScriptStartedOutlivesTheRun) {
-    const QByteArray starts = "trap '' TERM\n"
-                              "( setsid sleep 300 & echo $! > escaped.pid )\n"
-                              "sleep 300 &\necho $! > child.pid\n";
+    const QByteArray starts =
+        "trap '' TERM\n"
+        "( setsid sleep 300 & echo $! > escaped.pid )\n"
+        "sleep 300 &\necho $! > child.pid\n";
     struct Case {
         const char *name;
         QByteArray tail;
@@ -174,6 +178,54 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
     EXPECT_TRUE(runUntil([&] { return gone(pid); }, 5000));
 }
 
+// Both ways of looking for a run's processes find the same ones: the script's
+// child, and an orphan in a session of its own that carries the run's
+// marker; never a child of the program without it.
+TEST(ScriptRunnerEscapes, BothWaysOfLookingFindTheRunsProcesses) {
+    ensureApplication();
+    for (const auto walk : {RunProcesses::Walk::tree, RunProcesses::Walk::everyProcess}) {
+        SCOPED_TRACE(walk == RunProcesses::Walk::tree ? "down the tree" : "through every process");
+        QTemporaryDir dir;
+        RunProcesses processes(dir.filePath("brief-run.pids"), "WRENFIELD_DIR=/the/run", walk);
+        QProcess other;  // the program's own child, not the run's
+        other.start("sleep", {"300"});
+        ASSERT_TRUE(other.waitForStarted());
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("WRENFIELD_DIR", "/the/run");
+        script.setProcessEnvironment(env);
+        script.setWorkingDirectory(dir.path());
+        script.start("/bin/sh",
+                     {"-c", "( setsid sleep 300 & echo $! > orphan.pid ); sleep 300 & echo $! > child.pid; wait"});
+        ASSERT_TRUE(script.waitForStarted());
+        processes.begin(pid_t(script.processId()));
+        auto pidIn = [&](const char *name) {
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+        };
+        ASSERT_TRUE(runUntil([&] { return pidIn("orphan.pid") > 0 && pidIn("child.pid") > 0; }, 10000));
+        // The orphan's parent ended: it is now the program's child.
+        ASSERT_TRUE(runUntil([&] {
+            const auto e = ProcTable::read(pid_t(pidIn("orphan.pid")));
+            return e && e->ppid == ::getpid();
+        }));
+        processes.signal(SIGKILL);
+        EXPECT_TRUE(runUntil(
+            [&] {
+                return gone(QByteArray::number(pidIn("orphan.pid"))) && gone(QByteArray::number(pidIn("child.pid")));
+            },
+            5000))
+            << "orphan " << gone(QByteArray::number(pidIn("orphan.pid"))) << " child "
+            << gone(QByteArray::number(pidIn("child.pid")));
+        EXPECT_TRUE(runUntil([&] { return script.state() == QProcess::NotRunning; }, 5000));
+        EXPECT_EQ(other.state(), QProcess::Running) << "a child of the program outside the run was signalled";
+        EXPECT_FALSE(processes.scan());
+        processes.finish();
+        other.kill();
+        other.waitForFinished();
+    }
+}
+
 // A start after a crash kills what the record lists, but only a process that
 // is still the one recorded: a pid now used by another process, or a record
 // of another boot, names nothing.
@@ -199,8 +251,8 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         const pid_t pid = pid_t(left.processId());
         const auto entry = ProcTable::read(pid);
         ASSERT_TRUE(entry);
-        const QByteArray boot = c.otherBoot ? "00000000-0000-0000-0000-000000000000"
-                                            : QByteArray::fromStdString(ProcTable::bootId());
+        const QByteArray boot =
+            c.otherBoot ? "00000000-0000-0000-0000-000000000000" : QByteArray::fromStdString(ProcTable::bootId());
         day.put(ShellScriptRunner::recordName(), "boot " + boot + "\n1 1\n" + QByteArray::number(pid) + ' ' +
                                                      QByteArray::number(entry->start + c.startShift) + "\n");
         testing::internal::CaptureStderr();
@@ -291,7 +343,8 @@ TEST(ScriptRunnerFolder, AScriptOtherUsersCouldChangeIsNotRun) {
         QString detail;                       // <D>: the app folder; empty: it runs
     };
     auto mode = [](const QString &path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; };
-    const QString writable = "brief.sh was not run because other users can write to it; chmod go-w brief.sh lets it run";
+    const QString writable =
+        "brief.sh was not run because other users can write to it; chmod go-w brief.sh lets it run";
     const QList<Case> cases = {
         {"mode 644", [&](RunDay &d) { return mode(d.path("brief.sh"), 0644); }, ""},
         {"mode 755", [&](RunDay &d) { return mode(d.path("brief.sh"), 0755); }, ""},

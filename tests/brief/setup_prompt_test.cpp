@@ -33,7 +33,8 @@ TEST(SetupPrompt, NamesTheButtonsAsTheWindowsShowThem) {
         << lines[109].toStdString();
     EXPECT_TRUE(lines[112].contains("then press \"Paste chat AI answer\" in Wrenfield's welcome window."))
         << lines[112].toStdString();
-    EXPECT_TRUE(lines[112].contains("each morning Wrenfield has a \"Copy Prompt\" button;")) << lines[112].toStdString();
+    EXPECT_TRUE(lines[112].contains("each morning Wrenfield has a \"Copy Prompt\" button;"))
+        << lines[112].toStdString();
     for (const char *gone : {"Let's go", "Paste a chat AI's answer", "Copy today's request"})
         EXPECT_FALSE(lines.join('\n').contains(gone)) << gone;
 }

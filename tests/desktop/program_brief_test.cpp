@@ -100,10 +100,11 @@ struct BriefRun {
     }
 };
 
-const QByteArray kStarts = "trap '' TERM\n"
-                           "( setsid sleep 300 & echo $! > escaped.pid )\n"
-                           "sleep 300 &\necho $! > child.pid\n"
-                           "wait\n";
+const QByteArray kStarts =
+    "trap '' TERM\n"
+    "( setsid sleep 300 & echo $! > escaped.pid )\n"
+    "sleep 300 &\necho $! > child.pid\n"
+    "wait\n";
 
 }  // namespace
 
