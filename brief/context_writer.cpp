@@ -2,6 +2,7 @@
 
 #include "brief/ago.h"
 #include "brief/picks.h"
+#include "brief/text_files.h"
 #include "engine/clock_text.h"
 #include "engine/day_lock.h"
 #include "engine/starter.h"
@@ -221,5 +222,5 @@ QJsonObject ContextWriter::build(const QDateTime &now) const {
 }
 
 void ContextWriter::write(const QDateTime &now) const {
-    SafeFiles::writeAtomic(path(), QJsonDocument(build(now)).toJson(QJsonDocument::Indented));
+    BriefText::writeRegular(path(), QJsonDocument(build(now)).toJson(QJsonDocument::Indented));
 }

@@ -14,6 +14,7 @@
 #include "app/desktop/focus_guard_controls.h"
 #include "app/desktop/launch.h"
 #include "app/desktop/passing_opener.h"
+#include "app/desktop/program_signals.h"
 #include "app/desktop/snapshot_mode.h"
 #include "app/desktop/spin_demo.h"
 #include "app/desktop/status_menu.h"
@@ -51,41 +52,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-// SIGTERM and SIGINT (logout, Ctrl-C, a test ending the run) quit the event
-// loop, so the program ends the way Quit ends it.
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
-}
-
-void quitOnSignals(QObject *owner) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-    auto *n = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(n, &QSocketNotifier::activated, owner, [] {
-        char c;
-        [[maybe_unused]] auto r = ::read(signalPipe[0], &c, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-}
 
 // The "wrenfield:" links among the arguments, as written; one over 64 KiB or
 // with a line break in it is dropped (it could not travel as one line).
@@ -121,7 +93,7 @@ std::optional<int> runSnapshotIfAsked(int argc, char **argv) {
 
 int runDesktopProgram(const QStringList &arguments) {
     QObject lifetime;
-    quitOnSignals(&lifetime);
+    ProgramSignals::quitOnSignals(&lifetime);
 
     // The program is made in this order, each part from what the lines above
     // it made, and torn down in reverse:

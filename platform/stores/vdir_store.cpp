@@ -308,7 +308,7 @@ void VdirCalStore::rescan(Collection &c) {
                           : ::open(QFile::encodeName(c.info.id).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         QStringList files;
-        if (DIR *d = ::fdopendir(::dup(dirFd))) {
+        if (DIR *d = ::fdopendir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0))) {
             while (const dirent *e = ::readdir(d)) {
                 if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
                 const QString name = QFile::decodeName(e->d_name);

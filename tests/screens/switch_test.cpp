@@ -9,6 +9,8 @@
 #include "kit/theme.h"
 #include "tests/screens/screen_fixture.h"
 
+#include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -131,6 +133,12 @@ struct PaintCounter : QObject {
 }  // namespace
 
 TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTick) {
+    // The text fields' caret blinks on a timer of its own, which repaints the
+    // screen behind it whenever a slow build lets it fire between the readings
+    // and the count: without the blink only the test's own events paint.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
     ScreenFixture f;
     f.b().setStage(Stage::dayOff);
     OverlayView overlay(f.b(), *f.app, f.clock, true);
