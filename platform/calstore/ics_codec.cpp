@@ -1,8 +1,11 @@
 #include "platform/calstore/ics_codec.h"
 
 #include "platform/calstore/ics_lines.h"
+#include "platform/calstore/ics_rules.h"
+#include "platform/calstore/ics_zones.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -27,6 +30,17 @@ const char *tzidOf(icalproperty *p) {
     return par ? icalparameter_get_tzid(par) : nullptr;
 }
 
+// A zone of the system by a name written in another case ("europe/berlin").
+QTimeZone zoneByFoldedName(const QByteArray &id) {
+    static const QHash<QByteArray, QByteArray> folded = [] {
+        QHash<QByteArray, QByteArray> out;
+        for (const QByteArray &known : QTimeZone::availableTimeZoneIds()) out.insert(known.toLower(), known);
+        return out;
+    }();
+    const auto it = folded.constFind(id.toLower());
+    return it == folded.constEnd() ? QTimeZone() : QTimeZone(*it);
+}
+
 QTimeZone lookUpZone(const QByteArray &tzid) {
     // Some writers prefix the Olson name with a path ("/mozilla.org/.../Europe/Berlin").
     // Only an Area/City rest is tried: Qt would read a last bare word ("Zone" of
@@ -37,6 +51,8 @@ QTimeZone lookUpZone(const QByteArray &tzid) {
         if (z.isValid()) return z;
         const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id);
         if (!iana.isEmpty() && QTimeZone(iana).isValid()) return QTimeZone(iana);
+        z = zoneByFoldedName(id);
+        if (z.isValid()) return z;
         const int slash = id.indexOf('/', 1);
         if (slash < 0 || id.indexOf('/', slash + 1) < 0) break;
         id = id.mid(slash + 1);
@@ -44,12 +60,17 @@ QTimeZone lookUpZone(const QByteArray &tzid) {
     return {};
 }
 
-// Zones by their TZID, looked up once (everything runs on the main thread).
+// Zones by their TZID, looked up once; files are read on more than one thread.
 QTimeZone zoneFor(const QByteArray &tzid) {
+    static QMutex lock;
     static QHash<QByteArray, QTimeZone> known;
-    auto it = known.constFind(tzid);
-    if (it != known.constEnd()) return *it;
+    {
+        const QMutexLocker hold(&lock);
+        const auto it = known.constFind(tzid);
+        if (it != known.constEnd()) return *it;
+    }
     const QTimeZone z = lookUpZone(tzid);
+    const QMutexLocker hold(&lock);
     known.insert(tzid, z);
     return z;
 }
@@ -376,6 +397,9 @@ IcsItem parse(const QByteArray &text, const QStringList &own) {
     auto parsed = parseRoot(text, &item.lineTooLong);
     if (!parsed) return item;
     icalcomponent *root = parsed.get();
+    // Before any time is converted: libical expands a zone's rules at its first use.
+    item.replacedZones =
+        IcsZones::tame(root, [](const QByteArray &tzid) { return zoneFor(tzid).isValid(); });
     if (icalcomponent *ev = master(root, ICAL_VEVENT_COMPONENT)) {
         item.kind = CalItemKind::Event;
         item.event = readEvent(ev, root, own);
@@ -468,7 +492,7 @@ QList<CalEvent> expand(const CalEvent &masterEvent, const IcsRecurrence &rec, qi
     for (icalproperty *rp = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rp;
          rp = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(rp);
-        if (rule.freq == ICAL_NO_RECURRENCE) continue;
+        if (rule.freq == ICAL_NO_RECURRENCE || IcsRules::neverMatches(rule)) continue;
         icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
         if (!it) continue;
         // Start near the window: an old daily rule shouldn't walk through years.

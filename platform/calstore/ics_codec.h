@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/calstore/cal_records.h"
+#include "platform/calstore/ics_zones.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -25,6 +26,7 @@ struct IcsRecurrence {
 struct IcsItem {
     CalItemKind kind = CalItemKind::None;
     bool lineTooLong = false;  // left unread: a content line passes IcsLines::kMaxLineBytes
+    QList<IcsZones::Replaced> replacedZones;  // the file's own zone definitions read as UTC
     CalEvent event;            // the master event (id and calendar left empty)
     CalReminder todo;
     std::shared_ptr<const IcsRecurrence> recurrence;  // null unless the event repeats

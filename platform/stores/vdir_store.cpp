@@ -1,8 +1,8 @@
 #include "platform/stores/vdir_store.h"
 
 #include "platform/calstore/atomic_write.h"
-#include "platform/calstore/ics_lines.h"
 #include "platform/calstore/refuse.h"
+#include "platform/defaults/bounded_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,34 +36,15 @@ QString slug(const QString &title) {
 }
 
 // An item's file name: an .ics file directly inside its collection.
-bool validFileName(const QString &name) {
-    return name.endsWith(QLatin1String(".ics")) && !name.startsWith(u'.') && !name.contains(u'/') &&
-           !name.contains(u'\\') && name != QLatin1String("..");
-}
+bool validFileName(const QString &name) { return VdirScan::isItemName(name) && name != QLatin1String(".."); }
 
-// Reads a regular file of at most 16 MiB relative to an open folder (or by its
-// path with AT_FDCWD), never waiting on a pipe; its stamp comes from the same descriptor.
-bool readAt(int dirFd, const QByteArray &name, QByteArray *bytes, struct stat *st) {
-    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode) && st->st_size < 16 * 1024 * 1024;
-    if (ok) {
-        bytes->resize(qsizetype(st->st_size));
-        qsizetype got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
-            if (n <= 0) break;
-            got += n;
-        }
-        bytes->resize(got);
-    }
-    ::close(fd);
-    return ok;
-}
+// The collection's small settings files ("displayname", "color", ".components").
+constexpr qint64 kMaxSettingBytes = 4096;
 
 }  // namespace
 
 VdirCalStore::VdirCalStore(VdirConfig config) : config_(std::move(config)) {
+    reader_.setMaxThreadCount(1);  // one folder at a time, on one core
     for (const QString &a : config_.ownAddresses) own_.append(a.trimmed().toLower());
     for (VdirRoot &r : config_.roots) r.path = QDir::cleanPath(QFileInfo(r.path).absoluteFilePath());
     for (QString &s : config_.subscriptions) s = QDir::cleanPath(QFileInfo(s).absoluteFilePath());
@@ -71,25 +52,27 @@ VdirCalStore::VdirCalStore(VdirConfig config) : config_(std::move(config)) {
 }
 
 VdirCalStore::~VdirCalStore() {
+    cancel_->store(true);
+    reader_.clear();
+    reader_.waitForDone();
     if (inotify_ >= 0) ::close(inotify_);
-}
-
-VdirCalStore::Stamp VdirCalStore::stampOf(const struct stat &st) {
-    Stamp s;
-    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    s.size = st.st_size;
-    s.inode = st.st_ino;
-    return s;
 }
 
 VdirCalStore::Stamp VdirCalStore::statPath(const QString &path) {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return Stamp{};
-    return stampOf(st);
+    return VdirScan::stampOf(st);
+}
+
+bool VdirCalStore::reading() const {
+    return std::any_of(collections_.begin(), collections_.end(), [](const auto &c) { return c.second.readJob != 0; });
 }
 
 void VdirCalStore::reset() {
+    // Reads still running belong to the store as it was: they stop, and what
+    // they read is dropped.
+    if (cancel_) cancel_->store(true);
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
     roots_.clear();
     collections_.clear();
     watched_.clear();
@@ -124,14 +107,15 @@ void VdirCalStore::refresh() {
         }
     }
     for (auto &[path, c] : collections_) {
+        if (c.readJob) continue;  // changes meanwhile wait for the read under way
         if (c.wd < 0 || c.fullScan) {
             const Stamp s = statPath(path);
             if (c.fullScan || !(s == c.dirStamp)) {
                 c.dirStamp = s;
-                rescan(c);
+                readItems(c, true);
             }
         } else if (!c.dirtyNames.isEmpty()) {
-            updateNames(c);
+            readItems(c, false);
         }
     }
 }
@@ -187,48 +171,6 @@ void VdirCalStore::drainEvents() {
     }
 }
 
-// Only the files named by change events are looked at again.
-void VdirCalStore::updateNames(Collection &c) {
-    bool metadata = false, changed = false;
-    for (const QString &name : std::as_const(c.dirtyNames)) {
-        if (name == QLatin1String("displayname") || name == QLatin1String("color") ||
-            name == QLatin1String(kComponentsFile)) {
-            metadata = true;
-            continue;
-        }
-        if (!validFileName(name)) continue;
-        const QString path = itemPath(c, name);
-        const Stamp s = statPath(path);
-        auto old = c.items.find(name);
-        if (s.inode == 0) {
-            if (old != c.items.end()) {
-                c.items.erase(old);
-                changed = true;
-            }
-            continue;
-        }
-        if (old != c.items.end() && old->second.stamp == s) continue;
-        changed = true;
-        QByteArray bytes;
-        struct stat st;
-        if (!readAt(AT_FDCWD, QFile::encodeName(path), &bytes, &st)) {
-            if (old != c.items.end()) c.items.erase(old);
-            continue;
-        }
-        c.items[name] = readItem(path, bytes, stampOf(st));
-    }
-    c.dirtyNames.clear();
-    if (metadata) {
-        if (const Root *r = rootOf(c)) readMetadata(c, *r);
-    } else if (changed) {
-        deriveKinds(c);
-    }
-    if (changed) {
-        c.indexed = false;
-        c.cacheValid = false;
-    }
-}
-
 void VdirCalStore::relistRoot(Root &root) {
     if (root.wd < 0 && root.stamp.inode != 0) root.wd = watch(root.cfg.path);
     QStringList dirs;
@@ -259,10 +201,16 @@ void VdirCalStore::relistRoot(Root &root) {
 void VdirCalStore::readMetadata(Collection &c, const Root &root) {
     const QDir dir(c.info.id);
     auto readSmall = [&](const char *name) {
-        QFile f(dir.filePath(QString::fromLatin1(name)));
-        if (!f.open(QIODevice::ReadOnly)) return QString();
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        const BoundedRead::Result r = BoundedRead::whole(path, kMaxSettingBytes);
+        if (!r.ok()) {
+            if (r.status != BoundedRead::Result::Status::missing)
+                say({VdirScan::Note{QStringLiteral("setting:") + path,
+                                    QStringLiteral("calendar setting left unread: %1 (%2)").arg(path, r.reason)}});
+            return QString();
+        }
         ++filesRead_;
-        return QString::fromUtf8(f.read(4096)).section(u'\n', 0, 0).trimmed();
+        return QString::fromUtf8(r.bytes).section(u'\n', 0, 0).trimmed();
     };
     const QString name = readSmall("displayname");
     c.info.title = name.isEmpty() ? QFileInfo(c.info.id).fileName() : name;
@@ -299,57 +247,118 @@ void VdirCalStore::deriveKinds(Collection &c) {
     c.info.reminders = td || !ev;
 }
 
-// Lists the folder's .ics files (readdir, no stat per entry) and parses the new
-// or changed ones; unchanged files keep their parsed items.
-void VdirCalStore::rescan(Collection &c) {
-    std::map<QString, Item> next;
-    const int dirFd = c.dirStamp.inode == 0
-                          ? -1
-                          : ::open(QFile::encodeName(c.info.id).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        QStringList files;
-        if (DIR *d = ::fdopendir(::dup(dirFd))) {
-            while (const dirent *e = ::readdir(d)) {
-                if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
-                const QString name = QFile::decodeName(e->d_name);
-                if (validFileName(name)) files.append(name);
-            }
-            ::closedir(d);
-        }
-        files.sort();
-        QByteArray bytes;
-        for (const QString &name : std::as_const(files)) {
-            const QByteArray local = QFile::encodeName(name);
-            struct stat st;
-            auto old = c.items.find(name);
-            if (old != c.items.end() && ::fstatat(dirFd, local.constData(), &st, 0) == 0) {
-                const Stamp s = stampOf(st);
-                if (old->second.stamp == s) {
-                    next.emplace(name, std::move(old->second));
-                    continue;
-                }
-            }
-            if (readAt(dirFd, local, &bytes, &st)) next.emplace(name, readItem(itemPath(c, name), bytes, stampOf(st)));
-        }
-        ::close(dirFd);
+// Reads the new and changed item files of the folder (all of it, or the files
+// named by change events): a few in place, more on the reader thread.
+void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
+    VdirScan::Job job;
+    job.dir = c.info.id;
+    job.wholeFolder = wholeFolder;
+    job.own = own_;
+    bool metadata = wholeFolder;
+    for (const QString &name : std::as_const(c.dirtyNames)) {
+        if (name == QLatin1String("displayname") || name == QLatin1String("color") ||
+            name == QLatin1String(kComponentsFile))
+            metadata = true;
+        else if (!wholeFolder && validFileName(name))
+            job.names.append(name);
     }
-    c.items = std::move(next);
-    c.fullScan = false;
     c.dirtyNames.clear();
-    if (const Root *r = rootOf(c)) readMetadata(c, *r);
+    c.fullScan = false;
+    if (metadata)
+        if (const Root *r = rootOf(c)) readMetadata(c, *r);
+    if (!wholeFolder && job.names.isEmpty()) return;
+    for (const auto &[file, item] : c.items) job.known.emplace(file, item.stamp);
+    if (VdirScan::small(job)) {
+        takeIn(c, VdirScan::run(job), false);
+        return;
+    }
+    c.readJob = ++lastJob_;
+    c.touched.clear();
+    reader_.start([this, job = std::move(job), id = c.readJob, cancel = cancel_] {
+        auto result = std::make_shared<VdirScan::Result>(VdirScan::run(job, cancel.get()));
+        if (result->cancelled) return;
+        QMetaObject::invokeMethod(
+            &reads_, [this, dir = job.dir, id, result] { finished(dir, id, std::move(*result)); },
+            Qt::QueuedConnection);
+    });
+}
+
+// A read of the reader thread is taken in, unless the folder went or was read afresh since.
+void VdirCalStore::finished(const QString &dir, quint64 job, VdirScan::Result result) {
+    const auto it = collections_.find(dir);
+    if (it == collections_.end() || it->second.readJob != job) return;
+    it->second.readJob = 0;
+    takeIn(it->second, std::move(result), true);
+    emit reads_.finished(dir);
+}
+
+void VdirCalStore::takeIn(Collection &c, VdirScan::Result result, bool fromReader) {
+    // What this thread wrote, removed or read while the reader worked is newer.
+    std::map<QString, std::optional<Item>> mine;
+    if (fromReader) {
+        for (const QString &file : std::as_const(c.touched)) {
+            auto it = c.items.find(file);
+            mine[file] = it == c.items.end() ? std::nullopt : std::optional<Item>(std::move(it->second));
+        }
+        c.touched.clear();
+    }
+    std::map<QString, Item> items;
+    if (result.wholeFolder) {
+        items = std::move(result.read);
+        for (const QString &file : std::as_const(result.unchanged)) {
+            auto it = c.items.find(file);
+            if (it != c.items.end()) items.emplace(file, std::move(it->second));
+        }
+    } else {
+        items = std::move(c.items);
+        for (const QString &file : std::as_const(result.gone)) items.erase(file);
+        int over = 0;
+        for (auto &[file, item] : result.read) {
+            auto it = items.find(file);
+            if (it != items.end())
+                it->second = std::move(item);
+            else if (items.size() < std::size_t(VdirScan::kMaxItems))
+                items.emplace(file, std::move(item));
+            else
+                ++over;
+        }
+        if (over)
+            result.notes.append(VdirScan::Note{
+                QStringLiteral("over:") + c.info.id,
+                QStringLiteral("calendar folder %1 holds more than %2 items; %3 new ones are left unread")
+                    .arg(c.info.id)
+                    .arg(VdirScan::kMaxItems)
+                    .arg(over)});
+    }
+    const bool changed = result.wholeFolder || !result.read.empty() || !result.gone.isEmpty() || !mine.empty();
+    for (auto &[file, item] : mine) {
+        if (item)
+            items[file] = std::move(*item);
+        else
+            items.erase(file);
+    }
+    c.items = std::move(items);
+    filesRead_ += result.filesRead;
+    say(result.notes);
+    if (!changed) return;
+    deriveKinds(c);
     c.indexed = false;
     c.cacheValid = false;
 }
 
-// A file that is no item (unreadable, or a line too long) is kept too, so it
-// isn't read again until it changes.
-VdirCalStore::Item VdirCalStore::readItem(const QString &path, const QByteArray &bytes, const Stamp &stamp) {
-    ++filesRead_;
-    Item item{stamp, Ics::parse(bytes, own_)};
-    if (item.ics.lineTooLong)
-        std::fprintf(stderr, "wrenfield: calendar item left unread: %s has a line longer than %lld bytes\n",
-                     qPrintable(QDir::toNativeSeparators(path)), qlonglong(IcsLines::kMaxLineBytes));
-    return item;
+// A file this thread changes while the reader reads its folder.
+void VdirCalStore::touch(Collection &c, const QString &file) {
+    if (c.readJob) c.touched.insert(file);
+}
+
+void VdirCalStore::say(const QList<VdirScan::Note> &notes) {
+    for (const VdirScan::Note &n : notes) {
+        if (!n.key.isEmpty()) {
+            if (said_.contains(n.key)) continue;
+            said_.insert(n.key);
+        }
+        std::fprintf(stderr, "wrenfield: %s\n", qPrintable(n.text));
+    }
 }
 
 const VdirCalStore::Root *VdirCalStore::rootOf(const Collection &c) const {
@@ -554,9 +563,17 @@ VdirCalStore::Found VdirCalStore::find(const QString &itemId, CalItemKind kind) 
     if (!validFileName(file)) return {};
     auto c = collections_.find(itemId.left(slash));  // only folders the store knows
     if (c == collections_.end()) return {};
-    auto it = c->second.items.find(file);
-    if (it == c->second.items.end() || (kind != CalItemKind::None && it->second.ics.kind != kind)) return {};
-    return Found{&c->second, file, &it->second};
+    Collection &col = c->second;
+    auto it = col.items.find(file);
+    if (it == col.items.end() && col.readJob) {
+        // Its folder is still being read: this one file is read now.
+        VdirScan::Job one{col.info.id, false, {file}, {}, own_};
+        takeIn(col, VdirScan::run(one), false);
+        touch(col, file);
+        it = col.items.find(file);
+    }
+    if (it == col.items.end() || (kind != CalItemKind::None && it->second.ics.kind != kind)) return {};
+    return Found{&col, file, &it->second};
 }
 
 CalItemKind VdirCalStore::itemKind(const QString &id) {
@@ -592,6 +609,7 @@ bool VdirCalStore::writeItem(Collection &c, const QString &file, const QByteArra
     // Keep the parsed item so the rescan that the folder change causes doesn't read it again.
     Item item{statPath(path), Ics::parse(text, own_)};
     c.items[file] = std::move(item);
+    touch(c, file);
     c.indexed = false;
     c.cacheValid = false;
     return true;
@@ -631,10 +649,10 @@ bool VdirCalStore::saveItem(CalItemKind kind, QString &id, QString &calendarId, 
         file = f.file;
         if (c->info.readOnly) return readOnly(*c);
         if (f.item->ics.recurrence) return refuse(error, QStringLiteral("Repeating events can't be changed here."));
-        QFile in(itemPath(*c, file));
-        if (!in.open(QIODevice::ReadOnly)) return refuse(error, in.errorString());
+        const BoundedRead::Result old = BoundedRead::whole(itemPath(*c, file), VdirScan::kMaxItemBytes);
+        if (!old.ok()) return refuse(error, QStringLiteral("%1: %2").arg(itemPath(*c, file), old.reason));
         ++filesRead_;
-        text = updatedText(in.readAll());
+        text = updatedText(old.bytes);
         if (text.isEmpty())
             return refuse(error, isEvent ? QStringLiteral("The event's file can't be read.")
                                          : QStringLiteral("The reminder's file can't be read."));
@@ -669,6 +687,7 @@ bool VdirCalStore::removeItem(const QString &id, CalItemKind kind, QString *erro
     QFile file(itemPath(c, f.file));
     if (!file.remove()) return refuse(error, file.errorString());
     c.items.erase(f.file);
+    touch(c, f.file);
     c.indexed = false;
     c.cacheValid = false;
     return true;

@@ -2,11 +2,14 @@
 
 #include "platform/calstore/cal_store.h"
 #include "platform/calstore/ics_codec.h"
+#include "platform/stores/vdir_scan.h"
 
 #include <QObject>
 #include <QSet>
-#include <sys/stat.h>
+#include <QThreadPool>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <vector>
 
 // One root folder of the store.
@@ -22,12 +25,25 @@ struct VdirConfig {
     QStringList subscriptions;  // collection folders (paths) that are read-only subscriptions
 };
 
+// Says when the store has taken in the items of a collection folder that its
+// reader thread read.
+class VdirReads : public QObject {
+    Q_OBJECT
+signals:
+    void finished(const QString &collectionId);
+};
+
 // The calendar store over folders of iCalendar files in the vdir layout that
 // vdirsyncer, khal and todoman use: each root a source, each sub-folder a
 // collection ("displayname" and "color" files), each item one .ics file.
 // Parsed items stay in memory. Each call first reads the queue of folder change
 // events (inotify, one non-blocking read) and re-reads only the files named
 // there; where no watch can be set it compares the folders' stat stamps.
+//
+// A few changed files are read in place. More are read on the store's reader
+// thread, and what it read is taken in from the event loop: until then calls
+// see the collection as it was (a collection read for the first time holds no
+// items yet, except one asked for by its identifier, which is read at once).
 class VdirCalStore final : public CalStore {
 public:
     explicit VdirCalStore(VdirConfig config);
@@ -56,20 +72,16 @@ public:
     // Files read from disk since creation (tests and benchmarks check that an
     // unchanged store reads nothing).
     quint64 filesRead() const { return filesRead_; }
+    // Whether a collection folder is being read on the reader thread.
+    bool reading() const;
+    VdirReads &reads() { return reads_; }
 
     // Most occurrences one query hands out.
     static constexpr int kMaxOccurrencesPerQuery = 5000;
 
 private:
-    struct Stamp {
-        qint64 mtimeNs = -1, ctimeNs = -1, size = -1;
-        quint64 inode = 0;
-        bool operator==(const Stamp &) const = default;
-    };
-    struct Item {
-        Stamp stamp;
-        IcsItem ics;
-    };
+    using Stamp = VdirScan::Stamp;
+    using Item = VdirScan::Item;
     struct Slot {  // one single event in a collection's index
         qint64 startMs, endMs;
         const Item *item;
@@ -93,6 +105,10 @@ private:
         QList<CalEvent> occurrences;
         std::vector<std::pair<qint64, qint64>> occurrenceSpans;  // start and end (ms) of each
         qint64 maxOccurrenceMs = 0;
+        // A read on the reader thread: its number, and the files this thread
+        // changed or read meanwhile (what it knows of them wins over the read).
+        quint64 readJob = 0;
+        QSet<QString> touched;
     };
     struct Root {
         VdirRoot cfg;
@@ -102,15 +118,16 @@ private:
         bool dirty = true;
     };
 
-    static Stamp stampOf(const struct stat &st);
     static Stamp statPath(const QString &path);
     void refresh();
     void drainEvents();
     int watch(const QString &path);
-    void updateNames(Collection &c);
     void relistRoot(Root &root);
-    void rescan(Collection &c);
-    Item readItem(const QString &path, const QByteArray &bytes, const Stamp &stamp);
+    void readItems(Collection &c, bool wholeFolder);
+    void takeIn(Collection &c, VdirScan::Result result, bool fromReader);
+    void finished(const QString &dir, quint64 job, VdirScan::Result result);
+    void touch(Collection &c, const QString &file);
+    void say(const QList<VdirScan::Note> &notes);
     void readMetadata(Collection &c, const Root &root);
     static void deriveKinds(Collection &c);
     void index(Collection &c);
@@ -141,4 +158,9 @@ private:
     quint64 filesRead_ = 0;
     int inotify_ = -1;                // folder change events, read without blocking
     std::map<int, QString> watched_;  // watch -> folder
+    QSet<QString> said_;              // keys of the notes said
+    quint64 lastJob_ = 0;
+    std::shared_ptr<std::atomic<bool>> cancel_;  // of the reads started since the last reset
+    VdirReads reads_;                            // where the reader hands in what it read, on this thread
+    QThreadPool reader_;                         // last: waited for before what it hands results to goes
 };

@@ -4,6 +4,7 @@
 #include "platform/calstore/ics_lines.h"
 #include "platform/stores/vdir_store.h"
 #include "vdir_fixture.h"
+#include "vdir_reads.h"
 
 #include <csignal>
 #include <functional>
@@ -98,6 +99,8 @@ TEST_F(StoreFaults, AnItemWithAnOverlongLineIsLeftUnreadAndSaidOnce) {
     testing::internal::CaptureStderr();
     VdirCalStore store(config());
     const QDateTime from = utc("2026-03-02T00:00:00Z"), to = utc("2026-03-03T00:00:00Z");
+    store.events(from, to, {work});  // its megabytes are read off this thread
+    ASSERT_TRUE(readsDone(store));
     QStringList titles;
     for (const CalEvent &e : store.events(from, to, {work})) titles << e.title;
     // Another file arrives: the unchanged hostile one is not read (or said) again.

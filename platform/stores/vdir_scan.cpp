@@ -1,0 +1,168 @@
+#include "platform/stores/vdir_scan.h"
+
+#include "platform/calstore/ics_lines.h"
+#include "platform/defaults/bounded_read.h"
+
+#include <QFile>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace VdirScan {
+
+namespace {
+
+// The collection folder, open for the listing and for looking at its files.
+class Folder {
+public:
+    explicit Folder(const QString &dir)
+        : fd_(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~Folder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The folder's item files by name (readdir, no stat per entry), sorted; no
+// more than `cap` + 1 of them when `cap` is given.
+QStringList listNames(int dirFd, int cap = -1) {
+    QStringList out;
+    DIR *d = ::fdopendir(::dup(dirFd));
+    if (!d) return out;
+    ::rewinddir(d);
+    while (const dirent *e = ::readdir(d)) {
+        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
+        const QString name = QFile::decodeName(e->d_name);
+        if (!isItemName(name)) continue;
+        out.append(name);
+        if (cap >= 0 && out.size() > cap) break;
+    }
+    ::closedir(d);
+    out.sort();
+    return out;
+}
+
+bool statName(int dirFd, const QString &name, struct stat *st) {
+    return ::fstatat(dirFd, QFile::encodeName(name).constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+QString leftUnread(const QString &path, const QString &why) {
+    return QStringLiteral("calendar item left unread: %1 %2").arg(path, why);
+}
+
+// Looks at one file of the folder and puts what it found into the result.
+void look(int dirFd, const Job &job, const QString &name, Result &r) {
+    const QString path = job.dir + u'/' + name;
+    struct stat st;
+    if (!statName(dirFd, name, &st)) {
+        r.gone.append(name);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.gone.append(name);
+        r.notes.append(Note{QStringLiteral("irregular:") + path,
+                            leftUnread(path, S_ISLNK(st.st_mode) ? QStringLiteral("is a symbolic link")
+                                                                 : QStringLiteral("is not a regular file"))});
+        return;
+    }
+    const Stamp stamp = stampOf(st);
+    const auto known = job.known.find(name);
+    if (known != job.known.end() && known->second == stamp) {
+        r.unchanged.insert(name);
+        return;
+    }
+    const BoundedRead::Result bytes = BoundedRead::whole(path, kMaxItemBytes);
+    switch (bytes.status) {
+        case BoundedRead::Result::Status::ok:
+            break;
+        case BoundedRead::Result::Status::tooLarge:
+            r.read.emplace(name, Item{stamp, IcsItem{}});
+            r.notes.append(Note{QString(), leftUnread(path, QStringLiteral("is ") + bytes.reason)});
+            return;
+        case BoundedRead::Result::Status::missing:
+            r.gone.append(name);
+            return;
+        case BoundedRead::Result::Status::notRegular:
+        case BoundedRead::Result::Status::failed:
+            r.gone.append(name);
+            r.notes.append(Note{QStringLiteral("unreadable:") + path, leftUnread(path, u'(' + bytes.reason + u')')});
+            return;
+    }
+    ++r.filesRead;
+    Item item{stamp, Ics::parse(bytes.bytes, job.own)};
+    if (item.ics.lineTooLong)
+        r.notes.append(Note{QString(), leftUnread(path, QStringLiteral("has a line longer than %1 bytes")
+                                                            .arg(IcsLines::kMaxLineBytes))});
+    for (const IcsZones::Replaced &z : std::as_const(item.ics.replacedZones))
+        r.notes.append(Note{QStringLiteral("zone:") + QString::fromUtf8(z.tzid),
+                            QStringLiteral("calendar time zone \"%1\" in %2 %3; its times are read as UTC")
+                                .arg(QString::fromUtf8(z.tzid), path, z.why)});
+    r.read.emplace(name, std::move(item));
+}
+
+}  // namespace
+
+Stamp stampOf(const struct stat &st) {
+    Stamp s;
+    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.size = st.st_size;
+    s.inode = st.st_ino;
+    return s;
+}
+
+bool isItemName(const QString &name) {
+    return name.endsWith(QLatin1String(".ics")) && !name.startsWith(u'.') && !name.contains(u'/') &&
+           !name.contains(u'\\');
+}
+
+bool small(const Job &job) {
+    const Folder folder(job.dir);
+    if (folder.fd() < 0) return true;  // nothing to read
+    const QStringList names = job.wholeFolder ? listNames(folder.fd(), kInlineFiles) : job.names;
+    if (names.size() > kInlineFiles) return false;
+    qint64 bytes = 0;
+    for (const QString &name : names) {
+        struct stat st;
+        if (!statName(folder.fd(), name, &st) || !S_ISREG(st.st_mode)) continue;
+        const auto known = job.known.find(name);
+        if (known != job.known.end() && known->second == stampOf(st)) continue;
+        bytes += st.st_size;
+        if (bytes > kInlineBytes) return false;
+    }
+    return true;
+}
+
+Result run(const Job &job, const std::atomic<bool> *cancel) {
+    Result r;
+    r.wholeFolder = job.wholeFolder;
+    const Folder folder(job.dir);
+    if (folder.fd() < 0) {
+        if (!job.wholeFolder) r.gone = job.names;
+        return r;
+    }
+    QStringList names = job.wholeFolder ? listNames(folder.fd()) : job.names;
+    if (job.wholeFolder && names.size() > kMaxItems) {
+        r.notes.append(Note{QStringLiteral("over:") + job.dir,
+                            QStringLiteral("calendar folder %1 holds %2 items; only the first %3 by file name are read")
+                                .arg(job.dir)
+                                .arg(names.size())
+                                .arg(kMaxItems)});
+        names.resize(kMaxItems);
+    }
+    for (const QString &name : std::as_const(names)) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            r.cancelled = true;
+            break;
+        }
+        if (isItemName(name)) look(folder.fd(), job, name, r);
+    }
+    return r;
+}
+
+}  // namespace VdirScan

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/calstore/ics_codec.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <map>
+#include <sys/stat.h>
+
+// Reading the items of one collection folder of the vdir store: listing its
+// .ics files, reading each (only a regular file within the byte limit, never
+// waiting on a FIFO, never through a symlink) and parsing it. A job touches
+// nothing but itself and its result, so the store runs large ones on its
+// reader thread and small ones in place.
+namespace VdirScan {
+
+// Limits of a folder read. Items past them are left unread and said.
+constexpr qint64 kMaxItemBytes = qint64(4) * 1024 * 1024;  // one item file
+constexpr int kMaxItems = 50000;                           // items of one collection, by file name
+// A job of at most this many files to read, of at most this many bytes
+// together, runs in place on the calling thread.
+constexpr int kInlineFiles = 64;
+constexpr qint64 kInlineBytes = 256 * 1024;
+
+// What tells a changed file from an unchanged one.
+struct Stamp {
+    qint64 mtimeNs = -1, ctimeNs = -1, size = -1;
+    quint64 inode = 0;
+    bool operator==(const Stamp &) const = default;
+};
+Stamp stampOf(const struct stat &st);
+
+// One file of the folder as read. A file that is no item (unreadable, too
+// large, a line too long) is kept too, so it isn't read again until it changes.
+struct Item {
+    Stamp stamp;
+    IcsItem ics;
+};
+
+// A line for stderr (without the program's prefix). One with a key is said
+// once for the key; one without is said each time it comes.
+struct Note {
+    QString key;
+    QString text;
+};
+
+struct Job {
+    QString dir;
+    bool wholeFolder = true;  // list the folder; else look at `names` only
+    QStringList names;
+    std::map<QString, Stamp> known;  // the items already read, by file name
+    QStringList own;                 // the user's addresses (lower case)
+};
+
+struct Result {
+    bool wholeFolder = true;
+    std::map<QString, Item> read;  // new or changed files
+    QSet<QString> unchanged;       // known files that haven't changed
+    QStringList gone;              // named files that are gone or no regular file (names only)
+    QList<Note> notes;
+    quint64 filesRead = 0;
+    bool cancelled = false;
+};
+
+// Whether the job is small enough to run in place: at most kInlineFiles files
+// of at most kInlineBytes together. Looks at no more names than that.
+bool small(const Job &job);
+
+// Runs the job; stops early, marked cancelled, once `cancel` is set.
+Result run(const Job &job, const std::atomic<bool> *cancel = nullptr);
+
+// Whether `name` can be an item's file: an .ics file right in its folder.
+bool isItemName(const QString &name);
+
+}  // namespace VdirScan
