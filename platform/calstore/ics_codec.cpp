@@ -41,14 +41,20 @@ QTimeZone zoneByFoldedName(const QByteArray &id) {
     return it == folded.constEnd() ? QTimeZone() : QTimeZone(*it);
 }
 
+// Qt takes any bare word ("Eastern", "Hostile") for a zone rule at offset 0:
+// such a zone stands behind the file's own definition of that name.
+bool systemKnows(const QTimeZone &z, const QByteArray &id) {
+    if (!z.isValid()) return false;
+    if (QTimeZone::isTimeZoneIdAvailable(id) || z.offsetFromUtc(QDateTime::currentDateTimeUtc()) != 0) return true;
+    return z.nextTransition(QDateTime(QDate(1800, 1, 1), QTime(0, 0), Qt::UTC)).atUtc.isValid();
+}
+
 QTimeZone lookUpZone(const QByteArray &tzid) {
     // Some writers prefix the Olson name with a path ("/mozilla.org/.../Europe/Berlin").
-    // Only an Area/City rest is tried: Qt would read a last bare word ("Zone" of
-    // "Custom/Zone") as a zone rule at offset 0, hiding the file's own definition.
     QByteArray id = tzid.trimmed();
     while (!id.isEmpty()) {
         QTimeZone z(id);
-        if (z.isValid()) return z;
+        if (systemKnows(z, id)) return z;
         const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id);
         if (!iana.isEmpty() && QTimeZone(iana).isValid()) return QTimeZone(iana);
         z = zoneByFoldedName(id);
@@ -90,6 +96,8 @@ QDateTime toUtc(icaltimetype t, const char *tzid, icalcomponent *root) {
             if (icaltimezone *iz = icalcomponent_get_timezone(root, tzid))
                 return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, iz), Qt::UTC);
         }
+        const QTimeZone bare(QByteArray(tzid).trimmed());  // "GMT" without a definition
+        if (bare.isValid()) return QDateTime(d, tm, bare).toUTC();
     }
     return QDateTime(d, tm, QTimeZone::systemTimeZone()).toUTC();
 }

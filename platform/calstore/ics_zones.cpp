@@ -3,6 +3,7 @@
 #include "platform/calstore/ics_rules.h"
 
 #include <algorithm>
+#include <tuple>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -142,32 +143,44 @@ void makeUtc(icalcomponent *zone) {
 QList<Replaced> tame(icalcomponent *root, const std::function<bool(const QByteArray &)> &known) {
     QList<Replaced> out;
     if (!root || icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT) return out;
-    qint64 fileLeft = kMaxFileOnsets;
+    struct Zone {
+        icalcomponent *component;
+        QByteArray tzid;
+        qint64 onsets = 0;
+        QString why;
+    };
+    std::vector<Zone> zones;
     for (icalcomponent *zone = icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT); zone;
          zone = icalcomponent_get_next_component(root, ICAL_VTIMEZONE_COMPONENT)) {
         icalproperty *idProp = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
         const char *tzid = idProp ? icalproperty_get_tzid(idProp) : nullptr;
         if (!tzid || !*tzid || (known && known(QByteArray(tzid)))) continue;
-        QString why;
-        qint64 onsets = 0;
-        for (icalcomponent *part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part && why.isEmpty();
+        Zone z{zone, QByteArray(tzid)};
+        for (icalcomponent *part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part && z.why.isEmpty();
              part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
             const icalcomponent_kind kind = icalcomponent_isa(part);
             if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) continue;
-            const std::optional<qint64> n = partOnsets(part, &why);
-            if (n) onsets += *n;
+            const std::optional<qint64> n = partOnsets(part, &z.why);
+            if (n) z.onsets += *n;
         }
-        if (why.isEmpty() && onsets > kMaxOnsets)
-            why = QStringLiteral("changes its offset more than %1 times").arg(kMaxOnsets);
-        if (why.isEmpty() && onsets > fileLeft)
-            why = QStringLiteral("is one too many: the file's zones change their offsets more than %1 times")
-                      .arg(kMaxFileOnsets);
-        if (why.isEmpty()) {
-            fileLeft -= onsets;
+        if (z.why.isEmpty() && z.onsets > kMaxOnsets)
+            z.why = QStringLiteral("changes its offset more than %1 times").arg(kMaxOnsets);
+        zones.push_back(std::move(z));
+    }
+    // The file's budget goes to the cheapest definitions first, so the most of them stay.
+    std::sort(zones.begin(), zones.end(),
+              [](const Zone &a, const Zone &b) { return std::tie(a.onsets, a.tzid) < std::tie(b.onsets, b.tzid); });
+    qint64 fileLeft = kMaxFileOnsets;
+    for (Zone &z : zones) {
+        if (z.why.isEmpty() && z.onsets > fileLeft)
+            z.why = QStringLiteral("would make the file's zones change their offsets more than %1 times")
+                        .arg(kMaxFileOnsets);
+        if (z.why.isEmpty()) {
+            fileLeft -= z.onsets;
             continue;
         }
-        out.append(Replaced{QByteArray(tzid), why});
-        makeUtc(zone);
+        out.append(Replaced{z.tzid, z.why});
+        makeUtc(z.component);
     }
     return out;
 }

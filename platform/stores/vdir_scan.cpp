@@ -76,7 +76,7 @@ void look(int dirFd, const Job &job, const QString &name, Result &r) {
         r.unchanged.insert(name);
         return;
     }
-    const BoundedRead::Result bytes = BoundedRead::whole(path, kMaxItemBytes);
+    const BoundedRead::Result bytes = BoundedRead::whole(path, job.limits.itemBytes);
     switch (bytes.status) {
         case BoundedRead::Result::Status::ok:
             break;
@@ -124,8 +124,8 @@ bool isItemName(const QString &name) {
 bool small(const Job &job) {
     const Folder folder(job.dir);
     if (folder.fd() < 0) return true;  // nothing to read
-    const QStringList names = job.wholeFolder ? listNames(folder.fd(), kInlineFiles) : job.names;
-    if (names.size() > kInlineFiles) return false;
+    const QStringList names = job.wholeFolder ? listNames(folder.fd(), job.limits.inlineFiles) : job.names;
+    if (names.size() > job.limits.inlineFiles) return false;
     qint64 bytes = 0;
     for (const QString &name : names) {
         struct stat st;
@@ -133,7 +133,7 @@ bool small(const Job &job) {
         const auto known = job.known.find(name);
         if (known != job.known.end() && known->second == stampOf(st)) continue;
         bytes += st.st_size;
-        if (bytes > kInlineBytes) return false;
+        if (bytes > job.limits.inlineBytes) return false;
     }
     return true;
 }
@@ -147,13 +147,13 @@ Result run(const Job &job, const std::atomic<bool> *cancel) {
         return r;
     }
     QStringList names = job.wholeFolder ? listNames(folder.fd()) : job.names;
-    if (job.wholeFolder && names.size() > kMaxItems) {
+    if (job.wholeFolder && names.size() > job.limits.items) {
         r.notes.append(Note{QStringLiteral("over:") + job.dir,
                             QStringLiteral("calendar folder %1 holds %2 items; only the first %3 by file name are read")
                                 .arg(job.dir)
                                 .arg(names.size())
-                                .arg(kMaxItems)});
-        names.resize(kMaxItems);
+                                .arg(job.limits.items)});
+        names.resize(job.limits.items);
     }
     for (const QString &name : std::as_const(names)) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {

@@ -18,12 +18,14 @@
 namespace VdirScan {
 
 // Limits of a folder read. Items past them are left unread and said.
-constexpr qint64 kMaxItemBytes = qint64(4) * 1024 * 1024;  // one item file
-constexpr int kMaxItems = 50000;                           // items of one collection, by file name
-// A job of at most this many files to read, of at most this many bytes
-// together, runs in place on the calling thread.
-constexpr int kInlineFiles = 64;
-constexpr qint64 kInlineBytes = 256 * 1024;
+struct Limits {
+    qint64 itemBytes = qint64(4) * 1024 * 1024;  // one item file
+    int items = 50000;                           // items of one collection, the first by file name
+    // A job of at most this many files to read, of at most this many bytes
+    // together, runs in place on the calling thread.
+    int inlineFiles = 64;
+    qint64 inlineBytes = 256 * 1024;
+};
 
 // What tells a changed file from an unchanged one.
 struct Stamp {
@@ -53,6 +55,7 @@ struct Job {
     QStringList names;
     std::map<QString, Stamp> known;  // the items already read, by file name
     QStringList own;                 // the user's addresses (lower case)
+    Limits limits;
 };
 
 struct Result {
@@ -65,8 +68,8 @@ struct Result {
     bool cancelled = false;
 };
 
-// Whether the job is small enough to run in place: at most kInlineFiles files
-// of at most kInlineBytes together. Looks at no more names than that.
+// Whether the job is small enough to run in place (Limits::inlineFiles and
+// inlineBytes). Looks at no more names than that.
 bool small(const Job &job);
 
 // Runs the job; stops early, marked cancelled, once `cancel` is set.

@@ -254,6 +254,7 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     job.dir = c.info.id;
     job.wholeFolder = wholeFolder;
     job.own = own_;
+    job.limits = config_.limits;
     bool metadata = wholeFolder;
     for (const QString &name : std::as_const(c.dirtyNames)) {
         if (name == QLatin1String("displayname") || name == QLatin1String("color") ||
@@ -317,7 +318,7 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result, bool fromReade
             auto it = items.find(file);
             if (it != items.end())
                 it->second = std::move(item);
-            else if (items.size() < std::size_t(VdirScan::kMaxItems))
+            else if (items.size() < std::size_t(config_.limits.items))
                 items.emplace(file, std::move(item));
             else
                 ++over;
@@ -327,7 +328,7 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result, bool fromReade
                 QStringLiteral("over:") + c.info.id,
                 QStringLiteral("calendar folder %1 holds more than %2 items; %3 new ones are left unread")
                     .arg(c.info.id)
-                    .arg(VdirScan::kMaxItems)
+                    .arg(config_.limits.items)
                     .arg(over)});
     }
     const bool changed = result.wholeFolder || !result.read.empty() || !result.gone.isEmpty() || !mine.empty();
@@ -567,7 +568,7 @@ VdirCalStore::Found VdirCalStore::find(const QString &itemId, CalItemKind kind) 
     auto it = col.items.find(file);
     if (it == col.items.end() && col.readJob) {
         // Its folder is still being read: this one file is read now.
-        VdirScan::Job one{col.info.id, false, {file}, {}, own_};
+        VdirScan::Job one{col.info.id, false, {file}, {}, own_, config_.limits};
         takeIn(col, VdirScan::run(one), false);
         touch(col, file);
         it = col.items.find(file);
@@ -649,7 +650,7 @@ bool VdirCalStore::saveItem(CalItemKind kind, QString &id, QString &calendarId, 
         file = f.file;
         if (c->info.readOnly) return readOnly(*c);
         if (f.item->ics.recurrence) return refuse(error, QStringLiteral("Repeating events can't be changed here."));
-        const BoundedRead::Result old = BoundedRead::whole(itemPath(*c, file), VdirScan::kMaxItemBytes);
+        const BoundedRead::Result old = BoundedRead::whole(itemPath(*c, file), config_.limits.itemBytes);
         if (!old.ok()) return refuse(error, QStringLiteral("%1: %2").arg(itemPath(*c, file), old.reason));
         ++filesRead_;
         text = updatedText(old.bytes);

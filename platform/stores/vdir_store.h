@@ -23,6 +23,7 @@ struct VdirConfig {
     QList<VdirRoot> roots;
     QStringList ownAddresses;   // the user's e-mail addresses
     QStringList subscriptions;  // collection folders (paths) that are read-only subscriptions
+    VdirScan::Limits limits;    // of reading a collection folder
 };
 
 // Says when the store has taken in the items of a collection folder that its

@@ -366,6 +366,8 @@ TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood) {
         {"W. Europe Standard Time", "", "2026-03-02T08:00:00Z"},
         {"Custom Zone", defined("Custom Zone"), "2026-03-02T06:00:00Z"},
         {"Custom/Zone", defined("Custom/Zone"), "2026-03-02T06:00:00Z"},
+        {"Eastern", defined("Eastern"), "2026-03-02T06:00:00Z"},  // a bare word: the file's definition wins
+        {"GMT", "", "2026-03-02T09:00:00Z"},
         {"Nowhere/Unknown", "", "2026-03-02T08:00:00Z"},  // neither known nor defined: the local zone
     };
     int n = 0;
