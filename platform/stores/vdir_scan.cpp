@@ -29,14 +29,15 @@ private:
 };
 
 // The folder's item files by name (readdir, no stat per entry), sorted; no
-// more than `cap` + 1 of them when `cap` is given.
+// more than `cap` + 1 of them when `cap` is given. What is no regular file is
+// listed too, to be said when looked at.
 QStringList listNames(int dirFd, int cap = -1) {
     QStringList out;
     DIR *d = ::fdopendir(::dup(dirFd));
     if (!d) return out;
     ::rewinddir(d);
     while (const dirent *e = ::readdir(d)) {
-        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
+        if (e->d_type == DT_DIR) continue;
         const QString name = QFile::decodeName(e->d_name);
         if (!isItemName(name)) continue;
         out.append(name);
