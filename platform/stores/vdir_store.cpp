@@ -325,8 +325,8 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result, bool fromReade
         }
         if (over)
             result.notes.append(VdirScan::Note{
-                QStringLiteral("over:") + c.info.id,
-                QStringLiteral("calendar folder %1 holds more than %2 items; %3 new ones are left unread")
+                QStringLiteral("full:") + c.info.id,
+                QStringLiteral("calendar folder %1 holds more than %2 items; %3 that came later left unread")
                     .arg(c.info.id)
                     .arg(config_.limits.items)
                     .arg(over)});

@@ -1,0 +1,188 @@
+// Large calendar folders: more than a few files are read on the store's reader
+// thread and taken in from the event loop; what passes the folder's limits is
+// left unread and said once.
+#include "platform/stores/vdir_store.h"
+#include "vdir_fixture.h"
+#include "vdir_reads.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime utc(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+
+const QDateTime kFrom = utc("2026-03-02T00:00:00Z"), kTo = utc("2026-03-03T00:00:00Z");
+
+QByteArray event(int i) {
+    return "BEGIN:VEVENT\nUID:e" + QByteArray::number(i) + "\nSUMMARY:E" + QByteArray::number(i) +
+           "\nDTSTART:20260302T1" + QByteArray::number(i % 10) + "0000Z\nDURATION:PT30M\nEND:VEVENT\n";
+}
+
+QStringList titles(const QList<CalEvent> &events) {
+    QStringList out;
+    for (const CalEvent &e : events) out << e.title;
+    out.sort();
+    return out;
+}
+
+class LargeFolders : public ::testing::Test {
+protected:
+    void SetUp() override { testApp(); }
+    VdirFixture fx;
+    VdirConfig config(VdirScan::Limits limits) const {
+        VdirConfig c{{VdirRoot{fx.root(), false}}, {}, {}};
+        c.limits = limits;
+        return c;
+    }
+    QString folder(int items) const {
+        const QString dir = fx.collection("work", "Work");
+        for (int i = 0; i < items; ++i) fx.item(dir, QString("e%1.ics").arg(i), event(i));
+        return dir;
+    }
+};
+
+TEST_F(LargeFolders, MoreThanAFewFilesAreReadOffThisThread) {
+    VdirScan::Limits limits;
+    limits.inlineFiles = 3;
+    struct Case {
+        int items;
+        bool inPlace;
+    };
+    for (const Case c : {Case{3, true}, Case{4, false}}) {
+        QDir(fx.root() + "/work").removeRecursively();
+        const QString work = folder(c.items);
+        VdirCalStore store(config(limits));
+        const QList<CalEvent> first = store.events(kFrom, kTo, {work});
+        EXPECT_EQ(store.reading(), !c.inPlace) << c.items;
+        EXPECT_EQ(first.size(), c.inPlace ? c.items : 0) << c.items;
+        // What is asked for meanwhile: the calendar's settings, one item by its identifier.
+        EXPECT_EQ(store.calendar(work)->title, "Work") << c.items;
+        const auto one = store.event(work + "/e2.ics");
+        ASSERT_TRUE(one) << c.items;
+        EXPECT_EQ(one->title, "E2");
+        ASSERT_TRUE(readsDone(store));
+        EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), c.items) << c.items;
+        // Nothing changed: nothing is read again.
+        const quint64 reads = store.filesRead();
+        EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), c.items);
+        EXPECT_FALSE(store.reading());
+        EXPECT_EQ(store.filesRead(), reads) << c.items;
+    }
+}
+
+TEST_F(LargeFolders, WhatTheStoreChangesWhileItsReaderReadsStays) {
+    VdirScan::Limits limits;
+    limits.inlineFiles = 1;
+    const QString work = folder(40);
+    VdirCalStore store(config(limits));
+    store.events(kFrom, kTo, {work});
+    ASSERT_TRUE(store.reading());
+    CalEvent added;
+    added.calendarId = work;
+    added.title = "Added";
+    added.start = utc("2026-03-02T08:00:00Z");
+    added.end = added.start.addSecs(600);
+    ASSERT_TRUE(store.saveEvent(added, nullptr));
+    ASSERT_TRUE(store.removeEvent(work + "/e7.ics", nullptr));
+    auto changed = store.event(work + "/e8.ics");
+    ASSERT_TRUE(changed);
+    changed->title = "Changed";
+    ASSERT_TRUE(store.saveEvent(*changed, nullptr));
+    ASSERT_TRUE(readsDone(store));
+    const QStringList seen = titles(store.events(kFrom, kTo, {work}));
+    EXPECT_EQ(seen.size(), 40);
+    EXPECT_TRUE(seen.contains("Added"));
+    EXPECT_TRUE(seen.contains("Changed"));
+    EXPECT_FALSE(seen.contains("E7"));
+    EXPECT_FALSE(seen.contains("E8"));
+}
+
+TEST_F(LargeFolders, ItemsPastTheFolderLimitAreLeftUnreadAndSaidOnce) {
+    VdirScan::Limits limits;
+    limits.items = 3;
+    limits.inlineFiles = 1;  // the whole folder on the reader, the files that come later in place
+    struct Case {
+        int items;
+        QStringList read;
+        bool said;
+    };
+    const Case cases[] = {
+        {3, {"E0", "E1", "E2"}, false},
+        {4, {"E0", "E1", "E2"}, true},  // the first three by file name
+    };
+    for (const Case &c : cases) {
+        QDir(fx.root() + "/work").removeRecursively();
+        const QString work = folder(c.items);
+        testing::internal::CaptureStderr();
+        VdirCalStore store(config(limits));
+        store.events(kFrom, kTo, {work});
+        ASSERT_TRUE(readsDone(store));
+        const QStringList seen = titles(store.events(kFrom, kTo, {work}));
+        store.reset();  // read afresh: not said again
+        store.events(kFrom, kTo, {work});
+        ASSERT_TRUE(readsDone(store));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(seen, c.read) << c.items;
+        EXPECT_EQ(err, c.said ? "wrenfield: calendar folder " + work.toStdString() + " holds " +
+                                    std::to_string(c.items) + " items; only the first 3 by file name are read\n"
+                              : "")
+            << c.items;
+    }
+    // One that arrives at a full folder is left unread too.
+    testing::internal::CaptureStderr();
+    const QString work = fx.root() + "/work";
+    VdirCalStore store(config(limits));
+    store.events(kFrom, kTo, {work});
+    ASSERT_TRUE(readsDone(store));
+    fx.item(work, "late.ics", event(9));
+    EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wrenfield: calendar folder " + work.toStdString() + " holds 4 items; only the first 3 by file name are read\n"
+              "wrenfield: calendar folder " + work.toStdString() + " holds more than 3 items; 1 that came later left unread\n");
+}
+
+TEST_F(LargeFolders, AFilePastTheByteLimitIsLeftUnreadAndSaidOnce) {
+    const QString work = fx.collection("work", "Work");
+    VdirScan::Limits limits;
+    limits.itemBytes = 2048;
+    // Two files of exactly the limit and one byte more, padded in their notes.
+    auto sized = [&](const QString &name, int i, qsizetype bytes) {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + event(i).replace("\n", "\r\n") + "END:VCALENDAR\r\n";
+        const QByteArray notes = "DESCRIPTION:" + QByteArray(bytes - text.size() - 14, 'x') + "\r\n";
+        text.insert(text.indexOf("END:VEVENT"), notes);
+        EXPECT_EQ(text.size(), bytes);
+        VdirFixture::write(work + "/" + name, text);
+        return work + "/" + name;
+    };
+    sized("at.ics", 1, 2048);
+    const QString over = sized("over.ics", 2, 2049);
+    testing::internal::CaptureStderr();
+    VdirCalStore store(config(limits));
+    EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E1"}));
+    const quint64 reads = store.filesRead();
+    fx.item(work, "b.ics", event(3));  // a change in the folder: the large one is not looked at again
+    EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E1", "E3"}));
+    EXPECT_EQ(store.filesRead(), reads + 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wrenfield: calendar item left unread: " + over.toStdString() + " is larger than 2 KiB\n");
+}
+
+TEST_F(LargeFolders, AStoreMayGoWhileItsReaderReads) {
+    VdirScan::Limits limits;
+    limits.inlineFiles = 1;
+    const QString work = folder(200);
+    for (int round = 0; round < 3; ++round) {
+        VdirCalStore store(config(limits));
+        store.events(kFrom, kTo, {work});
+        EXPECT_TRUE(store.reading());
+        if (round == 1) {
+            store.reset();  // what the reader read for the store as it was is dropped
+            EXPECT_FALSE(store.reading());
+            store.events(kFrom, kTo, {work});
+            ASSERT_TRUE(readsDone(store));
+            EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), 200);
+        }
+    }
+}
+
+}  // namespace
