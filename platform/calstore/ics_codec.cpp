@@ -396,6 +396,62 @@ QByteArray updatedItem(const QByteArray &text, icalcomponent_kind kind, Fill fil
     return serialize(root.get());
 }
 
+// The most rule steps walked to find the last occurrence of a counted rule.
+constexpr int kCountWalk = 5000;
+
+// Sets the span the event's occurrences fall in. A counted rule is walked once
+// here and rewritten to end at its last occurrence, so a later query can start
+// its walk near the query's window (a counted rule must be walked from its start).
+void bound(IcsRecurrence &rec, qint64 startMs, icalcomponent *root) {
+    icalcomponent *ev = rec.master;
+    icalproperty *startProp = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
+    const icaltimetype dtstart = icalvalue_get_datetime(icalproperty_get_value(startProp));
+    const char *tzid = tzidOf(startProp);
+    qint64 first = startMs, last = startMs;
+    bool open = false;
+    for (icalproperty *rp = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rp;
+         rp = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype rule = icalproperty_get_rrule(rp);
+        if (rule.freq == ICAL_NO_RECURRENCE || IcsRules::neverMatches(rule)) continue;
+        if (rule.count > 0 && rule.count <= kCountWalk && !(rule.rscale && *rule.rscale)) {
+            icaltimetype end = icaltime_null_time();
+            if (icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart)) {
+                for (int n = 0; n < rule.count; ++n) {
+                    const icaltimetype t = icalrecur_iterator_next(it);
+                    if (icaltime_is_null_time(t)) break;
+                    end = t;
+                }
+                icalrecur_iterator_free(it);
+            }
+            if (icaltime_is_null_time(end)) continue;
+            rule.count = 0;
+            rule.until = end;
+            icalproperty_set_rrule(rp, rule);
+        }
+        if (rule.count > 0 || icaltime_is_null_time(rule.until)) {
+            open = true;
+            continue;
+        }
+        const QDateTime until = toUtc(rule.until, icaltime_is_utc(rule.until) ? nullptr : tzid, root);
+        if (!until.isValid()) {
+            open = true;
+            continue;
+        }
+        last = std::max(last, ms(until));
+    }
+    for (const qint64 r : std::as_const(rec.rdates)) {
+        first = std::min(first, r);
+        last = std::max(last, r);
+    }
+    qint64 lastEnd = open ? std::numeric_limits<qint64>::max() : last + std::max<qint64>(0, rec.durationMs);
+    for (const auto &[rid, o] : rec.overrides) {
+        first = std::min(first, ms(o.start));
+        if (!open) lastEnd = std::max(lastEnd, ms(o.end));
+    }
+    rec.firstMs = first;
+    rec.lastEndMs = lastEnd;
+}
+
 }  // namespace
 
 namespace Ics {
@@ -439,6 +495,7 @@ IcsItem parse(const QByteArray &text, const QStringList &own) {
                     if (r.isValid() && o.start.isValid()) rec->overrides[ms(r)] = o;
                 }
             }
+            bound(*rec, ms(item.event.start), root);
             rec->root = std::shared_ptr<icalcomponent_impl>(parsed.release(), ComponentDeleter());
             item.event.recurring = true;
             item.recurrence = rec;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QStringList>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -20,6 +21,10 @@ struct IcsRecurrence {
     QSet<qint64> exdates;                  // recurrence ids (UTC ms) left out
     QList<qint64> rdates;                  // extra starts (UTC ms)
     std::map<qint64, CalEvent> overrides;  // by recurrence id (UTC ms)
+    // No occurrence starts before firstMs or ends after lastEndMs (UTC ms):
+    // a query outside them needn't walk the rules.
+    qint64 firstMs = 0;
+    qint64 lastEndMs = std::numeric_limits<qint64>::max();
 };
 
 // One .ics file, parsed: one event (with its overrides) or one to-do.

@@ -3,6 +3,7 @@
 #include "platform/calstore/ics_lines.h"
 #include "platform/defaults/bounded_read.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <dirent.h>
 #include <fcntl.h>
@@ -162,6 +163,21 @@ Result run(const Job &job, const std::atomic<bool> *cancel) {
             break;
         }
         if (isItemName(name)) look(folder.fd(), job, name, r);
+    }
+    if (job.wholeFolder && !r.cancelled) {
+        // Known files the listing didn't find (or left out past the limit) are gone too.
+        const QSet<QString> listed(names.begin(), names.end());
+        for (const auto &[name, stamp] : job.known)
+            if (!listed.contains(name)) r.gone.append(name);
+    }
+    if (job.wholeFolder && job.known.empty() && !r.cancelled) {
+        // What the first queries need is made here, off the caller's thread:
+        // they ask about the present, the last eight days and tomorrow.
+        constexpr qint64 kDayMs = 86400LL * 1000;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        r.index.emplace();
+        r.index->build(r.read);
+        r.index->cover(r.read, job.dir, now - 8 * kDayMs, now + 2 * kDayMs);
     }
     return r;
 }

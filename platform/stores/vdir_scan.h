@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/calstore/ics_codec.h"
+#include "platform/stores/vdir_index.h"
+#include "platform/stores/vdir_item.h"
 
 #include <QList>
 #include <QSet>
@@ -8,7 +9,7 @@
 #include <QStringList>
 #include <atomic>
 #include <map>
-#include <sys/stat.h>
+#include <optional>
 
 // Reading the items of one collection folder of the vdir store: listing its
 // .ics files, reading each (only a regular file within the byte limit, never
@@ -25,21 +26,6 @@ struct Limits {
     // together, runs in place on the calling thread.
     int inlineFiles = 64;
     qint64 inlineBytes = 256 * 1024;
-};
-
-// What tells a changed file from an unchanged one.
-struct Stamp {
-    qint64 mtimeNs = -1, ctimeNs = -1, size = -1;
-    quint64 inode = 0;
-    bool operator==(const Stamp &) const = default;
-};
-Stamp stampOf(const struct stat &st);
-
-// One file of the folder as read. A file that is no item (unreadable, too
-// large, a line too long) is kept too, so it isn't read again until it changes.
-struct Item {
-    Stamp stamp;
-    IcsItem ics;
 };
 
 // A line for stderr (without the program's prefix). One with a key is said
@@ -62,10 +48,13 @@ struct Result {
     bool wholeFolder = true;
     std::map<QString, Item> read;  // new or changed files
     QSet<QString> unchanged;       // known files that haven't changed
-    QStringList gone;              // named files that are gone or no regular file (names only)
+    QStringList gone;              // known or named files that are gone or no regular file
     QList<Note> notes;
     quint64 filesRead = 0;
     bool cancelled = false;
+    // A folder read whole with nothing known before: the index of `read`, its
+    // repeating events expanded around the present.
+    std::optional<VdirIndex> index;
 };
 
 // Whether the job is small enough to run in place (Limits::inlineFiles and

@@ -19,10 +19,6 @@
 namespace {
 
 constexpr const char *kComponentsFile = ".components";  // our hint: "VEVENT" or "VTODO"
-constexpr qint64 kDayMs = 86400LL * 1000;
-
-bool overlaps(qint64 s, qint64 e, qint64 from, qint64 to) { return s < to && (e > from || (s == e && s >= from)); }
-
 QString slug(const QString &title) {
     QString out;
     for (const QChar ch : title.toLower()) {
@@ -40,6 +36,8 @@ bool validFileName(const QString &name) { return VdirScan::isItemName(name) && n
 
 // The collection's small settings files ("displayname", "color", ".components").
 constexpr qint64 kMaxSettingBytes = 4096;
+// Changes a read of the reader thread brings in per turn of the event loop.
+constexpr int kSliceChanges = 256;
 
 }  // namespace
 
@@ -238,11 +236,7 @@ void VdirCalStore::deriveKinds(Collection &c) {
         c.info.reminders = !c.info.events;
         return;
     }
-    bool ev = false, td = false;
-    for (const auto &[file, item] : c.items) {
-        ev = ev || item.ics.kind == CalItemKind::Event;
-        td = td || item.ics.kind == CalItemKind::Reminder;
-    }
+    const bool ev = c.index.events() > 0, td = c.index.reminders() > 0;
     c.info.events = ev || !td;
     c.info.reminders = td || !ev;
 }
@@ -268,9 +262,14 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     if (metadata)
         if (const Root *r = rootOf(c)) readMetadata(c, *r);
     if (!wholeFolder && job.names.isEmpty()) return;
-    for (const auto &[file, item] : c.items) job.known.emplace(file, item.stamp);
+    if (wholeFolder) {
+        for (const auto &[file, item] : c.items) job.known.emplace(file, item.stamp);
+    } else {
+        for (const QString &name : std::as_const(job.names))
+            if (const auto it = c.items.find(name); it != c.items.end()) job.known.emplace(name, it->second.stamp);
+    }
     if (VdirScan::small(job)) {
-        takeIn(c, VdirScan::run(job), false);
+        takeIn(c, VdirScan::run(job));
         return;
     }
     c.readJob = ++lastJob_;
@@ -284,67 +283,112 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     });
 }
 
-// A read of the reader thread is taken in, unless the folder went or was read afresh since.
+// A read of the reader thread is taken in, unless the folder went or was read
+// afresh since: at once when the reader made the collection's index, else a
+// slice of its changes at a time, each in its own turn of the event loop.
 void VdirCalStore::finished(const QString &dir, quint64 job, VdirScan::Result result) {
     const auto it = collections_.find(dir);
     if (it == collections_.end() || it->second.readJob != job) return;
-    it->second.readJob = 0;
-    takeIn(it->second, std::move(result), true);
+    Collection &c = it->second;
+    if (result.index) {
+        // What this thread wrote, removed or read meanwhile stays as it is now.
+        std::map<QString, std::optional<Item>> mine;
+        for (const QString &file : std::as_const(c.touched)) {
+            const auto item = c.items.find(file);
+            mine[file] = item == c.items.end() ? std::nullopt : std::optional<Item>(item->second);
+        }
+        c.touched.clear();
+        takeIn(c, std::move(result));
+        for (auto &[file, item] : mine) put(c, file, std::move(item));
+        deriveKinds(c);
+        c.readJob = 0;
+        emit reads_.finished(dir);
+        return;
+    }
+    c.intake = std::make_shared<VdirScan::Result>(std::move(result));
+    takeSlice(dir, job);
+}
+
+void VdirCalStore::takeSlice(const QString &dir, quint64 job) {
+    const auto it = collections_.find(dir);
+    if (it == collections_.end() || it->second.readJob != job || !it->second.intake) return;
+    Collection &c = it->second;
+    VdirScan::Result &r = *c.intake;
+    // Files this thread changed while the reader worked keep what it made of them.
+    int left = kSliceChanges;
+    while (left > 0 && !r.gone.isEmpty()) {
+        const QString file = r.gone.takeLast();
+        if (!c.touched.contains(file)) put(c, file, std::nullopt);
+        --left;
+    }
+    while (left > 0 && !r.read.empty()) {
+        auto node = r.read.extract(r.read.begin());
+        if (!c.touched.contains(node.key())) {
+            if (!c.items.count(node.key()) && c.items.size() >= std::size_t(config_.limits.items))
+                ++c.intakeOver;
+            else
+                put(c, node.key(), std::move(node.mapped()));
+        }
+        --left;
+    }
+    if (!r.gone.isEmpty() || !r.read.empty()) {
+        QMetaObject::invokeMethod(&reads_, [this, dir, job] { takeSlice(dir, job); }, Qt::QueuedConnection);
+        return;
+    }
+    if (c.intakeOver) r.notes.append(fullNote(c, c.intakeOver));
+    filesRead_ += r.filesRead;
+    say(r.notes);
+    c.intake.reset();
+    c.intakeOver = 0;
+    c.touched.clear();
+    deriveKinds(c);
+    c.readJob = 0;
     emit reads_.finished(dir);
 }
 
-void VdirCalStore::takeIn(Collection &c, VdirScan::Result result, bool fromReader) {
-    // What this thread wrote, removed or read while the reader worked is newer.
-    std::map<QString, std::optional<Item>> mine;
-    if (fromReader) {
-        for (const QString &file : std::as_const(c.touched)) {
-            auto it = c.items.find(file);
-            mine[file] = it == c.items.end() ? std::nullopt : std::optional<Item>(std::move(it->second));
-        }
-        c.touched.clear();
-    }
-    std::map<QString, Item> items;
-    if (result.wholeFolder) {
-        items = std::move(result.read);
-        for (const QString &file : std::as_const(result.unchanged)) {
-            auto it = c.items.find(file);
-            if (it != c.items.end()) items.emplace(file, std::move(it->second));
-        }
+VdirScan::Note VdirCalStore::fullNote(const Collection &c, int over) const {
+    return VdirScan::Note{QStringLiteral("full:") + c.info.id,
+                          QStringLiteral("calendar folder %1 holds more than %2 items; %3 that came later left unread")
+                              .arg(c.info.id)
+                              .arg(config_.limits.items)
+                              .arg(over)};
+}
+
+// A read made in place (or the reader's index) taken in at once.
+void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
+    if (result.index) {
+        c.items.swap(result.read);
+        c.index = std::move(*result.index);
     } else {
-        items = std::move(c.items);
-        for (const QString &file : std::as_const(result.gone)) items.erase(file);
+        for (const QString &file : std::as_const(result.gone)) put(c, file, std::nullopt);
         int over = 0;
         for (auto &[file, item] : result.read) {
-            auto it = items.find(file);
-            if (it != items.end())
-                it->second = std::move(item);
-            else if (items.size() < std::size_t(config_.limits.items))
-                items.emplace(file, std::move(item));
-            else
+            if (!c.items.count(file) && c.items.size() >= std::size_t(config_.limits.items))
                 ++over;
+            else
+                put(c, file, std::move(item));
         }
-        if (over)
-            result.notes.append(VdirScan::Note{
-                QStringLiteral("full:") + c.info.id,
-                QStringLiteral("calendar folder %1 holds more than %2 items; %3 that came later left unread")
-                    .arg(c.info.id)
-                    .arg(config_.limits.items)
-                    .arg(over)});
+        if (over) result.notes.append(fullNote(c, over));
     }
-    const bool changed = result.wholeFolder || !result.read.empty() || !result.gone.isEmpty() || !mine.empty();
-    for (auto &[file, item] : mine) {
-        if (item)
-            items[file] = std::move(*item);
-        else
-            items.erase(file);
-    }
-    c.items = std::move(items);
     filesRead_ += result.filesRead;
     say(result.notes);
-    if (!changed) return;
     deriveKinds(c);
-    c.indexed = false;
-    c.cacheValid = false;
+}
+
+// The collection's item for `file` becomes `item` (none: it has none).
+void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> item) {
+    const auto it = c.items.find(file);
+    if (!item) {
+        if (it == c.items.end()) return;
+        c.index.update(file, &it->second, nullptr);
+        c.items.erase(it);
+    } else if (it != c.items.end()) {
+        c.index.update(file, &it->second, &*item);
+        it->second = std::move(*item);
+    } else {
+        const auto made = c.items.emplace(file, std::move(*item)).first;
+        c.index.update(file, nullptr, &made->second);
+    }
 }
 
 // A file this thread changes while the reader reads its folder.
@@ -366,63 +410,6 @@ const VdirCalStore::Root *VdirCalStore::rootOf(const Collection &c) const {
     for (const Root &r : roots_)
         if (r.cfg.path == c.info.sourceId) return &r;
     return nullptr;
-}
-
-void VdirCalStore::index(Collection &c) {
-    if (c.indexed) return;
-    c.singles.clear();
-    c.maxSingleMs = 0;
-    c.hasRepeating = false;
-    for (const auto &[file, item] : c.items) {
-        c.hasRepeating = c.hasRepeating || item.ics.recurrence;
-        if (item.ics.kind != CalItemKind::Event || item.ics.recurrence) continue;
-        const qint64 s = item.ics.event.start.toMSecsSinceEpoch();
-        const qint64 e = std::max(s, item.ics.event.end.toMSecsSinceEpoch());
-        c.singles.push_back(Slot{s, e, &item, file});
-        c.maxSingleMs = std::max(c.maxSingleMs, e - s);
-    }
-    std::stable_sort(c.singles.begin(), c.singles.end(),
-                     [](const Slot &a, const Slot &b) { return a.startMs < b.startMs; });
-    c.indexed = true;
-    c.cacheValid = false;
-}
-
-void VdirCalStore::expandRepeating(Collection &c, qint64 fromMs, qint64 toMs) {
-    if (c.cacheValid && c.cacheFrom <= fromMs && toMs <= c.cacheTo) return;
-    // Widen the window so that the next queries (a moving six-hour window, today,
-    // tomorrow) find their occurrences already expanded.
-    qint64 a = fromMs - kDayMs, b = toMs + 7 * kDayMs;
-    if (c.cacheValid && c.cacheFrom < b && a < c.cacheTo &&
-        std::max(b, c.cacheTo) - std::min(a, c.cacheFrom) <= 62 * kDayMs) {
-        a = std::min(a, c.cacheFrom);
-        b = std::max(b, c.cacheTo);
-    }
-    c.occurrences.clear();
-    c.maxOccurrenceMs = 0;
-    int stepsLeft = 500000;  // all rules of the collection together
-    for (const auto &[file, item] : c.items) {
-        if (!item.ics.recurrence || stepsLeft <= 0) continue;
-        ExpandBudget budget;
-        budget.stepsLeft = std::min(budget.stepsLeft, stepsLeft);
-        const int before = budget.stepsLeft;
-        const CalEvent master = eventOf(c, file, item);
-        for (CalEvent &o : Ics::expand(master, *item.ics.recurrence, a, b, budget)) {
-            o.id = master.id;
-            o.calendarId = c.info.id;
-            c.maxOccurrenceMs = std::max(c.maxOccurrenceMs, o.end.toMSecsSinceEpoch() - o.start.toMSecsSinceEpoch());
-            c.occurrences.append(std::move(o));
-        }
-        stepsLeft -= before - budget.stepsLeft;
-    }
-    std::stable_sort(c.occurrences.begin(), c.occurrences.end(),
-                     [](const CalEvent &x, const CalEvent &y) { return x.start < y.start; });
-    c.occurrenceSpans.clear();
-    c.occurrenceSpans.reserve(c.occurrences.size());
-    for (const CalEvent &o : std::as_const(c.occurrences))
-        c.occurrenceSpans.push_back({o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch()});
-    c.cacheFrom = a;
-    c.cacheTo = b;
-    c.cacheValid = true;
 }
 
 QString VdirCalStore::itemPath(const Collection &c, const QString &file) { return c.info.id + u'/' + file; }
@@ -483,10 +470,7 @@ std::optional<CalCollection> VdirCalStore::defaultReminderList() {
             auto it = collections_.find(dir);
             if (it == collections_.end() || it->second.info.readOnly) continue;
             const Collection &c = it->second;
-            const bool holdsTodos = c.componentsHint == QLatin1String("VTODO") ||
-                                    std::any_of(c.items.begin(), c.items.end(), [](const auto &item) {
-                                        return item.second.ics.kind == CalItemKind::Reminder;
-                                    });
+            const bool holdsTodos = c.componentsHint == QLatin1String("VTODO") || c.index.reminders() > 0;
             if (holdsTodos) return c.info;
         }
     return std::nullopt;
@@ -532,24 +516,7 @@ QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to,
     for (const QString &id : calendarIds) {
         auto it = collections_.find(id);
         if (it == collections_.end()) continue;
-        Collection &c = it->second;
-        index(c);
-        auto first = std::lower_bound(c.singles.begin(), c.singles.end(), f - c.maxSingleMs,
-                                      [](const Slot &s, qint64 v) { return s.startMs < v; });
-        for (auto s = first; s != c.singles.end() && s->startMs < t; ++s) {
-            if (!overlaps(s->startMs, s->endMs, f, t)) continue;
-            CalEvent e = eventOf(c, s->file, *s->item);
-            if (!keep || keep(e)) out.append(std::move(e));
-        }
-        if (!c.hasRepeating) continue;
-        expandRepeating(c, f, t);
-        const qint64 lower = f - c.maxOccurrenceMs;
-        const auto &spans = c.occurrenceSpans;
-        auto o = std::lower_bound(spans.begin(), spans.end(), lower,
-                                  [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; });
-        for (; o != spans.end() && o->first < t; ++o)
-            if (overlaps(o->first, o->second, f, t) && (!keep || keep(c.occurrences.at(o - spans.begin()))))
-                out.append(c.occurrences.at(o - spans.begin()));
+        it->second.index.query(it->second.items, it->second.info.id, f, t, keep, out);
     }
     std::stable_sort(out.begin(), out.end(), [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
     if (out.size() > kMaxOccurrencesPerQuery) out.resize(kMaxOccurrencesPerQuery);
@@ -569,7 +536,7 @@ VdirCalStore::Found VdirCalStore::find(const QString &itemId, CalItemKind kind) 
     if (it == col.items.end() && col.readJob) {
         // Its folder is still being read: this one file is read now.
         VdirScan::Job one{col.info.id, false, {file}, {}, own_, config_.limits};
-        takeIn(col, VdirScan::run(one), false);
+        takeIn(col, VdirScan::run(one));
         touch(col, file);
         it = col.items.find(file);
     }
@@ -608,11 +575,8 @@ bool VdirCalStore::writeItem(Collection &c, const QString &file, const QByteArra
     const QString path = itemPath(c, file);
     if (!writeFileAtomically(path, text, error)) return false;
     // Keep the parsed item so the rescan that the folder change causes doesn't read it again.
-    Item item{statPath(path), Ics::parse(text, own_)};
-    c.items[file] = std::move(item);
+    put(c, file, Item{statPath(path), Ics::parse(text, own_)});
     touch(c, file);
-    c.indexed = false;
-    c.cacheValid = false;
     return true;
 }
 
@@ -687,10 +651,9 @@ bool VdirCalStore::removeItem(const QString &id, CalItemKind kind, QString *erro
     if (f.item->ics.recurrence) return refuse(error, QStringLiteral("Repeating events can't be removed here."));
     QFile file(itemPath(c, f.file));
     if (!file.remove()) return refuse(error, file.errorString());
-    c.items.erase(f.file);
-    touch(c, f.file);
-    c.indexed = false;
-    c.cacheValid = false;
+    const QString gone = f.file;
+    put(c, gone, std::nullopt);
+    touch(c, gone);
     return true;
 }
 

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <vector>
+#include <optional>
 
 // One root folder of the store.
 struct VdirRoot {
@@ -42,9 +42,10 @@ signals:
 // there; where no watch can be set it compares the folders' stat stamps.
 //
 // A few changed files are read in place. More are read on the store's reader
-// thread, and what it read is taken in from the event loop: until then calls
-// see the collection as it was (a collection read for the first time holds no
-// items yet, except one asked for by its identifier, which is read at once).
+// thread, and what it read is taken in from the event loop, a slice at a time:
+// until then calls see the collection as it was (a collection read for the
+// first time holds no items yet, except one asked for by its identifier, which
+// is read at once). What passes the folder's limits is left unread and said.
 class VdirCalStore final : public CalStore {
 public:
     explicit VdirCalStore(VdirConfig config);
@@ -83,33 +84,21 @@ public:
 private:
     using Stamp = VdirScan::Stamp;
     using Item = VdirScan::Item;
-    struct Slot {  // one single event in a collection's index
-        qint64 startMs, endMs;
-        const Item *item;
-        QString file;
-    };
     struct Collection {
         CalCollection info;
         Stamp dirStamp;
         std::map<QString, Item> items;  // by file name
+        VdirIndex index;                // of the items, kept in step by put()
         QString componentsHint;         // the ".components" file's word, upper case
-        bool indexed = false;
-        std::vector<Slot> singles;  // sorted by start
-        qint64 maxSingleMs = 0;
-        bool hasRepeating = false;
-        int wd = -1;               // change watch on the folder
-        bool fullScan = true;      // list the whole folder at the next call
-        QSet<QString> dirtyNames;  // files named by change events since the last call
-        // Occurrences of repeating events over [cacheFrom, cacheTo), sorted by start.
-        qint64 cacheFrom = 0, cacheTo = 0;
-        bool cacheValid = false;
-        QList<CalEvent> occurrences;
-        std::vector<std::pair<qint64, qint64>> occurrenceSpans;  // start and end (ms) of each
-        qint64 maxOccurrenceMs = 0;
+        int wd = -1;                    // change watch on the folder
+        bool fullScan = true;           // list the whole folder at the next call
+        QSet<QString> dirtyNames;       // files named by change events since the last call
         // A read on the reader thread: its number, and the files this thread
         // changed or read meanwhile (what it knows of them wins over the read).
         quint64 readJob = 0;
         QSet<QString> touched;
+        std::shared_ptr<VdirScan::Result> intake;  // what of the read is still to take in
+        int intakeOver = 0;                        // new files left unread past the limit
     };
     struct Root {
         VdirRoot cfg;
@@ -125,14 +114,15 @@ private:
     int watch(const QString &path);
     void relistRoot(Root &root);
     void readItems(Collection &c, bool wholeFolder);
-    void takeIn(Collection &c, VdirScan::Result result, bool fromReader);
+    void takeIn(Collection &c, VdirScan::Result result);
     void finished(const QString &dir, quint64 job, VdirScan::Result result);
+    void takeSlice(const QString &dir, quint64 job);
     void touch(Collection &c, const QString &file);
     void say(const QList<VdirScan::Note> &notes);
+    VdirScan::Note fullNote(const Collection &c, int over) const;
     void readMetadata(Collection &c, const Root &root);
     static void deriveKinds(Collection &c);
-    void index(Collection &c);
-    void expandRepeating(Collection &c, qint64 fromMs, qint64 toMs);
+    static void put(Collection &c, const QString &file, std::optional<Item> item);
     // A stored item of the kind (None: of any kind) by its identifier.
     struct Found {
         Collection *collection = nullptr;

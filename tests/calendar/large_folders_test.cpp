@@ -97,6 +97,31 @@ TEST_F(LargeFolders, WhatTheStoreChangesWhileItsReaderReadsStays) {
     EXPECT_FALSE(seen.contains("E8"));
 }
 
+TEST_F(LargeFolders, ManyChangesAreTakenInAfterwardsAndTheStoresOwnStay) {
+    VdirScan::Limits limits;
+    limits.inlineFiles = 1;
+    const QString work = folder(300);  // more changes than one turn of the event loop takes in
+    VdirCalStore store(config(limits));
+    store.events(kFrom, kTo, {work});
+    ASSERT_TRUE(readsDone(store));
+    // A sync tool rewrites every file and removes one; the store changes one meanwhile.
+    for (int i = 0; i < 300; ++i)
+        fx.item(work, QString("e%1.ics").arg(i), QByteArray(event(i)).replace("SUMMARY:E", "SUMMARY:N"));
+    QFile::remove(work + "/e5.ics");
+    EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), 300);  // as it was, until the reader is done
+    ASSERT_TRUE(store.reading());
+    auto mine = store.event(work + "/e7.ics");
+    ASSERT_TRUE(mine);
+    mine->title = "Mine";
+    ASSERT_TRUE(store.saveEvent(*mine, nullptr));
+    ASSERT_TRUE(readsDone(store));
+    QStringList expected;
+    for (int i = 0; i < 300; ++i)
+        if (i != 5) expected << (i == 7 ? QString("Mine") : QString("N%1").arg(i));
+    expected.sort();
+    EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), expected);
+}
+
 TEST_F(LargeFolders, ItemsPastTheFolderLimitAreLeftUnreadAndSaidOnce) {
     VdirScan::Limits limits;
     limits.items = 3;
