@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,6 +40,8 @@ bool validFileName(const QString &name) { return VdirScan::isItemName(name) && n
 constexpr qint64 kMaxSettingBytes = 4096;
 // Changes a read of the reader thread brings in per turn of the event loop.
 constexpr int kSliceChanges = 256;
+// The longest a granted access waits for the folders to be read.
+constexpr int kAccessWaitMs = 10000;
 
 }  // namespace
 
@@ -77,6 +81,7 @@ void VdirCalStore::reset() {
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // without it every call stats the folders
     for (const VdirRoot &r : config_.roots) roots_.push_back(Root{r, Stamp{}, {}});
+    settle();
 }
 
 void VdirCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
@@ -88,9 +93,32 @@ void VdirCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
                 const QFileInfo fi(r.path);
                 granted = granted || (fi.isDir() && fi.isReadable() && fi.isExecutable());
             }
-            if (done) done(granted);
+            if (!granted) {
+                if (done) done(false);
+                return;
+            }
+            // What the program does first with its access (the brief's context,
+            // the meeting check) should see every item: a grant is answered once
+            // the folders are read, or after kAccessWaitMs at the most.
+            refresh();
+            auto answer = std::make_shared<std::function<void()>>([done] {
+                if (done) done(true);
+            });
+            afterReads_.push_back(answer);
+            QTimer::singleShot(kAccessWaitMs, &answers_, [answer] {
+                if (*answer) std::exchange(*answer, nullptr)();
+            });
+            settle();
         },
         Qt::QueuedConnection);
+}
+
+// Answers what waits for the reads once none is under way.
+void VdirCalStore::settle() {
+    if (reading()) return;
+    auto waiting = std::exchange(afterReads_, {});
+    for (const auto &answer : waiting)
+        if (*answer) std::exchange(*answer, nullptr)();
 }
 
 void VdirCalStore::refresh() {
@@ -303,6 +331,7 @@ void VdirCalStore::finished(const QString &dir, quint64 job, VdirScan::Result re
         deriveKinds(c);
         c.readJob = 0;
         emit reads_.finished(dir);
+        settle();
         return;
     }
     c.intake = std::make_shared<VdirScan::Result>(std::move(result));
@@ -344,6 +373,7 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job) {
     deriveKinds(c);
     c.readJob = 0;
     emit reads_.finished(dir);
+    settle();
 }
 
 VdirScan::Note VdirCalStore::fullNote(const Collection &c, int over) const {

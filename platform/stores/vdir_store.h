@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // One root folder of the store.
 struct VdirRoot {
@@ -45,7 +46,8 @@ signals:
 // thread, and what it read is taken in from the event loop, a slice at a time:
 // until then calls see the collection as it was (a collection read for the
 // first time holds no items yet, except one asked for by its identifier, which
-// is read at once). What passes the folder's limits is left unread and said.
+// is read at once; a granted access is answered once the folders are read). What
+// passes the folder's limits is left unread and said.
 class VdirCalStore final : public CalStore {
 public:
     explicit VdirCalStore(VdirConfig config);
@@ -119,6 +121,7 @@ private:
     void takeSlice(const QString &dir, quint64 job);
     void touch(Collection &c, const QString &file);
     void say(const QList<VdirScan::Note> &notes);
+    void settle();
     VdirScan::Note fullNote(const Collection &c, int over) const;
     void readMetadata(Collection &c, const Root &root);
     static void deriveKinds(Collection &c);
@@ -150,6 +153,7 @@ private:
     int inotify_ = -1;                // folder change events, read without blocking
     std::map<int, QString> watched_;  // watch -> folder
     QSet<QString> said_;              // keys of the notes said
+    std::vector<std::shared_ptr<std::function<void()>>> afterReads_;  // access answers waiting for the reads
     quint64 lastJob_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;  // of the reads started since the last reset
     VdirReads reads_;                            // where the reader hands in what it read, on this thread

@@ -5,7 +5,9 @@
 #include "vdir_fixture.h"
 #include "vdir_reads.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -68,6 +70,26 @@ TEST_F(LargeFolders, MoreThanAFewFilesAreReadOffThisThread) {
         EXPECT_FALSE(store.reading());
         EXPECT_EQ(store.filesRead(), reads) << c.items;
     }
+}
+
+// What the program does first with its access sees every item.
+TEST_F(LargeFolders, AccessIsGrantedOnceTheFoldersAreRead) {
+    VdirScan::Limits limits;
+    limits.inlineFiles = 1;
+    const QString work = folder(200);
+    VdirCalStore store(config(limits));
+    std::optional<bool> granted;
+    qsizetype seen = -1;
+    store.requestAccess(CalEntity::Events, [&](bool g) {
+        granted = g;
+        seen = store.events(kFrom, kTo, {work}).size();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!granted && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_TRUE(granted);
+    EXPECT_TRUE(*granted);
+    EXPECT_EQ(seen, 200);
 }
 
 TEST_F(LargeFolders, WhatTheStoreChangesWhileItsReaderReadsStays) {
