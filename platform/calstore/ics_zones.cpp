@@ -155,7 +155,7 @@ QList<Replaced> tame(icalcomponent *root, const std::function<bool(const QByteAr
         icalproperty *idProp = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
         const char *tzid = idProp ? icalproperty_get_tzid(idProp) : nullptr;
         if (!tzid || !*tzid || (known && known(QByteArray(tzid)))) continue;
-        Zone z{zone, QByteArray(tzid)};
+        Zone z{zone, QByteArray(tzid), 0, QString()};
         for (icalcomponent *part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part && z.why.isEmpty();
              part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
             const icalcomponent_kind kind = icalcomponent_isa(part);

@@ -45,7 +45,8 @@ constexpr int kAccessWaitMs = 10000;
 
 }  // namespace
 
-VdirCalStore::VdirCalStore(VdirConfig config) : config_(std::move(config)) {
+VdirCalStore::VdirCalStore(VdirConfig config, VdirScan::Limits limits)
+    : config_(std::move(config)), limits_(limits) {
     reader_.setMaxThreadCount(1);  // one folder at a time, on one core
     for (const QString &a : config_.ownAddresses) own_.append(a.trimmed().toLower());
     for (VdirRoot &r : config_.roots) r.path = QDir::cleanPath(QFileInfo(r.path).absoluteFilePath());
@@ -276,7 +277,7 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     job.dir = c.info.id;
     job.wholeFolder = wholeFolder;
     job.own = own_;
-    job.limits = config_.limits;
+    job.limits = limits_;
     bool metadata = wholeFolder;
     for (const QString &name : std::as_const(c.dirtyNames)) {
         if (name == QLatin1String("displayname") || name == QLatin1String("color") ||
@@ -353,7 +354,7 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job) {
     while (left > 0 && !r.read.empty()) {
         auto node = r.read.extract(r.read.begin());
         if (!c.touched.contains(node.key())) {
-            if (!c.items.count(node.key()) && c.items.size() >= std::size_t(config_.limits.items))
+            if (!c.items.count(node.key()) && c.items.size() >= std::size_t(limits_.items))
                 ++c.intakeOver;
             else
                 put(c, node.key(), std::move(node.mapped()));
@@ -380,7 +381,7 @@ VdirScan::Note VdirCalStore::fullNote(const Collection &c, int over) const {
     return VdirScan::Note{QStringLiteral("full:") + c.info.id,
                           QStringLiteral("calendar folder %1 holds more than %2 items; %3 that came later left unread")
                               .arg(c.info.id)
-                              .arg(config_.limits.items)
+                              .arg(limits_.items)
                               .arg(over)};
 }
 
@@ -393,7 +394,7 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
         for (const QString &file : std::as_const(result.gone)) put(c, file, std::nullopt);
         int over = 0;
         for (auto &[file, item] : result.read) {
-            if (!c.items.count(file) && c.items.size() >= std::size_t(config_.limits.items))
+            if (!c.items.count(file) && c.items.size() >= std::size_t(limits_.items))
                 ++over;
             else
                 put(c, file, std::move(item));
@@ -565,7 +566,7 @@ VdirCalStore::Found VdirCalStore::find(const QString &itemId, CalItemKind kind) 
     auto it = col.items.find(file);
     if (it == col.items.end() && col.readJob) {
         // Its folder is still being read: this one file is read now.
-        VdirScan::Job one{col.info.id, false, {file}, {}, own_, config_.limits};
+        VdirScan::Job one{col.info.id, false, {file}, {}, own_, limits_};
         takeIn(col, VdirScan::run(one));
         touch(col, file);
         it = col.items.find(file);
@@ -644,7 +645,7 @@ bool VdirCalStore::saveItem(CalItemKind kind, QString &id, QString &calendarId, 
         file = f.file;
         if (c->info.readOnly) return readOnly(*c);
         if (f.item->ics.recurrence) return refuse(error, QStringLiteral("Repeating events can't be changed here."));
-        const BoundedRead::Result old = BoundedRead::whole(itemPath(*c, file), config_.limits.itemBytes);
+        const BoundedRead::Result old = BoundedRead::whole(itemPath(*c, file), limits_.itemBytes);
         if (!old.ok()) return refuse(error, QStringLiteral("%1: %2").arg(itemPath(*c, file), old.reason));
         ++filesRead_;
         text = updatedText(old.bytes);

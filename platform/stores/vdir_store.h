@@ -24,7 +24,6 @@ struct VdirConfig {
     QList<VdirRoot> roots;
     QStringList ownAddresses;   // the user's e-mail addresses
     QStringList subscriptions;  // collection folders (paths) that are read-only subscriptions
-    VdirScan::Limits limits;    // of reading a collection folder
 };
 
 // Says when the store has taken in the items of a collection folder that its
@@ -50,7 +49,7 @@ signals:
 // passes the folder's limits is left unread and said.
 class VdirCalStore final : public CalStore {
 public:
-    explicit VdirCalStore(VdirConfig config);
+    explicit VdirCalStore(VdirConfig config, VdirScan::Limits limits = {});
     ~VdirCalStore() override;
 
     void requestAccess(CalEntity entity, std::function<void(bool)> done) override;
@@ -145,6 +144,7 @@ private:
     bool removeItem(const QString &id, CalItemKind kind, QString *error);
 
     VdirConfig config_;
+    VdirScan::Limits limits_;  // of reading a collection folder
     QStringList own_;
     std::vector<Root> roots_;
     std::map<QString, Collection> collections_;  // by folder path

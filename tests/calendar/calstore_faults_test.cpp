@@ -228,7 +228,9 @@ TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
         const QFileInfo after(path);
         if (c.replaced) {
             EXPECT_EQ(VdirFixture::read(path), "new") << c.what;
-            if (before.exists()) EXPECT_EQ(after.permissions(), before.permissions()) << c.what;
+            if (before.exists()) {
+                EXPECT_EQ(after.permissions(), before.permissions()) << c.what;
+            }
         } else {
             EXPECT_TRUE(error.contains("not a regular file")) << c.what << ": " << error.toStdString();
             EXPECT_EQ(after.isSymLink(), before.isSymLink()) << c.what;

@@ -318,10 +318,12 @@ TEST_F(StoreTest, CountedAndEndingRulesStopWhereTheySay) {
     };
     const QString dir = fx.collection("rules");
     int n = 0;
-    for (const Case &c : cases)
-        fx.item(dir, QString("r%1.ics").arg(++n),
+    for (const Case &c : cases) {
+        ++n;
+        fx.item(dir, QString("r%1.ics").arg(n),
                 "BEGIN:VEVENT\nUID:r" + QByteArray::number(n) + "\nSUMMARY:R\n" + c.start +
                     "\nDURATION:PT30M\nRRULE:" + c.rule + "\nEND:VEVENT\n");
+    }
     VdirCalStore store(config());
     n = 0;
     for (const Case &c : cases) {

@@ -87,7 +87,9 @@ TEST(HostileZones, DefinitionsLibicalCantExpandSoonAreReadAsUtc) {
         ASSERT_EQ(item.kind, CalItemKind::Event) << c.what;
         EXPECT_EQ(item.event.start, utc(c.start)) << c.what;
         ASSERT_EQ(item.replacedZones.size(), c.replaced ? 1 : 0) << c.what;
-        if (c.replaced) EXPECT_EQ(item.replacedZones[0].tzid, c.tzid) << c.what;
+        if (c.replaced) {
+            EXPECT_EQ(item.replacedZones[0].tzid, c.tzid) << c.what;
+        }
     }
 }
 

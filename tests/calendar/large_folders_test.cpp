@@ -31,11 +31,7 @@ class LargeFolders : public ::testing::Test {
 protected:
     void SetUp() override { testApp(); }
     VdirFixture fx;
-    VdirConfig config(VdirScan::Limits limits) const {
-        VdirConfig c{{VdirRoot{fx.root(), false}}, {}, {}};
-        c.limits = limits;
-        return c;
-    }
+    VdirConfig config() const { return VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}}; }
     QString folder(int items) const {
         const QString dir = fx.collection("work", "Work");
         for (int i = 0; i < items; ++i) fx.item(dir, QString("e%1.ics").arg(i), event(i));
@@ -53,7 +49,7 @@ TEST_F(LargeFolders, MoreThanAFewFilesAreReadOffThisThread) {
     for (const Case c : {Case{3, true}, Case{4, false}}) {
         QDir(fx.root() + "/work").removeRecursively();
         const QString work = folder(c.items);
-        VdirCalStore store(config(limits));
+        VdirCalStore store(config(), limits);
         const QList<CalEvent> first = store.events(kFrom, kTo, {work});
         EXPECT_EQ(store.reading(), !c.inPlace) << c.items;
         EXPECT_EQ(first.size(), c.inPlace ? c.items : 0) << c.items;
@@ -77,7 +73,7 @@ TEST_F(LargeFolders, AccessIsGrantedOnceTheFoldersAreRead) {
     VdirScan::Limits limits;
     limits.inlineFiles = 1;
     const QString work = folder(200);
-    VdirCalStore store(config(limits));
+    VdirCalStore store(config(), limits);
     std::optional<bool> granted;
     qsizetype seen = -1;
     store.requestAccess(CalEntity::Events, [&](bool g) {
@@ -96,7 +92,7 @@ TEST_F(LargeFolders, WhatTheStoreChangesWhileItsReaderReadsStays) {
     VdirScan::Limits limits;
     limits.inlineFiles = 1;
     const QString work = folder(40);
-    VdirCalStore store(config(limits));
+    VdirCalStore store(config(), limits);
     store.events(kFrom, kTo, {work});
     ASSERT_TRUE(store.reading());
     CalEvent added;
@@ -123,7 +119,7 @@ TEST_F(LargeFolders, ManyChangesAreTakenInAfterwardsAndTheStoresOwnStay) {
     VdirScan::Limits limits;
     limits.inlineFiles = 1;
     const QString work = folder(300);  // more changes than one turn of the event loop takes in
-    VdirCalStore store(config(limits));
+    VdirCalStore store(config(), limits);
     store.events(kFrom, kTo, {work});
     ASSERT_TRUE(readsDone(store));
     // A sync tool rewrites every file and removes one; the store changes one meanwhile.
@@ -161,7 +157,7 @@ TEST_F(LargeFolders, ItemsPastTheFolderLimitAreLeftUnreadAndSaidOnce) {
         QDir(fx.root() + "/work").removeRecursively();
         const QString work = folder(c.items);
         testing::internal::CaptureStderr();
-        VdirCalStore store(config(limits));
+        VdirCalStore store(config(), limits);
         store.events(kFrom, kTo, {work});
         ASSERT_TRUE(readsDone(store));
         const QStringList seen = titles(store.events(kFrom, kTo, {work}));
@@ -178,7 +174,7 @@ TEST_F(LargeFolders, ItemsPastTheFolderLimitAreLeftUnreadAndSaidOnce) {
     // One that arrives at a full folder is left unread too.
     testing::internal::CaptureStderr();
     const QString work = fx.root() + "/work";
-    VdirCalStore store(config(limits));
+    VdirCalStore store(config(), limits);
     store.events(kFrom, kTo, {work});
     ASSERT_TRUE(readsDone(store));
     fx.item(work, "late.ics", event(9));
@@ -204,7 +200,7 @@ TEST_F(LargeFolders, AFilePastTheByteLimitIsLeftUnreadAndSaidOnce) {
     sized("at.ics", 1, 2048);
     const QString over = sized("over.ics", 2, 2049);
     testing::internal::CaptureStderr();
-    VdirCalStore store(config(limits));
+    VdirCalStore store(config(), limits);
     EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E1"}));
     const quint64 reads = store.filesRead();
     fx.item(work, "b.ics", event(3));  // a change in the folder: the large one is not looked at again
@@ -219,7 +215,7 @@ TEST_F(LargeFolders, AStoreMayGoWhileItsReaderReads) {
     limits.inlineFiles = 1;
     const QString work = folder(200);
     for (int round = 0; round < 3; ++round) {
-        VdirCalStore store(config(limits));
+        VdirCalStore store(config(), limits);
         store.events(kFrom, kTo, {work});
         EXPECT_TRUE(store.reading());
         if (round == 1) {
