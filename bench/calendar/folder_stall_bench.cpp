@@ -6,9 +6,10 @@
 // meeting now and today's events every half second, as the program does; the
 // longest gap between two ticks is the longest stall (and the most processor
 // time the thread spent between two ticks, which the machine's load doesn't
-// stretch). The same is measured
-// while a sync tool rewrites many of the files, and just as many as are read
-// in place. The machine's load average goes with the figures.
+// stretch). The same is measured while a sync tool rewrites many of the files,
+// and just as many as are read in place, and while it brings that many files
+// each as costly to read as one may be. The machine's load average goes with
+// the figures.
 
 #include "calendar/ding.h"
 #include "fake_manual_clock.h"
@@ -104,6 +105,7 @@ const QString &fixtureRoot() {
     const QString big = root + "/big", own = root + "/wrenfield";
     QDir().mkpath(big);
     QDir().mkpath(own);
+    QDir().mkpath(root + "/inbox");
     write(own + "/displayname", "Wrenfield");
     for (int i = 0; i < 20; ++i) write(own + "/" + itemName(i), item(i));
     for (int i = 0; i < kLimits.items + 10; ++i) write(big + "/" + itemName(i), item(i));
@@ -242,5 +244,40 @@ BENCHMARK(BM_StallWhileASyncRewrites)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// A sync tool brings as many new invitations (to another calendar) as are read in place, each as
+// costly to read as a file may be: two zones of their own at the onset limits
+// (monthly rules from 2005) and a counted daily rule walked to its end.
+QByteArray heavy(int i) {
+    QByteArray zones;
+    for (const char *id : {"Dense A", "Dense B"})
+        zones += "BEGIN:VTIMEZONE\nTZID:" + QByteArray(id) +
+                 "\nBEGIN:STANDARD\nDTSTART:20050101T000000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0100\n"
+                 "RRULE:FREQ=MONTHLY;BYMONTHDAY=1\nEND:STANDARD\nEND:VTIMEZONE\n";
+    return ics(zones + "BEGIN:VEVENT\nUID:heavy" + QByteArray::number(i) + "\nSUMMARY:Heavy\nDTSTART;TZID=Dense A:" +
+               stamp(kNow).chopped(1) + "\nDTEND;TZID=Dense B:" + stamp(kNow.addSecs(1800)).chopped(1) +
+               "\nRRULE:FREQ=DAILY;COUNT=1000\nEND:VEVENT\n");
+}
+
+void BM_StallWhileASyncBringsHeavyFiles(benchmark::State &state) {
+    app();
+    fixtureRoot();
+    Setup s;
+    tickWhile(s);
+    static int batch = 0;
+    for (auto _ : state) {
+        ++batch;
+        std::atomic<bool> written = false;
+        std::thread syncTool([&] {
+            for (int i = 0; i < kLimits.inlineFiles; ++i)
+                write(fixtureRoot() + QStringLiteral("/inbox/heavy-%1-%2.ics").arg(batch).arg(i), heavy(i));
+            written = true;
+        });
+        const Stalls st = tickWhile(s, [&] { return written.load(); });
+        syncTool.join();
+        report(state, st);
+    }
+}
+BENCHMARK(BM_StallWhileASyncBringsHeavyFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -396,13 +396,15 @@ QByteArray updatedItem(const QByteArray &text, icalcomponent_kind kind, Fill fil
     return serialize(root.get());
 }
 
-// The most rule steps walked to find the last occurrence of a counted rule.
-constexpr int kCountWalk = 5000;
+// The most rule steps walked to find where the counted rules of one event end.
+constexpr int kCountWalk = 1000;
 
 // Sets the span the event's occurrences fall in. A counted rule is walked once
 // here and rewritten to end at its last occurrence, so a later query can start
 // its walk near the query's window (a counted rule must be walked from its start).
-void bound(IcsRecurrence &rec, qint64 startMs, icalcomponent *root) {
+// Gives the steps walked.
+int bound(IcsRecurrence &rec, qint64 startMs, icalcomponent *root) {
+    int walkLeft = kCountWalk;
     icalcomponent *ev = rec.master;
     icalproperty *startProp = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
     const icaltimetype dtstart = icalvalue_get_datetime(icalproperty_get_value(startProp));
@@ -413,8 +415,9 @@ void bound(IcsRecurrence &rec, qint64 startMs, icalcomponent *root) {
          rp = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype rule = icalproperty_get_rrule(rp);
         if (rule.freq == ICAL_NO_RECURRENCE || IcsRules::neverMatches(rule)) continue;
-        if (rule.count > 0 && rule.count <= kCountWalk && !(rule.rscale && *rule.rscale)) {
+        if (rule.count > 0 && rule.count <= walkLeft && !(rule.rscale && *rule.rscale)) {
             icaltimetype end = icaltime_null_time();
+            walkLeft -= rule.count;
             if (icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart)) {
                 for (int n = 0; n < rule.count; ++n) {
                     const icaltimetype t = icalrecur_iterator_next(it);
@@ -450,6 +453,7 @@ void bound(IcsRecurrence &rec, qint64 startMs, icalcomponent *root) {
     }
     rec.firstMs = first;
     rec.lastEndMs = lastEnd;
+    return kCountWalk - walkLeft;
 }
 
 }  // namespace
@@ -463,7 +467,7 @@ IcsItem parse(const QByteArray &text, const QStringList &own) {
     icalcomponent *root = parsed.get();
     // Before any time is converted: libical expands a zone's rules at its first use.
     item.replacedZones =
-        IcsZones::tame(root, [](const QByteArray &tzid) { return zoneFor(tzid).isValid(); });
+        IcsZones::tame(root, [](const QByteArray &tzid) { return zoneFor(tzid).isValid(); }, &item.work);
     if (icalcomponent *ev = master(root, ICAL_VEVENT_COMPONENT)) {
         item.kind = CalItemKind::Event;
         item.event = readEvent(ev, root, own);
@@ -495,7 +499,7 @@ IcsItem parse(const QByteArray &text, const QStringList &own) {
                     if (r.isValid() && o.start.isValid()) rec->overrides[ms(r)] = o;
                 }
             }
-            bound(*rec, ms(item.event.start), root);
+            item.work += bound(*rec, ms(item.event.start), root);
             rec->root = std::shared_ptr<icalcomponent_impl>(parsed.release(), ComponentDeleter());
             item.event.recurring = true;
             item.recurrence = rec;

@@ -32,6 +32,9 @@ struct IcsItem {
     CalItemKind kind = CalItemKind::None;
     bool lineTooLong = false;  // left unread: a content line passes IcsLines::kMaxLineBytes
     QList<IcsZones::Replaced> replacedZones;  // the file's own zone definitions read as UTC
+    // What reading the file cost beyond its bytes, in rule steps: the onsets of
+    // its own zones, the steps walked to find where counted rules end.
+    qint64 work = 0;
     CalEvent event;            // the master event (id and calendar left empty)
     CalReminder todo;
     std::shared_ptr<const IcsRecurrence> recurrence;  // null unless the event repeats

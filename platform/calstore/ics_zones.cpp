@@ -140,8 +140,9 @@ void makeUtc(icalcomponent *zone) {
 
 }  // namespace
 
-QList<Replaced> tame(icalcomponent *root, const std::function<bool(const QByteArray &)> &known) {
+QList<Replaced> tame(icalcomponent *root, const std::function<bool(const QByteArray &)> &known, qint64 *onsets) {
     QList<Replaced> out;
+    if (onsets) *onsets = 0;
     if (!root || icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT) return out;
     struct Zone {
         icalcomponent *component;
@@ -177,6 +178,7 @@ QList<Replaced> tame(icalcomponent *root, const std::function<bool(const QByteAr
                         .arg(kMaxFileOnsets);
         if (z.why.isEmpty()) {
             fileLeft -= z.onsets;
+            if (onsets) *onsets += z.onsets;
             continue;
         }
         out.append(Replaced{z.tzid, z.why});

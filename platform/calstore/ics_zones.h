@@ -21,8 +21,8 @@ constexpr int kSaneYear = 1970;
 constexpr int kLastYear = 2037;
 // Most onsets (changes of offset) one definition, and all definitions of one
 // file together, may have from kSaneYear to kLastYear. A real zone has two a year.
-constexpr int kMaxOnsets = 1000;
-constexpr int kMaxFileOnsets = 4000;
+constexpr int kMaxOnsets = 400;
+constexpr int kMaxFileOnsets = 800;
 
 // A definition that was replaced by UTC.
 struct Replaced {
@@ -35,6 +35,8 @@ struct Replaced {
 // or minutes, never matching), or that would have more onsets than the limits
 // allow, is replaced by a definition of UTC. Definitions of zones that `known`
 // resolves (the program then never asks libical for them) are left as they are.
-QList<Replaced> tame(icalcomponent_impl *root, const std::function<bool(const QByteArray &tzid)> &known);
+// `onsets`, when given, receives the onsets of the definitions kept.
+QList<Replaced> tame(icalcomponent_impl *root, const std::function<bool(const QByteArray &tzid)> &known,
+                     qint64 *onsets = nullptr);
 
 }  // namespace IcsZones

@@ -140,7 +140,16 @@ bool small(const Job &job) {
     return true;
 }
 
-Result run(const Job &job, const std::atomic<bool> *cancel) {
+namespace {
+Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget);
+}
+
+Result run(const Job &job, const std::atomic<bool> *cancel) { return scan(job, cancel, -1); }
+
+Result runInPlace(const Job &job) { return scan(job, nullptr, job.limits.inlineWork); }
+
+namespace {
+Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget) {
     Result r;
     r.wholeFolder = job.wholeFolder;
     const Folder folder(job.dir);
@@ -157,12 +166,16 @@ Result run(const Job &job, const std::atomic<bool> *cancel) {
                                 .arg(job.limits.items)});
         names.resize(job.limits.items);
     }
+    qint64 work = 0;
     for (const QString &name : std::as_const(names)) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
+        if ((cancel && cancel->load(std::memory_order_relaxed)) || (workBudget >= 0 && work > workBudget)) {
             r.cancelled = true;
             break;
         }
-        if (isItemName(name)) look(folder.fd(), job, name, r);
+        if (!isItemName(name)) continue;
+        look(folder.fd(), job, name, r);
+        const auto read = r.read.find(name);
+        if (read != r.read.end()) work += read->second.ics.work;
     }
     if (job.wholeFolder && !r.cancelled) {
         // Known files the listing didn't find (or left out past the limit) are gone too.
@@ -181,5 +194,6 @@ Result run(const Job &job, const std::atomic<bool> *cancel) {
     }
     return r;
 }
+}  // namespace
 
 }  // namespace VdirScan

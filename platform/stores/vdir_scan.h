@@ -26,6 +26,9 @@ struct Limits {
     // together, runs in place on the calling thread.
     int inlineFiles = 64;
     qint64 inlineBytes = 256 * 1024;
+    // A job run in place stops once its files cost more rule steps than this
+    // (zone onsets, counted rules walked; IcsItem::work), and goes to the reader.
+    qint64 inlineWork = 2000;
 };
 
 // A line for stderr (without the program's prefix). One with a key is said
@@ -61,8 +64,10 @@ struct Result {
 // inlineBytes). Looks at no more names than that.
 bool small(const Job &job);
 
-// Runs the job; stops early, marked cancelled, once `cancel` is set.
+// Runs the job; stops early, marked cancelled, once `cancel` is set. Run in
+// place, it stops so too once its files cost more than Limits::inlineWork.
 Result run(const Job &job, const std::atomic<bool> *cancel = nullptr);
+Result runInPlace(const Job &job);
 
 // Whether `name` can be an item's file: an .ics file right in its folder.
 bool isItemName(const QString &name);

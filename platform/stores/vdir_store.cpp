@@ -298,8 +298,12 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
             if (const auto it = c.items.find(name); it != c.items.end()) job.known.emplace(name, it->second.stamp);
     }
     if (VdirScan::small(job)) {
-        takeIn(c, VdirScan::run(job));
-        return;
+        VdirScan::Result inPlace = VdirScan::runInPlace(job);
+        if (!inPlace.cancelled) {
+            takeIn(c, std::move(inPlace));
+            return;
+        }
+        // Its files are heavier to read than their size tells: the reader reads them.
     }
     c.readJob = ++lastJob_;
     c.touched.clear();

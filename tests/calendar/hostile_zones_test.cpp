@@ -94,17 +94,20 @@ TEST(HostileZones, DefinitionsLibicalCantExpandSoonAreReadAsUtc) {
 }
 
 TEST(HostileZones, AFileMayHaveOnlySoManyOnsetsInAllItsZones) {
-    // Each zone at the limit: four of them fill the file's budget, the fifth is one too many.
-    static_assert(IcsZones::kMaxFileOnsets == 4 * IcsZones::kMaxOnsets);
+    // Each zone at the limit: the first ones fill the file's budget, the last is one too many.
+    static_assert(IcsZones::kMaxFileOnsets % IcsZones::kMaxOnsets == 0);
+    const int fit = IcsZones::kMaxFileOnsets / IcsZones::kMaxOnsets;
     QByteArray zones;
-    for (int i = 1; i <= 5; ++i)
+    for (int i = 1; i <= fit + 1; ++i)
         zones += zone("Z" + QByteArray::number(i), part("19700101T000000", "+0500", rdates(IcsZones::kMaxOnsets - 1)));
-    const IcsItem fifth = Ics::parse(file(zones, "Z5", "20260302T090000"), {});
-    ASSERT_EQ(fifth.replacedZones.size(), 1);
-    EXPECT_EQ(fifth.replacedZones[0].tzid, "Z5");
-    EXPECT_EQ(fifth.event.start, utc("2026-03-02T09:00:00Z"));
-    const IcsItem fourth = Ics::parse(file(zones, "Z4", "20260302T090000"), {});
-    EXPECT_EQ(fourth.event.start, utc("2026-03-02T04:00:00Z"));
+    const QByteArray last = "Z" + QByteArray::number(fit + 1), kept = "Z" + QByteArray::number(fit);
+    const IcsItem replaced = Ics::parse(file(zones, last, "20260302T090000"), {});
+    ASSERT_EQ(replaced.replacedZones.size(), 1);
+    EXPECT_EQ(replaced.replacedZones[0].tzid, last);
+    EXPECT_EQ(replaced.event.start, utc("2026-03-02T09:00:00Z"));
+    EXPECT_EQ(replaced.work, IcsZones::kMaxFileOnsets);
+    const IcsItem read = Ics::parse(file(zones, kept, "20260302T090000"), {});
+    EXPECT_EQ(read.event.start, utc("2026-03-02T04:00:00Z"));
 }
 
 TEST(HostileZones, TheStoreSaysEachReplacedZoneOnce) {

@@ -68,6 +68,31 @@ TEST_F(LargeFolders, MoreThanAFewFilesAreReadOffThisThread) {
     }
 }
 
+// Files whose time zones or counted rules cost libical more than their size
+// tells are read off this thread too, even when they are few and small.
+TEST_F(LargeFolders, FilesHeavierThanTheirSizeAreReadOffThisThread) {
+    const VdirScan::Limits limits;
+    // Each file's own zone changes its offset kMaxOnsets times: what a file may cost.
+    QByteArray zone = "BEGIN:VTIMEZONE\nTZID:Dense\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                      "TZOFFSETFROM:+0100\nTZOFFSETTO:+0100\n";
+    for (int i = 1; i < IcsZones::kMaxOnsets; ++i)
+        zone += "RDATE:" + QDate(1980, 1, 1).addDays(i).toString("yyyyMMdd").toLatin1() + "T000000\n";
+    zone += "END:STANDARD\nEND:VTIMEZONE\n";
+    const int inPlace = int(limits.inlineWork / IcsZones::kMaxOnsets) + 1;  // the last one crosses the budget
+    for (const int files : {inPlace, inPlace + 1}) {
+        QDir(fx.root() + "/work").removeRecursively();
+        const QString work = fx.collection("work", "Work");
+        for (int i = 0; i < files; ++i)
+            fx.item(work, QString("z%1.ics").arg(i),
+                    zone + QByteArray(event(i)).replace("DTSTART:", "DTSTART;TZID=Dense:").replace("0000Z", "0000"));
+        VdirCalStore store(config(), limits);
+        EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), files == inPlace ? files : 0) << files;
+        EXPECT_EQ(store.reading(), files > inPlace) << files;
+        ASSERT_TRUE(readsDone(store));
+        EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), files) << files;
+    }
+}
+
 // What the program does first with its access sees every item.
 TEST_F(LargeFolders, AccessIsGrantedOnceTheFoldersAreRead) {
     VdirScan::Limits limits;
