@@ -440,7 +440,8 @@ int bound(IcsRecurrence &rec, qint64 startMs, icalcomponent *root) {
             open = true;
             continue;
         }
-        last = std::max(last, ms(until));
+        // An end given as a date lets occurrences through to the end of that day.
+        last = std::max(last, ms(until) + (rule.until.is_date ? 86400LL * 1000 : 0));
     }
     for (const qint64 r : std::as_const(rec.rdates)) {
         first = std::min(first, r);
