@@ -313,8 +313,9 @@ TEST_F(StoreTest, CountedAndEndingRulesStopWhereTheySay) {
          "2026-03-08T00:00:00Z", {"2026-03-02T08:00:00Z", "2026-03-03T08:00:00Z"}},
         {"until its last", "DTSTART:20260203T090000Z", "FREQ=WEEKLY;UNTIL=20260310T090000Z", "2026-03-01T00:00:00Z",
          "2026-04-01T00:00:00Z", {"2026-03-03T09:00:00Z", "2026-03-10T09:00:00Z"}},
+        // A day as the end of timed occurrences: its start, as libical reads it.
         {"until a day", "DTSTART:20260203T090000", "FREQ=WEEKLY;UNTIL=20260310", "2026-03-01T00:00:00Z",
-         "2026-04-01T00:00:00Z", {"2026-03-03T08:00:00Z", "2026-03-10T08:00:00Z"}},
+         "2026-04-01T00:00:00Z", {"2026-03-03T08:00:00Z"}},
         {"ended before the window", "DTSTART:20260203T090000Z", "FREQ=WEEKLY;UNTIL=20260220T000000Z",
          "2026-03-01T00:00:00Z", "2026-04-01T00:00:00Z", {}},
     };
