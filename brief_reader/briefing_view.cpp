@@ -47,11 +47,16 @@ BriefingView::BriefingView(const Clock &clock, Opener &opener, QWidget *parent) 
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    // The body is opaque in the card's colour: the viewport clears what the page leaves
+    // (below a short page), and the page paints its whole rectangle itself, so no text of
+    // an earlier page, size or banner can stay under the new one.
+    QPalette paper = scroll_->viewport()->palette();
+    paper.setColor(QPalette::Window, WFTheme::paper);
+    scroll_->viewport()->setPalette(paper);
+    scroll_->viewport()->setAutoFillBackground(true);
     page_ = new BriefPage(opener);
     scroll_->setWidget(page_);
+    page_->setAutoFillBackground(false);  // setWidget() turns it on; the page fills itself
     // Lay out what scrolls into view, a screenful ahead.
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { extendPage(); });
     spin_ = new QTimer(this);
@@ -175,9 +180,10 @@ void BriefingView::placeBody() {
             .toAlignedRect();
     scroll_->setGeometry(body);
     extendPage();
-    // The body ends in the card's rounded corners.
+    // The body ends in the card's rounded corners, inside its border.
     QPainterPath corners;
-    corners.addRoundedRect(QRectF(0, -kRadius, body.width(), body.height() + kRadius), kRadius, kRadius);
+    corners.addRoundedRect(QRectF(1, -kRadius, body.width() - 2, body.height() + kRadius - 1), kRadius - 1,
+                           kRadius - 1);
     scroll_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
 }
 

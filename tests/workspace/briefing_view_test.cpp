@@ -6,13 +6,16 @@
 
 #include "kit/fonts.h"
 #include "kit/symbols.h"
+#include "kit/theme.h"
 #include "tests/support/fake_manual_clock.h"
 #include "platform/opener/recording_opener.h"
 
 #include <QPaintEvent>
 #include <QRawFont>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -283,4 +286,76 @@ TEST(BriefingView, EverySymbolTheCardsNameHasAGlyph) {
     }
     EXPECT_TRUE(WFSymbol::known("sparkle"));
     EXPECT_FALSE(WFSymbol::codePoint("sparkle"));
+}
+
+namespace {
+// The card in a window on the program's dark canvas, as the workspace and the screens hold it.
+struct ShownCard {
+    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(7, 30), Qt::LocalTime)};
+    RecordingOpener opener;
+    QWidget window;
+    BriefingView *view = new BriefingView(clock, opener, &window);
+
+    ShownCard() {
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, WFTheme::canvas);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        window.resize(760, 700);
+        view->setGeometry(20, 20, 700, 640);
+    }
+    // What the window's backing store holds once nothing is left to paint.
+    QImage shown() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The body's pixels, in the window, below the page's text and clear of the card's
+    // rounded corners and border: they must all be the card's colour.
+    QList<QPoint> wrongBelowText(const QImage &img) const {
+        const QRect body(view->body()->mapTo(&window, QPoint(0, 0)), view->body()->size());
+        const int textBottom = body.top() + int(std::ceil(view->page()->layout().height)) - 24;
+        QList<QPoint> wrong;
+        for (int y = textBottom; y < body.bottom() - 24; ++y)
+            for (int x = body.left() + 2; x < body.right() - 2; ++x)
+                if (img.pixel(x, y) != WFTheme::paper.rgb()) wrong << QPoint(x, y);
+        return wrong;
+    }
+};
+}  // namespace
+
+TEST(BriefingView, TheBodyShowsTheCardColourAndOnlyTheCurrentTextAfterEveryChange) {
+    ShownCard card;
+    QString longBrief = "# A long headline over two lines of the card at least\n\n";
+    for (int i = 0; i < 12; ++i) longBrief += "- A line of the brief that goes on for a while, wrapping.\n";
+    BriefingInputs in;
+    in.text = longBrief;
+    card.view->setInputs(in);
+    card.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card.window));
+    card.shown();
+    const std::function<void()> changes[] = {
+        [&] {  // a short text over the long one
+            in.text = QStringLiteral("# Short\n\nOne line.");
+            card.view->setInputs(in);
+        },
+        [&] {  // a status banner pushes the body down
+            in.statusBanner = QStringLiteral("The brief script ended with an error.");
+            card.view->setInputs(in);
+        },
+        [&] { card.view->setGeometry(20, 20, 640, 600); },  // a narrower, shorter window
+        [&] { card.view->setGeometry(20, 20, 700, 640); },
+        [&] {  // the built-in edition, after the brief
+            in.text = std::nullopt;
+            card.view->setInputs(in);
+        },
+    };
+    int step = 0;
+    for (const auto &change : changes) {
+        change();
+        const QImage img = card.shown();
+        const QList<QPoint> wrong = card.wrongBelowText(img);
+        EXPECT_TRUE(wrong.isEmpty()) << "step " << step << ": " << wrong.size() << " pixels not the card's colour, first at "
+                                     << wrong.value(0).x() << "," << wrong.value(0).y();
+        ++step;
+    }
 }
