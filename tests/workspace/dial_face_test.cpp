@@ -123,3 +123,20 @@ TEST(DialFace, ASecondRepaintsItsCountdownAndRingEndAndAnotherLookTheWhole) {
     ASSERT_EQ(other.size(), 1);
     EXPECT_EQ(other[0], QRegion(face.face.rect()));
 }
+
+TEST(DialFace, ABreakShowsTheActivitysEmojiInColour) {
+    // The sunrise's sky is blue; a symbol drawn in its place would be white to amber.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    Face face(screen);
+    LiveStageCard::Readout r = readoutOf(facts(Stage::onBreak), 300);
+    r.centre = LiveStageCard::centreOf(facts(Stage::onBreak), 300, r.tint, 0, 5, QStringLiteral("\U0001F305"));
+    face.show(r);
+    const QImage img = face.image().convertToFormat(QImage::Format_RGB32);
+    int blue = 0;
+    for (int y = 0; y < img.height() / 2; ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            blue += c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
+        }
+    EXPECT_GT(blue, 20);
+}

@@ -1,6 +1,5 @@
 #include "workspace/dashboard/dial_face.h"
 
-#include "kit/emblems.h"
 #include "kit/fonts.h"
 #include "kit/symbols.h"
 #include "kit/text.h"
@@ -152,8 +151,9 @@ void DialFace::compose(QPainter &p, const LiveStageCard::Readout &r, const QRect
     // A symbol or emoji may be set a little larger than its box.
     const QRectF iconInk = around(QPointF(cx, c.iconY + c.iconH / 2), QSizeF(c.iconH, c.iconH) * 2);
     if ((!ce.emoji.isEmpty() || !ce.icon.isEmpty()) && iconInk.intersects(area)) {
-        if (!ce.emoji.isEmpty())
-            WFActivityGlyphText::paint(p, QPointF(cx, c.iconY + c.iconH / 2), ce.emoji, ce.iconSize);
+        if (!ce.emoji.isEmpty())  // the activity's own emoji, in colour, never a symbol for it
+            WFText::drawCentered(p, QPointF(cx, c.iconY + c.iconH / 2), ce.emoji,
+                                 WFFont::emojiText(ce.emoji, ce.iconSize), WFTheme::ink);
         else
             WFSymbol::draw(p, ce.icon, QPointF(cx, c.iconY + c.iconH / 2), ce.iconSize, ce.iconColor);
     }
