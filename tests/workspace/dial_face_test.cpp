@@ -46,7 +46,7 @@ struct Face : QObject {
     // Shows `r` and waits for the repaint it asks for, if any; returns the rectangles repainted.
     QList<QRegion> show(const LiveStageCard::Readout &r) {
         painted.clear();
-        face.setReadout(r);
+        face.setLook(r.dial());
         QTest::qWaitFor([this] { return !painted.isEmpty(); }, 200);
         return painted;
     }
@@ -139,4 +139,15 @@ TEST(DialFace, ABreakShowsTheActivitysEmojiInColour) {
             blue += c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
         }
     EXPECT_GT(blue, 20);
+}
+
+TEST(DialFace, ANewCountdownTextIsShapedOnceAndARepaintShapesNothing) {
+    Face face(QGuiApplication::primaryScreen());
+    face.show(readoutOf(facts(Stage::working), 900));
+    const int first = face.face.shapes();
+    for (int s = 899; s > 894; --s) face.show(readoutOf(facts(Stage::working), s));
+    EXPECT_EQ(face.face.shapes(), first + 5);
+    face.show(readoutOf(facts(Stage::working), 894.4));  // the ring's end moved, the text did not
+    face.face.repaint();
+    EXPECT_EQ(face.face.shapes(), first + 5);
 }

@@ -1,7 +1,5 @@
 #include "workspace/dashboard/stage_card.h"
 
-#include "workspace/dashboard/dial_face.h"
-
 #include "agents/stare/microwave_state_machine.h"
 #include "ports/app_actions.h"
 #include "engine/clock_text.h"
@@ -214,14 +212,6 @@ bool LiveStageCard::sameFrame(const Readout &a, const Readout &b) {
     return true;
 }
 
-bool LiveStageCard::sameDial(const Readout &a, const Readout &b) {
-    const Centre &x = a.centre, &y = b.centre;
-    return a.progress == b.progress && a.tint == b.tint && x.icon == y.icon && x.emoji == y.emoji &&
-           x.iconSize == y.iconSize && x.iconColor == y.iconColor && x.main == y.main && x.mainSize == y.mainSize &&
-           x.mainRoundedBold == y.mainRoundedBold && x.mainColor == y.mainColor && x.caption == y.caption &&
-           x.smallCaption == y.smallCaption && x.captionColor == y.captionColor;
-}
-
 void LiveStageCard::refresh() {
     if (!shown_) {
         update();
@@ -239,7 +229,7 @@ void LiveStageCard::refresh() {
             return;
         }
         readDial(now, f, r);
-        face_->setReadout(r);
+        face_->setLook(r.dial());
         return;
     }
     const Readout r = readout(now, f);
@@ -251,7 +241,7 @@ void LiveStageCard::refresh() {
     shownFacts_ = f;
     shownBreakMin_ = b_.breakMin();
     shownWorkMin_ = b_.workMin();
-    face_->setReadout(r);
+    face_->setLook(r.dial());
 }
 
 qreal LiveStageCard::dialTop() const { return kPad + QFontMetricsF(chipFont()).height() + 6 + kGap + 4; }
@@ -269,7 +259,7 @@ void LiveStageCard::paintEvent(QPaintEvent *) {
     QPainterPath shape;
     shape.addRoundedRect(card, 20, 20);
     shown_ = r;
-    face_->setReadout(r);
+    face_->setLook(r.dial());
     regions_.clear();
     p.fillPath(shape, WFTheme::surface);
     p.setPen(QPen(QBrush(WFTheme::borderGradient(card)), 1));

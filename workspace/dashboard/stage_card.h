@@ -3,6 +3,7 @@
 // dial with a countdown or a status in its centre, a line of explanation and the buttons
 // that make sense now. It changes nothing itself: every button calls the controller.
 #include "kit/hit_regions.h"
+#include "workspace/dashboard/dial_face.h"
 #include "workspace/workspace_texts.h"
 
 #include <QColor>
@@ -12,7 +13,6 @@
 #include <optional>
 
 class AppActions;
-class DialFace;
 class Brain;
 class Clock;
 
@@ -20,19 +20,7 @@ class LiveStageCard : public QWidget {
 public:
     LiveStageCard(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent = nullptr);
 
-    struct Centre {
-        QString icon;   // symbol name; empty: none
-        QString emoji;  // drawn instead of a symbol; empty: none
-        qreal iconSize = 0;
-        QColor iconColor;
-        QString main;
-        qreal mainSize = 34;
-        bool mainRoundedBold = false;  // "Ready" / "Reset": bold rounded, not black
-        QColor mainColor;
-        QString caption;  // empty: none
-        bool smallCaption = false;
-        QColor captionColor;
-    };
+    using Centre = DialCentre;
     struct Button {
         QString name, title, icon;
         bool prominent = true;
@@ -48,6 +36,7 @@ public:
         bool workAnyway = false;             // the "Work anyway…" text button under the big one
         std::optional<QString> meetingTime;  // the chip; absent: none
         QString meetingHelp;                 // its tooltip, plain text
+        DialLook dial() const { return {tint, progress, centre}; }
     };
     // What the card shows at `now` (the meeting read once per call).
     Readout readout(const QDateTime &now) const;
@@ -62,8 +51,6 @@ public:
     // Repaints what changed since the card was last painted: nothing, the dial
     // with its centre, or the whole card.
     void refresh();
-    // Whether two readouts look the same inside the dial.
-    static bool sameDial(const Readout &a, const Readout &b);
 
 protected:
     void paintEvent(QPaintEvent *) override;
