@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -525,8 +526,8 @@ TEST(Workspace, AModelChangeRepaintsOnlyThePartsWhoseContentChanged) {
     fx.b().setHistory({record("walk", "outdoors", fx.clock.now().addSecs(-60), true)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return balancePaints.paints > 0; }));
     EXPECT_EQ(canvasPaints.paints, 0);
-    // The stage's glow and the top bar's mode switch repaint the canvas.
-    fx.b().setStage(Stage::onBreak);
+    // The top bar's mode switch repaints the canvas.
+    fx.b().setWorkMode(fx.b().isElastic() ? QStringLiteral("classic") : QStringLiteral("elastic"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return canvasPaints.paints > 0; }));
 }
 
@@ -623,6 +624,71 @@ TEST(Workspace, TheClockRunsEverySecondOnlyWhileTheCardCountsDown) {
     EXPECT_EQ(dash.clockInterval(), 1000);
     fx.b().setStage(Stage::workPaused);
     EXPECT_GE(dash.clockInterval(), toMinute);
+    fx.b().setSnoozed(true);
+    fx.b().setWorkMode(QStringLiteral("elastic"));
+    fx.b().setStage(Stage::working);
+    EXPECT_EQ(dash.clockInterval(), 1000) << "a snoozed agents' block counts down";
+}
+
+TEST(Workspace, NoClockRunsWhileNoOneCanSeeTheWorkspace) {
+    ScreenFixture fx;
+    fx.b().setWorkMode(QStringLiteral("classic"));
+    fx.b().setStage(Stage::working);
+    fx.b().setEndAt(fx.clock.now().addSecs(25 * 60));
+    RecordingOpener opener;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *dash = new Dashboard(fx.b(), *fx.app, fx.clock, &opener);
+    layout->addWidget(dash);
+    window.resize(Dashboard::idealSize);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(dash->ticking());
+    // The break screens cover every display on every stage but the work stages.
+    struct Case {
+        const char *name;
+        std::function<void()> set;
+        bool ticking;
+    };
+    const Case cases[] = {
+        {"a break", [&] { fx.b().setStage(Stage::onBreak); }, false},
+        {"the wheel", [&] { fx.b().setStage(Stage::choosing); }, false},
+        {"the check-in", [&] { fx.b().setStage(Stage::breakDone); }, false},
+        {"the morning screen", [&] { fx.b().setStage(Stage::morning); }, false},
+        {"the morning screen looked away from",
+         [&] { fx.b().setAwayUntil(fx.clock.now().addSecs(300)); }, true},
+        {"the day off", [&] { fx.b().setStage(Stage::dayOff); }, false},
+        {"the evening", [&] { fx.b().setStage(Stage::evening); }, false},
+        {"a paused block", [&] { fx.b().setStage(Stage::workPaused); }, true},
+        {"a morning peek over the paused block", [&] { fx.b().setPeek(MorningPeek::review); }, false},
+        {"the peek closed", [&] { fx.b().setPeek(std::nullopt); }, true},
+        {"a ready day", [&] { fx.b().setStage(Stage::workReady); }, true},
+    };
+    for (const Case &c : cases) {
+        c.set();
+        EXPECT_EQ(dash->ticking(), c.ticking) << c.name;
+    }
+    // Under the break screens a change of the model repaints nothing; back at work the
+    // countdown shows the time that passed meanwhile.
     fx.b().setStage(Stage::onBreak);
-    EXPECT_EQ(dash.clockInterval(), 1000);
+    QCoreApplication::processEvents();  // what was asked for before
+    PaintCounter stagePaints;
+    dash->stageCard()->installEventFilter(&stagePaints);
+    fx.clock.advance(90);
+    fx.b().setStareSeconds(30);
+    fx.b().setHistory({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stagePaints.paints, 0);
+    fx.b().setStage(Stage::working);
+    EXPECT_TRUE(dash->ticking());
+    EXPECT_EQ(dash->clockInterval(), 1000);
+    EXPECT_EQ(dash->stageCard()->readout(fx.clock.now()).centre.main, QStringLiteral("23:30"));
+
+    // Minimised: no clock, whatever the model does; restored: the clock again.
+    window.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dash->ticking(); }));
+    fx.b().setEndAt(fx.clock.now().addSecs(600));
+    EXPECT_FALSE(dash->ticking()) << "a change of the model while minimised";
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dash->ticking(); }));
 }

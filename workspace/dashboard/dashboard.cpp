@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -79,20 +80,7 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
     QObject::connect(&b_, &Brain::keystrokesPerMinChanged, this, reading);
     QObject::connect(&b_, &Brain::microwaveWarningLeftChanged, this, reading);
     // Model changes: repaint the painted parts; the brief card's inputs follow.
-    auto changed = [this] {
-        if (std::exchange(readingChanged_, false)) {
-            stage_->refresh();
-            return;
-        }
-        // Each part repaints only when what it shows changed: a full repaint lays out
-        // every card's text again.
-        if (shownLook_ != Look{topBar(), glowColor()}) update();
-        armClock(false);
-        if (stage_->sizeHint().height() != stage_->height()) resizeEvent(nullptr);
-        stage_->refresh();
-        balance_->refresh();
-        refreshBrief();
-    };
+    auto changed = [this] { modelChanged(); };
     QObject::connect(&b_, &Brain::changed, this, changed);
     QObject::connect(&b_, &Brain::catalogChanged, this, changed);
     refreshBrief();
@@ -210,18 +198,86 @@ void Dashboard::resizeEvent(QResizeEvent *) {
     brief_->setGeometry(briefRect.marginsAdded(m));
 }
 
-void Dashboard::showEvent(QShowEvent *) {
-    if (!b_.briefing()) app_.dayEditor().loadBriefing();
+void Dashboard::modelChanged() {
+    const bool reading = std::exchange(readingChanged_, false);
+    if (!seen()) {
+        sleep();
+        return;
+    }
+    if (asleep_) {
+        wake();
+        return;
+    }
+    if (reading) {
+        stage_->refresh();
+        return;
+    }
+    followModel();
+    armClock(false);
+}
+
+void Dashboard::followModel() {
+    // Each part repaints only when what it shows changed: a full repaint lays out
+    // every card's text again.
+    if (shownLook_ != Look{topBar(), glowColor()}) update();
+    if (stage_->sizeHint().height() != stage_->height()) resizeEvent(nullptr);
+    stage_->refresh();
+    balance_->refresh();
+    refreshBrief();
+}
+
+void Dashboard::showEvent(QShowEvent *e) {
+    shown_ = true;
+    // Restored from the task bar: only the clock's readings can have moved.
+    if (!e->spontaneous() && !b_.briefing()) app_.dayEditor().loadBriefing();
     // Fed again once shown: the card lays its page out as far as its body, now sized, shows.
     briefFed_ = false;
+    armClock(true);
+}
+
+// Also when the window is minimised (a spontaneous hide).
+void Dashboard::hideEvent(QHideEvent *) {
+    shown_ = false;
+    sleep();
+}
+
+bool Dashboard::underBreakScreens(const Brain &b) {
+    if (b.peek()) return true;
+    switch (b.stage()) {
+        case Stage::workReady:
+        case Stage::working:
+        case Stage::workPaused:
+            return false;
+        case Stage::morning:
+            return !b.awayUntil();
+        default:
+            return true;
+    }
+}
+
+bool Dashboard::seen() const { return shown_ && isVisible() && !underBreakScreens(b_); }
+
+void Dashboard::sleep() {
+    second_.stop();
+    asleep_ = true;
+}
+
+void Dashboard::wake() {
+    asleep_ = false;
+    followModel();
     refreshClock();
     armClock(true);
 }
 
-void Dashboard::hideEvent(QHideEvent *) { second_.stop(); }
-
 void Dashboard::armClock(bool restart) {
-    if (!isVisible()) return;
+    if (!seen()) {
+        sleep();
+        return;
+    }
+    if (asleep_) {
+        wake();
+        return;
+    }
     const StageTexts::StageFacts f = StageTexts::StageFacts::ofStage(b_);
     const bool countdown = f.stage == Stage::onBreak || (f.stage == Stage::working && (!f.elastic || f.snoozed));
     if (!restart && second_.isActive() && countdown == countingDown_) return;

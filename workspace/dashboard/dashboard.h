@@ -2,8 +2,9 @@
 // The workspace: the whole day at a glance while the user works. A top bar (brand, phone
 // sync badge, work-mode switch, rooms and settings) over three columns: the live stage
 // card and today's balance, the morning ritual and focus to-dos, and the brief card. It
-// reads the day model and sends every action to the controller. While shown, a one-second
-// timer repaints only what reads the clock; the rest follows the model's changes.
+// reads the day model and sends every action to the controller. While someone can see it, a
+// one-second timer repaints only what reads the clock; the rest follows the model's changes.
+// Hidden, minimised or under the break screens it runs no timer at all.
 #include "kit/hit_regions.h"
 #include "brief_reader/briefing_inputs.h"
 
@@ -46,6 +47,11 @@ public:
     void refreshClock();
     // The top-left glow's colour.
     QColor glowColor() const;
+    // Whether the break screens cover every display now (they do on every stage but the
+    // work stages, unless the morning screen was looked away from, and for a morning peek).
+    static bool underBreakScreens(const Brain &b);
+    // Whether someone can see the workspace: shown, not minimised, not under the break screens.
+    bool seen() const;
 
     LiveStageCard *stageCard() const { return stage_; }
     BalanceCard *balanceCard() const { return balance_; }
@@ -85,7 +91,14 @@ private:
     // next minute (the meeting chip, the brief card's day and the sync badge).
     QTimer second_;
     bool countingDown_ = false;
+    bool shown_ = false;  // between a show and a hide (a minimised window is hidden)
+    // No one could see the workspace: its clock stopped and the model's changes waited.
+    bool asleep_ = true;
     void armClock(bool restart);
+    void modelChanged();
+    void followModel();
+    void sleep();
+    void wake();  // seen again: everything that moved meanwhile, then the clock
     bool briefFed_ = false;
     bool readingChanged_ = false;  // the last model change was an agent reading
     // What the canvas itself shows (the top bar and the glow's colour) as last painted:
