@@ -194,8 +194,13 @@ void BriefingView::extendPage() {
 
 void BriefingView::resizeEvent(QResizeEvent *) { placeBody(); }
 
+void BriefingView::setCovered(bool covered) {
+    covered_ = covered;
+    updateSpinner();
+}
+
 void BriefingView::updateSpinner() {
-    if (in_.writing && isVisible())
+    if (in_.writing && isVisible() && !covered_)
         spin_->start();
     else
         spin_->stop();

@@ -25,6 +25,9 @@ public:
     BriefingView(const Clock &clock, Opener &opener, QWidget *parent = nullptr);
 
     void setInputs(BriefingInputs inputs);
+    // Whether the card can be seen where it is shown (its caller knows when something
+    // covers it); the writing indicator turns only while it is shown and can be seen.
+    void setCovered(bool covered);
     const BriefingInputs &inputs() const { return in_; }
 
     // Around the card, for its shadow.
@@ -78,6 +81,7 @@ private:
     BriefPage *page_;
     QTimer *spin_;
     int spinStep_ = 0;
+    bool covered_ = false;
     QRect spinnerArea_;  // where the last paint drew the spinner (its turns repaint only that)
     HitRegions regions_;
 };

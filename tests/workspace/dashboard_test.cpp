@@ -664,10 +664,13 @@ TEST(Workspace, NoClockRunsWhileNoOneCanSeeTheWorkspace) {
         {"the peek closed", [&] { fx.b().setPeek(std::nullopt); }, true},
         {"a ready day", [&] { fx.b().setStage(Stage::workReady); }, true},
     };
+    fx.b().setBriefRunning(true);  // the brief card's writing indicator turns only while seen too
     for (const Case &c : cases) {
         c.set();
         EXPECT_EQ(dash->ticking(), c.ticking) << c.name;
+        EXPECT_EQ(dash->briefCard()->spinning(), c.ticking) << c.name;
     }
+    fx.b().setBriefRunning(false);
     // Under the break screens a change of the model repaints nothing; back at work the
     // countdown shows the time that passed meanwhile.
     fx.b().setStage(Stage::onBreak);

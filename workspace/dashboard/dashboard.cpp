@@ -259,11 +259,13 @@ bool Dashboard::seen() const { return shown_ && isVisible() && !underBreakScreen
 
 void Dashboard::sleep() {
     second_.stop();
+    brief_->setCovered(true);
     asleep_ = true;
 }
 
 void Dashboard::wake() {
     asleep_ = false;
+    brief_->setCovered(false);
     followModel();
     refreshClock();
     armClock(true);
