@@ -206,7 +206,11 @@ void BriefingView::updateSpinner() {
         spin_->stop();
 }
 
-void BriefingView::showEvent(QShowEvent *) { updateSpinner(); }
+void BriefingView::showEvent(QShowEvent *) {
+    // Shown: its body has its size now, and the page is laid out as far as it shows.
+    placeBody();
+    updateSpinner();
+}
 void BriefingView::hideEvent(QHideEvent *) { updateSpinner(); }
 
 void BriefingView::paintEvent(QPaintEvent *) {

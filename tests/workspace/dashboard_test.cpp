@@ -1,5 +1,6 @@
 // The workspace and its cards: what each shows for the day model, and what its controls do.
 #include "tests/screens/screen_fixture.h"
+#include "brief_reader/brief_page.h"
 #include "brief_reader/briefing_view.h"
 #include "workspace/dashboard/balance_card.h"
 #include "workspace/dashboard/dashboard.h"
@@ -11,6 +12,8 @@
 #include "kit/theme.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -275,6 +278,57 @@ TEST(BalanceCard, RowsPipsAndTheClosingLine) {
     fx.b().setHouseLive({{"Sam", "Kitchen"}, {"Ana", "Bath"}});
     r = card.readout();
     EXPECT_EQ(r.live, (QStringList{"Sam is cleaning Kitchen", "Ana is cleaning Bath"}));
+}
+
+TEST(BalanceCard, RowsScrollWhenShortAndTheClosingLineFollowsThem) {
+    BalanceCard::Readout r;
+    r.blocks = QStringLiteral("3/14 blocks");
+    r.tiles = {{"1", "Done", WFTheme::mint}, {"20m", "Off-Screen", WFTheme::amber}, {"\u2013", "Streak", WFTheme::coral}};
+    for (int i = 0; i < 8; ++i) r.rows << BalanceCard::Row{QStringLiteral("c%1").arg(i), "C", Qt::red, 1, 2, 2, 1, {}};
+    r.last = BalanceCard::Last{QStringLiteral("\u2713"), QStringLiteral("Last: Walk \u00b7 3:40 PM")};
+    // The height at which the rows just fit above the closing line.
+    const BalanceCard::Layout tall = BalanceCard::layoutOf(r, QSizeF(308, 2000));
+    const qreal fits = tall.rows.top() + tall.rowsHeight + 12 + tall.closing.first().height() + 16;
+    struct Case {
+        const char *name;
+        qreal height;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"tall", 2000, false},
+        {"just fits", fits, false},
+        {"a pixel short", fits - 1, true},
+        {"short", 250, true},
+    };
+    for (const Case &c : cases) {
+        const BalanceCard::Layout l = BalanceCard::layoutOf(r, QSizeF(308, c.height));
+        EXPECT_EQ(l.rows.height() < l.rowsHeight, c.scrolls) << c.name;
+        ASSERT_EQ(l.closing.size(), 1) << c.name;
+        EXPECT_DOUBLE_EQ(l.closing.first().top(), l.rows.bottom() + 12) << c.name << ": under the rows";
+        EXPECT_LE(l.closing.first().bottom(), c.height - 16 + 1e-9) << c.name << ": whole in the card";
+    }
+    // Without rows (a reset day before its first break) the line follows the tiles.
+    r.showRows = false;
+    const BalanceCard::Layout none = BalanceCard::layoutOf(r, QSizeF(308, 600));
+    EXPECT_TRUE(none.rows.isEmpty());
+    EXPECT_DOUBLE_EQ(none.closing.first().top(), none.tiles.first().bottom() + 12);
+    // Two members cleaning: two lines, one under the other.
+    r.showRows = true;
+    r.live = QStringList{"Sam is cleaning Kitchen", "Ana is cleaning Bath"};
+    const BalanceCard::Layout live = BalanceCard::layoutOf(r, QSizeF(308, 2000));
+    ASSERT_EQ(live.closing.size(), 2);
+    EXPECT_GT(live.closing[1].top(), live.closing[0].bottom());
+
+    // In the widget, a short card's rows scroll by the wheel (no scroll bar shows).
+    ScreenFixture fx(balanceCatalog());
+    BalanceCard card(fx.b());
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.show();
+    card.resize(308, 160);
+    ASSERT_TRUE(card.layout().rows.height() < card.layout().rowsHeight);
+    EXPECT_GT(card.rowsArea()->verticalScrollBar()->maximum(), 0);
+    card.resize(308, 600);
+    EXPECT_EQ(card.rowsArea()->verticalScrollBar()->maximum(), 0);
 }
 
 // ---- the plan column --------------------------------------------------------------
@@ -694,4 +748,17 @@ TEST(Workspace, NoClockRunsWhileNoOneCanSeeTheWorkspace) {
     EXPECT_FALSE(dash->ticking()) << "a change of the model while minimised";
     window.setWindowState(Qt::WindowNoState);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dash->ticking(); }));
+}
+
+TEST(Workspace, ShownUnderTheBreakScreensTheBriefIsLaidOutAsFarAsItsBodyShows) {
+    ScreenFixture fx;
+    QString brief = QStringLiteral("# Head\n\n");
+    for (int i = 0; i < 40; ++i) brief += QStringLiteral("- A line of the brief that runs on and on.\n");
+    fx.b().setBriefing(brief);
+    fx.b().setStage(Stage::onBreak);
+    RecordingOpener opener;
+    const std::unique_ptr<Dashboard> dash = shownDashboard(fx, opener);
+    ASSERT_TRUE(dash);
+    BriefingView *card = dash->briefCard();
+    EXPECT_GE(card->page()->layout().height, card->body()->viewport()->height());
 }
