@@ -9,6 +9,7 @@
 #include "workspace/dashboard/today_plan_column.h"
 #include "workspace/dashboard/todo_card.h"
 #include "platform/opener/recording_opener.h"
+#include "kit/checklist_toggle.h"
 #include "kit/theme.h"
 
 #include <QLineEdit>
@@ -355,6 +356,84 @@ TEST(PlanColumn, RitualFoldsWhenDoneUnlessChosenAndTicksReachTheModel) {
     // A tick beyond a shortened list does not count.
     fx.b().setChecks({0, 7});
     EXPECT_EQ(ritual.readout().count, QStringLiteral("1/3"));
+}
+
+// The plan column in a window on the screen, where its springs move.
+struct ShownColumn {
+    ScreenFixture fx{balanceCatalog()};
+    QWidget window;
+    TodayPlanColumnView *column = new TodayPlanColumnView(fx.b(), *fx.app, &window);
+    bool show() {
+        window.resize(340, 700);
+        column->setGeometry(0, 0, 340, 700);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
+TEST(PlanColumn, ATickMovesItsCircleTheBarAndTheFoldBySpringsThatThenStop) {
+    ShownColumn c;
+    ASSERT_TRUE(c.show());
+    RitualCard &ritual = *c.column->ritual();
+    ASSERT_FALSE(ritual.animating());
+    EXPECT_DOUBLE_EQ(ritual.fillShown(), 0.0);
+    // A tick made on another screen (the morning screen) moves here too.
+    c.fx.b().setChecks({0});
+    EXPECT_TRUE(ritual.animating());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ritual.fillShown() > 0.01 && ritual.fillShown() < 1.0 / 3 - 0.01; }))
+        << "the bar's fill on its way";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ritual.animating(); }));
+    EXPECT_DOUBLE_EQ(ritual.fillShown(), 1.0 / 3);
+    // The last tick folds the list away (automatic): the card's height shrinks on the way.
+    const int open = ritual.height();
+    c.fx.b().setChecks({0, 1, 2});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ritual.foldShown() > 0.05 && ritual.foldShown() < 0.95; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ritual.height() < open; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ritual.animating(); }));
+    EXPECT_DOUBLE_EQ(ritual.foldShown(), 0.0);
+    EXPECT_DOUBLE_EQ(ritual.fillShown(), 1.0);
+    EXPECT_EQ(ritual.height(), ritual.heightForWidth(340));
+    // The header opens it again by its own spring.
+    ritual.toggleExpanded();
+    EXPECT_TRUE(ritual.animating());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ritual.animating(); }));
+    EXPECT_DOUBLE_EQ(ritual.foldShown(), 1.0);
+}
+
+TEST(PlanColumn, ATickMovesFromWhereItIsDrawnAndOnlyTheRowsThatChanged) {
+    QWidget view;
+    view.resize(100, 100);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ChecklistTicks ticks(&view);
+    ticks.follow({2});
+    EXPECT_FALSE(ticks.moving()) << "the first ticks are taken as they are";
+    EXPECT_EQ(ticks.amount(2), 1);
+    ticks.follow({1, 2});
+    EXPECT_TRUE(ticks.moving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.amount(1) > 0.2 && ticks.amount(1) < 0.8; }));
+    EXPECT_EQ(ticks.amount(2), 1);
+    EXPECT_EQ(ticks.amount(0), 0);
+    // Unticked on the way: it turns back from where it is, not from the end.
+    const qreal at = ticks.amount(1);
+    ticks.follow({2});
+    EXPECT_NEAR(ticks.amount(1), at, 0.2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.moving(); }));
+    EXPECT_EQ(ticks.amount(1), 0);
+}
+
+TEST(PlanColumn, OffTheScreenEveryChangeIsShownAtItsEndAtOnce) {
+    // As the snapshot draws it: the settled state, no spring started.
+    ScreenFixture fx(balanceCatalog());
+    TodayPlanColumnView column(fx.b(), *fx.app);
+    column.setAttribute(Qt::WA_DontShowOnScreen);
+    column.resize(340, 700);
+    column.show();
+    RitualCard &ritual = *column.ritual();
+    fx.b().setChecks({0, 1, 2});
+    EXPECT_FALSE(ritual.animating());
+    EXPECT_DOUBLE_EQ(ritual.fillShown(), 1.0);
+    EXPECT_DOUBLE_EQ(ritual.foldShown(), 0.0);
 }
 
 TEST(PlanColumn, NewTodoIsTrimmedAndPinnedOnlyWhenNoneIsOpen) {
