@@ -8,11 +8,14 @@
 #include "workspace/dashboard/stage_card.h"
 #include "workspace/dashboard/today_plan_column.h"
 #include "workspace/dashboard/todo_card.h"
+#include "workspace/dashboard/todo_list.h"
+#include "workspace/dashboard/todo_row.h"
 #include "platform/opener/recording_opener.h"
 #include "kit/checklist_toggle.h"
 #include "kit/theme.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPainter>
@@ -422,6 +425,46 @@ TEST(PlanColumn, ATickMovesFromWhereItIsDrawnAndOnlyTheRowsThatChanged) {
     EXPECT_EQ(ticks.amount(1), 0);
 }
 
+TEST(PlanColumn, ToDoRowsComeMoveAndGoBySpringsThatThenStop) {
+    ShownColumn c;
+    ASSERT_TRUE(c.show());
+    TodoCard &card = *c.column->todos();
+    Brain &b = c.fx.b();
+    b.addTodo(QStringLiteral("First"), true);
+    b.addTodo(QStringLiteral("Second"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    TodoRow *first = card.rows()[0], *second = card.rows()[1];
+    const int firstY = first->y(), secondY = second->y();
+
+    // A new row fades in where it belongs.
+    card.field()->setText(QStringLiteral("Third"));
+    card.submitNewTodo();
+    TodoRow *third = card.rows().value(2);
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return third->opacity() > 0.05 && third->opacity() < 0.95; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    EXPECT_EQ(third->opacity(), 1);
+
+    // Ticking the first moves it below the open ones, passing on the way.
+    b.toggleTodo(first->todo().id);
+    EXPECT_EQ(card.rows().last(), first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->y() > firstY + 2 && first->y() < third->y() - 2; }))
+        << "on its way down";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    EXPECT_EQ(second->y(), firstY);
+    EXPECT_GT(first->y(), secondY);
+
+    // A removed row leaves the list at once and fades out where it was, then is gone.
+    QPointer<TodoRow> leaving = second;
+    b.deleteTodo(second->todo().id);
+    EXPECT_FALSE(card.rows().contains(second));
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !leaving || (leaving->opacity() > 0.05 && leaving->opacity() < 0.95); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    EXPECT_FALSE(leaving);
+    EXPECT_EQ(card.rows()[0]->y(), firstY);
+}
+
 TEST(PlanColumn, OffTheScreenEveryChangeIsShownAtItsEndAtOnce) {
     // As the snapshot draws it: the settled state, no spring started.
     ScreenFixture fx(balanceCatalog());
@@ -434,6 +477,15 @@ TEST(PlanColumn, OffTheScreenEveryChangeIsShownAtItsEndAtOnce) {
     EXPECT_FALSE(ritual.animating());
     EXPECT_DOUBLE_EQ(ritual.fillShown(), 1.0);
     EXPECT_DOUBLE_EQ(ritual.foldShown(), 0.0);
+    TodoCard &todos = *column.todos();
+    fx.b().addTodo(QStringLiteral("One"), true);
+    fx.b().addTodo(QStringLiteral("Two"), false);
+    QPointer<TodoRow> one = todos.rows()[0];
+    fx.b().deleteTodo(one->todo().id);
+    EXPECT_FALSE(todos.list()->moving());
+    EXPECT_FALSE(one) << "a removed row goes at once";
+    EXPECT_EQ(todos.rows()[0]->y(), 0);
+    EXPECT_EQ(todos.rows()[0]->opacity(), 1);
 }
 
 TEST(PlanColumn, NewTodoIsTrimmedAndPinnedOnlyWhenNoneIsOpen) {
