@@ -6,6 +6,7 @@
 // brief is parsed again only when its text changes, and the body laid out again only when
 // what it shows or its width changes. The widget holds the card inside shadowMargins().
 
+#include "brief_reader/brief_masthead.h"
 #include "brief_reader/briefing_inputs.h"
 #include "brief_reader/parsed_brief_document.h"
 
@@ -25,6 +26,8 @@ public:
     BriefingView(const Clock &clock, Opener &opener, QWidget *parent = nullptr);
 
     void setInputs(BriefingInputs inputs);
+    // The clock moved on: the dateline is read again (a new day lays the head out again).
+    void clockMoved();
     // Whether the card can be seen where it is shown (its caller knows when something
     // covers it); the writing indicator turns only while it is shown and can be seen.
     void setCovered(bool covered);
@@ -41,6 +44,7 @@ public:
     // The chips shown, left to right, by title ("" for the icon chip's "Read full screen").
     QStringList chipTitles() const;
     const HitRegions &regions() const { return regions_; }
+    const BriefMasthead &masthead() const { return masthead_; }
     BriefPage *page() const { return page_; }
     QScrollArea *body() const { return scroll_; }
     int parses() const { return parses_; }
@@ -59,19 +63,11 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    struct Chip {
-        QString name, title, icon, help;
-        std::function<void()> action;
-        qreal width = 0;
-    };
-    QList<Chip> chips() const;
-    qreal mastheadHeight() const;
-    qreal bannerHeight() const;
-    qreal bannerTextWidth() const;
-    qreal headerHeight() const;
+    void relayout();  // the head, the body's place and the chips' regions
     void placeBody();
     void extendPage();
     void updateSpinner();
+    void press(BriefMasthead::Chip chip) const;
 
     const Clock &clock_;
     BriefingInputs in_;
@@ -82,6 +78,6 @@ private:
     QTimer *spin_;
     int spinStep_ = 0;
     bool covered_ = false;
-    QRect spinnerArea_;  // where the last paint drew the spinner (its turns repaint only that)
+    BriefMasthead masthead_;
     HitRegions regions_;
 };

@@ -176,6 +176,7 @@ void Dashboard::refreshClock() {
     if (minute == briefMinute_) return;
     briefMinute_ = minute;
     refreshBrief();
+    brief_->clockMoved();
 }
 
 QColor Dashboard::glowColor() const { return b_.stage() == Stage::onBreak ? WFTheme::mint : WFTheme::amber; }
