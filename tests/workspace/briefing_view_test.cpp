@@ -359,3 +359,45 @@ TEST(BriefingView, TheBodyShowsTheCardColourAndOnlyTheCurrentTextAfterEveryChang
         ++step;
     }
 }
+
+TEST(BriefingView, TheHeadKeepsItsChipsWholeAndTheDatelineGivesWayAtEveryWidth) {
+    BriefingInputs in;
+    in.writing = true;
+    in.onRefresh = [] {};
+    in.onCopyPrompt = [] {};
+    in.onPaste = [] {};
+    in.daylightSummary = QStringLiteral("\u2600 7:05 AM\u20135:48 PM");
+    const QString date = QStringLiteral("WEDNESDAY, SEPTEMBER 30 \u00b7 MORNING EDITION");
+    for (const qreal w : {320.0, 420.0, 540.0, 660.0, 1200.0}) {
+        const QRectF card(22, 14, w, 600);
+        const BriefMasthead m = BriefMasthead::layoutOf(in, date, card);
+        ASSERT_EQ(m.chips.size(), 2) << w;  // copy and paste; no refresh while writing
+        ASSERT_TRUE(m.spinner) << w;
+        const qreal chipsLeft = m.spinner->x() - 7;
+        for (const auto &c : m.chips) {
+            EXPECT_GE(c.rect.left(), chipsLeft) << w;
+            EXPECT_LE(c.rect.right(), card.right() - 24 + 1e-9) << w;
+            EXPECT_EQ(c.rect.height(), 24) << w;
+        }
+        if (m.paper) {
+            EXPECT_LE(m.datelineAt.x() + std::max(0.0, m.datelineWidth), chipsLeft - 8 + 1e-9) << w;
+            if (m.daylightAt) EXPECT_LE(m.daylightAt->x() + m.daylightWidth, chipsLeft - 8 + 1e-9) << w;
+        }
+    }
+    // Wide, all of the dateline shows; narrow, it is cut.
+    EXPECT_GT(BriefMasthead::layoutOf(in, date, QRectF(0, 0, 1200, 600)).datelineWidth,
+              BriefMasthead::layoutOf(in, date, QRectF(0, 0, 420, 600)).datelineWidth);
+}
+
+TEST(BriefingView, ANewDayShowsItsDateline) {
+    Card card;
+    card.view.setInputs(card.inputs());
+    const QString first = card.view.masthead().dateline;
+    card.clock.advance(3600);
+    card.view.clockMoved();
+    EXPECT_EQ(card.view.masthead().dateline, first);
+    card.clock.advance(24 * 3600);
+    card.view.clockMoved();
+    EXPECT_NE(card.view.masthead().dateline, first);
+    EXPECT_EQ(card.view.masthead().dateline, card.view.datelineText());
+}
