@@ -7,6 +7,7 @@
 // Hidden, minimised or under the break screens it runs no timer at all.
 #include "kit/hit_regions.h"
 #include "brief_reader/briefing_inputs.h"
+#include "workspace/dashboard/top_bar.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -31,14 +32,15 @@ public:
     static constexpr QSize minimumSize{980, 680};
 
     // What the top bar shows.
-    struct TopBar {
-        bool syncBadge = false;
-        bool elastic = false;
-        std::optional<QString> rooms;  // absent: no rooms button; "Rooms" or "Rooms (2)"
-        bool roomsNeedYou = false;
-        bool operator==(const TopBar &) const = default;
+    TopBar::Facts topBar() const;
+    // Where everything goes at `size`: the top bar and the cards' places; `stageHeight`
+    // is the stage card's own height.
+    struct Layout {
+        TopBar top;
+        QRect stage, balance, plan, brief;
     };
-    TopBar topBar() const;
+    static Layout layoutOf(const TopBar::Facts &facts, QSize size, int stageHeight);
+    const Layout &layout() const { return layout_; }
     // The brief card's inputs now.
     BriefingInputs briefInputs() const;
     // "☀ 7:05 AM–5:48 PM"
@@ -76,7 +78,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
-    qreal topBarHeight() const;
+    void relayout();
+    void press(TopBar::Button button);
     void refreshBrief();
     const Brain &b_;
     AppActions &app_;
@@ -86,6 +89,7 @@ private:
     BalanceCard *balance_;
     TodayPlanColumnView *plan_;
     BriefingView *brief_;
+    Layout layout_;
     HitRegions regions_;
     // Runs refreshClock() every second while the stage card counts down, else at the
     // next minute (the meeting chip, the brief card's day and the sync badge).
@@ -101,13 +105,6 @@ private:
     void wake();  // seen again: everything that moved meanwhile, then the clock
     bool briefFed_ = false;
     bool readingChanged_ = false;  // the last model change was an agent reading
-    // What the canvas itself shows (the top bar and the glow's colour) as last painted:
-    // a model change repaints the canvas, and the cards over it, only when this differs.
-    struct Look {
-        TopBar top;
-        QColor glow;
-        bool operator==(const Look &) const = default;
-    };
-    std::optional<Look> shownLook_;
+    QColor glow_;  // the glow's colour as laid out
     qint64 briefMinute_ = -1;  // the clock's minute the brief card's inputs were last read in
 };
