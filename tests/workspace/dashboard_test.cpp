@@ -224,7 +224,7 @@ TEST(StageCard, ButtonsByStageCallTheController) {
         for (const auto &b : r.buttons) titles << b.title;
         EXPECT_EQ(titles, c.titles) << int(c.stage);
         EXPECT_FALSE(r.workAnyway);
-        paint(card);
+        card.refresh();
         fx.app->calls.clear();
         click(card, card.regions(), r.buttons.first().name);
         EXPECT_EQ(fx.app->count(c.action), 1) << int(c.stage);

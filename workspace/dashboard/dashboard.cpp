@@ -231,11 +231,11 @@ void Dashboard::modelChanged() {
 void Dashboard::followModel() {
     // Each part repaints only when what it shows changed: a full repaint paints every
     // card again.
+    stage_->refresh();
     if (topBar() != layout_.top.facts || glowColor() != glow_ || stage_->sizeHint().height() != stage_->height()) {
         relayout();
         update();
     }
-    stage_->refresh();
     balance_->refresh();
     refreshBrief();
 }

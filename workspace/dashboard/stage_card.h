@@ -9,7 +9,6 @@
 #include <QColor>
 #include <QDateTime>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class AppActions;
@@ -21,10 +20,13 @@ public:
     LiveStageCard(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent = nullptr);
 
     using Centre = DialCentre;
+    // What a button asks of the controller.
+    enum class Act { startWork, breakNow, pauseWork, showOverlay };
     struct Button {
         QString name, title, icon;
         bool prominent = true;
-        std::function<void()> action;
+        Act act = Act::startWork;
+        bool operator==(const Button &) const = default;
     };
     struct Readout {
         QString headline;
@@ -46,10 +48,26 @@ public:
     static Centre centreOf(const StageTexts::StageFacts &f, double left, const QColor &tint, qint64 runwayMinutes,
                            qint64 breakMin, const std::optional<QString> &emoji);
 
+    // Where everything goes at `width`: a pure function of what the card shows.
+    struct Layout {
+        QRectF frame;
+        QPointF headline;  // top-left
+        QRectF chip;       // the meeting chip; empty: none
+        QPoint dial;       // the dial face's top-left
+        QPointF subtitle;  // the subtitle box's top-left
+        qreal subtitleWidth = 0;
+        QList<QRectF> buttons;  // in the readout's order
+        QRectF workAnyway;      // empty: none
+        qreal height = 0;
+    };
+    static Layout layoutOf(const Readout &r, qreal width);
+    const Layout &layout() const { return layout_; }
+    const Readout &shown() const { return *shown_; }
+
     const HitRegions &regions() const { return regions_; }
     QSize sizeHint() const override;
-    // Repaints what changed since the card was last painted: nothing, the dial
-    // with its centre, or the whole card.
+    // Reads the model and the clock: repaints what changed since, nothing, the dial with
+    // its centre, or the whole card (laid out again).
     void refresh();
 
 protected:
@@ -65,15 +83,17 @@ private:
     // The parts the clock moves: the next meeting's chip, and the dial.
     void readMeeting(const QDateTime &now, Readout &r) const;
     void readDial(const QDateTime &now, const StageTexts::StageFacts &f, Readout &r) const;
-    qreal dialTop() const;
+    // Shows `r`, read from `f`: lays the card out and places the dial.
+    void show(Readout r, const StageTexts::StageFacts &f);
+    void relayout();
+    void press(Act act);
 
     const Brain &b_;
     AppActions &app_;
     const Clock &clock_;
     HitRegions regions_;
-    QRectF chipRect_;
-    QString chipHelp_;
-    std::optional<Readout> shown_;  // what the card shows now (none before the first paint)
+    std::optional<Readout> shown_;  // what the card shows now
+    Layout layout_;
     // What shown_ was read from, besides the clock.
     StageTexts::StageFacts shownFacts_;
     qint64 shownBreakMin_ = 0, shownWorkMin_ = 0;
