@@ -893,3 +893,40 @@ TEST(Workspace, ShownUnderTheBreakScreensTheBriefIsLaidOutAsFarAsItsBodyShows) {
     BriefingView *card = dash->briefCard();
     EXPECT_GE(card->page()->layout().height, card->body()->viewport()->height());
 }
+
+TEST(Workspace, EveryButtonIsWholeInItsWindowAtEverySize) {
+    ScreenFixture fx(balanceCatalog());
+    RecordingOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    TopBar::Facts facts = dash.topBar();
+    facts.syncBadge = true;
+    facts.rooms = QStringLiteral("Rooms (12)");
+    const QSize sizes[] = {Dashboard::minimumSize, Dashboard::idealSize, {1280, 800}, {1366, 768}, {1728, 1117},
+                           {2560, 1440}};
+    for (const QSize size : sizes) {
+        for (const bool elastic : {false, true}) {
+            facts.elastic = elastic;
+            const Dashboard::Layout l = Dashboard::layoutOf(facts, size, 330);
+            const QRectF window(QPointF(0, 0), size);
+            ASSERT_EQ(l.top.buttons.size(), 4);
+            for (const TopBar::Capsule &c : l.top.buttons) {
+                EXPECT_TRUE(window.contains(c.rect)) << c.name.toStdString() << " at " << size.width();
+                EXPECT_GT(c.rect.left(), l.top.badge.right()) << c.name.toStdString() << " clear of the brand";
+            }
+            for (const QRect &card : {l.stage, l.balance, l.plan})
+                EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(card)) << size.width() << "x" << size.height();
+        }
+    }
+    // The stage card's buttons, in every stage, lie whole inside the card.
+    LiveStageCard card(fx.b(), *fx.app, fx.clock);
+    for (int stage = 0; stage <= int(Stage::evening); ++stage)
+        for (const bool locked : {false, true}) {
+            fx.b().setStage(Stage(stage));
+            fx.b().setWorkEnd(locked ? 0 : 24);
+            const LiveStageCard::Readout r = card.readout(fx.clock.now());
+            const LiveStageCard::Layout l = LiveStageCard::layoutOf(r, 308);
+            ASSERT_EQ(l.buttons.size(), r.buttons.size());
+            for (const QRectF &b : l.buttons) EXPECT_TRUE(QRectF(0, 0, 308, l.height).contains(b)) << stage;
+            if (r.workAnyway) EXPECT_TRUE(QRectF(0, 0, 308, l.height).contains(l.workAnyway)) << stage;
+        }
+}
