@@ -31,7 +31,10 @@ bool samePage(const BriefingInputs &a, const BriefingInputs &b) {
 }
 }  // namespace
 
-BriefingView::BriefingView(const Clock &clock, Opener &opener, QWidget *parent) : QWidget(parent), clock_(clock) {
+BriefingView::BriefingView(const Clock &clock, Opener &opener, QWidget *parent)
+    : QWidget(parent),
+      clock_(clock),
+      buttons_(this, [this](const PaintedButton &b) { press(BriefMasthead::Chip(b.action)); }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     scroll_ = new QScrollArea(this);
@@ -105,9 +108,10 @@ void BriefingView::clockMoved() {
 
 void BriefingView::relayout() {
     masthead_ = BriefMasthead::layoutOf(in_, datelineText(), cardRect());
-    regions_.clear();
+    QList<PaintedButton> chips;
     for (const BriefMasthead::ChipBox &c : masthead_.chips)
-        regions_.add(c.name, c.rect, [this, chip = c.chip] { press(chip); });
+        chips << PaintedButton{c.name, c.rect, int(c.chip), {}, c.title.isEmpty() ? c.help : c.title};
+    buttons_.set(chips);
     placeBody();
 }
 
@@ -214,15 +218,14 @@ void BriefingView::paintEvent(QPaintEvent *) {
     p.setPen(QPen(QBrush(WFTheme::borderGradient(card)), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    buttons_.paintFocus(p);
 }
 
-void BriefingView::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void BriefingView::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
 bool BriefingView::event(QEvent *e) {
     if (e->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(e);
-        const HitRegions::Region *r = regions_.at(help->pos());
+        const PaintedButton *r = buttons_.at(help->pos());
         if (r && r->name == QLatin1String("fullscreen"))
             QToolTip::showText(help->globalPos(), QStringLiteral("Read full screen"), this);
         else

@@ -10,7 +10,7 @@
 #include "brief_reader/briefing_inputs.h"
 #include "brief_reader/parsed_brief_document.h"
 
-#include "kit/hit_regions.h"
+#include "kit/painted_buttons.h"
 
 #include <QWidget>
 #include <optional>
@@ -43,7 +43,8 @@ public:
     QString datelineText() const;
     // The chips shown, left to right, by title ("" for the icon chip's "Read full screen").
     QStringList chipTitles() const;
-    const HitRegions &regions() const { return regions_; }
+    // Its chips, as the mouse, the keyboard and screen readers reach them.
+    const PaintedButtons &buttons() const { return buttons_; }
     const BriefMasthead &masthead() const { return masthead_; }
     BriefPage *page() const { return page_; }
     QScrollArea *body() const { return scroll_; }
@@ -58,8 +59,6 @@ protected:
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
     void hideEvent(QHideEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
     bool event(QEvent *e) override;
 
 private:
@@ -79,5 +78,5 @@ private:
     int spinStep_ = 0;
     bool covered_ = false;
     BriefMasthead masthead_;
-    HitRegions regions_;
+    PaintedButtons buttons_;
 };

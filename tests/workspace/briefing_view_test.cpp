@@ -66,10 +66,10 @@ TEST(BriefingView, ChipsFollowWritingAndTheCallbacksGiven) {
         card.view.grab();
         EXPECT_EQ(card.view.chipTitles(), c.chips) << c.chips.join('|').toStdString();
         // Each chip shown calls its own callback and nothing else.
-        QStringList names = card.view.regions().names();
+        QStringList names = card.view.buttons().names();
         for (const QString &name : names) {
             card.calls.clear();
-            QTest::mouseClick(&card.view, Qt::LeftButton, {}, card.view.regions().rect(name)->center().toPoint());
+            QTest::mouseClick(&card.view, Qt::LeftButton, {}, card.view.buttons().rect(name)->center().toPoint());
             EXPECT_EQ(card.calls, QStringList{name});
         }
     }

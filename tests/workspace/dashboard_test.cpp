@@ -12,6 +12,7 @@
 #include "workspace/dashboard/todo_row.h"
 #include "platform/opener/recording_opener.h"
 #include "kit/checklist_toggle.h"
+#include "kit/painted_buttons.h"
 #include "kit/theme.h"
 
 #include <QLineEdit>
@@ -33,10 +34,13 @@ void paint(QWidget &w) {
     w.render(&p);
 }
 
-void click(QWidget &w, const HitRegions &regions, const QString &name) {
-    const std::optional<QRectF> r = regions.rect(name);
+// Clicks the named painted button of `host`.
+void click(QWidget &host, const QString &name) {
+    const PaintedButtons *buttons = PaintedButtons::of(&host);
+    ASSERT_TRUE(buttons);
+    const std::optional<QRectF> r = buttons->rect(name);
     ASSERT_TRUE(r) << name.toStdString();
-    QTest::mouseClick(&w, Qt::LeftButton, {}, r->center().toPoint());
+    QTest::mouseClick(&host, Qt::LeftButton, {}, r->center().toPoint());
 }
 
 Catalog balanceCatalog() {
@@ -226,7 +230,7 @@ TEST(StageCard, ButtonsByStageCallTheController) {
         EXPECT_FALSE(r.workAnyway);
         card.refresh();
         fx.app->calls.clear();
-        click(card, card.regions(), r.buttons.first().name);
+        click(card, r.buttons.first().name);
         EXPECT_EQ(fx.app->count(c.action), 1) << int(c.stage);
     }
 }
@@ -344,7 +348,7 @@ TEST(PlanColumn, RitualFoldsWhenDoneUnlessChosenAndTicksReachTheModel) {
     RitualCard &ritual = *column.ritual();
     EXPECT_TRUE(ritual.readout().expanded);  // automatic, items left
     paint(ritual);
-    click(ritual, ritual.regions(), QStringLiteral("row1"));
+    click(ritual, QStringLiteral("row1"));
     EXPECT_EQ(fx.b().checks(), (QSet<int>{1}));  // the morning screen reads the same ticks
     fx.b().setChecks({0, 1, 2});
     RitualCard::Readout r = ritual.readout();
@@ -528,7 +532,7 @@ TEST(PlanColumn, RowsAreKeptByIdAndLookByState) {
     card.field()->setText(QStringLiteral("half typed"));
     // Ticking the first moves it below, keeps both row widgets, and leaves the draft.
     paint(*card.rows()[0]);
-    click(*card.rows()[0], card.rows()[0]->regions(), QStringLiteral("check"));
+    click(*card.rows()[0], QStringLiteral("check"));
     EXPECT_EQ(card.rows()[0], second);
     EXPECT_EQ(card.rowsMade(), made);
     EXPECT_EQ(card.field()->text(), QStringLiteral("half typed"));
@@ -551,7 +555,7 @@ TEST(PlanColumn, RowsAreKeptByIdAndLookByState) {
     EXPECT_TRUE(done.struck);
 
     paint(*card.header());
-    click(*card.header(), card.headerRegions(), QStringLiteral("clearDone"));
+    click(*card.header(), QStringLiteral("clearDone"));
     EXPECT_EQ(card.rows().size(), 1);
 }
 
@@ -600,14 +604,14 @@ TEST(Workspace, RoomsButtonBadgeAndModeSwitch) {
     } else {
         EXPECT_EQ(dash.topBar().rooms.value_or(QString()).left(5), QStringLiteral("Rooms"));
         paint(dash);
-        click(dash, dash.regions(), QStringLiteral("rooms"));
+        click(*dash.topBarView(), QStringLiteral("rooms"));
         EXPECT_EQ(fx.app->count("showHouse"), 1);
     }
     fx.b().setWorkMode(QStringLiteral("classic"));
     paint(dash);
-    click(dash, dash.regions(), QStringLiteral("classic"));  // already active: nothing
+    click(*dash.topBarView(), QStringLiteral("classic"));  // already active: nothing
     EXPECT_EQ(fx.app->count("toggleWorkMode"), 0);
-    click(dash, dash.regions(), QStringLiteral("elastic"));
+    click(*dash.topBarView(), QStringLiteral("elastic"));
     EXPECT_EQ(fx.app->count("toggleWorkMode"), 1);
 }
 

@@ -18,7 +18,7 @@
 #include "workspace/dashboard/today_plan_column.h"
 
 #include <QLocale>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QShowEvent>
 #include <QPainter>
@@ -37,10 +37,12 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
         opener = ownOpener_.get();
     }
     setMinimumSize(minimumSize);
-    // The window opens with the focus on itself, not in a text field: a field
-    // takes it when clicked or tabbed to (an idle blinking cursor repaints twice a second).
-    setFocusPolicy(Qt::StrongFocus);
-    setFocus();
+    // The window opens with the focus on the top bar, not in a text field: a field takes
+    // it when clicked or tabbed to (an idle blinking cursor repaints twice a second).
+    // Tab goes from there through every button in reading order: the top bar, then the
+    // columns from the left.
+    bar_ = new TopBarView([this](TopBar::Button button) { press(button); }, this);
+    bar_->setFocus();
     stage_ = new LiveStageCard(b, app, clock, this);
     balance_ = new BalanceCard(b, this);
     plan_ = new TodayPlanColumnView(b, app, this);
@@ -188,9 +190,9 @@ void Dashboard::relayout() {
     balance_->setGeometry(layout_.balance);
     plan_->setGeometry(layout_.plan);
     brief_->setGeometry(layout_.brief);
-    regions_.clear();
-    for (const TopBar::Capsule &c : layout_.top.buttons)
-        regions_.add(c.name, c.rect, [this, button = c.button] { press(button); });
+    bar_->setGeometry(0, 0, width(), int(std::ceil(TopBar::top + TopBar::height() + 4)));
+    bar_->setBar(layout_.top);
+    bar_->update();
 }
 
 void Dashboard::press(TopBar::Button button) {
@@ -302,7 +304,7 @@ void Dashboard::armClock(bool restart) {
     second_.start(countdown ? 1000 : int(60000 - intoMinute) + 20);
 }
 
-void Dashboard::paintEvent(QPaintEvent *e) {
+void Dashboard::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), WFTheme::canvas);
@@ -310,11 +312,14 @@ void Dashboard::paintEvent(QPaintEvent *e) {
     glow.setColorAt(20.0 / 520, WFTheme::alpha(glow_, 0.09));
     glow.setColorAt(1, Qt::transparent);
     p.fillRect(rect(), glow);
-    // Below the top bar only the background shows (the cards paint themselves):
-    // a repaint there, as under the stage card every second, stops here.
-    if (!e->rect().intersects(QRect(0, 0, width(), int(std::ceil(TopBar::top + TopBar::height()))))) return;
-    layout_.top.paint(p);
+    // The top bar and the cards paint themselves over this.
 }
 
-void Dashboard::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void Dashboard::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
+void Dashboard::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        window()->close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+

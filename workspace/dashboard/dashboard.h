@@ -5,7 +5,6 @@
 // reads the day model and sends every action to the controller. While someone can see it, a
 // one-second timer repaints only what reads the clock; the rest follows the model's changes.
 // Hidden, minimised or under the break screens it runs no timer at all.
-#include "kit/hit_regions.h"
 #include "brief_reader/briefing_inputs.h"
 #include "workspace/dashboard/top_bar.h"
 
@@ -59,7 +58,8 @@ public:
     BalanceCard *balanceCard() const { return balance_; }
     TodayPlanColumnView *planColumn() const { return plan_; }
     BriefingView *briefCard() const { return brief_; }
-    const HitRegions &regions() const { return regions_; }
+    // The top bar's buttons (and the widget that serves them).
+    TopBarView *topBarView() const { return bar_; }
     bool ticking() const { return second_.isActive(); }
     int clockInterval() const { return second_.interval(); }  // ms to the next refreshClock()
     QSize sizeHint() const override { return idealSize; }
@@ -69,13 +69,9 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
-    // The canvas draws nothing for its own keyboard focus: gaining or losing it
-    // (the window's activation) repaints nothing, unlike QWidget's default.
-    void focusInEvent(QFocusEvent *) override {}
-    void focusOutEvent(QFocusEvent *) override {}
     void hideEvent(QHideEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent *) override;
 
 private:
     void relayout();
@@ -90,7 +86,7 @@ private:
     TodayPlanColumnView *plan_;
     BriefingView *brief_;
     Layout layout_;
-    HitRegions regions_;
+    TopBarView *bar_;
     // Runs refreshClock() every second while the stage card counts down, else at the
     // next minute (the meeting chip, the brief card's day and the sync badge).
     QTimer second_;

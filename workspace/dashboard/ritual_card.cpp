@@ -32,6 +32,7 @@ RitualCard::RitualCard(const Brain &b, AppActions &app, QWidget *parent)
     : QWidget(parent),
       b_(b),
       app_(app),
+      buttons_(this, [this](const PaintedButton &button) { press(button); }),
       fill_(this, kFillSpring, [this] { update(layout_.track.adjusted(-1, -1, 1, 1).toAlignedRect()); }),
       fold_(this, kFoldSpring, [this] {
           updateGeometry();
@@ -80,10 +81,8 @@ void RitualCard::follow(std::optional<WFSpring::Spec> foldSpring) {
     ticks_.follow(checks);
     fill_.setTarget(r.fraction);
     fold_.setTarget(r.expanded ? 1 : 0, foldSpring);
-    if (relayoutNeeded) {
-        relayout();
-        updateGeometry();
-    }
+    if (relayoutNeeded) updateGeometry();
+    relayout();  // the rows' names say whether they are ticked
     update();
 }
 
@@ -134,13 +133,26 @@ RitualCard::Layout RitualCard::layoutOf(const Readout &r, qreal width) {
 
 void RitualCard::relayout() {
     layout_ = layoutOf(shown_, width());
-    regions_.clear();
-    regions_.add(QStringLiteral("header"), layout_.header, [this] { toggleExpanded(); });
-    if (!shown_.expanded) return;
-    for (int i = 0; i < layout_.rows.size(); ++i)
-        regions_.add(QStringLiteral("row%1").arg(i), layout_.rows[i].rect, [this, i] {
-            WFChecklist::toggle(app_.dayEditor(), b_.checks(), i, checks_.contains(i));
-        });
+    // The header folds and opens; each row of an open list ticks its item (action: its index).
+    QList<PaintedButton> buttons;
+    buttons << PaintedButton{QStringLiteral("header"), layout_.header, -1, {},
+                             QStringLiteral("Morning ritual, %1 done").arg(shown_.count), PaintedButton::Kind::click,
+                             13};
+    if (shown_.expanded)
+        for (int i = 0; i < layout_.rows.size() && i < shown_.items.size(); ++i)
+            buttons << PaintedButton{QStringLiteral("row%1").arg(i), layout_.rows[i].rect, i, {},
+                                     shown_.items[i] + (checks_.contains(i) ? QStringLiteral(", ticked") : QString()),
+                                     PaintedButton::Kind::click, 9};
+    buttons_.set(buttons);
+}
+
+void RitualCard::press(const PaintedButton &b) {
+    if (b.action < 0) {
+        toggleExpanded();
+        return;
+    }
+    const int i = b.action;
+    WFChecklist::toggle(app_.dayEditor(), b_.checks(), i, checks_.contains(i));
 }
 
 int RitualCard::heightForWidth(int w) const {
@@ -168,6 +180,7 @@ void RitualCard::paintEvent(QPaintEvent *) {
     paintHeader(p, accent);
     paintBar(p, accent);
     if (fold_.value() > 0) paintRows(p);
+    buttons_.paintFocus(p);
 }
 
 void RitualCard::paintHeader(QPainter &p, const QColor &accent) const {
@@ -234,6 +247,3 @@ void RitualCard::paintRows(QPainter &p) const {
     }
     p.restore();
 }
-
-void RitualCard::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void RitualCard::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }

@@ -4,7 +4,7 @@
 // ticked unless the user chose otherwise with the header. The bar's fill, each tick and
 // the fold move by springs while the card is on a screen.
 #include "kit/checklist_toggle.h"
-#include "kit/hit_regions.h"
+#include "kit/painted_buttons.h"
 #include "kit/spring.h"
 #include "kit/text.h"
 
@@ -59,7 +59,8 @@ public:
 
     // The header's click: from automatic to the opposite of what is shown, then flips.
     void toggleExpanded();
-    const HitRegions &regions() const { return regions_; }
+    // Its buttons (the header, and each row while the list is open).
+    const PaintedButtons &buttons() const { return buttons_; }
     // Whether a spring is moving something now (no timer runs when none is).
     bool animating() const;
     // How much of the list shows (0 folded, 1 open) and how full the bar is drawn.
@@ -74,8 +75,6 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
     // Reads the model; lays out again and moves the springs when what shows changed.
@@ -84,6 +83,7 @@ private:
     void paintHeader(QPainter &p, const QColor &accent) const;
     void paintBar(QPainter &p, const QColor &accent) const;
     void paintRows(QPainter &p) const;
+    void press(const PaintedButton &b);
 
     const Brain &b_;
     AppActions &app_;
@@ -91,7 +91,7 @@ private:
     Readout shown_;
     QSet<int> checks_;
     Layout layout_;
-    HitRegions regions_;
+    PaintedButtons buttons_;
     ChecklistTicks ticks_{this};
     WFSpringValue fill_;
     WFSpringValue fold_;

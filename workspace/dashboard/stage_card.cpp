@@ -43,7 +43,11 @@ QFont workAnywayFont() { return WFFont::rounded(11.5, WFFont::Medium); }
 }  // namespace
 
 LiveStageCard::LiveStageCard(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent)
-    : QWidget(parent), b_(b), app_(app), clock_(clock) {
+    : QWidget(parent),
+      b_(b),
+      app_(app),
+      clock_(clock),
+      buttons_(this, [this](const PaintedButton &button) { press(Act(button.action)); }) {
     setMouseTracking(false);
     face_ = new DialFace(this);
     const StageFacts f = StageFacts::ofStage(b_);
@@ -293,11 +297,16 @@ void LiveStageCard::relayout() {
     layout_ = layoutOf(*shown_, width());
     layout_.frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     face_->move(layout_.dial);
-    regions_.clear();
-    for (int i = 0; i < shown_->buttons.size() && i < layout_.buttons.size(); ++i)
-        regions_.add(shown_->buttons[i].name, layout_.buttons[i], [this, act = shown_->buttons[i].act] { press(act); });
+    QList<PaintedButton> buttons;
+    for (int i = 0; i < shown_->buttons.size() && i < layout_.buttons.size(); ++i) {
+        const Button &b = shown_->buttons[i];
+        buttons << PaintedButton{b.name, layout_.buttons[i], int(b.act), {}, b.title};
+    }
     if (!layout_.workAnyway.isEmpty())
-        regions_.add(QStringLiteral("workAnyway"), layout_.workAnyway, [this] { press(Act::startWork); });
+        buttons << PaintedButton{QStringLiteral("workAnyway"), layout_.workAnyway.adjusted(-4, -2, 4, 2),
+                                 int(Act::startWork), {}, QStringLiteral("Work anyway\u2026"),
+                                 PaintedButton::Kind::click, 6};
+    buttons_.set(buttons);
 }
 
 void LiveStageCard::press(Act act) {
@@ -345,10 +354,9 @@ void LiveStageCard::paintEvent(QPaintEvent *) {
     if (!l.workAnyway.isEmpty())
         WFText::drawCentered(p, l.workAnyway.center(), QStringLiteral("Work anyway\u2026"), workAnywayFont(),
                              WFTheme::inkMuted);
+    buttons_.paintFocus(p);
 }
 
-void LiveStageCard::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void LiveStageCard::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
 bool LiveStageCard::event(QEvent *e) {
     if (e->type() == QEvent::ToolTip) {

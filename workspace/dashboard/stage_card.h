@@ -2,7 +2,7 @@
 // The live stage card of the workspace: the stage's headline and the next meeting, a ring
 // dial with a countdown or a status in its centre, a line of explanation and the buttons
 // that make sense now. It changes nothing itself: every button calls the controller.
-#include "kit/hit_regions.h"
+#include "kit/painted_buttons.h"
 #include "workspace/dashboard/dial_face.h"
 #include "workspace/workspace_texts.h"
 
@@ -64,7 +64,8 @@ public:
     const Layout &layout() const { return layout_; }
     const Readout &shown() const { return *shown_; }
 
-    const HitRegions &regions() const { return regions_; }
+    // Its buttons, as the mouse, the keyboard and screen readers reach them.
+    const PaintedButtons &buttons() const { return buttons_; }
     QSize sizeHint() const override;
     // Reads the model and the clock: repaints what changed since, nothing, the dial with
     // its centre, or the whole card (laid out again).
@@ -72,8 +73,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
     bool event(QEvent *e) override;
     void resizeEvent(QResizeEvent *) override;
 
@@ -91,7 +90,7 @@ private:
     const Brain &b_;
     AppActions &app_;
     const Clock &clock_;
-    HitRegions regions_;
+    PaintedButtons buttons_;
     std::optional<Readout> shown_;  // what the card shows now
     Layout layout_;
     // What shown_ was read from, besides the clock.

@@ -4,6 +4,7 @@
 #include "model/brain.h"
 #include "model/day_editor.h"
 #include "kit/fonts.h"
+#include "kit/painted_buttons.h"
 #include "kit/symbols.h"
 #include "kit/text.h"
 #include "kit/theme.h"
@@ -40,11 +41,15 @@ void fillRounded(QPainter &p, const QRectF &r, qreal radius, const QColor &fill,
 // The header: symbol, title, open count and "Clear done"; laid out when the to-dos change.
 class TodoHeader : public QWidget {
 public:
-    TodoHeader(const Brain &b, AppActions &app, QWidget *parent) : QWidget(parent), b_(b), app_(app) {
+    TodoHeader(const Brain &b, AppActions &app, QWidget *parent)
+        : QWidget(parent),
+          buttons(this, [this](const PaintedButton &) { app_.dayEditor().clearCompletedTodos(); }),
+          b_(b),
+          app_(app) {
         setFixedHeight(int(std::ceil(QFontMetricsF(countFont()).height() + 4)));
         follow();
     }
-    HitRegions regions;
+    PaintedButtons buttons;
 
     struct Layout {
         QPointF symbol, title;
@@ -65,13 +70,14 @@ public:
             l.count = QString::number(open);
             l.countCapsule = QRectF(x, 0, WFText::tabularWidth(l.count, countFont()) + 13, h);
         }
-        regions.clear();
+        QList<PaintedButton> list;
         if (open < todos.size()) {
             const qreal w = QFontMetricsF(clearFont()).horizontalAdvance(QStringLiteral("Clear done"));
             l.clearDone = QRectF(width() - w, 0, w, h);
-            AppActions &app = app_;
-            regions.add(QStringLiteral("clearDone"), l.clearDone, [&app] { app.dayEditor().clearCompletedTodos(); });
+            list << PaintedButton{QStringLiteral("clearDone"), l.clearDone, 0, {}, QStringLiteral("Clear done"),
+                                  PaintedButton::Kind::click, 4};
         }
+        buttons.set(list);
         layout_ = l;
         update();
     }
@@ -91,9 +97,8 @@ protected:
         if (!l.clearDone.isEmpty())
             WFText::drawCentered(p, l.clearDone.center(), QStringLiteral("Clear done"), clearFont(),
                                  WFTheme::inkMuted);
+        buttons.paintFocus(p);
     }
-    void mousePressEvent(QMouseEvent *e) override { regions.press(e->position()); }
-    void mouseReleaseEvent(QMouseEvent *e) override { regions.release(e->position()); }
 
 private:
     const Brain &b_;
@@ -105,7 +110,8 @@ private:
 // is placed, and the return button laid out, when the draft turns blank or not.
 class TodoEntry : public QWidget {
 public:
-    TodoEntry(TodoCard &card, QWidget *parent) : QWidget(parent), card_(card) {
+    TodoEntry(TodoCard &card, QWidget *parent)
+        : QWidget(parent), buttons(this, [this](const PaintedButton &) { card_.submitNewTodo(); }), card_(card) {
         field = new QLineEdit(this);
         field->setFrame(false);
         field->setPlaceholderText(QStringLiteral("Add a focus or intention\u2026"));
@@ -121,10 +127,11 @@ public:
         QObject::connect(field, &QLineEdit::textChanged, this, [this] {
             if (hasText() != shownText_) relayout();
         });
+        buttons.includeChild(field);
         relayout();
     }
     QLineEdit *field;
-    HitRegions regions;
+    PaintedButtons buttons;
     bool hasText() const { return !field->text().trimmed().isEmpty(); }
 
 protected:
@@ -139,21 +146,22 @@ protected:
             fillRounded(p, returnButton_, 5, WFTheme::alpha(WFTheme::mint, 0.2));
             WFSymbol::draw(p, QStringLiteral("return"), returnButton_.center(), 10, WFTheme::mint);
         }
+        buttons.paintFocus(p);
     }
-    void mousePressEvent(QMouseEvent *e) override { regions.press(e->position()); }
-    void mouseReleaseEvent(QMouseEvent *e) override { regions.release(e->position()); }
 
 private:
     void relayout() {
         shownText_ = hasText();
         const qreal right = shownText_ ? 40 : 11;
         field->setGeometry(QRectF(11 + 15 + 8, 4, width() - 34 - right, height() - 8).toRect());
-        regions.clear();
         returnButton_ = {};
+        QList<PaintedButton> list;
         if (shownText_) {
             returnButton_ = QRectF(width() - 11 - 26, height() / 2.0 - 9, 26, 18);
-            regions.add(QStringLiteral("return"), returnButton_, [this] { card_.submitNewTodo(); });
+            list << PaintedButton{QStringLiteral("return"), returnButton_, 0, {}, QStringLiteral("Add to-do"),
+                                  PaintedButton::Kind::click, 5};
         }
+        buttons.set(list);
         update();
     }
     TodoCard &card_;
@@ -239,6 +247,9 @@ void TodoCard::rebuild() {
             row->setTodo(t);
         } else {
             row = new TodoRow(app_, *this, t, list_);
+            // A row the keyboard comes to scrolls into view.
+            QObject::connect(&row->buttons(), &PaintedButtons::focusMoved, this,
+                             [this, row] { scroll_->ensureWidgetVisible(row, 0, 0); });
             ++rowsMade_;
         }
         keep.insert(t.id, row);
@@ -246,7 +257,21 @@ void TodoCard::rebuild() {
     }
     const QList<TodoRow *> leaving = byId_.values();
     byId_ = keep;
+    // A row removed from the keyboard hands the focus on to the row now in its place.
+    const QList<TodoRow *> shown = list_->rows();
+    for (TodoRow *gone : leaving) {
+        if (!gone->hasFocus()) continue;
+        const qsizetype at = shown.indexOf(gone);
+        QWidget *next = order.isEmpty() ? static_cast<QWidget *>(field_) : order.value(std::min(at, order.size() - 1));
+        next->setFocus(Qt::TabFocusReason);
+    }
     list_->setRows(order, leaving, nextSpring_.value_or(moveSpring));
+    // Tab goes from the entry through the rows as they are listed.
+    QWidget *after = entry_;
+    for (TodoRow *row : order) {
+        QWidget::setTabOrder(after, row);
+        after = row;
+    }
     nextSpring_.reset();
     empty_->setVisible(sorted.isEmpty());
     scroll_->setVisible(!sorted.isEmpty());
@@ -266,7 +291,7 @@ bool TodoCard::showsClearDone() const {
 
 bool TodoCard::showsEmptyState() const { return !empty_->isHidden(); }
 
-const HitRegions &TodoCard::headerRegions() const { return static_cast<TodoHeader *>(header_)->regions; }
+const PaintedButtons &TodoCard::headerButtons() const { return static_cast<TodoHeader *>(header_)->buttons; }
 
 void TodoCard::paintEvent(QPaintEvent *) {
     QPainter p(this);

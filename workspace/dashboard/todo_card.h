@@ -5,7 +5,6 @@
 // when the to-dos change, so the entry field keeps its focus and text meanwhile; rows
 // move, come and go by springs while the card is on a screen.
 #include "model/day_records.h"
-#include "kit/hit_regions.h"
 #include "kit/spring.h"
 
 #include <QHash>
@@ -13,6 +12,7 @@
 #include <optional>
 
 class AppActions;
+class PaintedButtons;
 class Brain;
 class QLineEdit;
 class QScrollArea;
@@ -48,7 +48,7 @@ public:
     QString openCount() const;
     bool showsClearDone() const;
     bool showsEmptyState() const;
-    const HitRegions &headerRegions() const;
+    const PaintedButtons &headerButtons() const;
     // Brings the rows up to date with the model's to-dos.
     void rebuild();
 

@@ -52,6 +52,7 @@ void TodoList::setRows(const QList<TodoRow *> &rows, const QList<TodoRow *> &lea
         }
         for (TodoRow *row : leaving) {
             row->setAttribute(Qt::WA_TransparentForMouseEvents);
+            row->setFocusPolicy(Qt::NoFocus);
             slots_ << Slot{row, qreal(row->y()), qreal(row->y()), 1.0, 0.0};
             leaving_ << row;
         }

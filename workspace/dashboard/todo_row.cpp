@@ -39,7 +39,11 @@ QList<qreal> lineWidths(const QString &text, const QFont &font, qreal width, int
 }  // namespace
 
 TodoRow::TodoRow(AppActions &app, TodoCard &card, const DailyTodo &todo, QWidget *parent)
-    : QWidget(parent), app_(app), card_(card), todo_(todo) {
+    : QWidget(parent),
+      app_(app),
+      card_(card),
+      todo_(todo),
+      buttons_(this, [this](const PaintedButton &b) { press(Act(b.action)); }) {
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
@@ -125,23 +129,36 @@ void TodoRow::resizeEvent(QResizeEvent *) {
 
 void TodoRow::relayout() {
     layout_ = layoutOf(todo_, width());
-    regions_.clear();
-    const QString id = todo_.id;
-    TodoCard &card = card_;
-    AppActions &app = app_;
-    regions_.add(QStringLiteral("check"), layout_.box.adjusted(-4, -4, 4, 4), [&card, &app, id] {
-        card.animateNext(TodoCard::moveSpring);
-        app.dayEditor().toggleTodo(id);
-    });
-    regions_.add(QStringLiteral("remove"), layout_.remove, [&card, &app, id] {
-        card.animateNext(TodoCard::quickSpring);
-        app.dayEditor().deleteTodo(id);
-    });
+    const QString &title = todo_.title;
+    QList<PaintedButton> buttons;
+    buttons << PaintedButton{QStringLiteral("check"), layout_.box.adjusted(-4, -4, 4, 4), int(Act::check), {},
+                             (todo_.isDone ? QStringLiteral("Reopen: ") : QStringLiteral("Done: ")) + title,
+                             PaintedButton::Kind::click, 9};
     if (!layout_.star.isEmpty())
-        regions_.add(QStringLiteral("star"), layout_.star, [&card, &app, id] {
-            card.animateNext(TodoCard::quickSpring);
-            app.dayEditor().togglePinTodo(id);
-        });
+        buttons << PaintedButton{QStringLiteral("star"), layout_.star, int(Act::star), {},
+                                 lookOf(todo_).starHelp + QStringLiteral(": ") + title, PaintedButton::Kind::click,
+                                 7};
+    buttons << PaintedButton{QStringLiteral("remove"), layout_.remove, int(Act::remove), {},
+                             QStringLiteral("Remove: ") + title};
+    buttons_.set(buttons);
+}
+
+void TodoRow::press(Act act) {
+    const QString id = todo_.id;  // the call may change this row
+    switch (act) {
+        case Act::check:
+            card_.animateNext(TodoCard::moveSpring);
+            app_.dayEditor().toggleTodo(id);
+            break;
+        case Act::star:
+            card_.animateNext(TodoCard::quickSpring);
+            app_.dayEditor().togglePinTodo(id);
+            break;
+        case Act::remove:
+            card_.animateNext(TodoCard::quickSpring);
+            app_.dayEditor().deleteTodo(id);
+            break;
+    }
 }
 
 void TodoRow::paintEvent(QPaintEvent *) {
@@ -167,15 +184,15 @@ void TodoRow::paintEvent(QPaintEvent *) {
     if (!l.star.isEmpty())
         WFSymbol::draw(p, look.starFilled ? QStringLiteral("star.fill") : QStringLiteral("star"), l.star.center(),
                        11.5, look.starColor);
+    p.setOpacity(1);
+    buttons_.paintFocus(p);
 }
 
-void TodoRow::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void TodoRow::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
 
 bool TodoRow::event(QEvent *e) {
     if (e->type() == QEvent::ToolTip) {
         auto *he = static_cast<QHelpEvent *>(e);
-        const HitRegions::Region *r = regions_.at(he->pos());
+        const PaintedButton *r = buttons_.at(he->pos());
         QString help;
         if (r && r->name == QLatin1String("star")) help = lookOf(todo_).starHelp;
         if (r && r->name == QLatin1String("remove")) help = QStringLiteral("Remove");

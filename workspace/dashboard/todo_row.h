@@ -4,7 +4,7 @@
 // to-do or its width changes; its paint draws that layout, faded by the list while the row
 // comes or goes.
 #include "model/day_records.h"
-#include "kit/hit_regions.h"
+#include "kit/painted_buttons.h"
 #include "kit/text.h"
 
 #include <QWidget>
@@ -38,7 +38,8 @@ public:
     };
     static Layout layoutOf(const DailyTodo &todo, qreal width);
     const Layout &layout() const { return layout_; }
-    const HitRegions &regions() const { return regions_; }
+    // Its buttons: check, star (open to-dos), remove.
+    const PaintedButtons &buttons() const { return buttons_; }
     // The list fades a row in as it comes and out as it goes.
     void setOpacity(qreal opacity);
     qreal opacity() const { return opacity_; }
@@ -50,16 +51,16 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
     bool event(QEvent *e) override;
 
 private:
+    enum class Act { check, star, remove };
     void relayout();
+    void press(Act act);
     AppActions &app_;
     TodoCard &card_;
     DailyTodo todo_;
     Layout layout_;
-    HitRegions regions_;
+    PaintedButtons buttons_;
     qreal opacity_ = 1;
 };

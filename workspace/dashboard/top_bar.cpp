@@ -141,3 +141,33 @@ void TopBar::paint(QPainter &p) const {
             paintCapsule(p, c, centreY);
     }
 }
+
+QList<PaintedButton> TopBar::paintedButtons() const {
+    QList<PaintedButton> out;
+    for (const Capsule &c : buttons) {
+        PaintedButton b;
+        b.name = c.name;
+        b.rect = c.rect;
+        b.action = int(c.button);
+        b.accessibleName = c.title;
+        out << b;
+    }
+    return out;
+}
+
+TopBarView::TopBarView(std::function<void(TopBar::Button)> press, QWidget *parent)
+    : QWidget(parent), buttons_(this, [press = std::move(press)](const PaintedButton &b) { press(TopBar::Button(b.action)); }) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TopBarView::setBar(const TopBar &bar) {
+    bar_ = bar;
+    buttons_.set(bar_.paintedButtons());
+}
+
+void TopBarView::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    bar_.paint(p);
+    buttons_.paintFocus(p);
+}

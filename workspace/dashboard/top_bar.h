@@ -3,10 +3,14 @@
 // phone-sync badge) on the left; the work-mode switch, the rooms button and the settings
 // button from the right. The workspace lays it out when its width or what the bar shows
 // changes; its paint only draws it.
+#include "kit/painted_buttons.h"
+
 #include <QColor>
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QWidget>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -44,4 +48,23 @@ struct TopBar {
 
     static TopBar layoutOf(const Facts &facts, qreal width);
     void paint(QPainter &p) const;
+    // The buttons as the kit's painted buttons (the action id is the Button).
+    QList<PaintedButton> paintedButtons() const;
+};
+
+// The top bar on the workspace's canvas: it draws the bar laid out for it and serves its
+// buttons to the mouse, the keyboard and screen readers.
+class TopBarView : public QWidget {
+public:
+    TopBarView(std::function<void(TopBar::Button)> press, QWidget *parent);
+    void setBar(const TopBar &bar);
+    const TopBar &bar() const { return bar_; }
+    PaintedButtons &buttons() { return buttons_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    TopBar bar_;
+    PaintedButtons buttons_;
 };
