@@ -42,6 +42,7 @@ BriefingView::BriefingView(const Clock &clock, Opener &opener, QWidget *parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // the wheel scrolls it; Tab goes over the chips
     // The body is opaque in the card's colour: the viewport clears what the page leaves
     // (below a short page), and the page paints its whole rectangle itself, so no text of
     // an earlier page, size or banner can stay under the new one.
@@ -112,6 +113,8 @@ void BriefingView::relayout() {
     for (const BriefMasthead::ChipBox &c : masthead_.chips)
         chips << PaintedButton{c.name, c.rect, int(c.chip), {}, c.title.isEmpty() ? c.help : c.title};
     buttons_.set(chips);
+    // Without chips the card is no stop of the keyboard's.
+    setFocusPolicy(chips.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
     placeBody();
 }
 

@@ -124,6 +124,7 @@ HouseView::HouseView(const Brain &b, QWidget *parent) : QWidget(parent), b_(b) {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // the wheel scrolls it; the window has no buttons
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->viewport()->setAttribute(Qt::WA_TranslucentBackground);

@@ -143,6 +143,17 @@ QList<Scene> scenes() {
                          d.window()->resize(1280, 720);
                      });
                  }};
+    // The keyboard's focus ring on a button of each kind.
+    for (const int tabs : {5, 8, 12}) {
+        out << Scene{QStringLiteral("workspace-keyboard-%1").arg(tabs), [=] {
+                         return workspace({1280, 800}, working, [tabs](ScreenFixture &, Dashboard &d) {
+                             d.window()->activateWindow();
+                             QTest::qWaitForWindowActive(d.window());
+                             for (int i = 0; i < tabs; ++i)
+                                 if (QWidget *f = QApplication::focusWidget()) QTest::keyClick(f, Qt::Key_Tab);
+                         });
+                     }};
+    }
     out << Scene{"rooms", [] {
                      ScreenFixture fx(sampleCatalog());
                      HouseView view(fx.b());

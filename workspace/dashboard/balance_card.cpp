@@ -84,6 +84,7 @@ BalanceCard::BalanceCard(const Brain &b, QWidget *parent) : QWidget(parent), b_(
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // the wheel scrolls it; Tab goes over buttons only
     QPalette surface = scroll_->viewport()->palette();
     surface.setColor(QPalette::Window, WFTheme::surface);
     scroll_->viewport()->setPalette(surface);

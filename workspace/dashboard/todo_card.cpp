@@ -78,6 +78,8 @@ public:
                                   PaintedButton::Kind::click, 4};
         }
         buttons.set(list);
+        // Without "Clear done" the header is no stop of the keyboard's.
+        setFocusPolicy(list.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
         layout_ = l;
         update();
     }
@@ -208,6 +210,7 @@ TodoCard::TodoCard(const Brain &b, AppActions &app, QWidget *parent) : QWidget(p
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // Tab goes over the rows' buttons
     scroll_->viewport()->setAutoFillBackground(false);
     list_ = new TodoList;
     scroll_->setWidget(list_);
@@ -266,8 +269,8 @@ void TodoCard::rebuild() {
         next->setFocus(Qt::TabFocusReason);
     }
     list_->setRows(order, leaving, nextSpring_.value_or(moveSpring));
-    // Tab goes from the entry through the rows as they are listed.
-    QWidget *after = entry_;
+    // Tab goes from the entry's field through the rows as they are listed.
+    QWidget *after = field_;
     for (TodoRow *row : order) {
         QWidget::setTabOrder(after, row);
         after = row;
