@@ -5,9 +5,15 @@
 #include "brief_reader/briefing_view.h"
 #include "kit/painted_buttons.h"
 #include "platform/opener/recording_opener.h"
+#include "platform/places/place_search.h"
+#include "settings/settings_model.h"
+#include "tests/support/fake_clipboard.h"
 #include "workspace/dashboard/dashboard.h"
+#include "workspace/house_view.h"
+#include "workspace/welcome_view.h"
 #include "workspace/dashboard/stage_card.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -38,6 +44,8 @@ QString focusedStop() {
     QWidget *w = QApplication::focusWidget();
     if (!w) return QStringLiteral("(none)");
     if (qobject_cast<QLineEdit *>(w)) return QStringLiteral("field");
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
     if (const PaintedButtons *b = PaintedButtons::of(w)) {
         if (const PaintedButton *button = b->find(b->focused()); button && b->ringShown())
             return button->accessibleName;
@@ -127,4 +135,73 @@ TEST(WorkspaceKeyboard, EnterOrSpacePressesTheFocusedButtonAndEscapeClosesTheWin
     // Escape closes the window.
     key(Qt::Key_Escape);
     EXPECT_FALSE(w.window.isVisible());
+}
+
+namespace {
+struct NoPlaces final : PlaceSearch {
+    void search(const QString &, std::function<void(PlaceAnswer)> done) override { done({}); }
+};
+
+// A window with `content`, shown and active.
+bool showActive(QWidget &window, QWidget *content) {
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+}  // namespace
+
+TEST(WelcomeKeyboard, TabWalksTheThreeButtonsEnterPressesAndEscapeClosesWithoutFinishing) {
+    ScreenFixture fx;
+    fx.defaults.setBool("setupDone", false);
+    FakeClipboard clipboard;
+    NoPlaces places;
+    SettingsModel model(fx.b(), SettingsModelServices{clipboard, places, {}, {}, {}}, [] {});
+    QWidget window;
+    auto *view = new WelcomeView(model, fx.b(), *fx.app, clipboard);
+    ASSERT_TRUE(showActive(window, view));
+    // A stray Enter before the keyboard chose a button presses nothing.
+    key(Qt::Key_Return);
+    EXPECT_FALSE(view->copied());
+    QStringList stops;
+    for (int i = 0; i < 4; ++i) {
+        key(Qt::Key_Tab);
+        stops << focusedStop();
+    }
+    EXPECT_EQ(stops, (QStringList{"Paste chat AI answer", "Set up manually", "Copy AI Setup Prompt",
+                                  "Paste chat AI answer"}));
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(focusedStop(), QStringLiteral("Copy AI Setup Prompt"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(view->copied());
+    EXPECT_FALSE(clipboard.text().value_or(QString()).isEmpty());
+    EXPECT_EQ(focusedStop(), QStringLiteral("Copied Setup Prompt \u2713")) << "the button says what it does now";
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(fx.app->count("finishSetup"), 0);
+    EXPECT_TRUE(view->copied());
+}
+
+TEST(WelcomeKeyboard, SpaceOnSetUpManuallyFinishesTheSetupAndOpensTheSettings) {
+    ScreenFixture fx;
+    fx.defaults.setBool("setupDone", false);
+    FakeClipboard clipboard;
+    NoPlaces places;
+    SettingsModel model(fx.b(), SettingsModelServices{clipboard, places, {}, {}, {}}, [] {});
+    QWidget window;
+    ASSERT_TRUE(showActive(window, new WelcomeView(model, fx.b(), *fx.app, clipboard)));
+    for (int i = 0; i < 5 && focusedStop() != QStringLiteral("Set up manually"); ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(focusedStop(), QStringLiteral("Set up manually"));
+    key(Qt::Key_Space);
+    EXPECT_EQ(fx.app->calls, (QStringList{"finishSetup", "showSettings"}));
+}
+
+TEST(RoomsKeyboard, EscapeClosesTheWindow) {
+    ScreenFixture fx;
+    QWidget window;
+    ASSERT_TRUE(showActive(window, new HouseView(fx.b())));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
