@@ -13,6 +13,8 @@
 #include "platform/opener/recording_opener.h"
 #include "kit/checklist_toggle.h"
 #include "kit/painted_buttons.h"
+#include "kit/fonts.h"
+#include "kit/text.h"
 #include "kit/theme.h"
 
 #include <QLineEdit>
@@ -490,6 +492,59 @@ TEST(PlanColumn, OffTheScreenEveryChangeIsShownAtItsEndAtOnce) {
     EXPECT_FALSE(one) << "a removed row goes at once";
     EXPECT_EQ(todos.rows()[0]->y(), 0);
     EXPECT_EQ(todos.rows()[0]->opacity(), 1);
+}
+
+TEST(PlanColumn, AStruckTextOverTwoLinesIsStruckUnderEachLinesOwnText) {
+    // A long first line and a short second one (the word that no longer fits); the longest
+    // title is cut with an ellipsis.
+    const auto firstWordOnLineTwo = [](const QFont &font, qreal width) {
+        QString text = QStringLiteral("Open");
+        for (const char *word : {"the", "curtains", "and", "let", "all", "of", "the", "morning", "light", "in",
+                                 "before", "you", "begin", "the", "day", "at", "all"}) {
+            const QString longer = text + QLatin1Char(' ') + QLatin1String(word);
+            if (WFText::measure(longer, font, width, 2).lines == 2) return longer;
+            text = longer;
+        }
+        return text;
+    };
+    const QString wrapped = firstWordOnLineTwo(WFFont::rounded(13, WFFont::Medium), 340 - 32 - 45);
+    const QString cut = wrapped + QStringLiteral(" and then a good deal more that cannot fit on two lines at all");
+    RitualCard::Readout r;
+    r.items = {wrapped, cut};
+    const RitualCard::Layout ritual = RitualCard::layoutOf(r, 340);
+    DailyTodo done;
+    done.isDone = true;
+    done.title = firstWordOnLineTwo(WFFont::rounded(13.5, WFFont::Medium), TodoRow::layoutOf(done, 308).titleWidth);
+    done.isDone = true;
+    const TodoRow::Layout todo = TodoRow::layoutOf(done, 308);
+    struct Case {
+        const char *name;
+        QList<QRectF> strikes;
+        qreal width;
+    };
+    const Case cases[] = {
+        {"checklist item", ritual.rows[0].strikes, ritual.rows[0].textWidth},
+        {"done to-do", todo.strikes, todo.titleWidth},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.strikes.size(), 2) << c.name;
+        EXPECT_LT(c.strikes[1].width(), c.strikes[0].width() - 20) << c.name << ": the second line is shorter";
+        EXPECT_LE(c.strikes[0].width(), c.width) << c.name;
+        EXPECT_GT(c.strikes[1].top(), c.strikes[0].top()) << c.name;
+    }
+    // The widest strike is the widest line WFText draws; a cut line is struck to its ellipsis.
+    const WFText::Block block = WFText::measure(wrapped, WFFont::rounded(13, WFFont::Medium), ritual.rows[0].textWidth, 2);
+    EXPECT_DOUBLE_EQ(std::max(ritual.rows[0].strikes[0].width(), ritual.rows[0].strikes[1].width()), block.width);
+    ASSERT_EQ(ritual.rows[1].strikes.size(), 2);
+    EXPECT_LE(ritual.rows[1].strikes[1].width(), ritual.rows[1].textWidth);
+    EXPECT_GT(ritual.rows[1].strikes[1].width(), ritual.rows[1].textWidth - 30);
+    // One line: one strike as long as the text.
+    RitualCard::Readout one;
+    one.items = {QStringLiteral("Plan")};
+    const RitualCard::Layout single = RitualCard::layoutOf(one, 340);
+    ASSERT_EQ(single.rows[0].strikes.size(), 1);
+    EXPECT_DOUBLE_EQ(single.rows[0].strikes[0].width(),
+                     WFText::measure(QStringLiteral("Plan"), WFFont::rounded(13, WFFont::Medium)).width);
 }
 
 TEST(PlanColumn, NewTodoIsTrimmedAndPinnedOnlyWhenNoneIsOpen) {

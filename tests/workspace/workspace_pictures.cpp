@@ -124,6 +124,14 @@ QList<Scene> scenes() {
         out << Scene{"workspace-working-" + at, [=] { return workspace(s, working); }};
         out << Scene{"workspace-ready-" + at, [=] { return workspace(s, cooking); }};
     }
+    // Struck through over two lines: a ticked checklist item and a done to-do.
+    out << Scene{"workspace-struck", [=] {
+                     return workspace({1280, 800}, [=](ScreenFixture &fx) {
+                         working(fx);
+                         fx.b().setChecks({0, 1});
+                         fx.b().toggleTodo(fx.b().sortedTodos()[1].id);
+                     });
+                 }};
     out << Scene{"workspace-break", [=] { return workspace({1180, 800}, onBreak); }};
     out << Scene{"workspace-no-brief", [=] {
                      return workspace({1180, 800}, [](ScreenFixture &fx) { fx.b().setBriefing(std::nullopt); });

@@ -6,6 +6,7 @@
 #include "kit/fonts.h"
 #include "kit/symbols.h"
 #include "kit/theme.h"
+#include "workspace/dashboard/strike_through.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,11 +22,6 @@ QFont subFont() { return WFFont::rounded(12, WFFont::Medium); }
 QFont countFont() { return WFFont::rounded(11.5, WFFont::Bold); }
 QFont itemFont() { return WFFont::rounded(13, WFFont::Medium); }
 
-// The width of each line of `text` as drawn in `width` on at most `lines` lines.
-QList<qreal> lineWidths(const QString &text, const QFont &font, qreal width, int lines) {
-    const WFText::Block b = WFText::measure(text, font, width, lines);
-    return QList<qreal>(b.lines, std::min(width, b.width));
-}
 }  // namespace
 
 RitualCard::RitualCard(const Brain &b, AppActions &app, QWidget *parent)
@@ -120,10 +116,7 @@ RitualCard::Layout RitualCard::layoutOf(const Readout &r, qreal width) {
         row.circle = QPointF(x + 9 + 8.5, row.rect.center().y());
         row.text = QPointF(x + 9 + 17 + 10, row.rect.center().y() - row.block.height / 2);
         row.textWidth = textW;
-        const QList<qreal> widths = lineWidths(item, itemFont(), textW, 2);
-        const qreal lineH = row.block.lines ? row.block.height / row.block.lines : 0;
-        for (int i = 0; i < widths.size(); ++i)
-            row.strikes << QRectF(row.text.x(), row.text.y() + (i + 0.5) * lineH, widths[i], 0);
+        row.strikes = StrikeThrough::under(item, itemFont(), row.text, textW, 2);
         l.rows << row;
         y += row.rect.height() + kRowGap;
     }

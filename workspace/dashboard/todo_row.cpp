@@ -5,6 +5,7 @@
 #include "kit/fonts.h"
 #include "kit/symbols.h"
 #include "kit/theme.h"
+#include "workspace/dashboard/strike_through.h"
 #include "workspace/dashboard/todo_card.h"
 
 #include <QHelpEvent>
@@ -31,11 +32,6 @@ void fillRounded(QPainter &p, const QRectF &r, qreal radius, const QColor &fill,
 
 qreal titleWidth(qreal rowWidth, bool star) { return rowWidth - 20 - 17 - 9 - (star ? 14 + 9 : 0) - 18 - 9; }
 
-// The width of each line of `text` as drawn in `width` on at most `lines` lines.
-QList<qreal> lineWidths(const QString &text, const QFont &font, qreal width, int lines) {
-    const WFText::Block b = WFText::measure(text, font, width, lines);
-    return QList<qreal>(b.lines, std::min(width, b.width));
-}
 }  // namespace
 
 TodoRow::TodoRow(AppActions &app, TodoCard &card, const DailyTodo &todo, QWidget *parent)
@@ -108,12 +104,7 @@ TodoRow::Layout TodoRow::layoutOf(const DailyTodo &todo, qreal width) {
     const qreal cy = l.height / 2;
     l.box = QRectF(10, cy - 8.5, 17, 17);
     l.title = QPointF(10 + 17 + 9, cy - tb.height / 2);
-    if (look.struck) {
-        const QList<qreal> widths = lineWidths(todo.title, tf, l.titleWidth, 2);
-        const qreal lineH = tb.lines ? tb.height / tb.lines : 0;
-        for (int i = 0; i < widths.size(); ++i)
-            l.strikes << QRectF(l.title.x(), l.title.y() + (i + 0.5) * lineH, widths[i], 0);
-    }
+    if (look.struck) l.strikes = StrikeThrough::under(todo.title, tf, l.title, l.titleWidth, 2);
     l.remove = QRectF(width - 10 - 18, cy - 9, 18, 18);
     if (look.star) l.star = QRectF(l.remove.left() - 9 - 14, cy - 9, 14, 18);
     return l;
