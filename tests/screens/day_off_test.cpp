@@ -17,7 +17,7 @@ struct DayOff {
     }
     void click(const QString &region) {
         view.grab();
-        const auto r = view.regions().rect(region);
+        const auto r = view.buttons().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
         QTest::mouseClick(&view, Qt::LeftButton, {}, r->center().toPoint());
     }
@@ -142,8 +142,8 @@ TEST(DayOffScreen, TheWaysOutStayWholeOnSmallDisplays) {
         d.view.grab();
         const QRectF screen(QPointF(0, 0), QSizeF(size));
         for (const char *r : {"sendToPhoneAndCloseUp", "breakNow", "closeDay"}) {
-            ASSERT_TRUE(d.view.regions().rect(r).has_value()) << r;
-            EXPECT_TRUE(screen.contains(*d.view.regions().rect(r))) << r << " at " << size.width();
+            ASSERT_TRUE(d.view.buttons().rect(r).has_value()) << r;
+            EXPECT_TRUE(screen.contains(*d.view.buttons().rect(r))) << r << " at " << size.width();
         }
         EXPECT_TRUE(screen.contains(QRectF(d.view.hold()->geometry()))) << size.width();
     }

@@ -31,7 +31,7 @@ struct Evening {
     QString today() const { return f.clock.now().toLocalTime().date().toString("yyyy-MM-dd"); }
     void click(const QString &region) {
         screen().grab();
-        const auto r = screen().regions().rect(region);
+        const auto r = screen().buttons().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
         QTest::mouseClick(&screen(), Qt::LeftButton, {}, r->center().toPoint());
     }
@@ -45,7 +45,7 @@ TEST(EveningScreen, TheBriefSideFollowsWhatIsSetUpAndWritten) {
         e.screen().grab();
         EXPECT_EQ(e.screen().side(), EveningScreen::Side::none);
         EXPECT_FALSE(e.screen().briefCard()->isVisibleTo(&e.screen()));
-        EXPECT_FALSE(e.screen().regions().rect("tab0").has_value());
+        EXPECT_FALSE(e.screen().buttons().rect("tab0").has_value());
     }
     // No evening brief set up, a morning brief: that edition alone, 600 wide, no picker.
     {
@@ -55,7 +55,7 @@ TEST(EveningScreen, TheBriefSideFollowsWhatIsSetUpAndWritten) {
         EXPECT_EQ(e.screen().side(), EveningScreen::Side::morningOnly);
         EXPECT_TRUE(e.screen().briefCard()->isVisibleTo(&e.screen()));
         EXPECT_EQ(e.screen().briefCard()->cardRect().width(), 600);
-        EXPECT_FALSE(e.screen().regions().rect("tab0").has_value());
+        EXPECT_FALSE(e.screen().buttons().rect("tab0").has_value());
         const BriefingInputs &in = e.screen().briefCard()->inputs();
         EXPECT_EQ(in.text, std::optional<QString>("# Morning news"));
         EXPECT_EQ(in.editionLabel, "MORNING EDITION");
@@ -153,7 +153,7 @@ TEST(EveningScreen, OnSmallDisplaysTheBriefGivesUpWidthAndTheWaysOutStayWhole) {
         e.screen().grab();
         const QRectF screen(QPointF(0, 0), QSizeF(size));
         for (const char *r : {"sendToPhoneAndCloseUp", "breakNow", "tab0", "tab1"})
-            EXPECT_TRUE(screen.contains(*e.screen().regions().rect(r))) << r << " at " << size.width();
+            EXPECT_TRUE(screen.contains(*e.screen().buttons().rect(r))) << r << " at " << size.width();
         EXPECT_TRUE(screen.contains(QRectF(e.screen().hold()->geometry())));
         const QRect card = e.screen().briefCard()->geometry().marginsRemoved(BriefingView::shadowMargins());
         EXPECT_LE(card.width(), 600);
