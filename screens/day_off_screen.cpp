@@ -20,14 +20,8 @@ DayOffScreen::DayOffScreen(const Brain &b, AppActions &app, const Clock &clock, 
     buttons_.includeChild(hold_);
     // Whatever the day model publishes (the lock's reason, the records, the ideas' sources);
     // laid out again only when what the screen shows has changed.
-    auto refresh = [this] {
-        Facts now = facts();
-        if (now == facts_) return;
-        facts_ = std::move(now);
-        relayout();
-    };
-    connect(&b_, &Brain::changed, this, refresh);
-    connect(&b_, &Brain::catalogChanged, this, refresh);
+    connect(&b_, &Brain::changed, this, &DayOffScreen::refresh);
+    connect(&b_, &Brain::catalogChanged, this, &DayOffScreen::refresh);
     facts_ = facts();
     relayout();
 }
@@ -98,6 +92,17 @@ DayOffScreen::Layout DayOffScreen::layout(const Facts &facts, const QSizeF &size
     l.buttons = l.column.paintedButtons(l.main);
     return l;
 }
+
+void DayOffScreen::refresh() {
+    // A screen the overlay has put aside reads nothing until it shows again.
+    if (parentWidget() && isHidden()) return;
+    Facts now = facts();
+    if (now == facts_) return;
+    facts_ = std::move(now);
+    relayout();
+}
+
+void DayOffScreen::showEvent(QShowEvent *) { refresh(); }
 
 void DayOffScreen::relayout() {
     layout_ = layout(facts_, size());

@@ -64,8 +64,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
+    void refresh();
     void relayout();
     void act(const PaintedButton &b);
 

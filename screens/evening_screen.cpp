@@ -36,8 +36,8 @@ EveningScreen::EveningScreen(const Brain &b, AppActions &app, const Clock &clock
     for (auto signal : {&Brain::briefingChanged, &Brain::eveningBriefingChanged, &Brain::briefRunningChanged,
                         &Brain::briefStatusChanged})
         connect(&b_, signal, this, [this] { refreshBrief(); });
-    connect(&b_, &Brain::changed, this, [this] { refresh(); });
-    connect(&b_, &Brain::catalogChanged, this, [this] { refresh(); });
+    connect(&b_, &Brain::changed, this, &EveningScreen::refresh);
+    connect(&b_, &Brain::catalogChanged, this, &EveningScreen::refresh);
     facts_ = facts();
     relayout();
     refreshBrief();
@@ -130,6 +130,8 @@ EveningScreen::Layout EveningScreen::layout(const Facts &f, const QSizeF &size) 
 }
 
 void EveningScreen::refresh() {
+    // A screen the overlay has put aside reads nothing until it shows again.
+    if (parentWidget() && isHidden()) return;
     Facts now = facts();
     if (now == facts_) return;
     facts_ = std::move(now);

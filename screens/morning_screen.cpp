@@ -87,20 +87,23 @@ MorningScreen::~MorningScreen() = default;
 void MorningScreen::follow() {
     // The card: whatever the day model publishes (the checklist comes with the catalog);
     // it is laid out again only when what it shows has changed.
-    auto refresh = [this] {
-        Morning::Facts now = facts();
-        if (now == facts_) return;
-        facts_ = std::move(now);
-        relayout();
-    };
-    connect(&b_, &Brain::changed, this, refresh);
-    connect(&b_, &Brain::catalogChanged, this, refresh);
+    connect(&b_, &Brain::changed, this, &MorningScreen::refresh);
+    connect(&b_, &Brain::catalogChanged, this, &MorningScreen::refresh);
     // The brief card's inputs.
     for (auto signal :
          {&Brain::briefingChanged, &Brain::briefRunningChanged, &Brain::briefStatusChanged, &Brain::briefMsgChanged,
           &Brain::historyChanged, &Brain::householdChanged, &Brain::catalogChanged})
         connect(&b_, signal, this, [this] { refreshBrief(); });
     refreshBrief();
+}
+
+void MorningScreen::refresh() {
+    // A screen the overlay has put aside reads nothing until it shows again.
+    if (parentWidget() && isHidden()) return;
+    Morning::Facts now = facts();
+    if (now == facts_) return;
+    facts_ = std::move(now);
+    relayout();
 }
 
 Morning::Facts MorningScreen::facts() const {
@@ -205,6 +208,7 @@ QString MorningScreen::briefEmpty() const {
 }
 
 void MorningScreen::showEvent(QShowEvent *) {
+    refresh();
     if (!b_.briefing()) app_.dayEditor().loadBriefing();
     draftChanged();
     refreshBrief();

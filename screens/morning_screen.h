@@ -61,6 +61,7 @@ protected:
 
 private:
     void follow();
+    void refresh();
     void relayout();
     void placeChildren();
     void springBar(qreal target);

@@ -7,6 +7,8 @@
 #include "brief_reader/briefing_view.h"
 
 #include <QDir>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -162,4 +164,35 @@ TEST(EveningScreen, OnSmallDisplaysTheBriefGivesUpWidthAndTheWaysOutStayWhole) {
             EXPECT_EQ(card.width(), 600);
         }
     }
+}
+
+TEST(EveningScreen, TheKeyboardPicksTheEditionAndReachesTheWaysOut) {
+    Evening e;
+    e.setUpEveningBrief();
+    e.f.b().setBriefing("# Morning news");
+    e.overlay.show();
+    e.overlay.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.overlay));
+    auto tap = [](int key) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent k(type, key, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &k);
+        }
+    };
+    QStringList order;
+    for (const PaintedButtons::Stop &s : e.screen().buttons().readingOrder())
+        order << (s.child == e.screen().hold() ? "hold" : s.button);
+    // The picker stands above the ways out, so it is read first.
+    EXPECT_EQ(order, QStringList({"tab0", "tab1", "sendToPhoneAndCloseUp", "breakNow", "hold"}));
+    EXPECT_EQ(e.screen().buttons().find("tab1")->accessibleName, "Morning Edition");
+    e.screen().setFocus(Qt::OtherFocusReason);
+    tap(Qt::Key_Tab);
+    tap(Qt::Key_Tab);
+    EXPECT_EQ(e.screen().buttons().focused(), "tab1");
+    tap(Qt::Key_Space);
+    EXPECT_EQ(e.overlay.eveTab, 1);
+    EXPECT_EQ(e.screen().briefCard()->inputs().editionLabel, "MORNING EDITION");
+    tap(Qt::Key_Tab);
+    tap(Qt::Key_Return);
+    EXPECT_EQ(e.f.app->calls, QStringList{"sendToPhoneAndCloseUp"});
 }
