@@ -212,9 +212,11 @@ void MorningScreen::showEvent(QShowEvent *) {
     if (!b_.briefing()) app_.dayEditor().loadBriefing();
     draftChanged();
     refreshBrief();
-    // The window opens with the focus in the field, as a text field is a window's first stop.
+    // The screen opens with the focus on itself, not in the field: the field takes it when
+    // clicked or tabbed to (an idle blinking cursor repaints twice a second for as long as
+    // the check-in waits, from 05:00).
     QWidget *focus = window()->focusWidget();
-    if (field_->isVisibleTo(this) && (!focus || !focus->isVisibleTo(window()))) field_->setFocus(Qt::OtherFocusReason);
+    if (!focus || !focus->isVisibleTo(window())) setFocus(Qt::OtherFocusReason);
 }
 
 void MorningScreen::refreshBrief() {

@@ -356,7 +356,12 @@ TEST(MorningScreen, TheFieldsBlinkingCursorRepaintsTheFieldAlone) {
     MorningScreen &screen = m.screen();
     QLineEdit *field = screen.focusField();
     ASSERT_TRUE(field->isVisible());
-    EXPECT_TRUE(field->hasFocus());  // the check-in opens with the focus in the field
+    // The check-in opens with the focus on itself, without a ring and without a cursor
+    // blinking in the field; a click puts the cursor there.
+    EXPECT_TRUE(screen.hasFocus());
+    EXPECT_FALSE(screen.buttons().ringShown());
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(10, field->height() / 2));
+    ASSERT_TRUE(field->hasFocus());
     // What the screen draws for a repaint of the field's rectangle (the blink's, at most):
     // nothing of the card's texts or the checklist's emoji, against a whole paint.
     CountingDevice blink(screen.size()), whole(screen.size());
@@ -423,14 +428,16 @@ TEST(MorningScreen, TheProgressBarSpringsToEachTickAndThenStandsStill) {
 }
 
 TEST(MorningScreen, TheKeyboardAloneStartsTheDay) {
-    // Tab from the field goes on to "Start Workday" in reading order; Enter presses it.
+    // Tab walks from the first row, Shift+Tab rounds to "Start Workday"; Enter presses it.
     {
         Morning_ m;
         m.f.b().setChecks({0, 1, 2, 3, 4, 5, 6});
         m.showActive();
         MorningScreen &screen = m.screen();
-        ASSERT_TRUE(screen.focusField()->hasFocus());
+        ASSERT_TRUE(screen.hasFocus());
         tap(Qt::Key_Tab);
+        EXPECT_EQ(screen.buttons().focused(), "row0");
+        key(Qt::Key_Backtab, QEvent::KeyPress);  // Shift+Tab: round to the last stop
         EXPECT_EQ(screen.buttons().focused(), "startWorkday");
         EXPECT_TRUE(screen.buttons().ringShown());
         EXPECT_EQ(screen.buttons().find("startWorkday")->accessibleName, "Start Workday");
@@ -447,6 +454,7 @@ TEST(MorningScreen, TheKeyboardAloneStartsTheDay) {
         order << (s.child == screen.focusField() ? "field" : s.child == screen.hold() ? "hold" : s.button);
     EXPECT_EQ(order, QStringList({"row0", "row1", "row2", "row3", "row4", "row5", "row6", "field", "needLaptop",
                                   "hold"}));
+    screen.focusField()->setFocus(Qt::MouseFocusReason);  // typed a focus, then on with Tab
     tap(Qt::Key_Tab);
     tap(Qt::Key_Tab);
     ASSERT_TRUE(screen.hold()->hasFocus());
