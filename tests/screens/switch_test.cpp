@@ -109,10 +109,10 @@ TEST(ScreenSwitch, EveryDayScreenOffersItsWayOut) {
         QWidget *screen = view.current();
         ASSERT_NE(screen, nullptr);
         screen->grab();
-        const HitRegions *regions = nullptr;
-        if (auto *m = dynamic_cast<MorningScreen *>(screen)) regions = &m->regions();
-        if (auto *d = dynamic_cast<DayOffScreen *>(screen)) regions = &d->regions();
-        if (auto *e = dynamic_cast<EveningScreen *>(screen)) regions = &e->regions();
+        const PaintedButtons *regions = nullptr;
+        if (auto *m = dynamic_cast<MorningScreen *>(screen)) regions = &m->buttons();
+        if (auto *d = dynamic_cast<DayOffScreen *>(screen)) regions = &d->buttons();
+        if (auto *e = dynamic_cast<EveningScreen *>(screen)) regions = &e->buttons();
         ASSERT_NE(regions, nullptr);
         const auto rect = regions->rect(c.region);
         ASSERT_TRUE(rect.has_value()) << c.region.toStdString();
@@ -157,7 +157,7 @@ TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTic
         {"check-in", &checkIn, [&] { f.b().setAct(activity("walk", "outdoors")); }},
         {"day off", &dayOff, [&] { f.b().setDayOffReason(DayLock::capacity(14)); }},
         {"morning", &morning, [&] { f.b().setChecks({1}); }},
-        {"evening", &evening, [&] { f.b().setEveningBriefing(QStringLiteral("# Tonight")); }},
+        {"evening", &evening, [&] { f.b().setBriefing(QStringLiteral("# Morning")); }},  // the brief side appears
     };
     qint64 reading = 0;
     for (const Case &c : cases) {
