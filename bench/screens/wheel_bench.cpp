@@ -2,8 +2,9 @@
 // emblem, a whole spin (fast to slow) and the landing celebration. Each iteration draws one
 // frame 1/60 s after the last, cycling through the phase. Reports the median and the worst
 // frame in milliseconds. The "live" phases are the frames as the overlay draws them, with
-// the blurred tiles and the next frame's rays made on the worker thread (the main
-// thread's time only); the others are drawn whole on the main thread, as snapshots are.
+// the blurred tiles made on the worker thread (the main thread's time only); the others
+// are drawn whole on the main thread, as snapshots are. On a real display the frame costs
+// more (the flush to the X server): bench/screens/spin_vs_plain.sh measures that.
 #include "model/brain.h"
 #include "platform/stores/memory_defaults.h"
 #include "screens/spin_view.h"

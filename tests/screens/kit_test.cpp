@@ -340,56 +340,6 @@ TEST(ScreenKit, GlowKeptSmallLooksLikeTheFullSizeBlurAndIsMadeAgainOnceDropped) 
     }
 }
 
-namespace {
-QImage raysFrame(QSize size, qreal dpr, const std::function<void(QPainter &)> &draw) {
-    QImage img(size * dpr, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::black);
-    QPainter p(&img);
-    draw(p);
-    return img;
-}
-
-}  // namespace
-
-TEST(ScreenKit, RaysPaintedAheadShowAsRaysPaintedInPlaceAndOnlyForTheirMoment) {
-    const QSize size(320, 200);
-    for (const qreal dpr : {1.0, 2.0}) {
-        const WFRays::Look look{QSizeF(size), WFTheme::amber, 0.36, 1.25, 100.0};
-        const QImage inPlace = raysFrame(size, dpr, [&](QPainter &p) { WFRays::paint(p, look); });
-        ASSERT_NE(inPlace, raysFrame(size, dpr, [](QPainter &) {})) << "the rays show";
-
-        RaysAhead ahead;
-        bool drawn = false;
-        raysFrame(size, dpr, [&](QPainter &p) { drawn = ahead.draw(p, look); });
-        EXPECT_FALSE(drawn) << "nothing made yet";
-        ahead.prepare(look, dpr);
-        QImage shown;
-        for (int i = 0; i < 500 && !drawn; ++i) {
-            QTest::qWait(10);
-            shown = raysFrame(size, dpr, [&](QPainter &p) { drawn = ahead.draw(p, look); });
-        }
-        ASSERT_TRUE(drawn);
-        EXPECT_EQ(shown, inPlace) << dpr;
-
-        // A frame a little later shows it; one before its moment, long after it, of another
-        // strength, colour or size does not.
-        WFRays::Look later = look, earlier = look, stale = look, fainter = look, other = look, wider = look;
-        later.at += 0.05;
-        later.angle += 0.006;
-        raysFrame(size, dpr, [&](QPainter &p) { EXPECT_TRUE(ahead.draw(p, later)); });
-        earlier.at -= 0.001;
-        stale.at += 0.2;
-        fainter.strength -= 0.01;
-        other.colour = WFTheme::mint;
-        wider.area = QSizeF(400, 200);
-        for (const WFRays::Look &l : {earlier, stale, fainter, other, wider})
-            raysFrame(size, dpr, [&](QPainter &p) { EXPECT_FALSE(ahead.draw(p, l)); });
-        ahead.clear();
-        raysFrame(size, dpr, [&](QPainter &p) { EXPECT_FALSE(ahead.draw(p, look)) << "dropped"; });
-    }
-}
-
 #include "kit/dial_arc.h"
 
 TEST(ScreenKit, DialRingComputedByHandLooksLikeTheOnePaintedAtOneAndTwoTimes) {
