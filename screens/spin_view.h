@@ -31,6 +31,8 @@ class Brain;
 class Clock;
 
 class SpinView : public QWidget {
+    Q_OBJECT
+
 public:
     enum class Tier { anchor, rare, usual };
     // What a button of the landed card does.
