@@ -25,9 +25,9 @@ namespace {
 const QString kCaption = QStringLiteral("Hands off the keyboard. The agents have it.");
 const QString kPick = QStringLiteral("Pick an activity myself \u2192");
 const QDateTime kReference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-// The tile images a spin keeps: one still and a few blurred images per activity of the
-// strip at the speed it runs at now (the images of speeds it has left behind go first).
-constexpr int kTileBudget = 24 * 1024 * 1024;
+// The tile images a spin keeps: about one image per slot of the strip at the speed it runs
+// at now (the images of speeds it has left behind go first).
+constexpr int kTileBudget = 10 * 1024 * 1024;
 
 // The choices fade in from 0.55 s after the landing and take clicks from 0.865 s.
 double choicesFade(double r) { return qBound(0.0, (r - 0.55) / 0.35, 1.0); }
@@ -50,7 +50,6 @@ SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::fun
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;
     tiles_.setMaxCost(kTileBudget);
-    blurring_.setMaxThreadCount(1);
     frames_.setTimerType(Qt::PreciseTimer);
     frames_.setInterval(16);
     connect(&frames_, &QTimer::timeout, this, [this] { frameTick(); });
@@ -72,9 +71,13 @@ SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::fun
     shownChanged();
 }
 
-SpinView::~SpinView() {
-    blurring_.clear();
-    blurring_.waitForDone();
+SpinView::~SpinView() = default;
+
+void SpinView::setBackdrop(const WFBackdrop &backdrop) {
+    backdrop_ = backdrop;
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    update();
 }
 
 void SpinView::shownChanged() {
@@ -137,10 +140,8 @@ void SpinView::frameTick() {
 }
 
 void SpinView::dropTiles() {
-    if (tiles_.isEmpty() && pending_.isEmpty()) return;
-    blurring_.clear();
-    pending_.clear();  // what is still being blurred is thrown away when it arrives
     tiles_.clear();
+    selector_ = Still();
 }
 
 QColor SpinView::tintOf(const QString &category) const {
@@ -410,32 +411,41 @@ SpinView::Frame SpinView::frameAt(QSizeF area, const QDateTime &now) const {
 
 void SpinView::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    paint(p, clock_.now());
+    paint(p, clock_.now(), kTilesMadePerFrame);
 }
 
-void SpinView::render(QPainter &p, QSizeF area, const QDateTime &now) {
+void SpinView::render(QPainter &p, QSizeF area, const QDateTime &now, std::optional<int> tilesToMake) {
     if (layout_.area != area) relayout(area);
-    paint(p, now);
+    paint(p, now, tilesToMake);
 }
 
-void SpinView::paint(QPainter &p, const QDateTime &now) {
+void SpinView::paint(QPainter &p, const QDateTime &now, std::optional<int> budget) {
     const Frame f = frameAt(layout_.area, now);
     if (f.spinning) ++spinFrames();
+    tileBudget_ = budget;
     p.save();
+    // Images are drawn on whole pixels, unscaled: plain copies and blends.
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     rays(p, f);
     if (f.spinning || (f.landed && f.r < 0.5)) reel(p, f);
     if (f.spinning) selector(p, f);
     if (!f.spinning && !b_.act()) box(p, f);
     if (f.landed && f.r < 1.6) burst(p, f);
-    if (f.landed && f.r < 0.3) p.fillRect(QRectF(0, 0, f.W, f.H), WFTheme::alpha(f.colour, 0.5 * (1 - f.r / 0.3)));
+    if (f.landed && f.r < 0.3) flash(p, f);
     if (f.landed && layout_.card) reveal(p, *layout_.card, f);
     caption(p, f);
     p.restore();
 }
 
-void SpinView::rays(QPainter &p, const Frame &f) const {
+void SpinView::flash(QPainter &p, const Frame &f) const {
+    // In bands of rows: the engine fills each in place (a whole-area fill it would split
+    // over its threads).
+    const QColor c = WFTheme::alpha(f.colour, 0.5 * (1 - f.r / 0.3));
+    for (double top = 0; top < f.H; top += WFRays::Layer::kBandRows)
+        p.fillRect(QRectF(0, top, f.W, qMin<double>(WFRays::Layer::kBandRows, f.H - top)), c);
+}
+
+void SpinView::rays(QPainter &p, const Frame &f) {
     WFRays::Look look;
     look.area = QSizeF(f.W, f.H);
     look.colour = f.colour;
@@ -445,7 +455,7 @@ void SpinView::rays(QPainter &p, const Frame &f) const {
     else if (f.spinning)
         look.strength = 0.03 + 0.09 * (1 - qMin(f.speed / 30.0, 1.0));
     look.angle = std::fmod(f.t, 3600.0) * 0.12;
-    WFRays::paint(p, look);
+    rays_.paint(p, look, backdrop_ ? &*backdrop_ : nullptr);
 }
 
 QString SpinView::tileKey(const Activity &a, double k, int qStep) const {
@@ -457,15 +467,9 @@ QString SpinView::tileKey(const Activity &a, double k, int qStep) const {
         .arg(fg_.rgba());
 }
 
-const QImage &SpinView::tileImage(const Activity &a, double k, int qStep, int sStep) {
-    // One key per tile and frame; the blur level goes last, so its neighbours' keys are cheap.
-    const QString base = tileKey(a, k, qStep);
-    return sStep > 0 ? movingTile(base, a, k, qStep, sStep) : stillTile(base, a, k, qStep);
-}
-
 namespace {
 // A moving tile: the still tile with room for the blur, blurred (radius `sStep` pixels)
-// and stretched upright by 1 + sStep / 10. Pure pixel work, safe on any thread.
+// and stretched upright by 1 + sStep / 10.
 QImage blurredTile(const QImage &still, int sStep) {
     const int grow = sStep * 2;
     QImage img(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
@@ -479,72 +483,61 @@ QImage blurredTile(const QImage &still, int sStep) {
 }
 }  // namespace
 
-const QImage &SpinView::movingTile(const QString &base, const Activity &a, double k, int qStep, int sStep) {
+const QImage &SpinView::tileImage(const Activity &a, double k, int qStep, int sStep) {
+    // One key per tile and frame; the blur level goes last, so its neighbours' keys are cheap.
+    const QString base = tileKey(a, k, qStep);
     const QString key = base + QString::number(sStep);
     if (QImage *hit = tiles_.object(key)) return *hit;
-    const QImage &still = stillTile(base, a, k, qStep);
-    if (!background_) {
-        auto *img = new QImage(blurredTile(still, sStep));
-        tiles_.insert(key, img, int(img->sizeInBytes()));
-        return *tiles_.object(key);
+    if (tileBudget_ && *tileBudget_ <= 0) {
+        // This frame has made its share: the nearest blur level of this tile that is made
+        // stands in (it is made in a later frame).
+        for (int d = 1; d <= 5; ++d)
+            for (const int s : {sStep - d, sStep + d})
+                if (s >= 0 && s <= 5)
+                    if (QImage *near = tiles_.object(base + QString::number(s))) return *near;
     }
-    if (!pending_.contains(key)) {
-        pending_.insert(key);
-        blurring_.start([this, key, still, sStep] {
-            const QImage img = blurredTile(still, sStep);
-            QMetaObject::invokeMethod(
-                this,
-                [this, key, img] {
-                    // Dropped meanwhile (the wheel landed): nobody wants it any more.
-                    if (!pending_.remove(key)) return;
-                    tiles_.insert(key, new QImage(img), int(img.sizeInBytes()));
-                },
-                Qt::QueuedConnection);
-        });
-    }
-    // Until it is ready: the nearest blur level of this highlight that is ready, else the still tile.
-    for (int d = 1; d <= 5; ++d)
-        for (const int s : {sStep - d, sStep + d})
-            if (s >= 1 && s <= 5)
-                if (QImage *near = tiles_.object(base + QString::number(s))) return *near;
-    return still;
+    if (tileBudget_) --*tileBudget_;
+    const QImage made = makeTile(a, k, qStep, sStep);
+    if (tiles_.insert(key, new QImage(made), int(made.sizeInBytes()))) return *tiles_.object(key);
+    uncached_ = made;  // larger than the whole budget: held until the next such tile
+    return uncached_;
 }
 
-const QImage &SpinView::stillTile(const QString &base, const Activity &a, double k, int qStep) {
-    const QString key = base + QLatin1Char('0');
-    if (QImage *hit = tiles_.object(key)) return *hit;
+QImage SpinView::makeTile(const Activity &a, double k, int qStep, int sStep) {
+    if (sStep > 0) {
+        // The still tile is kept when it is made anyway (the strip slows down to it).
+        if (QImage *still = tiles_.object(tileKey(a, k, qStep) + QLatin1Char('0'))) return blurredTile(*still, sStep);
+        return blurredTile(makeTile(a, k, qStep, 0), sStep);
+    }
     const QColor g = tintOf(a.category);
     const int pad = 3;
     const double q = qStep / 8.0;
     const double tw = k * (780 + 80 * q), th = 92 * k;
-    auto *img = new QImage(qCeil(tw) + 2 * pad, qCeil(th) + 2 * pad, QImage::Format_ARGB32_Premultiplied);
-    img->fill(Qt::transparent);
-    {
-        QPainter tp(img);
-        tp.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(pad, pad, tw, th);
-        QPainterPath shape;
-        shape.addRoundedRect(box, 24 * k, 24 * k);
-        tp.fillPath(shape, WFTheme::alpha(g, 0.1 + 0.14 * q));
-        tp.strokePath(shape, QPen(WFTheme::alpha(g, 0.25 + 0.5 * q), 2));
-        double x = box.left() + 30 * k;
-        const double cy = box.center().y();
-        const QFont ef = WFFont::emojiText(a.emoji, k * (46 + 14 * q));
-        const WFText::Block eb = WFText::measure(a.emoji, ef);
-        WFText::draw(tp, QPointF(x, cy - eb.height / 2), 0, a.emoji, ef, fg_);
-        x += eb.width + 20 * k;
-        const double dot = 14 * k;
-        const double nameRoom = qMax(0.0, box.right() - 30 * k - dot - 40 * k - x);
-        QFont nf = WFFont::rounded(k * (38 + 16 * q), q > 0.5 ? WFFont::Black : WFFont::Bold);
-        nf = WFText::shrinkToFit(a.name, nf, nameRoom, 1, 0.5);
-        const WFText::Block nb = WFText::measure(a.name, nf, nameRoom, 1);
-        WFText::draw(tp, QPointF(x, cy - nb.height / 2), nameRoom, a.name, nf, fg_, Qt::AlignLeft, 1);
-        tp.setPen(Qt::NoPen);
-        tp.setBrush(g);
-        tp.drawEllipse(QPointF(box.right() - 30 * k - dot / 2, cy), dot / 2, dot / 2);
-    }
-    tiles_.insert(key, img, int(img->sizeInBytes()));
-    return *tiles_.object(key);
+    QImage img(qCeil(tw) + 2 * pad, qCeil(th) + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter tp(&img);
+    tp.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(pad, pad, tw, th);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 24 * k, 24 * k);
+    tp.fillPath(shape, WFTheme::alpha(g, 0.1 + 0.14 * q));
+    tp.strokePath(shape, QPen(WFTheme::alpha(g, 0.25 + 0.5 * q), 2));
+    double x = box.left() + 30 * k;
+    const double cy = box.center().y();
+    const QFont ef = WFFont::emojiText(a.emoji, k * (46 + 14 * q));
+    const WFText::Block eb = WFText::measure(a.emoji, ef);
+    WFText::draw(tp, QPointF(x, cy - eb.height / 2), 0, a.emoji, ef, fg_);
+    x += eb.width + 20 * k;
+    const double dot = 14 * k;
+    const double nameRoom = qMax(0.0, box.right() - 30 * k - dot - 40 * k - x);
+    QFont nf = WFFont::rounded(k * (38 + 16 * q), q > 0.5 ? WFFont::Black : WFFont::Bold);
+    nf = WFText::shrinkToFit(a.name, nf, nameRoom, 1, 0.5);
+    const WFText::Block nb = WFText::measure(a.name, nf, nameRoom, 1);
+    WFText::draw(tp, QPointF(x, cy - nb.height / 2), nameRoom, a.name, nf, fg_, Qt::AlignLeft, 1);
+    tp.setPen(Qt::NoPen);
+    tp.setBrush(g);
+    tp.drawEllipse(QPointF(box.right() - 30 * k - dot / 2, cy), dot / 2, dot / 2);
+    return img;
 }
 
 void SpinView::reel(QPainter &p, const Frame &f) {
@@ -602,26 +595,48 @@ void SpinView::drawTile(QPainter &p, const QImage &img, double top, double opaci
     }
 }
 
-void SpinView::selector(QPainter &p, const Frame &f) const {
+void SpinView::selector(QPainter &p, const Frame &f) {
+    // Drawn from an image made once per step of its slowness (a step moves its outline by
+    // a twelfth of a pixel and its brightness by about five levels of 255).
+    constexpr int kSteps = 24;
     const double k = f.k;
-    const double v = 1 - qMin(f.speed / 12.0, 1.0);
-    QPainterPath outline;
-    outline.addRoundedRect(layout_.selector, 28 * k, 28 * k);
-    if (v > 0) {
-        QPainterPathStroker st;
-        st.setWidth(4);
-        p.setOpacity(0.5 * v);
-        WFGlow::paint(p, QStringLiteral("selector"), st.createStroke(outline), Qt::white, 18);
-        p.setOpacity(1);
+    const double v = qRound((1 - qMin(f.speed / 12.0, 1.0)) * kSteps) / double(kSteps);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(v).arg(f.W).arg(f.H).arg(k).arg(dpr);
+    if (selector_.key != key) {
+        const double rowW = k * (1010 - 20 * v);
+        const WFText::Block arrow = WFText::measure(QStringLiteral("\u25b6"), layout_.arrowFont);
+        const double glowPad = 18 * 1.5 + 8;
+        const QRectF bounds = layout_.selector.adjusted(-glowPad, -glowPad, glowPad, glowPad)
+                                  .united(QRectF(f.W / 2 - rowW / 2, f.H / 2 - arrow.height, rowW, 2 * arrow.height));
+        const QPointF at(std::floor(bounds.left() * dpr) / dpr, std::floor(bounds.top() * dpr) / dpr);
+        QImage img(qCeil((bounds.right() - at.x()) * dpr), qCeil((bounds.bottom() - at.y()) * dpr),
+                   QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter sp(&img);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.translate(-at);
+        QPainterPath outline;
+        outline.addRoundedRect(layout_.selector, 28 * k, 28 * k);
+        if (v > 0) {
+            QPainterPathStroker st;
+            st.setWidth(4);
+            sp.setOpacity(0.5 * v);
+            WFGlow::paint(sp, QStringLiteral("selector"), st.createStroke(outline), Qt::white, 18);
+            sp.setOpacity(1);
+        }
+        sp.strokePath(outline, QPen(WFTheme::white(0.35 + 0.5 * v), 3 + 2 * v));
+        const QString left = QStringLiteral("\u25b6"), right = QStringLiteral("\u25c0");
+        const WFText::Block lb = WFText::measure(left, layout_.arrowFont);
+        const WFText::Block rb = WFText::measure(right, layout_.arrowFont);
+        WFText::draw(sp, QPointF(f.W / 2 - rowW / 2, f.H / 2 - lb.height / 2), 0, left, layout_.arrowFont, warm());
+        WFText::draw(sp, QPointF(f.W / 2 + rowW / 2 - rb.width, f.H / 2 - rb.height / 2), 0, right,
+                     layout_.arrowFont, warm());
+        sp.end();
+        selector_ = Still{img, at, key};
     }
-    p.strokePath(outline, QPen(WFTheme::white(0.35 + 0.5 * v), 3 + 2 * v));
-    const double rowW = k * (1010 - 20 * v);
-    const QString left = QStringLiteral("\u25b6"), right = QStringLiteral("\u25c0");
-    const WFText::Block lb = WFText::measure(left, layout_.arrowFont);
-    const WFText::Block rb = WFText::measure(right, layout_.arrowFont);
-    WFText::draw(p, QPointF(f.W / 2 - rowW / 2, f.H / 2 - lb.height / 2), 0, left, layout_.arrowFont, warm());
-    WFText::draw(p, QPointF(f.W / 2 + rowW / 2 - rb.width, f.H / 2 - rb.height / 2), 0, right, layout_.arrowFont,
-                 warm());
+    p.drawImage(selector_.at, selector_.image);
 }
 
 void SpinView::box(QPainter &p, const Frame &f) const {

@@ -4,14 +4,17 @@
 // before the first spin. Every frame is a function of the day model and the frame time.
 // What stays put between frames (the card's text blocks and button places, the selector,
 // the caption) is laid out when the view is resized and when what it shows changes in the
-// model; a paint draws that layout and the frame's moving parts, nothing else. The tiles'
-// images are cached while the strip is shown and dropped once the wheel has landed; on
-// screen their blurred versions are made on a worker thread, the nearest ready one
-// standing in meanwhile.
+// model; a paint draws that layout and the frame's moving parts, nothing else. Every frame
+// is image copies and small shapes on this thread: the rays and the backdrop are computed
+// by hand band by band, the tiles and the selector are images made once and kept while
+// the strip is shown (on screen a frame makes only a few; the nearest made one stands in
+// meanwhile), dropped once the wheel has landed.
 
 #include "engine/records.h"
+#include "kit/backdrop.h"
 #include "kit/big_button.h"
 #include "kit/hit_regions.h"
+#include "kit/rays.h"
 #include "kit/text.h"
 
 #include <QCache>
@@ -19,8 +22,6 @@
 #include <QDateTime>
 #include <QFont>
 #include <QImage>
-#include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -106,8 +107,9 @@ public:
     const Layout &layout() const { return layout_; }
 
     // Paints one frame of a W × H area at `now` (laid out for that area first when the
-    // view is laid out for another). Counts a wheel frame while spinning.
-    void render(QPainter &p, QSizeF area, const QDateTime &now);
+    // view is laid out for another). Counts a wheel frame while spinning. `tilesToMake`:
+    // how many tile images the frame may make, as on screen (none: every one it needs).
+    void render(QPainter &p, QSizeF area, const QDateTime &now, std::optional<int> tilesToMake = std::nullopt);
 
     Tier tier(const Activity &a) const;
     QColor colour(const Activity &a) const;
@@ -121,10 +123,13 @@ public:
     bool animating() const;
     // The default text colour of the tiles and the card (the overlay's ink, or white).
     void setForeground(const QColor &c);
-    // Blurred tiles made on a worker thread (on screen) or at once (snapshots, the default).
-    void setTilesInBackground(bool on) { background_ = on; }
-    // Tile images held (for tests and the benchmark).
+    // The backdrop the wheel stands on, when it is the break screens' own: then the view
+    // is opaque and paints it (with the rays over it) itself. Without one the view draws
+    // over what its parent paints.
+    void setBackdrop(const WFBackdrop &backdrop);
+    // Tile images held, and the most a frame on screen makes (for tests and the benchmark).
     int cachedTiles() const { return tiles_.count(); }
+    static constexpr int kTilesMadePerFrame = 2;
 
     static double easeOutBack(double x);
     static double noise(int i, double x);
@@ -149,16 +154,17 @@ private:
     CardFacts cardFacts() const;
     QColor tintOf(const QString &category) const;
     Frame frameAt(QSizeF area, const QDateTime &now) const;
-    void paint(QPainter &p, const QDateTime &now);
-    void rays(QPainter &p, const Frame &f) const;
+    // `budget`: how many tile images the frame may still make (none: as many as it needs).
+    void paint(QPainter &p, const QDateTime &now, std::optional<int> budget);
+    void rays(QPainter &p, const Frame &f);
     void reel(QPainter &p, const Frame &f);
     void drawTile(QPainter &p, const QImage &img, double top, double opacity, const Frame &f) const;
     // The cache key of a tile's images without the blur level (`base`), which each appends.
     QString tileKey(const Activity &a, double k, int qStep) const;
     const QImage &tileImage(const Activity &a, double k, int qStep, int sStep);
-    const QImage &stillTile(const QString &base, const Activity &a, double k, int qStep);
-    const QImage &movingTile(const QString &base, const Activity &a, double k, int qStep, int sStep);
-    void selector(QPainter &p, const Frame &f) const;
+    QImage makeTile(const Activity &a, double k, int qStep, int sStep);
+    void selector(QPainter &p, const Frame &f);
+    void flash(QPainter &p, const Frame &f) const;
     void box(QPainter &p, const Frame &f) const;
     void burst(QPainter &p, const Frame &f) const;
     void reveal(QPainter &p, const CardLayout &c, const Frame &f) const;
@@ -175,12 +181,19 @@ private:
     Layout layout_;
     std::optional<Choice> pressed_;
 
+    std::optional<WFBackdrop> backdrop_;
+    WFRays::Layer rays_;
+
     // Until what they show changes.
     mutable QHash<QString, QColor> tints_;
     QCache<QString, QImage> tiles_;
-
-    // Blurred tiles being made in the background, by key.
-    bool background_ = false;
-    QSet<QString> pending_;
-    QThreadPool blurring_;  // last: waited for before anything it hands results to goes
+    std::optional<int> tileBudget_;  // tile images the frame being painted may still make
+    QImage uncached_;                // a tile larger than the whole budget
+    // The selector at one step of its slowness, placed on whole device pixels.
+    struct Still {
+        QImage image;
+        QPointF at;
+        QString key;
+    };
+    Still selector_;
 };
