@@ -1,38 +1,37 @@
 #pragma once
 // The break screens' backdrop: the dark canvas with a soft glow of the moment's tint from
-// the middle of the top edge. Only the glow's square is an image (made once, opaque, the
-// canvas included); the rest is the canvas colour. Copies share that image.
+// the middle of the top edge (a radial fade from 14 % of the tint, past 3 % halfway, to
+// nothing 680 points out; full within the first 40). Computed by hand row by row: the
+// glow changes only in steps of one level of 255, so a row is a few runs of one colour.
+// Nothing full-screen is kept: a paint copies the rows in through one band image.
 
 #include <QColor>
-#include <QImage>
-#include <QRect>
 #include <QSizeF>
 #include <memory>
+#include <utility>
+#include <vector>
 
+class QImage;
 class QPainter;
 
 class WFBackdrop {
 public:
     WFBackdrop() = default;
-    WFBackdrop(QColor canvas, QColor tint)
-        : canvas_(std::move(canvas)), tint_(std::move(tint)), made_(std::make_shared<Made>()) {}
+    WFBackdrop(QColor canvas, QColor tint);
 
     const QColor &canvas() const { return canvas_; }
     const QColor &tint() const { return tint_; }
-    // The glow's square over an area, in device pixels at `dpr`, and its pixels there.
-    QRect glowRect(QSizeF area, qreal dpr) const;
-    const QImage &glow(QSizeF area, qreal dpr) const;
-    // Paints the backdrop over an area: one opaque fill and one opaque image.
+    // Row y (in device pixels) of the backdrop of an area drawn at `dpr`: `w` opaque
+    // pixels. Returns the columns [from, to) the glow reaches on this row (none: equal).
+    std::pair<int, int> fillRow(quint32 *line, int w, int y, QSizeF area, qreal dpr) const;
+    // Paints the backdrop over an area, band by band.
     void paint(QPainter &p, QSizeF area) const;
 
-    // The glow's reach from its centre, and where it starts to fade.
     static constexpr double kRadius = 680, kFocal = 40;
 
 private:
-    struct Made {
-        QImage glow;
-        double cx = 0;  // the glow's centre in its image, in device pixels
-    };
     QColor canvas_, tint_;
-    std::shared_ptr<Made> made_;
+    quint32 canvasPixel_ = 0;
+    std::vector<quint32> glow_;         // the glow's colour over the canvas, by level of 255
+    std::shared_ptr<QImage> band_;      // kept between paints, shared by copies
 };

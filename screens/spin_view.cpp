@@ -27,7 +27,9 @@ const QString kPick = QStringLiteral("Pick an activity myself \u2192");
 const QDateTime kReference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 // The tile images a spin keeps: about one image per slot of the strip at the speed it runs
 // at now (the images of speeds it has left behind go first).
-constexpr int kTileBudget = 10 * 1024 * 1024;
+constexpr int kTileBudget = 4 * 1024 * 1024;
+// … and the softened images every speed's blurred tiles are stretched out from.
+constexpr int kSoftBudget = 2 * 1024 * 1024;
 
 // The choices fade in from 0.55 s after the landing and take clicks from 0.865 s.
 double choicesFade(double r) { return qBound(0.0, (r - 0.55) / 0.35, 1.0); }
@@ -50,6 +52,7 @@ SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::fun
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;
     tiles_.setMaxCost(kTileBudget);
+    soft_.setMaxCost(kSoftBudget);
     frames_.setTimerType(Qt::PreciseTimer);
     frames_.setInterval(16);
     connect(&frames_, &QTimer::timeout, this, [this] { frameTick(); });
@@ -141,6 +144,7 @@ void SpinView::frameTick() {
 
 void SpinView::dropTiles() {
     tiles_.clear();
+    soft_.clear();
     selector_ = Still();
 }
 
@@ -468,19 +472,12 @@ QString SpinView::tileKey(const Activity &a, double k, int qStep) const {
 }
 
 namespace {
-// A moving tile: the still tile with room for the blur, blurred (radius `sStep` pixels)
-// and stretched upright by 1 + sStep / 10.
-QImage blurredTile(const QImage &still, int sStep) {
-    const int grow = sStep * 2;
-    QImage img(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    const qsizetype row = qsizetype(still.width()) * 4;
-    for (int y = 0; y < still.height(); ++y)
-        std::memcpy(img.scanLine(y + grow) + qsizetype(grow) * 4, still.constScanLine(y), size_t(row));
-    const double stretch = 1 + 0.5 * sStep / 5.0;
-    WFGlow::blurImage(img, sStep, QSize(img.width(), qRound(img.height() * stretch)));
-    return img;
-}
+// A tile's picture: its size (with a few pixels of room) and where its box lies in it.
+constexpr int kTilePad = 3;
+// The blur of the fastest strip: 5 pixels, with room of twice that on each side.
+constexpr int kMostBlur = 5;
+
+QSize stillSize(double k, double q) { return QSize(qCeil(k * (780 + 80 * q)) + 2 * kTilePad, qCeil(92 * k) + 2 * kTilePad); }
 }  // namespace
 
 const QImage &SpinView::tileImage(const Activity &a, double k, int qStep, int sStep) {
@@ -505,15 +502,22 @@ const QImage &SpinView::tileImage(const Activity &a, double k, int qStep, int sS
 
 QImage SpinView::makeTile(const Activity &a, double k, int qStep, int sStep) {
     if (sStep > 0) {
-        // The still tile is kept when it is made anyway (the strip slows down to it).
-        if (QImage *still = tiles_.object(tileKey(a, k, qStep) + QLatin1Char('0'))) return blurredTile(*still, sStep);
-        return blurredTile(makeTile(a, k, qStep, 0), sStep);
+        // A moving tile: the still tile with room for the blur, blurred (radius `sStep`
+        // pixels) and stretched upright by 1 + sStep / 10. Every speed's blur works on the
+        // same softened half-size image: its own part of it is stretched out.
+        const QImage &soft = softTile(a, k, qStep);
+        const int cut = kMostBlur - sStep;
+        const QImage part = soft.copy(cut, cut, soft.width() - 2 * cut, soft.height() - 2 * cut);
+        const QSize still = stillSize(k, qStep / 8.0);
+        const int grow = 2 * sStep;
+        return WFGlow::resampled(
+            part, QSize(still.width() + 2 * grow, qRound((still.height() + 2 * grow) * (1 + 0.5 * sStep / 5.0))));
     }
     const QColor g = tintOf(a.category);
-    const int pad = 3;
+    const int pad = kTilePad;
     const double q = qStep / 8.0;
     const double tw = k * (780 + 80 * q), th = 92 * k;
-    QImage img(qCeil(tw) + 2 * pad, qCeil(th) + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    QImage img(stillSize(k, q), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter tp(&img);
     tp.setRenderHint(QPainter::Antialiasing);
@@ -538,6 +542,24 @@ QImage SpinView::makeTile(const Activity &a, double k, int qStep, int sStep) {
     tp.setBrush(g);
     tp.drawEllipse(QPointF(box.right() - 30 * k - dot / 2, cy), dot / 2, dot / 2);
     return img;
+}
+
+const QImage &SpinView::softTile(const Activity &a, double k, int qStep) {
+    const QString key = tileKey(a, k, qStep) + QLatin1Char('s');
+    if (QImage *hit = soft_.object(key)) return *hit;
+    const QImage still = makeTile(a, k, qStep, 0);
+    const int grow = 2 * kMostBlur;
+    QImage padded(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
+    padded.fill(Qt::transparent);
+    const qsizetype row = qsizetype(still.width()) * 4;
+    for (int y = 0; y < still.height(); ++y)
+        std::memcpy(padded.scanLine(y + grow) + qsizetype(grow) * 4, still.constScanLine(y), size_t(row));
+    // The blurs of 1 to 5 pixels all take the same boxes at half size.
+    static_assert(kMostBlur <= 5);
+    const QImage made = WFGlow::halfBlurred(padded, kMostBlur);
+    if (soft_.insert(key, new QImage(made), int(made.sizeInBytes()))) return *soft_.object(key);
+    uncached_ = made;
+    return uncached_;
 }
 
 void SpinView::reel(QPainter &p, const Frame &f) {

@@ -163,6 +163,7 @@ private:
     QString tileKey(const Activity &a, double k, int qStep) const;
     const QImage &tileImage(const Activity &a, double k, int qStep, int sStep);
     QImage makeTile(const Activity &a, double k, int qStep, int sStep);
+    const QImage &softTile(const Activity &a, double k, int qStep);
     void selector(QPainter &p, const Frame &f);
     void flash(QPainter &p, const Frame &f) const;
     void box(QPainter &p, const Frame &f) const;
@@ -187,6 +188,7 @@ private:
     // Until what they show changes.
     mutable QHash<QString, QColor> tints_;
     QCache<QString, QImage> tiles_;
+    QCache<QString, QImage> soft_;
     std::optional<int> tileBudget_;  // tile images the frame being painted may still make
     QImage uncached_;                // a tile larger than the whole budget
     // The selector at one step of its slowness, placed on whole device pixels.
