@@ -271,8 +271,6 @@ QImage halfBlurred(const QImage &image, qreal radius) {
     return half;
 }
 
-QImage resampled(const QImage &half, QSize size) { return resample(half, size); }
-
 void blurImage(QImage &image, qreal radius, QSize size) {
     if (radius <= 0 || image.isNull()) return;
     const QSize out = size.isValid() && !size.isEmpty() ? size : image.size();

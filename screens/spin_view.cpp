@@ -25,11 +25,10 @@ namespace {
 const QString kCaption = QStringLiteral("Hands off the keyboard. The agents have it.");
 const QString kPick = QStringLiteral("Pick an activity myself \u2192");
 const QDateTime kReference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-// The tile images a spin keeps: about one image per slot of the strip at the speed it runs
-// at now (the images of speeds it has left behind go first).
-constexpr int kTileBudget = 4 * 1024 * 1024;
-// … and the softened images every speed's blurred tiles are stretched out from.
-constexpr int kSoftBudget = 2 * 1024 * 1024;
+// The tile pictures a spin keeps: the softened ones of every tile it shows while it moves
+// (a tenth of a megabyte each at full size), and the still ones of the slots near rest
+// (the pictures it has not shown for longest go first).
+constexpr int kTileBudget = 5 * 1024 * 1024;
 
 // The choices fade in from 0.55 s after the landing and take clicks from 0.865 s.
 double choicesFade(double r) { return qBound(0.0, (r - 0.55) / 0.35, 1.0); }
@@ -52,7 +51,6 @@ SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::fun
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;
     tiles_.setMaxCost(kTileBudget);
-    soft_.setMaxCost(kSoftBudget);
     frames_.setTimerType(Qt::PreciseTimer);
     frames_.setInterval(16);
     connect(&frames_, &QTimer::timeout, this, [this] { frameTick(); });
@@ -144,7 +142,6 @@ void SpinView::frameTick() {
 
 void SpinView::dropTiles() {
     tiles_.clear();
-    soft_.clear();
     selector_ = Still();
 }
 
@@ -480,39 +477,43 @@ constexpr int kMostBlur = 5;
 QSize stillSize(double k, double q) { return QSize(qCeil(k * (780 + 80 * q)) + 2 * kTilePad, qCeil(92 * k) + 2 * kTilePad); }
 }  // namespace
 
-const QImage &SpinView::tileImage(const Activity &a, double k, int qStep, int sStep) {
-    // One key per tile and frame; the blur level goes last, so its neighbours' keys are cheap.
+SpinView::TileArt SpinView::tileArt(const Activity &a, double k, int qStep, bool moving) {
     const QString base = tileKey(a, k, qStep);
-    const QString key = base + QString::number(sStep);
-    if (QImage *hit = tiles_.object(key)) return *hit;
+    const QString key = base + (moving ? QLatin1Char('s') : QLatin1Char('0'));
+    if (QImage *hit = tiles_.object(key)) return {hit, moving};
     if (tileBudget_ && *tileBudget_ <= 0) {
-        // This frame has made its share: the nearest blur level of this tile that is made
-        // stands in (it is made in a later frame).
-        for (int d = 1; d <= 5; ++d)
-            for (const int s : {sStep - d, sStep + d})
-                if (s >= 0 && s <= 5)
-                    if (QImage *near = tiles_.object(base + QString::number(s))) return *near;
+        // This frame has made its share: the nearest picture of this tile that is made
+        // stands in (its own is made in a later frame): the other kind at this nearness,
+        // else the same kind at the nearest nearness.
+        if (QImage *other = tiles_.object(base + (moving ? QLatin1Char('0') : QLatin1Char('s')))) return {other, !moving};
+        for (int d = 1; d <= 8; ++d)
+            for (const int q : {qStep - d, qStep + d})
+                if (q >= 0 && q <= 8)
+                    if (QImage *near = tiles_.object(tileKey(a, k, q) + key.back())) return {near, moving};
     }
     if (tileBudget_) --*tileBudget_;
-    const QImage made = makeTile(a, k, qStep, sStep);
-    if (tiles_.insert(key, new QImage(made), int(made.sizeInBytes()))) return *tiles_.object(key);
+    const QImage made = moving ? softTile(a, k, qStep) : stillTile(a, k, qStep);
+    if (tiles_.insert(key, new QImage(made), int(made.sizeInBytes()))) return {tiles_.object(key), moving};
     uncached_ = made;  // larger than the whole budget: held until the next such tile
-    return uncached_;
+    return {&uncached_, moving};
 }
 
-QImage SpinView::makeTile(const Activity &a, double k, int qStep, int sStep) {
-    if (sStep > 0) {
-        // A moving tile: the still tile with room for the blur, blurred (radius `sStep`
-        // pixels) and stretched upright by 1 + sStep / 10. Every speed's blur works on the
-        // same softened half-size image: its own part of it is stretched out.
-        const QImage &soft = softTile(a, k, qStep);
-        const int cut = kMostBlur - sStep;
-        const QImage part = soft.copy(cut, cut, soft.width() - 2 * cut, soft.height() - 2 * cut);
-        const QSize still = stillSize(k, qStep / 8.0);
-        const int grow = 2 * sStep;
-        return WFGlow::resampled(
-            part, QSize(still.width() + 2 * grow, qRound((still.height() + 2 * grow) * (1 + 0.5 * sStep / 5.0))));
-    }
+QImage SpinView::softTile(const Activity &a, double k, int qStep) {
+    // The still tile with room for the widest blur, halved and blurred: every speed's
+    // tile is drawn stretched out of it (the blurs of 1 to 5 pixels all take the same
+    // boxes at half size).
+    static_assert(kMostBlur <= 5);
+    const QImage still = stillTile(a, k, qStep);
+    const int grow = 2 * kMostBlur;
+    QImage padded(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
+    padded.fill(Qt::transparent);
+    const qsizetype row = qsizetype(still.width()) * 4;
+    for (int y = 0; y < still.height(); ++y)
+        std::memcpy(padded.scanLine(y + grow) + qsizetype(grow) * 4, still.constScanLine(y), size_t(row));
+    return WFGlow::halfBlurred(padded, kMostBlur);
+}
+
+QImage SpinView::stillTile(const Activity &a, double k, int qStep) {
     const QColor g = tintOf(a.category);
     const int pad = kTilePad;
     const double q = qStep / 8.0;
@@ -544,24 +545,6 @@ QImage SpinView::makeTile(const Activity &a, double k, int qStep, int sStep) {
     return img;
 }
 
-const QImage &SpinView::softTile(const Activity &a, double k, int qStep) {
-    const QString key = tileKey(a, k, qStep) + QLatin1Char('s');
-    if (QImage *hit = soft_.object(key)) return *hit;
-    const QImage still = makeTile(a, k, qStep, 0);
-    const int grow = 2 * kMostBlur;
-    QImage padded(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
-    padded.fill(Qt::transparent);
-    const qsizetype row = qsizetype(still.width()) * 4;
-    for (int y = 0; y < still.height(); ++y)
-        std::memcpy(padded.scanLine(y + grow) + qsizetype(grow) * 4, still.constScanLine(y), size_t(row));
-    // The blurs of 1 to 5 pixels all take the same boxes at half size.
-    static_assert(kMostBlur <= 5);
-    const QImage made = WFGlow::halfBlurred(padded, kMostBlur);
-    if (soft_.insert(key, new QImage(made), int(made.sizeInBytes()))) return *soft_.object(key);
-    uncached_ = made;
-    return uncached_;
-}
-
 void SpinView::reel(QPainter &p, const Frame &f) {
     const QList<Activity> &list = b_.reel();
     if (list.isEmpty() || f.k <= 0) return;
@@ -582,39 +565,69 @@ void SpinView::reel(QPainter &p, const Frame &f) {
         const double q = qMax(1 - d, 0.0);
         const double opacity = (1 - e) * qMax(1 - 0.13 * d, 0.12);
         if (opacity <= 0) continue;
-        const QImage &img = tileImage(a, f.k, qRound(q * 8 / qGrid) * qGrid, sStep);
         const double cy = f.H / 2 + (1 + 9 * e) * 108 * f.k * (double(n) - pos);
-        drawTile(p, img, cy - img.height() / 2.0, opacity, f);
+        // A slot wholly outside the strip's fade (taller by its blur and stretch) shows
+        // nothing: no image is made for it.
+        const double reach = 0.5 * (92 * f.k + 8 + 4 * sStep) * (1 + 0.1 * sStep);
+        if (cy + reach <= 0.04 * f.H || cy - reach >= 0.96 * f.H) continue;
+        const int qStep = qRound(q * 8 / qGrid) * qGrid;
+        const TileArt art = tileArt(a, f.k, qStep, sStep > 0);
+        drawTile(p, art, QPointF(f.W / 2, cy), stillSize(f.k, qStep / 8.0), qMax(sStep, art.soft ? 1 : 0), opacity, f);
     }
     p.setOpacity(1);
 }
 
-void SpinView::drawTile(QPainter &p, const QImage &img, double top, double opacity, const Frame &f) const {
+void SpinView::drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize still, int sStep, double opacity,
+                        const Frame &f) const {
+    // Where the tile lands: a still tile as it is, on whole pixels; a moving one with room
+    // for its blur (2 · sStep pixels a side) and stretched upright by 1 + sStep / 10,
+    // smoothly out of its softened half-size picture.
+    QRectF target, source;
+    if (art.soft) {
+        const int grow = 2 * sStep, cut = kMostBlur - sStep;
+        target.setSize(QSizeF(still.width() + 2 * grow, (still.height() + 2 * grow) * (1 + 0.5 * sStep / 5.0)));
+        source = QRectF(cut, cut, art.image->width() - 2 * cut, art.image->height() - 2 * cut);
+    } else {
+        target.setSize(art.image->size());
+        source = QRectF(QPointF(0, 0), target.size());
+    }
+    target.moveCenter(centre);
+    if (!art.soft) target.moveTopLeft(QPointF(std::round(target.left()), target.top()));
     // The strip fades out towards the top and bottom edges.
     const double fadeTop0 = 0.04 * f.H, fadeTop1 = 0.24 * f.H, fadeBot0 = 0.76 * f.H, fadeBot1 = 0.96 * f.H;
-    const double bottom = top + img.height();
-    if (bottom <= fadeTop0 || top >= fadeBot1) return;
-    const double x = f.W / 2 - img.width() / 2.0;
-    if (top >= fadeTop1 && bottom <= fadeBot0) {
-        p.setOpacity(opacity);
-        p.drawImage(QPointF(x, top), img);
-        return;
-    }
+    if (target.bottom() <= fadeTop0 || target.top() >= fadeBot1) return;
     auto mask = [&](double y) {
         if (y <= fadeTop0 || y >= fadeBot1) return 0.0;
         if (y < fadeTop1) return (y - fadeTop0) / (fadeTop1 - fadeTop0);
         if (y > fadeBot0) return (fadeBot1 - y) / (fadeBot1 - fadeBot0);
         return 1.0;
     };
-    // A tile in a fading band is drawn in thin slices, each at the mask's opacity.
-    const int slice = 6;
-    for (int y0 = 0; y0 < img.height(); y0 += slice) {
-        const int h = qMin(slice, img.height() - y0);
-        const double o = opacity * mask(top + y0 + h / 2.0);
-        if (o <= 0.002) continue;
-        p.setOpacity(o);
-        p.drawImage(QPointF(x, top + y0), img, QRect(0, y0, img.width(), h));
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, art.soft);
+    // In slices of rows: thin ones at the mask's opacity where the strip fades, and no
+    // more than a band of rows at a time where it does not (the engine fills a band in
+    // place; a taller stretched image it would split over its threads).
+    const double scaleY = source.height() / target.height();
+    for (double y0 = target.top(); y0 < target.bottom();) {
+        const double mid = y0 + 1;
+        const bool fading = mid < fadeTop1 || mid > fadeBot0;
+        double y1 = qMin(target.bottom(), y0 + (fading ? 6.0 : double(WFRays::Layer::kBandRows)));
+        if (!fading) y1 = qMin(y1, qMax(y0 + 1, mid < fadeBot0 ? fadeBot0 : y1));
+        if (!art.soft) y1 = qMin(target.bottom(), target.top() + std::ceil(y1 - target.top() - 1e-6));
+        const double o = opacity * (fading ? mask((y0 + y1) / 2) : 1.0);
+        if (o > 0.002) {
+            p.setOpacity(o);
+            const QRectF slice(target.left(), y0, target.width(), y1 - y0);
+            const QRectF from(source.left(), source.top() + (y0 - target.top()) * scaleY, source.width(),
+                              (y1 - y0) * scaleY);
+            if (art.soft)
+                p.drawImage(slice, *art.image, from);
+            else
+                p.drawImage(slice.topLeft(), *art.image, from.toRect());
+        }
+        y0 = y1;
     }
+    p.restore();
 }
 
 void SpinView::selector(QPainter &p, const Frame &f) {

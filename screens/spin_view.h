@@ -158,12 +158,20 @@ private:
     void paint(QPainter &p, const QDateTime &now, std::optional<int> budget);
     void rays(QPainter &p, const Frame &f);
     void reel(QPainter &p, const Frame &f);
-    void drawTile(QPainter &p, const QImage &img, double top, double opacity, const Frame &f) const;
+    // A tile's picture: still (drawn as it is) or softened (half size, blurred for motion).
+    struct TileArt {
+        const QImage *image = nullptr;
+        bool soft = false;
+    };
+    void drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize still, int sStep, double opacity,
+                  const Frame &f) const;
     // The cache key of a tile's images without the blur level (`base`), which each appends.
     QString tileKey(const Activity &a, double k, int qStep) const;
-    const QImage &tileImage(const Activity &a, double k, int qStep, int sStep);
-    QImage makeTile(const Activity &a, double k, int qStep, int sStep);
-    const QImage &softTile(const Activity &a, double k, int qStep);
+    // The picture of a tile at a nearness (in eighths), still or moving; on screen a frame
+    // makes only a few, the nearest made one standing in.
+    TileArt tileArt(const Activity &a, double k, int qStep, bool moving);
+    QImage stillTile(const Activity &a, double k, int qStep);
+    QImage softTile(const Activity &a, double k, int qStep);
     void selector(QPainter &p, const Frame &f);
     void flash(QPainter &p, const Frame &f) const;
     void box(QPainter &p, const Frame &f) const;
@@ -188,7 +196,6 @@ private:
     // Until what they show changes.
     mutable QHash<QString, QColor> tints_;
     QCache<QString, QImage> tiles_;
-    QCache<QString, QImage> soft_;
     std::optional<int> tileBudget_;  // tile images the frame being painted may still make
     QImage uncached_;                // a tile larger than the whole budget
     // The selector at one step of its slowness, placed on whole device pixels.
