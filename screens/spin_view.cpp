@@ -11,7 +11,6 @@
 #include "kit/rays.h"
 #include "kit/theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -47,7 +46,14 @@ struct SpinView::Frame {
 
 SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::function<void()> pickMyself,
                    QWidget *parent)
-    : QWidget(parent), b_(b), app_(app), clock_(clock), pickMyself_(std::move(pickMyself)) {
+    : QWidget(parent),
+      b_(b),
+      app_(app),
+      clock_(clock),
+      pickMyself_(std::move(pickMyself)),
+      buttons_(this, [this](const PaintedButton &btn) {
+          if (choicesLive()) choose(Choice(btn.action));
+      }, &clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;
     tiles_.setMaxCost(kTileBudget);
@@ -110,6 +116,18 @@ void SpinView::relayout(QSizeF area) {
     l.arrowFont = WFFont::system(34 * k);
     if (b_.act() && !b_.spinning()) l.card = layoutCard(cardFacts(), area);
     layout_ = std::move(l);
+    QList<PaintedButton> buttons;
+    if (layout_.card)
+        for (const Hit &h : layout_.card->hits) {
+            PaintedButton btn;
+            btn.name = h.name;
+            btn.rect = h.rect;
+            btn.action = int(h.choice);
+            btn.accessibleName = h.accessibleName;
+            btn.radius = h.choice == Choice::pickMyself ? 4 : -1;
+            buttons << btn;
+        }
+    buttons_.set(buttons);
     // The demo finds the card's buttons by name, in the window's coordinates.
     const QPoint toWindow = window() && window() != this ? mapTo(window(), QPoint(0, 0)) : QPoint(0, 0);
     for (const QString &note : {QStringLiteral("reroll"), QStringLiteral("snooze")}) {
@@ -308,12 +326,13 @@ void placeCard(SpinView::CardLayout &c, const CardPieces &m, double cx, double t
     double x = cx - m.rowW / 2;
     for (auto &btn : c.buttons) {
         btn.rect.moveTo(x, y + (m.rowH - btn.rect.height()) / 2);
-        c.hits << SpinView::Hit{btn.choice, hitName(btn.choice), btn.rect};
+        c.hits << SpinView::Hit{btn.choice, hitName(btn.choice), btn.rect, btn.style.title};
         x += btn.rect.width() + 14;
     }
     y += m.rowH + 14 * k;
     c.pickRect = QRectF(cx - m.pick.width / 2, y, m.pick.width, m.pick.height);
-    c.hits << SpinView::Hit{SpinView::Choice::pickMyself, hitName(SpinView::Choice::pickMyself), c.pickRect};
+    c.hits << SpinView::Hit{SpinView::Choice::pickMyself, hitName(SpinView::Choice::pickMyself), c.pickRect,
+                            QStringLiteral("Pick an activity myself")};
 }
 }  // namespace
 
@@ -346,20 +365,16 @@ SpinView::CardLayout SpinView::layoutCard(const CardFacts &f, QSizeF area) {
     return c;
 }
 
-HitRegions SpinView::regions() const {
-    HitRegions out;
+bool SpinView::choicesLive() const {
     const Frame f = frameAt(layout_.area, clock_.now());
-    if (!layout_.card || !f.landed || choicesFade(f.r) <= 0.9) return out;
-    for (const Hit &h : layout_.card->hits) out.add(h.name, h.rect, [this, choice = h.choice] { choose(choice); });
-    return out;
+    return layout_.card && f.landed && choicesFade(f.r) > 0.9;
 }
 
-std::optional<SpinView::Choice> SpinView::choiceAt(QPointF pos) const {
-    const HitRegions live = regions();
-    if (const HitRegions::Region *r = live.at(pos))
-        for (const Hit &h : layout_.card->hits)
-            if (h.name == r->name) return h.choice;
-    return std::nullopt;
+HitRegions SpinView::regions() const {
+    HitRegions out;
+    if (!choicesLive()) return out;
+    for (const Hit &h : layout_.card->hits) out.add(h.name, h.rect, [this, choice = h.choice] { choose(choice); });
+    return out;
 }
 
 void SpinView::choose(Choice c) const {
@@ -380,13 +395,6 @@ void SpinView::choose(Choice c) const {
             if (pickMyself_) pickMyself_();
             break;
     }
-}
-
-void SpinView::mousePressEvent(QMouseEvent *e) { pressed_ = choiceAt(e->position()); }
-
-void SpinView::mouseReleaseEvent(QMouseEvent *e) {
-    const std::optional<Choice> was = std::exchange(pressed_, std::nullopt);
-    if (was && choiceAt(e->position()) == was) choose(*was);
 }
 
 SpinView::Frame SpinView::frameAt(QSizeF area, const QDateTime &now) const {
@@ -435,6 +443,7 @@ void SpinView::paint(QPainter &p, const QDateTime &now, std::optional<int> budge
     if (f.landed && f.r < 0.3) flash(p, f);
     if (f.landed && layout_.card) reveal(p, *layout_.card, f);
     caption(p, f);
+    if (f.landed && choicesFade(f.r) >= 1) buttons_.paintFocus(p);
     p.restore();
 }
 
@@ -604,6 +613,8 @@ void SpinView::drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize s
     };
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, art.soft);
+    // Its edges are clear: no antialiased edge spans (a row of those per row of pixels).
+    p.setRenderHint(QPainter::Antialiasing, false);
     // In slices of rows: thin ones at the mask's opacity where the strip fades, and no
     // more than a band of rows at a time where it does not (the engine fills a band in
     // place; a taller stretched image it would split over its threads).

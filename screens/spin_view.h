@@ -14,6 +14,7 @@
 #include "kit/backdrop.h"
 #include "kit/big_button.h"
 #include "kit/hit_regions.h"
+#include "kit/painted_buttons.h"
 #include "kit/rays.h"
 #include "kit/text.h"
 
@@ -55,6 +56,7 @@ public:
         Choice choice;
         QString name;  // "start", "reroll", "alreadyDone", "snooze", "pickMyself"
         QRectF rect;
+        QString accessibleName;  // what a screen reader says: the button's title
     };
     struct CardButton {
         Choice choice;
@@ -117,7 +119,9 @@ public:
     // The card's places that take a click at the clock's now (none until its choices
     // have faded in), each doing what its button does.
     HitRegions regions() const;
-    std::optional<Choice> choiceAt(QPointF pos) const;
+    // The card's buttons, for the mouse, the keyboard (Tab, Shift+Tab, Enter, Space) and a
+    // screen reader; pressed, each does what it does once the choices have faded in.
+    const PaintedButtons &buttons() const { return buttons_; }
     void choose(Choice c) const;
     // True while frames move (waiting, spinning or celebrating).
     bool animating() const;
@@ -138,8 +142,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override { updateTimer(); }
     void hideEvent(QHideEvent *) override;
@@ -152,6 +154,7 @@ private:
     void frameTick();
     void dropTiles();
     CardFacts cardFacts() const;
+    bool choicesLive() const;
     QColor tintOf(const QString &category) const;
     Frame frameAt(QSizeF area, const QDateTime &now) const;
     // `budget`: how many tile images the frame may still make (none: as many as it needs).
@@ -188,7 +191,7 @@ private:
     QColor fg_;
     QTimer frames_;
     Layout layout_;
-    std::optional<Choice> pressed_;
+    PaintedButtons buttons_;
 
     std::optional<WFBackdrop> backdrop_;
     WFRays::Layer rays_;
