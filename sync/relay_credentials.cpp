@@ -1,6 +1,5 @@
 #include "sync/relay_credentials.h"
 
-#include "platform/core/library_symbol.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/defaults/safe_files.h"
 #include "platform/secrets/secret_store.h"
@@ -14,35 +13,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// libsqlite3 is opened when a relay database is there to read rather than
-// linked: most days it is never needed.
-struct Sqlite {
-    decltype(&sqlite3_open_v2) open = nullptr;
-    decltype(&sqlite3_close) close = nullptr;
-    decltype(&sqlite3_prepare_v2) prepare = nullptr;
-    decltype(&sqlite3_step) step = nullptr;
-    decltype(&sqlite3_column_text) columnText = nullptr;
-    decltype(&sqlite3_finalize) finalize = nullptr;
-
-    // The library's entry points, or null where it can't be opened.
-    static const Sqlite *library() {
-        static const Sqlite *const loaded = [] {
-            static QLibrary lib(QStringLiteral("sqlite3"), 0);
-            static Sqlite q;
-            const bool all =
-                resolveSymbol(lib, q.open, "sqlite3_open_v2") && resolveSymbol(lib, q.close, "sqlite3_close") &&
-                resolveSymbol(lib, q.prepare, "sqlite3_prepare_v2") && resolveSymbol(lib, q.step, "sqlite3_step") &&
-                resolveSymbol(lib, q.columnText, "sqlite3_column_text") &&
-                resolveSymbol(lib, q.finalize, "sqlite3_finalize");
-            if (!all)
-                qWarning("Could not open libsqlite3 (%s): the relay database is not read.",
-                         qPrintable(lib.errorString()));
-            return all ? &q : nullptr;
-        }();
-        return loaded;
-    }
-};
 
 const QString kURLKey = QStringLiteral("syncURL");
 const QString kTokenAccount = QStringLiteral("syncToken");
@@ -116,24 +86,22 @@ QString problemText(CredentialProblem p) {
 CredentialPair readDunloDB(const QString &path) {
     CredentialPair out;
     if (!QFileInfo(path).isFile()) return out;
-    const Sqlite *sql = Sqlite::library();
-    if (!sql) return out;
     sqlite3 *db = nullptr;
     const QByteArray file = QFile::encodeName(path);
-    if (sql->open(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        if (db) sql->close(db);
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (db) sqlite3_close(db);
         return out;
     }
     sqlite3_stmt *stmt = nullptr;
-    if (sql->prepare(db, "SELECT key, value FROM kv WHERE key IN ('worker_url', 'worker_token');", -1, &stmt,
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM kv WHERE key IN ('worker_url', 'worker_token');", -1, &stmt,
                      nullptr) != SQLITE_OK) {
-        sql->finalize(stmt);
-        sql->close(db);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
         return out;
     }
-    while (sql->step(stmt) == SQLITE_ROW) {
-        const auto *k = reinterpret_cast<const char *>(sql->columnText(stmt, 0));
-        const auto *v = reinterpret_cast<const char *>(sql->columnText(stmt, 1));
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto *k = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        const auto *v = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
         if (!k || !v) continue;
         const auto value = nonEmpty(QString::fromUtf8(v));
         if (!value) continue;
@@ -141,8 +109,8 @@ CredentialPair readDunloDB(const QString &path) {
         if (key == QLatin1String("worker_url")) out.url = value;
         if (key == QLatin1String("worker_token")) out.token = value;
     }
-    sql->finalize(stmt);
-    sql->close(db);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
     return out;
 }
 
