@@ -5,6 +5,7 @@
 #include <QObject>
 #include <memory>
 
+class Clock;
 class QNetworkAccessManager;
 
 // Sends requests on its own network manager, made at the first request.
