@@ -112,6 +112,11 @@ TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
         {"garbage", {200, "<html>"}, "Sync failed (HTTP 200)."},
         {"timeout", {200, "{}", {}, false, true}, "No answer from the relay in time."},
         {"closed", {200, "{}", {}, false, false, true}, ""},
+        // Cut off after the status line: half of a body whose first half reads as a reply.
+        {"cut short", {200, R"({"ok":true,"seq":7})" + QByteArray(19, ' '), {}, false, false, false, false, true},
+         "The relay's reply was cut off before its end."},
+        {"closed after the headers", {200, "{", {}, false, false, false, false, true},
+         "The relay's reply was cut off before its end."},
         {"redirect", {302, "{}", target}, ""},
     };
     for (const Case &c : cases) {
@@ -173,6 +178,14 @@ TEST(DispatchSyncPush, OutcomesAndTexts) {
     const QJsonObject body = bodyOf(rig.relay->requestsTo("/v1/push").first());
     EXPECT_EQ(body.value("sender").toString(), "wrenfield-mac");
     EXPECT_EQ(body.value("alert").toObject().value("route").toString(), "wrenfield://open");
+
+    // A reply cut off after its status line delivered nothing for sure.
+    rig.relay->script("/v1/push", {200, "{\"ok\":true}", {}, false, false, false, false, true});
+    ok.reset();
+    rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool r) { ok = r; });
+    ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
+    EXPECT_FALSE(*ok);
+    EXPECT_EQ(rig.sync->lastStatusMessage(), "Couldn't reach phone sync (HTTP 0).");
 
     rig.relay->script("/v1/push", {500, "{}"});
     ok.reset();
