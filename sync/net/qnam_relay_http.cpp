@@ -45,9 +45,16 @@ void QnamRelayHttp::send(const QByteArray &verb, const RelayRequest &relayReques
     QNetworkAccessManager &nam = manager();
     QNetworkReply *reply =
         body.isEmpty() && verb == "GET" ? nam.get(request) : nam.sendCustomRequest(request, verb, body);
-    // Before the first byte arrives: Qt stops reading the socket once this
-    // much waits unread, so a flood stays in the sender's buffers, not ours.
-    reply->setReadBufferSize(readAheadBytes);
+    // Qt stops reading the socket once this much waits unread, so a flood
+    // stays in the sender's buffers, not ours. Qt's reading side takes the
+    // size only once it holds the request: at once for a request without a
+    // body, but one with a body is handed over from the event loop, so the
+    // size is given again from there (queued behind the hand-over), and once
+    // more when the request has gone.
+    auto limitReadAhead = [reply] { reply->setReadBufferSize(readAheadBytes); };
+    limitReadAhead();
+    QMetaObject::invokeMethod(reply, limitReadAhead, Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::requestSent, this, limitReadAhead);
     struct Progress {
         QByteArray body;
         bool tooLarge = false;
@@ -74,6 +81,13 @@ void QnamRelayHttp::send(const QByteArray &verb, const RelayRequest &relayReques
             if (progress->body.size() + n > cap) {
                 overCap();
                 return;
+            }
+            // Room for the whole body once it is more than a piece: growing by
+            // doubling would copy it again and again in one go each time.
+            if (progress->body.capacity() < progress->body.size() + n && progress->body.size() + n > readAheadBytes) {
+                const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+                const qint64 whole = announced.isValid() ? qBound<qint64>(0, announced.toLongLong(), cap) : cap;
+                progress->body.reserve(qMax(whole, progress->body.size() + n));
             }
             progress->body += reply->read(n);
         }

@@ -114,7 +114,11 @@ bool FakeRelayServer::trickleNext() {
 
 // ---- FirehoseServer --------------------------------------------------------------------
 
-FirehoseServer::FirehoseServer(qint64 bodyBytes) : body_(bodyBytes) {
+FirehoseServer::FirehoseServer(qint64 bodyBytes) : body_(bodyBytes) { start(); }
+
+FirehoseServer::FirehoseServer(const QByteArray &body) : fixed_(body) { start(); }
+
+void FirehoseServer::start() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -176,6 +180,21 @@ void FirehoseServer::run() {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) break;
         request.append(buf, n);
+    }
+    if (!fixed_.isEmpty()) {
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                "Content-Length: " + QByteArray::number(fixed_.size()) + "\r\n\r\n";
+        for (const QByteArray &part : {head, fixed_}) {
+            for (qsizetype at = 0; at < part.size();) {
+                if (!waitFor(fd, POLLOUT)) break;
+                const ssize_t n = ::send(fd, part.constData() + at, size_t(part.size() - at), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                at += n;
+                written_ += n;
+            }
+        }
+        ::close(fd);
+        return;
     }
     QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
                      "Connection: close\r\n\r\n";

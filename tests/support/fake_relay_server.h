@@ -76,13 +76,15 @@ private:
     QList<Trickle> trickles_;
 };
 
-// A relay on 127.0.0.1 that answers every request with a chunked body of the
-// given size, written from a thread of its own as fast as the connection
-// takes it: a peer much faster than the program, whatever the program's
-// thread is doing. It stops at the end or when the connection closes.
+// A relay on 127.0.0.1 that answers one request with a chunked body of the
+// given size (or with the given body and its length), written from a thread
+// of its own as fast as the connection takes it: a peer much faster than the
+// program, whatever the program's thread is doing. It stops at the end or
+// when the connection closes.
 class FirehoseServer {
 public:
     explicit FirehoseServer(qint64 bodyBytes);
+    explicit FirehoseServer(const QByteArray &body);
     ~FirehoseServer();
 
     QUrl url() const;
@@ -99,7 +101,10 @@ private:
     void run();
     void notify();
 
-    qint64 body_;
+    void start();
+
+    qint64 body_ = 0;
+    QByteArray fixed_;  // a whole body, sent with its length
     int listener_ = -1;
     quint16 port_ = 0;
     std::atomic<qint64> written_{0};
