@@ -154,6 +154,13 @@ void DispatchSync::endMailbox(const MailboxArgs &args, std::optional<Lockout> lo
 }
 
 void DispatchSync::runMailbox(MailboxArgs args, bool registered) {
+    if (secrets_.isLocked()) {
+        // The token may be there: nothing is registered or sent, and the
+        // keyring is asked again (the next pass tries once more).
+        secrets_.whenReady({});
+        endMailbox(args, std::nullopt);
+        return;
+    }
     if (!secrets_.isReady()) {
         secrets_.whenReady([guard = QPointer<DispatchSync>(this), args, registered] {
             if (guard) guard->runMailbox(args, registered);

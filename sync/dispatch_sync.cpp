@@ -263,8 +263,11 @@ void DispatchSync::syncNow(const std::optional<AgentRunwayState> &agentState,
     const auto creds = creds_->resolve(now(), &problem);
     if (!creds && creds_->awaitingSecrets()) {
         // The address is known, the token not yet: this round fails, and the
-        // latest one runs again once the store has loaded.
+        // latest one runs again once the store has loaded (a locked keyring is
+        // said, and asked again at the next round).
         retry_ = SyncArgs{agentState, briefMarkdown, {}};
+        const QString locked = RelayCredentialRules::problemText(CredentialProblem::keyringLocked);
+        if (problem == CredentialProblem::keyringLocked && status_ != locked) setStatus(locked);
         if (completion) completion(false);
         return;
     }
@@ -447,7 +450,14 @@ void DispatchSync::adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl
 void DispatchSync::sendPush(const PhonePushAlert &alert) { sendPush(alert, {}); }
 
 void DispatchSync::sendPush(const PhonePushAlert &alert, std::function<void(bool)> completion) {
-    const auto creds = resolvedCredentials();
+    CredentialProblem problem = CredentialProblem::none;
+    const auto creds = creds_->resolve(now(), &problem);
+    if (problem == CredentialProblem::keyringLocked) {
+        // A push is of its moment: none waits for a locked keyring.
+        setStatus(RelayCredentialRules::problemText(problem));
+        if (completion) completion(false);
+        return;
+    }
     if (!creds && creds_->awaitingSecrets()) {
         // The token is on its way from the store: the push waits for it.
         secrets_.whenReady([guard = QPointer<DispatchSync>(this), alert, completion] {

@@ -16,6 +16,7 @@ namespace {
 
 const QString kURLKey = QStringLiteral("syncURL");
 const QString kTokenAccount = QStringLiteral("syncToken");
+const QString kTokenHostAccount = QStringLiteral("syncToken.host");
 
 std::optional<QString> nonEmpty(const QString &s) {
     const QString t = s.trimmed();
@@ -79,6 +80,10 @@ QString problemText(CredentialProblem p) {
             return QStringLiteral("The sync URL must start with https:// (http only for this computer).");
         case CredentialProblem::badToken:
             return QStringLiteral("The sync token may hold only visible characters, no spaces.");
+        case CredentialProblem::tokenForAnotherHost:
+            return QStringLiteral("The sync token was saved for another sync URL: enter it again for this one.");
+        case CredentialProblem::keyringLocked:
+            return QStringLiteral("The keyring is locked: sync waits until it is unlocked.");
     }
     return {};
 }
@@ -145,10 +150,16 @@ RelayCredentialResolver::RelayCredentialResolver(DefaultsStore &defaults, Secret
 QString RelayCredentialResolver::urlSetting() const { return defaults_.string(kURLKey).valueOr(QString()); }
 
 void RelayCredentialResolver::setURLSetting(const QString &url) {
-    if (const auto t = nonEmpty(url))
+    const auto t = nonEmpty(url);
+    if (t)
         defaults_.setString(kURLKey, *t);
     else
         defaults_.remove(kURLKey);
+    // A token stored before any address goes with the first one set.
+    const QString host = hostOf(t);
+    if (!host.isEmpty() && secrets_.isReady() && nonEmpty(tokenSetting()) &&
+        !nonEmpty(secrets_.value(kTokenHostAccount).value_or(QString())))
+        secrets_.setValue(kTokenHostAccount, host);
 }
 
 QString RelayCredentialResolver::tokenSetting() const {
@@ -157,10 +168,18 @@ QString RelayCredentialResolver::tokenSetting() const {
 }
 
 void RelayCredentialResolver::setTokenSetting(const QString &token) {
-    if (const auto t = nonEmpty(token))
+    if (const auto t = nonEmpty(token)) {
         secrets_.setValue(kTokenAccount, *t);
-    else
+        // Stored for the address it is typed with.
+        const QString host = hostOf(nonEmpty(urlSetting()));
+        if (host.isEmpty())
+            secrets_.remove(kTokenHostAccount);
+        else
+            secrets_.setValue(kTokenHostAccount, host);
+    } else {
         secrets_.remove(kTokenAccount);
+        secrets_.remove(kTokenHostAccount);
+    }
 }
 
 void RelayCredentialResolver::migrateLegacyToken() {
@@ -204,25 +223,41 @@ std::optional<RelayCredentials> RelayCredentialResolver::resolve(const QDateTime
                                        : db          ? db->url
                                                      : std::nullopt;
     if (!url) return fail(CredentialProblem::missing);
-    // Until the secret store has loaded, the user's token is unknown: no request.
+    // Until the secret store has loaded, the user's token is unknown: no
+    // request. A locked store is asked again each time.
     if (!secrets_.isReady()) {
         if (!loadAsked_) {
             loadAsked_ = true;
             secrets_.whenReady(secretsLoaded_);
+        } else if (secrets_.isLocked()) {
+            secrets_.whenReady({});
         }
-        return fail(CredentialProblem::missing);
+        return fail(secrets_.isLocked() ? CredentialProblem::keyringLocked : CredentialProblem::missing);
     }
     const auto legacyToken = defaults_.string(kTokenAccount).opt();  // until the store has taken it
     const auto storedToken = nonEmpty(tokenSetting());
-    const auto userToken = storedToken ? storedToken : (legacyToken ? nonEmpty(*legacyToken) : std::nullopt);
-    if (!db && allowDB_ && !userToken && !deployPair) db = databasePair(now);
+    std::optional<QString> userToken = storedToken ? storedToken : (legacyToken ? nonEmpty(*legacyToken) : std::nullopt);
 
     const QString host = QUrl(*url).host().toLower();
+    // The user's token goes only to the host it was stored for; one stored
+    // without an address takes the first the user's own setting gives it.
+    bool tokenElsewhere = false;
+    if (storedToken) {
+        const auto bound = nonEmpty(secrets_.value(kTokenHostAccount).value_or(QString()));
+        if (bound && bound->compare(host, Qt::CaseInsensitive) != 0) {
+            userToken.reset();
+            tokenElsewhere = true;
+        } else if (!bound && settingURL && !host.isEmpty()) {
+            secrets_.setValue(kTokenHostAccount, host);
+        }
+    }
+    if (!db && allowDB_ && !userToken && !deployPair) db = databasePair(now);
+
     // A token that came with a source's address goes only to that address's host.
     std::optional<QString> token = userToken;
     if (!token && deploy_.token && hostOf(deploy_.url) == host && !host.isEmpty()) token = deploy_.token;
     if (!token && db && db->token && hostOf(db->url) == host && !host.isEmpty()) token = db->token;
-    if (!token) return fail(CredentialProblem::missing);
+    if (!token) return fail(tokenElsewhere ? CredentialProblem::tokenForAnotherHost : CredentialProblem::missing);
 
     const QUrl parsed(*url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty()) return fail(CredentialProblem::missing);

@@ -348,6 +348,44 @@ TEST(DispatchSyncSecrets, WithAnAddressASyncAndAPushGoOnceTheStoreHasLoaded) {
     EXPECT_GT(changes, 0);
 }
 
+TEST(DispatchSyncSecrets, ALockedKeyringIsSaidKeepsWhatWasThereRegistersNothingAndIsAskedAgain) {
+    RelayRig rig(true, /*storeLoaded=*/false);
+    rig.secrets.values.insert("byoai.bearer_token.v1", "ai-token");
+    rig.defaults.setBool("byoai.enabled.v1", true);
+    rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":4})"});
+    rig.relay->script("/api/v1/device/sync", {200, R"({"ok":true,"seq":1})"});
+    rig.relay->script("/register", {200, R"({"token":"new-token"})"});
+    rig.secrets.lock();
+
+    auto mailbox = [&] {
+        std::optional<std::optional<RelayClient::Lockout>> got;
+        rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{}, [&](auto l) { got = l; });
+        EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        const int asks = rig.secrets.loadAsks;
+        EXPECT_FALSE(rig.syncOnce()) << pass;
+        mailbox();
+        EXPECT_GT(rig.secrets.loadAsks, asks) << pass << ": the keyring is asked again";
+    }
+    const QString locked = "The keyring is locked: sync waits until it is unlocked.";
+    EXPECT_EQ(rig.sync->lastStatusMessage(), locked);
+    std::optional<bool> pushed;
+    rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool ok) { pushed = ok; });
+    EXPECT_EQ(pushed, false) << "a push doesn't wait for the keyring";
+    EXPECT_TRUE(rig.relay->requests.isEmpty()) << "nothing went out: no sync, no registration, no push";
+    EXPECT_EQ(rig.secrets.writes, 0) << "no offline token was made over the one that is there";
+
+    rig.secrets.becomeReady();
+    ASSERT_TRUE(waitFor([&] { return rig.sync->state().sinceSeq == 4; })) << "the round that met the lock runs";
+    mailbox();
+    EXPECT_TRUE(rig.relay->requestsTo("/register").isEmpty());
+    ASSERT_EQ(rig.relay->requestsTo("/api/v1/device/sync").size(), 1);
+    EXPECT_EQ(rig.relay->requestsTo("/api/v1/device/sync").first().headers.value("authorization"), "Bearer ai-token");
+    EXPECT_EQ(rig.secrets.values.value("byoai.bearer_token.v1"), "ai-token");
+}
+
 TEST(DispatchSyncAiLink, TrustedWorkerAddresses) {
     struct Case {
         const char *candidate;
