@@ -1,6 +1,8 @@
 #pragma once
 // Clickable areas of a painted screen. The screen lists them while it paints (so they
 // match what the user sees); a click is a press and a release inside the same area.
+// The older form: a screen laid out ahead of its paint uses PaintedButtons
+// (kit/painted_buttons.h), whose buttons the keyboard and screen readers reach too.
 
 #include <QHash>
 #include <QList>

@@ -5,75 +5,43 @@
 #include "kit/text.h"
 #include "kit/theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
 
+namespace {
+const QString kHold = QStringLiteral("unlock");
+}
+
 HoldToUnlock::HoldToUnlock(const Clock &clock, std::function<void()> action, const QString &label, QWidget *parent)
-    : QWidget(parent), clock_(clock), action_(std::move(action)), label_(label) {
+    : QWidget(parent),
+      action_(std::move(action)),
+      label_(label),
+      buttons_(
+          this,
+          [this](const PaintedButton &) {
+              if (action_) action_();
+          },
+          &clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
-    poll_.setInterval(30);
-    connect(&poll_, &QTimer::timeout, this, [this] { poll(); });
+    placeHold();
 }
 
 QSize HoldToUnlock::sizeHint() const { return QSize(int(fullWidth), int(height)); }
 
-qreal HoldToUnlock::seconds(const QDateTime &since) const {
-    if (!since.isValid()) return 1e9;
-    return since.msecsTo(clock_.now()) / 1000.0;
+void HoldToUnlock::placeHold() {
+    PaintedButton hold;
+    hold.name = kHold;
+    hold.rect = QRectF(rect());
+    hold.accessibleName = label_;
+    hold.kind = PaintedButton::Kind::hold;
+    buttons_.set({hold});
 }
 
-qreal HoldToUnlock::fillWidth() const {
-    if (pressing_) return fullWidth * qBound(0.0, seconds(pressedAt_) / holdSeconds, 1.0);
-    const qreal t = qBound(0.0, seconds(releasedAt_) / shrinkSeconds, 1.0);
-    const qreal eased = 1 - (1 - t) * (1 - t);  // ease-out
-    return releaseWidth_ * (1 - eased);
-}
+void HoldToUnlock::resizeEvent(QResizeEvent *) { placeHold(); }
 
-void HoldToUnlock::poll() {
-    if (pressing_ && seconds(pressedAt_) >= holdSeconds) {
-        endPress();
-        if (action_) action_();
-    }
-    if (!pressing_ && fillWidth() <= 0) poll_.stop();
-    update();
-}
-
-void HoldToUnlock::endPress() {
-    releaseWidth_ = fillWidth();
-    pressing_ = false;
-    releasedAt_ = clock_.now();
-}
-
-void HoldToUnlock::mousePressEvent(QMouseEvent *e) {
-    if (e->button() != Qt::LeftButton) return;
-    QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height / 2, height / 2);
-    if (!capsule.contains(e->position())) return;
-    pressing_ = true;
-    pressedAt_ = clock_.now();
-    pressPos_ = e->position();
-    poll_.start();
-    update();
-}
-
-void HoldToUnlock::mouseMoveEvent(QMouseEvent *e) {
-    if (!pressing_) return;
-    const QPointF d = e->position() - pressPos_;
-    if (std::hypot(d.x(), d.y()) > maxDrift) {
-        endPress();
-        update();
-    }
-}
-
-void HoldToUnlock::mouseReleaseEvent(QMouseEvent *) {
-    if (!pressing_) return;
-    poll();  // a release at or past the full hold still counts
-    if (pressing_) endPress();
-    update();
-}
+qreal HoldToUnlock::fillWidth() const { return fullWidth * buttons_.holdFill(kHold); }
 
 void HoldToUnlock::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -89,6 +57,7 @@ void HoldToUnlock::paintEvent(QPaintEvent *) {
         fill.addRoundedRect(QRectF(0, 0, w, height), qMin(height, w) / 2, height / 2);
         p.fillPath(fill, WFTheme::alpha(WFTheme::coral, 0.48));
     }
+    const bool pressing_ = pressing();
     const QColor fg = WFTheme::white(pressing_ ? 0.95 : 0.52);
     const QString sym = pressing_ ? QStringLiteral("lock.open.rotation") : QStringLiteral("lock.fill");
     const QString text = pressing_ ? QStringLiteral("Keep holding\u2026") : label_;
@@ -104,4 +73,5 @@ void HoldToUnlock::paintEvent(QPaintEvent *) {
     p.setPen(QPen(WFTheme::white(0.09), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), height / 2 - 0.5, height / 2 - 0.5);
+    buttons_.paintFocus(p);
 }

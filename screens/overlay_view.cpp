@@ -11,7 +11,6 @@
 #include "kit/theme.h"
 
 #include <QPainter>
-#include <QRadialGradient>
 
 OverlayView::OverlayView(const Brain &b, AppActions &app, const Clock &clock, bool picking, QWidget *parent)
     : QWidget(parent), b_(b), app_(app), clock_(clock), picking_(picking) {
@@ -64,11 +63,10 @@ OverlayView::Screen OverlayView::screen() const {
 QWidget *OverlayView::widgetFor(Screen s) {
     switch (s) {
         case Screen::choosing:
-            if (!spin_) {
+            if (!spin_)
                 spin_ = new SpinView(
                     b_, app_, clock_, [this] { setPicking(true); }, this);
-                spin_->setTilesInBackground(true);
-            }
+            spin_->setBackdrop(backdrop());
             return spin_;
         case Screen::pickGrid:
             if (!pick_) pick_ = new PickGrid(b_, app_, *this, this);
@@ -108,26 +106,16 @@ void OverlayView::sync() {
 }
 
 void OverlayView::resizeEvent(QResizeEvent *) {
-    backdrop_ = QImage();
     if (current_) current_->setGeometry(rect());
 }
 
-void OverlayView::paintEvent(QPaintEvent *) {
+const WFBackdrop &OverlayView::backdrop() {
     const QColor tint = ambientTint();
-    const qreal dpr = devicePixelRatioF();
-    if (backdrop_.isNull() || backdropTint_ != tint || backdrop_.size() != size() * dpr) {
-        backdrop_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        backdrop_.setDevicePixelRatio(dpr);
-        backdropTint_ = tint;
-        QPainter bp(&backdrop_);
-        bp.fillRect(rect(), WFTheme::canvas);
-        const QPointF top(width() / 2.0, 0);
-        QRadialGradient glow(top, 680, top, 40);
-        glow.setColorAt(0, WFTheme::alpha(tint, 0.14));
-        glow.setColorAt(0.5, WFTheme::alpha(tint, 0.03));
-        glow.setColorAt(1, Qt::transparent);
-        bp.fillRect(rect(), glow);
-    }
+    if (backdrop_.tint() != tint) backdrop_ = WFBackdrop(WFTheme::canvas, tint);
+    return backdrop_;
+}
+
+void OverlayView::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), backdrop_);
+    backdrop().paint(p, size());
 }

@@ -4,6 +4,7 @@
 // overlay goes up; the screens are made on first use and kept, and switch in place as the
 // day model changes. Holds the view-local state the screens share.
 
+#include "kit/backdrop.h"
 #include "platform/opener/desktop_opener.h"
 
 #include <QColor>
@@ -54,6 +55,7 @@ protected:
 private:
     void sync();
     QWidget *widgetFor(Screen s);
+    const WFBackdrop &backdrop();
 
     const Brain &b_;
     AppActions &app_;
@@ -68,6 +70,5 @@ private:
     DayOffScreen *dayOff_ = nullptr;
     EveningScreen *evening_ = nullptr;
     DesktopOpener links_;
-    QImage backdrop_;
-    QColor backdropTint_;
+    WFBackdrop backdrop_;
 };
