@@ -10,7 +10,10 @@
 #                over the window, in % of one core
 #   wake-ups/s   voluntary context switches of all its threads per second
 #   USS MiB      private memory (Private_Clean + Private_Dirty of
-#                /proc/PID/smaps_rollup) at the window's end; PSS beside it
+#                /proc/PID/smaps_rollup) at the window's end; PSS beside it,
+#                and the dirty part alone (USS also counts the pages of files
+#                only this program maps: its binary, fonts, libraries the
+#                others leave alone)
 # with the ratio to the bare program (and to Workrave with -w), and the load
 # (/proc/loadavg) at the window's end.
 #
@@ -172,11 +175,13 @@ totals() {
         {last_ns[$2] = $3; last_sw[$2] = $4}
         END {for (t in last_sw) {ns += last_ns[t] - base_ns[t]; sw += last_sw[t] - base_sw[t]}; print ns + 0, sw + 0}' "$1"
 }
-# Private and proportional memory of a tree in KiB: "USS PSS".
+# Private and proportional memory of a tree in KiB: "USS PSS DIRTY" (DIRTY:
+# the private pages no file backs, which only the program holds).
 memory() {
     local p
     for p in $(tree "$1"); do cat /proc/"$p"/smaps_rollup 2>/dev/null; done |
-        awk '/^Private_(Clean|Dirty|Hugetlb):/ {u += $2} /^Pss:/ {s += $2} END {print u + 0, s + 0}'
+        awk '/^Private_(Clean|Dirty|Hugetlb):/ {u += $2} /^Private_Dirty:/ {d += $2} /^Pss:/ {s += $2}
+            END {print u + 0, s + 0, d + 0}'
 }
 
 # One scene: $1 its name; `names` and `pids` the programs measured, sampled
@@ -202,22 +207,23 @@ measure() {
     done
     t1=$now
     printf '%s (load %s, %s s)\n' "$scene" "$(cut -d' ' -f1-3 /proc/loadavg)" "$window"
-    printf '  %-16s %8s %11s %9s %9s\n' program "CPU %" wake-ups/s "USS MiB" "PSS MiB"
-    local rows=() ns sw uss pss
+    printf '  %-16s %8s %11s %9s %9s %9s\n' program "CPU %" wake-ups/s "USS MiB" "PSS MiB" "dirty MiB"
+    local rows=() ns sw uss pss dirty
     for i in "${!pids[@]}"; do
         read -r ns sw <<<"$(totals "$scratch/${names[i]}.samples")"
-        read -r uss pss <<<"$(memory "${pids[i]}")"
-        rows[i]=$(awk -v n="$ns" -v s="$sw" -v t="$((t1 - t0))" -v u="$uss" -v p="$pss" \
-            'BEGIN {printf "%.3f %.2f %.1f %.1f", 100 * n / t, s * 1e9 / t, u / 1024, p / 1024}')
-        printf '  %-16s %8s %11s %9s %9s\n' "${names[i]}" ${rows[i]}
+        read -r uss pss dirty <<<"$(memory "${pids[i]}")"
+        rows[i]=$(awk -v n="$ns" -v s="$sw" -v t="$((t1 - t0))" -v u="$uss" -v p="$pss" -v d="$dirty" \
+            'BEGIN {printf "%.3f %.2f %.1f %.1f %.1f", 100 * n / t, s * 1e9 / t, u / 1024, p / 1024, d / 1024}')
+        printf '  %-16s %8s %11s %9s %9s %9s\n' "${names[i]}" ${rows[i]}
     done
     # The first program against the bare one (second) and Workrave (third).
-    local cpu wk um bcpu bum wcpu
-    read -r cpu wk um _ <<<"${rows[0]}"
-    read -r bcpu _ bum _ <<<"${rows[1]}"
-    awk -v c="$cpu" -v w="$wk" -v u="$um" -v bc="$bcpu" -v bu="$bum" 'BEGIN {
-        printf "  against bare: CPU %.2fx, USS %.2fx (goal <= 1.3x: %s); wake-ups %.2f/s (goal <= 3: %s)\n",
-            (bc > 0 ? c / bc : 0), (bu > 0 ? u / bu : 0), (u <= 1.3 * bu ? "met" : "NOT met"), w, (w <= 3 ? "met" : "NOT met") }'
+    local cpu wk um dm bcpu bum bdm wcpu
+    read -r cpu wk um _ dm <<<"${rows[0]}"
+    read -r bcpu _ bum _ bdm <<<"${rows[1]}"
+    awk -v c="$cpu" -v w="$wk" -v u="$um" -v d="$dm" -v bc="$bcpu" -v bu="$bum" -v bd="$bdm" 'BEGIN {
+        printf "  against bare: CPU %.2fx, USS %.2fx (goal <= 1.3x: %s), dirty %.2fx; wake-ups %.2f/s (goal <= 3: %s)\n",
+            (bc > 0 ? c / bc : 0), (bu > 0 ? u / bu : 0), (u <= 1.3 * bu ? "met" : "NOT met"), (bd > 0 ? d / bd : 0),
+            w, (w <= 3 ? "met" : "NOT met") }'
     if ((${#rows[@]} > 2)); then
         read -r wcpu _ _ _ <<<"${rows[2]}"
         awk -v c="$cpu" -v wc="$wcpu" 'BEGIN {
