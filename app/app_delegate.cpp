@@ -1,5 +1,6 @@
 #include "app/app_delegate.h"
 
+#include "app/agent_reading.h"
 #include "app/stage_traits.h"
 
 #include <QDir>
@@ -199,7 +200,11 @@ void AppDelegate::syncNow() {
     // One full relay sync. Its answer (success or not) reconciles the other
     // devices' breaks and refreshes the extra wheel activities; nothing of it
     // runs once the controller is gone.
-    dispatch().syncNow(b_.agentState(), b_.briefing(), LatestRequest::onlyIf(life_.latest(), [this](bool) {
+    // The agents' state goes out as last worked out (the day model keeps the
+    // date of its last change).
+    const AgentRunwayState agents =
+        agentReading_ && sameAgentReading(*agentReading_, b_.agentState()) ? *agentReading_ : b_.agentState();
+    dispatch().syncNow(agents, b_.briefing(), LatestRequest::onlyIf(life_.latest(), [this](bool) {
                            reconcileRemoteDirectives();
                            b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now()));
                            emit b_.changed();

@@ -315,6 +315,9 @@ private:
     double demoDur_ = 4.0;
     Stage peekStage_ = Stage::workReady;  // the stage when the morning peek opened
     Scheduler::JobId tickJob_ = 0;
+    // The agent watcher's last reading, dated when it was worked out; the day
+    // model hears of a reading only when what it says changes.
+    std::optional<AgentRunwayState> agentReading_;
 
     QList<QMetaObject::Connection> ritualSinks_;  // the to-dos' subscription first, the ticks' second
     Debounce todosSettle_{p_.scheduler, 2.0};

@@ -1,5 +1,6 @@
 // The half-second tick: every time-driven change of the day happens here or
 // in an operation called from here.
+#include "app/agent_reading.h"
 #include "app/app_delegate.h"
 #include "app/stage_traits.h"
 
@@ -114,7 +115,10 @@ void AppDelegate::readAgents(const QDateTime &at) {
     AgentWatcher &watcher = microwave();
     watcher.pollHardwareKeyDown(at);
     b_.setKeystrokesPerMin(watcher.keystrokesPerMinute(at));
-    b_.setAgentState(watcher.pollAgentState(at, false));
+    // A fresh probe every two seconds dates the same reading anew: the day
+    // model (and every view of it) hears only of a change of what it says.
+    agentReading_ = watcher.pollAgentState(at, false);
+    if (!sameAgentReading(b_.agentState(), *agentReading_)) b_.setAgentState(*agentReading_);
 }
 
 void AppDelegate::relayStep(const QDateTime &at) {

@@ -1,18 +1,36 @@
 #include "platform/badge/badge_signal.h"
 
-#include <QRegularExpression>
+namespace {
 
+// One or more ASCII digits and nothing else.
+bool digitsOnly(QStringView s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+}  // namespace
+
+// Read by hand, not by a pattern: a countdown's badge changes every second.
 BadgeSignal badgeSignalFor(const QString &badge) {
-    static const QRegularExpression countdown(QStringLiteral("^(\\d+):(\\d\\d)$"));
-    static const QRegularExpression number(QStringLiteral("^(\\d+)[sm]?$"));
     const QString t = badge.trimmed();
     BadgeSignal s;
-    if (const auto m = countdown.match(t); m.hasMatch()) {
+    if (const qsizetype colon = t.indexOf(u':'); colon >= 0) {
+        // "m:ss": the minutes, rounded up by any second.
+        const QStringView minutes = QStringView(t).left(colon), seconds = QStringView(t).mid(colon + 1);
+        if (digitsOnly(minutes) && seconds.size() == 2 && digitsOnly(seconds)) {
+            s.countVisible = true;
+            s.count = minutes.toLongLong() + (seconds.toInt() > 0 ? 1 : 0);
+        }
+        return s;
+    }
+    // "24", "24s" or "24m": the number.
+    QStringView number(t);
+    if (number.endsWith(u's') || number.endsWith(u'm')) number.chop(1);
+    if (digitsOnly(number)) {
         s.countVisible = true;
-        s.count = m.captured(1).toLongLong() + (m.captured(2).toInt() > 0 ? 1 : 0);
-    } else if (const auto n = number.match(t); n.hasMatch()) {
-        s.countVisible = true;
-        s.count = n.captured(1).toLongLong();
+        s.count = number.toLongLong();
     }
     return s;
 }

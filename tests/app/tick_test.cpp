@@ -245,6 +245,29 @@ TEST(Tick, ElasticSnoozeRunsOutIntoAWheelSizedByTheRunway) {
     EXPECT_FALSE(rig.b().snoozed());
 }
 
+TEST(Tick, AnAgentReadingReachesTheDayModelOnlyWhenWhatItSaysChanges) {
+    DayRig rig(at(kW0));
+    rig.morningDone();
+    rig.make();
+    int readings = 0;
+    QObject::connect(&rig.b(), &Brain::agentStateChanged, [&readings] { ++readings; });
+    for (int ms : {0, 500, 1000, 2500, 4000}) rig.clock.set(at(kW0 + 1, ms)), rig.app->tick();
+    EXPECT_EQ(readings, 0) << "the same reading, dated anew";
+
+    rig.watcher.state.status = AgentStatus::cooking;
+    rig.clock.set(at(kW0 + 6)), rig.app->tick();
+    rig.clock.set(at(kW0 + 9)), rig.app->tick();
+    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(rig.b().agentState().status, AgentStatus::cooking);
+    EXPECT_EQ(rig.b().agentState().updatedAt, at(kW0 + 6)) << "dated by its change";
+
+    // The relay hears it as last worked out.
+    rig.app->syncNow();
+    ASSERT_TRUE(rig.relay.lastAgentState);
+    EXPECT_EQ(rig.relay.lastAgentState->status, AgentStatus::cooking);
+    EXPECT_EQ(rig.relay.lastAgentState->updatedAt, at(kW0 + 9));
+}
+
 TEST(Tick, DayRolloverFromFive) {
     // Left in stage working yesterday; at 04:59 nothing, at 05:00 the morning check-in.
     DayRig rig(berlin(2026, 12, 14, 16, 0));

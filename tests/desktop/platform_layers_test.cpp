@@ -151,6 +151,11 @@ TEST(BadgeSignal, TextsMapToCountsOrNoBadge) {
         {"", false, 0},    {"Go", false, 0},    {"⏸", false, 0},   {"1:30", true, 2},
         {"0:59", true, 1}, {"25:00", true, 25}, {"0:00", true, 0},   {"62:05", true, 63},
         {"24s", true, 24}, {"7", true, 7},      {"Back?", false, 0},
+        // Around the shapes: one digit of seconds, three, none before the colon,
+        // a unit alone, a unit that is not one, blanks around it.
+        {"1:5", false, 0}, {"1:005", false, 0}, {":30", false, 0},   {"s", false, 0},
+        {"12m", true, 12}, {"12h", false, 0},   {" 5:00 ", true, 5}, {"1:3s", false, 0},
+        {"2 s", false, 0}, {"٣", false, 0},
     };
     for (const Row &r : rows) {
         const BadgeSignal s = badgeSignalFor(QString::fromUtf8(r.text));
