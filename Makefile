@@ -37,11 +37,11 @@ run: deps program
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# Every benchmark runs, each with the build tree's program modules and without
-# the list on its stdin; the ones that failed are named at the end.
+# Every benchmark runs, each without the list on its stdin; the ones that
+# failed are named at the end.
 bench: build
 	@failed=""; while read -r b; do [ -n "$$b" ] || continue; echo "== $$b"; \
-	  WRENFIELD_MODULE_DIR="$(abspath $(BUILD))/lib/wrenfield" "$$b" </dev/null || failed="$$failed $$b"; \
+	  "$$b" </dev/null || failed="$$failed $$b"; \
 	done < $(BUILD)/benches.txt; \
 	if [ -n "$$failed" ]; then echo "== failed:$$failed"; exit 1; fi
 
