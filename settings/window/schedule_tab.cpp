@@ -86,18 +86,18 @@ void ScheduleTab::build() {
     connect(mode_, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0) app_.setWorkMode(mode_->itemData(i).toString());
     });
-    auto bindLength = [this](QComboBox *box, void (Brain::*set)(qint64)) {
-        connect(box, &QComboBox::currentIndexChanged, this, [this, box, set](int i) {
+    auto bindLength = [this](QComboBox *box, std::function<void(qint64)> set) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box, set = std::move(set)](int i) {
             if (i < 0) return;
-            (b_.*set)(box->itemData(i).toLongLong());
+            set(box->itemData(i).toLongLong());
             app_.settingsChanged();
             scheduleRefresh();  // the capacity rows name the new lengths
         });
     };
-    bindLength(work_, &Brain::setWorkMin);
-    bindLength(break_, &Brain::setBreakMin);
-    bindLength(cap_, &Brain::setCap);
-    bindLength(end_, &Brain::setWorkEnd);
+    bindLength(work_, [this](qint64 v) { b_.setWorkMin(v); });
+    bindLength(break_, [this](qint64 v) { b_.setBreakMin(v); });
+    bindLength(cap_, [this](qint64 v) { b_.setCap(v); });
+    bindLength(end_, [this](qint64 v) { b_.setWorkEnd(v); });
     connect(weekends_, &QCheckBox::toggled, this, [this](bool on) {
         b_.setWeekendsOff(on);
         app_.settingsChanged();
