@@ -1,6 +1,7 @@
 #include "screens/overlay_view.h"
 
 #include "model/brain.h"
+#include "platform/opener/opener.h"
 #include "screens/break_dial.h"
 #include "screens/check_in.h"
 #include "screens/day_off_screen.h"
@@ -13,14 +14,17 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-OverlayView::OverlayView(const Brain &b, AppActions &app, const Clock &clock, bool picking, QWidget *parent)
-    : QWidget(parent), b_(b), app_(app), clock_(clock), picking_(picking) {
+OverlayView::OverlayView(const Brain &b, AppActions &app, const Clock &clock, Opener &links, bool picking,
+                         QWidget *parent)
+    : QWidget(parent), b_(b), app_(app), clock_(clock), picking_(picking), links_(links) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&b_, &Brain::stageChanged, this, [this] { sync(); });
     connect(&b_, &Brain::peekChanged, this, [this] { sync(); });
-    connect(&b_, &Brain::dayOffReasonChanged, this, [this] { update(); });
+    connect(&b_, &Brain::dayOffReasonChanged, this, [this] { sync(); });
     sync();
 }
+
+QString OverlayView::selectedPickCategory() const { return pick_ ? pick_->category() : QStringLiteral("all"); }
 
 OverlayView::~OverlayView() = default;
 
@@ -71,7 +75,9 @@ QWidget *OverlayView::widgetFor(Screen s) {
             }
             return spin_;
         case Screen::pickGrid:
-            if (!pick_) pick_ = new PickGrid(b_, app_, *this, this);
+            if (!pick_)
+                pick_ = new PickGrid(
+                    b_, app_, [this] { setPicking(false); }, this);
             return pick_;
         case Screen::onBreakDial:
             if (!dial_) dial_ = new BreakDial(b_, app_, clock_, this);
@@ -104,30 +110,34 @@ void OverlayView::sync() {
             current_->show();
         }
     }
-    update();
+    drawBackdrop();
 }
 
 void OverlayView::resizeEvent(QResizeEvent *) {
-    backdrop_ = QImage();
     if (current_) current_->setGeometry(rect());
+    drawBackdrop();
+}
+
+// The canvas and the glow, drawn when the size or the moment's colour changes.
+void OverlayView::drawBackdrop() {
+    const QColor tint = ambientTint();
+    const qreal dpr = devicePixelRatioF();
+    if (!backdrop_.isNull() && backdropTint_ == tint && backdrop_.size() == size() * dpr) return;
+    backdrop_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    backdrop_.setDevicePixelRatio(dpr);
+    backdropTint_ = tint;
+    QPainter bp(&backdrop_);
+    bp.fillRect(rect(), WFTheme::canvas);
+    const QPointF top(width() / 2.0, 0);
+    QRadialGradient glow(top, 680, top, 40);
+    glow.setColorAt(0, WFTheme::alpha(tint, 0.14));
+    glow.setColorAt(0.5, WFTheme::alpha(tint, 0.03));
+    glow.setColorAt(1, Qt::transparent);
+    bp.fillRect(rect(), glow);
+    update();
 }
 
 void OverlayView::paintEvent(QPaintEvent *) {
-    const QColor tint = ambientTint();
-    const qreal dpr = devicePixelRatioF();
-    if (backdrop_.isNull() || backdropTint_ != tint || backdrop_.size() != size() * dpr) {
-        backdrop_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        backdrop_.setDevicePixelRatio(dpr);
-        backdropTint_ = tint;
-        QPainter bp(&backdrop_);
-        bp.fillRect(rect(), WFTheme::canvas);
-        const QPointF top(width() / 2.0, 0);
-        QRadialGradient glow(top, 680, top, 40);
-        glow.setColorAt(0, WFTheme::alpha(tint, 0.14));
-        glow.setColorAt(0.5, WFTheme::alpha(tint, 0.03));
-        glow.setColorAt(1, Qt::transparent);
-        bp.fillRect(rect(), glow);
-    }
     QPainter p(this);
     p.drawImage(QPointF(0, 0), backdrop_);
 }

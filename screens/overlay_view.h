@@ -2,9 +2,8 @@
 // The root view of the main overlay window: a dark backdrop whose glow takes the colour
 // of the moment, and the break screen of the current stage or peek. Built once when the
 // overlay goes up; the screens are made on first use and kept, and switch in place as the
-// day model changes. Holds the view-local state the screens share.
-
-#include "platform/opener/desktop_opener.h"
+// day model changes. Holds the view-local state the screens share; the picker keeps its
+// chosen chip itself.
 
 #include <QColor>
 #include <QImage>
@@ -14,6 +13,7 @@
 class AppActions;
 class Brain;
 class Clock;
+class Opener;
 class SpinView;
 class PickGrid;
 class BreakDial;
@@ -26,13 +26,16 @@ class OverlayView : public QWidget {
 public:
     enum class Screen { none, choosing, pickGrid, onBreakDial, doneCheckIn, morning, dayOff, evening };
 
-    OverlayView(const Brain &b, AppActions &app, const Clock &clock, bool picking, QWidget *parent = nullptr);
+    // `links` opens the brief cards' links.
+    OverlayView(const Brain &b, AppActions &app, const Clock &clock, Opener &links, bool picking,
+                QWidget *parent = nullptr);
     ~OverlayView() override;
 
     // View-local state.
     bool picking() const { return picking_; }
     void setPicking(bool on);
-    QString selectedPickCategory = QStringLiteral("all");
+    // The picker's chosen chip ("all" before the picker was ever shown).
+    QString selectedPickCategory() const;
     // The morning screen's typed, not yet committed focus.
     QString focusDraft;
     // The evening screen's brief edition: 0 tonight's, 1 the morning's.
@@ -40,6 +43,8 @@ public:
 
     // Where the brief cards' links open.
     Opener &linkOpener() { return links_; }
+    // The picker, once it has been shown.
+    PickGrid *pickGrid() const { return pick_; }
 
     QColor ambientTint() const;
     // The screen the stage and peek call for now.
@@ -54,6 +59,7 @@ protected:
 private:
     void sync();
     QWidget *widgetFor(Screen s);
+    void drawBackdrop();
 
     const Brain &b_;
     AppActions &app_;
@@ -67,7 +73,7 @@ private:
     MorningScreen *morning_ = nullptr;
     DayOffScreen *dayOff_ = nullptr;
     EveningScreen *evening_ = nullptr;
-    DesktopOpener links_;
+    Opener &links_;
     QImage backdrop_;
     QColor backdropTint_;
 };

@@ -241,8 +241,8 @@ int runDesktopProgram(const QStringList &arguments) {
     };
     std::weak_ptr<Overlay> overlay;
     GlibcHeapTrim heapTrim;
-    n.overlay = [&clock, &overlay, &heapTrim, &windowsRef](AppActions &a) -> std::shared_ptr<BreakOverlay> {
-        auto made = std::make_shared<Overlay>(a, clock, &heapTrim);
+    n.overlay = [&clock, &opener, &overlay, &heapTrim, &windowsRef](AppActions &a) -> std::shared_ptr<BreakOverlay> {
+        auto made = std::make_shared<Overlay>(a, clock, opener, &heapTrim);
         overlay = made;
         // The settings window, when shown above the break screens, follows each raise of theirs.
         QObject::connect(made.get(), &Overlay::raised, made.get(), [&windowsRef] {

@@ -3,6 +3,7 @@
 #include "kit/glow.h"
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
+#include "screens/pick_grid.h"
 #include "screens/side_screen.h"
 #include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
@@ -17,7 +18,7 @@ TEST(Overlay, CoversEveryDisplayWithTheLargestFirstAndTakesThemAllDown) {
     ASSERT_EQ(screens.size(), 3);
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock);
+    Overlay overlay(*f.app, f.clock, f.opener);
     EXPECT_FALSE(overlay.isUp());
     overlay.show();
     ASSERT_EQ(overlay.windows().size(), 3);
@@ -57,14 +58,14 @@ TEST(Overlay, CoversEveryDisplayWithTheLargestFirstAndTakesThemAllDown) {
 TEST(Overlay, RebuildStartsTheViewAfresh) {
     ScreenFixture f;
     f.b().setStage(Stage::choosing);
-    Overlay overlay(*f.app, f.clock);
+    Overlay overlay(*f.app, f.clock, f.opener);
     overlay.show();
     overlay.view()->setPicking(true);
-    overlay.view()->selectedPickCategory = "rest";
+    overlay.view()->pickGrid()->setCategory("rest");
     overlay.rebuild();
     ASSERT_EQ(overlay.windows().size(), 3);
     EXPECT_FALSE(overlay.view()->picking());
-    EXPECT_EQ(overlay.view()->selectedPickCategory, QStringLiteral("all"));
+    EXPECT_EQ(overlay.view()->selectedPickCategory(), QStringLiteral("all"));
     overlay.hide();
 }
 
@@ -79,7 +80,7 @@ TEST(Overlay, HidingDropsTheScreensImagesAndTrimsTheHeapOnceTheWindowsAreGone) {
     ScreenFixture f;
     f.b().setStage(Stage::choosing);
     CountingHeapTrim heap;
-    Overlay overlay(*f.app, f.clock, &heap);
+    Overlay overlay(*f.app, f.clock, f.opener, &heap);
     overlay.hide();  // nothing up: nothing to give back
     EXPECT_EQ(heap.asked, 0);
 
@@ -115,7 +116,7 @@ TEST(Overlay, HidingDropsTheScreensImagesAndTrimsTheHeapOnceTheWindowsAreGone) {
 TEST(Overlay, ShowingAgainBringsBackClosedOrHiddenWindows) {
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock);
+    Overlay overlay(*f.app, f.clock, f.opener);
     overlay.show();
     const QList<QPointer<KeyWindow>> before = overlay.windows();
     ASSERT_EQ(before.size(), 3);
