@@ -2,6 +2,8 @@
 # make test  — install what is missing, build, run every test
 # make bench — build and run the benchmarks
 # make fuzz  — fuzz the setup parser for FUZZ_SECONDS (300) with clang 14 and sanitizers
+# make sanitize — a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
+#                 in build-sanitize, and every test run on it
 # make install — install the stripped program with its launcher entry and icon
 #                under PREFIX (default /usr/local), staged under DESTDIR if set
 BUILD ?= build
@@ -9,7 +11,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps build program run test bench fuzz install clean
+.PHONY: all deps build program run test bench fuzz sanitize install clean
 
 all: build
 
@@ -47,6 +49,20 @@ fuzz:
 	mkdir -p $(FUZZ_BUILD)/corpus
 	$(FUZZ_BUILD)/setup_parse_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
 	  -dict=bench/fuzz/setup_parse.dict -artifact_prefix=bench/fuzz/crashes/ $(FUZZ_BUILD)/corpus bench/fuzz/seeds
+
+# The whole suite on a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
+# (the first error of either ends the process that made it). Leaks are not
+# reported: the libraries the program links keep what they allocate until exit.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)"
+	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
+	cd $(SANITIZE_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:$(ASAN_OPTIONS) \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:$(UBSAN_OPTIONS) \
+	  ctest --output-on-failure -j$(JOBS)
 
 # No package installer here: the build's packages are the builder's business.
 install: program

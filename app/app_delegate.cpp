@@ -1,6 +1,5 @@
 #include "app/app_delegate.h"
 
-#include "ports/not_built_yet.h"
 #include "app/stage_traits.h"
 
 #include <QDir>
@@ -8,11 +7,27 @@
 
 namespace {
 
-template <class T, class Standin>
-std::shared_ptr<T> make(const std::function<std::shared_ptr<T>()> &maker) {
-    if (maker)
-        if (auto made = maker()) return made;
-    return std::make_shared<Standin>();
+// The first neighbour without a maker; nullptr when each has one.
+const char *missingMaker(const AppNeighbours &n) {
+    if (!n.overlay) return "overlay";
+    if (!n.warningPanel) return "warningPanel";
+    if (!n.relay) return "relay";
+    if (!n.agentWatcher) return "agentWatcher";
+    if (!n.systemEvents) return "systemEvents";
+    if (!n.briefWriter) return "briefWriter";
+    if (!n.windows) return "windows";
+    if (!n.statusItem) return "statusItem";
+    if (!n.focusGuard) return "focusGuard";
+    if (!n.testModes) return "testModes";
+    if (!n.settings) return "settings";
+    return nullptr;
+}
+
+// What a maker made; a maker that makes nothing is a fault of the program's making.
+template <class T>
+std::shared_ptr<T> made(std::shared_ptr<T> neighbour, const char *what) {
+    if (!neighbour) qFatal("wrenfield: the maker of the controller's %s made nothing", what);
+    return neighbour;
 }
 
 }  // namespace
@@ -24,10 +39,11 @@ AppDelegate::AppDelegate(Brain &brain, CalendarBridge &ding, AppPlatform platfor
       make_(std::move(neighbours)),
       sessions_(brain, ding, platform.clock, platform.idle),
       reminders_(brain, ding, platform.scheduler, life_.latest()) {
-    panel_ = make<WarningPanel, NotBuiltWarningPanel>(make_.warningPanel);
-    item_ = make<StatusItem, NotBuiltStatusItem>(make_.statusItem);
-    brief_ = make<BriefWriter, NotBuiltBriefWriter>(make_.briefWriter);
-    windows_ = make<AppWindows, NotBuiltWindows>(make_.windows);
+    if (const char *missing = missingMaker(make_)) qFatal("wrenfield: the controller has no maker for its %s", missing);
+    panel_ = made(make_.warningPanel(), "warning panel");
+    item_ = made(make_.statusItem(), "status item");
+    brief_ = made(make_.briefWriter(*this), "brief writer");
+    windows_ = made(make_.windows(*this), "windows");
 }
 
 AppDelegate::~AppDelegate() {
@@ -37,28 +53,22 @@ AppDelegate::~AppDelegate() {
 }
 
 BreakOverlay &AppDelegate::overlay() {
-    if (!overlay_) {
-        if (make_.overlay) overlay_ = make_.overlay(*this);
-        if (!overlay_) overlay_ = std::make_shared<NotBuiltOverlay>();
-    }
+    if (!overlay_) overlay_ = made(make_.overlay(*this), "overlay");
     return *overlay_;
 }
 
 RelayClient &AppDelegate::dispatch() {
-    if (!dispatch_) dispatch_ = make<RelayClient, NotBuiltRelay>(make_.relay);
+    if (!dispatch_) dispatch_ = made(make_.relay(), "relay client");
     return *dispatch_;
 }
 
 TestModes &AppDelegate::testModes() {
-    if (!testModes_) testModes_ = make<TestModes, NotBuiltTestModes>(make_.testModes);
+    if (!testModes_) testModes_ = made(make_.testModes(*this), "test modes");
     return *testModes_;
 }
 
 SharedSettings &AppDelegate::settingsModel() {
-    if (!settings_) {
-        if (make_.settings) settings_ = make_.settings(guarded([this] { render(); }));
-        if (!settings_) settings_ = std::make_shared<NotBuiltSettings>();
-    }
+    if (!settings_) settings_ = made(make_.settings(), "settings model");
     return *settings_;
 }
 
@@ -71,7 +81,7 @@ void AppDelegate::editAllow() {
 bool AppDelegate::guardAvailable() const { return guard_ && guard_->available(); }
 
 AgentWatcher &AppDelegate::microwave() {
-    if (!microwave_) microwave_ = make<AgentWatcher, NotBuiltAgentWatcher>(make_.agentWatcher);
+    if (!microwave_) microwave_ = made(make_.agentWatcher(), "agent watcher");
     return *microwave_;
 }
 
@@ -88,10 +98,7 @@ void AppDelegate::launch(const LaunchOptions &options) {
 
     // 1. Snapshot mode alone.
     if (const qsizetype at = args.indexOf(QStringLiteral("--snapshot")); at >= 0 && at + 2 < args.size()) {
-        if (options.snapshot)
-            options.snapshot(args.at(at + 1), args.at(at + 2));
-        else
-            std::fprintf(stderr, "wrenfield: snapshot mode not built yet: nothing was rendered\n");
+        if (options.snapshot) options.snapshot(args.at(at + 1), args.at(at + 2));
         return;
     }
 
@@ -123,7 +130,7 @@ void AppDelegate::launch(const LaunchOptions &options) {
     }
 
     // 6. Focus guard.
-    guard_ = make<FocusGuard, NotBuiltFocusGuard>(make_.focusGuard);
+    guard_ = made(make_.focusGuard(), "focus guard");
     guard_->start();
 
     // 7. Evening plan clean-up.
@@ -136,7 +143,7 @@ void AppDelegate::launch(const LaunchOptions &options) {
         windows().showWelcome();
 
     // 9. Display and wake observers: rebuild an open overlay a second later.
-    events_ = make<SystemEvents, NotBuiltSystemEvents>(make_.systemEvents);
+    events_ = made(make_.systemEvents(), "system events");
     events_->onScreensChanged(guarded([this] { later(1, [this] { overlay().rebuild(); }); }));
 
     // 10. Test flags.

@@ -44,34 +44,41 @@ struct AppPlatform {
     IdleTime &idle;
 };
 
-// How to make each neighbour. A missing maker gets the "not built yet"
-// stand-in. The overlay, the relay client and the agent watcher are made on
+// How to make each neighbour: every one comes from its maker, and a
+// controller made without one stops the program. The overlay, the relay
+// client, the agent watcher, the test modes and the settings model are made on
 // first use (as the real ones load caches or take baselines when made); the
-// rest when the controller is made or at launch.
+// warning panel, the status item, the brief writer and the windows when the
+// controller is made; the focus guard and the system events at launch. The
+// makers that take the controller are called with it: the views act on it.
+class AppDelegate;
 struct AppNeighbours {
     template <class T>
     using Make = std::function<std::shared_ptr<T>()>;
+    template <class T>
+    using MakeFor = std::function<std::shared_ptr<T>(AppActions &)>;
 
-    std::function<std::shared_ptr<BreakOverlay>(AppActions &)> overlay;
+    MakeFor<BreakOverlay> overlay;
     Make<WarningPanel> warningPanel;
     Make<RelayClient> relay;
     Make<AgentWatcher> agentWatcher;
     Make<SystemEvents> systemEvents;
-    Make<BriefWriter> briefWriter;
-    Make<AppWindows> windows;
+    MakeFor<BriefWriter> briefWriter;
+    MakeFor<AppWindows> windows;
     Make<StatusItem> statusItem;
     Make<FocusGuard> focusGuard;
-    Make<TestModes> testModes;
-    // The settings model, made on first use with the callback it runs after
-    // every change of its catalog copy.
-    std::function<std::shared_ptr<SharedSettings>(std::function<void()> changed)> settings;
+    // The test modes write the day model and open the wheel directly.
+    std::function<std::shared_ptr<TestModes>(AppDelegate &)> testModes;
+    // The settings model; its maker decides what a change of its catalog copy redraws.
+    Make<SharedSettings> settings;
 };
 
 // What the launch needs to know of the command line.
 struct LaunchOptions {
     QStringList arguments;  // the program's arguments ("--go", "--snapshot scene path", …)
     bool sandbox = false;   // started with "--sandbox <folder>": no access requests, no early sync
-    // "--snapshot <scene> <path>": renders one scene to an image; the launch stops after it.
+    // "--snapshot <scene> <path>": renders one scene to an image; the launch
+    // stops after it, rendered or not (the program renders before it makes the controller).
     std::function<void(const QString &scene, const QString &path)> snapshot;
 };
 
@@ -90,7 +97,7 @@ class AppDelegate final : public AppActions {
 public:
     // `brain` must have been made with `ding` as its DingPort. Every reference
     // must outlive the controller.
-    AppDelegate(Brain &brain, CalendarBridge &ding, AppPlatform platform, AppNeighbours neighbours = {});
+    AppDelegate(Brain &brain, CalendarBridge &ding, AppPlatform platform, AppNeighbours neighbours);
     ~AppDelegate() override;
     AppDelegate(const AppDelegate &) = delete;
     AppDelegate &operator=(const AppDelegate &) = delete;
@@ -161,8 +168,7 @@ public:
     bool hasRelayCredentials() override;
 
     // ---- for the desktop program's demo modes and the tests ---------------------------
-    // The one settings model, made on first use; its change callback redraws
-    // the status item while the controller lives.
+    // The one settings model, made on first use and kept.
     SharedSettings &settingsModel();
     // testDing(): a reminder ding a minute from now with an alert of the outcome
     // ("--test-ding", the status menu's entry); the test modes are made on first use.

@@ -21,16 +21,17 @@ struct StageTraits {
         brk,    // the break: on to its check-in
     };
 
-    bool work;                // a work stage: the break screens are not the stage's own
-    bool breakSide;           // the wheel, a break or its check-in: the relay syncs every 4 s
-    bool inBreak;             // a break under way or waiting for its check-in (emergency unlock)
-    bool lockScreen;          // the screen of a locked day (day off, evening)
-    bool agentCanTrigger;     // the agent watcher may start a break (elastic mode)
-    bool rollsOver;           // left over from the night, it goes back to workReady from 05:00
-    bool reopenShowsScreens;  // a click on the launcher icon brings the break screens back
-    Presence presence;
-    TimeUp timeUp;
-    const char *entrySound;  // the system sound played on entering, or nullptr
+    // A row names only what differs from these.
+    bool work = false;                // a work stage: the break screens are not the stage's own
+    bool breakSide = false;           // the wheel, a break or its check-in: the relay syncs every 4 s
+    bool inBreak = false;             // a break under way or waiting for its check-in (emergency unlock)
+    bool lockScreen = false;          // the screen of a locked day (day off, evening)
+    bool agentCanTrigger = false;     // the agent watcher may start a break (elastic mode)
+    bool rollsOver = false;           // left over from the night, it goes back to workReady from 05:00
+    bool reopenShowsScreens = false;  // a click on the launcher icon brings the break screens back
+    Presence presence = Presence::away;
+    TimeUp timeUp = TimeUp::nothing;
+    const char *entrySound = nullptr;  // the system sound played on entering, or nullptr
 
     // Screens are the stage's own outside the work stages.
     bool ownsScreens() const { return !work; }
@@ -45,19 +46,19 @@ namespace stage_traits_detail {
 using P = StageTraits::Presence;
 using T = StageTraits::TimeUp;
 
-//                                 work   break  inBrk  lock   agent  roll   reopen presence            timeUp entry
-//                                 sound
+// One row per stage, in the enum's order.
 inline constexpr std::array<StageTraits, 9> kTable{{
-    /* workReady  */ StageTraits{true, false, false, false, true, false, false, P::atWorkIfElastic, T::nothing,
-                                 nullptr},
-    /* working    */ StageTraits{true, false, false, false, true, true, false, P::atWork, T::block, nullptr},
-    /* workPaused */ StageTraits{true, false, false, false, false, true, false, P::atWork, T::nothing, nullptr},
-    /* choosing   */ StageTraits{false, true, false, false, false, true, true, P::away, T::nothing, "Glass"},
-    /* onBreak    */ StageTraits{false, true, true, false, false, false, true, P::away, T::brk, nullptr},
-    /* breakDone  */ StageTraits{false, true, true, false, false, true, true, P::away, T::nothing, "Hero"},
-    /* morning    */ StageTraits{false, false, false, false, false, false, true, P::away, T::nothing, nullptr},
-    /* dayOff     */ StageTraits{false, false, false, true, false, true, true, P::away, T::nothing, "Glass"},
-    /* evening    */ StageTraits{false, false, false, true, false, true, false, P::away, T::nothing, "Glass"},
+    /* workReady  */ {.work = true, .agentCanTrigger = true, .presence = P::atWorkIfElastic},
+    /* working    */
+    {.work = true, .agentCanTrigger = true, .rollsOver = true, .presence = P::atWork, .timeUp = T::block},
+    /* workPaused */ {.work = true, .rollsOver = true, .presence = P::atWork},
+    /* choosing   */ {.breakSide = true, .rollsOver = true, .reopenShowsScreens = true, .entrySound = "Glass"},
+    /* onBreak    */ {.breakSide = true, .inBreak = true, .reopenShowsScreens = true, .timeUp = T::brk},
+    /* breakDone  */
+    {.breakSide = true, .inBreak = true, .rollsOver = true, .reopenShowsScreens = true, .entrySound = "Hero"},
+    /* morning    */ {.reopenShowsScreens = true},
+    /* dayOff     */ {.lockScreen = true, .rollsOver = true, .reopenShowsScreens = true, .entrySound = "Glass"},
+    /* evening    */ {.lockScreen = true, .rollsOver = true, .entrySound = "Glass"},
 }};
 
 static_assert(int(Stage::evening) + 1 == int(kTable.size()), "one row per stage, in the enum's order");

@@ -30,7 +30,7 @@ void ChatBrief::paste() {
         case Brief::Pasted::Kind::answer:
             break;
     }
-    if (!SafeFiles::writeAtomic(brain_.briefingURL(), pasted.text.toUtf8())) {
+    if (!BriefText::writeRegular(brain_.briefingURL(), pasted.text.toUtf8())) {
         brain_.setBriefMsg(Brief::pasteNotSavedLine);  // the file stays as it was
         return;
     }

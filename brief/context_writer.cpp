@@ -2,6 +2,7 @@
 
 #include "brief/ago.h"
 #include "brief/picks.h"
+#include "brief/text_files.h"
 #include "engine/clock_text.h"
 #include "engine/day_lock.h"
 #include "engine/starter.h"
@@ -59,6 +60,8 @@ QString ContextWriter::activityTitle(const Catalog &catalog, const QString &id) 
     return id;
 }
 
+// One entry per break of the day, in history order. Yesterday's entries leave
+// out the mess rating and the minutes: the AI needs only what happened.
 QJsonArray ContextWriter::log(const Catalog &catalog, const QDate &day, bool today) const {
     QJsonArray out;
     for (const Done &d : brain_.history()) {
@@ -95,6 +98,8 @@ QJsonArray ContextWriter::house(const QDateTime &now) const {
     return out;
 }
 
+// The other member's room visits: the live claims ("being cleaned right now")
+// and the rooms they cleaned. A settled visit that was not done is left out.
 QJsonArray ContextWriter::household(const Catalog &catalog, const QDateTime &now) const {
     QJsonArray out;
     for (const Done &d : brain_.household()) {
@@ -111,6 +116,9 @@ QJsonArray ContextWriter::household(const Catalog &catalog, const QDateTime &now
     return out;
 }
 
+// Today's time at the computer, from the work sessions (an open one up to
+// now): a session counts as "ran long" from one whole minute over its plan,
+// and only the minutes over the plan count as extra.
 QJsonObject ContextWriter::computer(const QDateTime &now) const {
     const QList<WorkSession> sessions = brain_.workToday();
     double minutes = 0, extra = 0;
@@ -134,6 +142,9 @@ QJsonObject ContextWriter::computer(const QDateTime &now) const {
     return o;
 }
 
+// The last seven days (not the calendar week), done breaks only: each outdoor
+// break counts as one break length outside, against a goal of two hours; the
+// full workdays are the calendar week's, against the daily capacity.
 QJsonObject ContextWriter::week(const QDateTime &now) const {
     const QDateTime from = now.addSecs(-604800);
     qint64 outdoors = 0, workouts = 0;
@@ -181,6 +192,9 @@ QJsonObject ContextWriter::build(const QDateTime &now) const {
     for (auto it = picks.begin(); it != picks.end(); ++it)
         used.insert(it.key(), QJsonArray::fromStringList(it.value()));
 
+    // The name: "personName" when the setup stored one, else the household
+    // member's name. The sun's times are clock times of today (tomorrow's
+    // rise too) counted from local midnight.
     const auto personName = d.string(QStringLiteral("personName"));
     QJsonObject o;
     o.insert(QStringLiteral("alreadyUsed"), used);
@@ -208,5 +222,5 @@ QJsonObject ContextWriter::build(const QDateTime &now) const {
 }
 
 void ContextWriter::write(const QDateTime &now) const {
-    SafeFiles::writeAtomic(path(), QJsonDocument(build(now)).toJson(QJsonDocument::Indented));
+    BriefText::writeRegular(path(), QJsonDocument(build(now)).toJson(QJsonDocument::Indented));
 }

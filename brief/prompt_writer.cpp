@@ -25,4 +25,4 @@ QString PromptWriter::prompt(bool evening) const {
                                 BriefText::readUtf8(brain_.briefingURL()));
 }
 
-void PromptWriter::write(bool evening) const { SafeFiles::writeAtomic(path(), prompt(evening).toUtf8()); }
+void PromptWriter::write(bool evening) const { BriefText::writeRegular(path(), prompt(evening).toUtf8()); }

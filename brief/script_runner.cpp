@@ -1,7 +1,9 @@
 #include "brief/script_runner.h"
 
+#include "brief/capped_file.h"
 #include "brief/extract.h"
-#include "brief/process_group.h"
+#include "brief/run_processes.h"
+#include "brief/script_check.h"
 #include "brief/text_files.h"
 #include "platform/defaults/safe_files.h"
 
@@ -11,35 +13,69 @@
 #include <QProcess>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const QString kOut = QStringLiteral("brief.out");
 const QString kLog = QStringLiteral("brief.log");
 
+QString mebibytes(qint64 bytes) { return QString::number(bytes >> 20) + QStringLiteral(" MiB"); }
+
 // The brief file as it was before a job: put back when the job fails.
 struct KeptFile {
     bool existed = false;
+    QString link;                     // the target of the symlink it was, if it was one
     std::optional<QByteArray> bytes;  // absent: it existed but could not be read
 
     static KeptFile of(const QString &path) {
         KeptFile k;
-        k.existed = QFileInfo::exists(path);
-        if (k.existed) k.bytes = SafeFiles::readAll(path);
+        const QFileInfo info(path);
+        k.existed = info.exists() || info.isSymLink();
+        if (info.isSymLink())
+            k.link = info.symLinkTarget();
+        else if (k.existed)
+            k.bytes = SafeFiles::readAll(path);
         return k;
     }
     void restore(const QString &path) const {
+        const QFileInfo now(path);
         if (!existed) {
-            if (QFileInfo(path).isFile()) QFile::remove(path);
+            // A link the script made is removed as a link, never followed.
+            if (now.isFile() || now.isSymLink()) QFile::remove(path);
             return;
         }
-        if (bytes && SafeFiles::readAll(path) != bytes) SafeFiles::writeAtomic(path, *bytes);
+        if (!link.isEmpty()) {
+            if (now.isSymLink() && now.symLinkTarget() == link) return;
+            if (now.isFile() || now.isSymLink()) QFile::remove(path);
+            QFile::link(link, path);
+            return;
+        }
+        if (now.isSymLink()) QFile::remove(path);
+        if (bytes && SafeFiles::readAll(path) != bytes) BriefText::writeRegular(path, *bytes);
     }
 };
 
-bool createEmpty(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+// The size of the file at `path` (through a link, as the reader reads it); -1 when there is none.
+qint64 sizeOf(const QString &path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return qint64(st.st_size);
+}
+
+// In the script's process, before it starts: a process group of its own, an
+// end with the program (whatever ends it), the default dispositions of the
+// signals the program ignores, and no descriptor of the program but the
+// three streams (a library's descriptor without close-on-exec included).
+void prepareChild(pid_t program) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (::getppid() != program) ::_exit(127);  // the program ended before the line above
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 }
 }  // namespace
 
@@ -51,14 +87,23 @@ struct ShellScriptRunner::Job {
     BriefStatus status;  // as saved at the start
     KeptFile kept;
     Done done;
+    std::unique_ptr<RunProcesses> processes;  // before the process: it outlives the QProcess
     std::unique_ptr<QProcess> process;
+    CappedFile out, log;
     pid_t group = 0;
     bool killed = false;    // the watchdog stopped it
-    bool stopping = false;  // the group was asked to stop (once)
+    QString stoppedFor;     // why it was killed at once (a limit passed, its output not writable)
+    bool stopping = false;  // the run was asked to stop (once)
+    bool killing = false;   // past the grace, or stopped at once: every process of the run found is killed
     bool finished = false;  // done was called
     int exitCode = 0;
-    Scheduler::JobId watchdog = 0, kill = 0, poll = 0;
+    int watched = 0;  // looks at the brief's size so far
+    Scheduler::JobId watchdog = 0, kill = 0, poll = 0, watcher = 0;
+
+    bool scriptRuns() const { return process && process->state() != QProcess::NotRunning; }
 };
+
+QString ShellScriptRunner::recordName() { return QStringLiteral("brief-run.pids"); }
 
 ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler &scheduler, Hooks hooks,
                                      RunnerTimes times, QProcessEnvironment environment, QString home)
@@ -68,7 +113,12 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
       hooks_(std::move(hooks)),
       times_(times),
       environment_(std::move(environment)),
-      home_(home.isEmpty() ? QDir::homePath() : std::move(home)) {}
+      home_(home.isEmpty() ? QDir::homePath() : std::move(home)) {
+    // A run of a program that crashed (or was killed) may have left processes running.
+    if (const int n = RunProcesses::stopLeftovers(QDir(brain_.dir()).filePath(recordName())))
+        std::fprintf(stderr, "wrenfield: stopped %d process%s that an earlier brief run left running\n", n,
+                     n == 1 ? "" : "es");
+}
 
 ShellScriptRunner::~ShellScriptRunner() {
     // The program quits during a job: the status file keeps "running" (read as
@@ -78,8 +128,10 @@ ShellScriptRunner::~ShellScriptRunner() {
         scheduler_.cancel(job->watchdog);
         scheduler_.cancel(job->kill);
         scheduler_.cancel(job->poll);
+        scheduler_.cancel(job->watcher);
         if (job->process) job->process->disconnect();
-        ProcessGroup::signal(job->group, SIGKILL);
+        if (job->scriptRuns()) ::kill(-job->group, SIGKILL);
+        if (job->processes) job->processes->signal(SIGKILL);
     }
 }
 
@@ -100,10 +152,27 @@ QProcessEnvironment ShellScriptRunner::scriptEnvironment(const QProcessEnvironme
 
 void ShellScriptRunner::saveStatus(const BriefStatus &status) {
     brain_.setBriefStatus(status);
-    if (auto bytes = encodeBriefStatus(status)) SafeFiles::writeAtomic(brain_.briefStatusURL(), *bytes);
+    if (auto bytes = encodeBriefStatus(status)) BriefText::writeRegular(brain_.briefStatusURL(), *bytes);
+}
+
+void ShellScriptRunner::refuse(bool evening, const QString &why, Done done) {
+    std::fprintf(stderr, "wrenfield: %s\n", qPrintable(why));
+    BriefStatus status;
+    status.state = QStringLiteral("failed");
+    status.kind = evening ? QStringLiteral("evening") : QStringLiteral("morning");
+    status.started = clock_.now();
+    status.finished = status.started;
+    status.brief = evening ? brain_.eveningURL() : brain_.briefingURL();
+    status.detail = why;
+    saveStatus(status);
+    if (done) done(false);
 }
 
 void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
+    if (const auto why = ScriptCheck::refusal(script)) {
+        refuse(evening, *why, std::move(done));
+        return;
+    }
     auto job = std::make_shared<Job>();
     job->scriptName = QFileInfo(script).fileName();
     job->evening = evening;
@@ -124,6 +193,8 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     job->kept = KeptFile::of(job->target);
 
     const QDir dir(brain_.dir());
+    job->processes = std::make_unique<RunProcesses>(
+        dir.filePath(recordName()), (QStringLiteral("WRENFIELD_DIR=") + brain_.dir()).toLocal8Bit().toStdString());
     job->process = std::make_unique<QProcess>();
     QProcess &p = *job->process;
     p.setProgram(QStringLiteral("/bin/sh"));
@@ -132,8 +203,8 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     p.setProcessEnvironment(scriptEnvironment(environment_, home_, brain_.dir(), job->target, kind));
     p.setStandardInputFile(QProcess::nullDevice());
     // A stream whose file cannot be made stays the program's own.
-    const bool log = createEmpty(dir.filePath(kLog));
-    const bool out = createEmpty(dir.filePath(kOut));
+    const bool log = job->log.create(dir.filePath(kLog), maxStreamBytes);
+    const bool out = job->out.create(dir.filePath(kOut), maxStreamBytes);
     if (out && log)
         p.setProcessChannelMode(QProcess::SeparateChannels);
     else if (out)
@@ -142,13 +213,20 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
         p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     else
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (out) p.setStandardOutputFile(dir.filePath(kOut));
-    if (log) p.setStandardErrorFile(dir.filePath(kLog));
-    p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const pid_t program = ::getpid();
+    p.setChildProcessModifier([program] { prepareChild(program); });
 
     std::weak_ptr<Job> weak = job;
+    QObject::connect(&p, &QProcess::readyReadStandardOutput, [this, weak] {
+        if (auto j = weak.lock()) drain(j, false);
+    });
+    QObject::connect(&p, &QProcess::readyReadStandardError, [this, weak] {
+        if (auto j = weak.lock()) drain(j, true);
+    });
     QObject::connect(&p, &QProcess::finished, [this, weak](int exitCode, QProcess::ExitStatus) {
         if (auto j = weak.lock()) {
+            drain(j, false);
+            drain(j, true);
             j->exitCode = exitCode;
             ended(j);
         }
@@ -163,6 +241,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
             QStringLiteral("couldn't start ") + j->scriptName + QStringLiteral(": ") + j->process->errorString();
         saveStatus(failed);
         j->finished = true;
+        j->processes->finish();
         Done d = std::move(j->done);
         forget(j);
         if (d) d(false);
@@ -171,34 +250,86 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
         auto j = weak.lock();
         if (!j) return;
         j->group = pid_t(j->process->processId());
+        j->processes->begin(j->group);
         j->watchdog = scheduler_.after(times_.watchdog, [this, weak] {
             auto j = weak.lock();
-            if (!j || j->process->state() == QProcess::NotRunning) return;
+            if (!j || !j->scriptRuns()) return;
             j->killed = true;
             stopGroup(j);
+        });
+        j->watcher = scheduler_.every(times_.watch, [this, weak] {
+            if (auto j = weak.lock()) watch(j);
         });
     });
     jobs_.append(job);
     p.start();
 }
 
+void ShellScriptRunner::drain(const std::shared_ptr<Job> &job, bool errors) {
+    QProcess &p = *job->process;
+    CappedFile &file = errors ? job->log : job->out;
+    const QByteArray bytes = errors ? p.readAllStandardError() : p.readAllStandardOutput();
+    if (bytes.isEmpty() || !file.isOpen() || !job->stoppedFor.isEmpty()) return;
+    const QString &name = errors ? kLog : kOut;
+    switch (file.append(bytes)) {
+        case CappedFile::Outcome::written:
+            return;
+        case CappedFile::Outcome::full:
+            stopAtOnce(
+                job,
+                QStringLiteral("it printed more than %1 to %2 and was stopped").arg(mebibytes(file.limit()), name));
+            return;
+        case CappedFile::Outcome::failed:
+            stopAtOnce(job, QStringLiteral("%1 could not be written (%2), so it was stopped").arg(name, file.error()));
+            return;
+    }
+}
+
+void ShellScriptRunner::watch(const std::shared_ptr<Job> &job) {
+    if (sizeOf(job->target) > SafeFiles::maxFileBytes) {
+        stopAtOnce(job,
+                   QStringLiteral("its brief grew past %1 and it was stopped").arg(mebibytes(SafeFiles::maxFileBytes)));
+        return;
+    }
+    if (++job->watched % std::max(1, times_.recordEvery) == 0) job->processes->scan();
+}
+
+void ShellScriptRunner::stopAtOnce(const std::shared_ptr<Job> &job, const QString &why) {
+    if (job->finished || !job->stoppedFor.isEmpty()) return;
+    job->stoppedFor = why;
+    job->killing = true;
+    scheduler_.cancel(job->watcher);
+    job->watcher = 0;
+    // Nothing more is read: what is still written to the pipes goes nowhere.
+    if (job->scriptRuns()) {
+        job->process->closeReadChannel(QProcess::StandardOutput);
+        job->process->closeReadChannel(QProcess::StandardError);
+        ::kill(-job->group, SIGKILL);
+    }
+    job->processes->signal(SIGKILL);
+}
+
 void ShellScriptRunner::stopGroup(const std::shared_ptr<Job> &job) {
-    if (job->stopping) return;
+    if (job->stopping || job->killing) return;
     job->stopping = true;
-    ProcessGroup::signal(job->group, SIGTERM);
+    if (job->scriptRuns()) ::kill(-job->group, SIGTERM);
+    job->processes->signal(SIGTERM);
     std::weak_ptr<Job> weak = job;
     job->kill = scheduler_.after(times_.grace, [weak] {
         if (auto j = weak.lock()) {
             j->kill = 0;
-            ProcessGroup::signal(j->group, SIGKILL);
+            j->killing = true;
+            if (j->scriptRuns()) ::kill(-j->group, SIGKILL);
+            j->processes->signal(SIGKILL);
         }
     });
 }
 
 void ShellScriptRunner::ended(const std::shared_ptr<Job> &job) {
     scheduler_.cancel(job->watchdog);
-    job->watchdog = 0;
-    if (!ProcessGroup::hasLiveMembers(job->group)) {
+    scheduler_.cancel(job->watcher);
+    job->watchdog = job->watcher = 0;
+    if (!job->processes->scan()) {
         judge(job);
         return;
     }
@@ -207,7 +338,10 @@ void ShellScriptRunner::ended(const std::shared_ptr<Job> &job) {
     std::weak_ptr<Job> weak = job;
     job->poll = scheduler_.every(times_.poll, [this, weak] {
         auto j = weak.lock();
-        if (!j || ProcessGroup::hasLiveMembers(j->group)) return;
+        if (!j) return;
+        // Once killing, a process that joined the run since is killed at once too.
+        if (j->killing) j->processes->signal(SIGKILL);
+        if (j->processes->scan()) return;
         scheduler_.cancel(j->poll);
         j->poll = 0;
         judge(j);
@@ -217,27 +351,37 @@ void ShellScriptRunner::ended(const std::shared_ptr<Job> &job) {
 void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
     if (job->finished) return;
     job->finished = true;
-    scheduler_.cancel(job->kill);  // the group is empty: its id may be reused
+    scheduler_.cancel(job->kill);
     job->kill = 0;
+    job->processes->finish();
+    job->out.close();
+    job->log.close();
 
     bool wrote = false;
     const QFileInfo written(job->target);
     if (written.exists() && written.lastModified().toUTC() >= job->started.addSecs(-1)) {
         wrote = true;
-    } else if (auto output = BriefText::readUtf8(QDir(brain_.dir()).filePath(kOut), maxOutputBytes)) {
-        if (auto brief = Brief::extract(std::move(*output)))
-            wrote = SafeFiles::writeAtomic(job->target, brief->toUtf8());
+    } else if (job->stoppedFor.isEmpty()) {
+        if (auto output = BriefText::readUtf8(QDir(brain_.dir()).filePath(kOut), maxOutputBytes))
+            if (auto brief = Brief::extract(std::move(*output)))
+                wrote = BriefText::writeRegular(job->target, brief->toUtf8());
     }
-    const QFileInfo result(job->target);
-    const bool sizeOK = result.isFile() && result.size() > 40;
-    const bool ok = wrote && sizeOK;
+    const qint64 size = sizeOf(job->target);
+    const bool sizeOK = QFileInfo(job->target).isFile() && size > 40;
+    const bool tooLarge = size > SafeFiles::maxFileBytes;  // the reader would never show it
+    const bool ok = wrote && sizeOK && !tooLarge && job->stoppedFor.isEmpty();
 
     BriefStatus status = job->status;
     status.finished = clock_.now();
     status.state = ok ? QStringLiteral("ok") : QStringLiteral("failed");
     if (!ok) {
-        if (job->killed)
+        if (!job->stoppedFor.isEmpty())
+            status.detail = job->stoppedFor;
+        else if (job->killed)
             status.detail = QStringLiteral("it ran for more than 10 minutes and was stopped");
+        else if (wrote && tooLarge)
+            status.detail = QStringLiteral("its brief is larger than %1, more than can be shown")
+                                .arg(mebibytes(SafeFiles::maxFileBytes));
         else if (job->exitCode != 0)
             status.detail = job->scriptName + QStringLiteral(" exited with code ") + QString::number(job->exitCode);
         else

@@ -26,6 +26,8 @@ struct RunnerTimes {
     double watchdog = 600;  // seconds after the launch
     double grace = 10;      // seconds between the stop request and the kill
     double poll = 0.05;     // seconds between looks at an ended script's leftovers
+    double watch = 0.1;     // seconds between looks at the brief's size while the script runs
+    int recordEvery = 5;    // looks at the size between looks for the run's new processes
 };
 
 // The brief script through "/bin/sh" in the app folder, in a process group of
@@ -34,9 +36,16 @@ struct RunnerTimes {
 // It refreshes the context and prompt files first, records the job in
 // "brief-status.json", and judges the outcome: the brief the script wrote to
 // WRENFIELD_OUT, else the one extracted from its output (read up to 1 MiB).
-// A stop (the watchdog) signals the whole group, and kills it after the grace;
-// a script that ended leaves nothing running: its leftovers are stopped the
-// same way before the judging. A failed job puts back the brief file as it was.
+// A script that other users could change is not run (ScriptCheck).
+// The output and errors come through pipes and are written to their files up
+// to 4 MiB each; the brief may not pass what the brief reader reads. A run
+// that passes a limit, or whose output cannot be written, is killed at once
+// and fails with the reason. A stop (the watchdog) signals every process of
+// the run (RunProcesses: what left the script's group and tree included), and
+// kills them after the grace; a script that ended leaves nothing running: its
+// leftovers are stopped the same way before the judging. A failed job puts
+// back the brief file as it was. What a run of a crashed program left running
+// is killed when the runner is made.
 class ShellScriptRunner final : public ScriptRunner {
 public:
     struct Hooks {
@@ -60,10 +69,18 @@ public:
 
     // "brief.out" is read up to this size; a larger output holds no brief.
     static constexpr qint64 maxOutputBytes = qint64(1) << 20;
+    // "brief.out" and "brief.log" are written up to this size each.
+    static constexpr qint64 maxStreamBytes = qint64(4) << 20;
+    // The file that lists the processes of the run in progress.
+    static QString recordName();
 
 private:
     struct Job;
     void saveStatus(const BriefStatus &status);
+    void refuse(bool evening, const QString &why, Done done);
+    void drain(const std::shared_ptr<Job> &job, bool errors);
+    void watch(const std::shared_ptr<Job> &job);
+    void stopAtOnce(const std::shared_ptr<Job> &job, const QString &why);
     void stopGroup(const std::shared_ptr<Job> &job);
     void ended(const std::shared_ptr<Job> &job);
     void judge(const std::shared_ptr<Job> &job);

@@ -1,9 +1,15 @@
 #include "brief/text_files.h"
 
 #include "platform/defaults/bounded_read.h"
+#include "platform/defaults/save_reports.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace BriefText {
 
@@ -14,6 +20,17 @@ std::optional<QString> readUtf8(const QString &path, qint64 maxBytes) {
     QString text = decoder.decode(read.bytes);
     if (decoder.hasError()) return std::nullopt;
     return text;
+}
+
+bool writeRegular(const QString &path, const QByteArray &bytes, QString *why) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const QString reason = QStringLiteral("not a regular file");
+        SaveReports::failed(QFileInfo(path).absoluteFilePath(), reason);
+        if (why) *why = reason;
+        return false;
+    }
+    return SafeFiles::writeAtomic(path, bytes, why);
 }
 
 namespace {

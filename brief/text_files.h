@@ -12,6 +12,12 @@ namespace BriefText {
 // The file's text when it is a regular file of at most `maxBytes` bytes and valid UTF-8.
 std::optional<QString> readUtf8(const QString &path, qint64 maxBytes = SafeFiles::maxFileBytes);
 
+// Writes the file atomically (SafeFiles::writeAtomic) when nothing or a
+// regular file is at `path`; a symlink, a FIFO, a device or a folder there is
+// refused (and said on stderr), never written through. `why`, when given,
+// receives the reason of a failure.
+bool writeRegular(const QString &path, const QByteArray &bytes, QString *why = nullptr);
+
 // True when `text` has more than `n` characters (grapheme clusters).
 bool longerThan(const QString &text, qsizetype n);
 

@@ -1,5 +1,6 @@
 #include "brief_reader/brief_page.h"
 
+#include "kit/theme.h"
 #include "platform/opener/opener.h"
 
 #include <QMouseEvent>
@@ -8,7 +9,8 @@
 #include <cmath>
 
 BriefPage::BriefPage(Opener &opener, QWidget *parent) : QWidget(parent), opener_(opener) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Opaque: every paint covers its area in the card's colour first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 }
 
@@ -40,6 +42,7 @@ void BriefPage::paintEvent(QPaintEvent *e) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF exposed = e->rect();
+    p.fillRect(e->rect(), WFTheme::paper);
     for (const PageItem &item : layout().items)
         if (item.rect.intersects(exposed)) item.paint(p);
 }

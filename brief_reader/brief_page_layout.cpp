@@ -333,6 +333,17 @@ class EditionBuilder final : public PageBuilder {
 public:
     EditionBuilder(const BriefingInputs &in, qreal width);
     void extendTo(qreal) override {}
+
+private:
+    // Each block starts at y_ and leaves y_ at its bottom.
+    void calendarBlock(const QList<QHash<QString, QString>> &events);
+    void eventRow(const QHash<QString, QString> &event, qreal x, qreal w, qreal &y);
+    void momentumBlock(const QString &summary, const std::optional<QString> &roomCue);
+    void hintBlock(const QString &hint);
+
+    Items items_;
+    qreal inner_;
+    qreal y_ = kPad;
 };
 }  // namespace
 
@@ -388,119 +399,118 @@ std::unique_ptr<PageBuilder> PageBuilder::builtInEdition(const BriefingInputs &i
     return std::make_unique<EditionBuilder>(in, width);
 }
 
-EditionBuilder::EditionBuilder(const BriefingInputs &in, qreal width) {
-    Items b(layout_.items, width);
-    const qreal inner = qMax(40.0, width - 2 * kPad);
-    qreal y = kPad;
+EditionBuilder::EditionBuilder(const BriefingInputs &in, qreal width)
+    : items_(layout_.items, width), inner_(qMax(40.0, width - 2 * kPad)) {
     const auto add = [&](PageItem item) {
-        y += item.rect.height();
-        b.items.push_back(std::move(item));
+        y_ += item.rect.height();
+        items_.items.push_back(std::move(item));
     };
     add(textItem(
         plainText(in.writing ? QStringLiteral("Composing today's edition\u2026") : QStringLiteral("Today at a Glance")),
-        BriefFont::serif(28, WFFont::Bold), WFTheme::ink, QPointF(kPad, y), inner, 0));
-    y += 16;
+        BriefFont::serif(28, WFFont::Bold), WFTheme::ink, QPointF(kPad, y_), inner_, 0));
+    y_ += 16;
     add(textItem(plainText(in.writing ? QStringLiteral("Your AI writer is assembling weather, calendar context, and a "
                                                        "daily pick right now.")
                                       : QStringLiteral("A calm snapshot of your day off-screen before the terminal "
                                                        "opens.")),
-                 BriefFont::serif(16.5), WFTheme::alpha(WFTheme::ink, 0.76), QPointF(kPad, y), inner, 3));
-    y += 16;
-
-    // The calendar block.
-    {
-        const size_t cardIndex = b.items.size();
-        b.items.push_back(box(QRectF(), 14, WFTheme::white(0.032), WFTheme::white(0.06)));
-        const qreal top = y;
-        qreal cy = y + 15;
-        const qreal x = kPad + 15;
-        const qreal w = inner - 30;
-        cy += b.header(QPointF(x, cy), QStringLiteral("calendar"), QStringLiteral("ON TODAY'S CALENDAR"), WFTheme::mint,
-                       1.3);
-        if (in.fallbackEvents.isEmpty()) {
-            cy += 8;
-            PageItem t =
-                textItem(plainText(QStringLiteral("Open runway \u2014 no meetings blocking your schedule right "
-                                                  "now.")),
-                         BriefFont::serif(14.5), WFTheme::alpha(WFTheme::ink, 0.82), QPointF(x, cy), w, 0);
-            cy += t.rect.height();
-            b.items.push_back(std::move(t));
-        }
-        for (qsizetype i = 0; i < qMin<qsizetype>(5, in.fallbackEvents.size()); ++i) {
-            cy += 8;
-            const auto &event = in.fallbackEvents[i];
-            const QFont whenFont = WFFont::rounded(12, WFFont::Bold);
-            const QFont titleFont = BriefFont::serif(14.5, WFFont::Medium);
-            PageItem title = textItem(plainText(event.value(QStringLiteral("title"), QStringLiteral("Event"))),
-                                      titleFont, WFTheme::ink, QPointF(x + 118 + 10, cy), qMax(10.0, w - 128), 0, true);
-            const qreal titleAscent = QFontMetricsF(titleFont).ascent();
-            const qreal whenAscent = QFontMetricsF(whenFont).ascent();
-            const qreal shift = qMax(0.0, whenAscent - titleAscent);
-            title.rect.translate(0, shift);
-            PageItem when;
-            when.kind = PageItem::Tabular;
-            when.plain = event.value(QStringLiteral("when"));
-            when.font = whenFont;
-            when.color = WFTheme::amber;
-            when.rect = QRectF(x, cy + shift + titleAscent - whenAscent, 118, QFontMetricsF(whenFont).height());
-            cy = qMax(title.rect.bottom(), when.rect.bottom());
-            b.items.push_back(std::move(when));
-            b.items.push_back(std::move(title));
-        }
-        cy += 15;
-        b.items[cardIndex].rect = QRectF(kPad, top, inner, cy - top);
-        y = cy;
-    }
-
-    // The home and momentum block.
-    if (in.fallbackBreakSummary && !in.fallbackBreakSummary->isEmpty()) {
-        y += 16;
-        const size_t cardIndex = b.items.size();
-        b.items.push_back(box(QRectF(), 14, WFTheme::white(0.032), WFTheme::white(0.06)));
-        const qreal top = y;
-        qreal cy = y + 15;
-        const qreal x = kPad + 15;
-        const qreal w = inner - 30;
-        cy += b.header(QPointF(x, cy), QStringLiteral("sparkles"), QStringLiteral("HOME & MOMENTUM"), WFTheme::amber,
-                       1.3);
-        cy += 7;
-        PageItem summary = textItem(plainText(*in.fallbackBreakSummary), BriefFont::serif(14.5),
-                                    WFTheme::alpha(WFTheme::ink, 0.86), QPointF(x, cy), w, 0);
-        cy += summary.rect.height();
-        b.items.push_back(std::move(summary));
-        if (in.fallbackRoomCue && !in.fallbackRoomCue->isEmpty()) {
-            cy += 7;
-            PageItem cue = textItem(plainText(*in.fallbackRoomCue), WFFont::rounded(13.5), WFTheme::inkMuted,
-                                    QPointF(x, cy), w, 0);
-            cy += cue.rect.height();
-            b.items.push_back(std::move(cue));
-        }
-        cy += 15;
-        b.items[cardIndex].rect = QRectF(kPad, top, inner, cy - top);
-        y = cy;
-    }
-
-    // The hint block.
-    if (!in.empty.isEmpty()) {
-        y += 16;
-        const size_t cardIndex = b.items.size();
-        b.items.push_back(
-            box(QRectF(), 12, WFTheme::alpha(WFTheme::violet, 0.08), WFTheme::alpha(WFTheme::violet, 0.22)));
-        const qreal top = y;
-        const qreal x = kPad + 13;
-        const QSizeF sym = WFSymbol::extent(QStringLiteral("wand.and.stars"), 13);
-        b.items.push_back(glyph(QStringLiteral("wand.and.stars"), 13, WFTheme::violet,
-                                QRectF(x, y + 13 + 2, sym.width(), sym.height())));
-        PageItem hint = textItem(plainText(in.empty), WFFont::rounded(12.5), WFTheme::inkMuted,
-                                 QPointF(x + sym.width() + 9, y + 13), qMax(10.0, inner - 26 - sym.width() - 9), 0);
-        const qreal cy = qMax(hint.rect.bottom(), y + 13 + 2 + sym.height()) + 13;
-        b.items.push_back(std::move(hint));
-        b.items[cardIndex].rect = QRectF(kPad, top, inner, cy - top);
-        y = cy;
-    }
-
-    layout_.height = y + kPad;
+                 BriefFont::serif(16.5), WFTheme::alpha(WFTheme::ink, 0.76), QPointF(kPad, y_), inner_, 3));
+    y_ += 16;
+    calendarBlock(in.fallbackEvents);
+    if (in.fallbackBreakSummary && !in.fallbackBreakSummary->isEmpty())
+        momentumBlock(*in.fallbackBreakSummary, in.fallbackRoomCue);
+    if (!in.empty.isEmpty()) hintBlock(in.empty);
+    layout_.height = y_ + kPad;
     layout_.complete = true;
+}
+
+void EditionBuilder::calendarBlock(const QList<QHash<QString, QString>> &events) {
+    const size_t cardIndex = items_.items.size();
+    items_.items.push_back(box(QRectF(), 14, WFTheme::white(0.032), WFTheme::white(0.06)));
+    const qreal top = y_;
+    qreal cy = y_ + 15;
+    const qreal x = kPad + 15;
+    const qreal w = inner_ - 30;
+    cy += items_.header(QPointF(x, cy), QStringLiteral("calendar"), QStringLiteral("ON TODAY'S CALENDAR"),
+                        WFTheme::mint, 1.3);
+    if (events.isEmpty()) {
+        cy += 8;
+        PageItem t = textItem(plainText(QStringLiteral("Open runway \u2014 no meetings blocking your schedule right "
+                                                       "now.")),
+                              BriefFont::serif(14.5), WFTheme::alpha(WFTheme::ink, 0.82), QPointF(x, cy), w, 0);
+        cy += t.rect.height();
+        items_.items.push_back(std::move(t));
+    }
+    for (qsizetype i = 0; i < qMin<qsizetype>(5, events.size()); ++i) eventRow(events[i], x, w, cy);
+    cy += 15;
+    items_.items[cardIndex].rect = QRectF(kPad, top, inner_, cy - top);
+    y_ = cy;
+}
+
+// One event: its time in amber and its title, on one line, their baselines together.
+void EditionBuilder::eventRow(const QHash<QString, QString> &event, qreal x, qreal w, qreal &y) {
+    y += 8;
+    const QFont whenFont = WFFont::rounded(12, WFFont::Bold);
+    const QFont titleFont = BriefFont::serif(14.5, WFFont::Medium);
+    PageItem title = textItem(plainText(event.value(QStringLiteral("title"), QStringLiteral("Event"))), titleFont,
+                              WFTheme::ink, QPointF(x + 118 + 10, y), qMax(10.0, w - 128), 0, true);
+    const qreal titleAscent = QFontMetricsF(titleFont).ascent();
+    const qreal whenAscent = QFontMetricsF(whenFont).ascent();
+    const qreal shift = qMax(0.0, whenAscent - titleAscent);
+    title.rect.translate(0, shift);
+    PageItem when;
+    when.kind = PageItem::Tabular;
+    when.plain = event.value(QStringLiteral("when"));
+    when.font = whenFont;
+    when.color = WFTheme::amber;
+    when.rect = QRectF(x, y + shift + titleAscent - whenAscent, 118, QFontMetricsF(whenFont).height());
+    y = qMax(title.rect.bottom(), when.rect.bottom());
+    items_.items.push_back(std::move(when));
+    items_.items.push_back(std::move(title));
+}
+
+void EditionBuilder::momentumBlock(const QString &summary, const std::optional<QString> &roomCue) {
+    y_ += 16;
+    const size_t cardIndex = items_.items.size();
+    items_.items.push_back(box(QRectF(), 14, WFTheme::white(0.032), WFTheme::white(0.06)));
+    const qreal top = y_;
+    qreal cy = y_ + 15;
+    const qreal x = kPad + 15;
+    const qreal w = inner_ - 30;
+    cy += items_.header(QPointF(x, cy), QStringLiteral("sparkles"), QStringLiteral("HOME & MOMENTUM"), WFTheme::amber,
+                        1.3);
+    cy += 7;
+    PageItem line = textItem(plainText(summary), BriefFont::serif(14.5), WFTheme::alpha(WFTheme::ink, 0.86),
+                             QPointF(x, cy), w, 0);
+    cy += line.rect.height();
+    items_.items.push_back(std::move(line));
+    if (roomCue && !roomCue->isEmpty()) {
+        cy += 7;
+        PageItem cue =
+            textItem(plainText(*roomCue), WFFont::rounded(13.5), WFTheme::inkMuted, QPointF(x, cy), w, 0);
+        cy += cue.rect.height();
+        items_.items.push_back(std::move(cue));
+    }
+    cy += 15;
+    items_.items[cardIndex].rect = QRectF(kPad, top, inner_, cy - top);
+    y_ = cy;
+}
+
+void EditionBuilder::hintBlock(const QString &hint) {
+    y_ += 16;
+    const size_t cardIndex = items_.items.size();
+    items_.items.push_back(
+        box(QRectF(), 12, WFTheme::alpha(WFTheme::violet, 0.08), WFTheme::alpha(WFTheme::violet, 0.22)));
+    const qreal top = y_;
+    const qreal x = kPad + 13;
+    const QSizeF sym = WFSymbol::extent(QStringLiteral("wand.and.stars"), 13);
+    items_.items.push_back(glyph(QStringLiteral("wand.and.stars"), 13, WFTheme::violet,
+                                 QRectF(x, y_ + 13 + 2, sym.width(), sym.height())));
+    PageItem text = textItem(plainText(hint), WFFont::rounded(12.5), WFTheme::inkMuted,
+                             QPointF(x + sym.width() + 9, y_ + 13), qMax(10.0, inner_ - 26 - sym.width() - 9), 0);
+    const qreal cy = qMax(text.rect.bottom(), y_ + 13 + 2 + sym.height()) + 13;
+    items_.items.push_back(std::move(text));
+    items_.items[cardIndex].rect = QRectF(kPad, top, inner_, cy - top);
+    y_ = cy;
 }
 
 QUrl PageLayout::linkAt(QPointF pos) const {

@@ -6,10 +6,11 @@
 // brief is parsed again only when its text changes, and the body laid out again only when
 // what it shows or its width changes. The widget holds the card inside shadowMargins().
 
+#include "brief_reader/brief_masthead.h"
 #include "brief_reader/briefing_inputs.h"
 #include "brief_reader/parsed_brief_document.h"
 
-#include "kit/hit_regions.h"
+#include "kit/painted_buttons.h"
 
 #include <QWidget>
 #include <optional>
@@ -25,6 +26,11 @@ public:
     BriefingView(const Clock &clock, Opener &opener, QWidget *parent = nullptr);
 
     void setInputs(BriefingInputs inputs);
+    // The clock moved on: the dateline is read again (a new day lays the head out again).
+    void clockMoved();
+    // Whether the card can be seen where it is shown (its caller knows when something
+    // covers it); the writing indicator turns only while it is shown and can be seen.
+    void setCovered(bool covered);
     const BriefingInputs &inputs() const { return in_; }
 
     // Around the card, for its shadow.
@@ -37,7 +43,9 @@ public:
     QString datelineText() const;
     // The chips shown, left to right, by title ("" for the icon chip's "Read full screen").
     QStringList chipTitles() const;
-    const HitRegions &regions() const { return regions_; }
+    // Its chips, as the mouse, the keyboard and screen readers reach them.
+    const PaintedButtons &buttons() const { return buttons_; }
+    const BriefMasthead &masthead() const { return masthead_; }
     BriefPage *page() const { return page_; }
     QScrollArea *body() const { return scroll_; }
     int parses() const { return parses_; }
@@ -51,24 +59,14 @@ protected:
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
     void hideEvent(QHideEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
     bool event(QEvent *e) override;
 
 private:
-    struct Chip {
-        QString name, title, icon, help;
-        std::function<void()> action;
-        qreal width = 0;
-    };
-    QList<Chip> chips() const;
-    qreal mastheadHeight() const;
-    qreal bannerHeight() const;
-    qreal bannerTextWidth() const;
-    qreal headerHeight() const;
+    void relayout();  // the head, the body's place and the chips' regions
     void placeBody();
     void extendPage();
     void updateSpinner();
+    void press(BriefMasthead::Chip chip) const;
 
     const Clock &clock_;
     BriefingInputs in_;
@@ -78,6 +76,7 @@ private:
     BriefPage *page_;
     QTimer *spin_;
     int spinStep_ = 0;
-    QRect spinnerArea_;  // where the last paint drew the spinner (its turns repaint only that)
-    HitRegions regions_;
+    bool covered_ = false;
+    BriefMasthead masthead_;
+    PaintedButtons buttons_;
 };

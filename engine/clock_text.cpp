@@ -1,5 +1,7 @@
 #include "engine/clock_text.h"
 
+#include <cmath>
+
 namespace {
 
 bool isSecondsField(QChar c) { return c == u's' || c == u'z'; }
@@ -42,4 +44,13 @@ QString timeFormatWithoutSeconds(const QString &format) {
 
 QString shortClockTime(const QTime &t, const QLocale &locale) {
     return locale.toString(t, timeFormatWithoutSeconds(locale.timeFormat(QLocale::ShortFormat)));
+}
+
+QString sunWindowText(const Engine::SunTimes &sun, const QDateTime &startOfDay, const Cal &cal,
+                      const QLocale &locale) {
+    auto at = [&](double hours) {
+        const QDateTime instant = startOfDay.addSecs(qint64(std::llround(hours * 3600)));
+        return shortClockTime(cal.local(instant).time(), locale);
+    };
+    return QStringLiteral("\u2600 ") + at(sun.rise) + QStringLiteral("\u2013") + at(sun.set);
 }

@@ -106,7 +106,12 @@ std::optional<QDateTime> parseIsoDate(const QString &text) {
     }
     QDateTime t(date, QTime(hh, mm, ss), QTimeZone::utc());
     if (!t.isValid()) return std::nullopt;
-    return t.addSecs(-offset);
+    if (offset != 0) t = t.addSecs(-offset);
+    // Only an instant that isoDate() can write back (a UTC year of four
+    // digits): what decodes always encodes.
+    const int year = t.date().year();
+    if (year < 1 || year > 9999) return std::nullopt;
+    return t;
 }
 
 // ---- Records -----------------------------------------------------------------

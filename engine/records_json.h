@@ -57,5 +57,6 @@ std::optional<QJsonObject> encodeCatalogObject(const Catalog &c);
 // Empty for an invalid date.
 QString isoDate(const QDateTime &t);
 // Reads "yyyy-MM-ddTHH:mm:ss" followed by "Z" or a "+HH:MM"/"-HH:MM" offset
-// (no fractions of a second); returns the UTC instant, or nullopt.
+// (no fractions of a second); returns the UTC instant, or nullopt, also for
+// an instant that isoDate() cannot write (its UTC year outside 0001…9999).
 std::optional<QDateTime> parseIsoDate(const QString &text);

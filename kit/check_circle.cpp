@@ -1,10 +1,12 @@
 #include "kit/check_circle.h"
 
+#include "kit/spring.h"
 #include "kit/symbols.h"
 #include "kit/theme.h"
 
 #include <QPainter>
 #include <QtMath>
+#include <algorithm>
 
 namespace WFCheckCircle {
 void paint(QPainter &p, QPointF center, const Look &look) {
@@ -12,17 +14,27 @@ void paint(QPainter &p, QPointF center, const Look &look) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal r = look.diameter / 2;
     const QRectF box(center.x() - r, center.y() - r, look.diameter, look.diameter);
-    if (look.ticked) {
+    const qreal a = look.amount < 0 ? (look.ticked ? 1 : 0) : std::clamp<qreal>(look.amount, 0, 1);
+    // The fill and the check mark fade in as the tick comes; the ring turns mint.
+    const qreal opacity = p.opacity();
+    if (a > 0) {
+        p.setOpacity(opacity * a);
         p.setPen(Qt::NoPen);
         p.setBrush(WFTheme::mint);
         p.drawEllipse(box);
+        p.setOpacity(opacity);
     }
     // The ring lies just inside the circle's edge.
     const qreal half = look.ringWidth / 2;
-    p.setPen(QPen(look.ticked ? WFTheme::mint : WFTheme::white(0.28), look.ringWidth));
+    const QColor off = WFTheme::white(0.28), on = WFTheme::mint;
+    const QColor ring = a >= 1 ? on : a <= 0 ? off : WFSpring::between(off, on, a);
+    p.setPen(QPen(ring, look.ringWidth));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(box.adjusted(half, half, -half, -half));
-    if (look.ticked) WFSymbol::draw(p, QStringLiteral("checkmark"), center, look.checkSize, Qt::black);
+    if (a > 0) {
+        p.setOpacity(opacity * a);
+        WFSymbol::draw(p, QStringLiteral("checkmark"), center, look.checkSize, Qt::black);
+    }
     p.restore();
 }
 }  // namespace WFCheckCircle

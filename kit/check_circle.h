@@ -11,6 +11,8 @@ struct Look {
     qreal diameter = 22;
     qreal ringWidth = 1.8;
     qreal checkSize = 11;
+    // While a tick moves: how far it is drawn, 0 (not ticked) … 1 (ticked); below 0: by `ticked`.
+    qreal amount = -1;
 };
 // Draws the circle centred on `center`.
 void paint(QPainter &p, QPointF center, const Look &look);

@@ -169,6 +169,11 @@ int sideOf(qreal ringDiameter, const Look &look, qreal dpr) {
 }
 }  // namespace
 
+// Why the ring is computed by hand rather than stroked with a QPainter: Qt's raster engine
+// (checked on Qt 6.4) fills the spans of a non-opaque paint, such as an antialiased thick
+// stroke, on QtGui's own thread pool once a fill covers more than about 64 lines
+// (QT_THREAD_PARALLEL_FILLS in qdrawhelper.cpp), so every one-second repaint of a dial
+// woke the pool's threads. On a later Qt, check that behaviour again before keeping this.
 QImage image(qreal ringDiameter, qreal progress, const Look &look, qreal dpr, const QColor &background) {
     Ring ring;
     ring.render(ringDiameter, progress, look, dpr, background);

@@ -1,19 +1,19 @@
 #include "kit/fonts.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtMath>
 #include <cmath>
 
-// The resolution fonts are resolved at when painted on the screens and on images.
-Q_GUI_EXPORT int qt_defaultDpiY();
-
-// Qt's cache of font engines, one per thread (Qt's own code clears it when the installed
-// fonts change; fonts still held find their engines again by themselves).
-class Q_GUI_EXPORT QFontCache {
-public:
-    static QFontCache *instance();
-    void clear();
-};
+namespace {
+// The resolution a point size is turned into pixels at when fonts are painted on the
+// screens and on images: the primary screen's logical resolution (96 without a screen).
+qreal logicalDpiY() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+}  // namespace
 
 namespace WFFont {
 QFont resized(QFont f, qreal size) {
@@ -23,12 +23,12 @@ QFont resized(QFont f, qreal size) {
     if (half == std::floor(half))
         f.setPixelSize(int(half));
     else
-        f.setPointSizeF(half * 72.0 / qt_defaultDpiY());
+        f.setPointSizeF(half * 72.0 / logicalDpiY());
     return f;
 }
 
 qreal pixelSizeOf(const QFont &f) {
-    return f.pixelSize() > 0 ? qreal(f.pixelSize()) : f.pointSizeF() * qt_defaultDpiY() / 72.0;
+    return f.pixelSize() > 0 ? qreal(f.pixelSize()) : f.pointSizeF() * logicalDpiY() / 72.0;
 }
 
 namespace {
@@ -101,8 +101,4 @@ QFont emojiText(const QString &text, qreal size) {
     f.setFamilies({emojiFamily, systemFamily});
     return resized(f, size);
 }
-}  // namespace WFFont
-
-namespace WFFont {
-void releaseCaches() { QFontCache::instance()->clear(); }
 }  // namespace WFFont

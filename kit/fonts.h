@@ -46,10 +46,3 @@ namespace WFFont {
 // anything beyond Latin-1 (an emoji), else the system face (plain letters or digits).
 QFont emojiText(const QString &text, qreal size);
 }  // namespace WFFont
-
-namespace WFFont {
-// Drops the font engines the program holds no font of any more, with their glyph images
-// (the break screens' large sizes and emoji take megabytes); the next use makes them
-// again.
-void releaseCaches();
-}  // namespace WFFont

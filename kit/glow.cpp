@@ -261,16 +261,25 @@ QImage resample(const QImage &src, QSize size) {
 }
 }  // namespace
 
+QImage halfBlurred(const QImage &image, qreal radius) {
+    const QImage src = image.format() == QImage::Format_ARGB32_Premultiplied
+                           ? image
+                           : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Blurred at half size: a quarter of the work, and the result is soft anyway.
+    QImage half = halve(src);
+    for (int i = 0; i < 3; ++i) boxBlur(half, halfBox(radius));
+    return half;
+}
+
 void blurImage(QImage &image, qreal radius, QSize size) {
     if (radius <= 0 || image.isNull()) return;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // Blurred at half size: a quarter of the work, and the result is soft anyway.
-    QImage half = halve(image);
+    const QSize out = size.isValid() && !size.isEmpty() ? size : image.size();
+    image = resample(halfBlurred(image, radius), out);
+}
+
+int halfBox(qreal radius) {
     const qreal sigma = radius / 4.0;  // radius / 2, at half size
-    const int box = qMax(1, int(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
-    for (int i = 0; i < 3; ++i) boxBlur(half, box);
-    image = resample(half, size.isValid() && !size.isEmpty() ? size : image.size());
+    return qMax(1, int(std::round((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
 }
 
 int cachedImages() { return cache().count(); }

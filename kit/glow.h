@@ -32,6 +32,10 @@ namespace WFGlow {
 // Blurs a premultiplied ARGB image in place (three box passes, about a Gaussian of radius).
 // A valid `size` also stretches the result to that size in the same resampling step.
 void blurImage(QImage &image, qreal radius, QSize size = QSize());
+// Its first step: the image halved and blurred at half size (three box passes of radius
+// halfBox(radius)); drawn stretched back out with smooth filtering it is the blur.
+QImage halfBlurred(const QImage &image, qreal radius);
+int halfBox(qreal radius);
 // One box pass of radius `r` (edges repeated), rows then columns, over an Alpha8 or a
 // 32-bit ARGB image, each byte of a pixel on its own: the building block of both blurs.
 void boxBlur(QImage &image, int r);

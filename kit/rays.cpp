@@ -1,99 +1,158 @@
 #include "kit/rays.h"
 
-#include "kit/theme.h"
+#include "kit/backdrop.h"
+#include "kit/pixel_rows.h"
 
 #include <QPainter>
-#include <QRadialGradient>
 #include <QtMath>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <tuple>
+#include <vector>
 
 namespace WFRays {
-void paint(QPainter &p, const Look &look) {
-    const double W = look.area.width(), H = look.area.height();
-    const QPointF c(W / 2, H / 2);
-    const double reach = 0.6 * qMax(W, H);
-    if (reach <= 0) return;
-    // The radial mask is the wedges' brush. Where it leaves less than one step of 255
-    // nothing shows, so the wedges stop there.
-    const double visible = qBound(0.0, 1 - 1 / (255 * look.strength * qMax(look.colour.alphaF(), 0.01f)), 1.0);
-    if (visible <= 0) return;
-    const double R = reach * visible / std::cos(M_PI / 32) + 2;
-    QRadialGradient mask(c, reach);
-    mask.setColorAt(0, WFTheme::alpha(look.colour, look.strength));
-    mask.setColorAt(0.5, WFTheme::alpha(look.colour, look.strength * 0.5));
-    mask.setColorAt(1, WFTheme::alpha(look.colour, 0));
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(mask);
-    for (int i = 0; i < 16; ++i) {
-        const double th = look.angle + 2 * M_PI * i / 16;
-        const QPointF wedge[3] = {c, c + R * QPointF(std::cos(th - M_PI / 32), std::sin(th - M_PI / 32)),
-                                  c + R * QPointF(std::cos(th + M_PI / 32), std::sin(th + M_PI / 32))};
-        p.drawConvexPolygon(wedge, 3);
-    }
-    p.restore();
-}
-}  // namespace WFRays
-
 namespace {
-// A layer made a little before the frame still shows its moment: the rays turn 0.12
-// radians a second (a tenth of a second moves their outer ends by about a wedge's
-// edge's blur), and within 0.005 their strength differs by about one step of 255.
-bool closeEnough(const WFRays::Look &made, const WFRays::Look &wanted) {
-    if (made.area != wanted.area || made.colour != wanted.colour) return false;
-    const double late = wanted.at - made.at;
-    return late >= 0 && late <= 0.1 && std::abs(made.strength - wanted.strength) <= 0.005;
-}
-}  // namespace
+// One wedge between two edges through the centre, each a unit direction. A point v
+// (from the centre) is inside when it lies anticlockwise of `from` and clockwise of `to`.
+struct Wedge {
+    double fromX, fromY, toX, toY;
+};
 
-RaysAhead::RaysAhead() { worker_.setMaxThreadCount(1); }
-
-RaysAhead::~RaysAhead() {
-    worker_.clear();
-    worker_.waitForDone();
-}
-
-bool RaysAhead::draw(QPainter &p, const WFRays::Look &look) {
-    if (ready_.isNull() || !closeEnough(readyLook_, look)) return false;
-    p.drawImage(QPointF(0, 0), ready_);
-    return true;
+std::array<Wedge, 16> wedgesAt(double angle) {
+    std::array<Wedge, 16> out{};
+    const double half = M_PI / 32;
+    for (int i = 0; i < 16; ++i) {
+        const double th = angle + 2 * M_PI * i / 16;
+        out[size_t(i)] = {std::cos(th - half), std::sin(th - half), std::cos(th + half), std::sin(th + half)};
+    }
+    return out;
 }
 
-void RaysAhead::prepare(const WFRays::Look &next, qreal dpr) {
-    if (busy_) return;
-    busy_ = true;
-    QImage buffer = std::move(spare_);
-    spare_ = QImage();
-    const int generation = generation_;
-    worker_.start([this, next, dpr, generation, buffer = std::move(buffer)]() mutable {
-        const QSize pixels = (next.area * dpr).toSize();
-        if (buffer.size() != pixels || buffer.format() != QImage::Format_ARGB32_Premultiplied)
-            buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        buffer.setDevicePixelRatio(dpr);
-        buffer.fill(Qt::transparent);
-        {
-            QPainter p(&buffer);
-            WFRays::paint(p, next);
-        }
-        QMetaObject::invokeMethod(
-            &inbox_,
-            [this, next, generation, made = std::move(buffer)]() mutable {
-                busy_ = false;
-                if (generation != generation_) return;
-                spare_ = std::move(ready_);
-                ready_ = std::move(made);
-                readyLook_ = next;
-            },
-            Qt::QueuedConnection);
+// Narrows the whole numbers [lo, hi) to those x where a + b·x > 0 (`floor` 0) or
+// a + b·x >= 1 (`floor` 1).
+void keepAbove(double a, double b, double floor, double &lo, double &hi) {
+    const double level = a - floor;
+    if (b == 0) {
+        if (level < 0 || (floor == 0 && level == 0)) hi = lo;
+        return;
+    }
+    const double x = -level / b;  // a + b·x == floor here
+    if (b > 0)
+        lo = std::max(lo, floor == 0 ? std::floor(x) + 1 : std::ceil(x));
+    else
+        hi = std::min(hi, floor == 0 ? std::ceil(x) : std::floor(x) + 1);
+    if (hi < lo) hi = lo;
+}
+
+// What every row of a band shares.
+struct Frame {
+    int w = 0;
+    QSizeF area;
+    qreal dpr = 1;
+    double cx = 0, cy = 0, reach = 0, peak = 0;
+    std::vector<quint32> levels;  // premultiplied, by level of 255
+    std::vector<quint32> full;    // the same over the canvas (transparent without a backdrop)
+    const WFBackdrop *under = nullptr;
+    std::array<Wedge, 16> wedges{};
+};
+
+// A row's fade where a wedge covers a pixel whole: the level of each pixel and the
+// finished pixel over the canvas. The levels change only where the distance from the
+// centre crosses a step, so the row is a few runs, ring by ring. Returns the span it fills.
+std::pair<int, int> fadeRow(const Frame &f, double py, quint8 *level, quint32 *full) {
+    auto reach = [&](int k) { return f.reach * (1 - (k - 0.5) / (255 * f.peak)); };
+    return WFPixels::rings(f.w, f.cx, py, int(f.levels.size()) - 1, reach, [&](int a, int b, int k) {
+        std::memset(level + a, k, size_t(b - a));
+        WFPixels::fill(full + a, b - a, f.full[size_t(k)]);
     });
 }
 
-void RaysAhead::clear() {
-    // The painting under way is waited for: it uses the painting engine's shared parts,
-    // which must not be left in use by a layer nobody wants (at the program's end).
-    worker_.waitForDone();
-    ++generation_;
-    ready_ = QImage();
-    spare_ = QImage();
+void fillRow(const Frame &f, int y, quint32 *line, quint8 *level, quint32 *full) {
+    // Where the backdrop's glow lies under this row: [g0, g1).
+    int g0 = 0, g1 = 0;
+    if (f.under)
+        std::tie(g0, g1) = f.under->fillRow(line, f.w, y, f.area, f.dpr);
+    else
+        std::memset(line, 0, size_t(f.w) * 4);
+    if (f.levels.size() < 2) return;
+    const double py = y + 0.5 - f.cy;
+    const auto [from, to] = fadeRow(f, py, level, full);
+    if (to <= from) return;
+    // A span every wedge covers whole: copied where only the canvas lies under it.
+    auto whole = [&](int a, int b) {
+        const int ga = std::clamp(g0, a, b), gb = std::clamp(g1, a, b);
+        if (ga > a) std::memcpy(line + a, full + a, size_t(ga - a) * 4);
+        for (int x = ga; x < gb; ++x) line[x] = WFPixels::over(f.levels[level[x]], line[x]);
+        if (b > gb) std::memcpy(line + gb, full + gb, size_t(b - gb) * 4);
+    };
+    for (const Wedge &e : f.wedges) {
+        // The signed distances from the two edges at pixel x's centre, plus half a
+        // pixel: a + b·x. A pixel's coverage is the product of both, each clamped to 0…1.
+        const double x0c = 0.5 - f.cx;
+        const double a1 = e.fromX * py - e.fromY * x0c + 0.5, b1 = -e.fromY;
+        const double a2 = x0c * e.toY - py * e.toX + 0.5, b2 = e.toY;
+        double lo = from, hi = to;
+        keepAbove(a1, b1, 0, lo, hi);
+        keepAbove(a2, b2, 0, lo, hi);
+        if (lo >= hi) continue;
+        double inLo = lo, inHi = hi;
+        keepAbove(a1, b1, 1, inLo, inHi);
+        keepAbove(a2, b2, 1, inLo, inHi);
+        if (inLo >= inHi) inLo = inHi = hi;
+        auto edge = [&](int a, int b) {
+            for (int x = a; x < b; ++x) {
+                const double cover = std::clamp(a1 + b1 * x, 0.0, 1.0) * std::clamp(a2 + b2 * x, 0.0, 1.0);
+                line[x] = WFPixels::over(WFPixels::byteMul(f.levels[level[x]], quint32(cover * 255 + 0.5)), line[x]);
+            }
+        };
+        edge(int(lo), int(inLo));
+        whole(int(inLo), int(inHi));
+        edge(int(inHi), int(hi));
+    }
 }
+}  // namespace
+
+void fillRows(QImage &band, int top, const Look &look, qreal dpr, const WFBackdrop *under) {
+    Frame f;
+    f.w = band.width();
+    f.area = look.area;
+    f.dpr = dpr;
+    const double W = look.area.width() * dpr, H = look.area.height() * dpr;
+    f.cx = W / 2;
+    f.cy = H / 2;
+    f.reach = 0.6 * std::max(W, H);
+    f.peak = look.strength;
+    f.under = under;
+    const quint32 canvas = under ? under->canvas().rgba() | 0xff000000u : 0;
+    const int topLevel = f.reach > 0 ? int(std::lround(255 * std::clamp(f.peak, 0.0, 1.0))) : 0;
+    for (int k = 0; k <= topLevel; ++k) {
+        f.levels.push_back(WFPixels::at(look.colour, k));
+        f.full.push_back(WFPixels::over(f.levels.back(), canvas));
+    }
+    f.wedges = wedgesAt(look.angle);
+    std::vector<quint8> level(static_cast<size_t>(f.w));
+    std::vector<quint32> full(static_cast<size_t>(f.w));
+    for (int y = 0; y < band.height(); ++y)
+        fillRow(f, top + y, reinterpret_cast<quint32 *>(band.scanLine(y)), level.data(), full.data());
+}
+
+void Layer::paint(QPainter &p, const Look &look, const WFBackdrop *under) {
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int w = qCeil(look.area.width() * dpr), h = qCeil(look.area.height() * dpr);
+    if (w <= 0 || h <= 0) return;
+    const int rows = std::min(kBandRows, h);
+    // Over a backdrop every pixel is opaque: the bands replace what is there.
+    const QImage::Format format = under ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    if (band_.width() != w || band_.height() != rows || band_.format() != format) band_ = QImage(w, rows, format);
+    band_.setDevicePixelRatio(dpr);
+    const QPainter::CompositionMode mode = p.compositionMode();
+    if (under) p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int top = 0; top < h; top += rows) {
+        fillRows(band_, top, look, dpr, under);
+        p.drawImage(QPointF(0, top / dpr), band_, QRect(0, 0, w, std::min(rows, h - top)));
+    }
+    p.setCompositionMode(mode);
+}
+}  // namespace WFRays

@@ -1,17 +1,16 @@
 #pragma once
 // The turning rays behind the wheel: sixteen thin wedges under a radial fade of one
-// colour. `WFRays::paint` draws them in place (snapshots, the exact frame). On screen a
-// `RaysAhead` paints the next frame's rays on a worker thread while the current frame
-// shows, and a frame draws the layer made for its moment: one image blit on the main
-// thread instead of a full-screen gradient fill.
+// colour, over the break screens' backdrop or over what is there. Their pixels are
+// computed by hand, a band of rows at a time, into one reused band image: a frame is a
+// few dozen plain image copies, never a large antialiased gradient fill (which the raster
+// engine would split over its pool of threads and wait for).
 
 #include <QColor>
 #include <QImage>
-#include <QObject>
 #include <QSizeF>
-#include <QThreadPool>
 
 class QPainter;
+class WFBackdrop;
 
 namespace WFRays {
 struct Look {
@@ -19,31 +18,22 @@ struct Look {
     QColor colour;
     double strength = 0;  // the fade's opacity at the centre
     double angle = 0;     // radians
-    double at = 0;        // the moment shown, in seconds on any steady scale
 };
-void paint(QPainter &p, const Look &look);
-}  // namespace WFRays
 
-class RaysAhead {
+// Rows of the rays over `under` (opaque), or premultiplied over transparent without one:
+// row y of `band` (32 bits a pixel) is row `top` + y of the area at `dpr` device pixels
+// per pixel.
+void fillRows(QImage &band, int top, const Look &look, qreal dpr, const WFBackdrop *under = nullptr);
+
+// Paints the rays (over the backdrop, when given: then it covers the whole area) band by
+// band through a band image it keeps for the next frame.
+class Layer {
 public:
-    RaysAhead();
-    ~RaysAhead();
-    // Draws the layer made ahead when one is ready for `look`: the same area and colour,
-    // made for a moment up to a tenth of a second before it (never after) with a strength
-    // the eye cannot tell apart; false when none is.
-    bool draw(QPainter &p, const WFRays::Look &look);
-    // Starts painting the layer of `next` (at `dpr` device pixels per pixel) unless one
-    // is being painted.
-    void prepare(const WFRays::Look &next, qreal dpr);
-    // Waits for the layer being painted, if any, and drops the images (that layer too).
-    void clear();
+    void paint(QPainter &p, const Look &look, const WFBackdrop *under = nullptr);
+    // Rows per band: small enough that no fill of the engine's is split over threads.
+    static constexpr int kBandRows = 64;
 
 private:
-    QImage ready_;
-    WFRays::Look readyLook_;
-    QImage spare_;  // the last shown layer's buffer, painted over next
-    bool busy_ = false;
-    int generation_ = 0;
-    QObject inbox_;       // where the worker hands its layers in, on this thread
-    QThreadPool worker_;  // last: waited for before what it hands results to goes
+    QImage band_;
 };
+}  // namespace WFRays

@@ -1,7 +1,9 @@
 #include "model/brain.h"
 
 #include "engine/records_json.h"
+#include "model/file_limits.h"
 #include "platform/defaults/safe_files.h"
+#include "platform/defaults/save_reports.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,13 +30,19 @@ Brain::Brain(DefaultsStore &d, const QString &dir, const Clock &clock, DingPort 
       unit_(unit),
       cal_(cal) {
     SafeFiles::makePrivateFolder(dir_);
+    connect(this, &Brain::householdChanged, this, [this] { ++roomInputs_; });
+    // Saves that fail (here or in any other file of the program) are shown where the user looks.
+    saveReportsListener_ = SaveReports::subscribe([this] {
+        emit saveTroubleChanged();
+        emit changed();
+    });
     endAt_ = clock_.now();
     agentState_ = AgentRunwayState::idleAt(clock_.now());
     loadFiles();
     remaining_ = workLen();
     checks_ = savedChecks();
     setChecks(checks_);
-    if (auto bytes = SafeFiles::readAll(briefStatusURL())) {
+    if (auto bytes = SafeFiles::readAll(briefStatusURL(), FileLimits::briefStatusBytes)) {
         if (auto s = decodeBriefStatus(*bytes)) {
             if (s->state == QLatin1String("running")) {
                 s->state = QStringLiteral("failed");
@@ -47,7 +55,7 @@ Brain::Brain(DefaultsStore &d, const QString &dir, const Clock &clock, DingPort 
     restore();
 }
 
-Brain::~Brain() = default;
+Brain::~Brain() { SaveReports::unsubscribe(saveReportsListener_); }
 
 bool Brain::sameValue(const double &a, const double &b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 

@@ -6,6 +6,7 @@
 #include "model/colors.h"
 #include "model/day_editor.h"
 #include "model/day_records.h"
+#include "model/history_index.h"
 #include "ports/ding_port.h"
 #include "platform/core/clock.h"
 #include "platform/defaults/defaults_store.h"
@@ -137,7 +138,6 @@ private:                                         \
     WF_PUBLISHED(double, reelPos, setReelPos) = 0;
     WF_PUBLISHED(QString, dingNote, setDingNote);
     WF_PUBLISHED(bool, anchored, setAnchored) = false;
-    WF_PUBLISHED(QList<Done>, history, setHistory);
     WF_PUBLISHED(std::optional<qint64>, activeBreakMin, setActiveBreakMin);
     WF_PUBLISHED(AgentRunwayState, agentState, setAgentState);
     WF_PUBLISHED(double, stareSeconds, setStareSeconds) = 0;
@@ -163,6 +163,12 @@ private:                                         \
 #undef WF_PUBLISHED
 
 public:
+    // The break history, oldest first as appended. Published like the others;
+    // a change costs what changed (the day index and the file's pieces are
+    // kept up to date from the first record that differs).
+    const QList<Done> &history() const { return history_; }
+    void setHistory(const QList<Done> &v);
+
     // Ticked morning-checklist positions. Every assignment (changed or not) also
     // stores today's ticks under "morningChecks", except during a preview.
     const QSet<int> &checks() const { return checks_; }
@@ -267,6 +273,11 @@ public:
     // Drops records older than 45 days and writes "history.json".
     void saveHistory();
 
+    // One line for the user while some file of the program cannot be saved
+    // (SaveReports::summary()), empty otherwise. `saveTroubleChanged()` (and
+    // `changed()`) follow it.
+    QString saveTrouble() const;
+
     // The focus guard's allow list: "allowlist.json", written with the built-in
     // list when missing. An unreadable file gives the built-in list (and
     // `failed`), and is left as it is.
@@ -370,6 +381,7 @@ signals:
     void houseLiveChanged();
     void landedAtChanged();
     void celebratingChanged();
+    void saveTroubleChanged();
 
 private:
     // ---- DayEditor: the writes a view may make, through a DayEditor& only --------
@@ -392,6 +404,13 @@ private:
     void noteCatalog(const Catalog &c) const;
     void writeListFile(const QString &name, const std::optional<QByteArray> &bytes, bool &unreadable);
     QDateTime startOfToday() const;
+    // Each room's visits counted from the history and the household's records,
+    // in the order of `roomActivities`, not yet scored.
+    QList<RoomStat> roomVisits(const QList<const Activity *> &roomActivities) const;
+    // Reads a brief text file (limited to FileLimits::briefBytes); a file over
+    // the limit or not UTF-8 is copied aside and said once per version.
+    std::optional<QString> readBrief(const QString &path) const;
+    void loadBrief(bool evening);
 
     DefaultsStore &d_;
     QString dir_;
@@ -408,17 +427,31 @@ private:
     bool lockOff_ = false;
     std::optional<QDateTime> eveUnlockedUntil_;
 
+    QList<Done> history_;
+    HistoryIndex historyIndex_{cal_};
+    // Counts the changes of what the room statistics are made of (the history
+    // and the household's records), so they are counted once per change.
+    quint64 roomInputs_ = 0;
+    struct RoomMemo {
+        quint64 inputs = 0;
+        QStringList rooms;       // the room activities' ids and titles, in catalog order
+        QList<RoomStat> stats;   // in catalog order, before scoring
+    };
+    mutable std::optional<RoomMemo> roomMemo_;
+    int saveReportsListener_ = 0;
+
     // A file that exists but did not decode at start: set aside before the
     // first save replaces it.
     bool historyUnreadable_ = false;
     bool workUnreadable_ = false;
     bool todosUnreadable_ = false;
 
-    // A file's modification time and size; read without a local-time conversion
+    // A file's modification time, size and inode; read without a local-time conversion
     // (the catalog is checked several times a second).
     struct FileStamp {
         qint64 modifiedNs = 0;
         qint64 size = -1;
+        quint64 inode = 0;  // a file replaced whole is another file
         bool operator==(const FileStamp &) const = default;
         static std::optional<FileStamp> of(const QString &path);  // none: no such file
     };
@@ -432,4 +465,20 @@ private:
     mutable std::optional<FileStamp> brokenCatalogStamp_;
     // The catalog last given out (by a read or a write).
     mutable std::optional<Catalog> lastCatalog_;
+    // The brief file last loaded into `briefing` / `eveningBriefing`, and its
+    // stamp then: an unchanged file is not read again.
+    struct LoadedFile {
+        QString path;
+        std::optional<FileStamp> stamp;
+        std::optional<QString> text;  // what the load set
+    };
+    std::optional<LoadedFile> loadedBrief_, loadedEvening_;
+    // The last unusable brief file met, by path and stamp (said and copied once).
+    mutable std::optional<LoadedFile> badBrief_;
+    // The allow list as last read, by the file's stamp.
+    struct AllowCache {
+        FileStamp stamp;
+        QStringList ids;
+    };
+    mutable std::optional<AllowCache> allowCache_;
 };

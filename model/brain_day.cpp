@@ -3,7 +3,9 @@
 
 #include "engine/day_lock.h"
 #include "engine/starter.h"
+#include "model/file_limits.h"
 #include "platform/defaults/safe_files.h"
+#include "platform/defaults/save_reports.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,15 +14,14 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 const QString kMorningChecks = QStringLiteral("morningChecks");
 
-std::optional<QString> readUtf8(const QString &path) {
-    const auto bytes = SafeFiles::readAll(path);
-    if (!bytes) return std::nullopt;
+std::optional<QString> utf8(const QByteArray &bytes) {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = dec.decode(*bytes);
+    QString text = dec.decode(bytes);
     if (dec.hasError()) return std::nullopt;
     return text;
 }
@@ -87,27 +88,62 @@ QString Brain::eveningStyleURL() const { return file(QStringLiteral("brief-style
 QString Brain::briefJobURL() const { return file(QStringLiteral("brief.sh")); }
 QString Brain::briefStatusURL() const { return file(QStringLiteral("brief-status.json")); }
 
-void Brain::loadBriefing() { setBriefing(readUtf8(briefingURL())); }
-void Brain::loadEvening() { setEveningBriefing(readUtf8(eveningURL())); }
+std::optional<QString> Brain::readBrief(const QString &path) const {
+    const BoundedRead::Result read = SafeFiles::read(path, FileLimits::briefBytes);
+    if (read.status == BoundedRead::Result::Status::missing) return std::nullopt;
+    std::optional<QString> text = read.ok() ? utf8(read.bytes) : std::nullopt;
+    if (text) return text;
+    // Unusable: said, and copied aside before a new brief replaces it, once per version.
+    const std::optional<FileStamp> stamp = FileStamp::of(path);
+    if (badBrief_ && badBrief_->path == path && badBrief_->stamp == stamp) return std::nullopt;
+    badBrief_ = LoadedFile{path, stamp, std::nullopt};
+    const QString why = read.ok() ? QStringLiteral("it is not UTF-8 text") : read.reason;
+    const std::optional<QString> copy = SafeFiles::setAside(path, now());
+    std::fprintf(stderr, "wrenfield: %s\n",
+                 qPrintable(copy ? QStringLiteral("%1 cannot be shown (%2); a copy is kept at %3").arg(path, why, *copy)
+                                 : QStringLiteral("%1 cannot be shown (%2)").arg(path, why)));
+    return std::nullopt;
+}
+
+void Brain::loadBrief(bool evening) {
+    const QString path = evening ? eveningURL() : briefingURL();
+    std::optional<LoadedFile> &loaded = evening ? loadedEvening_ : loadedBrief_;
+    const std::optional<QString> &shown = evening ? eveningBriefing_ : briefing_;
+    const std::optional<FileStamp> stamp = FileStamp::of(path);
+    // The file is read again only when it is another file or has changed
+    // (callers ask on every sync and while a screen waits for a brief).
+    if (loaded && loaded->path == path && loaded->stamp == stamp && loaded->text == shown) return;
+    const std::optional<QString> text = stamp ? readBrief(path) : std::nullopt;
+    loaded = LoadedFile{path, stamp, text};
+    if (evening)
+        setEveningBriefing(text);
+    else
+        setBriefing(text);
+}
+
+void Brain::loadBriefing() { loadBrief(false); }
+void Brain::loadEvening() { loadBrief(true); }
 
 bool Brain::hasEveningBrief() const { return QFileInfo::exists(eveningStyleURL()) && QFileInfo::exists(briefJobURL()); }
 
-std::optional<QString> Brain::briefStyle() const { return readUtf8(briefStyleURL()); }
+std::optional<QString> Brain::briefStyle() const { return readBrief(briefStyleURL()); }
 
 void Brain::setBriefStyle(const std::optional<QString> &text) {
-    if (text)
+    if (text) {
         SafeFiles::writeAtomic(briefStyleURL(), text->toUtf8());
-    else
+    } else {
         QFile::remove(briefStyleURL());
+        SaveReports::forget(QFileInfo(briefStyleURL()).absoluteFilePath());
+    }
 }
 
 // ---- the day's figures ------------------------------------------------------------------------
 
 QList<Done> Brain::today() const {
-    const QDateTime now = clock_.now();
+    const QList<qsizetype> at = historyIndex_.onDay(cal_.date(clock_.now()));
     QList<Done> out;
-    for (const Done &d : history_)
-        if (cal_.sameDay(d.at, now)) out.append(d);
+    out.reserve(at.size());
+    for (qsizetype i : at) out.append(history_[i]);
     return out;
 }
 
@@ -137,7 +173,7 @@ qint64 Brain::breakMinutes() const {
     return qint64(std::round(sum));
 }
 
-qint64 Brain::blocksToday() const { return Engine::blocks(history_, clock_.now(), cal_); }
+qint64 Brain::blocksToday() const { return Engine::blocks(today(), clock_.now(), cal_); }
 
 std::optional<Activity> Brain::findActivity(const QString &id) const {
     for (const Activity &a : catalog().activities)
@@ -159,33 +195,52 @@ double Brain::RoomStat::attentionAt(const QDateTime &now) const {
 
 QList<Brain::RoomStat> Brain::houseStats() const {
     const Catalog c = catalog();
-    const QDateTime now = clock_.now();
-    struct Visit {
-        qint64 at;  // ms since 1970, for a cheap stable sort
-        const Done *d;
-    };
     QList<const Activity *> roomActivities;
-    QHash<QString, QList<Visit>> visitsById;
+    QStringList rooms;
     for (const Activity &a : c.activities) {
         const bool room = Engine::isRoom(a) || (a.category == QLatin1String("home") &&
                                                 (a.id.startsWith(QLatin1String("clean-")) ||
                                                  a.id == QLatin1String("kitchen") || a.id == QLatin1String("laundry")));
         if (!room) continue;
         roomActivities.append(&a);
-        visitsById.insert(a.id, {});
+        rooms << a.id << a.title();
     }
-    // One pass over the records: the history first, then the household's, so
-    // that for equal times the user's own record comes first.
-    for (const QList<Done> *records : {&history_, &household_})
-        for (const Done &d : *records) {
-            if (d.completed != true) continue;
-            auto it = visitsById.find(d.id);
-            if (it != visitsById.end()) it->append(Visit{d.at.toMSecsSinceEpoch(), &d});
+    // The visits are counted once per change of the records (views ask on every redraw).
+    if (!roomMemo_ || roomMemo_->inputs != roomInputs_ || roomMemo_->rooms != rooms)
+        roomMemo_ = RoomMemo{roomInputs_, rooms, roomVisits(roomActivities)};
+    QList<RoomStat> scored = roomMemo_->stats;
+    // Scored at one moment, so the sort below compares fixed values.
+    const QDateTime now = clock_.now();
+    for (RoomStat &s : scored) s.attention = s.attentionAt(now);
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const RoomStat &x, const RoomStat &y) { return x.attention > y.attention; });
+    return scored;
+}
+
+QList<Brain::RoomStat> Brain::roomVisits(const QList<const Activity *> &roomActivities) const {
+    struct Visit {
+        qint64 at;  // ms since 1970, for a cheap stable sort
+        const Done *d;
+    };
+    QHash<QString, QList<Visit>> visitsById;
+    // The history's records of each room (found by the index), then the
+    // household's, so that for equal times the user's own record comes first.
+    for (const Activity *a : roomActivities) {
+        QList<Visit> &visits = visitsById[a->id];
+        for (qsizetype i : historyIndex_.withId(a->id)) {
+            const Done &d = history_[i];
+            if (d.completed == true) visits.append(Visit{d.at.toMSecsSinceEpoch(), &d});
         }
+    }
+    for (const Done &d : household_) {
+        if (d.completed != true) continue;
+        auto it = visitsById.find(d.id);
+        if (it != visitsById.end()) it->append(Visit{d.at.toMSecsSinceEpoch(), &d});
+    }
 
     QList<RoomStat> rooms;
     rooms.reserve(roomActivities.size());
-    for (const Activity *a : std::as_const(roomActivities)) {
+    for (const Activity *a : roomActivities) {
         QList<Visit> &visits = visitsById[a->id];
         std::stable_sort(visits.begin(), visits.end(), [](const Visit &x, const Visit &y) { return x.at < y.at; });
 
@@ -211,12 +266,8 @@ QList<Brain::RoomStat> Brain::houseStats() const {
                 break;
             }
         if (!visits.isEmpty()) s.lastDone = visits.last().d->at;
-        // Scored once, at one moment, so the sort below compares fixed values.
-        s.attention = s.attentionAt(now);
         rooms.append(s);
     }
-    std::stable_sort(rooms.begin(), rooms.end(),
-                     [](const RoomStat &x, const RoomStat &y) { return x.attention > y.attention; });
     return rooms;
 }
 

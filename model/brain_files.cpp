@@ -3,6 +3,7 @@
 
 #include "engine/records_json.h"
 #include "engine/starter.h"
+#include "model/file_limits.h"
 #include "platform/defaults/safe_files.h"
 #include "platform/defaults/save_reports.h"
 
@@ -28,9 +29,9 @@ void complain(const QString &text) { std::fprintf(stderr, "wrenfield: %s\n", qPr
 // the user is told where the copy is and what stands in (`standIn`). When the
 // copy fails, `unreadable` stays set so that no save replaces the file.
 template <class Decode>
-auto loadList(const QString &path, Decode decode, bool &unreadable, const QString &standIn, const QDateTime &now)
-    -> decltype(decode(QByteArray())) {
-    const BoundedRead::Result read = SafeFiles::read(path);
+auto loadList(const QString &path, qint64 maxBytes, Decode decode, bool &unreadable, const QString &standIn,
+              const QDateTime &now) -> decltype(decode(QByteArray())) {
+    const BoundedRead::Result read = SafeFiles::read(path, maxBytes);
     if (read.status == BoundedRead::Result::Status::missing) return std::nullopt;
     auto list = read.ok() ? decode(read.bytes) : std::nullopt;
     if (list) return list;
@@ -58,22 +59,26 @@ QString Brain::allowURL() const { return file(QStringLiteral("allowlist.json"));
 
 void Brain::loadFiles() {
     const QDateTime now = clock_.now();
-    if (auto h = loadList(historyURL(), decodeHistory, historyUnreadable_,
+    if (auto h = loadList(historyURL(), FileLimits::historyBytes, decodeHistory, historyUnreadable_,
                           QStringLiteral("the break history starts empty"), now))
-        history_ = *h;
-    if (auto w = loadList(workURL(), decodeWorkSessions, workUnreadable_,
+        setHistory(*h);
+    if (auto w = loadList(workURL(), FileLimits::workBytes, decodeWorkSessions, workUnreadable_,
                           QStringLiteral("the work sessions start empty"), now))
         work_ = *w;
-    if (auto t =
-            loadList(todosURL(), decodeTodos, todosUnreadable_, QStringLiteral("the to-do list starts empty"), now)) {
+    if (auto t = loadList(todosURL(), FileLimits::todosBytes, decodeTodos, todosUnreadable_,
+                          QStringLiteral("the to-do list starts empty"), now)) {
         for (const DailyTodo &todo : *t)
             if (!todo.isDone || cal_.sameDay(todo.completedAt.value_or(todo.createdAt), now)) todos_.append(todo);
     }
 }
 
 void Brain::writeListFile(const QString &name, const std::optional<QByteArray> &bytes, bool &unreadable) {
-    if (!bytes) return;  // not encodable: the file keeps its old content
     const QString path = file(name);
+    if (!bytes) {
+        // Not encodable (no record decoded or made here ever is): the file keeps its old content.
+        SaveReports::failed(path, QStringLiteral("a record in memory cannot be written as JSON"));
+        return;
+    }
     if (unreadable) {
         if (QFileInfo::exists(path) && !SafeFiles::setAside(path, now())) {
             SaveReports::failed(path, QStringLiteral("it could not be read at start and could not be copied aside, "
@@ -90,7 +95,8 @@ void Brain::writeListFile(const QString &name, const std::optional<QByteArray> &
 std::optional<Brain::FileStamp> Brain::FileStamp::of(const QString &path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    return FileStamp{qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
+    return FileStamp{qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size),
+                     quint64(st.st_ino)};
 }
 
 Catalog Brain::catalog() const { return catalogRead().catalog; }
@@ -111,7 +117,7 @@ Brain::CatalogRead Brain::catalogRead() const {
     if (catalogCache_ && catalogCache_->stamp == stamp) return {catalogCache_->catalog, false};
     if (brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp) return {Engine::starterCatalog(now()), true};
 
-    const BoundedRead::Result read = SafeFiles::read(path);
+    const BoundedRead::Result read = SafeFiles::read(path, FileLimits::catalogBytes);
     auto c = read.ok() ? decodeCatalog(read.bytes) : std::nullopt;
     if (usable(c)) {
         catalogCache_ = CatalogCache{stamp, *c};
@@ -160,7 +166,7 @@ bool Brain::writeCatalog(const Catalog &c, QString *why) const {
         const bool copied = brokenCatalogStamp_ && *brokenCatalogStamp_ == stamp;
         const bool cachedGood = catalogCache_ && catalogCache_->stamp == stamp;
         if (!copied && !cachedGood) {
-            const auto old = SafeFiles::readAll(path);
+            const auto old = SafeFiles::readAll(path, FileLimits::catalogBytes);
             if (!usable(old ? decodeCatalog(*old) : std::nullopt) && !SafeFiles::setAside(path, now())) {
                 complain(
                     QStringLiteral("%1 cannot be used and could not be copied aside; it was not replaced").arg(path));
@@ -170,41 +176,76 @@ bool Brain::writeCatalog(const Catalog &c, QString *why) const {
         }
     }
     if (!SafeFiles::writeAtomic(path, *bytes, why)) return false;
+    // What the file now holds is known: the next read needs no decode.
+    if (const auto written = FileStamp::of(path)) catalogCache_ = CatalogCache{*written, c};
     noteCatalog(c);
     return true;
 }
 
 // ---- history --------------------------------------------------------------------------------
 
+void Brain::setHistory(const QList<Done> &v) {
+    const qsizetype same = commonStart(history_, v);
+    if (same == history_.size() && same == v.size()) return;
+    history_ = v;
+    historyIndex_.update(history_, same);
+    ++roomInputs_;
+    emit historyChanged();
+    emit changed();
+}
+
 void Brain::saveHistory() {
     const QDateTime cutoff = clock_.now().addSecs(-kHistoryDays * kDay);
-    QList<Done> kept;
-    kept.reserve(history_.size());
-    for (const Done &d : std::as_const(history_))
-        if (!(d.at < cutoff)) kept.append(d);
-    setHistory(kept);
-    writeListFile(QStringLiteral("history.json"), encodeHistory(history_), historyUnreadable_);
+    if (historyIndex_.anyBefore(cutoff)) {
+        QList<Done> kept;
+        kept.reserve(history_.size());
+        for (const Done &d : std::as_const(history_))
+            if (!(d.at < cutoff)) kept.append(d);
+        setHistory(kept);
+    }
+    // Put together from each record's cached text: only new and changed records are encoded.
+    writeListFile(QStringLiteral("history.json"), historyIndex_.json(history_), historyUnreadable_);
 }
+
+QString Brain::saveTrouble() const { return SaveReports::summary(); }
 
 // ---- allow list -------------------------------------------------------------------------------
 
 QStringList Brain::builtInAllowlist() {
     // The same kinds of programs as on the desk the list was first made for:
-    // terminals, the AI chat app, team chat, mail, the browser and its app
-    // windows, video calls, the file manager, system settings, the session's
-    // own prompts and the password manager. Names are lower-case window
-    // classes or desktop application ids; a trailing "*" matches a prefix.
+    // terminals (Debian's own and the common ones), the code editor, the AI
+    // chat app, team chat, mail, the browsers (Debian's firefox-esr and
+    // chromium among them) and their app windows, video calls, the file
+    // manager, system settings, the session's own prompts and the password
+    // manager. Names are lower-case window classes or desktop application ids;
+    // a trailing "*" matches a prefix.
     return {
         QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("gnome-terminal"),
         QStringLiteral("org.gnome.console"),
         QStringLiteral("konsole"),
         QStringLiteral("kitty"),
         QStringLiteral("alacritty"),
         QStringLiteral("org.wezfurlong.wezterm"),
+        QStringLiteral("wezterm"),
+        QStringLiteral("xterm"),
+        QStringLiteral("x-terminal-emulator"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("mate-terminal"),
+        QStringLiteral("lxterminal"),
+        QStringLiteral("qterminal"),
+        QStringLiteral("tilix"),
+        QStringLiteral("terminator"),
+        QStringLiteral("foot"),
+        QStringLiteral("urxvt"),
+        QStringLiteral("code"),
         QStringLiteral("claude"),
         QStringLiteral("slack"),
         QStringLiteral("thunderbird"),
         QStringLiteral("evolution"),
+        QStringLiteral("firefox"),
+        QStringLiteral("firefox-esr"),
+        QStringLiteral("chromium"),
         QStringLiteral("google-chrome"),
         QStringLiteral("crx_*"),
         QStringLiteral("zoom"),
@@ -221,12 +262,16 @@ QStringList Brain::allowlist() const { return allowlistRead().ids; }
 
 Brain::AllowRead Brain::allowlistRead() const {
     const QString path = allowURL();
-    if (!QFileInfo::exists(path)) {
+    std::optional<FileStamp> stamp = FileStamp::of(path);
+    if (!stamp) {
         const QStringList ids = builtInAllowlist();
         const QJsonDocument doc(QJsonArray::fromStringList(ids));
         if (SafeFiles::writeAtomic(path, doc.toJson(QJsonDocument::Indented))) return {ids, false};
+        stamp = FileStamp::of(path);
     }
-    const auto bytes = SafeFiles::readAll(path);
+    // Asked at every activation of another window: an unchanged file is not read again.
+    if (stamp && allowCache_ && allowCache_->stamp == *stamp) return {allowCache_->ids, false};
+    const auto bytes = SafeFiles::readAll(path, FileLimits::allowlistBytes);
     if (bytes) {
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &pe);
@@ -240,7 +285,10 @@ Brain::AllowRead Brain::allowlistRead() const {
                 }
                 ids.append(v.toString());
             }
-            if (ok) return {ids, false};
+            if (ok) {
+                if (stamp) allowCache_ = AllowCache{*stamp, ids};
+                return {ids, false};
+            }
         }
     }
     // Unreadable: the focus guard must not hide everything (the editor needed

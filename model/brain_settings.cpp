@@ -96,5 +96,6 @@ QSet<int> Brain::workdays() const {
 
 std::optional<DayLock> Brain::lock() const {
     if (overridden() || lockOff_) return std::nullopt;
-    return Engine::lock(history_, clock_.now(), int(cap()), workdays(), double(workEnd()), cal_);
+    // Only today's records count towards the capacity.
+    return Engine::lock(today(), clock_.now(), int(cap()), workdays(), double(workEnd()), cal_);
 }

@@ -51,7 +51,8 @@ std::optional<QList<T>> decodeArray(const QByteArray &json, F one) {
     return out;
 }
 
-bool validDate(const QDateTime &t) { return t.isValid(); }
+// A date that the files can hold: one isoDate() writes (never an empty text).
+bool validDate(const QDateTime &t) { return !isoDate(t).isEmpty(); }
 
 }  // namespace
 

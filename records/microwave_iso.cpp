@@ -52,7 +52,11 @@ std::optional<QDateTime> parseDate(const QString &text) {
     }
     const QDateTime local(date, time, QTimeZone(offset));
     if (!local.isValid()) return std::nullopt;
-    return local.toUTC();
+    // Only an instant whose UTC year has four digits (0001 to 9999), as every
+    // writer writes it: what decodes always encodes.
+    const QDateTime utc = local.toUTC();
+    if (utc.date().year() < 1 || utc.date().year() > 9999) return std::nullopt;
+    return utc;
 }
 
 QString formatDate(const QDateTime &t) {

@@ -10,8 +10,9 @@
 //
 // Reading takes an internet date-time ("2025-03-14T09:26:53Z"), with or without
 // a fraction of a second, with "Z" or a numeric offset ("+02:00"). Anything
-// else (a bare date, a blank instead of "T", no zone) is refused with the error
-// text "Invalid ISO8601 date: " followed by the text.
+// else (a bare date, a blank instead of "T", no zone, an instant whose year in
+// UTC falls outside 0001…9999, which no writer could write back) is refused
+// with the error text "Invalid ISO8601 date: " followed by the text.
 //
 // Writing gives UTC with whole seconds and a trailing "Z".
 namespace MicrowaveISO {

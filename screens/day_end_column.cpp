@@ -26,6 +26,14 @@ qreal buttonsWidth(const QList<DayEndColumn::Button> &buttons, qreal *height = n
 }
 }  // namespace
 
+bool sameIdeas(const QList<RadarMission> &a, const QList<RadarMission> &b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].emoji != b[i].emoji || a[i].title != b[i].title || a[i].detail != b[i].detail)
+            return false;
+    return true;
+}
+
 qreal DayEndColumn::naturalWidth(qreal limit) const {
     qreal w = qMax(buttonsWidth(buttons), card.layout(limit).size.width());
     w = qMax(w, WFText::measure(headline, headlineFont(headlineSize)).width);
@@ -46,44 +54,66 @@ qreal DayEndColumn::height(qreal width) const {
     return h;
 }
 
-QRectF DayEndColumn::paint(QPainter &p, qreal cx, qreal top, qreal width, HitRegions &regions) const {
+DayEndColumn::Layout DayEndColumn::layout(qreal cx, qreal top, qreal width) const {
+    Layout l;
     const qreal left = cx - width / 2;
     qreal y = top;
-    WFMedallion::Look look;
-    look.symbol = symbol;
-    look.tint = accent;
-    look.size = medallionSize;
     const qreal medal = medallionSize * 1.45;
-    WFMedallion::paint(p, QPointF(cx, y + medal / 2), look);
+    l.medal = QPointF(cx, y + medal / 2);
     y += medal + spacing;
+    auto place = [&](const QString &text, const QFont &font, const QColor &color, qreal after) {
+        PlacedText t = PlacedText::measured(text, font, color, width, 0, Qt::AlignHCenter);
+        t.at = QPointF(left, y);
+        y += t.block.height + after;
+        return t;
+    };
+    l.kicker = place(kicker, kickerFont(kickerTracking), accent, 6);
+    l.headline = place(headline, headlineFont(headlineSize), WFTheme::ink, 6);
+    l.body = place(body, bodyFont(bodySize), WFTheme::inkMuted, spacing);
+    if (smallLine) l.smallLine = place(*smallLine, smallFont(), WFTheme::inkMuted, spacing);
 
-    const QFont kf = kickerFont(kickerTracking);
-    y += WFText::draw(p, QPointF(left, y), width, kicker, kf, accent, Qt::AlignHCenter).height + 6;
-    y += WFText::draw(p, QPointF(left, y), width, headline, headlineFont(headlineSize), WFTheme::ink, Qt::AlignHCenter)
-             .height +
-         6;
-    y +=
-        WFText::draw(p, QPointF(left, y), width, body, bodyFont(bodySize), WFTheme::inkMuted, Qt::AlignHCenter).height +
-        spacing;
-    if (smallLine)
-        y += WFText::draw(p, QPointF(left, y), width, *smallLine, smallFont(), WFTheme::inkMuted, Qt::AlignHCenter)
-                 .height +
-             spacing;
-
-    const RadarMissionsCard::Layout cl = card.layout(width);
-    card.paint(p, QPointF(cx - cl.size.width() / 2, y), cl);
-    y += cl.size.height() + spacing;
+    l.card = card.layout(width);
+    l.cardAt = QPointF(cx - l.card.size.width() / 2, y);
+    y += l.card.size.height() + spacing;
 
     qreal rowH = 0;
     const qreal rowW = buttonsWidth(buttons, &rowH);
     qreal x = cx - rowW / 2;
     for (const Button &b : buttons) {
         const QSizeF s = BigButton::capsuleSize(b.style);
-        const QRectF r(x, y + (rowH - s.height()) / 2, s.width(), s.height());
-        BigButton::paint(p, r, b.style);
-        regions.add(b.region, r, b.action);
+        l.buttons << QRectF(x, y + (rowH - s.height()) / 2, s.width(), s.height());
         x += s.width() + 14;
     }
     y += rowH + spacing;
-    return QRectF(cx - HoldToUnlock::fullWidth / 2, y, HoldToUnlock::fullWidth, HoldToUnlock::height);
+    l.hold = QRectF(cx - HoldToUnlock::fullWidth / 2, y, HoldToUnlock::fullWidth, HoldToUnlock::height);
+    l.box = QRectF(left, top, width, l.hold.bottom() - top);
+    return l;
+}
+
+QList<PaintedButton> DayEndColumn::paintedButtons(const Layout &l) const {
+    QList<PaintedButton> out;
+    for (qsizetype i = 0; i < buttons.size() && i < l.buttons.size(); ++i) {
+        PaintedButton b;
+        b.name = buttons[i].name;
+        b.rect = l.buttons[i];
+        b.action = buttons[i].action;
+        b.accessibleName = buttons[i].style.title;
+        out << b;
+    }
+    return out;
+}
+
+void DayEndColumn::paint(QPainter &p, const Layout &l) const {
+    WFMedallion::Look look;
+    look.symbol = symbol;
+    look.tint = accent;
+    look.size = medallionSize;
+    WFMedallion::paint(p, l.medal, look);
+    l.kicker.draw(p);
+    l.headline.draw(p);
+    l.body.draw(p);
+    if (l.smallLine) l.smallLine->draw(p);
+    card.paint(p, l.cardAt, l.card);
+    for (qsizetype i = 0; i < buttons.size() && i < l.buttons.size(); ++i)
+        BigButton::paint(p, l.buttons[i], buttons[i].style);
 }

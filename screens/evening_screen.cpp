@@ -1,37 +1,45 @@
 #include "screens/evening_screen.h"
 
-#include "ports/app_actions.h"
-#include "model/brain.h"
-#include "screens/day_off_screen.h"
-#include "screens/overlay_view.h"
+#include "brief_reader/briefing_view.h"
 #include "kit/hold_to_unlock.h"
 #include "kit/segmented_picker.h"
 #include "kit/theme.h"
-#include "brief_reader/briefing_view.h"
+#include "model/brain.h"
+#include "ports/app_actions.h"
+#include "screens/day_off_screen.h"
+#include "screens/overlay_view.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
 const qreal kPad = 40, kGap = 44;
-}
+const QStringList kEditions{QStringLiteral("Tonight's Edition"), QStringLiteral("Morning Edition")};
+}  // namespace
 
 EveningScreen::EveningScreen(const Brain &b, AppActions &app, const Clock &clock, OverlayView &overlay, QWidget *parent)
-    : QWidget(parent), b_(b), app_(app), clock_(clock), overlay_(overlay) {
+    : QWidget(parent),
+      b_(b),
+      app_(app),
+      clock_(clock),
+      overlay_(overlay),
+      buttons_(this, [this](const PaintedButton &button) { act(button); }, &clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     hold_ = new HoldToUnlock(
         clock_, [this] { app_.eveningUnlock(); }, QStringLiteral("Emergency \u00b7 hold 3s for 10m"), this);
+    hold_->setAccessibleName(hold_->label());
+    buttons_.includeChild(hold_);
     brief_ = new BriefingView(clock_, overlay_.linkOpener(), this);
     brief_->hide();
-    // The card follows both briefs and the runs live.
-    // (the run's status file changes when an evening run starts and ends).
+    // The card follows both briefs and the runs live (the run's status file changes when
+    // an evening run starts and ends); the rest follows whatever the day model publishes,
+    // laid out again only when what the screen shows has changed.
     for (auto signal : {&Brain::briefingChanged, &Brain::eveningBriefingChanged, &Brain::briefRunningChanged,
                         &Brain::briefStatusChanged})
-        connect(&b_, signal, this, [this] {
-            refreshBrief();
-            update();
-        });
-    connect(&b_, &Brain::catalogChanged, this, [this] { update(); });
+        connect(&b_, signal, this, [this] { refreshBrief(); });
+    connect(&b_, &Brain::changed, this, &EveningScreen::refresh);
+    connect(&b_, &Brain::catalogChanged, this, &EveningScreen::refresh);
+    facts_ = facts();
+    relayout();
     refreshBrief();
 }
 
@@ -39,7 +47,7 @@ void EveningScreen::showEvent(QShowEvent *) {
     app_.dayEditor().loadBriefing();
     app_.dayEditor().loadEvening();
     refreshBrief();
-    update();
+    refresh();
 }
 
 EveningScreen::Side EveningScreen::side() const {
@@ -48,7 +56,17 @@ EveningScreen::Side EveningScreen::side() const {
     return Side::none;
 }
 
-DayEndColumn EveningScreen::column() {
+EveningScreen::Facts EveningScreen::facts() const {
+    Facts f;
+    f.side = side();
+    f.tab = overlay_.eveTab;
+    f.ideas = app_.radarMissions(4);
+    f.live = app_.hasLiveAudibles();
+    f.breakMin = b_.breakMin();
+    return f;
+}
+
+DayEndColumn EveningScreen::column(const Facts &f) {
     DayEndColumn c;
     c.symbol = QStringLiteral("moon.stars.fill");
     c.accent = WFTheme::amber;
@@ -59,19 +77,78 @@ DayEndColumn EveningScreen::column() {
     c.headlineSize = 48;
     c.body = QStringLiteral("Close the laptop. The evening is yours, and theirs.");
     c.bodySize = 19;
-    c.card = RadarMissionsCard(app_.radarMissions(4), app_.hasLiveAudibles());
+    c.card = RadarMissionsCard(f.ideas, f.live);
     c.buttons = {
         {QStringLiteral("sendToPhoneAndCloseUp"),
          BigButtonStyle{QStringLiteral("Send to Phone & Close Up"), QStringLiteral("iphone.and.arrow.forward"),
                         WFTheme::mint, true, false},
-         [this] { app_.sendToPhoneAndCloseUp(); }},
+         sendToPhoneAndCloseUp},
         {QStringLiteral("breakNow"),
-         BigButtonStyle{DayOffScreen::spinTitle(b_.breakMin()), QStringLiteral("sparkles"), WFTheme::mint, false,
-                        false},
-         [this] { app_.breakNow(); }},
+         BigButtonStyle{DayOffScreen::spinTitle(f.breakMin), QStringLiteral("sparkles"), WFTheme::mint, false, false},
+         breakNow},
     };
     return c;
 }
+
+EveningScreen::Layout EveningScreen::layout(const Facts &f, const QSizeF &size) {
+    Layout l;
+    l.column = column(f);
+    l.tab = f.tab;
+    const qreal mainW = l.column.naturalWidth(qMin(mainMaxWidth, qMax<qreal>(1, size.width() - 2 * kPad)));
+    // The brief side gives up width first; the main column and its ways out stay whole.
+    qreal briefW = f.side == Side::none ? 0 : qBound<qreal>(0, size.width() - 2 * kPad - kGap - mainW, briefWidth);
+    if (briefW < 320) briefW = 0;
+    const qreal rowW = mainW + (briefW > 0 ? kGap + briefW : 0);
+    const qreal left = (size.width() - rowW) / 2;
+    const qreal mainH = l.column.height(mainW);
+    // Centred; when it does not fit, the ways out at the bottom stay whole.
+    const qreal top = mainH <= size.height() - 16 ? (size.height() - mainH) / 2 : size.height() - 8 - mainH;
+    l.main = l.column.layout(left + mainW / 2, top, mainW);
+    l.hold = QRect(l.main.hold.topLeft().toPoint(), QSize(int(HoldToUnlock::fullWidth), int(HoldToUnlock::height)));
+    l.buttons = l.column.paintedButtons(l.main);
+    if (briefW <= 0) return l;
+
+    const qreal pickerH = f.side == Side::editions ? WFSegmented::height + 12 : 0;
+    const qreal cardH = qMax<qreal>(0, qMin<qreal>(680, size.height() - 2 * kPad - pickerH));
+    const qreal sideTop = (size.height() - pickerH - cardH) / 2;
+    l.briefCard = QRect(qRound(left + mainW + kGap), qRound(sideTop + pickerH), qRound(briefW), qRound(cardH))
+                      .marginsAdded(BriefingView::shadowMargins());
+    if (f.side != Side::editions) return l;
+    l.picker = QRectF(left + mainW + kGap + (briefW - pickerWidth) / 2, sideTop, pickerWidth, WFSegmented::height);
+    l.segments = WFSegmented::segments(l.picker, kEditions.size());
+    for (int i = 0; i < l.segments.size(); ++i) {
+        PaintedButton b;
+        b.name = QStringLiteral("tab%1").arg(i);
+        b.rect = l.segments[i];
+        b.action = pickEdition;
+        b.arg = QString::number(i);
+        b.accessibleName = kEditions[i];
+        b.radius = 6;
+        l.buttons << b;
+    }
+    return l;
+}
+
+void EveningScreen::refresh() {
+    // A screen the overlay has put aside reads nothing until it shows again.
+    if (parentWidget() && isHidden()) return;
+    Facts now = facts();
+    if (now == facts_) return;
+    facts_ = std::move(now);
+    relayout();
+}
+
+void EveningScreen::relayout() {
+    layout_ = layout(facts_, size());
+    buttons_.set(layout_.buttons);
+    if (hold_->geometry() != layout_.hold) hold_->setGeometry(layout_.hold);
+    const bool brief = !layout_.briefCard.isEmpty();
+    if (brief && brief_->geometry() != layout_.briefCard) brief_->setGeometry(layout_.briefCard);
+    brief_->setVisible(brief);
+    update();
+}
+
+void EveningScreen::resizeEvent(QResizeEvent *) { relayout(); }
 
 void EveningScreen::refreshBrief() {
     const Side s = side();
@@ -85,63 +162,26 @@ void EveningScreen::refreshBrief() {
     brief_->setInputs(in);
 }
 
-void EveningScreen::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void EveningScreen::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
-
-EveningScreen::Frame EveningScreen::frame(const DayEndColumn &c) const {
-    Frame f;
-    f.side = side();
-    f.mainW = c.naturalWidth(qMin(mainMaxWidth, qMax<qreal>(1, width() - 2 * kPad)));
-    // The brief side gives up width first; the main column and its ways out stay whole.
-    f.briefW = f.side == Side::none ? 0 : qBound<qreal>(0, width() - 2 * kPad - kGap - f.mainW, briefWidth);
-    if (f.briefW < 320) f.briefW = 0;
-    const qreal rowW = f.mainW + (f.briefW > 0 ? kGap + f.briefW : 0);
-    f.left = (width() - rowW) / 2;
-    f.pickerH = f.side == Side::editions ? WFSegmented::height + 12 : 0;
-    const qreal cardH = qMax<qreal>(0, qMin<qreal>(680, height() - 2 * kPad - f.pickerH));
-    f.sideTop = (height() - f.pickerH - cardH) / 2;
-    f.card = QRect(qRound(f.left + f.mainW + kGap), qRound(f.sideTop + f.pickerH), qRound(f.briefW), qRound(cardH))
-                 .marginsAdded(BriefingView::shadowMargins());
-    return f;
-}
-
-void EveningScreen::placeBrief(const Frame &f) {
-    if (f.briefW <= 0) {
-        brief_->hide();
-        return;
+void EveningScreen::act(const PaintedButton &b) {
+    switch (Act(b.action)) {
+        case sendToPhoneAndCloseUp:
+            app_.sendToPhoneAndCloseUp();
+            break;
+        case breakNow:
+            app_.breakNow();
+            break;
+        case pickEdition:
+            overlay_.eveTab = b.arg.toInt();
+            refreshBrief();
+            refresh();
+            break;
     }
-    if (brief_->geometry() != f.card) brief_->setGeometry(f.card);
-    if (!brief_->isVisible()) brief_->show();
-}
-
-void EveningScreen::resizeEvent(QResizeEvent *) {
-    // Placed before the first paint, so an offscreen render finds the card laid out.
-    placeBrief(frame(column()));
-    update();
 }
 
 void EveningScreen::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    regions_.clear();
-    const DayEndColumn c = column();
-    const Frame f = frame(c);
-    const qreal mainH = c.height(f.mainW);
-    const qreal top = mainH <= height() - 16 ? (height() - mainH) / 2 : height() - 8 - mainH;
-    const QRectF hold = c.paint(p, f.left + f.mainW / 2, top, f.mainW, regions_);
-    const QPoint holdPos = hold.topLeft().toPoint();
-    if (hold_->pos() != holdPos) hold_->move(holdPos);
-    placeBrief(f);
-    if (f.side == Side::editions && f.briefW > 0) {
-        const QRectF picker(f.left + f.mainW + kGap + (f.briefW - pickerWidth) / 2, f.sideTop, pickerWidth,
-                            WFSegmented::height);
-        const QList<QRectF> segs = WFSegmented::paint(
-            p, picker, {QStringLiteral("Tonight's Edition"), QStringLiteral("Morning Edition")}, overlay_.eveTab);
-        for (int i = 0; i < segs.size(); ++i)
-            regions_.add(QStringLiteral("tab%1").arg(i), segs[i], [this, i] {
-                overlay_.eveTab = i;
-                refreshBrief();
-                update();
-            });
-    }
+    layout_.column.paint(p, layout_.main);
+    if (!layout_.picker.isEmpty()) WFSegmented::paint(p, layout_.picker, kEditions, layout_.tab);
+    buttons_.paintFocus(p);
 }

@@ -1,57 +1,55 @@
 #include "screens/morning_screen.h"
 
-#include "ports/app_actions.h"
+#include "brief_reader/briefing_view.h"
+#include "engine/clock_text.h"
 #include "engine/sun.h"
-#include "model/brain.h"
-#include "screens/morning_figures.h"
-#include "screens/overlay_view.h"
 #include "kit/big_button.h"
 #include "kit/check_circle.h"
 #include "kit/checklist_toggle.h"
 #include "kit/emblems.h"
-#include "kit/fonts.h"
 #include "kit/glow.h"
 #include "kit/hold_to_unlock.h"
 #include "kit/symbols.h"
-#include "kit/text.h"
 #include "kit/theme.h"
-#include "brief_reader/briefing_view.h"
+#include "model/brain.h"
+#include "ports/app_actions.h"
+#include "screens/overlay_view.h"
 
+#include <QEasingCurve>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWheelEvent>
-#include <algorithm>
+#include <QWindow>
+#include <cmath>
 
 namespace {
-const qreal kPad = 28, kSpacing = 18, kRowSpacing = 7, kOuterH = 40, kOuterV = 32, kGap = 32;
-const qreal kMedallion = 58;
+// A critically damped spring of response 0.32 s over the animation's settle time, scaled
+// to end exactly on the target.
+qreal spring(qreal progress) {
+    const qreal omega = 2 * M_PI / 0.32;
+    const qreal span = omega * MorningScreen::barSettleMs / 1000.0;
+    auto at = [](qreal x) { return 1 - (1 + x) * std::exp(-x); };
+    return at(span * progress) / at(span);
+}
 
-QFont kickerFont() { return WFFont::tracked(WFFont::rounded(11, WFFont::Heavy), 1.4); }
-QFont titleFont() { return WFFont::rounded(34, WFFont::Black); }
-QFont subFont() { return WFFont::rounded(13.5); }
-QFont countFont() { return WFFont::rounded(12, WFFont::Bold); }
-QFont percentFont() { return WFFont::rounded(12, WFFont::Black); }
-QFont itemFont() { return WFFont::rounded(16, WFFont::Semibold); }
-QFont focusFont() { return WFFont::rounded(13, WFFont::Semibold); }
-QFont fieldFont() { return WFFont::rounded(13, WFFont::Medium); }
-
-const QString kKicker = QStringLiteral("MORNING RITUAL");
-const QString kTitle = QStringLiteral("Good morning.");
-const QString kSub = QStringLiteral("Before the agents take the wheel \u2014 check off what's true.");
-
-qreal rowHeight() { return 11 + qMax<qreal>(22, QFontMetricsF(itemFont()).height()) + 11; }
-qreal focusHeight() { return 10 + qMax(QFontMetricsF(fieldFont()).height(), QFontMetricsF(focusFont()).height()) + 10; }
+bool meets(const QRegion &dirty, const QRectF &r) { return dirty.intersects(r.toAlignedRect()); }
 }  // namespace
 
 MorningScreen::MorningScreen(const Brain &b, AppActions &app, const Clock &clock, OverlayView &overlay, QWidget *parent)
-    : QWidget(parent), b_(b), app_(app), clock_(clock), overlay_(overlay) {
+    : QWidget(parent),
+      b_(b),
+      app_(app),
+      clock_(clock),
+      overlay_(overlay),
+      buttons_(this, [this](const PaintedButton &button) { act(button); }, &clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     field_ = new QLineEdit(this);
     field_->setFrame(false);
     field_->setPlaceholderText(QStringLiteral("Set your #1 focus for today (optional)\u2026"));
-    field_->setFont(fieldFont());
+    field_->setAccessibleName(QStringLiteral("Top focus for today"));
+    field_->setFont(Morning::focusFieldFont());
     QPalette pal = field_->palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, WFTheme::ink);
@@ -62,12 +60,36 @@ MorningScreen::MorningScreen(const Brain &b, AppActions &app, const Clock &clock
     connect(field_, &QLineEdit::returnPressed, this, [this] { commitDraftFocusIfNeeded(); });
     hold_ = new HoldToUnlock(
         clock_, [this] { footer(&AppActions::morningPassed); }, QStringLiteral("Skip for now \u00b7 hold 3s"), this);
+    hold_->setAccessibleName(hold_->label());
     hold_->hide();
     brief_ = new BriefingView(clock_, overlay_.linkOpener(), this);
-    // What the card reads; the brief's inputs also feed the brief card.
-    for (auto signal : {&Brain::checksChanged, &Brain::catalogChanged, &Brain::todosChanged, &Brain::peekChanged,
-                        &Brain::historyChanged, &Brain::householdChanged})
-        connect(&b_, signal, this, [this] { update(); });
+    buttons_.includeChild(field_);
+    buttons_.includeChild(hold_);
+    connect(&buttons_, &PaintedButtons::focusMoved, this, &MorningScreen::focusMoved);
+
+    bar_.setDuration(barSettleMs);
+    QEasingCurve curve;
+    curve.setCustomType(spring);
+    bar_.setEasingCurve(curve);
+    connect(&bar_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        shown_ = v.toReal();
+        update(layout_.bar.toAlignedRect().adjusted(-2, -2, 2, 2));
+    });
+
+    follow();
+    facts_ = facts();
+    relayout();
+    shown_ = barTarget_ = layout_.progress.fraction;
+}
+
+MorningScreen::~MorningScreen() = default;
+
+void MorningScreen::follow() {
+    // The card: whatever the day model publishes (the checklist comes with the catalog);
+    // it is laid out again only when what it shows has changed.
+    connect(&b_, &Brain::changed, this, &MorningScreen::refresh);
+    connect(&b_, &Brain::catalogChanged, this, &MorningScreen::refresh);
+    // The brief card's inputs.
     for (auto signal :
          {&Brain::briefingChanged, &Brain::briefRunningChanged, &Brain::briefStatusChanged, &Brain::briefMsgChanged,
           &Brain::historyChanged, &Brain::householdChanged, &Brain::catalogChanged})
@@ -75,7 +97,90 @@ MorningScreen::MorningScreen(const Brain &b, AppActions &app, const Clock &clock
     refreshBrief();
 }
 
-MorningScreen::~MorningScreen() = default;
+void MorningScreen::refresh() {
+    // A screen the overlay has put aside reads nothing until it shows again.
+    if (parentWidget() && isHidden()) return;
+    Morning::Facts now = facts();
+    if (now == facts_) return;
+    facts_ = std::move(now);
+    relayout();
+}
+
+Morning::Facts MorningScreen::facts() const {
+    Morning::Facts f;
+    f.checklist = b_.checklist();
+    f.checks = b_.checks();
+    f.peek = b_.peek();
+    if (const auto todo = b_.topFocusTodo()) f.topFocus = todo->title;
+    return f;
+}
+
+void MorningScreen::relayout() {
+    layout_ = Morning::layout(facts_, size(), scroll_);
+    scroll_ = layout_.scroll;
+    buttons_.set(layout_.buttons);
+    placeChildren();
+    springBar(layout_.progress.fraction);
+    update();
+}
+
+void MorningScreen::placeChildren() {
+    const bool field = !layout_.field.isEmpty();
+    if (field && field_->geometry() != layout_.field) field_->setGeometry(layout_.field);
+    field_->setVisible(field);
+    const bool hold = !layout_.hold.isEmpty();
+    if (hold && hold_->geometry() != layout_.hold) hold_->setGeometry(layout_.hold);
+    hold_->setVisible(hold);
+    if (brief_->geometry() != layout_.brief) brief_->setGeometry(layout_.brief);
+    brief_->setVisible(layout_.briefShown);
+}
+
+void MorningScreen::springBar(qreal target) {
+    if (target == barTarget_) return;
+    barTarget_ = target;
+    // It moves only where it can be seen; a screen not on show (or drawn to an image)
+    // stands at the settled value.
+    const QWindow *w = window()->windowHandle();
+    if (!isVisible() || !w || !w->isExposed()) {
+        bar_.stop();
+        shown_ = target;
+        return;
+    }
+    bar_.stop();
+    bar_.setStartValue(shown_);
+    bar_.setEndValue(target);
+    bar_.start();
+}
+
+void MorningScreen::act(const PaintedButton &button) {
+    switch (Morning::Act(button.action)) {
+        case Morning::toggleRow: {
+            // As the row was drawn, not as the model reads now.
+            const int i = button.arg.toInt();
+            if (i >= 0 && i < layout_.rows.size())
+                WFChecklist::toggle(app_.dayEditor(), b_.checks(), i, layout_.rows[i].ticked);
+            break;
+        }
+        case Morning::needLaptop:
+            footer(&AppActions::lookAway);
+            break;
+        case Morning::startWorkday:
+            footer(&AppActions::morningPassed);
+            break;
+        case Morning::closePeek:
+            footer(&AppActions::closePeek);
+            break;
+    }
+}
+
+void MorningScreen::focusMoved(const QString &name) {
+    // A row the keyboard comes to scrolls into view.
+    if (!name.startsWith(QLatin1String("row"))) return;
+    const qreal scroll = Morning::scrollToShow(layout_, name.mid(3).toInt());
+    if (scroll == scroll_) return;
+    scroll_ = scroll;
+    relayout();
+}
 
 void MorningScreen::draftChanged() {
     // Only replace the field's text when the draft holds something else, so typing keeps
@@ -103,9 +208,15 @@ QString MorningScreen::briefEmpty() const {
 }
 
 void MorningScreen::showEvent(QShowEvent *) {
+    refresh();
     if (!b_.briefing()) app_.dayEditor().loadBriefing();
     draftChanged();
     refreshBrief();
+    // The screen opens with the focus on itself, not in the field: the field takes it when
+    // clicked or tabbed to (an idle blinking cursor repaints twice a second for as long as
+    // the check-in waits, from 05:00).
+    QWidget *focus = window()->focusWidget();
+    if (!focus || !focus->isVisibleTo(window())) setFocus(Qt::OtherFocusReason);
 }
 
 void MorningScreen::refreshBrief() {
@@ -119,7 +230,7 @@ void MorningScreen::refreshBrief() {
     in.empty = briefEmpty();
     in.maxHeight = 740;
     in.editionLabel = QStringLiteral("MORNING EDITION");
-    in.daylightSummary = Morning::daylightSummary(Engine::sunOnHouse(now, b_.catalog(), cal), cal.startOfDay(now));
+    in.daylightSummary = sunWindowText(Engine::sunOnHouse(now, b_.catalog(), cal), cal.startOfDay(now), cal, QLocale());
     for (const DayEvent &e : app_.eventsToday(0))
         in.fallbackEvents << QHash<QString, QString>{{QStringLiteral("title"), e.title},
                                                      {QStringLiteral("calendar"), e.calendar},
@@ -136,243 +247,128 @@ void MorningScreen::refreshBrief() {
     brief_->setInputs(in);
 }
 
-qreal MorningScreen::briefCardWidth() const {
-    // The brief card takes what is left of the width, up to its own.
-    return qBound<qreal>(0, width() - 2 * kOuterH - cardWidth - kGap, briefWidth);
-}
-
-qreal MorningScreen::cardLeft() const {
-    const qreal briefW = briefCardWidth();
-    const qreal rowW = cardWidth + (briefW > 0 ? kGap + briefW : 0);
-    return qMax(kOuterH, (width() - rowW) / 2);
-}
-
-void MorningScreen::placeBrief() {
-    const qreal briefW = briefCardWidth();
-    const qreal briefH = qMax<qreal>(0, qMin<qreal>(740, height() - 2 * kOuterV));
-    const QRect r =
-        QRect(qRound(cardLeft() + cardWidth + kGap), qRound((height() - briefH) / 2), qRound(briefW), qRound(briefH))
-            .marginsAdded(BriefingView::shadowMargins());
-    brief_->setVisible(briefW >= 320);
-    if (brief_->geometry() != r) brief_->setGeometry(r);
-}
-
-void MorningScreen::resizeEvent(QResizeEvent *) {
-    // Placed before the first paint, so an offscreen render finds the card laid out.
-    placeBrief();
-    update();
-}
-void MorningScreen::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void MorningScreen::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
+void MorningScreen::resizeEvent(QResizeEvent *) { relayout(); }
 
 void MorningScreen::wheelEvent(QWheelEvent *e) {
-    if (!list_.contains(e->position()) || listContent_ <= list_.height()) return QWidget::wheelEvent(e);
+    const Morning::Layout &l = layout_;
+    if (!l.list.contains(e->position()) || l.listContent <= l.list.height()) return QWidget::wheelEvent(e);
     const qreal delta = e->pixelDelta().isNull() ? e->angleDelta().y() / 120.0 * 40 : e->pixelDelta().y();
-    scroll_ = qBound<qreal>(0, scroll_ - delta, listContent_ - list_.height());
-    update();
+    scroll_ = qBound<qreal>(0, scroll_ - delta, l.listContent - l.list.height());
+    relayout();
     e->accept();
 }
 
-void MorningScreen::paintEvent(QPaintEvent *) {
+// ---- painting: the layout, where the paint event asks for it --------------------------
+
+void MorningScreen::paintEvent(QPaintEvent *e) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    regions_.clear();
-    const QStringList checklist = b_.checklist();
-    const QSet<int> checks = b_.checks();
-    const Morning::Progress prog = Morning::progress(checklist, checks);
-    const auto peek = b_.peek();
-    const auto focus = b_.topFocusTodo();
-    const qreal inner = cardWidth - 2 * kPad;
+    const QRegion &dirty = e->region();
+    paintCard(p, dirty);
+    paintHeader(p, dirty);
+    paintProgress(p, dirty);
+    paintRows(p, dirty);
+    paintFocusEntry(p, dirty);
+    paintFooter(p, dirty);
+    buttons_.paintFocus(p);
+}
 
-    // Measure: header, progress, list, focus entry, footer.
-    const qreal medal = kMedallion * 1.45;
-    const qreal textX = medal + 14;
-    const qreal textW = inner - textX;
-    const WFText::Block kb = WFText::measure(kKicker, kickerFont());
-    const WFText::Block tb = WFText::measure(kTitle, titleFont(), textW);
-    const WFText::Block sb = WFText::measure(kSub, subFont(), textW);
-    const qreal textsH = kb.height + 3 + tb.height + 3 + sb.height;
-    const qreal headerH = qMax(medal, textsH);
-    const QString count = Morning::countText(prog);
-    const QString percent = QString::number(prog.percent) + QLatin1Char('%');
-    const qreal lineH = qMax(QFontMetricsF(countFont()).height(), QFontMetricsF(percentFont()).height());
-    const qreal progressH = lineH + 6 + 6;
-    listContent_ = checklist.isEmpty() ? 0 : checklist.size() * rowHeight() + (checklist.size() - 1) * kRowSpacing;
-    const qreal focusH = focusHeight();
-
-    // Footer row.
-    const Morning::Footer kind = Morning::footer(peek, prog.left);
-    BigButtonStyle main, laptop;
-    QString status;
-    QFont statusFont;
-    QColor statusColor;
-    if (kind == Morning::Footer::peek) {
-        main = {Morning::peekButtonTitle(*peek), QStringLiteral("checkmark"), WFTheme::mint, true, false};
-        status = Morning::peekStatus(*peek, prog.left);
-        const bool preview = *peek == MorningPeek::preview;
-        statusFont = preview ? WFFont::rounded(12.5) : WFFont::rounded(13, WFFont::Semibold);
-        statusColor = preview ? WFTheme::inkMuted : WFTheme::amber;
-    } else if (kind == Morning::Footer::startWorkday) {
-        main = {QStringLiteral("Start Workday"), QStringLiteral("arrow.right"), WFTheme::mint, true, false};
-    } else {
-        laptop = {QStringLiteral("Need Laptop 5m"), QStringLiteral("laptopcomputer"), WFTheme::mint, false, true};
+void MorningScreen::paintCard(QPainter &p, const QRegion &dirty) const {
+    const QRectF card = layout_.card;
+    if (!meets(dirty, card.adjusted(-80, -80, 80, 90))) return;
+    // A repaint inside the card's opaque face (clear of its rounded corners and its
+    // border) is the face's colour alone: the shadow under it and the border never show.
+    if (card.adjusted(12, 12, -12, -12).contains(dirty.boundingRect())) {
+        p.fillRect(dirty.boundingRect(), WFTheme::surface);
+        return;
     }
-    const qreal footerH = kind == Morning::Footer::needLaptopOrSkip
-                              ? qMax(BigButton::capsuleSize(laptop).height(), HoldToUnlock::height)
-                              : BigButton::capsuleSize(main).height();
-
-    // The list gives up height first when the card does not fit the screen; it scrolls.
-    const qreal fixedH = 2 * kPad + headerH + progressH + focusH + footerH + 4 * kSpacing;
-    const qreal room = height() - 2 * kOuterV - fixedH;
-    const qreal listH =
-        qMax<qreal>(qMin(rowHeight(), listContent_), std::min({checklistMaxHeight, listContent_, room}));
-    scroll_ = qBound<qreal>(0, scroll_, qMax<qreal>(0, listContent_ - listH));
-    const qreal cardH = fixedH + listH;
-
-    const qreal top = cardH <= height() - 16 ? (height() - cardH) / 2 : height() - 8 - cardH;
-    card_ = QRectF(cardLeft(), top, cardWidth, cardH);
-    placeBrief();
-
-    // The card.
     QPainterPath cardPath;
-    cardPath.addRoundedRect(card_, 24, 24);
+    cardPath.addRoundedRect(card, 24, 24);
     WFGlow::paint(p, QStringLiteral("morning-card"), cardPath, WFTheme::alpha(Qt::black, 0.35), 26, QPointF(0, 10));
     p.fillPath(cardPath, WFTheme::surface);
-    p.setPen(QPen(QBrush(WFTheme::borderGradient(card_)), 1));
+    p.setPen(QPen(QBrush(WFTheme::borderGradient(card)), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(card_.adjusted(0.5, 0.5, -0.5, -0.5), 23.5, 23.5);
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 23.5, 23.5);
+}
 
-    const qreal x0 = card_.left() + kPad;
-    qreal y = card_.top() + kPad;
-    // 1. Header.
-    {
+void MorningScreen::paintHeader(QPainter &p, const QRegion &dirty) const {
+    const Morning::Layout &l = layout_;
+    const qreal medal = 58 * 1.45;
+    const QRectF medalBox(l.medal - QPointF(medal, medal), QSizeF(2 * medal, 2 * medal));
+    if (meets(dirty, medalBox)) {
         WFMedallion::Look look;
         look.symbol = QStringLiteral("sun.horizon.fill");
         look.tint = WFTheme::amber;
-        look.size = kMedallion;
-        WFMedallion::paint(p, QPointF(x0 + medal / 2, y + headerH / 2), look);
-        qreal ty = y + (headerH - textsH) / 2;
-        WFText::draw(p, QPointF(x0 + textX, ty), 0, kKicker, kickerFont(), WFTheme::amber);
-        ty += kb.height + 3;
-        WFText::draw(p, QPointF(x0 + textX, ty), textW, kTitle, titleFont(), WFTheme::ink);
-        ty += tb.height + 3;
-        WFText::draw(p, QPointF(x0 + textX, ty), textW, kSub, subFont(), WFTheme::inkMuted);
-        y += headerH + kSpacing;
+        look.size = 58;
+        WFMedallion::paint(p, l.medal, look);
     }
-    // 2. Progress.
-    {
-        const QColor countColor = prog.allSet() ? WFTheme::mint : WFTheme::inkMuted;
-        const QColor percentColor = prog.allSet() ? WFTheme::mint : WFTheme::amber;
-        const WFText::Block cb = WFText::measure(count, countFont());
-        WFText::draw(p, QPointF(x0, y + (lineH - cb.height) / 2), 0, count, countFont(), countColor);
-        const qreal pw = WFText::tabularWidth(percent, percentFont());
-        WFText::drawTabular(p, QPointF(x0 + inner - pw, y + (lineH - QFontMetricsF(percentFont()).height()) / 2),
-                            percent, percentFont(), percentColor);
-        const QRectF bar(x0, y + lineH + 6, inner, 6);
-        QPainterPath track;
-        track.addRoundedRect(bar, 3, 3);
-        p.fillPath(track, WFTheme::white(0.08));
-        const QRectF fill(bar.left(), bar.top(), qMax<qreal>(6, prog.fraction * bar.width()), bar.height());
-        QLinearGradient g(bar.topLeft(), bar.topRight());
-        g.setColorAt(0, WFTheme::amber);
-        g.setColorAt(1, WFTheme::mint);
-        QPainterPath fp;
-        fp.addRoundedRect(fill, 3, 3);
-        p.fillPath(fp, g);
-        y += progressH + kSpacing;
-    }
-    // 3. Checklist, clipped to its viewport and scrolled.
-    {
-        list_ = QRectF(x0, y, inner, listH);
-        p.save();
-        p.setClipRect(list_.adjusted(-2, 0, 2, 0));
-        qreal ry = y - scroll_;
-        const qreal rh = rowHeight();
-        for (int i = 0; i < checklist.size(); ++i, ry += rh + kRowSpacing) {
-            const QRectF row(x0, ry, inner, rh);
-            if (row.bottom() < list_.top() || row.top() > list_.bottom()) continue;
-            const bool ticked = checks.contains(i);
-            QPainterPath shape;
-            shape.addRoundedRect(row, 13, 13);
-            p.fillPath(shape, ticked ? WFTheme::alpha(WFTheme::mint, 0.07) : WFTheme::white(0.04));
-            p.setPen(QPen(ticked ? WFTheme::alpha(WFTheme::mint, 0.28) : WFTheme::white(0.07), 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 12.5, 12.5);
-            WFCheckCircle::paint(p, QPointF(row.left() + 14 + 11, row.center().y()), {ticked, 22, 1.8, 11});
-            const qreal tx = row.left() + 14 + 22 + 12;
-            const qreal tw = row.right() - 14 - tx;
-            const WFText::Block ib = WFText::measure(checklist[i], itemFont(), tw, 1);
-            const QColor ink = ticked ? WFTheme::alpha(WFTheme::inkMuted, 0.68) : WFTheme::ink;
-            const QPointF at(tx, row.center().y() - ib.height / 2);
-            WFText::draw(p, at, tw, checklist[i], itemFont(), ink, Qt::AlignLeft, 1);
-            if (ticked) {
-                const qreal sy = row.center().y() + 0.5;
-                p.setPen(QPen(WFTheme::alpha(WFTheme::inkMuted, 0.45), 1.2));
-                p.drawLine(QPointF(tx, sy), QPointF(tx + qMin(ib.width, tw), sy));
-            }
-            const QRectF hit = row.intersected(list_);
-            regions_.add(QStringLiteral("row%1").arg(i), hit,
-                         [this, i, ticked] { WFChecklist::toggle(app_.dayEditor(), b_.checks(), i, ticked); });
-        }
-        p.restore();
-        y += listH + kSpacing;
-    }
-    // 4. Focus entry.
-    {
-        const QRectF box(x0, y, inner, focusH);
+    for (const PlacedText *t : {&l.kicker, &l.title, &l.sub})
+        if (meets(dirty, t->inkRect())) t->draw(p);
+}
+
+void MorningScreen::paintProgress(QPainter &p, const QRegion &dirty) const {
+    const Morning::Layout &l = layout_;
+    if (meets(dirty, l.count.inkRect())) l.count.draw(p);
+    const QRectF percent(l.percentAt, QSizeF(l.bar.right() - l.percentAt.x(), l.bar.top() - l.percentAt.y()));
+    if (meets(dirty, percent.adjusted(-4, -4, 4, 0)))
+        WFText::drawTabular(p, l.percentAt, l.percent, l.percentFont, l.percentColor);
+    if (!meets(dirty, l.bar.adjusted(-1, -1, 1, 1))) return;
+    QPainterPath track;
+    track.addRoundedRect(l.bar, 3, 3);
+    p.fillPath(track, WFTheme::white(0.08));
+    const QRectF fill(l.bar.left(), l.bar.top(), qMax<qreal>(6, shown_ * l.bar.width()), l.bar.height());
+    QLinearGradient g(l.bar.topLeft(), l.bar.topRight());
+    g.setColorAt(0, WFTheme::amber);
+    g.setColorAt(1, WFTheme::mint);
+    QPainterPath fp;
+    fp.addRoundedRect(fill, 3, 3);
+    p.fillPath(fp, g);
+}
+
+void MorningScreen::paintRows(QPainter &p, const QRegion &dirty) const {
+    const Morning::Layout &l = layout_;
+    p.save();
+    p.setClipRect(l.list.adjusted(-2, 0, 2, 0));
+    for (const Morning::Layout::Row &row : l.rows) {
+        if (row.rect.bottom() < l.list.top() || row.rect.top() > l.list.bottom()) continue;
+        if (!meets(dirty, row.rect.adjusted(-1, -1, 1, 1).intersected(l.list.adjusted(-2, 0, 2, 0)))) continue;
         QPainterPath shape;
-        shape.addRoundedRect(box, 12, 12);
-        p.fillPath(shape, WFTheme::alpha(WFTheme::amber, 0.08));
-        p.setPen(QPen(WFTheme::alpha(WFTheme::amber, 0.24), 1));
+        shape.addRoundedRect(row.rect, 13, 13);
+        p.fillPath(shape, row.ticked ? WFTheme::alpha(WFTheme::mint, 0.07) : WFTheme::white(0.04));
+        p.setPen(QPen(row.ticked ? WFTheme::alpha(WFTheme::mint, 0.28) : WFTheme::white(0.07), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
-        const QString star = QStringLiteral("star.fill");
-        const QSizeF ic = WFSymbol::extent(star, 12);
-        WFSymbol::draw(p, star, QPointF(box.left() + 13 + ic.width() / 2, box.center().y()), 12, WFTheme::amber);
-        const qreal fx = box.left() + 13 + ic.width() + 9;
-        const qreal fw = box.right() - 13 - fx;
-        if (focus) {
-            field_->hide();
-            const QString text = QStringLiteral("Top focus: ") + focus->title;
-            const WFText::Block fb = WFText::measure(text, focusFont(), fw, 1);
-            WFText::draw(p, QPointF(fx, box.center().y() - fb.height / 2), fw, text, focusFont(), WFTheme::ink,
-                         Qt::AlignLeft, 1);
-        } else {
-            const QRect fieldRect(qRound(fx), qRound(box.top() + 6), qRound(fw), qRound(focusH - 12));
-            if (field_->geometry() != fieldRect) field_->setGeometry(fieldRect);
-            if (!field_->isVisible()) field_->show();
-        }
-        y += focusH + kSpacing;
-    }
-    // 5. Footer.
-    {
-        if (kind == Morning::Footer::needLaptopOrSkip) {
-            const QSizeF ls = BigButton::capsuleSize(laptop);
-            const QRectF lr(x0, y + (footerH - ls.height()) / 2, ls.width(), ls.height());
-            BigButton::paint(p, lr, laptop);
-            regions_.add(QStringLiteral("needLaptop"), lr, [this] { footer(&AppActions::lookAway); });
-            const QPoint holdPos(qRound(x0 + inner - HoldToUnlock::fullWidth),
-                                 qRound(y + (footerH - HoldToUnlock::height) / 2));
-            if (hold_->pos() != holdPos) hold_->move(holdPos);
-            if (!hold_->isVisible()) hold_->show();
-        } else {
-            if (hold_->isVisible()) hold_->hide();
-            const QSizeF ms = BigButton::capsuleSize(main);
-            if (kind == Morning::Footer::startWorkday) {
-                const QRectF mr(x0 + (inner - ms.width()) / 2, y, ms.width(), ms.height());
-                BigButton::paint(p, mr, main);
-                regions_.add(QStringLiteral("startWorkday"), mr, [this] { footer(&AppActions::morningPassed); });
-            } else {
-                const QRectF mr(x0 + inner - ms.width(), y, ms.width(), ms.height());
-                if (!status.isEmpty()) {
-                    const qreal sw = mr.left() - 8 - x0;
-                    const WFText::Block stb = WFText::measure(status, statusFont, sw, 2);
-                    WFText::draw(p, QPointF(x0, y + (footerH - stb.height) / 2), sw, status, statusFont, statusColor,
-                                 Qt::AlignLeft, 2);
-                }
-                BigButton::paint(p, mr, main);
-                regions_.add(QStringLiteral("closePeek"), mr, [this] { footer(&AppActions::closePeek); });
-            }
+        p.drawRoundedRect(row.rect.adjusted(0.5, 0.5, -0.5, -0.5), 12.5, 12.5);
+        WFCheckCircle::paint(p, row.circle, {row.ticked, 22, 1.8, 11});
+        row.text.draw(p);
+        if (row.ticked) {
+            const qreal sy = row.rect.center().y() + 0.5;
+            const qreal x = row.text.at.x();
+            p.setPen(QPen(WFTheme::alpha(WFTheme::inkMuted, 0.45), 1.2));
+            p.drawLine(QPointF(x, sy), QPointF(x + qMin(row.text.block.width, row.text.width), sy));
         }
     }
+    p.restore();
+}
+
+void MorningScreen::paintFocusEntry(QPainter &p, const QRegion &dirty) const {
+    const Morning::Layout &l = layout_;
+    const QRectF box = l.focusBox;
+    if (!meets(dirty, box.adjusted(-1, -1, 1, 1))) return;
+    QPainterPath shape;
+    shape.addRoundedRect(box, 12, 12);
+    p.fillPath(shape, WFTheme::alpha(WFTheme::amber, 0.08));
+    p.setPen(QPen(WFTheme::alpha(WFTheme::amber, 0.24), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+    const QRectF star(l.star - QPointF(10, 10), QSizeF(20, 20));
+    if (meets(dirty, star)) WFSymbol::draw(p, QStringLiteral("star.fill"), l.star, 12, WFTheme::amber);
+    if (l.focusLine && meets(dirty, l.focusLine->inkRect())) l.focusLine->draw(p);
+}
+
+void MorningScreen::paintFooter(QPainter &p, const QRegion &dirty) const {
+    const Morning::Layout &l = layout_;
+    if (l.status && meets(dirty, l.status->inkRect())) l.status->draw(p);
+    // A button with its shadow (blur 14, four down).
+    for (const Morning::Layout::Button &b : l.bigButtons)
+        if (meets(dirty, b.rect.adjusted(-24, -20, 24, 28))) BigButton::paint(p, b.rect, b.style);
 }

@@ -2,7 +2,6 @@
 
 #include "ports/app_actions.h"
 #include "platform/core/heap_trim.h"
-#include "kit/fonts.h"
 #include "kit/glow.h"
 #include "screens/overlay_view.h"
 #include "screens/side_screen.h"
@@ -185,10 +184,7 @@ void Overlay::releaseMemory(const QList<QPointer<KeyWindow>> &going) {
             if (--*left == 0)
                 QMetaObject::invokeMethod(
                     &trimGuard_,
-                    [this] {
-                        WFFont::releaseCaches();
-                        heap_->release();
-                    },
+                    [this] { heap_->release(); },
                     Qt::QueuedConnection);
         });
     }

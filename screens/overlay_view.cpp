@@ -11,8 +11,11 @@
 #include "screens/spin_view.h"
 #include "kit/theme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
-#include <QRadialGradient>
+#include <QtMath>
+#include <algorithm>
+#include <vector>
 
 OverlayView::OverlayView(const Brain &b, AppActions &app, const Clock &clock, Opener &links, bool picking,
                          QWidget *parent)
@@ -68,11 +71,10 @@ OverlayView::Screen OverlayView::screen() const {
 QWidget *OverlayView::widgetFor(Screen s) {
     switch (s) {
         case Screen::choosing:
-            if (!spin_) {
+            if (!spin_)
                 spin_ = new SpinView(
                     b_, app_, clock_, [this] { setPicking(true); }, this);
-                spin_->setTilesInBackground(true);
-            }
+            spin_->setBackdrop(backdrop());
             return spin_;
         case Screen::pickGrid:
             if (!pick_)
@@ -110,34 +112,41 @@ void OverlayView::sync() {
             current_->show();
         }
     }
-    drawBackdrop();
+    update();
 }
 
 void OverlayView::resizeEvent(QResizeEvent *) {
     if (current_) current_->setGeometry(rect());
-    drawBackdrop();
 }
 
-// The canvas and the glow, drawn when the size or the moment's colour changes.
-void OverlayView::drawBackdrop() {
+const WFBackdrop &OverlayView::backdrop() {
     const QColor tint = ambientTint();
-    const qreal dpr = devicePixelRatioF();
-    if (!backdrop_.isNull() && backdropTint_ == tint && backdrop_.size() == size() * dpr) return;
-    backdrop_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    backdrop_.setDevicePixelRatio(dpr);
-    backdropTint_ = tint;
-    QPainter bp(&backdrop_);
-    bp.fillRect(rect(), WFTheme::canvas);
-    const QPointF top(width() / 2.0, 0);
-    QRadialGradient glow(top, 680, top, 40);
-    glow.setColorAt(0, WFTheme::alpha(tint, 0.14));
-    glow.setColorAt(0.5, WFTheme::alpha(tint, 0.03));
-    glow.setColorAt(1, Qt::transparent);
-    bp.fillRect(rect(), glow);
-    update();
+    if (backdrop_.tint() != tint) backdrop_ = WFBackdrop(WFTheme::canvas, tint);
+    return backdrop_;
 }
 
-void OverlayView::paintEvent(QPaintEvent *) {
+void OverlayView::paintEvent(QPaintEvent *e) {
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), backdrop_);
+    const WFBackdrop &b = backdrop();
+    if (e->rect().contains(rect())) {
+        b.paint(p, size());
+        return;
+    }
+    // A screen's small repaint (the countdown's second) computes only the rows and
+    // columns it covers, as the whole backdrop would have them.
+    const qreal dpr = devicePixelRatioF();
+    const int w = qCeil(width() * dpr);
+    const QRect part = QRectF(QRectF(e->rect()).topLeft() * dpr, QRectF(e->rect()).size() * dpr)
+                           .toAlignedRect()
+                           .intersected(QRect(0, 0, w, qCeil(height() * dpr)));
+    if (part.isEmpty()) return;
+    std::vector<quint32> row(static_cast<size_t>(w));
+    QImage piece(part.size(), QImage::Format_RGB32);
+    for (int y = 0; y < part.height(); ++y) {
+        b.fillRow(row.data(), w, part.top() + y, size(), dpr);
+        std::copy_n(row.data() + part.left(), part.width(), reinterpret_cast<quint32 *>(piece.scanLine(y)));
+    }
+    piece.setDevicePixelRatio(dpr);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPointF(part.topLeft()) / dpr, piece);
 }

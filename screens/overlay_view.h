@@ -5,6 +5,8 @@
 // day model changes. Holds the view-local state the screens share; the picker keeps its
 // chosen chip itself.
 
+#include "kit/backdrop.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -59,7 +61,7 @@ protected:
 private:
     void sync();
     QWidget *widgetFor(Screen s);
-    void drawBackdrop();
+    const WFBackdrop &backdrop();
 
     const Brain &b_;
     AppActions &app_;
@@ -74,6 +76,5 @@ private:
     DayOffScreen *dayOff_ = nullptr;
     EveningScreen *evening_ = nullptr;
     Opener &links_;
-    QImage backdrop_;
-    QColor backdropTint_;
+    WFBackdrop backdrop_;
 };

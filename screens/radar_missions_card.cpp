@@ -39,6 +39,10 @@ RadarMissionsCard::Layout RadarMissionsCard::layout(qreal available) const {
         headerH = qMax(headerH, s.height());
         l.badge = QRectF(kPad + inner - s.width(), kPad + (headerH - s.height()) / 2, s.width(), s.height());
     }
+    const qreal midY = kPad + headerH / 2;
+    const QSizeF sym = WFSymbol::extent(kSymbol, 11.5);
+    l.symbol = QPointF(kPad + sym.width() / 2, midY);
+    l.headerAt = QPointF(kPad + sym.width() + 6, midY - WFText::measure(kHeader, headerFont()).height / 2);
     qreal y = kPad + headerH;
     const qreal textW = qMax<qreal>(1, inner - 2 * kRowPadH - kEmojiBox - 12);
     for (const RadarMission &m : missions_) {
@@ -52,6 +56,13 @@ RadarMissionsCard::Layout RadarMissionsCard::layout(qreal available) const {
         y += l.rows.isEmpty() ? kSpacing : kRowSpacing;
         const qreal h = 2 * kRowPadV + qMax(kEmojiBox, textH);
         row.rect = QRectF(kPad, y, inner, h);
+        row.emojiBox = QRectF(row.rect.left() + kRowPadH, row.rect.center().y() - kEmojiBox / 2, kEmojiBox, kEmojiBox);
+        // A sequence the emoji font cannot join would spill out of its box: it is shrunk to fit.
+        row.emojiFont = WFText::shrinkToFit(m.emoji, WFFont::emojiText(m.emoji, 19), kEmojiBox - 4, 1, 0.3);
+        const qreal textX = row.emojiBox.right() + 12;
+        row.textWidth = row.rect.right() - kRowPadH - textX;
+        row.titleAt = QPointF(textX, row.rect.center().y() - textH / 2);
+        row.detailAt = QPointF(textX, row.titleAt.y() + row.title.height + 2);
         y += h;
         l.rows << row;
     }
@@ -72,12 +83,8 @@ void RadarMissionsCard::paint(QPainter &p, QPointF topLeft, const Layout &l) con
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 19.5, 19.5);
 
     // Header.
-    const qreal headerH = l.badge.isEmpty() ? headerHeight() : qMax(headerHeight(), l.badge.height());
-    const qreal midY = kPad + headerH / 2;
-    const QSizeF sym = WFSymbol::extent(kSymbol, 11.5);
-    WFSymbol::draw(p, kSymbol, QPointF(kPad + sym.width() / 2, midY), 11.5, WFTheme::mint);
-    const WFText::Block hb = WFText::measure(kHeader, headerFont());
-    WFText::draw(p, QPointF(kPad + sym.width() + 6, midY - hb.height / 2), 0, kHeader, headerFont(), WFTheme::mint);
+    WFSymbol::draw(p, kSymbol, l.symbol, 11.5, WFTheme::mint);
+    WFText::draw(p, l.headerAt, 0, kHeader, headerFont(), WFTheme::mint);
     if (!l.badge.isEmpty()) {
         QPainterPath cap;
         cap.addRoundedRect(l.badge, l.badge.height() / 2, l.badge.height() / 2);
@@ -92,22 +99,13 @@ void RadarMissionsCard::paint(QPainter &p, QPointF topLeft, const Layout &l) con
         QPainterPath bg;
         bg.addRoundedRect(row.rect, 11, 11);
         p.fillPath(bg, WFTheme::white(0.025));
-        const QRectF box(row.rect.left() + kRowPadH, row.rect.center().y() - kEmojiBox / 2, kEmojiBox, kEmojiBox);
         QPainterPath emojiBg;
-        emojiBg.addRoundedRect(box, 9, 9);
+        emojiBg.addRoundedRect(row.emojiBox, 9, 9);
         p.fillPath(emojiBg, WFTheme::white(0.05));
-        // A sequence the emoji font cannot join would spill out of its box: it is shrunk to fit.
-        const QFont ef = WFText::shrinkToFit(m.emoji, WFFont::emojiText(m.emoji, 19), kEmojiBox - 4, 1, 0.3);
-        WFText::drawCentered(p, box.center(), m.emoji, ef, WFTheme::ink);
-        const qreal textX = box.right() + 12;
-        const qreal textW = row.rect.right() - kRowPadH - textX;
-        const qreal textH = row.title.height + (row.detail ? 2 + row.detail->height : 0);
-        qreal y = row.rect.center().y() - textH / 2;
-        WFText::draw(p, QPointF(textX, y), textW, m.title, titleFont(), WFTheme::ink);
-        if (row.detail) {
-            y += row.title.height + 2;
-            WFText::draw(p, QPointF(textX, y), textW, *m.detail, detailFont(), WFTheme::inkMuted, Qt::AlignLeft, 2);
-        }
+        WFText::drawCentered(p, row.emojiBox.center(), m.emoji, row.emojiFont, WFTheme::ink);
+        WFText::draw(p, row.titleAt, row.textWidth, m.title, titleFont(), WFTheme::ink);
+        if (row.detail)
+            WFText::draw(p, row.detailAt, row.textWidth, *m.detail, detailFont(), WFTheme::inkMuted, Qt::AlignLeft, 2);
     }
     p.restore();
 }

@@ -4,18 +4,15 @@
 #include "engine/starter.h"
 #include "model/brain.h"
 #include "screens/demo_hooks.h"
-#include "kit/big_button.h"
 #include "kit/emblems.h"
 #include "kit/fonts.h"
 #include "kit/glow.h"
 #include "kit/pretty.h"
-#include "kit/text.h"
+#include "kit/rays.h"
 #include "kit/theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 #include <QtMath>
 #include <cmath>
 #include <cstring>
@@ -25,11 +22,20 @@ const QColor SpinView::violet = QColor::fromRgbF(0.74f, 0.56f, 1.0f);
 
 namespace {
 const QString kCaption = QStringLiteral("Hands off the keyboard. The agents have it.");
+const QString kPick = QStringLiteral("Pick an activity myself \u2192");
 const QDateTime kReference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+// The tile pictures a spin keeps: the softened ones of every tile it shows while it moves
+// (a tenth of a megabyte each at full size), and the still ones of the slots near rest
+// (the pictures it has not shown for longest go first).
+constexpr int kTileBudget = 5 * 1024 * 1024;
+
+// The choices fade in from 0.55 s after the landing and take clicks from 0.865 s.
+double choicesFade(double r) { return qBound(0.0, (r - 0.55) / 0.35, 1.0); }
 }  // namespace
 
 struct SpinView::Frame {
     double W = 0, H = 0, k = 0;
+    bool spinning = false;
     bool landed = false;
     double r = 0;
     double speed = 0;
@@ -38,40 +44,22 @@ struct SpinView::Frame {
     double t = 0;
 };
 
-struct SpinView::Card {
-    QString key;
-    QString emoji;
-    QColor colour, catColour;
-    QString banner;
-    QFont bannerFont, nameFont, howFont, chipFont, pickFont;
-    WFText::Block bannerBlock, nameBlock, howBlock, chipBlock, pickBlock;
-    QString name, how, chip;
-    struct Button {
-        BigButtonStyle style;
-        QSizeF size;
-        QString region;
-        QString note;
-        std::function<void()> action;
-    };
-    QList<Button> buttons;
-    double rowW = 0, rowH = 0, totalH = 0;
-    int howLines = 0;  // the how text's line limit (0: as many as it needs); below 0: not shown
-    double top = 0;
-};
-
 SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::function<void()> pickMyself,
                    QWidget *parent)
-    : QWidget(parent), b_(b), app_(app), clock_(clock), pickMyself_(std::move(pickMyself)) {
+    : QWidget(parent),
+      b_(b),
+      app_(app),
+      clock_(clock),
+      pickMyself_(std::move(pickMyself)),
+      buttons_(this, [this](const PaintedButton &btn) {
+          if (choicesLive()) choose(Choice(btn.action));
+      }, &clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;
-    tiles_.setMaxCost(48 * 1024 * 1024);
-    blurring_.setMaxThreadCount(1);
+    tiles_.setMaxCost(kTileBudget);
     frames_.setTimerType(Qt::PreciseTimer);
     frames_.setInterval(16);
-    connect(&frames_, &QTimer::timeout, this, [this] {
-        update();
-        updateTimer();
-    });
+    connect(&frames_, &QTimer::timeout, this, [this] { frameTick(); });
     // What a frame shows: the phase (spinning, the celebration, landed), the strip, and the
     // landed card (the activity, its tier, the day's count of its category, the choices).
     for (auto signal : {&Brain::spinningChanged, &Brain::celebratingChanged, &Brain::landedAtChanged,
@@ -79,6 +67,10 @@ SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::fun
                         &Brain::rerollsChanged, &Brain::snoozedChanged, &Brain::historyChanged})
         connect(&b_, signal, this, [this] { shownChanged(); });
     // The category colours and aims come from the catalog.
+    // Once the celebration is over the strip is gone for good: its images go with it.
+    connect(&b_, &Brain::celebratingChanged, this, [this] {
+        if (!b_.celebrating() && b_.act() && !b_.spinning()) dropTiles();
+    });
     connect(&b_, &Brain::catalogChanged, this, [this] {
         tints_.clear();
         shownChanged();
@@ -86,15 +78,68 @@ SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::fun
     shownChanged();
 }
 
-SpinView::~SpinView() {
-    blurring_.clear();
-    blurring_.waitForDone();
+SpinView::~SpinView() = default;
+
+void SpinView::setBackdrop(const WFBackdrop &backdrop) {
+    backdrop_ = backdrop;
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    update();
 }
 
 void SpinView::shownChanged() {
-    card_.reset();
+    relayout(size());
     update();
     updateTimer();
+}
+
+void SpinView::resizeEvent(QResizeEvent *) { relayout(size()); }
+
+void SpinView::hideEvent(QHideEvent *) {
+    updateTimer();
+    dropTiles();
+}
+
+void SpinView::setForeground(const QColor &c) {
+    fg_ = c;
+    tiles_.clear();
+    update();
+}
+
+void SpinView::relayout(QSizeF area) {
+    Layout l;
+    l.area = area;
+    l.k = qMin(area.height() / 1000.0, 1.0);
+    const double k = l.k, W = area.width(), H = area.height();
+    l.captionFont = WFFont::rounded(30 * k, WFFont::Heavy);
+    l.selector = QRectF(W / 2 - 450 * k, H / 2 - 54 * k, 900 * k, 108 * k);
+    l.arrowFont = WFFont::system(34 * k);
+    if (b_.act() && !b_.spinning()) l.card = layoutCard(cardFacts(), area);
+    layout_ = std::move(l);
+    QList<PaintedButton> buttons;
+    if (layout_.card)
+        for (const Hit &h : layout_.card->hits) {
+            PaintedButton btn;
+            btn.name = h.name;
+            btn.rect = h.rect;
+            btn.action = int(h.choice);
+            btn.accessibleName = h.accessibleName;
+            btn.radius = h.choice == Choice::pickMyself ? 4 : -1;
+            buttons << btn;
+        }
+    buttons_.set(buttons);
+    // The demo finds the card's buttons by name, in the window's coordinates.
+    const QPoint toWindow = window() && window() != this ? mapTo(window(), QPoint(0, 0)) : QPoint(0, 0);
+    for (const QString &note : {QStringLiteral("reroll"), QStringLiteral("snooze")}) {
+        std::optional<QRectF> at;
+        if (layout_.card)
+            for (const CardButton &btn : layout_.card->buttons)
+                if (btn.note == note) at = btn.rect.translated(toWindow);
+        if (at)
+            demoFrames().insert(note, *at);
+        else if (layout_.card)
+            demoFrames().remove(note);
+    }
 }
 
 bool SpinView::animating() const { return b_.spinning() || b_.celebrating() || !b_.act(); }
@@ -105,7 +150,18 @@ void SpinView::updateTimer() {
     if (!run && frames_.isActive()) frames_.stop();
 }
 
-void SpinView::resizeEvent(QResizeEvent *) { card_.reset(); }
+void SpinView::frameTick() {
+    update();
+    updateTimer();
+    // The strip has faded out half a second after the landing.
+    const Frame f = frameAt(layout_.area, clock_.now());
+    if (f.landed && f.r >= 0.5) dropTiles();
+}
+
+void SpinView::dropTiles() {
+    tiles_.clear();
+    selector_ = Still();
+}
 
 QColor SpinView::tintOf(const QString &category) const {
     auto it = tints_.constFind(category);
@@ -143,6 +199,18 @@ QString SpinView::standing(const Activity &a) const {
     return label + QStringLiteral(" \u00b7 %1 today").arg(n);
 }
 
+SpinView::CardFacts SpinView::cardFacts() const {
+    CardFacts c;
+    c.act = *b_.act();
+    c.tier = tier(c.act);
+    c.colour = colour(c.act);
+    c.catColour = tintOf(c.act.category);
+    c.standing = standing(c.act);
+    c.rerolls = b_.rerolls();
+    c.snoozed = b_.snoozed();
+    return c;
+}
+
 double SpinView::easeOutBack(double x) {
     const double y = x - 1;
     return 1 + 2.70158 * y * y * y + 1.70158 * y * y;
@@ -155,13 +223,179 @@ double SpinView::noise(int i, double x) {
 
 double SpinView::referenceSeconds(const QDateTime &t) { return kReference.msecsTo(t) / 1000.0; }
 
-void SpinView::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    render(p, size(), clock_.now());
+namespace {
+// The card's pieces and their heights, before they are placed.
+struct CardPieces {
+    double k = 0;
+    WFText::Block banner, name, how, chip, pick;
+    double rowW = 0, rowH = 0;
+    double rest = 0;  // every piece but the how text, with the spacing between them
+};
+
+QList<SpinView::CardButton> cardButtons(const SpinView::CardFacts &f) {
+    using Choice = SpinView::Choice;
+    QList<SpinView::CardButton> out;
+    auto add = [&out](Choice c, const QString &title, const QString &icon, bool prominent, const QString &note) {
+        SpinView::CardButton btn{c, {}, {}, note};
+        btn.style.title = title;
+        btn.style.icon = icon;
+        btn.style.prominent = prominent;
+        btn.rect.setSize(BigButton::capsuleSize(btn.style));
+        out << btn;
+    };
+    add(Choice::start, QStringLiteral("Start Break"), QStringLiteral("arrow.right"), true, {});
+    if (f.rerolls >= 1)
+        add(Choice::reroll, QStringLiteral("Reroll (%1)").arg(f.rerolls), QStringLiteral("arrow.clockwise"), false,
+            QStringLiteral("reroll"));
+    const Activity &a = f.act;
+    if (a.category == QLatin1String("home") || Engine::isRoom(a) || a.id == QLatin1String("outdoor-chore"))
+        add(Choice::alreadyDone, QStringLiteral("Already Spotless"), QStringLiteral("sparkles"), false, {});
+    if (!f.snoozed)
+        add(Choice::snooze, QStringLiteral("1 More Min"), QStringLiteral("clock"), false, QStringLiteral("snooze"));
+    return out;
 }
 
-void SpinView::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void SpinView::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
+QString hitName(SpinView::Choice c) {
+    switch (c) {
+        case SpinView::Choice::start:
+            return QStringLiteral("start");
+        case SpinView::Choice::reroll:
+            return QStringLiteral("reroll");
+        case SpinView::Choice::alreadyDone:
+            return QStringLiteral("alreadyDone");
+        case SpinView::Choice::snooze:
+            return QStringLiteral("snooze");
+        case SpinView::Choice::pickMyself:
+            break;
+    }
+    return QStringLiteral("pickMyself");
+}
+
+// Measures the card's texts and sums the heights of everything but the how text.
+CardPieces measureCard(SpinView::CardLayout &c, const SpinView::CardFacts &f, double k) {
+    CardPieces m;
+    m.k = k;
+    double total = 216 * k;
+    int items = 1;
+    if (!c.banner.isEmpty()) {
+        c.bannerFont = WFFont::tracked(WFFont::rounded(15 * k, WFFont::Heavy), 2);
+        m.banner = WFText::measure(c.banner, c.bannerFont);
+        total += m.banner.height;
+        ++items;
+    }
+    c.nameFont = WFText::shrinkToFit(c.name, WFFont::rounded(66 * k, WFFont::Black), 1100 * k, 2, 0.6);
+    m.name = WFText::measure(c.name, c.nameFont, 1100 * k, 2);
+    c.howFont = WFFont::rounded(26 * k);
+    m.how = WFText::measure(c.how, c.howFont, 860 * k);
+    c.chipFont = WFFont::tracked(WFFont::rounded(16 * k, WFFont::Heavy), 1.5);
+    m.chip = WFText::measure(c.chip, c.chipFont);
+    total += m.name.height + m.chip.height + 16 * k;
+    items += 2;
+    c.buttons = cardButtons(f);
+    for (const auto &btn : c.buttons) {
+        m.rowW += btn.rect.width();
+        m.rowH = qMax(m.rowH, btn.rect.height());
+    }
+    m.rowW += 14 * (c.buttons.size() - 1);
+    c.pickFont = WFFont::rounded(15.5, WFFont::Semibold);
+    m.pick = WFText::measure(kPick, c.pickFont);
+    total += 10 * k + m.rowH + 14 * k + m.pick.height;
+    ++items;
+    m.rest = total + 18 * k * (items - 1);
+    return m;
+}
+
+// Places the measured pieces top to bottom from `top`, centred on `cx`.
+void placeCard(SpinView::CardLayout &c, const CardPieces &m, double cx, double top) {
+    const double k = m.k;
+    double y = top;
+    c.badge = QRectF(cx - 108 * k, y, 216 * k, 216 * k);
+    y += 216 * k + 18 * k;
+    if (!c.banner.isEmpty()) {
+        c.bannerRect = QRectF(cx - m.banner.width / 2, y, m.banner.width, m.banner.height);
+        y += m.banner.height + 18 * k;
+    }
+    c.nameRect = QRectF(cx - 550 * k, y, 1100 * k, m.name.height);
+    y += m.name.height + 18 * k;
+    if (c.howLines >= 0) {
+        c.howRect = QRectF(cx - 430 * k, y, 860 * k, m.how.height);
+        y += m.how.height + 18 * k;
+    }
+    c.chipRect = QRectF(cx - m.chip.width / 2 - 16 * k, y, m.chip.width + 32 * k, m.chip.height + 16 * k);
+    y += c.chipRect.height() + 18 * k + 10 * k;
+    double x = cx - m.rowW / 2;
+    for (auto &btn : c.buttons) {
+        btn.rect.moveTo(x, y + (m.rowH - btn.rect.height()) / 2);
+        c.hits << SpinView::Hit{btn.choice, hitName(btn.choice), btn.rect, btn.style.title};
+        x += btn.rect.width() + 14;
+    }
+    y += m.rowH + 14 * k;
+    c.pickRect = QRectF(cx - m.pick.width / 2, y, m.pick.width, m.pick.height);
+    c.hits << SpinView::Hit{SpinView::Choice::pickMyself, hitName(SpinView::Choice::pickMyself), c.pickRect,
+                            QStringLiteral("Pick an activity myself")};
+}
+}  // namespace
+
+SpinView::CardLayout SpinView::layoutCard(const CardFacts &f, QSizeF area) {
+    const double k = qMin(area.height() / 1000.0, 1.0);
+    CardLayout c;
+    c.emoji = f.act.emoji;
+    c.colour = f.colour;
+    c.catColour = f.catColour;
+    c.emojiFont = WFFont::emojiText(c.emoji, 132 * k);
+    if (f.tier == Tier::anchor) c.banner = QStringLiteral("📌 DAILY ANCHOR · RIGHT ON TIME");
+    if (f.tier == Tier::rare) c.banner = QStringLiteral("✨ RARE ONE · IT DOESN'T COME UP OFTEN");
+    c.name = f.act.name;
+    c.how = f.act.how;
+    c.chip = f.standing;
+    CardPieces m = measureCard(c, f, k);
+    // The card stays between the caption and the bottom edge, so that its choices are
+    // always whole on screen: when it is too tall, the how text gives up lines (down to
+    // one, elided, and then its place).
+    const double captionH = QFontMetricsF(WFFont::rounded(30 * k, WFFont::Heavy)).height();
+    const double top = 54 * k + captionH + 18 * k, bottom = area.height() - 24 * k;
+    const double room = bottom - top;
+    if (m.rest + 18 * k + m.how.height > room) {
+        const int fit = int(std::floor((room - m.rest - 18 * k) / QFontMetricsF(c.howFont).height()));
+        c.howLines = fit >= 1 ? fit : -1;
+        if (fit >= 1) m.how = WFText::measure(c.how, c.howFont, 860 * k, fit);
+    }
+    const double totalH = m.rest + (c.howLines >= 0 ? 18 * k + m.how.height : 0);
+    placeCard(c, m, area.width() / 2, qMin(qMax(area.height() / 2 - totalH / 2, top), bottom - totalH));
+    return c;
+}
+
+bool SpinView::choicesLive() const {
+    const Frame f = frameAt(layout_.area, clock_.now());
+    return layout_.card && f.landed && choicesFade(f.r) > 0.9;
+}
+
+HitRegions SpinView::regions() const {
+    HitRegions out;
+    if (!choicesLive()) return out;
+    for (const Hit &h : layout_.card->hits) out.add(h.name, h.rect, [this, choice = h.choice] { choose(choice); });
+    return out;
+}
+
+void SpinView::choose(Choice c) const {
+    switch (c) {
+        case Choice::start:
+            app_.goBreak();
+            break;
+        case Choice::reroll:
+            app_.spin(true);
+            break;
+        case Choice::alreadyDone:
+            app_.alreadyDone();
+            break;
+        case Choice::snooze:
+            app_.snooze();
+            break;
+        case Choice::pickMyself:
+            if (pickMyself_) pickMyself_();
+            break;
+    }
+}
 
 SpinView::Frame SpinView::frameAt(QSizeF area, const QDateTime &now) const {
     Frame f;
@@ -170,67 +404,68 @@ SpinView::Frame SpinView::frameAt(QSizeF area, const QDateTime &now) const {
     f.k = qMin(f.H / 1000.0, 1.0);
     f.now = now;
     f.t = referenceSeconds(now);
-    const bool spinning = b_.spinning();
+    f.spinning = b_.spinning();
     const auto &act = b_.act();
-    f.landed = !spinning && act.has_value();
+    f.landed = !f.spinning && act.has_value();
     if (f.landed && b_.celebrating()) {
         const auto &at = b_.landedAt();
         f.r = at ? qMax(0.0, at->msecsTo(now) / 1000.0) : 1e9;
     } else if (f.landed) {
         f.r = 99;
     }
-    f.speed = spinning ? b_.reelSpeed(now) : 0;
+    f.speed = f.spinning ? b_.reelSpeed(now) : 0;
     f.colour = act ? colour(*act) : QColor(Qt::white);
     return f;
 }
 
-void SpinView::render(QPainter &p, QSizeF area, const QDateTime &now) {
-    const Frame f = frameAt(area, now);
-    const bool spinning = b_.spinning();
-    const auto &act = b_.act();
-    if (spinning) ++spinFrames();
+void SpinView::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    paint(p, clock_.now(), kTilesMadePerFrame);
+}
 
-    regions_.clear();
+void SpinView::render(QPainter &p, QSizeF area, const QDateTime &now, std::optional<int> tilesToMake) {
+    if (layout_.area != area) relayout(area);
+    paint(p, now, tilesToMake);
+}
+
+void SpinView::paint(QPainter &p, const QDateTime &now, std::optional<int> budget) {
+    const Frame f = frameAt(layout_.area, now);
+    if (f.spinning) ++spinFrames();
+    tileBudget_ = budget;
     p.save();
+    // Images are drawn on whole pixels, unscaled: plain copies and blends.
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     rays(p, f);
-    if (spinning || (f.landed && f.r < 0.5)) reel(p, f);
-    if (spinning) selector(p, f);
-    if (!spinning && !act) box(p, f);
+    if (f.spinning || (f.landed && f.r < 0.5)) reel(p, f);
+    if (f.spinning) selector(p, f);
+    if (!f.spinning && !b_.act()) box(p, f);
     if (f.landed && f.r < 1.6) burst(p, f);
-    if (f.landed && f.r < 0.3) p.fillRect(QRectF(0, 0, f.W, f.H), WFTheme::alpha(f.colour, 0.5 * (1 - f.r / 0.3)));
-    if (f.landed) reveal(p, f);
+    if (f.landed && f.r < 0.3) flash(p, f);
+    if (f.landed && layout_.card) reveal(p, *layout_.card, f);
     caption(p, f);
+    if (f.landed && choicesFade(f.r) >= 1) buttons_.paintFocus(p);
     p.restore();
 }
 
-WFRays::Look SpinView::raysLook(const Frame &f) const {
+void SpinView::flash(QPainter &p, const Frame &f) const {
+    // In bands of rows: the engine fills each in place (a whole-area fill it would split
+    // over its threads).
+    const QColor c = WFTheme::alpha(f.colour, 0.5 * (1 - f.r / 0.3));
+    for (double top = 0; top < f.H; top += WFRays::Layer::kBandRows)
+        p.fillRect(QRectF(0, top, f.W, qMin<double>(WFRays::Layer::kBandRows, f.H - top)), c);
+}
+
+void SpinView::rays(QPainter &p, const Frame &f) {
     WFRays::Look look;
     look.area = QSizeF(f.W, f.H);
     look.colour = f.colour;
     look.strength = 0.05;
     if (f.landed)
         look.strength = 0.1 + 0.26 * qMax(1 - f.r / 1.2, 0.0);
-    else if (b_.spinning())
+    else if (f.spinning)
         look.strength = 0.03 + 0.09 * (1 - qMin(f.speed / 30.0, 1.0));
     look.angle = std::fmod(f.t, 3600.0) * 0.12;
-    look.at = f.t;
-    return look;
-}
-
-void SpinView::rays(QPainter &p, const Frame &f) {
-    const WFRays::Look look = raysLook(f);
-    if (!background_) {
-        WFRays::paint(p, look);
-        return;
-    }
-    // On screen: the layer painted ahead for about this moment, and the next frame's ahead
-    // of it, for a moment a little before the next frame is due (never one in its future).
-    if (!raysAhead_.draw(p, look)) WFRays::paint(p, look);
-    if (animating())
-        raysAhead_.prepare(raysLook(frameAt(QSizeF(f.W, f.H), f.now.addMSecs(qMax(0, frames_.interval() - 4)))),
-                           p.device()->devicePixelRatioF());
+    rays_.paint(p, look, backdrop_ ? &*backdrop_ : nullptr);
 }
 
 QString SpinView::tileKey(const Activity &a, double k, int qStep) const {
@@ -242,100 +477,87 @@ QString SpinView::tileKey(const Activity &a, double k, int qStep) const {
         .arg(fg_.rgba());
 }
 
-const QImage &SpinView::tileImage(const Activity &a, double k, int qStep, int sStep) {
-    // One key per tile and frame; the blur level goes last, so its neighbours' keys are cheap.
-    const QString base = tileKey(a, k, qStep);
-    return sStep > 0 ? movingTile(base, a, k, qStep, sStep) : stillTile(base, a, k, qStep);
-}
-
 namespace {
-// A moving tile: the still tile with room for the blur, blurred (radius `sStep` pixels)
-// and stretched upright by 1 + sStep / 10. Pure pixel work, safe on any thread.
-QImage blurredTile(const QImage &still, int sStep) {
-    const int grow = sStep * 2;
-    QImage img(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    const qsizetype row = qsizetype(still.width()) * 4;
-    for (int y = 0; y < still.height(); ++y)
-        std::memcpy(img.scanLine(y + grow) + qsizetype(grow) * 4, still.constScanLine(y), size_t(row));
-    const double stretch = 1 + 0.5 * sStep / 5.0;
-    WFGlow::blurImage(img, sStep, QSize(img.width(), qRound(img.height() * stretch)));
-    return img;
-}
+// A tile's picture: its size (with a few pixels of room) and where its box lies in it.
+constexpr int kTilePad = 3;
+// The blur of the fastest strip: 5 pixels, with room of twice that on each side.
+constexpr int kMostBlur = 5;
+
+QSize stillSize(double k, double q) { return QSize(qCeil(k * (780 + 80 * q)) + 2 * kTilePad, qCeil(92 * k) + 2 * kTilePad); }
 }  // namespace
 
-const QImage &SpinView::movingTile(const QString &base, const Activity &a, double k, int qStep, int sStep) {
-    const QString key = base + QString::number(sStep);
-    if (QImage *hit = tiles_.object(key)) return *hit;
-    const QImage &still = stillTile(base, a, k, qStep);
-    if (!background_) {
-        auto *img = new QImage(blurredTile(still, sStep));
-        tiles_.insert(key, img, int(img->sizeInBytes()));
-        return *tiles_.object(key);
+SpinView::TileArt SpinView::tileArt(const Activity &a, double k, int qStep, bool moving) {
+    const QString base = tileKey(a, k, qStep);
+    const QString key = base + (moving ? QLatin1Char('s') : QLatin1Char('0'));
+    if (QImage *hit = tiles_.object(key)) return {hit, moving};
+    if (tileBudget_ && *tileBudget_ <= 0) {
+        // This frame has made its share: the nearest picture of this tile that is made
+        // stands in (its own is made in a later frame): the other kind at this nearness,
+        // else the same kind at the nearest nearness.
+        if (QImage *other = tiles_.object(base + (moving ? QLatin1Char('0') : QLatin1Char('s')))) return {other, !moving};
+        for (int d = 1; d <= 8; ++d)
+            for (const int q : {qStep - d, qStep + d})
+                if (q >= 0 && q <= 8)
+                    if (QImage *near = tiles_.object(tileKey(a, k, q) + key.back())) return {near, moving};
     }
-    if (!pending_.contains(key)) {
-        pending_.insert(key);
-        blurring_.start([this, key, still, sStep] {
-            const QImage img = blurredTile(still, sStep);
-            QMetaObject::invokeMethod(
-                this,
-                [this, key, img] {
-                    pending_.remove(key);
-                    tiles_.insert(key, new QImage(img), int(img.sizeInBytes()));
-                },
-                Qt::QueuedConnection);
-        });
-    }
-    // Until it is ready: the nearest blur level of this highlight that is ready, else the still tile.
-    for (int d = 1; d <= 5; ++d)
-        for (const int s : {sStep - d, sStep + d})
-            if (s >= 1 && s <= 5)
-                if (QImage *near = tiles_.object(base + QString::number(s))) return *near;
-    return still;
+    if (tileBudget_) --*tileBudget_;
+    const QImage made = moving ? softTile(a, k, qStep) : stillTile(a, k, qStep);
+    if (tiles_.insert(key, new QImage(made), int(made.sizeInBytes()))) return {tiles_.object(key), moving};
+    uncached_ = made;  // larger than the whole budget: held until the next such tile
+    return {&uncached_, moving};
 }
 
-const QImage &SpinView::stillTile(const QString &base, const Activity &a, double k, int qStep) {
-    const QString key = base + QLatin1Char('0');
-    if (QImage *hit = tiles_.object(key)) return *hit;
+QImage SpinView::softTile(const Activity &a, double k, int qStep) {
+    // The still tile with room for the widest blur, halved and blurred: every speed's
+    // tile is drawn stretched out of it (the blurs of 1 to 5 pixels all take the same
+    // boxes at half size).
+    static_assert(kMostBlur <= 5);
+    const QImage still = stillTile(a, k, qStep);
+    const int grow = 2 * kMostBlur;
+    QImage padded(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
+    padded.fill(Qt::transparent);
+    const qsizetype row = qsizetype(still.width()) * 4;
+    for (int y = 0; y < still.height(); ++y)
+        std::memcpy(padded.scanLine(y + grow) + qsizetype(grow) * 4, still.constScanLine(y), size_t(row));
+    return WFGlow::halfBlurred(padded, kMostBlur);
+}
+
+QImage SpinView::stillTile(const Activity &a, double k, int qStep) {
     const QColor g = tintOf(a.category);
-    const int pad = 3;
-    QImage *img = nullptr;
+    const int pad = kTilePad;
     const double q = qStep / 8.0;
     const double tw = k * (780 + 80 * q), th = 92 * k;
-    img = new QImage(qCeil(tw) + 2 * pad, qCeil(th) + 2 * pad, QImage::Format_ARGB32_Premultiplied);
-    img->fill(Qt::transparent);
-    {
-        QPainter tp(img);
-        tp.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(pad, pad, tw, th);
-        QPainterPath shape;
-        shape.addRoundedRect(box, 24 * k, 24 * k);
-        tp.fillPath(shape, WFTheme::alpha(g, 0.1 + 0.14 * q));
-        tp.strokePath(shape, QPen(WFTheme::alpha(g, 0.25 + 0.5 * q), 2));
-        double x = box.left() + 30 * k;
-        const double cy = box.center().y();
-        const QFont ef = WFFont::emojiText(a.emoji, k * (46 + 14 * q));
-        const WFText::Block eb = WFText::measure(a.emoji, ef);
-        WFText::draw(tp, QPointF(x, cy - eb.height / 2), 0, a.emoji, ef, fg_);
-        x += eb.width + 20 * k;
-        const double dot = 14 * k;
-        const double nameRoom = qMax(0.0, box.right() - 30 * k - dot - 40 * k - x);
-        QFont nf = WFFont::rounded(k * (38 + 16 * q), q > 0.5 ? WFFont::Black : WFFont::Bold);
-        nf = WFText::shrinkToFit(a.name, nf, nameRoom, 1, 0.5);
-        const WFText::Block nb = WFText::measure(a.name, nf, nameRoom, 1);
-        WFText::draw(tp, QPointF(x, cy - nb.height / 2), nameRoom, a.name, nf, fg_, Qt::AlignLeft, 1);
-        tp.setPen(Qt::NoPen);
-        tp.setBrush(g);
-        tp.drawEllipse(QPointF(box.right() - 30 * k - dot / 2, cy), dot / 2, dot / 2);
-    }
-    tiles_.insert(key, img, int(img->sizeInBytes()));
-    return *tiles_.object(key);
+    QImage img(stillSize(k, q), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter tp(&img);
+    tp.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(pad, pad, tw, th);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 24 * k, 24 * k);
+    tp.fillPath(shape, WFTheme::alpha(g, 0.1 + 0.14 * q));
+    tp.strokePath(shape, QPen(WFTheme::alpha(g, 0.25 + 0.5 * q), 2));
+    double x = box.left() + 30 * k;
+    const double cy = box.center().y();
+    const QFont ef = WFFont::emojiText(a.emoji, k * (46 + 14 * q));
+    const WFText::Block eb = WFText::measure(a.emoji, ef);
+    WFText::draw(tp, QPointF(x, cy - eb.height / 2), 0, a.emoji, ef, fg_);
+    x += eb.width + 20 * k;
+    const double dot = 14 * k;
+    const double nameRoom = qMax(0.0, box.right() - 30 * k - dot - 40 * k - x);
+    QFont nf = WFFont::rounded(k * (38 + 16 * q), q > 0.5 ? WFFont::Black : WFFont::Bold);
+    nf = WFText::shrinkToFit(a.name, nf, nameRoom, 1, 0.5);
+    const WFText::Block nb = WFText::measure(a.name, nf, nameRoom, 1);
+    WFText::draw(tp, QPointF(x, cy - nb.height / 2), nameRoom, a.name, nf, fg_, Qt::AlignLeft, 1);
+    tp.setPen(Qt::NoPen);
+    tp.setBrush(g);
+    tp.drawEllipse(QPointF(box.right() - 30 * k - dot / 2, cy), dot / 2, dot / 2);
+    return img;
 }
 
 void SpinView::reel(QPainter &p, const Frame &f) {
     const QList<Activity> &list = b_.reel();
     if (list.isEmpty() || f.k <= 0) return;
-    const double pos = b_.spinning() ? b_.shownReel(f.now) : b_.reelPos();
+    const double pos = f.spinning ? b_.shownReel(f.now) : b_.reelPos();
     const qint64 base = qint64(std::floor(pos));
     const qint64 m = qint64(std::floor(f.H / (108 * f.k) * 0.5)) + 2;
     const qint64 c = qMax<qint64>(list.size(), 1);
@@ -345,68 +567,125 @@ void SpinView::reel(QPainter &p, const Frame &f) {
     // The faster the strip, the fewer highlight steps a blurred tile takes: each one is
     // an image of its own, and at speed a tile crosses the centre in a frame or two.
     const int qGrid = sStep == 0 ? 1 : sStep <= 2 ? 2 : 4;
-    const double fadeTop0 = 0.04 * f.H, fadeTop1 = 0.24 * f.H, fadeBot0 = 0.76 * f.H, fadeBot1 = 0.96 * f.H;
+    for (qint64 n = base - m; n <= base + m; ++n) {
+        const Activity &a = list[int(((n % c) + c) % c)];
+        const double d = std::abs(double(n) - pos);
+        if (f.landed && d < 0.5) continue;
+        const double q = qMax(1 - d, 0.0);
+        const double opacity = (1 - e) * qMax(1 - 0.13 * d, 0.12);
+        if (opacity <= 0) continue;
+        const double cy = f.H / 2 + (1 + 9 * e) * 108 * f.k * (double(n) - pos);
+        // A slot wholly outside the strip's fade (taller by its blur and stretch) shows
+        // nothing: no image is made for it.
+        const double reach = 0.5 * (92 * f.k + 8 + 4 * sStep) * (1 + 0.1 * sStep);
+        if (cy + reach <= 0.04 * f.H || cy - reach >= 0.96 * f.H) continue;
+        const int qStep = qRound(q * 8 / qGrid) * qGrid;
+        const TileArt art = tileArt(a, f.k, qStep, sStep > 0);
+        drawTile(p, art, QPointF(f.W / 2, cy), stillSize(f.k, qStep / 8.0), qMax(sStep, art.soft ? 1 : 0), opacity, f);
+    }
+    p.setOpacity(1);
+}
+
+void SpinView::drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize still, int sStep, double opacity,
+                        const Frame &f) const {
+    // Where the tile lands: a still tile as it is, on whole pixels; a moving one with room
+    // for its blur (2 · sStep pixels a side) and stretched upright by 1 + sStep / 10,
+    // smoothly out of its softened half-size picture.
+    QRectF target, source;
+    if (art.soft) {
+        const int grow = 2 * sStep, cut = kMostBlur - sStep;
+        target.setSize(QSizeF(still.width() + 2 * grow, (still.height() + 2 * grow) * (1 + 0.5 * sStep / 5.0)));
+        source = QRectF(cut, cut, art.image->width() - 2 * cut, art.image->height() - 2 * cut);
+    } else {
+        target.setSize(art.image->size());
+        source = QRectF(QPointF(0, 0), target.size());
+    }
+    target.moveCenter(centre);
+    if (!art.soft) target.moveTopLeft(QPointF(std::round(target.left()), target.top()));
     // The strip fades out towards the top and bottom edges.
+    const double fadeTop0 = 0.04 * f.H, fadeTop1 = 0.24 * f.H, fadeBot0 = 0.76 * f.H, fadeBot1 = 0.96 * f.H;
+    if (target.bottom() <= fadeTop0 || target.top() >= fadeBot1) return;
     auto mask = [&](double y) {
         if (y <= fadeTop0 || y >= fadeBot1) return 0.0;
         if (y < fadeTop1) return (y - fadeTop0) / (fadeTop1 - fadeTop0);
         if (y > fadeBot0) return (fadeBot1 - y) / (fadeBot1 - fadeBot0);
         return 1.0;
     };
-    for (qint64 n = base - m; n <= base + m; ++n) {
-        const Activity &a = list[int(((n % c) + c) % c)];
-        const double d = std::abs(double(n) - pos);
-        if (f.landed && d < 0.5) continue;
-        const double q = qMax(1 - d, 0.0);
-        const QImage &img = tileImage(a, f.k, qRound(q * 8 / qGrid) * qGrid, sStep);
-        const double opacity = (1 - e) * qMax(1 - 0.13 * d, 0.12);
-        if (opacity <= 0) continue;
-        const double cy = f.H / 2 + (1 + 9 * e) * 108 * f.k * (double(n) - pos);
-        const double top = cy - img.height() / 2.0, bottom = top + img.height();
-        if (bottom <= fadeTop0 || top >= fadeBot1) continue;
-        const double x = f.W / 2 - img.width() / 2.0;
-        if (top >= fadeTop1 && bottom <= fadeBot0) {
-            p.setOpacity(opacity);
-            p.drawImage(QPointF(x, top), img);
-            continue;
-        }
-        // A tile in a fading band is drawn in thin slices, each at the mask's opacity.
-        const int slice = 6;
-        for (int y0 = 0; y0 < img.height(); y0 += slice) {
-            const int h = qMin(slice, img.height() - y0);
-            const double o = opacity * mask(top + y0 + h / 2.0);
-            if (o <= 0.002) continue;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, art.soft);
+    // Its edges are clear: no antialiased edge spans (a row of those per row of pixels).
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // In slices of rows: thin ones at the mask's opacity where the strip fades, and no
+    // more than a band of rows at a time where it does not (the engine fills a band in
+    // place; a taller stretched image it would split over its threads).
+    const double scaleY = source.height() / target.height();
+    for (double y0 = target.top(); y0 < target.bottom();) {
+        const double mid = y0 + 1;
+        const bool fading = mid < fadeTop1 || mid > fadeBot0;
+        double y1 = qMin(target.bottom(), y0 + (fading ? 6.0 : double(WFRays::Layer::kBandRows)));
+        if (!fading) y1 = qMin(y1, qMax(y0 + 1, mid < fadeBot0 ? fadeBot0 : y1));
+        if (!art.soft) y1 = qMin(target.bottom(), target.top() + std::ceil(y1 - target.top() - 1e-6));
+        const double o = opacity * (fading ? mask((y0 + y1) / 2) : 1.0);
+        if (o > 0.002) {
             p.setOpacity(o);
-            p.drawImage(QPointF(x, top + y0), img, QRect(0, y0, img.width(), h));
+            const QRectF slice(target.left(), y0, target.width(), y1 - y0);
+            const QRectF from(source.left(), source.top() + (y0 - target.top()) * scaleY, source.width(),
+                              (y1 - y0) * scaleY);
+            if (art.soft)
+                p.drawImage(slice, *art.image, from);
+            else
+                p.drawImage(slice.topLeft(), *art.image, from.toRect());
         }
+        y0 = y1;
     }
-    p.setOpacity(1);
+    p.restore();
 }
 
 void SpinView::selector(QPainter &p, const Frame &f) {
+    // Drawn from an image made once per step of its slowness (a step moves its outline by
+    // a twelfth of a pixel and its brightness by about five levels of 255).
+    constexpr int kSteps = 24;
     const double k = f.k;
-    const double v = 1 - qMin(f.speed / 12.0, 1.0);
-    const QRectF frame(f.W / 2 - 450 * k, f.H / 2 - 54 * k, 900 * k, 108 * k);
-    QPainterPath outline;
-    outline.addRoundedRect(frame, 28 * k, 28 * k);
-    if (v > 0) {
-        QPainterPathStroker st;
-        st.setWidth(4);
-        p.setOpacity(0.5 * v);
-        WFGlow::paint(p, QStringLiteral("selector"), st.createStroke(outline), Qt::white, 18);
-        p.setOpacity(1);
+    const double v = qRound((1 - qMin(f.speed / 12.0, 1.0)) * kSteps) / double(kSteps);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(v).arg(f.W).arg(f.H).arg(k).arg(dpr);
+    if (selector_.key != key) {
+        const double rowW = k * (1010 - 20 * v);
+        const WFText::Block arrow = WFText::measure(QStringLiteral("\u25b6"), layout_.arrowFont);
+        const double glowPad = 18 * 1.5 + 8;
+        const QRectF bounds = layout_.selector.adjusted(-glowPad, -glowPad, glowPad, glowPad)
+                                  .united(QRectF(f.W / 2 - rowW / 2, f.H / 2 - arrow.height, rowW, 2 * arrow.height));
+        const QPointF at(std::floor(bounds.left() * dpr) / dpr, std::floor(bounds.top() * dpr) / dpr);
+        QImage img(qCeil((bounds.right() - at.x()) * dpr), qCeil((bounds.bottom() - at.y()) * dpr),
+                   QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter sp(&img);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.translate(-at);
+        QPainterPath outline;
+        outline.addRoundedRect(layout_.selector, 28 * k, 28 * k);
+        if (v > 0) {
+            QPainterPathStroker st;
+            st.setWidth(4);
+            sp.setOpacity(0.5 * v);
+            WFGlow::paint(sp, QStringLiteral("selector"), st.createStroke(outline), Qt::white, 18);
+            sp.setOpacity(1);
+        }
+        sp.strokePath(outline, QPen(WFTheme::white(0.35 + 0.5 * v), 3 + 2 * v));
+        const QString left = QStringLiteral("\u25b6"), right = QStringLiteral("\u25c0");
+        const WFText::Block lb = WFText::measure(left, layout_.arrowFont);
+        const WFText::Block rb = WFText::measure(right, layout_.arrowFont);
+        WFText::draw(sp, QPointF(f.W / 2 - rowW / 2, f.H / 2 - lb.height / 2), 0, left, layout_.arrowFont, warm());
+        WFText::draw(sp, QPointF(f.W / 2 + rowW / 2 - rb.width, f.H / 2 - rb.height / 2), 0, right,
+                     layout_.arrowFont, warm());
+        sp.end();
+        selector_ = Still{img, at, key};
     }
-    p.strokePath(outline, QPen(WFTheme::white(0.35 + 0.5 * v), 3 + 2 * v));
-    const double rowW = k * (1010 - 20 * v);
-    const QFont pf = WFFont::system(34 * k);
-    const WFText::Block left = WFText::measure(QStringLiteral("\u25b6"), pf);
-    const WFText::Block right = WFText::measure(QStringLiteral("\u25c0"), pf);
-    WFText::draw(p, QPointF(f.W / 2 - rowW / 2, f.H / 2 - left.height / 2), 0, QStringLiteral("\u25b6"), pf, warm());
-    WFText::draw(p, QPointF(f.W / 2 + rowW / 2 - right.width, f.H / 2 - right.height / 2), 0, QStringLiteral("\u25c0"),
-                 pf, warm());
+    p.drawImage(selector_.at, selector_.image);
 }
 
-void SpinView::box(QPainter &p, const Frame &f) {
+void SpinView::box(QPainter &p, const Frame &f) const {
     const double size = 178 * f.k;
     p.save();
     p.translate(f.W / 2, f.H / 2);
@@ -419,7 +698,7 @@ void SpinView::box(QPainter &p, const Frame &f) {
     p.restore();
 }
 
-void SpinView::burst(QPainter &p, const Frame &f) {
+void SpinView::burst(QPainter &p, const Frame &f) const {
     const double u = 1 - std::pow(1 - qMin(f.r / 1.1, 1.0), 3);
     const double alpha = qMax(1 - f.r / 1.5, 0.0);
     if (alpha <= 0) return;
@@ -444,192 +723,65 @@ void SpinView::burst(QPainter &p, const Frame &f) {
     }
 }
 
-const SpinView::Card &SpinView::card(double k, QSizeF area) {
-    const Activity &a = *b_.act();
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                            .arg(a.id)
-                            .arg(qRound(k * 1000))
-                            .arg(qRound(area.width()))
-                            .arg(qRound(area.height()))
-                            .arg(b_.rerolls())
-                            .arg(b_.snoozed())
-                            .arg(b_.anchored());
-    if (card_ && card_->key == key) return *card_;
-    auto c = std::make_unique<Card>();
-    c->key = key;
-    c->emoji = a.emoji;
-    c->colour = colour(a);
-    c->catColour = tintOf(a.category);
-    switch (tier(a)) {
-        case Tier::anchor:
-            c->banner = QStringLiteral("📌 DAILY ANCHOR · RIGHT ON TIME");
-            break;
-        case Tier::rare:
-            c->banner = QStringLiteral("✨ RARE ONE · IT DOESN'T COME UP OFTEN");
-            break;
-        case Tier::usual:
-            break;
-    }
-    double total = 216 * k;
-    int items = 1;
-    if (!c->banner.isEmpty()) {
-        c->bannerFont = WFFont::tracked(WFFont::rounded(15 * k, WFFont::Heavy), 2);
-        c->bannerBlock = WFText::measure(c->banner, c->bannerFont);
-        total += c->bannerBlock.height;
-        ++items;
-    }
-    c->name = a.name;
-    c->nameFont = WFText::shrinkToFit(a.name, WFFont::rounded(66 * k, WFFont::Black), 1100 * k, 2, 0.6);
-    c->nameBlock = WFText::measure(a.name, c->nameFont, 1100 * k, 2);
-    total += c->nameBlock.height;
-    ++items;
-    c->how = a.how;
-    c->howFont = WFFont::rounded(26 * k);
-    c->howBlock = WFText::measure(a.how, c->howFont, 860 * k);
-    c->chip = standing(a);
-    c->chipFont = WFFont::tracked(WFFont::rounded(16 * k, WFFont::Heavy), 1.5);
-    c->chipBlock = WFText::measure(c->chip, c->chipFont);
-    total += c->chipBlock.height + 16 * k;
-    ++items;
-    // Choices.
-    auto add = [&](const QString &title, const QString &icon, bool prominent, const QString &region,
-                   const QString &note, std::function<void()> action) {
-        Card::Button btn;
-        btn.style.title = title;
-        btn.style.icon = icon;
-        btn.style.prominent = prominent;
-        btn.size = BigButton::capsuleSize(btn.style);
-        btn.region = region;
-        btn.note = note;
-        btn.action = std::move(action);
-        c->buttons << btn;
-    };
-    add(QStringLiteral("Start Break"), QStringLiteral("arrow.right"), true, QStringLiteral("start"), {},
-        [this] { app_.goBreak(); });
-    if (b_.rerolls() >= 1)
-        add(QStringLiteral("Reroll (%1)").arg(b_.rerolls()), QStringLiteral("arrow.clockwise"), false,
-            QStringLiteral("reroll"), QStringLiteral("reroll"), [this] { app_.spin(true); });
-    if (a.category == QLatin1String("home") || Engine::isRoom(a) || a.id == QLatin1String("outdoor-chore"))
-        add(QStringLiteral("Already Spotless"), QStringLiteral("sparkles"), false, QStringLiteral("alreadyDone"), {},
-            [this] { app_.alreadyDone(); });
-    if (!b_.snoozed())
-        add(QStringLiteral("1 More Min"), QStringLiteral("clock"), false, QStringLiteral("snooze"),
-            QStringLiteral("snooze"), [this] { app_.snooze(); });
-    for (const auto &btn : c->buttons) {
-        c->rowW += btn.size.width();
-        c->rowH = qMax(c->rowH, btn.size.height());
-    }
-    c->rowW += 14 * (c->buttons.size() - 1);
-    c->pickFont = WFFont::rounded(15.5, WFFont::Semibold);
-    c->pickBlock = WFText::measure(QStringLiteral("Pick an activity myself \u2192"), c->pickFont);
-    total += 10 * k + c->rowH + 14 * k + c->pickBlock.height;
-    ++items;
-    // The card stays between the caption and the bottom edge, so that its choices are
-    // always whole on screen: when it is too tall, the how text gives up lines (down to
-    // one, elided, and then its place).
-    const double captionH = QFontMetricsF(WFFont::rounded(30 * k, WFFont::Heavy)).height();
-    const double top = 54 * k + captionH + 18 * k, bottom = area.height() - 24 * k;
-    const double room = bottom - top, rest = total + 18 * k * (items - 1);
-    const double howLineH = QFontMetricsF(c->howFont).height();
-    if (rest + 18 * k + c->howBlock.height > room) {
-        const int fit = int(std::floor((room - rest - 18 * k) / howLineH));
-        c->howLines = fit >= 1 ? fit : -1;
-        if (fit >= 1) c->howBlock = WFText::measure(a.how, c->howFont, 860 * k, fit);
-    }
-    c->totalH = rest + (c->howLines >= 0 ? 18 * k + c->howBlock.height : 0);
-    c->top = qMin(qMax(area.height() / 2 - c->totalH / 2, top), bottom - c->totalH);
-    card_ = std::move(c);
-    return *card_;
-}
-
-void SpinView::reveal(QPainter &p, const Frame &f) {
-    const double k = f.k;
-    const Card &c = card(k, QSizeF(f.W, f.H));
-    const double pop = 0.5 + 0.5 * easeOutBack(qMin(f.r / 0.45, 1.0));
-    const double fade = qBound(0.0, (f.r - 0.55) / 0.35, 1.0);
+void SpinView::reveal(QPainter &p, const CardLayout &c, const Frame &f) const {
     const double cardOpacity = qMin(f.r / 0.12, 1.0);
     if (cardOpacity <= 0) return;
-    const double cx = f.W / 2;
-    double y = c.top;
+    const double pop = 0.5 + 0.5 * easeOutBack(qMin(f.r / 0.45, 1.0));
     p.save();
     p.setOpacity(cardOpacity);
-    // Emoji badge.
+    badge(p, c, pop);
+    if (!c.banner.isEmpty()) WFText::draw(p, c.bannerRect.topLeft(), 0, c.banner, c.bannerFont, c.colour);
     {
-        const double side = 216 * k;
-        p.save();
-        p.translate(cx, y + side / 2);
-        p.scale(pop, pop);
-        const QRectF face(-side / 2, -side / 2, side, side);
-        QPainterPath shape;
-        shape.addRoundedRect(face, 52 * k, 52 * k);
-        const QFont emojiFont = WFFont::emojiText(c.emoji, 132 * k);
-        const QColor fg = fg_;
-        auto badge = [&shape, &c, emojiFont, fg](QPainter &bp) {
-            bp.fillPath(shape, WFTheme::alpha(c.colour, 0.18));
-            bp.strokePath(shape, QPen(c.colour, 4));
-            WFText::drawCentered(bp, QPointF(0, 0), c.emoji, emojiFont, fg);
-        };
-        // The glow follows what the badge draws: its faint fill, its outline and the emoji.
-        const QRectF drawn = face.adjusted(-2, -2, 2, 2);
-        WFGlow::paintDrawn(p, QStringLiteral("badge|%1|%2").arg(c.emoji).arg(fg.rgba()), drawn, badge,
-                           WFTheme::alpha(c.colour, 0.8), 46 * k);
-        badge(p);
-        p.restore();
-        y += side + 18 * k;
-    }
-    if (!c.banner.isEmpty()) {
-        WFText::draw(p, QPointF(cx - c.bannerBlock.width / 2, y), 0, c.banner, c.bannerFont, c.colour);
-        y += c.bannerBlock.height + 18 * k;
-    }
-    {
+        // The name grows from 0.9 of its size to full size, without overshoot.
         const double s = qMin(pop, 1.0) * 0.2 + 0.8;
-        const double w = 1100 * k;
         p.save();
-        p.translate(cx, y + c.nameBlock.height / 2);
+        p.translate(c.nameRect.center());
         p.scale(s, s);
-        WFText::draw(p, QPointF(-w / 2, -c.nameBlock.height / 2), w, c.name, c.nameFont, fg_, Qt::AlignHCenter, 2);
+        WFText::draw(p, c.nameRect.translated(-c.nameRect.center()).topLeft(), c.nameRect.width(), c.name, c.nameFont,
+                     fg_, Qt::AlignHCenter, 2);
         p.restore();
-        y += c.nameBlock.height + 18 * k;
     }
-    if (c.howLines >= 0) {
-        WFText::draw(p, QPointF(cx - 430 * k, y), 860 * k, c.how, c.howFont, WFTheme::white(0.85), Qt::AlignHCenter,
-                     c.howLines);
-        y += c.howBlock.height + 18 * k;
-    }
-    {
-        const QRectF chip(cx - c.chipBlock.width / 2 - 16 * k, y, c.chipBlock.width + 32 * k,
-                          c.chipBlock.height + 16 * k);
-        QPainterPath cap;
-        cap.addRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-        p.fillPath(cap, WFTheme::alpha(c.catColour, 0.14));
-        WFText::draw(p, QPointF(chip.left() + 16 * k, chip.top() + 8 * k), 0, c.chip, c.chipFont, c.catColour);
-        y += chip.height() + 18 * k;
-    }
-    y += 10 * k;
-    p.setOpacity(cardOpacity * fade);
-    const bool live = fade > 0.9;
-    const QPoint toWindow = window() && window() != this ? mapTo(window(), QPoint(0, 0)) : QPoint(0, 0);
-    double x = cx - c.rowW / 2;
-    for (const auto &btn : c.buttons) {
-        const QRectF r(x, y + (c.rowH - btn.size.height()) / 2, btn.size.width(), btn.size.height());
-        if (fade > 0) BigButton::paint(p, r, btn.style);
-        if (live) regions_.add(btn.region, r, btn.action);
-        if (!btn.note.isEmpty()) demoFrames().insert(btn.note, r.translated(toWindow));
-        x += btn.size.width() + 14;
-    }
-    y += c.rowH + 14 * k;
-    const QString pick = QStringLiteral("Pick an activity myself \u2192");
-    const QRectF pr(cx - c.pickBlock.width / 2, y, c.pickBlock.width, c.pickBlock.height);
-    if (fade > 0) WFText::draw(p, pr.topLeft(), 0, pick, c.pickFont, WFTheme::mint);
-    if (live)
-        regions_.add(QStringLiteral("pickMyself"), pr, [this] {
-            if (pickMyself_) pickMyself_();
-        });
+    if (c.howLines >= 0)
+        WFText::draw(p, c.howRect.topLeft(), c.howRect.width(), c.how, c.howFont, WFTheme::white(0.85),
+                     Qt::AlignHCenter, c.howLines);
+    QPainterPath cap;
+    cap.addRoundedRect(c.chipRect, c.chipRect.height() / 2, c.chipRect.height() / 2);
+    p.fillPath(cap, WFTheme::alpha(c.catColour, 0.14));
+    const double k = layout_.k;
+    WFText::draw(p, c.chipRect.topLeft() + QPointF(16 * k, 8 * k), 0, c.chip, c.chipFont, c.catColour);
+    p.setOpacity(cardOpacity * choicesFade(f.r));
+    choices(p, c, choicesFade(f.r));
     p.restore();
 }
 
-void SpinView::caption(QPainter &p, const Frame &f) {
-    const QFont cf = WFFont::rounded(30 * f.k, WFFont::Heavy);
-    WFText::draw(p, QPointF(0, 54 * f.k), f.W, kCaption, cf, WFTheme::white(f.landed ? 0.55 : 0.9), Qt::AlignHCenter,
-                 1);
+void SpinView::badge(QPainter &p, const CardLayout &c, double pop) const {
+    const double k = layout_.k;
+    p.save();
+    p.translate(c.badge.center());
+    p.scale(pop, pop);
+    const QRectF face = c.badge.translated(-c.badge.center());
+    QPainterPath shape;
+    shape.addRoundedRect(face, 52 * k, 52 * k);
+    const QColor fg = fg_;
+    auto draw = [&shape, &c, fg](QPainter &bp) {
+        bp.fillPath(shape, WFTheme::alpha(c.colour, 0.18));
+        bp.strokePath(shape, QPen(c.colour, 4));
+        WFText::drawCentered(bp, QPointF(0, 0), c.emoji, c.emojiFont, fg);
+    };
+    // The glow follows what the badge draws: its faint fill, its outline and the emoji.
+    WFGlow::paintDrawn(p, QStringLiteral("badge|%1|%2").arg(c.emoji).arg(fg.rgba()), face.adjusted(-2, -2, 2, 2), draw,
+                       WFTheme::alpha(c.colour, 0.8), 46 * k);
+    draw(p);
+    p.restore();
+}
+
+void SpinView::choices(QPainter &p, const CardLayout &c, double fade) const {
+    if (fade <= 0) return;
+    for (const CardButton &btn : c.buttons) BigButton::paint(p, btn.rect, btn.style);
+    WFText::draw(p, c.pickRect.topLeft(), 0, kPick, c.pickFont, WFTheme::mint);
+}
+
+void SpinView::caption(QPainter &p, const Frame &f) const {
+    WFText::draw(p, QPointF(0, 54 * f.k), f.W, kCaption, layout_.captionFont, WFTheme::white(f.landed ? 0.55 : 0.9),
+                 Qt::AlignHCenter, 1);
 }

@@ -1,22 +1,28 @@
 #pragma once
 // The break wheel: a slot-machine strip of activity tiles under a selector, turning rays,
 // the landing burst and flash, the landed card with its choices, and the idle emblem
-// before the first spin. Every frame is a function of the day model and the frame time;
-// what does not change from frame to frame (tile images, the card's text layout, glows)
-// is cached and dropped when what it shows changes in the model, not on its other changes.
-// On screen, the blurred tiles of the moving strip are made on a worker thread; until one
-// is ready the nearest ready tile stands in. The rays are painted there a frame ahead.
+// before the first spin. Every frame is a function of the day model and the frame time.
+// What stays put between frames (the card's text blocks and button places, the selector,
+// the caption) is laid out when the view is resized and when what it shows changes in the
+// model; a paint draws that layout and the frame's moving parts, nothing else. Every frame
+// is image copies and small shapes on this thread: the rays and the backdrop are computed
+// by hand band by band, the tiles and the selector are images made once and kept while
+// the strip is shown (on screen a frame makes only a few; the nearest made one stands in
+// meanwhile), dropped once the wheel has landed.
 
 #include "engine/records.h"
+#include "kit/backdrop.h"
+#include "kit/big_button.h"
 #include "kit/hit_regions.h"
+#include "kit/painted_buttons.h"
 #include "kit/rays.h"
+#include "kit/text.h"
 
 #include <QCache>
 #include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QImage>
-#include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -27,34 +33,107 @@ class Brain;
 class Clock;
 
 class SpinView : public QWidget {
+    Q_OBJECT
+
 public:
     enum class Tier { anchor, rare, usual };
+    // What a button of the landed card does.
+    enum class Choice { start, reroll, alreadyDone, snooze, pickMyself };
     static const QColor gold;
     static const QColor violet;
+
+    // What the landed card shows, read from the model.
+    struct CardFacts {
+        Activity act;
+        Tier tier = Tier::usual;
+        QColor colour, catColour;
+        QString standing;
+        qint64 rerolls = 0;
+        bool snoozed = false;
+    };
+    // A place on the card that takes a click, and what it does.
+    struct Hit {
+        Choice choice;
+        QString name;  // "start", "reroll", "alreadyDone", "snooze", "pickMyself"
+        QRectF rect;
+        QString accessibleName;  // what a screen reader says: the button's title
+    };
+    struct CardButton {
+        Choice choice;
+        BigButtonStyle style;
+        QRectF rect;
+        QString note;  // the demo's name for it, or empty
+    };
+    // The landed card at rest in an area: every piece's place and text. Its entrance (the
+    // badge's pop, the buttons' fade) is applied when it is drawn.
+    struct CardLayout {
+        QString emoji;
+        QColor colour, catColour;
+        QRectF badge;  // the badge's face
+        QFont emojiFont;
+        QString banner;  // empty: no banner
+        QFont bannerFont;
+        QRectF bannerRect;
+        QString name;
+        QFont nameFont;
+        QRectF nameRect;  // the name's box (1100k wide), two lines at most
+        QString how;
+        QFont howFont;
+        QRectF howRect;    // the how text's box (860k wide)
+        int howLines = 0;  // its line limit (0: as many as it needs); below 0: not shown
+        QString chip;
+        QFont chipFont;
+        QRectF chipRect;  // the capsule
+        QList<CardButton> buttons;
+        QFont pickFont;
+        QRectF pickRect;
+        QList<Hit> hits;  // the buttons, then the pick link
+    };
+    // Where the still parts of a frame go in an area W × H.
+    struct Layout {
+        QSizeF area;
+        double k = 0;
+        QFont captionFont;
+        QRectF selector;  // the selector frame
+        QFont arrowFont;
+        std::optional<CardLayout> card;  // while landed
+    };
 
     // `pickMyself` switches the overlay to the manual picker.
     SpinView(const Brain &b, AppActions &app, const Clock &clock, std::function<void()> pickMyself,
              QWidget *parent = nullptr);
     ~SpinView() override;
 
-    // Paints one frame of a W × H area at `now`; the click areas of the landed card are
-    // kept for the mouse. Counts a wheel frame while spinning.
-    void render(QPainter &p, QSizeF area, const QDateTime &now);
+    // The card for `facts` in an area W × H: pure.
+    static CardLayout layoutCard(const CardFacts &facts, QSizeF area);
+    const Layout &layout() const { return layout_; }
+
+    // Paints one frame of a W × H area at `now` (laid out for that area first when the
+    // view is laid out for another). Counts a wheel frame while spinning. `tilesToMake`:
+    // how many tile images the frame may make, as on screen (none: every one it needs).
+    void render(QPainter &p, QSizeF area, const QDateTime &now, std::optional<int> tilesToMake = std::nullopt);
 
     Tier tier(const Activity &a) const;
     QColor colour(const Activity &a) const;
     QString standing(const Activity &a) const;
-    const HitRegions &regions() const { return regions_; }
+    // The card's places that take a click at the clock's now (none until its choices
+    // have faded in), each doing what its button does.
+    HitRegions regions() const;
+    // The card's buttons, for the mouse, the keyboard (Tab, Shift+Tab, Enter, Space) and a
+    // screen reader; pressed, each does what it does once the choices have faded in.
+    const PaintedButtons &buttons() const { return buttons_; }
+    void choose(Choice c) const;
     // True while frames move (waiting, spinning or celebrating).
     bool animating() const;
     // The default text colour of the tiles and the card (the overlay's ink, or white).
-    void setForeground(const QColor &c) {
-        fg_ = c;
-        tiles_.clear();
-        update();
-    }
-    // Blurred tiles made on a worker thread (on screen) or at once (snapshots, the default).
-    void setTilesInBackground(bool on) { background_ = on; }
+    void setForeground(const QColor &c);
+    // The backdrop the wheel stands on, when it is the break screens' own: then the view
+    // is opaque and paints it (with the rays over it) itself. Without one the view draws
+    // over what its parent paints.
+    void setBackdrop(const WFBackdrop &backdrop);
+    // Tile images held, and the most a frame on screen makes (for tests and the benchmark).
+    int cachedTiles() const { return tiles_.count(); }
+    static constexpr int kTilesMadePerFrame = 2;
 
     static double easeOutBack(double x);
     static double noise(int i, double x);
@@ -63,55 +142,70 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override { updateTimer(); }
-    void hideEvent(QHideEvent *) override {
-        updateTimer();
-        raysAhead_.clear();
-    }
+    void hideEvent(QHideEvent *) override;
 
 private:
     struct Frame;
-    struct Card;
     void shownChanged();
+    void relayout(QSizeF area);
     void updateTimer();
+    void frameTick();
+    void dropTiles();
+    CardFacts cardFacts() const;
+    bool choicesLive() const;
     QColor tintOf(const QString &category) const;
     Frame frameAt(QSizeF area, const QDateTime &now) const;
-    WFRays::Look raysLook(const Frame &f) const;
+    // `budget`: how many tile images the frame may still make (none: as many as it needs).
+    void paint(QPainter &p, const QDateTime &now, std::optional<int> budget);
     void rays(QPainter &p, const Frame &f);
     void reel(QPainter &p, const Frame &f);
+    // A tile's picture: still (drawn as it is) or softened (half size, blurred for motion).
+    struct TileArt {
+        const QImage *image = nullptr;
+        bool soft = false;
+    };
+    void drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize still, int sStep, double opacity,
+                  const Frame &f) const;
     // The cache key of a tile's images without the blur level (`base`), which each appends.
     QString tileKey(const Activity &a, double k, int qStep) const;
-    const QImage &tileImage(const Activity &a, double k, int qStep, int sStep);
-    const QImage &stillTile(const QString &base, const Activity &a, double k, int qStep);
-    const QImage &movingTile(const QString &base, const Activity &a, double k, int qStep, int sStep);
+    // The picture of a tile at a nearness (in eighths), still or moving; on screen a frame
+    // makes only a few, the nearest made one standing in.
+    TileArt tileArt(const Activity &a, double k, int qStep, bool moving);
+    QImage stillTile(const Activity &a, double k, int qStep);
+    QImage softTile(const Activity &a, double k, int qStep);
     void selector(QPainter &p, const Frame &f);
-    void box(QPainter &p, const Frame &f);
-    void burst(QPainter &p, const Frame &f);
-    void reveal(QPainter &p, const Frame &f);
-    const Card &card(double k, QSizeF area);
-    void caption(QPainter &p, const Frame &f);
+    void flash(QPainter &p, const Frame &f) const;
+    void box(QPainter &p, const Frame &f) const;
+    void burst(QPainter &p, const Frame &f) const;
+    void reveal(QPainter &p, const CardLayout &c, const Frame &f) const;
+    void badge(QPainter &p, const CardLayout &c, double pop) const;
+    void choices(QPainter &p, const CardLayout &c, double fade) const;
+    void caption(QPainter &p, const Frame &f) const;
 
     const Brain &b_;
     AppActions &app_;
     const Clock &clock_;
     std::function<void()> pickMyself_;
-    HitRegions regions_;
     QColor fg_;
     QTimer frames_;
+    Layout layout_;
+    PaintedButtons buttons_;
+
+    std::optional<WFBackdrop> backdrop_;
+    WFRays::Layer rays_;
 
     // Until what they show changes.
     mutable QHash<QString, QColor> tints_;
     QCache<QString, QImage> tiles_;
-    std::unique_ptr<Card> card_;
-
-    // On screen: the rays painted a frame ahead.
-    RaysAhead raysAhead_;
-
-    // Blurred tiles being made in the background, by key.
-    bool background_ = false;
-    QSet<QString> pending_;
-    QThreadPool blurring_;  // last: waited for before anything it hands results to goes
+    std::optional<int> tileBudget_;  // tile images the frame being painted may still make
+    QImage uncached_;                // a tile larger than the whole budget
+    // The selector at one step of its slowness, placed on whole device pixels.
+    struct Still {
+        QImage image;
+        QPointF at;
+        QString key;
+    };
+    Still selector_;
 };

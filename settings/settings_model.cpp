@@ -46,6 +46,8 @@ void SettingsModel::runChanged() {
     if (changed_) changed_();
 }
 
+// Every assignment writes the file, even an unchanged catalog (the user's copy
+// then takes this encoding); only a real change is announced to the views.
 void SettingsModel::setCat(const Catalog &c) {
     const bool differs = !(c == cat_);
     cat_ = c;
@@ -54,6 +56,10 @@ void SettingsModel::setCat(const Catalog &c) {
     save();
 }
 
+// While the catalog file is unusable the model holds the starter catalog as a
+// stand-in and writes nothing, so the user's file stays until a real edit
+// (setCat) sets it aside. The change callback runs whether the write worked or
+// not; a failed write is shown in the window and tried again at the next save.
 void SettingsModel::save() {
     if (!catIsStandIn_) {
         QString why;
@@ -83,6 +89,8 @@ SettingsModel::FileStamp SettingsModel::fileStamp() const {
     return {fi.lastModified(), fi.size()};
 }
 
+// An edit made in the file meanwhile (its time or size differ from our last
+// write) is read back; a file deleted meanwhile is written again from the model.
 void SettingsModel::reloadIfChangedOnDisk() {
     const FileStamp now = fileStamp();
     if (now == lastStamp_) return;
@@ -128,6 +136,8 @@ void SettingsModel::setSaveError(const QString &e) {
     emit saveErrorChanged();
 }
 
+// Only an empty clipboard is "empty": white space goes to the parser, whose
+// error then says what is wrong with it. A failed parse drops an earlier pending import.
 void SettingsModel::previewPaste() {
     const std::optional<QString> text = services_.clipboard.text();
     if (!text || text->isEmpty()) {
@@ -145,6 +155,9 @@ void SettingsModel::previewPaste() {
     setImportMsg(QString());
 }
 
+// The import's place is looked up after the import line is set: a place that
+// can't be found adds its message to that line rather than replacing it. The
+// change callback runs at once, before the search ends.
 void SettingsModel::confirmImport() {
     if (!pending_) return;
     const AISetup::Imported imported = *pending_;
@@ -172,6 +185,8 @@ void SettingsModel::findPlace(std::function<void(std::optional<QString>)> done) 
             if (done) done(answer.unavailable.isEmpty() ? notFoundMessage() : answer.unavailable);
             return;
         }
+        // Rounded to four decimals (about 11 m); latitude, longitude and the
+        // dropped horizon profile (it belonged to the old place) are three writes.
         Catalog c = self->cat_;
         c.latitude = fourDecimals(answer.place->latitude);
         self->setCat(c);
@@ -215,6 +230,9 @@ QStringList SettingsModel::categoryNames() const {
     return names;
 }
 
+// A new activity: id "my-" and six hex digits of a fresh UUID (not checked
+// against the catalog's ids), filed under "rest" when declared, else the first
+// declared category; a catalog with no categories first declares "rest".
 void SettingsModel::add() {
     const QString uuid = services_.newUuid ? services_.newUuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString id = QStringLiteral("my-") + uuid.left(6).toLower();
@@ -245,6 +263,7 @@ void SettingsModel::add() {
     setSel(id);
 }
 
+// Removes the activity and every "next" that pointed at it, each link its own write.
 void SettingsModel::remove(const QString &id) {
     Catalog c = cat_;
     c.activities.removeIf([&](const Activity &a) { return a.id == id; });

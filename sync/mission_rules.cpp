@@ -34,6 +34,13 @@ struct Replacement {
     QString with;
 };
 
+// The companion app's missions are written in the words of its map game: an
+// unexplored area is "fog" counted in "cells" or "tiles", places to reach are
+// "frontier pins", a strength session is a "grug lift", and its headlines say
+// "DO SOME …". These turn them into plain words (or drop them), in this order:
+// the counts of cells and tiles go first so that "12 fog cells" leaves no
+// "fog" behind, and "fog map" before a lone "fog"; the last one folds the
+// spaces a dropped word leaves.
 const QList<Replacement> &replacements() {
     static const QList<Replacement> list = [] {
         const auto opts = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
@@ -55,6 +62,14 @@ const QList<Replacement> &replacements() {
 
 }  // namespace
 
+// Which missions become wheel activities. The bucket words are the coarse
+// mission kinds the companion app and this program share: "push", "pull",
+// "legs" and "core" are strength, "run" and "bike" outdoor; the social, inner,
+// house and language kinds count only as a walk to a place (a target position
+// and a walking word). Without a known bucket the mission's own text decides:
+// gym words make it strength, a target position or walking, riding and
+// map-game words ("fog", "frontier") make it outdoor. Anything else stays off
+// the wheel. The first rule that matches decides.
 AudibleClass classifyAudible(const SyncAudible &a) {
     const QString b = lowerBucket(a.bucket);
     const QString t = (a.headline + QLatin1Char(' ') + a.detail).toLower();
@@ -75,6 +90,12 @@ AudibleClass classifyAudible(const SyncAudible &a) {
     return AudibleClass::other;
 }
 
+// The bucket word sent with a break on a catalog activity, so the companion app
+// files it with its own missions: rooms and home chores are "house"; language
+// practice "japanese" (the companion's word for it); texts and thanks to people
+// "messages", other social time "tribe"; learning and creative time "inner";
+// bike rides "bike", other outdoor time "run", hard movement "push". The first
+// rule that matches decides; other activities carry no bucket.
 std::optional<QString> bucket(const Activity &a) {
     const QString id = a.id.toLower();
     const QString cat = a.category.toLower();
@@ -103,6 +124,10 @@ QString sanitizeFirewallTerms(const QString &text) {
     return s.trimmed();
 }
 
+// A wheel name from a mission's headline: the companion's stock headlines get
+// fixed names (checked before the clean-up, which would take their game words
+// out); any other headline is cleaned, a shouted one (all capitals, more than
+// three letters) put in sentence case, and a single closing full stop dropped.
 QString humanizeHeadline(const SyncAudible &a, const QString &fallback) {
     const QString h = a.headline.trimmed();
     if (h.isEmpty()) return fallback;
@@ -139,12 +164,18 @@ QString humanizeDetail(const SyncAudible &a, const QString &fallback) {
     return r.isEmpty() ? fallback : r;
 }
 
+// The companion's placeholder marks (a blue dot, a gorilla) are no emoji for a break.
 QString sanitizeEmoji(const QString &emoji, const QString &defaultEmoji) {
     const QString e = emoji.trimmed();
     if (e.isEmpty() || e == QStringLiteral("🔵") || e == QStringLiteral("🦍")) return defaultEmoji;
     return e;
 }
 
+// A mission comes up at most once a day, starting from 6 a.m., weighted above
+// the usual catalog activity (5 against 3): a strength one starting until
+// 6 p.m., in the exercise groups ("ex", "vig") so their caps and gaps keep it
+// apart from the catalog's own workouts; an outdoor one starting until 8 p.m.
+// and only while it is light out.
 QList<Activity> mapAudiblesToActivities(const QList<SyncAudible> &audibles, const Catalog &catalog,
                                         const QDateTime &now) {
     QList<Activity> out;

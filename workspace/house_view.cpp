@@ -6,6 +6,7 @@
 #include "kit/text.h"
 #include "kit/theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -113,6 +114,7 @@ private:
 
 HouseView::HouseView(const Brain &b, QWidget *parent) : QWidget(parent), b_(b) {
     setFixedSize(fixedSize);
+    setFocusPolicy(Qt::StrongFocus);  // the window's keys come here (it has no buttons)
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, WFTheme::canvas);
@@ -124,6 +126,7 @@ HouseView::HouseView(const Brain &b, QWidget *parent) : QWidget(parent), b_(b) {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // the wheel scrolls it; the window has no buttons
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->viewport()->setAttribute(Qt::WA_TranslucentBackground);
@@ -163,6 +166,14 @@ void HouseView::place() {
 }
 
 void HouseView::showEvent(QShowEvent *) { refresh(); }
+
+void HouseView::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        window()->close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
 
 void HouseView::paintEvent(QPaintEvent *) {
     QPainter p(this);

@@ -30,6 +30,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void showEvent(QShowEvent *) override;
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent *) override;
 
 private:
     void refresh();

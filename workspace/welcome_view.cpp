@@ -11,7 +11,9 @@
 #include "kit/theme.h"
 #include "settings/settings_model.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QSpacerItem>
@@ -19,6 +21,91 @@
 
 namespace {
 const int kPad = 32, kEmblemTop = 4, kSpacing = 18, kTitleSpacing = 6, kLinkSpacing = 18;
+// Room around each link for its focus ring; the gaps around the links give it back, so
+// the links stand where they would without it.
+const int kRingRoom = 4;
+
+bool byKeyboard(const QFocusEvent *e) {
+    return e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+}
+
+// The keyboard's ring around a button: shown once Tab brought the focus there.
+void paintRing(QWidget *w, const QRectF &around, qreal radius) {
+    QPainter p(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(WFTheme::alpha(WFTheme::ink, 0.9), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(around, radius, radius);
+}
+
+// A button of the first-run window reached by the keyboard: Tab comes to it and shows a
+// ring, Enter or Space presses it (only while the ring shows), a click hides the ring.
+template <class Button>
+class KeyButton : public Button {
+public:
+    using Button::Button;
+    bool ringShown() const { return ring_ && this->hasFocus(); }
+
+protected:
+    void focusInEvent(QFocusEvent *e) override {
+        ring_ = byKeyboard(e);
+        Button::focusInEvent(e);
+        this->update();
+    }
+    void focusOutEvent(QFocusEvent *e) override {
+        ring_ = false;
+        Button::focusOutEvent(e);
+        this->update();
+    }
+    void mousePressEvent(QMouseEvent *e) override {
+        if (std::exchange(ring_, false)) this->update();
+        Button::mousePressEvent(e);
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        const int k = e->key();
+        const bool press = k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter;
+        if (press && !ringShown()) {  // a stray key never presses a button the user cannot see
+            e->ignore();
+            return;
+        }
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !e->isAutoRepeat()) {
+            this->click();
+            return;
+        }
+        Button::keyPressEvent(e);
+    }
+
+private:
+    bool ring_ = false;
+};
+
+class KeyBigButton final : public KeyButton<BigButton> {
+public:
+    KeyBigButton(std::function<void()> action, QWidget *parent) : KeyButton(BigButtonStyle{}, std::move(action), parent) {
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override {
+        BigButton::paintEvent(e);
+        if (ringShown()) {
+            const QRectF capsule = capsuleRect();
+            paintRing(this, capsule.adjusted(-3, -3, 3, 3), capsule.height() / 2 + 3);
+        }
+    }
+};
+
+class KeyLinkButton final : public KeyButton<LinkButton> {
+public:
+    using KeyButton::KeyButton;
+    QSize sizeHint() const override { return LinkButton::sizeHint() + QSize(2 * kRingRoom, 2 * kRingRoom); }
+
+protected:
+    void paintEvent(QPaintEvent *e) override {
+        LinkButton::paintEvent(e);
+        if (ringShown()) paintRing(this, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
+    }
+};
 const qreal kEmblem = 88;
 const QString kImportedKey = QStringLiteral("setupImported");
 const QString kWarningMark = QStringLiteral("⚠️");
@@ -64,7 +151,7 @@ WelcomeView::WelcomeView(SettingsModel &m, const Brain &b, AppActions &app, Clip
     // The stack's gaps are set on each redraw: the button's frame holds its shadow's
     // margin, which counts towards the gap, and a hidden line takes no gap.
     stack_ = new QVBoxLayout(content_);
-    stack_->setContentsMargins(kPad, kPad + kEmblemTop, kPad, kPad);
+    stack_->setContentsMargins(kPad, kPad + kEmblemTop, kPad, kPad - kRingRoom);
     stack_->setSpacing(0);
     stack_->addWidget(new WFWheelEmblem(kEmblem, content_), 0, Qt::AlignHCenter);
     stack_->addSpacing(kSpacing);
@@ -74,8 +161,7 @@ WelcomeView::WelcomeView(SettingsModel &m, const Brain &b, AppActions &app, Clip
     subtitle_ = textLine(QString(), WFFont::rounded(14), WFTheme::inkMuted, content_);
     stack_->addWidget(subtitle_);
     stack_->addSpacing(kSpacing - BigButton::shadowMargin);
-    main_ = new BigButton(
-        BigButtonStyle{}, [this] { mainAction(); }, content_);
+    main_ = new KeyBigButton([this] { mainAction(); }, content_);
     stack_->addWidget(main_, 0, Qt::AlignHCenter);
     hintGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     stack_->addItem(hintGap_);
@@ -89,11 +175,11 @@ WelcomeView::WelcomeView(SettingsModel &m, const Brain &b, AppActions &app, Clip
     stack_->addItem(linksGap_);
 
     auto *links = new QHBoxLayout;
-    links->setSpacing(kLinkSpacing);
+    links->setSpacing(kLinkSpacing - 2 * kRingRoom);
     links->addStretch(1);
-    paste_ = new LinkButton(
+    paste_ = new KeyLinkButton(
         QStringLiteral("Paste chat AI answer"), WFFont::rounded(12), [this] { pasteAnswer(); }, content_);
-    manual_ = new LinkButton(
+    manual_ = new KeyLinkButton(
         QStringLiteral("Set up manually"), WFFont::rounded(12), [this] { setUpManually(); }, content_);
     links->addWidget(paste_);
     links->addWidget(manual_);
@@ -127,6 +213,7 @@ void WelcomeView::refresh() {
         style.icon = QStringLiteral("doc.on.doc");
     }
     main_->setStyle(style);
+    main_->setAccessibleName(style.title);
     hint_->setVisible(!imported_ && copied_);
 
     const QString &msg = m_.importMsg();
@@ -139,7 +226,8 @@ void WelcomeView::refresh() {
     const int afterButton = kSpacing - BigButton::shadowMargin;
     hintGap_->changeSize(0, hint ? afterButton : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     warningGap_->changeSize(0, warn ? (hint ? kSpacing : afterButton) : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    linksGap_->changeSize(0, hint || warn ? kSpacing : afterButton, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    linksGap_->changeSize(0, (hint || warn ? kSpacing : afterButton) - kRingRoom, QSizePolicy::Minimum,
+                          QSizePolicy::Fixed);
     stack_->invalidate();
     place();
     updateGeometry();
@@ -185,6 +273,14 @@ QSize WelcomeView::sizeHint() const { return QSize(width, contentHeight()); }
 void WelcomeView::resizeEvent(QResizeEvent *) { place(); }
 
 void WelcomeView::showEvent(QShowEvent *) { refresh(); }
+
+void WelcomeView::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        window()->close();  // closing does not finish the setup
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
 
 void WelcomeView::paintEvent(QPaintEvent *) {
     QPainter p(this);

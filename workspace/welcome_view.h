@@ -52,6 +52,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent *) override;
 
 private:
     void refresh();

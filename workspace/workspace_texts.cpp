@@ -54,7 +54,6 @@ StageFacts StageFacts::ofStage(const Brain &b) {
 }
 
 namespace {
-// The greater of lo and the smaller of x and 1.
 double clamp(double x, double lo) { return std::max(lo, std::min(x, 1.0)); }
 // A divisor in seconds, never below a minute (also with one-second minutes).
 double atLeastMinute(double seconds) { return std::max(seconds, 60.0); }

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -24,7 +23,7 @@ void copyTree(const QString &from, const QString &to) {
         if (fi.isDir() && !fi.isSymLink())
             QDir().mkpath(target);
         else if (fi.isFile())
-            QFile::copy(path, target);  // a FIFO or a device would block the copy
+            SafeFiles::copyRegularFile(path, target);  // only a regular file, read without blocking
     }
 }
 

@@ -13,6 +13,8 @@
 #include "app/desktop/focus_guard.h"
 #include "app/desktop/focus_guard_controls.h"
 #include "app/desktop/launch.h"
+#include "app/desktop/passing_opener.h"
+#include "app/desktop/program_signals.h"
 #include "app/desktop/snapshot_mode.h"
 #include "app/desktop/spin_demo.h"
 #include "app/desktop/status_menu.h"
@@ -50,41 +52,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-// SIGTERM and SIGINT (logout, Ctrl-C, a test ending the run) quit the event
-// loop, so the program ends the way Quit ends it.
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
-}
-
-void quitOnSignals(QObject *owner) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-    auto *n = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(n, &QSocketNotifier::activated, owner, [] {
-        char c;
-        [[maybe_unused]] auto r = ::read(signalPipe[0], &c, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-}
 
 // The "wrenfield:" links among the arguments, as written; one over 64 KiB or
 // with a line break in it is dropped (it could not travel as one line).
@@ -120,9 +93,25 @@ std::optional<int> runSnapshotIfAsked(int argc, char **argv) {
 
 int runDesktopProgram(const QStringList &arguments) {
     QObject lifetime;
-    quitOnSignals(&lifetime);
+    ProgramSignals::quitOnSignals(&lifetime);
 
-    // Platform services.
+    // The program is made in this order, each part from what the lines above
+    // it made, and torn down in reverse:
+    //   1. the platform services;
+    //   2. the app folder, claimed by this one program, and the defaults store;
+    //   3. the calendar service and the day model;
+    //   4. the desktop's services the neighbours share: the status item, the
+    //      clipboard, the autostart entry, the place search, the opener;
+    //   5. the relay client, with its side for the settings window;
+    //   6. the focus guard, and the opener of our own entries that tells it;
+    //   7. the settings model (made on its first use) and the setup import's side of it;
+    //   8. the makers of the controller's neighbours, the ones that act on the
+    //      controller being handed it when it calls them;
+    //   9. the controller;
+    //  10. the status menu;
+    //  11. the launch, at the first turn of the event loop.
+
+    // 1. Platform services.
     SystemClock clock;
     QtScheduler scheduler;
     SystemRandom random;
@@ -131,12 +120,11 @@ int runDesktopProgram(const QStringList &arguments) {
     DesktopIdleTime idle;
     AppPlatform platform{clock, scheduler, random, sounds, keepAwake, idle};
 
-    // The day model over the app folder and the defaults store.
+    // 2. The app folder and the defaults store. One program per data folder: a
+    // later start brings this one to the front, or hands it the links it was started with.
     DefaultsStore &d = prefs();
     const QString dir = prepareAppFolder(userAppFolderPlan(sandbox()), d);
-
-    // One program per data folder: a later start brings this one to the front,
-    // or hands it the links it was started with.
+    const bool sandboxed = sandbox().has_value();
     SingleInstance instance(dir);
     QString instanceError;
     const QStringList links = linkArguments(arguments);
@@ -153,17 +141,59 @@ int runDesktopProgram(const QStringList &arguments) {
             if (!instanceError.isEmpty()) std::fprintf(stderr, "wrenfield: %s\n", qPrintable(instanceError));
             break;
     }
+
+    // 3. The calendar service and the day model over the app folder and the defaults store.
     CalendarService calendar(d, dir, clock, scheduler);
     CalendarBridge &ding = calendar.ding();
     Brain brain(d, dir, clock, ding, unit());
-    const bool sandboxed = sandbox().has_value();
 
-    // The status item: tray icon and launcher badge.
+    // 4. The desktop's services: the status item (tray icon and launcher
+    // badge), the clipboard, the autostart entry, the place search, the opener.
     TrayStatusItem tray;
     LauncherBadge badge;
-    AppDelegate *controller = nullptr;
-    std::shared_ptr<TrayStatus> status = std::make_shared<TrayStatus>(brain, tray, badge);
+    const auto status = std::make_shared<TrayStatus>(brain, tray, badge);
+    QtClipboard clipboard;
+    XdgAutostart login(QCoreApplication::applicationFilePath());
+    OfflinePlaceSearch places;
+    DesktopOpener desktopOpener;
+    DingHouseholdCalendar householdCalendar(calendar.ding());
+    GlibcHeapTrim heapTrim;
 
+    // 5. The relay client; the settings window's side of it (its settings
+    // pairs, its AI-link prompt) is made with it.
+    std::unique_ptr<DispatchRelaySettings> relaySettings;
+    DispatchSync *dispatchSync = nullptr;
+    const std::shared_ptr<RelayClient> relay =
+        makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed,
+                         [&relaySettings, &dispatchSync](DispatchSync &sync, SecretStore &secrets) {
+                             relaySettings = std::make_unique<DispatchRelaySettings>(sync, secrets);
+                             dispatchSync = &sync;
+                         });
+
+    // 6. The focus guard: activations on X11 (a stand-in elsewhere). The
+    // status item's banner names what it hid (held weakly: the banner holds
+    // the guard). Files and folders our own entries open go through `opener`,
+    // so the guard lets the program that opens them be.
+    std::unique_ptr<ActivationSource> activations = sessionActivationSource();
+    const std::weak_ptr<TrayStatus> statusRef = status;
+    const auto guard = std::make_shared<DesktopFocusGuard>(DesktopFocusGuard::Services{
+        brain, clock, sounds, *activations, desktopOpener, QCoreApplication::applicationPid(), [statusRef] {
+            if (auto s = statusRef.lock()) s->render();
+        }});
+    PassingOpener opener(desktopOpener, *guard);
+
+    // 7. The one settings model, made on its first use (the settings or
+    // first-run window, the setup import); each change of its catalog copy
+    // redraws the status item. The setup import reaches the same model.
+    SettingsModelServices settingsServices{clipboard, places, {sandboxed ? nullptr : &login, {}}, {}, {}};
+    settingsServices.applyTargets.setMemberName = [&calendar](const QString &name) {
+        calendar.ding().house().setName(name);
+    };
+    const auto settings =
+        std::make_shared<HeldSettingsModel>(brain, std::move(settingsServices), [status] { status->render(); });
+    ModelSetupSettings setupSettings([settings]() -> SettingsModel & { return settings->model(); });
+
+    // 8. The makers of the controller's neighbours.
     AppNeighbours n;
     n.statusItem = [status] { return status; };
     n.systemEvents = [] { return std::make_shared<DesktopSystemEvents>(std::make_unique<DesktopEvents>(qApp)); };
@@ -171,55 +201,31 @@ int runDesktopProgram(const QStringList &arguments) {
         return MicrowaveAgentWatcher::forSession(brain.dir(), QDir::homePath(), !sandboxed);
     };
     n.warningPanel = [] { return std::make_shared<MicrowaveWarningPanel>(); };
-    QtClipboard clipboard;
-    XdgAutostart login(QCoreApplication::applicationFilePath());
-    // The one settings model: the controller makes it on first use and keeps
-    // it; the first-run window and the setup import reach it through the controller.
-    OfflinePlaceSearch places;
-    HeldSettingsModel *heldSettings = nullptr;
-    n.settings = [&](std::function<void()> changed) -> std::shared_ptr<SharedSettings> {
-        SettingsModelServices services{clipboard, places, {sandboxed ? nullptr : &login, {}}, {}, {}};
-        services.applyTargets.setMemberName = [&calendar](const QString &name) {
-            calendar.ding().house().setName(name);
-        };
-        auto made = std::make_shared<HeldSettingsModel>(brain, std::move(services), std::move(changed));
-        heldSettings = made.get();
-        return made;
-    };
-    const auto settingsModel = [&]() -> SettingsModel & {
-        controller->settingsModel();
-        return heldSettings->model();
-    };
-    ModelSetupSettings setupSettings(settingsModel);
-    // The brief writer is made with the controller and handed its actions after.
-    std::shared_ptr<AiBriefWriter> briefWriter;
-    n.briefWriter = [&]() -> std::shared_ptr<BriefWriter> {
+    n.relay = [relay] { return relay; };
+    n.settings = [settings] { return settings; };
+    n.focusGuard = [guard] { return guard; };
+    // The brief writer, handed the controller's actions (the brief script's
+    // presence, the sync after a morning job).
+    n.briefWriter = [&](AppActions &actions) -> std::shared_ptr<BriefWriter> {
         BriefWriterServices services{clock, scheduler, clipboard};
         services.setupSettings = &setupSettings;
         services.householdName = [&calendar] { return calendar.ding().house().name(); };
         services.loginItem = sandboxed ? nullptr : &login;
         services.setMemberName = [&calendar](const QString &name) { calendar.ding().house().setName(name); };
-        briefWriter = std::make_shared<AiBriefWriter>(brain, ding, std::move(services));
-        return briefWriter;
+        auto made = std::make_shared<AiBriefWriter>(brain, ding, std::move(services));
+        made->attach(actions);
+        return made;
     };
-    // The relay client's settings for the settings window, made with the client.
-    std::unique_ptr<DispatchRelaySettings> relaySettings;
-    DispatchSync *dispatchSync = nullptr;
-    n.relay = [&brain, &d, &clock, &relaySettings, &dispatchSync, sandboxed] {
-        return makeDesktopRelay(brain.dir(), launchDefaultsPath(launchArgs()), d, clock, sandboxed,
-                                [&relaySettings, &dispatchSync](DispatchSync &sync, SecretStore &secrets) {
-                                    relaySettings = std::make_unique<DispatchRelaySettings>(sync, secrets);
-                                    dispatchSync = &sync;
-                                });
-    };
-    DingHouseholdCalendar householdCalendar(calendar.ding());
-    DesktopOpener opener;
-    // The workspace, rooms, first-run and settings windows; each content is made when its window is first shown.
+    // The workspace, rooms, first-run and settings windows; each content is
+    // made when its window is first shown. The overlay made later tells them
+    // of each raise of the break screens, which the settings window follows
+    // while shown above them.
     std::weak_ptr<DesktopWindows> windowsRef;
-    n.windows = [&, settingsModel, sandboxed] {
+    n.windows = [&](AppActions &controller) {
+        AppActions *actions = &controller;
         auto made = std::make_shared<DesktopWindows>(
-            brain, d, sandboxed, [&] { return new Dashboard(brain, *controller, clock); },
-            [&, settingsModel] {
+            brain, d, sandboxed, [&brain, &clock, actions] { return new Dashboard(brain, *actions, clock); },
+            [&, actions] {
                 SettingsPorts ports;
                 ports.opener = &opener;
                 ports.relay = relaySettings.get();
@@ -229,36 +235,26 @@ int runDesktopProgram(const QStringList &arguments) {
                 ports.clock = &clock;
                 ports.scheduler = &scheduler;
                 ports.sandbox = sandboxed;
-                ports.aiLinkPrompt = [&dispatchSync] {
-                    return dispatchSync ? dispatchSync->buildBYOAISetupPrompt() : QString();
-                };
-                return new SettingsView(settingsModel(), brain, *controller, std::move(ports));
+                ports.aiLinkPrompt = [dispatchSync] { return dispatchSync->buildBYOAISetupPrompt(); };
+                return new SettingsView(settings->model(), brain, *actions, std::move(ports));
             });
         made->setWelcomeContent(
-            [&, settingsModel] { return new WelcomeView(settingsModel(), brain, *controller, clipboard); });
+            [&, actions] { return new WelcomeView(settings->model(), brain, *actions, clipboard); });
         windowsRef = made;
         return made;
     };
     std::weak_ptr<Overlay> overlay;
-    GlibcHeapTrim heapTrim;
-    n.overlay = [&clock, &opener, &overlay, &heapTrim, &windowsRef](AppActions &a) -> std::shared_ptr<BreakOverlay> {
-        auto made = std::make_shared<Overlay>(a, clock, opener, &heapTrim);
+    n.overlay = [&clock, &desktopOpener, &overlay, &heapTrim, &windowsRef](AppActions &actions) -> std::shared_ptr<BreakOverlay> {
+        // The brief cards' links open as they always did, straight in the desktop's handler.
+        auto made = std::make_shared<Overlay>(actions, clock, desktopOpener, &heapTrim);
         overlay = made;
-        // The settings window, when shown above the break screens, follows each raise of theirs.
         QObject::connect(made.get(), &Overlay::raised, made.get(), [&windowsRef] {
             if (auto w = windowsRef.lock()) w->overlayRaised();
         });
         return made;
     };
-    // The focus guard: activations on X11 (a stand-in elsewhere), files opened by the desktop.
-    std::unique_ptr<ActivationSource> activations = sessionActivationSource();
-    std::weak_ptr<TrayStatus> statusRef = status;  // weak: the status item's banner holds the guard
-    auto guard = std::make_shared<DesktopFocusGuard>(DesktopFocusGuard::Services{
-        brain, clock, sounds, *activations, opener, QCoreApplication::applicationPid(), [statusRef] {
-            if (auto s = statusRef.lock()) s->render();
-        }});
-    n.focusGuard = [guard] { return guard; };
-    n.testModes = [&] {
+    // The test modes, over the overlay's first window once it is made.
+    n.testModes = [&](AppDelegate &app) {
         DesktopTestModes::Hooks hooks;
         hooks.firstWindow = [&overlay]() -> QWidget * {
             auto o = overlay.lock();
@@ -268,12 +264,11 @@ int runDesktopProgram(const QStringList &arguments) {
         hooks.spinFrames = []() -> int & { return spinFrames(); };
         hooks.demoFrames = []() -> QHash<QString, QRectF> & { return demoFrames(); };
         hooks.exit = [](int code) { QCoreApplication::exit(code); };
-        return std::make_shared<DesktopTestModes>(*controller, calendar.ding(), scheduler, hooks);
+        return std::make_shared<DesktopTestModes>(app, calendar.ding(), scheduler, hooks);
     };
 
-    AppDelegate app(brain, ding, platform, n);
-    controller = &app;
-    if (briefWriter) briefWriter->attach(app);
+    // 9. The controller. A second start hands it its links or brings it to the front.
+    AppDelegate app(brain, ding, platform, std::move(n));
     instance.onMessage([&app](const QByteArray &message) {
         if (message == "reopen")
             app.reopen();
@@ -281,7 +276,7 @@ int runDesktopProgram(const QStringList &arguments) {
             app.openURLs({QString::fromUtf8(message)});
     });
 
-    // The status menu and what only it does.
+    // 10. The status menu and what only it does.
     DBusNotifier notifier;
     StatusMenuSetters::Hooks hooks;
     hooks.render = [status] { status->render(); };
@@ -299,6 +294,7 @@ int runDesktopProgram(const QStringList &arguments) {
         },
         &menu);
 
+    // 11. The launch.
     LaunchOptions options;
     options.arguments = arguments;
     options.sandbox = sandboxed;

@@ -1,5 +1,6 @@
 #include "app/desktop/desktop_windows.h"
 
+#include "app/desktop/window_fit.h"
 #include "model/brain.h"
 #include "platform/defaults/defaults_store.h"
 #include "kit/theme.h"
@@ -36,19 +37,12 @@ QWidget *makeWindow(const QString &title, const QString &role, QWidget *content)
     w->setWindowRole(role);  // tells the windows apart on X11 (the break screens are titled "Wrenfield" too)
     w->setPalette(darkPalette());
     w->setAutoFillBackground(true);
+    WindowFit::keepInside(w);
     auto *layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(content);
     return w;
-}
-
-void centre(QWidget *w) {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame(QPoint(0, 0), w->size());
-    frame.moveCenter(screen->availableGeometry().center());
-    w->move(frame.topLeft());
 }
 
 // Shown if hidden, un-minimised, raised and made the active window.
@@ -119,7 +113,7 @@ QWidget *DesktopWindows::makeWelcome() {
     welcome_->setPalette(palette);
     welcome_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     welcome_->setFixedSize(WelcomeView::windowSize);
-    centre(welcome_);
+    WindowFit::centre(welcome_);
     return welcome_;
 }
 
@@ -128,13 +122,18 @@ QWidget *DesktopWindows::makeDash() {
     dash_ = makeWindow(QStringLiteral("Wrenfield"), QStringLiteral("workspace"), content);
     dash_->setMinimumSize(dashMinimum);
     dash_->resize(dashSize);
-    centre(dash_);
+    WindowFit::centre(dash_);
     if (!sandbox_) {
-        // A stored frame that cannot be read leaves the centred default.
+        // A stored frame that cannot be read leaves the centred default; one
+        // that can is moved onto the screen it was on where it is off it.
         const auto stored = defaults_.data(frameKey);
-        if (stored.found() && !dash_->restoreGeometry(stored.value)) {
-            dash_->resize(dashSize);
-            centre(dash_);
+        if (stored.found()) {
+            if (dash_->restoreGeometry(stored.value)) {
+                WindowFit::fitRestored(dash_);
+            } else {
+                dash_->resize(dashSize);
+                WindowFit::centre(dash_);
+            }
         }
         new HideWatch(dash_, [this] { storeFrame(); });
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, dash_, [this] {
@@ -148,7 +147,7 @@ QWidget *DesktopWindows::makeHouse() {
     house_ = makeWindow(QStringLiteral("Household Rooms"), QStringLiteral("rooms"), new HouseView(b_));
     house_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     house_->setFixedSize(HouseView::fixedSize);
-    centre(house_);
+    WindowFit::centre(house_);
     return house_;
 }
 
@@ -162,8 +161,9 @@ QWidget *DesktopWindows::makeSettings() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(content);
+    WindowFit::keepInside(settings_);
     settings_->resize(settingsSize);
-    centre(settings_);
+    WindowFit::centre(settings_);
     return settings_;
 }
 

@@ -5,7 +5,9 @@
 // window's frame is kept in the defaults store from one run to the next,
 // except in a sandbox run. The settings window opens at its default size,
 // centred on the primary screen when it is made. The first-run window is made
-// on first use too (its content from the maker handed in).
+// on first use too (its content from the maker handed in). Every window opens
+// inside the available area of its screen, frame included (window_fit.h):
+// made smaller where its size or a restored frame doesn't fit.
 
 #include "app/desktop/above_break_screens.h"
 #include "ports/app_windows.h"

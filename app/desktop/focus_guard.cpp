@@ -27,13 +27,28 @@ bool DesktopFocusGuard::guarding() const {
     return stage == Stage::workReady || stage == Stage::working || stage == Stage::workPaused;
 }
 
+bool DesktopFocusGuard::mayHide(const Activation &app) const {
+    if (app.id.isEmpty()) return false;
+    if (app.pid > 0 && app.pid == s_.ownPid) return false;
+    if (!app.regular) return false;
+    if (isProtectedApp(app.id)) return false;
+    return !opened_.contains(app.id.toLower());
+}
+
+void DesktopFocusGuard::openedByUs() { passUntil_ = s_.clock.now().addMSecs(kOpenedPassMs); }
+
 void DesktopFocusGuard::police(const Activation &app) {
-    if (!guarding()) return;
-    if (app.id.isEmpty()) return;
-    if (app.pid > 0 && app.pid == s_.ownPid) return;
-    if (!app.regular) return;
-    if (isProtectedApp(app.id)) return;
+    // The pass is taken whether the guard acts now or not: an editor opened
+    // during a break is still let be once the work goes on.
+    const bool pass = passUntil_ && s_.clock.now() < *passUntil_;
+    if (!pass && !guarding()) return;
+    if (!mayHide(app)) return;
     if (allows(allowList(), app.id)) return;
+    if (pass) {
+        passUntil_.reset();
+        opened_.insert(app.id.toLower());
+        return;
+    }
     s_.source.hide(app);
     s_.sounds.play(QStringLiteral("Funk"), false);
     blockedUntil_ = s_.clock.now().addMSecs(2500);
@@ -69,5 +84,5 @@ void DesktopFocusGuard::toggleGuard() { s_.brain.setFocusGuard(!s_.brain.focusGu
 
 void DesktopFocusGuard::editAllow() {
     s_.brain.allowlistRead();  // makes the file from the built-in list when it is missing
-    s_.opener.open(QUrl::fromLocalFile(s_.brain.allowURL()));
+    if (s_.opener.open(QUrl::fromLocalFile(s_.brain.allowURL()))) openedByUs();
 }

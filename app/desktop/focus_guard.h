@@ -5,6 +5,7 @@
 #include "platform/activation/activation_source.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,8 @@ class Sounds;
 // "Funk" plays and the status title names it for 2.5 s. It never sweeps the
 // applications already open. Never hidden: the program itself, applications
 // that are not regular (panels, docks, utilities) and the protected ones
-// (the desktop shell, screen lockers, password prompts).
+// (the desktop shell, screen lockers, password prompts), and the program that
+// one of our own entries opened (see openedByUs()).
 class DesktopFocusGuard final : public FocusGuard, public FocusGuardControls {
 public:
     struct Services {
@@ -45,6 +47,17 @@ public:
     // Judges the application that just came to the front; hides it when the rules say so.
     void police(const Activation &app);
 
+    // How long after we asked the desktop to open something the program that
+    // comes up for it is recognised.
+    static constexpr qint64 kOpenedPassMs = 20'000;
+    // We asked the desktop to open a file or folder (the allow list, the
+    // activities file): the first application the guard would hide that comes
+    // to the front within kOpenedPassMs is taken for the program that opened
+    // it, and is never hidden while the program runs. (Its process can't be
+    // known: the desktop's opener starts it, or hands the file to an instance
+    // already running.)
+    void openedByUs();
+
     // FocusGuardControls.
     bool available() const override;
     void toggleGuard() override;
@@ -60,10 +73,14 @@ public:
 
 private:
     QStringList allowList();
+    // Not the program itself, a panel, a protected program or one we opened: the guard may judge it.
+    bool mayHide(const Activation &app) const;
 
     Services s_;
     QString blocked_;
     std::optional<QDateTime> blockedUntil_;
     bool started_ = false;
-    bool toldBroken_ = false;  // the broken list was reported; again only once it was read well in between
+    bool toldBroken_ = false;             // the broken list was reported; again only once it was read well in between
+    std::optional<QDateTime> passUntil_;  // a pass for the program we just opened is waiting until then
+    QSet<QString> opened_;                // the ids of the programs we opened, never hidden
 };

@@ -2,6 +2,7 @@
 
 #include "app/desktop/desktop_program.h"
 #include "app/desktop/launch.h"
+#include "app/desktop/program_signals.h"
 #include "kit/font_files.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <cstdio>
 
 int main(int argc, char **argv) {
+    // Before anything writes a file: a write past a file-size limit fails and is reported.
+    ProgramSignals::ignoreFileSizeLimit();
     // The launch values ("--fast", "--sandbox <folder>") are fixed from the
     // command line before anything else reads them.
     setLaunchArguments(argc, argv);

@@ -5,6 +5,8 @@
 #include "platform/defaults/safe_files.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -94,18 +96,42 @@ void DesktopTestModes::startSpinDemo() {
 
 void DesktopTestModes::testDing() {
     const QDateTime at = app_.brain().now().addSecs(60);
-    app_.ding().schedule(at, QStringLiteral("🧪 Wrenfield test ding"), [](std::optional<QString>, QString line) {
-        line.replace(QStringLiteral("dings at"), QStringLiteral("should ding at"));
-        QMessageBox box;
-        box.setWindowTitle(QStringLiteral("Wrenfield"));
-        box.setText(QStringLiteral("Reminder ding test"));
-        box.setInformativeText(line + QStringLiteral("\n\nA desktop notification should appear within about a minute. "
-                                                     "Your phone dings too only when a sync tool carries the "
-                                                     "\"Wrenfield\" reminder list to it."));
-        box.activateWindow();
-        box.raise();
-        box.exec();
+    app_.ding().schedule(at, QStringLiteral("🧪 Wrenfield test ding"), [](std::optional<QString> id, QString line) {
+        showTestDingAlert(testDingText(line, id.has_value(), notificationServiceRuns()));
     });
+}
+
+bool notificationServiceRuns() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value();
+}
+
+QString testDingText(QString line, bool saved, bool notificationService) {
+    line.replace(QStringLiteral("dings at"), QStringLiteral("should ding at"));
+    if (!saved) return line + QStringLiteral("\n\nNothing will ding: no reminder was saved.");
+    const QString phone = QStringLiteral("Your phone dings too only when a sync tool carries the "
+                                         "\"Wrenfield\" reminder list to it.");
+    if (notificationService)
+        return line + QStringLiteral("\n\nA desktop notification should appear within about a minute. ") + phone;
+    return line + QStringLiteral("\n\nNo desktop notification will appear: no notification service is running on "
+                                 "this desktop. The reminder is saved in the \"Wrenfield\" reminder list. ") +
+           phone;
+}
+
+QMessageBox *showTestDingAlert(const QString &text) {
+    // Never modal: the break screens may come up while it is open, and they must take
+    // every click (it closes by itself when dismissed).
+    auto *box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowTitle(QStringLiteral("Wrenfield"));
+    box->setText(QStringLiteral("Reminder ding test"));
+    box->setInformativeText(text);
+    box->show();
+    box->raise();
+    box->activateWindow();
+    return box;
 }
 
 void DesktopTestModes::houseSelfTest() {

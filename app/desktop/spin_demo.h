@@ -9,6 +9,7 @@
 
 class AppDelegate;
 class Ding;
+class QMessageBox;
 class QWidget;
 class Scheduler;
 
@@ -45,3 +46,12 @@ private:
     Hooks hooks_;
     QString report_;
 };
+
+// The watch-ding test's alert. Its text after the bridge's status `line`: what will really
+// happen, by whether the reminder was saved and a notification service runs.
+QString testDingText(QString line, bool saved, bool notificationService);
+// Whether a desktop notification service is on the session bus.
+bool notificationServiceRuns();
+// Shows the alert without blocking anything (never modal) and returns it; it deletes
+// itself when closed.
+QMessageBox *showTestDingAlert(const QString &text);

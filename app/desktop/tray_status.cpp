@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 TrayStatus::TrayStatus(Brain &brain, TrayStatusItem &tray, LauncherBadge &badge)
     : brain_(brain), tray_(tray), badge_(badge) {}
@@ -52,11 +53,18 @@ void TrayStatus::install() {
     }
     // A click on the icon opens the same menu (the usual tray behaviour).
     QObject::connect(&tray_, &TrayStatusItem::activated, menu, [menu] { menu->popup(QCursor::pos()); });
+    // A save that fails, or works again, shows at once.
+    QObject::connect(&brain_, &Brain::saveTroubleChanged, &tray_, [this] { render(); });
 }
 
 void TrayStatus::render() {
     const StatusText text = statusText(inputsFrom(brain_, banner_ ? banner_() : StatusBanner{}));
     tray_.setTitle(text.title);
+    // The title alone is the tooltip (set with it), unless a file can't be saved.
+    const QString trouble = brain_.saveTrouble();
+    const QString tooltip = trouble.isEmpty() ? text.title : text.title + QLatin1Char('\n') + trouble;
+    if (tray_.icon() && tooltip != tooltip_) tray_.icon()->setToolTip(tooltip);
+    tooltip_ = tooltip;
     badge_.setBadge(text.badge.value_or(QString()));
     // A closed menu is kept current only where the host may open it unannounced.
     if (menu_ && tray_.menuMayOpenUnannounced()) menu_->refresh();

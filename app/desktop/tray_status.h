@@ -23,7 +23,8 @@ struct StatusBanner {
 
 // The status item on Linux: the title goes to the tray icon (symbol and
 // minutes painted, the whole title as tooltip), the badge to the launcher
-// entry. The tray menu is the status menu (status_menu.h).
+// entry. The tray menu is the status menu (status_menu.h). While a file can't
+// be saved, the tooltip says so on a second line.
 class TrayStatus final : public StatusItem {
 public:
     TrayStatus(Brain &brain, TrayStatusItem &tray, LauncherBadge &badge);
@@ -44,4 +45,5 @@ private:
     TrayStatusItem &tray_;
     LauncherBadge &badge_;
     bool installed_ = false;
+    QString tooltip_;  // as last set with the save line
 };

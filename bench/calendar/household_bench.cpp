@@ -2,7 +2,8 @@
 // calendar holds 8 days of both members' room events (about 200) among 300
 // other events, read against a catalog of 40 rooms. A third of the other
 // member's events name their room differently, so they are matched by words.
-// Steady state (nothing changed on disk) must stay under 2 ms.
+// Steady state (nothing changed on disk) must stay under 2 ms. The first read
+// runs on the store's reader thread; it is measured until it is taken in.
 
 #include "calendar/ding.h"
 #include "fake_manual_clock.h"
@@ -10,6 +11,7 @@
 #include "fake_scheduler.h"
 #include "platform/stores/vdir_store.h"
 #include "platform/stores/memory_defaults.h"
+#include "bench_reads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,6 +117,8 @@ void BM_HouseholdFirstRead(benchmark::State &state) {
         state.PauseTiming();
         auto s = std::make_unique<Setup>();
         state.ResumeTiming();
+        s->ding.household(catalog);
+        waitForReads(s->store);
         benchmark::DoNotOptimize(s->ding.household(catalog));
         state.PauseTiming();
         s.reset();
@@ -127,6 +131,8 @@ void BM_HouseholdSteadyState(benchmark::State &state) {
     app();
     const Catalog catalog = rooms();
     Setup s;
+    s.ding.household(catalog);
+    waitForReads(s.store);
     const HouseholdView first = s.ding.household(catalog);
     const quint64 reads = s.store.filesRead();
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 // meetingNow() and eventsToday(0) against a vdir of 5,000 events: a year of a busy
-// calendar with some repeating series. The first call parses the folder; a steady-state call
-// (nothing changed on disk) must read no file.
+// calendar with some repeating series. The first call starts the store's reader
+// thread on the folder (measured until what it read is taken in); a steady-state
+// call (nothing changed on disk) must read no file.
 
 #include "calendar/ding.h"
 #include "fake_manual_clock.h"
@@ -8,6 +9,7 @@
 #include "fake_scheduler.h"
 #include "platform/stores/vdir_store.h"
 #include "platform/stores/memory_defaults.h"
+#include "bench_reads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,6 +85,8 @@ void BM_MeetingNowFirstCall(benchmark::State &state) {
         state.PauseTiming();
         auto s = std::make_unique<Setup>();
         state.ResumeTiming();
+        s->ding.meetingNow();
+        waitForReads(s->store);
         benchmark::DoNotOptimize(s->ding.meetingNow());
         state.PauseTiming();
         s.reset();
@@ -95,6 +99,7 @@ void BM_MeetingNowSteadyState(benchmark::State &state) {
     app();
     Setup s;
     s.ding.meetingNow();
+    waitForReads(s.store);
     const quint64 reads = s.store.filesRead();
     for (auto _ : state) {
         s.clock.advanceMs(500);  // the tick moves on; nothing changes on disk
@@ -110,6 +115,7 @@ void BM_EventsTodaySteadyState(benchmark::State &state) {
     app();
     Setup s;
     s.ding.eventsToday(0);
+    waitForReads(s.store);
     qsizetype found = 0;
     for (auto _ : state) found = s.ding.eventsToday(0).size();
     state.counters["events"] = double(found);
@@ -143,6 +149,8 @@ void BM_FirstReadWithLongLines(benchmark::State &state) {
     const QDateTime from(QDate(2026, 6, 10), QTime(0, 0), Qt::UTC);
     for (auto _ : state) {
         VdirCalStore store(VdirConfig{{VdirRoot{root, false}}, {}, {}});
+        store.events(from, from.addDays(1), {root + "/inbox"});
+        waitForReads(store);
         benchmark::DoNotOptimize(store.events(from, from.addDays(1), {root + "/inbox"}));
     }
 }

@@ -1,11 +1,13 @@
 // Frame cost of the break wheel at three display sizes through its moving phases: the idle
 // emblem, a whole spin (fast to slow) and the landing celebration. Each iteration draws one
 // frame 1/60 s after the last, cycling through the phase. Reports the median and the worst
-// frame in milliseconds. The "live" phases are the frames as the overlay draws them, with
-// the blurred tiles and the next frame's rays made on the worker thread (the main
-// thread's time only); the others are drawn whole on the main thread, as snapshots are.
+// frame in milliseconds. The "live" phases are the frames as the overlay draws them: over
+// the break screens' backdrop, making at most a few tile images a frame; the others are
+// drawn whole over transparent, as snapshots are. On a real display the frame costs more
+// (the flush to the X server): bench/screens/spin_vs_plain.sh measures that.
 #include "model/brain.h"
 #include "platform/stores/memory_defaults.h"
+#include "kit/theme.h"
 #include "screens/spin_view.h"
 #include "tests/support/fake_app_actions.h"
 #include "tests/support/fake_ding_port.h"
@@ -44,7 +46,8 @@ void wheelFrames(benchmark::State &state) {
     Brain b(defaults, dir.path(), clock, ding, 60.0);
     FakeAppActions actions(&b);
     SpinView view(b, actions, clock, {});
-    view.setTilesInBackground(phase >= liveSpinning);
+    const bool live = phase >= liveSpinning;
+    if (live) view.setBackdrop(WFBackdrop(WFTheme::canvas, WFTheme::mint));
     view.resize(size);
     const QList<Activity> reel = b.catalog().activities.mid(0, 14);
     const QDateTime start = clock.now();
@@ -62,7 +65,7 @@ void wheelFrames(benchmark::State &state) {
         b.setCelebrating(true);
         span = 2.8;
     }
-    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    QImage frame(size, live ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     std::vector<double> ms;
     int i = 0;
     for (auto _ : state) {
@@ -71,13 +74,10 @@ void wheelFrames(benchmark::State &state) {
         t.start();
         frame.fill(Qt::black);
         QPainter p(&frame);
-        view.render(p, size, clock.now());
+        view.render(p, size, clock.now(), live ? std::optional<int>(SpinView::kTilesMadePerFrame) : std::nullopt);
         p.end();
         ms.push_back(t.nsecsElapsed() / 1e6);
         benchmark::DoNotOptimize(frame.constBits());
-        state.PauseTiming();
-        QCoreApplication::processEvents();  // tiles the worker has finished
-        state.ResumeTiming();
     }
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];

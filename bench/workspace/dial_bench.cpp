@@ -54,10 +54,10 @@ void BM_DialFaceSecond(benchmark::State &state) {
     DialFace face(nullptr);
     face.show();
     int second = 0;
-    face.setReadout(secondOf(second));
+    face.setLook(secondOf(second).dial());
     face.repaint();
     for (auto _ : state) {
-        face.setReadout(secondOf(++second));
+        face.setLook(secondOf(++second).dial());
         QCoreApplication::processEvents();  // the repaint the second asked for
     }
 }

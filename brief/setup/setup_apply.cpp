@@ -1,11 +1,13 @@
 #include "brief/setup/setup_apply.h"
 
 #include "brief/setup/setup_numbers.h"
+#include "brief/text_files.h"
 #include "model/brain.h"
+#include "platform/defaults/safe_files.h"
 #include "platform/defaults/save_reports.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -29,12 +31,18 @@ QString trimmed(const QString &s) {
 }  // namespace
 
 void AISetup::apply(const Imported &imported, Brain &brain, const ApplyTargets &targets) {
-    const QString catalogPath = brain.catalogURL();
-    if (QFile::exists(catalogPath)) {
+    // The old catalog is read as every user file is (a regular file only, so
+    // a FIFO in its place is never waited on) and its copy never replaces a
+    // file, nor writes through a link.
+    const BoundedRead::Result old = SafeFiles::read(brain.catalogURL());
+    if (old.status != BoundedRead::Result::Status::missing) {
         const QString stamp = brain.now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         const QString backup = QDir(brain.dir()).filePath(QStringLiteral("activities.before-%1.json").arg(stamp));
-        QFile source(catalogPath);
-        if (!QFile::exists(backup) && !source.copy(backup)) SaveReports::failed(backup, source.errorString());
+        const QFileInfo taken(backup);
+        if (!old.ok())
+            SaveReports::failed(backup, QStringLiteral("activities.json cannot be read: ") + old.reason);
+        else if (!taken.exists() && !taken.isSymLink())
+            BriefText::writeRegular(backup, old.bytes);
     }
     brain.writeCatalog(imported.catalog);
 

@@ -143,7 +143,9 @@ std::optional<QStringList> checklistOf(const QJsonObject &source) {
 }  // namespace
 
 QString AISetup::slug(const QString &text, const std::function<QString()> &newUuid) {
-    const QString lower = text.toLower();
+    // Composed first, so that a letter with a separate accent ("e" and U+0301)
+    // is the one letter it stands for, as its precomposed form is.
+    const QString lower = text.normalized(QString::NormalizationForm_C).toLower();
     QString out;
     bool dash = false;
     for (const char32_t c : lower.toUcs4()) {

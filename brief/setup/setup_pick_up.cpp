@@ -1,6 +1,7 @@
 #include "brief/setup/setup_pick_up.h"
 
 #include "brief/setup/setup_parse.h"
+#include "brief/text_files.h"
 #include "engine/records_json.h"
 #include "model/brain.h"
 #include "platform/defaults/bounded_read.h"
@@ -40,8 +41,8 @@ void SetupPickUp::writeStatus(bool ok, const QString &key, const QString &text) 
     status.insert(QStringLiteral("ok"), ok);
     status.insert(key, text);
     status.insert(QStringLiteral("at"), isoDate(clock_.now()));
-    SafeFiles::writeAtomic(QDir(brain_.dir()).filePath(QStringLiteral("setup-status.json")),
-                           QJsonDocument(status).toJson(QJsonDocument::Indented));
+    BriefText::writeRegular(QDir(brain_.dir()).filePath(QStringLiteral("setup-status.json")),
+                            QJsonDocument(status).toJson(QJsonDocument::Indented));
 }
 
 void SetupPickUp::pickUp() {

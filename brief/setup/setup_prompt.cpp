@@ -1,8 +1,12 @@
 #include "brief/setup/setup_prompt.h"
 
+#include <QHash>
+#include <QRegularExpression>
+
 namespace {
 
-// "@DIR@" stands for the app folder's path; "@PLACE@" for the sample place line.
+// "@DIR@" stands for the app folder's path, "@RUN_NOW@" for the path of the
+// trigger file quoted for the shell, and "@PLACE@" for the sample place line.
 const char *const kPrompt =
     R"wf(You're finishing the install of Wrenfield, a desktop app I just opened for the first time. Get to know me, then set it up for me: my list of breaks, my morning checklist, and a brief that writes itself every morning.
 
@@ -108,15 +112,15 @@ Your part is that one small file. Its whole job: run you, non-interactively, on 
      exec /full/path/to/claude -p --restricted --tools "WebSearch,WebFetch" --allowedTools "WebSearch" "WebFetch" --strict-mcp-config < brief-prompt.md
    For Codex, use "codex exec --skip-git-repo-check" with a read-only sandbox and web access turned on. For anything else, read your own --help for the non-interactive mode and for how to switch every tool off except the web. Pass the prompt on standard input, never as an argument: Linux caps one argument at 128 KiB. brief.sh runs under /bin/sh (dash), so write POSIX sh only. Use full paths, because the job doesn't get my shell's PATH. Then: chmod +x brief.sh
 3. Prove it through Wrenfield, not from your terminal. The app's environment is the one that has to work:
-     touch "@DIR@/brief.run-now"
+     touch @RUN_NOW@
    Wrenfield starts the job within 5 seconds. Read brief-status.json every 15 seconds or so until "state" is "ok" or "failed" (a run usually takes one to three minutes). If it failed, read "detail" there, brief.out (what your script printed) and brief.log (its errors), fix brief.sh, and touch brief.run-now again. Don't stop at "it should work".
 4. Read the brief (its path is in brief-status.json), show it to me, and ask what I'd change. How it's written lives in brief-style.md, plain text, re-read on every run: edit that and run the job again.
 
 WHEN YOU'RE DONE
-Tell me in a few lines what you set up and how I change it later (the Wrenfield tray menu's Settings… for the list and the morning checklist; brief-style.md or Settings… › Your AI for the brief). Then tell me to go back to Wrenfield and press "Let's go".
+Tell me in a few lines what you set up and how I change it later (the Wrenfield tray menu's Settings… for the list and the morning checklist; brief-style.md or Settings… › Your AI for the brief). Then tell me to go back to Wrenfield and press "Open Wrenfield".
 
 IF YOU'RE A CHAT (kind B)
-Reply with the JSON as exactly one ```json code block. Tell me to copy your whole answer, then press "Paste a chat AI's answer" in Wrenfield's welcome window. After that my brief works by copy and paste: each morning Wrenfield has a "Copy today's request" button; I paste the request to you and paste your answer back. Say that plainly so I know what to expect, and if you can schedule a daily reminder for me, offer to.)wf";
+Reply with the JSON as exactly one ```json code block. Tell me to copy your whole answer, then press "Paste chat AI answer" in Wrenfield's welcome window. After that my brief works by copy and paste: each morning Wrenfield has a "Copy Prompt" button; I paste the request to you and paste your answer back. Say that plainly so I know what to expect, and if you can schedule a daily reminder for me, offer to.)wf";
 
 // The sample place line, its comment at the 53rd character like the others.
 QString placeLine() {
@@ -127,10 +131,30 @@ QString placeLine() {
 
 }  // namespace
 
+QString AISetup::shellQuoted(const QString &text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 QString AISetup::setupPrompt(const QString &dir) {
-    QString text = QString::fromUtf8(kPrompt);
-    text.replace(QStringLiteral("@PLACE@"), placeLine());
     QString path = dir;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    return text.replace(QStringLiteral("@DIR@"), path);
+    const QHash<QString, QString> values{
+        {QStringLiteral("DIR"), path},
+        {QStringLiteral("RUN_NOW"), shellQuoted(path + QStringLiteral("/brief.run-now"))},
+        {QStringLiteral("PLACE"), placeLine()}};
+    // One pass, so that a path holding "@DIR@" or the like stays as it is.
+    static const QRegularExpression token(QStringLiteral("@(DIR|RUN_NOW|PLACE)@"));
+    const QString text = QString::fromUtf8(kPrompt);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = token.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += values.value(m.captured(1));
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
 }

@@ -11,4 +11,8 @@ namespace AISetup {
 // trailing slash), the only non-fixed text in it. Pure.
 QString setupPrompt(const QString &dir);
 
+// `text` as one word for a POSIX shell: in single quotes, each single quote
+// written as '\'' (so "$(…)", backticks and blanks stay plain text).
+QString shellQuoted(const QString &text);
+
 }  // namespace AISetup

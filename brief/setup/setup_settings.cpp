@@ -8,6 +8,6 @@ void StandInSetupSettings::setImportMsg(const QString &line) {
 }
 
 void StandInSetupSettings::findPlace(const QString &, std::function<void()> done) {
-    std::fprintf(stderr, "wrenfield: place search not built yet\n");
+    std::fprintf(stderr, "wrenfield: no place search here: the place was not looked up\n");
     if (done) done();
 }

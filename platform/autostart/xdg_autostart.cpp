@@ -71,5 +71,6 @@ bool XdgAutostart::setEnabled(bool on) {
     const QString path = entryPath();
     if (!on) return !QFileInfo::exists(path) || QFile::remove(path);
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    return SafeFiles::writeAtomic(path, entryFor(program_));
+    // The caller shows a failure (the switch stays off): nothing is held to write later.
+    return SafeFiles::writeAtomic(path, entryFor(program_), nullptr, {.keepForRetry = false});
 }

@@ -6,5 +6,7 @@
 // Replaces the file at `path` with `bytes` through a temporary file in the same
 // folder that is renamed over it only once every byte reached it. Any failed
 // write (a full disk, a file size limit) leaves the old file whole and gives
-// false with the reason in `error`.
+// false with the reason in `error`. Only a regular file is replaced: a symlink,
+// a FIFO, a device or a folder at `path` is refused and left as it is, and the
+// rename never writes through a symlink that appears there meanwhile.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);

@@ -1,8 +1,11 @@
 #include "platform/calstore/ics_codec.h"
 
 #include "platform/calstore/ics_lines.h"
+#include "platform/calstore/ics_rules.h"
+#include "platform/calstore/ics_zones.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -27,16 +30,35 @@ const char *tzidOf(icalproperty *p) {
     return par ? icalparameter_get_tzid(par) : nullptr;
 }
 
+// A zone of the system by a name written in another case ("europe/berlin").
+QTimeZone zoneByFoldedName(const QByteArray &id) {
+    static const QHash<QByteArray, QByteArray> folded = [] {
+        QHash<QByteArray, QByteArray> out;
+        for (const QByteArray &known : QTimeZone::availableTimeZoneIds()) out.insert(known.toLower(), known);
+        return out;
+    }();
+    const auto it = folded.constFind(id.toLower());
+    return it == folded.constEnd() ? QTimeZone() : QTimeZone(*it);
+}
+
+// Qt takes any bare word ("Eastern", "Hostile") for a zone rule at offset 0:
+// such a zone stands behind the file's own definition of that name.
+bool systemKnows(const QTimeZone &z, const QByteArray &id) {
+    if (!z.isValid()) return false;
+    if (QTimeZone::isTimeZoneIdAvailable(id) || z.offsetFromUtc(QDateTime::currentDateTimeUtc()) != 0) return true;
+    return z.nextTransition(QDateTime(QDate(1800, 1, 1), QTime(0, 0), Qt::UTC)).atUtc.isValid();
+}
+
 QTimeZone lookUpZone(const QByteArray &tzid) {
     // Some writers prefix the Olson name with a path ("/mozilla.org/.../Europe/Berlin").
-    // Only an Area/City rest is tried: Qt would read a last bare word ("Zone" of
-    // "Custom/Zone") as a zone rule at offset 0, hiding the file's own definition.
     QByteArray id = tzid.trimmed();
     while (!id.isEmpty()) {
         QTimeZone z(id);
-        if (z.isValid()) return z;
+        if (systemKnows(z, id)) return z;
         const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id);
         if (!iana.isEmpty() && QTimeZone(iana).isValid()) return QTimeZone(iana);
+        z = zoneByFoldedName(id);
+        if (z.isValid()) return z;
         const int slash = id.indexOf('/', 1);
         if (slash < 0 || id.indexOf('/', slash + 1) < 0) break;
         id = id.mid(slash + 1);
@@ -44,12 +66,17 @@ QTimeZone lookUpZone(const QByteArray &tzid) {
     return {};
 }
 
-// Zones by their TZID, looked up once (everything runs on the main thread).
+// Zones by their TZID, looked up once; files are read on more than one thread.
 QTimeZone zoneFor(const QByteArray &tzid) {
+    static QMutex lock;
     static QHash<QByteArray, QTimeZone> known;
-    auto it = known.constFind(tzid);
-    if (it != known.constEnd()) return *it;
+    {
+        const QMutexLocker hold(&lock);
+        const auto it = known.constFind(tzid);
+        if (it != known.constEnd()) return *it;
+    }
     const QTimeZone z = lookUpZone(tzid);
+    const QMutexLocker hold(&lock);
     known.insert(tzid, z);
     return z;
 }
@@ -69,6 +96,8 @@ QDateTime toUtc(icaltimetype t, const char *tzid, icalcomponent *root) {
             if (icaltimezone *iz = icalcomponent_get_timezone(root, tzid))
                 return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, iz), Qt::UTC);
         }
+        const QTimeZone bare(QByteArray(tzid).trimmed());  // "GMT" without a definition
+        if (bare.isValid()) return QDateTime(d, tm, bare).toUTC();
     }
     return QDateTime(d, tm, QTimeZone::systemTimeZone()).toUTC();
 }
@@ -367,6 +396,67 @@ QByteArray updatedItem(const QByteArray &text, icalcomponent_kind kind, Fill fil
     return serialize(root.get());
 }
 
+// The most rule steps walked to find where the counted rules of one event end.
+constexpr int kCountWalk = 1000;
+
+// Sets the span the event's occurrences fall in. A counted rule is walked once
+// here and rewritten to end at its last occurrence, so a later query can start
+// its walk near the query's window (a counted rule must be walked from its start).
+// Gives the steps walked.
+int bound(IcsRecurrence &rec, qint64 startMs, icalcomponent *root) {
+    int walkLeft = kCountWalk;
+    icalcomponent *ev = rec.master;
+    icalproperty *startProp = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
+    const icaltimetype dtstart = icalvalue_get_datetime(icalproperty_get_value(startProp));
+    const char *tzid = tzidOf(startProp);
+    qint64 first = startMs, last = startMs;
+    bool open = false;
+    for (icalproperty *rp = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rp;
+         rp = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype rule = icalproperty_get_rrule(rp);
+        if (rule.freq == ICAL_NO_RECURRENCE || IcsRules::neverMatches(rule)) continue;
+        if (rule.count > 0 && rule.count <= walkLeft && !(rule.rscale && *rule.rscale)) {
+            icaltimetype end = icaltime_null_time();
+            walkLeft -= rule.count;
+            if (icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart)) {
+                for (int n = 0; n < rule.count; ++n) {
+                    const icaltimetype t = icalrecur_iterator_next(it);
+                    if (icaltime_is_null_time(t)) break;
+                    end = t;
+                }
+                icalrecur_iterator_free(it);
+            }
+            if (icaltime_is_null_time(end)) continue;
+            rule.count = 0;
+            rule.until = end;
+            icalproperty_set_rrule(rp, rule);
+        }
+        if (rule.count > 0 || icaltime_is_null_time(rule.until)) {
+            open = true;
+            continue;
+        }
+        const QDateTime until = toUtc(rule.until, icaltime_is_utc(rule.until) ? nullptr : tzid, root);
+        if (!until.isValid()) {
+            open = true;
+            continue;
+        }
+        // An end given as a date lets occurrences through to the end of that day.
+        last = std::max(last, ms(until) + (rule.until.is_date ? 86400LL * 1000 : 0));
+    }
+    for (const qint64 r : std::as_const(rec.rdates)) {
+        first = std::min(first, r);
+        last = std::max(last, r);
+    }
+    qint64 lastEnd = open ? std::numeric_limits<qint64>::max() : last + std::max<qint64>(0, rec.durationMs);
+    for (const auto &[rid, o] : rec.overrides) {
+        first = std::min(first, ms(o.start));
+        if (!open) lastEnd = std::max(lastEnd, ms(o.end));
+    }
+    rec.firstMs = first;
+    rec.lastEndMs = lastEnd;
+    return kCountWalk - walkLeft;
+}
+
 }  // namespace
 
 namespace Ics {
@@ -376,6 +466,9 @@ IcsItem parse(const QByteArray &text, const QStringList &own) {
     auto parsed = parseRoot(text, &item.lineTooLong);
     if (!parsed) return item;
     icalcomponent *root = parsed.get();
+    // Before any time is converted: libical expands a zone's rules at its first use.
+    item.replacedZones =
+        IcsZones::tame(root, [](const QByteArray &tzid) { return zoneFor(tzid).isValid(); }, &item.work);
     if (icalcomponent *ev = master(root, ICAL_VEVENT_COMPONENT)) {
         item.kind = CalItemKind::Event;
         item.event = readEvent(ev, root, own);
@@ -407,6 +500,7 @@ IcsItem parse(const QByteArray &text, const QStringList &own) {
                     if (r.isValid() && o.start.isValid()) rec->overrides[ms(r)] = o;
                 }
             }
+            item.work += bound(*rec, ms(item.event.start), root);
             rec->root = std::shared_ptr<icalcomponent_impl>(parsed.release(), ComponentDeleter());
             item.event.recurring = true;
             item.recurrence = rec;
@@ -468,7 +562,7 @@ QList<CalEvent> expand(const CalEvent &masterEvent, const IcsRecurrence &rec, qi
     for (icalproperty *rp = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rp;
          rp = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(rp);
-        if (rule.freq == ICAL_NO_RECURRENCE) continue;
+        if (rule.freq == ICAL_NO_RECURRENCE || IcsRules::neverMatches(rule)) continue;
         icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
         if (!it) continue;
         // Start near the window: an old daily rule shouldn't walk through years.

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/calstore/cal_records.h"
+#include "platform/calstore/ics_zones.h"
 
 #include <QByteArray>
 #include <QSet>
 #include <QStringList>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -19,12 +21,20 @@ struct IcsRecurrence {
     QSet<qint64> exdates;                  // recurrence ids (UTC ms) left out
     QList<qint64> rdates;                  // extra starts (UTC ms)
     std::map<qint64, CalEvent> overrides;  // by recurrence id (UTC ms)
+    // No occurrence starts before firstMs or ends after lastEndMs (UTC ms):
+    // a query outside them needn't walk the rules.
+    qint64 firstMs = 0;
+    qint64 lastEndMs = std::numeric_limits<qint64>::max();
 };
 
 // One .ics file, parsed: one event (with its overrides) or one to-do.
 struct IcsItem {
     CalItemKind kind = CalItemKind::None;
     bool lineTooLong = false;  // left unread: a content line passes IcsLines::kMaxLineBytes
+    QList<IcsZones::Replaced> replacedZones;  // the file's own zone definitions read as UTC
+    // What reading the file cost beyond its bytes, in rule steps: the onsets of
+    // its own zones, the steps walked to find where counted rules end.
+    qint64 work = 0;
     CalEvent event;            // the master event (id and calendar left empty)
     CalReminder todo;
     std::shared_ptr<const IcsRecurrence> recurrence;  // null unless the event repeats

@@ -27,7 +27,7 @@ Result failureFromErrno(int err) {
 
 // Opens without blocking (a FIFO with no writer would otherwise wait for good)
 // and checks that what was opened is a regular file.
-int openRegular(const QString &path, struct stat &st, Result &error) {
+int openChecked(const QString &path, struct stat &st, Result &error) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = failureFromErrno(errno);
@@ -72,6 +72,8 @@ Result readFrom(int fd, qint64 offset, qint64 limit) {
     return r;
 }
 
+}  // namespace
+
 QString tooLargeReason(qint64 maxBytes) {
     if (maxBytes >= 1024 * 1024 && maxBytes % (1024 * 1024) == 0)
         return QStringLiteral("larger than %1 MiB").arg(maxBytes / (1024 * 1024));
@@ -79,12 +81,17 @@ QString tooLargeReason(qint64 maxBytes) {
     return QStringLiteral("larger than %1 bytes").arg(maxBytes);
 }
 
-}  // namespace
+int openRegular(const QString &path, Result &error, qint64 *size) {
+    struct stat st;
+    const int fd = openChecked(path, st, error);
+    if (fd >= 0 && size) *size = qint64(st.st_size);
+    return fd;
+}
 
 Result whole(const QString &path, qint64 maxBytes) {
     struct stat st;
     Result error;
-    const int fd = openRegular(path, st, error);
+    const int fd = openChecked(path, st, error);
     if (fd < 0) return error;
     Result r = st.st_size > maxBytes ? failure(Status::tooLarge, QString()) : readFrom(fd, 0, maxBytes);
     ::close(fd);
@@ -98,7 +105,7 @@ Result whole(const QString &path, qint64 maxBytes) {
 Result tail(const QString &path, qint64 maxBytes) {
     struct stat st;
     Result error;
-    const int fd = openRegular(path, st, error);
+    const int fd = openChecked(path, st, error);
     if (fd < 0) return error;
     const qint64 size = qint64(st.st_size);
     const qint64 start = size < maxBytes ? 0 : size - maxBytes;

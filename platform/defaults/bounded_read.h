@@ -25,4 +25,12 @@ Result whole(const QString &path, qint64 maxBytes);
 // a regular file. An empty file reads as ok with no bytes.
 Result tail(const QString &path, qint64 maxBytes);
 
+// Opens `path` for reading when it is a regular file, without blocking; -1
+// otherwise, with the status and reason in `error`. `size`, when given,
+// receives the file's size. The caller closes the descriptor.
+int openRegular(const QString &path, Result &error, qint64 *size = nullptr);
+
+// "larger than 256 KiB": the reason given for a file over `maxBytes`.
+QString tooLargeReason(qint64 maxBytes);
+
 }  // namespace BoundedRead

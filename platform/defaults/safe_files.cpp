@@ -5,58 +5,216 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <algorithm>
+#include <QHash>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace SafeFiles {
 
-BoundedRead::Result read(const QString &path) { return BoundedRead::whole(path, maxFileBytes); }
+BoundedRead::Result read(const QString &path, qint64 maxBytes) { return BoundedRead::whole(path, maxBytes); }
 
-std::optional<QByteArray> readAll(const QString &path) {
-    BoundedRead::Result r = read(path);
+std::optional<QByteArray> readAll(const QString &path, qint64 maxBytes) {
+    BoundedRead::Result r = read(path, maxBytes);
     if (!r.ok()) return std::nullopt;
     return std::move(r.bytes);
 }
 
 namespace {
-// Unbuffered, so that every write reaches the temporary file at once and its
-// error is seen here: a buffered write that fails only at the flush inside
-// commit() (a full disk) would still have the half-written file renamed over
-// the old one.
-bool writeThrough(QSaveFile &f, const QByteArray &bytes, QString &why) {
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        why = f.errorString();
-        return false;
+
+QString errorText(int err) { return QString::fromLocal8Bit(strerror(err)); }
+
+// Closes on scope exit.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
     }
-    const qint64 written = f.write(bytes);
-    if (written != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
-        // A write cut short (the disk filled up) may come back without an error.
-        why = f.error() != QFileDevice::NoError
-                  ? f.errorString()
-                  : QStringLiteral("only %1 of %2 bytes could be written; is the disk full?")
-                        .arg(std::max<qint64>(0, written))
-                        .arg(bytes.size());
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        why = f.errorString();
-        return false;
+    int release() { return std::exchange(fd, -1); }
+};
+
+// What stands at a path, without following a link: enough to tell whether
+// someone replaced the file.
+struct Stamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const Stamp &) const = default;
+};
+
+Stamp stampAt(int dirFd, const char *name) {
+    struct stat st {};
+    Stamp s;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+Stamp stampOf(const QString &path) {
+    return stampAt(AT_FDCWD, QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData());
+}
+
+// Why `mode` may not be replaced, or nothing when it is a regular file.
+std::optional<QString> refusal(mode_t mode) {
+    if (S_ISREG(mode)) return std::nullopt;
+    if (S_ISLNK(mode)) return QStringLiteral("it is a symbolic link, which is not followed");
+    if (S_ISDIR(mode)) return QStringLiteral("it is a folder");
+    return QStringLiteral("it is not a regular file");
+}
+
+bool writeAll(int fd, const QByteArray &bytes, QString &why) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = errorText(errno);
+            return false;
+        }
+        if (n == 0) {
+            why = QStringLiteral("only %1 of %2 bytes could be written; is the disk full?").arg(done).arg(bytes.size());
+            return false;
+        }
+        done += n;
     }
     return true;
 }
+
+// Each file as the last save of it in this run left it: the file a held
+// save may replace when saving works again. One changed since by someone
+// else holds something newer than what was held.
+QHash<QString, Stamp> &lastWritten() {
+    static QHash<QString, Stamp> stamps;
+    return stamps;
+}
+
+QByteArray temporaryName(const QByteArray &name) {
+    // Visible beside the file, like the file itself: a left-over after a crash is plain to see.
+    return name + ".tmp-" + QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
+}
+
 }  // namespace
 
-bool writeAtomic(const QString &path, const QByteArray &bytes, QString *why) {
-    QSaveFile f(path);
+bool replaceFile(const QString &path, const QByteArray &bytes, QString &why) {
+    const QFileInfo fi(path);
+    const QByteArray folder = QFile::encodeName(fi.absolutePath());
+    const QByteArray name = QFile::encodeName(fi.fileName());
+    Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0) {
+        why = errorText(errno);
+        return false;
+    }
+    mode_t mode = S_IRUSR | S_IWUSR;
+    struct stat st {};
+    if (::fstatat(dir.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (const auto no = refusal(st.st_mode)) {
+            why = *no;
+            return false;
+        }
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        why = errorText(errno);
+        return false;
+    }
+
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+        temp = temporaryName(name);
+        fd = ::openat(dir.fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      S_IRUSR | S_IWUSR);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        why = errorText(errno);
+        return false;
+    }
+    Fd out(fd);
+    auto fail = [&](const QString &reason) {
+        why = reason;
+        ::unlinkat(dir.fd, temp.constData(), 0);
+        return false;
+    };
+    if (!writeAll(out.fd, bytes, why)) return fail(why);
+    if (::fchmod(out.fd, mode) != 0) return fail(errorText(errno));
+    if (::fdatasync(out.fd) != 0) return fail(errorText(errno));
+    if (::close(out.release()) != 0) return fail(errorText(errno));
+    // Still no link or other kind of file in its place?
+    if (::fstatat(dir.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (const auto no = refusal(st.st_mode)) return fail(*no);
+    if (::renameat(dir.fd, temp.constData(), dir.fd, name.constData()) != 0) return fail(errorText(errno));
+    return true;
+}
+
+bool writeAtomic(const QString &path, const QByteArray &bytes, QString *why, WriteOptions options) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
     QString reason;
-    if (!writeThrough(f, bytes, reason)) {
-        SaveReports::failed(QFileInfo(path).absoluteFilePath(), reason);
+    if (!replaceFile(absolute, bytes, reason)) {
+        SaveReports::Retry retry;
+        if (options.keepForRetry) {
+            // What is held is newer than the file as this run last saved it,
+            // or else as it is now (when it can be seen at all).
+            const Stamp base = lastWritten().value(absolute, stampOf(absolute));
+            retry = [absolute, bytes, base](QString &stillWhy) {
+                // Someone else wrote the file meanwhile: theirs is the newer one.
+                const Stamp now = stampOf(absolute);
+                if (base.exists && now.exists && !(now == base)) return SaveReports::RetryResult::dropped;
+                if (!replaceFile(absolute, bytes, stillWhy)) return SaveReports::RetryResult::failed;
+                lastWritten().insert(absolute, stampOf(absolute));
+                return SaveReports::RetryResult::written;
+            };
+        }
+        SaveReports::failed(absolute, reason, std::move(retry));
         if (why) *why = reason;
         return false;
     }
-    SaveReports::succeeded(QFileInfo(path).absoluteFilePath());
+    lastWritten().insert(absolute, stampOf(absolute));
+    SaveReports::succeeded(absolute);
     return true;
+}
+
+bool copyRegularFile(const QString &from, const QString &to) {
+    BoundedRead::Result error;
+    Fd in(BoundedRead::openRegular(from, error));
+    if (in.fd < 0) return false;
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0) return false;
+    const QByteArray target = QFile::encodeName(to);
+    Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (out.fd < 0) return false;
+    bool ok = true;
+    char buf[65536];
+    QString why;
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!writeAll(out.fd, QByteArray::fromRawData(buf, n), why)) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && ::fchmod(out.fd, st.st_mode & 0777) == 0;
+    ok = ::close(out.release()) == 0 && ok;
+    if (!ok) ::unlink(target.constData());
+    return ok;
 }
 
 namespace {
@@ -69,18 +227,27 @@ QString withTag(const QString &path, const QString &tag) {
     const QString name = suffix.isEmpty() ? base + tag : base + tag + QLatin1Char('.') + suffix;
     return fi.dir().filePath(name);
 }
+
+// Something (even a dangling link) has that name.
+bool taken(const QString &path) { return stampOf(path).exists; }
 }  // namespace
 
 QString brokenName(const QString &path) { return withTag(path, QStringLiteral(".broken")); }
 
 namespace {
 bool sameContent(const QString &a, const QString &b) {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
-    constexpr qint64 kChunk = 1 << 20;
-    while (!fa.atEnd() || !fb.atEnd())
-        if (fa.read(kChunk) != fb.read(kChunk)) return false;
-    return fa.error() == QFileDevice::NoError && fb.error() == QFileDevice::NoError;
+    BoundedRead::Result error;
+    Fd fa(BoundedRead::openRegular(a, error)), fb(BoundedRead::openRegular(b, error));
+    if (fa.fd < 0 || fb.fd < 0) return false;
+    static constexpr ssize_t kChunk = 1 << 16;
+    QByteArray ca(kChunk, Qt::Uninitialized), cb(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t na = ::read(fa.fd, ca.data(), kChunk);
+        const ssize_t nb = ::read(fb.fd, cb.data(), kChunk);
+        if (na < 0 || nb < 0 || na != nb) return false;
+        if (na == 0) return true;
+        if (std::memcmp(ca.constData(), cb.constData(), size_t(na)) != 0) return false;
+    }
 }
 
 // The copy setAside kept of this very content, if any.
@@ -105,12 +272,12 @@ std::optional<QString> setAside(const QString &path, const QDateTime &now) {
     if (!fi.isFile()) return std::nullopt;
     if (auto copy = existingCopy(path)) return copy;
     QString target = brokenName(path);
-    if (QFileInfo::exists(target)) {
+    if (taken(target)) {
         const QString stamp = QStringLiteral(".broken-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
         target = withTag(path, stamp);
-        for (int n = 2; QFileInfo::exists(target); ++n) target = withTag(path, stamp + QStringLiteral("-%1").arg(n));
+        for (int n = 2; taken(target); ++n) target = withTag(path, stamp + QStringLiteral("-%1").arg(n));
     }
-    if (!QFile::copy(path, target)) return std::nullopt;
+    if (!copyRegularFile(path, target)) return std::nullopt;
     return target;
 }
 

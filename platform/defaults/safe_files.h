@@ -11,20 +11,42 @@
 // setting an unreadable file aside before anything replaces it.
 namespace SafeFiles {
 
-// A user file larger than this is never loaded: it counts as unreadable.
+// A user file larger than this is never loaded: it counts as unreadable. Each
+// file may have a tighter limit of its own, fitted to what it holds.
 constexpr qint64 maxFileBytes = qint64(64) * 1024 * 1024;
 
-// The whole file when it is a regular file of at most maxFileBytes, else why not.
-BoundedRead::Result read(const QString &path);
+// The whole file when it is a regular file of at most `maxBytes`, else why not.
+BoundedRead::Result read(const QString &path, qint64 maxBytes = maxFileBytes);
 
 // The whole file, or nothing when it is missing or cannot be read (see read()).
-std::optional<QByteArray> readAll(const QString &path);
+std::optional<QByteArray> readAll(const QString &path, qint64 maxBytes = maxFileBytes);
 
-// Writes through a temporary file that replaces the target only when every
-// byte was written; on failure the old file stays whole and false is returned.
+struct WriteOptions {
+    // On failure the bytes are held and written again once saving works
+    // (SaveReports), unless the file has changed meanwhile. Off for a writer
+    // that takes its change back when the save fails.
+    bool keepForRetry = true;
+};
+
+// Writes through a temporary file in the same folder that replaces the target
+// only when every byte reached the disk; on failure the old file stays whole
+// and false is returned. Only a regular file is replaced: a symbolic link, a
+// FIFO, a device or a folder at `path` is refused and left as it is (nothing
+// is ever written through a link). A replaced file keeps its permissions; a
+// new one is readable and writable by the user only.
 // A file whose saves start failing, and later work again, is said on stderr
 // (SaveReports). `why`, when given, receives the reason of a failure.
-bool writeAtomic(const QString &path, const QByteArray &bytes, QString *why = nullptr);
+bool writeAtomic(const QString &path, const QByteArray &bytes, QString *why = nullptr, WriteOptions options = {});
+
+// The bare replace of writeAtomic(), reporting nothing: false with the reason
+// in `why` on failure.
+bool replaceFile(const QString &path, const QByteArray &bytes, QString &why);
+
+// Copies the regular file `from` to the new file `to` (never replacing
+// anything there), without blocking on what is no regular file. False when
+// `from` is no regular file, `to` exists, or the copy failed (nothing is left
+// at `to` then).
+bool copyRegularFile(const QString &from, const QString &to);
 
 // Copies the regular file `path` beside itself as "<base>.broken.<ext>"
 // ("history.json" -> "history.broken.json"); when that name is taken, as

@@ -80,11 +80,16 @@ UniqueFd listen(const QString &path, QString *error) {
     return fd;
 }
 
-bool sendLines(const QString &path, const QByteArray &message, int waitMs) {
+bool sendLines(const QString &path, const QByteArray &message, int waitMs, bool *foreign) {
     const std::optional<sockaddr_un> address = addressOf(path);
     if (!address) return false;
     UniqueFd fd = newSocket();
     if (!fd.valid() || !connectWithin(fd.get(), *address, waitMs)) return false;
+    // Whoever listens there must be this user: a link may carry a relay token.
+    if (!peerIsThisUser(fd.get())) {
+        if (foreign) *foreign = true;
+        return false;
+    }
 
     const QByteArray out = message + '\n';
     const qsizetype lines = message.count('\n') + 1;

@@ -16,8 +16,9 @@ UniqueFd listen(const QString &path, QString *error);
 
 // Connects to `path`, sends `message` and a line end, and reads until one
 // answer line per message line has come; each step may take `waitMs`. True
-// when the answers start with "ok".
-bool sendLines(const QString &path, const QByteArray &message, int waitMs);
+// when the answers start with "ok". Nothing is sent to a listener that runs as
+// another user (`foreign` is then set, when given).
+bool sendLines(const QString &path, const QByteArray &message, int waitMs, bool *foreign = nullptr);
 
 // Whether the process at the other end of the connected `fd` runs as this user.
 bool peerIsThisUser(int fd);

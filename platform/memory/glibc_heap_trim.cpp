@@ -2,6 +2,13 @@
 
 #include <malloc.h>
 
-GlibcHeapTrim::GlibcHeapTrim() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+namespace {
+constexpr int kHeapBlocks = 4 * 1024 * 1024;
+}
+
+GlibcHeapTrim::GlibcHeapTrim() {
+    mallopt(M_MMAP_THRESHOLD, kHeapBlocks);
+    mallopt(M_TRIM_THRESHOLD, kHeapBlocks);
+}
 
 void GlibcHeapTrim::release() { malloc_trim(0); }

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -124,7 +125,7 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, co
 
     std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(fi.absoluteFilePath()));
     if (!fi.exists()) return store;
-    const BoundedRead::Result read = SafeFiles::read(path);
+    const BoundedRead::Result read = SafeFiles::read(path, maxFileBytes);
     // A file too large to be a suite is never loaded: it counts as damaged.
     const bool tooLarge = read.status == BoundedRead::Result::Status::tooLarge;
     if (!read.ok() && !tooLarge) return fail(QStringLiteral("cannot read %1 (%2)").arg(path, read.reason));
@@ -133,12 +134,13 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, co
         if (!store->setAside_) return fail(QStringLiteral("%1 is damaged and could not be copied aside").arg(path));
         store->values_.clear();
         store->unknown_ = {};
+        store->unknownTop_ = {};
     }
     return store;
 }
 
 std::unique_ptr<JsonFileDefaults> JsonFileDefaults::readExisting(const QString &path) {
-    const auto bytes = SafeFiles::readAll(path);
+    const auto bytes = SafeFiles::readAll(path, maxFileBytes);
     if (!bytes) return nullptr;
     std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(path));
     if (!store->load(*bytes)) return nullptr;
@@ -152,6 +154,17 @@ bool JsonFileDefaults::load(const QByteArray &bytes) {
     if (pe.error != QJsonParseError::NoError || !doc.isObject()) return false;
     const QJsonObject root = doc.object();
     if (!root.value(kMarker).isDouble() || !root.value(kValues).isObject()) return false;
+    // Keys beside "values" are no settings (a "workMode" put at the top is not
+    // read): said once, and kept as they are.
+    QStringList strays;
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (it.key() != kMarker && it.key() != kValues) {
+            strays << QLatin1Char('"') + it.key() + QLatin1Char('"');
+            unknownTop_.insert(it.key(), it.value());
+        }
+    if (!strays.isEmpty())
+        std::fprintf(stderr, "wrenfield: %s: %s outside \"values\" is not read; settings go under \"values\"\n",
+                     qPrintable(path_), qPrintable(strays.join(QStringLiteral(", "))));
     const QJsonObject values = root.value(kValues).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
         if (auto v = decode(it.value()))
@@ -166,7 +179,7 @@ void JsonFileDefaults::save() {
     if (readOnly_) return;
     QJsonObject values = unknown_;
     for (auto it = values_.cbegin(); it != values_.cend(); ++it) values.insert(it.key(), encode(it.value()));
-    QJsonObject root;
+    QJsonObject root = unknownTop_;
     root.insert(kMarker, 1);
     root.insert(kValues, values);
     lastWriteOk_ = SafeFiles::writeAtomic(path_, QJsonDocument(root).toJson(QJsonDocument::Indented));

@@ -9,11 +9,16 @@
 // change. Each value is stored with its type tag, so a Boolean stays a Boolean
 // and an integer stays an integer across a restart:
 //   {"wrenfieldDefaults": 1, "values": {"work": {"int": 5}, "endAt": {"date": "…"}}}
-// Entries it does not understand are kept and written back unchanged.
+// Entries it does not understand, and keys beside "values" (said once on
+// stderr when read), are kept and written back unchanged.
 class JsonFileDefaults final : public DefaultsStore {
 public:
+    // The largest suite file read: settings and the day machine's state take a
+    // few KiB.
+    static constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
+
     // Opens the suite file, creating its folder when missing. A file that exists
-    // but is not a suite, or is larger than SafeFiles::maxFileBytes, is copied
+    // but is not a suite, or is larger than maxFileBytes, is copied
     // aside ("<name>.broken.json") and the store
     // starts empty; the copy's path is in setAsidePath(). Returns nothing, with
     // a reason in `error`, when the folder cannot be made or written to, or the
@@ -41,7 +46,8 @@ private:
 
     QString path_;
     DefaultsMap values_;
-    QJsonObject unknown_;  // entries with a tag this version does not know
+    QJsonObject unknown_;     // entries with a tag this version does not know
+    QJsonObject unknownTop_;  // keys beside "values" (no settings), kept as they are
     std::optional<QString> setAside_;
     bool readOnly_ = false;
     bool lastWriteOk_ = true;

@@ -1,14 +1,16 @@
 #include "platform/stores/vdir_store.h"
 
 #include "platform/calstore/atomic_write.h"
-#include "platform/calstore/ics_lines.h"
 #include "platform/calstore/refuse.h"
+#include "platform/defaults/bounded_read.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,10 +21,6 @@
 namespace {
 
 constexpr const char *kComponentsFile = ".components";  // our hint: "VEVENT" or "VTODO"
-constexpr qint64 kDayMs = 86400LL * 1000;
-
-bool overlaps(qint64 s, qint64 e, qint64 from, qint64 to) { return s < to && (e > from || (s == e && s >= from)); }
-
 QString slug(const QString &title) {
     QString out;
     for (const QChar ch : title.toLower()) {
@@ -36,34 +34,20 @@ QString slug(const QString &title) {
 }
 
 // An item's file name: an .ics file directly inside its collection.
-bool validFileName(const QString &name) {
-    return name.endsWith(QLatin1String(".ics")) && !name.startsWith(u'.') && !name.contains(u'/') &&
-           !name.contains(u'\\') && name != QLatin1String("..");
-}
+bool validFileName(const QString &name) { return VdirScan::isItemName(name) && name != QLatin1String(".."); }
 
-// Reads a regular file of at most 16 MiB relative to an open folder (or by its
-// path with AT_FDCWD), never waiting on a pipe; its stamp comes from the same descriptor.
-bool readAt(int dirFd, const QByteArray &name, QByteArray *bytes, struct stat *st) {
-    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode) && st->st_size < 16 * 1024 * 1024;
-    if (ok) {
-        bytes->resize(qsizetype(st->st_size));
-        qsizetype got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
-            if (n <= 0) break;
-            got += n;
-        }
-        bytes->resize(got);
-    }
-    ::close(fd);
-    return ok;
-}
+// The collection's small settings files ("displayname", "color", ".components").
+constexpr qint64 kMaxSettingBytes = 4096;
+// Changes a read of the reader thread brings in per turn of the event loop.
+constexpr int kSliceChanges = 256;
+// The longest a granted access waits for the folders to be read.
+constexpr int kAccessWaitMs = 10000;
 
 }  // namespace
 
-VdirCalStore::VdirCalStore(VdirConfig config) : config_(std::move(config)) {
+VdirCalStore::VdirCalStore(VdirConfig config, VdirScan::Limits limits)
+    : config_(std::move(config)), limits_(limits) {
+    reader_.setMaxThreadCount(1);  // one folder at a time, on one core
     for (const QString &a : config_.ownAddresses) own_.append(a.trimmed().toLower());
     for (VdirRoot &r : config_.roots) r.path = QDir::cleanPath(QFileInfo(r.path).absoluteFilePath());
     for (QString &s : config_.subscriptions) s = QDir::cleanPath(QFileInfo(s).absoluteFilePath());
@@ -71,31 +55,34 @@ VdirCalStore::VdirCalStore(VdirConfig config) : config_(std::move(config)) {
 }
 
 VdirCalStore::~VdirCalStore() {
+    cancel_->store(true);
+    reader_.clear();
+    reader_.waitForDone();
     if (inotify_ >= 0) ::close(inotify_);
-}
-
-VdirCalStore::Stamp VdirCalStore::stampOf(const struct stat &st) {
-    Stamp s;
-    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    s.size = st.st_size;
-    s.inode = st.st_ino;
-    return s;
 }
 
 VdirCalStore::Stamp VdirCalStore::statPath(const QString &path) {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return Stamp{};
-    return stampOf(st);
+    return VdirScan::stampOf(st);
+}
+
+bool VdirCalStore::reading() const {
+    return std::any_of(collections_.begin(), collections_.end(), [](const auto &c) { return c.second.readJob != 0; });
 }
 
 void VdirCalStore::reset() {
+    // Reads still running belong to the store as it was: they stop, and what
+    // they read is dropped.
+    if (cancel_) cancel_->store(true);
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
     roots_.clear();
     collections_.clear();
     watched_.clear();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // without it every call stats the folders
     for (const VdirRoot &r : config_.roots) roots_.push_back(Root{r, Stamp{}, {}});
+    settle();
 }
 
 void VdirCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
@@ -107,9 +94,32 @@ void VdirCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
                 const QFileInfo fi(r.path);
                 granted = granted || (fi.isDir() && fi.isReadable() && fi.isExecutable());
             }
-            if (done) done(granted);
+            if (!granted) {
+                if (done) done(false);
+                return;
+            }
+            // What the program does first with its access (the brief's context,
+            // the meeting check) should see every item: a grant is answered once
+            // the folders are read, or after kAccessWaitMs at the most.
+            refresh();
+            auto answer = std::make_shared<std::function<void()>>([done] {
+                if (done) done(true);
+            });
+            afterReads_.push_back(answer);
+            QTimer::singleShot(kAccessWaitMs, &answers_, [answer] {
+                if (*answer) std::exchange(*answer, nullptr)();
+            });
+            settle();
         },
         Qt::QueuedConnection);
+}
+
+// Answers what waits for the reads once none is under way.
+void VdirCalStore::settle() {
+    if (reading()) return;
+    auto waiting = std::exchange(afterReads_, {});
+    for (const auto &answer : waiting)
+        if (*answer) std::exchange(*answer, nullptr)();
 }
 
 void VdirCalStore::refresh() {
@@ -124,14 +134,15 @@ void VdirCalStore::refresh() {
         }
     }
     for (auto &[path, c] : collections_) {
+        if (c.readJob) continue;  // changes meanwhile wait for the read under way
         if (c.wd < 0 || c.fullScan) {
             const Stamp s = statPath(path);
             if (c.fullScan || !(s == c.dirStamp)) {
                 c.dirStamp = s;
-                rescan(c);
+                readItems(c, true);
             }
         } else if (!c.dirtyNames.isEmpty()) {
-            updateNames(c);
+            readItems(c, false);
         }
     }
 }
@@ -187,48 +198,6 @@ void VdirCalStore::drainEvents() {
     }
 }
 
-// Only the files named by change events are looked at again.
-void VdirCalStore::updateNames(Collection &c) {
-    bool metadata = false, changed = false;
-    for (const QString &name : std::as_const(c.dirtyNames)) {
-        if (name == QLatin1String("displayname") || name == QLatin1String("color") ||
-            name == QLatin1String(kComponentsFile)) {
-            metadata = true;
-            continue;
-        }
-        if (!validFileName(name)) continue;
-        const QString path = itemPath(c, name);
-        const Stamp s = statPath(path);
-        auto old = c.items.find(name);
-        if (s.inode == 0) {
-            if (old != c.items.end()) {
-                c.items.erase(old);
-                changed = true;
-            }
-            continue;
-        }
-        if (old != c.items.end() && old->second.stamp == s) continue;
-        changed = true;
-        QByteArray bytes;
-        struct stat st;
-        if (!readAt(AT_FDCWD, QFile::encodeName(path), &bytes, &st)) {
-            if (old != c.items.end()) c.items.erase(old);
-            continue;
-        }
-        c.items[name] = readItem(path, bytes, stampOf(st));
-    }
-    c.dirtyNames.clear();
-    if (metadata) {
-        if (const Root *r = rootOf(c)) readMetadata(c, *r);
-    } else if (changed) {
-        deriveKinds(c);
-    }
-    if (changed) {
-        c.indexed = false;
-        c.cacheValid = false;
-    }
-}
-
 void VdirCalStore::relistRoot(Root &root) {
     if (root.wd < 0 && root.stamp.inode != 0) root.wd = watch(root.cfg.path);
     QStringList dirs;
@@ -259,10 +228,16 @@ void VdirCalStore::relistRoot(Root &root) {
 void VdirCalStore::readMetadata(Collection &c, const Root &root) {
     const QDir dir(c.info.id);
     auto readSmall = [&](const char *name) {
-        QFile f(dir.filePath(QString::fromLatin1(name)));
-        if (!f.open(QIODevice::ReadOnly)) return QString();
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        const BoundedRead::Result r = BoundedRead::whole(path, kMaxSettingBytes);
+        if (!r.ok()) {
+            if (r.status != BoundedRead::Result::Status::missing)
+                say({VdirScan::Note{QStringLiteral("setting:") + path,
+                                    QStringLiteral("calendar setting left unread: %1 (%2)").arg(path, r.reason)}});
+            return QString();
+        }
         ++filesRead_;
-        return QString::fromUtf8(f.read(4096)).section(u'\n', 0, 0).trimmed();
+        return QString::fromUtf8(r.bytes).section(u'\n', 0, 0).trimmed();
     };
     const QString name = readSmall("displayname");
     c.info.title = name.isEmpty() ? QFileInfo(c.info.id).fileName() : name;
@@ -290,129 +265,186 @@ void VdirCalStore::deriveKinds(Collection &c) {
         c.info.reminders = !c.info.events;
         return;
     }
-    bool ev = false, td = false;
-    for (const auto &[file, item] : c.items) {
-        ev = ev || item.ics.kind == CalItemKind::Event;
-        td = td || item.ics.kind == CalItemKind::Reminder;
-    }
+    const bool ev = c.index.events() > 0, td = c.index.reminders() > 0;
     c.info.events = ev || !td;
     c.info.reminders = td || !ev;
 }
 
-// Lists the folder's .ics files (readdir, no stat per entry) and parses the new
-// or changed ones; unchanged files keep their parsed items.
-void VdirCalStore::rescan(Collection &c) {
-    std::map<QString, Item> next;
-    const int dirFd = c.dirStamp.inode == 0
-                          ? -1
-                          : ::open(QFile::encodeName(c.info.id).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        QStringList files;
-        if (DIR *d = ::fdopendir(::dup(dirFd))) {
-            while (const dirent *e = ::readdir(d)) {
-                if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
-                const QString name = QFile::decodeName(e->d_name);
-                if (validFileName(name)) files.append(name);
-            }
-            ::closedir(d);
-        }
-        files.sort();
-        QByteArray bytes;
-        for (const QString &name : std::as_const(files)) {
-            const QByteArray local = QFile::encodeName(name);
-            struct stat st;
-            auto old = c.items.find(name);
-            if (old != c.items.end() && ::fstatat(dirFd, local.constData(), &st, 0) == 0) {
-                const Stamp s = stampOf(st);
-                if (old->second.stamp == s) {
-                    next.emplace(name, std::move(old->second));
-                    continue;
-                }
-            }
-            if (readAt(dirFd, local, &bytes, &st)) next.emplace(name, readItem(itemPath(c, name), bytes, stampOf(st)));
-        }
-        ::close(dirFd);
+// Reads the new and changed item files of the folder (all of it, or the files
+// named by change events): a few in place, more on the reader thread.
+void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
+    VdirScan::Job job;
+    job.dir = c.info.id;
+    job.wholeFolder = wholeFolder;
+    job.own = own_;
+    job.limits = limits_;
+    bool metadata = wholeFolder;
+    for (const QString &name : std::as_const(c.dirtyNames)) {
+        if (name == QLatin1String("displayname") || name == QLatin1String("color") ||
+            name == QLatin1String(kComponentsFile))
+            metadata = true;
+        else if (!wholeFolder && validFileName(name))
+            job.names.append(name);
     }
-    c.items = std::move(next);
-    c.fullScan = false;
     c.dirtyNames.clear();
-    if (const Root *r = rootOf(c)) readMetadata(c, *r);
-    c.indexed = false;
-    c.cacheValid = false;
+    c.fullScan = false;
+    if (metadata)
+        if (const Root *r = rootOf(c)) readMetadata(c, *r);
+    if (!wholeFolder && job.names.isEmpty()) return;
+    if (wholeFolder) {
+        for (const auto &[file, item] : c.items) job.known.emplace(file, item.stamp);
+    } else {
+        for (const QString &name : std::as_const(job.names))
+            if (const auto it = c.items.find(name); it != c.items.end()) job.known.emplace(name, it->second.stamp);
+    }
+    if (VdirScan::small(job)) {
+        VdirScan::Result inPlace = VdirScan::runInPlace(job);
+        if (!inPlace.cancelled) {
+            takeIn(c, std::move(inPlace));
+            return;
+        }
+        // Its files are heavier to read than their size tells: the reader reads them.
+    }
+    c.readJob = ++lastJob_;
+    c.touched.clear();
+    reader_.start([this, job = std::move(job), id = c.readJob, cancel = cancel_] {
+        auto result = std::make_shared<VdirScan::Result>(VdirScan::run(job, cancel.get()));
+        if (result->cancelled) return;
+        QMetaObject::invokeMethod(
+            &reads_, [this, dir = job.dir, id, result] { finished(dir, id, std::move(*result)); },
+            Qt::QueuedConnection);
+    });
 }
 
-// A file that is no item (unreadable, or a line too long) is kept too, so it
-// isn't read again until it changes.
-VdirCalStore::Item VdirCalStore::readItem(const QString &path, const QByteArray &bytes, const Stamp &stamp) {
-    ++filesRead_;
-    Item item{stamp, Ics::parse(bytes, own_)};
-    if (item.ics.lineTooLong)
-        std::fprintf(stderr, "wrenfield: calendar item left unread: %s has a line longer than %lld bytes\n",
-                     qPrintable(QDir::toNativeSeparators(path)), qlonglong(IcsLines::kMaxLineBytes));
-    return item;
+// A read of the reader thread is taken in, unless the folder went or was read
+// afresh since: at once when the reader made the collection's index, else a
+// slice of its changes at a time, each in its own turn of the event loop.
+void VdirCalStore::finished(const QString &dir, quint64 job, VdirScan::Result result) {
+    const auto it = collections_.find(dir);
+    if (it == collections_.end() || it->second.readJob != job) return;
+    Collection &c = it->second;
+    if (result.index) {
+        // What this thread wrote, removed or read meanwhile stays as it is now.
+        std::map<QString, std::optional<Item>> mine;
+        for (const QString &file : std::as_const(c.touched)) {
+            const auto item = c.items.find(file);
+            mine[file] = item == c.items.end() ? std::nullopt : std::optional<Item>(item->second);
+        }
+        c.touched.clear();
+        takeIn(c, std::move(result));
+        for (auto &[file, item] : mine) put(c, file, std::move(item));
+        deriveKinds(c);
+        c.readJob = 0;
+        emit reads_.finished(dir);
+        settle();
+        return;
+    }
+    c.intake = std::make_shared<VdirScan::Result>(std::move(result));
+    takeSlice(dir, job);
+}
+
+void VdirCalStore::takeSlice(const QString &dir, quint64 job) {
+    const auto it = collections_.find(dir);
+    if (it == collections_.end() || it->second.readJob != job || !it->second.intake) return;
+    Collection &c = it->second;
+    VdirScan::Result &r = *c.intake;
+    // Files this thread changed while the reader worked keep what it made of them.
+    int left = kSliceChanges;
+    while (left > 0 && !r.gone.isEmpty()) {
+        const QString file = r.gone.takeLast();
+        if (!c.touched.contains(file)) put(c, file, std::nullopt);
+        --left;
+    }
+    while (left > 0 && !r.read.empty()) {
+        auto node = r.read.extract(r.read.begin());
+        if (!c.touched.contains(node.key())) {
+            if (!c.items.count(node.key()) && c.items.size() >= std::size_t(limits_.items))
+                ++c.intakeOver;
+            else
+                put(c, node.key(), std::move(node.mapped()));
+        }
+        --left;
+    }
+    if (!r.gone.isEmpty() || !r.read.empty()) {
+        QMetaObject::invokeMethod(&reads_, [this, dir, job] { takeSlice(dir, job); }, Qt::QueuedConnection);
+        return;
+    }
+    if (c.intakeOver) r.notes.append(fullNote(c, c.intakeOver));
+    filesRead_ += r.filesRead;
+    say(r.notes);
+    c.intake.reset();
+    c.intakeOver = 0;
+    c.touched.clear();
+    deriveKinds(c);
+    c.readJob = 0;
+    emit reads_.finished(dir);
+    settle();
+}
+
+VdirScan::Note VdirCalStore::fullNote(const Collection &c, int over) const {
+    return VdirScan::Note{QStringLiteral("full:") + c.info.id,
+                          QStringLiteral("calendar folder %1 holds more than %2 items; %3 that came later left unread")
+                              .arg(c.info.id)
+                              .arg(limits_.items)
+                              .arg(over)};
+}
+
+// A read made in place (or the reader's index) taken in at once.
+void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
+    if (result.index) {
+        c.items.swap(result.read);
+        c.index = std::move(*result.index);
+    } else {
+        for (const QString &file : std::as_const(result.gone)) put(c, file, std::nullopt);
+        int over = 0;
+        for (auto &[file, item] : result.read) {
+            if (!c.items.count(file) && c.items.size() >= std::size_t(limits_.items))
+                ++over;
+            else
+                put(c, file, std::move(item));
+        }
+        if (over) result.notes.append(fullNote(c, over));
+    }
+    filesRead_ += result.filesRead;
+    say(result.notes);
+    deriveKinds(c);
+}
+
+// The collection's item for `file` becomes `item` (none: it has none).
+void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> item) {
+    const auto it = c.items.find(file);
+    if (!item) {
+        if (it == c.items.end()) return;
+        c.index.update(file, &it->second, nullptr);
+        c.items.erase(it);
+    } else if (it != c.items.end()) {
+        c.index.update(file, &it->second, &*item);
+        it->second = std::move(*item);
+    } else {
+        const auto made = c.items.emplace(file, std::move(*item)).first;
+        c.index.update(file, nullptr, &made->second);
+    }
+}
+
+// A file this thread changes while the reader reads its folder.
+void VdirCalStore::touch(Collection &c, const QString &file) {
+    if (c.readJob) c.touched.insert(file);
+}
+
+void VdirCalStore::say(const QList<VdirScan::Note> &notes) {
+    for (const VdirScan::Note &n : notes) {
+        if (!n.key.isEmpty()) {
+            if (said_.contains(n.key)) continue;
+            said_.insert(n.key);
+        }
+        std::fprintf(stderr, "wrenfield: %s\n", qPrintable(n.text));
+    }
 }
 
 const VdirCalStore::Root *VdirCalStore::rootOf(const Collection &c) const {
     for (const Root &r : roots_)
         if (r.cfg.path == c.info.sourceId) return &r;
     return nullptr;
-}
-
-void VdirCalStore::index(Collection &c) {
-    if (c.indexed) return;
-    c.singles.clear();
-    c.maxSingleMs = 0;
-    c.hasRepeating = false;
-    for (const auto &[file, item] : c.items) {
-        c.hasRepeating = c.hasRepeating || item.ics.recurrence;
-        if (item.ics.kind != CalItemKind::Event || item.ics.recurrence) continue;
-        const qint64 s = item.ics.event.start.toMSecsSinceEpoch();
-        const qint64 e = std::max(s, item.ics.event.end.toMSecsSinceEpoch());
-        c.singles.push_back(Slot{s, e, &item, file});
-        c.maxSingleMs = std::max(c.maxSingleMs, e - s);
-    }
-    std::stable_sort(c.singles.begin(), c.singles.end(),
-                     [](const Slot &a, const Slot &b) { return a.startMs < b.startMs; });
-    c.indexed = true;
-    c.cacheValid = false;
-}
-
-void VdirCalStore::expandRepeating(Collection &c, qint64 fromMs, qint64 toMs) {
-    if (c.cacheValid && c.cacheFrom <= fromMs && toMs <= c.cacheTo) return;
-    // Widen the window so that the next queries (a moving six-hour window, today,
-    // tomorrow) find their occurrences already expanded.
-    qint64 a = fromMs - kDayMs, b = toMs + 7 * kDayMs;
-    if (c.cacheValid && c.cacheFrom < b && a < c.cacheTo &&
-        std::max(b, c.cacheTo) - std::min(a, c.cacheFrom) <= 62 * kDayMs) {
-        a = std::min(a, c.cacheFrom);
-        b = std::max(b, c.cacheTo);
-    }
-    c.occurrences.clear();
-    c.maxOccurrenceMs = 0;
-    int stepsLeft = 500000;  // all rules of the collection together
-    for (const auto &[file, item] : c.items) {
-        if (!item.ics.recurrence || stepsLeft <= 0) continue;
-        ExpandBudget budget;
-        budget.stepsLeft = std::min(budget.stepsLeft, stepsLeft);
-        const int before = budget.stepsLeft;
-        const CalEvent master = eventOf(c, file, item);
-        for (CalEvent &o : Ics::expand(master, *item.ics.recurrence, a, b, budget)) {
-            o.id = master.id;
-            o.calendarId = c.info.id;
-            c.maxOccurrenceMs = std::max(c.maxOccurrenceMs, o.end.toMSecsSinceEpoch() - o.start.toMSecsSinceEpoch());
-            c.occurrences.append(std::move(o));
-        }
-        stepsLeft -= before - budget.stepsLeft;
-    }
-    std::stable_sort(c.occurrences.begin(), c.occurrences.end(),
-                     [](const CalEvent &x, const CalEvent &y) { return x.start < y.start; });
-    c.occurrenceSpans.clear();
-    c.occurrenceSpans.reserve(c.occurrences.size());
-    for (const CalEvent &o : std::as_const(c.occurrences))
-        c.occurrenceSpans.push_back({o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch()});
-    c.cacheFrom = a;
-    c.cacheTo = b;
-    c.cacheValid = true;
 }
 
 QString VdirCalStore::itemPath(const Collection &c, const QString &file) { return c.info.id + u'/' + file; }
@@ -473,10 +505,7 @@ std::optional<CalCollection> VdirCalStore::defaultReminderList() {
             auto it = collections_.find(dir);
             if (it == collections_.end() || it->second.info.readOnly) continue;
             const Collection &c = it->second;
-            const bool holdsTodos = c.componentsHint == QLatin1String("VTODO") ||
-                                    std::any_of(c.items.begin(), c.items.end(), [](const auto &item) {
-                                        return item.second.ics.kind == CalItemKind::Reminder;
-                                    });
+            const bool holdsTodos = c.componentsHint == QLatin1String("VTODO") || c.index.reminders() > 0;
             if (holdsTodos) return c.info;
         }
     return std::nullopt;
@@ -522,24 +551,7 @@ QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to,
     for (const QString &id : calendarIds) {
         auto it = collections_.find(id);
         if (it == collections_.end()) continue;
-        Collection &c = it->second;
-        index(c);
-        auto first = std::lower_bound(c.singles.begin(), c.singles.end(), f - c.maxSingleMs,
-                                      [](const Slot &s, qint64 v) { return s.startMs < v; });
-        for (auto s = first; s != c.singles.end() && s->startMs < t; ++s) {
-            if (!overlaps(s->startMs, s->endMs, f, t)) continue;
-            CalEvent e = eventOf(c, s->file, *s->item);
-            if (!keep || keep(e)) out.append(std::move(e));
-        }
-        if (!c.hasRepeating) continue;
-        expandRepeating(c, f, t);
-        const qint64 lower = f - c.maxOccurrenceMs;
-        const auto &spans = c.occurrenceSpans;
-        auto o = std::lower_bound(spans.begin(), spans.end(), lower,
-                                  [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; });
-        for (; o != spans.end() && o->first < t; ++o)
-            if (overlaps(o->first, o->second, f, t) && (!keep || keep(c.occurrences.at(o - spans.begin()))))
-                out.append(c.occurrences.at(o - spans.begin()));
+        it->second.index.query(it->second.items, it->second.info.id, f, t, keep, out);
     }
     std::stable_sort(out.begin(), out.end(), [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
     if (out.size() > kMaxOccurrencesPerQuery) out.resize(kMaxOccurrencesPerQuery);
@@ -554,9 +566,17 @@ VdirCalStore::Found VdirCalStore::find(const QString &itemId, CalItemKind kind) 
     if (!validFileName(file)) return {};
     auto c = collections_.find(itemId.left(slash));  // only folders the store knows
     if (c == collections_.end()) return {};
-    auto it = c->second.items.find(file);
-    if (it == c->second.items.end() || (kind != CalItemKind::None && it->second.ics.kind != kind)) return {};
-    return Found{&c->second, file, &it->second};
+    Collection &col = c->second;
+    auto it = col.items.find(file);
+    if (it == col.items.end() && col.readJob) {
+        // Its folder is still being read: this one file is read now.
+        VdirScan::Job one{col.info.id, false, {file}, {}, own_, limits_};
+        takeIn(col, VdirScan::run(one));
+        touch(col, file);
+        it = col.items.find(file);
+    }
+    if (it == col.items.end() || (kind != CalItemKind::None && it->second.ics.kind != kind)) return {};
+    return Found{&col, file, &it->second};
 }
 
 CalItemKind VdirCalStore::itemKind(const QString &id) {
@@ -590,10 +610,8 @@ bool VdirCalStore::writeItem(Collection &c, const QString &file, const QByteArra
     const QString path = itemPath(c, file);
     if (!writeFileAtomically(path, text, error)) return false;
     // Keep the parsed item so the rescan that the folder change causes doesn't read it again.
-    Item item{statPath(path), Ics::parse(text, own_)};
-    c.items[file] = std::move(item);
-    c.indexed = false;
-    c.cacheValid = false;
+    put(c, file, Item{statPath(path), Ics::parse(text, own_)});
+    touch(c, file);
     return true;
 }
 
@@ -631,10 +649,10 @@ bool VdirCalStore::saveItem(CalItemKind kind, QString &id, QString &calendarId, 
         file = f.file;
         if (c->info.readOnly) return readOnly(*c);
         if (f.item->ics.recurrence) return refuse(error, QStringLiteral("Repeating events can't be changed here."));
-        QFile in(itemPath(*c, file));
-        if (!in.open(QIODevice::ReadOnly)) return refuse(error, in.errorString());
+        const BoundedRead::Result old = BoundedRead::whole(itemPath(*c, file), limits_.itemBytes);
+        if (!old.ok()) return refuse(error, QStringLiteral("%1: %2").arg(itemPath(*c, file), old.reason));
         ++filesRead_;
-        text = updatedText(in.readAll());
+        text = updatedText(old.bytes);
         if (text.isEmpty())
             return refuse(error, isEvent ? QStringLiteral("The event's file can't be read.")
                                          : QStringLiteral("The reminder's file can't be read."));
@@ -668,9 +686,9 @@ bool VdirCalStore::removeItem(const QString &id, CalItemKind kind, QString *erro
     if (f.item->ics.recurrence) return refuse(error, QStringLiteral("Repeating events can't be removed here."));
     QFile file(itemPath(c, f.file));
     if (!file.remove()) return refuse(error, file.errorString());
-    c.items.erase(f.file);
-    c.indexed = false;
-    c.cacheValid = false;
+    const QString gone = f.file;
+    put(c, gone, std::nullopt);
+    touch(c, gone);
     return true;
 }
 

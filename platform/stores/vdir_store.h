@@ -2,11 +2,15 @@
 
 #include "platform/calstore/cal_store.h"
 #include "platform/calstore/ics_codec.h"
+#include "platform/stores/vdir_scan.h"
 
 #include <QObject>
 #include <QSet>
-#include <sys/stat.h>
+#include <QThreadPool>
+#include <atomic>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // One root folder of the store.
@@ -22,15 +26,30 @@ struct VdirConfig {
     QStringList subscriptions;  // collection folders (paths) that are read-only subscriptions
 };
 
+// Says when the store has taken in the items of a collection folder that its
+// reader thread read.
+class VdirReads : public QObject {
+    Q_OBJECT
+signals:
+    void finished(const QString &collectionId);
+};
+
 // The calendar store over folders of iCalendar files in the vdir layout that
 // vdirsyncer, khal and todoman use: each root a source, each sub-folder a
 // collection ("displayname" and "color" files), each item one .ics file.
 // Parsed items stay in memory. Each call first reads the queue of folder change
 // events (inotify, one non-blocking read) and re-reads only the files named
 // there; where no watch can be set it compares the folders' stat stamps.
+//
+// A few changed files are read in place. More are read on the store's reader
+// thread, and what it read is taken in from the event loop, a slice at a time:
+// until then calls see the collection as it was (a collection read for the
+// first time holds no items yet, except one asked for by its identifier, which
+// is read at once; a granted access is answered once the folders are read). What
+// passes the folder's limits is left unread and said.
 class VdirCalStore final : public CalStore {
 public:
-    explicit VdirCalStore(VdirConfig config);
+    explicit VdirCalStore(VdirConfig config, VdirScan::Limits limits = {});
     ~VdirCalStore() override;
 
     void requestAccess(CalEntity entity, std::function<void(bool)> done) override;
@@ -56,43 +75,31 @@ public:
     // Files read from disk since creation (tests and benchmarks check that an
     // unchanged store reads nothing).
     quint64 filesRead() const { return filesRead_; }
+    // Whether a collection folder is being read on the reader thread.
+    bool reading() const;
+    VdirReads &reads() { return reads_; }
 
     // Most occurrences one query hands out.
     static constexpr int kMaxOccurrencesPerQuery = 5000;
 
 private:
-    struct Stamp {
-        qint64 mtimeNs = -1, ctimeNs = -1, size = -1;
-        quint64 inode = 0;
-        bool operator==(const Stamp &) const = default;
-    };
-    struct Item {
-        Stamp stamp;
-        IcsItem ics;
-    };
-    struct Slot {  // one single event in a collection's index
-        qint64 startMs, endMs;
-        const Item *item;
-        QString file;
-    };
+    using Stamp = VdirScan::Stamp;
+    using Item = VdirScan::Item;
     struct Collection {
         CalCollection info;
         Stamp dirStamp;
         std::map<QString, Item> items;  // by file name
+        VdirIndex index;                // of the items, kept in step by put()
         QString componentsHint;         // the ".components" file's word, upper case
-        bool indexed = false;
-        std::vector<Slot> singles;  // sorted by start
-        qint64 maxSingleMs = 0;
-        bool hasRepeating = false;
-        int wd = -1;               // change watch on the folder
-        bool fullScan = true;      // list the whole folder at the next call
-        QSet<QString> dirtyNames;  // files named by change events since the last call
-        // Occurrences of repeating events over [cacheFrom, cacheTo), sorted by start.
-        qint64 cacheFrom = 0, cacheTo = 0;
-        bool cacheValid = false;
-        QList<CalEvent> occurrences;
-        std::vector<std::pair<qint64, qint64>> occurrenceSpans;  // start and end (ms) of each
-        qint64 maxOccurrenceMs = 0;
+        int wd = -1;                    // change watch on the folder
+        bool fullScan = true;           // list the whole folder at the next call
+        QSet<QString> dirtyNames;       // files named by change events since the last call
+        // A read on the reader thread: its number, and the files this thread
+        // changed or read meanwhile (what it knows of them wins over the read).
+        quint64 readJob = 0;
+        QSet<QString> touched;
+        std::shared_ptr<VdirScan::Result> intake;  // what of the read is still to take in
+        int intakeOver = 0;                        // new files left unread past the limit
     };
     struct Root {
         VdirRoot cfg;
@@ -102,19 +109,22 @@ private:
         bool dirty = true;
     };
 
-    static Stamp stampOf(const struct stat &st);
     static Stamp statPath(const QString &path);
     void refresh();
     void drainEvents();
     int watch(const QString &path);
-    void updateNames(Collection &c);
     void relistRoot(Root &root);
-    void rescan(Collection &c);
-    Item readItem(const QString &path, const QByteArray &bytes, const Stamp &stamp);
+    void readItems(Collection &c, bool wholeFolder);
+    void takeIn(Collection &c, VdirScan::Result result);
+    void finished(const QString &dir, quint64 job, VdirScan::Result result);
+    void takeSlice(const QString &dir, quint64 job);
+    void touch(Collection &c, const QString &file);
+    void say(const QList<VdirScan::Note> &notes);
+    void settle();
+    VdirScan::Note fullNote(const Collection &c, int over) const;
     void readMetadata(Collection &c, const Root &root);
     static void deriveKinds(Collection &c);
-    void index(Collection &c);
-    void expandRepeating(Collection &c, qint64 fromMs, qint64 toMs);
+    static void put(Collection &c, const QString &file, std::optional<Item> item);
     // A stored item of the kind (None: of any kind) by its identifier.
     struct Found {
         Collection *collection = nullptr;
@@ -134,6 +144,7 @@ private:
     bool removeItem(const QString &id, CalItemKind kind, QString *error);
 
     VdirConfig config_;
+    VdirScan::Limits limits_;  // of reading a collection folder
     QStringList own_;
     std::vector<Root> roots_;
     std::map<QString, Collection> collections_;  // by folder path
@@ -141,4 +152,10 @@ private:
     quint64 filesRead_ = 0;
     int inotify_ = -1;                // folder change events, read without blocking
     std::map<int, QString> watched_;  // watch -> folder
+    QSet<QString> said_;              // keys of the notes said
+    std::vector<std::shared_ptr<std::function<void()>>> afterReads_;  // access answers waiting for the reads
+    quint64 lastJob_ = 0;
+    std::shared_ptr<std::atomic<bool>> cancel_;  // of the reads started since the last reset
+    VdirReads reads_;                            // where the reader hands in what it read, on this thread
+    QThreadPool reader_;                         // last: waited for before what it hands results to goes
 };

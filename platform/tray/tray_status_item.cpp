@@ -30,7 +30,7 @@ TrayStatusItem::~TrayStatusItem() {
 
 QString TrayStatusItem::noTrayNotice() {
     return QStringLiteral(
-        "Wrenfield: this desktop shows no tray icons, so the status item is hidden; "
+        "wrenfield: this desktop shows no tray icons, so the status item is hidden; "
         "Wrenfield keeps running: open it again from the app launcher to reach its window "
         "(on GNOME the AppIndicator extension adds a tray).");
 }

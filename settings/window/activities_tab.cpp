@@ -132,13 +132,19 @@ QWidget *ActivitiesTab::makePlaceholder() {
     auto *pick = secondary(QStringLiteral("Pick an activity to edit it."));
     pick->setAlignment(Qt::AlignCenter);
     v->addWidget(pick);
-    auto *explain = secondary(
+    explain_ = secondary(
         QStringLiteral("Checked items can come up on the wheel. Uncheck anything that doesn't fit your life; it stays "
                        "here if you want it back."));
-    explain->setWordWrap(true);
-    explain->setAlignment(Qt::AlignCenter);
-    explain->setMaximumWidth(360);
-    v->addWidget(explain, 0, Qt::AlignHCenter);
+    explain_->setWordWrap(true);
+    explain_->setAlignment(Qt::AlignCenter);
+    // 360 px wide and centred between stretches, so its height is asked at
+    // that width (an aligned item is asked at the column's whole width).
+    explain_->setFixedWidth(360);
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(explain_);
+    centred->addStretch(1);
+    v->addLayout(centred);
     v->addSpacing(20);
 
     restore_ = new QPushButton(QStringLiteral("Restore the starter list…"));

@@ -38,6 +38,8 @@ public:
     QPushButton *cancelButton() const { return cancel_; }
     QPushButton *replaceButton() const { return replace_; }
     QPushButton *openFileButton() const { return openFile_; }
+    // The placeholder's explanation of the checkboxes.
+    QLabel *explanation() const { return explain_; }
     // The section titles and the ids of their rows, as shown.
     using Sections = QList<QPair<QString, QStringList>>;
     Sections sections() const { return shown_; }
@@ -69,6 +71,7 @@ private:
     QPushButton *cancel_ = nullptr;
     QPushButton *replace_ = nullptr;
     QPushButton *openFile_ = nullptr;
+    QLabel *explain_ = nullptr;
     Sections shown_;
     QList<QTreeWidgetItem *> rows_;     // in list order, one per activity shown
     QList<QTreeWidgetItem *> headers_;  // the section titles

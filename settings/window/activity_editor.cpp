@@ -139,15 +139,18 @@ ActivityEditor::ActivityEditor(SettingsModel &m, QWidget *parent)
     emoji_->setFixedWidth(44);
     emoji_->setAlignment(Qt::AlignCenter);
     emoji_->setAccessibleName(QStringLiteral("Emoji"));
-    name_->setPlaceholderText(QStringLiteral("Name"));
-    name_->setAccessibleName(QStringLiteral("Name"));
+    // The emoji field has no label of its own; "Name" labels the name field beside it.
+    nameLabel_ = FormParts::plain(QStringLiteral("Name"));
+    nameLabel_->setBuddy(name_);
     nameRow->addWidget(emoji_);
+    nameRow->addWidget(nameLabel_);
     nameRow->addWidget(name_, 1);
     what->addRow(nameRow);
     what->addRow(QStringLiteral("Category"), category_);
-    how_->setPlaceholderText(QStringLiteral("What to do"));
     how_->setTabChangesFocus(true);
-    what->addRow(how_);
+    howLabel_ = FormParts::plain(QStringLiteral("What to do"));
+    howLabel_->setBuddy(how_);
+    what->addRow(howLabel_, how_);
 
     // When.
     auto *when = new QFormLayout(section(QStringLiteral("When"), form));

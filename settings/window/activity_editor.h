@@ -51,6 +51,8 @@ public:
     // The controls, for tests.
     QLineEdit *emojiField() const { return emoji_; }
     QLineEdit *nameField() const { return name_; }
+    QLabel *nameLabel() const { return nameLabel_; }
+    QLabel *howLabel() const { return howLabel_; }
     QComboBox *categoryBox() const { return category_; }
     QPlainTextEdit *howField() const { return how_; }
     QComboBox *fromBox() const { return from_; }
@@ -74,8 +76,10 @@ private:
     std::optional<QString> id_;
     QLineEdit *emoji_;
     QLineEdit *name_;
+    QLabel *nameLabel_ = nullptr;
     QComboBox *category_;
     QPlainTextEdit *how_;
+    QLabel *howLabel_ = nullptr;
     QComboBox *from_;
     QComboBox *to_;
     QList<QToolButton *> days_;

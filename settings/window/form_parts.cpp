@@ -2,6 +2,7 @@
 
 #include "model/colors.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -75,6 +76,23 @@ void setTone(QLabel *label, Tone tone) {
 }
 
 Tone toneOf(const QLabel *label) { return Tone(label->property(kTone).toInt()); }
+
+void setSize(QLabel *label, Size size) {
+    QFont font = label->font();
+    const double body = QApplication::font().pointSizeF();
+    switch (size) {
+        case Size::body:
+            font.setPointSizeF(body);
+            break;
+        case Size::callout:
+            font.setPointSizeF(body * 12.0 / 13.0);
+            break;
+        case Size::caption:
+            font.setPointSizeF(body * 0.85);
+            break;
+    }
+    label->setFont(font);
+}
 
 QLabel *plain(const QString &text) {
     auto *l = new QLabel(text);

@@ -15,6 +15,9 @@ class QWidget;
 namespace FormParts {
 
 enum class Tone { primary, secondary, accent, warm };
+// Text sizes below the body text: a callout (an explanation, 12/13 of it) and
+// a caption (a note under a control, 0.85 of it).
+enum class Size { body, callout, caption };
 
 // A scrolling column of sections filling `tab`; returns the column's layout.
 QVBoxLayout *form(QWidget *tab);
@@ -23,6 +26,8 @@ QVBoxLayout *section(QVBoxLayout *form, const QString &title);
 // A wrapping plain-text line (never read as markup).
 QLabel *line(const QString &text, Tone tone = Tone::primary, QWidget *parent = nullptr);
 void setTone(QLabel *label, Tone tone);
+// Sets the label's text size, from the application's body font.
+void setSize(QLabel *label, Size size);
 // A plain-text label (never read as markup), not wrapped.
 QLabel *plain(const QString &text = {});
 // Shows `v` in `box` without writing: the usual range lo…hi is widened to take a

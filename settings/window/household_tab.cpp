@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using FormParts::Size;
 using FormParts::Tone;
 
 HouseholdTab::HouseholdTab(SettingsModel &m, AppActions &app, Services s, QWidget *parent)
@@ -49,12 +50,14 @@ void HouseholdTab::build() {
     QVBoxLayout *form = FormParts::form(this);
 
     QVBoxLayout *intro = FormParts::section(form, QString());
-    intro->addWidget(FormParts::line(
+    QLabel *introText = FormParts::line(
         QStringLiteral("Live with someone who also uses Wrenfield? Share one calendar and your spinners split the "
                        "cleaning: a room one of you is on, or did this week, doesn't come up for the other; a rough "
                        "room comes back for whoever spins next; and while one of you is cleaning, the other's spinner "
                        "leans toward a different room so you clean at the same time."),
-        Tone::secondary));
+        Tone::secondary);
+    FormParts::setSize(introText, Size::callout);
+    intro->addWidget(introText);
 
     QVBoxLayout *you = FormParts::section(form, QStringLiteral("You"));
     auto *rows = new QFormLayout;
@@ -71,6 +74,7 @@ void HouseholdTab::build() {
     connectedLayout->setContentsMargins(0, 0, 0, 0);
     connected_ = FormParts::line(QString(), Tone::accent);
     visits_ = FormParts::line(QString(), Tone::secondary);
+    FormParts::setSize(visits_, Size::caption);
     connectedLayout->addWidget(connected_);
     connectedLayout->addWidget(visits_);
     shared->addWidget(connectedView_);
@@ -78,30 +82,39 @@ void HouseholdTab::build() {
     makeView_ = new QWidget;
     auto *makeLayout = new QVBoxLayout(makeView_);
     makeLayout->setContentsMargins(0, 0, 0, 0);
-    makeLayout->addWidget(FormParts::line(QStringLiteral(
+    QLabel *onlyOne = FormParts::line(QStringLiteral(
         "Only ONE of you creates it. If someone already shared “Wrenfield Home” with you, don't press this: accept "
         "their invite instead (it's in your calendar account or your email), and it connects by itself once it syncs "
-        "into your calendar folder.")));
+        "into your calendar folder."));
+    FormParts::setSize(onlyOne, Size::callout);
+    makeLayout->addWidget(onlyOne);
     create_ = new QPushButton(QStringLiteral("Create the “Wrenfield Home” calendar"));
     makeLayout->addWidget(create_, 0, Qt::AlignLeft);
     status_ = FormParts::line(QString(), Tone::warm);
+    FormParts::setSize(status_, Size::caption);
     makeLayout->addWidget(status_);
     shared->addWidget(makeView_);
     connect(create_, &QPushButton::clicked, this, &HouseholdTab::createCalendar);
 
+    // The steps: a column of captions in the secondary tone under a bold callout heading.
     auto *steps = new QVBoxLayout;
     steps->setSpacing(4);
-    QLabel *head = FormParts::line(QStringLiteral("Then, in your calendar account:"));
-    QFont bold = head->font();
+    stepsHeading_ = FormParts::line(QStringLiteral("Then, in your calendar account:"), Tone::secondary);
+    FormParts::setSize(stepsHeading_, Size::callout);
+    QFont bold = stepsHeading_->font();
     bold.setBold(true);
-    head->setFont(bold);
-    steps->addWidget(head);
+    stepsHeading_->setFont(bold);
+    steps->addWidget(stepsHeading_);
     for (const char *step :
          {"1. Sync “Wrenfield Home” to your calendar account (vdirsyncer), then share it there.",
           "2. Add the other person's email, give them edit access, and save.",
           "3. They accept the invite (calendar account or email) and sync it into a calendar folder Wrenfield reads, "
-          "and that's it. Their Wrenfield finds it by name."})
-        steps->addWidget(FormParts::line(QString::fromUtf8(step), Tone::secondary));
+          "and that's it. Their Wrenfield finds it by name."}) {
+        QLabel *line = FormParts::line(QString::fromUtf8(step), Tone::secondary);
+        FormParts::setSize(line, Size::caption);
+        steps->addWidget(line);
+        steps_ << line;
+    }
     shared->addLayout(steps);
     auto *open = new QPushButton(QStringLiteral("Open Calendar Folder"));
     shared->addWidget(open, 0, Qt::AlignLeft);
@@ -109,13 +122,15 @@ void HouseholdTab::build() {
 
     QVBoxLayout *roomsSection = FormParts::section(form, QStringLiteral("Rooms"));
     rooms_ = FormParts::line(QString());
+    FormParts::setSize(rooms_, Size::callout);
     copy_ = new QPushButton;
     roomsSection->addWidget(rooms_);
     roomsSection->addWidget(copy_, 0, Qt::AlignLeft);
-    roomsSection->addWidget(FormParts::line(QStringLiteral("Rooms match by id, or by the room's name if the ids differ "
-                                                           "(“Kitchen reset” and “Deep-clean the kitchen” are the "
-                                                           "same room)."),
-                                            Tone::secondary));
+    QLabel *match = FormParts::line(QStringLiteral("Rooms match by id, or by the room's name if the ids differ "
+                                                   "(“Kitchen reset” and “Deep-clean the kitchen” are the same room)."),
+                                    Tone::secondary);
+    FormParts::setSize(match, Size::caption);
+    roomsSection->addWidget(match);
     connect(copy_, &QPushButton::clicked, this, &HouseholdTab::copyRooms);
 
     form->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "engine/records.h"
 
+#include <QList>
 #include <QWidget>
 
 class AppActions;
@@ -45,6 +46,9 @@ public:
     QLabel *statusLine() const { return status_; }
     QLabel *rooms() const { return rooms_; }
     QPushButton *copyButton() const { return copy_; }
+    // The sharing steps' heading and its numbered steps.
+    QLabel *stepsHeading() const { return stepsHeading_; }
+    const QList<QLabel *> &steps() const { return steps_; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -66,5 +70,7 @@ private:
     QPushButton *create_ = nullptr;
     QLabel *status_ = nullptr;
     QLabel *rooms_ = nullptr;
+    QLabel *stepsHeading_ = nullptr;
+    QList<QLabel *> steps_;
     QPushButton *copy_ = nullptr;
 };

@@ -1,5 +1,4 @@
 #include "ports/app_actions.h"
-#include "ports/not_built_yet.h"
 #include "fake_agent_watcher.h"
 #include "fake_app_actions.h"
 #include "fake_calendar_bridge.h"
@@ -22,34 +21,6 @@ TEST(AppActionsFmt, MinutesAndSecondsRoundedUp) {
     } cases[] = {{0, "0:00"}, {59.2, "1:00"}, {61, "1:01"}, {-5, "0:00"}, {3600, "60:00"}, {0.001, "0:01"}};
     for (const auto &c : cases) EXPECT_EQ(AppActions::fmt(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
     EXPECT_EQ(AppActions::fmt(std::numeric_limits<double>::quiet_NaN()), "0:00");
-}
-
-TEST(NotBuiltYet, PlaceholdersAnswerAsIfNothingWereThere) {
-    NotBuiltCalendar cal;
-    EXPECT_FALSE(cal.accessAsked());
-    bool answered = false;
-    cal.requestAccess([&] { answered = true; });
-    EXPECT_TRUE(answered);
-    EXPECT_TRUE(cal.accessAsked());
-    EXPECT_FALSE(cal.calendarGranted());
-    int answers = 0;
-    cal.schedule(QDateTime::currentDateTimeUtc(), "t", [&](std::optional<QString> id, QString line) {
-        ++answers;
-        EXPECT_FALSE(id);
-        EXPECT_TRUE(line.startsWith(QStringLiteral("⚠️")));
-    });
-    EXPECT_EQ(answers, 1);
-
-    NotBuiltAgentWatcher watcher;
-    EXPECT_TRUE(watcher.evaluate({}, WorkMode::elastic, true, false, {}, true).isIdle());
-
-    NotBuiltOverlay overlay;
-    overlay.show();
-    EXPECT_TRUE(overlay.isUp());
-    overlay.rebuild();
-    EXPECT_TRUE(overlay.isUp());
-    overlay.hide();
-    EXPECT_FALSE(overlay.isUp());
 }
 
 TEST(AgentWatcherInterface, ClampsRunwayToTenThroughFortyFive) {

@@ -1,6 +1,5 @@
 // The controller's one settings model: made on first use and kept, reloaded
-// before the settings window shows, its change callback redrawing the status
-// item only while the controller lives; and the first-run window's part of the
+// before the settings window shows; and the first-run window's part of the
 // launch and of the end of the setup.
 
 #include "tests/support/day_rig.h"
@@ -23,22 +22,6 @@ TEST(SettingsModelUse, OneModelMadeOnFirstUseAndReloadedBeforeTheSettingsWindowS
     EXPECT_EQ(rig.settings.made, 1);
     EXPECT_EQ(rig.settings.reloads, 2);
     EXPECT_EQ(order, QStringList({"reload()", "reload(showSettings)"})) << "each reload comes before its show";
-}
-
-TEST(SettingsModelUse, TheChangeCallbackRedrawsTheStatusItemOnlyWhileTheControllerLives) {
-    DayRig rig;
-    rig.start();
-    rig.app->settingsModel();
-    ASSERT_TRUE(rig.settings.changed);
-    const int before = rig.item.renders;
-    rig.settings.changed();
-    EXPECT_EQ(rig.item.renders, before + 1);
-
-    const std::function<void()> changed = rig.settings.changed;
-    rig.app.reset();
-    const int after = rig.item.renders;
-    changed();  // a model that outlives the controller
-    EXPECT_EQ(rig.item.renders, after);
 }
 
 TEST(SettingsModelUse, BeforeSetupTheLaunchShowsTheFirstRunWindowAndFinishingOpensTheWorkspace) {

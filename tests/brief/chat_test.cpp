@@ -7,6 +7,7 @@
 #include "fake_clipboard.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,4 +90,23 @@ TEST(ChatBrief, APasteThatCannotBeSavedSaysSo) {
     day.chat.paste();
     EXPECT_EQ(day.brain->briefMsg(), Brief::pasteNotSavedLine);
     EXPECT_FALSE(day.brain->briefing().has_value());
+}
+
+// Today's brief as a link to a file elsewhere: the paste is not written
+// through it (the file it points to stays), and the user is told.
+TEST(ChatBrief, APasteIsNeverWrittenThroughALink) {
+    ChatDay day;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("mine.md");
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# Mine\n");
+    f.close();
+    ASSERT_TRUE(QFile::link(target, day.brain->briefingURL()));
+    day.clipboard.content = kBrief;
+    day.chat.paste();
+    EXPECT_EQ(day.brain->briefMsg(), Brief::pasteNotSavedLine);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "# Mine\n");
+    EXPECT_TRUE(QFileInfo(day.brain->briefingURL()).isSymLink());
 }

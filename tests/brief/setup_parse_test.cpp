@@ -215,8 +215,16 @@ TEST(SetupParse, TooLongAnAnswerIsRefused) {
 TEST(SetupSlug, Table) {
     const auto uuid = [] { return QStringLiteral("9F3EABCD"); };
     const std::pair<QString, QString> cases[] = {
-        {"  Morning--Walk  ", "morning-walk"}, {"!!!", "item-9f3e"},   {"Café Über", "café-über"}, {"½ hour", "½-hour"},
-        {"Clean Kitchen!", "clean-kitchen"},   {"日本 語", "日本-語"},
+        {"  Morning--Walk  ", "morning-walk"},
+        {"!!!", "item-9f3e"},
+        {"Café Über", "café-über"},
+        {"½ hour", "½-hour"},
+        {"Clean Kitchen!", "clean-kitchen"},
+        {"日本 語", "日本-語"},
+        // A decomposed accent (e + U+0301) is the letter its precomposed form is.
+        {QString::fromUtf8("Cafe\u0301 U\u0308ber"), "café-über"},
+        {QString::fromUtf8("Cafe\u0301"), "café"},
+        {QString::fromUtf8("CAFE\u0301-walk"), "café-walk"},
     };
     for (const auto &[in, out] : cases) EXPECT_EQ(AISetup::slug(in, uuid), out) << in.toStdString();
 }

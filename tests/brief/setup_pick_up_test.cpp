@@ -4,11 +4,13 @@
 
 #include "brief/setup/setup_pick_up.h"
 #include "brief_day.h"
+#include "model/file_faults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,29 @@ TEST(SetupPickUp, AFileThatCannotBeMovedIsImportedOnceUntilItChanges) {
     p.pickUp.pickUp();
     EXPECT_EQ(p.hooks.count("showSettings"), 2);
     EXPECT_FALSE(p.day.has("setup.json"));
+}
+
+// A FIFO where the catalog is and a link where the status goes: the import
+// neither waits on the FIFO (the old catalog is not copied aside) nor writes
+// through the link.
+TEST(SetupPickUp, AFifoCatalogAndALinkedStatusNeitherHangNorLeak) {
+    PickUpDay p;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("status.json");
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{}");
+    f.close();
+    ASSERT_TRUE(QFile::link(target, p.day.path("setup-status.json")));
+    QFile::remove(p.day.brain->catalogURL());
+    ASSERT_TRUE(makeFifo(p.day.brain->catalogURL()));
+    p.save(kAnswer, 3);
+    p.pickUp.pickUp();
+    EXPECT_FALSE(p.day.has("setup.json")) << "imported";
+    EXPECT_EQ(p.hooks.count("showSettings"), 1);
+    EXPECT_TRUE(QDir(p.day.dir.path()).entryList({"activities.before-*.json"}).isEmpty());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "{}");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The calendar store under faults: a disk that refuses writes, hostile lines
 // and files that are no regular files.
+#include "platform/calstore/atomic_write.h"
 #include "platform/calstore/ics_codec.h"
 #include "platform/calstore/ics_lines.h"
 #include "platform/stores/vdir_store.h"
 #include "vdir_fixture.h"
+#include "vdir_reads.h"
 
 #include <csignal>
 #include <functional>
@@ -98,6 +100,8 @@ TEST_F(StoreFaults, AnItemWithAnOverlongLineIsLeftUnreadAndSaidOnce) {
     testing::internal::CaptureStderr();
     VdirCalStore store(config());
     const QDateTime from = utc("2026-03-02T00:00:00Z"), to = utc("2026-03-03T00:00:00Z");
+    store.events(from, to, {work});  // its megabytes are read off this thread
+    ASSERT_TRUE(readsDone(store));
     QStringList titles;
     for (const CalEvent &e : store.events(from, to, {work})) titles << e.title;
     // Another file arrives: the unchanged hostile one is not read (or said) again.
@@ -144,17 +148,99 @@ TEST(IcsLines, LinesAreUnfoldedAndMeasuredBeforeTheParserSeesThem) {
     EXPECT_FALSE(IcsLines::refolded("BEGIN:VEVENT\r\n" + pastLimitFolded + "\r\nEND:VEVENT\r\n"));
 }
 
+bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+
 TEST_F(StoreFaults, APipeNamedLikeAnItemIsPassedOverWithoutWaiting) {
     const QString work = fx.collection("work", "Work");
     fx.item(work, "a.ics", kEvent);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(work + "/early.ics").constData(), 0600), 0);
+    ASSERT_TRUE(makeFifo(work + "/early.ics"));
+    testing::internal::CaptureStderr();
     VdirCalStore store(config());
     const QDateTime from = utc("2026-03-02T00:00:00Z"), to = utc("2026-03-03T00:00:00Z");
     EXPECT_EQ(store.events(from, to, {work}).size(), 1);
     // One made while the store watches the folder is looked at by its name.
-    ASSERT_EQ(::mkfifo(QFile::encodeName(work + "/late.ics").constData(), 0600), 0);
+    ASSERT_TRUE(makeFifo(work + "/late.ics"));
     EXPECT_EQ(store.events(from, to, {work}).size(), 1);
     EXPECT_EQ(store.itemKind(work + "/late.ics"), CalItemKind::None);
+    store.reset();  // read afresh: said before, not said again
+    EXPECT_EQ(store.events(from, to, {work}).size(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wrenfield: calendar item left unread: " + work.toStdString() +
+                  "/early.ics is not a regular file\n"
+                  "wrenfield: calendar item left unread: " +
+                  work.toStdString() + "/late.ics is not a regular file\n");
+}
+
+TEST_F(StoreFaults, PipesWhereACollectionsSettingsBelongArePassedOverAndSaidOnce) {
+    const QString work = fx.collection("work");
+    fx.item(work, "a.ics", kEvent);
+    const QStringList settings = {"displayname", "color", ".components"};
+    for (const QString &name : settings) ASSERT_TRUE(makeFifo(work + "/" + name));
+    testing::internal::CaptureStderr();
+    VdirCalStore store(config());
+    const QList<CalCollection> calendars = store.calendars(CalEntity::Events);
+    store.reset();
+    EXPECT_EQ(store.calendars(CalEntity::Events).size(), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(calendars.size(), 1);
+    EXPECT_EQ(calendars[0].title, "work");  // the folder's name
+    EXPECT_FALSE(calendars[0].color);
+    EXPECT_FALSE(calendars[0].reminders);  // what its items are
+    std::string said;
+    for (const QString &name : settings)
+        said += "wrenfield: calendar setting left unread: " + (work + "/" + name).toStdString() +
+                " (not a regular file)\n";
+    EXPECT_EQ(err, said);
+}
+
+// The store's one writer replaces regular files only, and never writes through a link.
+TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + "/cal", outside = tmp.path() + "/outside.txt";
+    QDir().mkpath(dir);
+    VdirFixture::write(outside, "outside");
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &)> make;  // puts something at the path
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"nothing", [](const QString &) { return true; }, true},
+        {"a regular file",
+         [](const QString &p) {
+             VdirFixture::write(p, "old");
+             return QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         true},
+        {"a symlink to a file outside", [&](const QString &p) { return QFile::link(outside, p); }, false},
+        {"a dangling symlink", [&](const QString &p) { return QFile::link(tmp.path() + "/made.txt", p); }, false},
+        {"a symlink to a device", [](const QString &p) { return QFile::link("/dev/null", p); }, false},
+        {"a FIFO", [](const QString &p) { return makeFifo(p); }, false},
+        {"a folder", [](const QString &p) { return QDir().mkdir(p); }, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString path = dir + "/item" + QString::number(++n) + ".ics";
+        ASSERT_TRUE(c.make(path)) << c.what;
+        const QFileInfo before(path);
+        QString error;
+        EXPECT_EQ(writeFileAtomically(path, "new", &error), c.replaced) << c.what;
+        const QFileInfo after(path);
+        if (c.replaced) {
+            EXPECT_EQ(VdirFixture::read(path), "new") << c.what;
+            if (before.exists()) {
+                EXPECT_EQ(after.permissions(), before.permissions()) << c.what;
+            }
+        } else {
+            EXPECT_TRUE(error.contains("not a regular file")) << c.what << ": " << error.toStdString();
+            EXPECT_EQ(after.isSymLink(), before.isSymLink()) << c.what;
+            EXPECT_EQ(after.isFile(), before.isFile()) << c.what;
+        }
+    }
+    EXPECT_EQ(VdirFixture::read(outside), "outside");
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/made.txt"));
+    const QStringList left = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left.filter(".tmp"), QStringList()) << "a temporary file left";
 }
 
 }  // namespace

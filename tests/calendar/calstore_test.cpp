@@ -289,6 +289,55 @@ TEST_F(StoreTest, HostileRulesStayBounded) {
     EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const CalEvent &e) { return e.title == "Never"; }));
 }
 
+// A rule's count and end stop it where they say, however far before the window it began.
+TEST_F(StoreTest, CountedAndEndingRulesStopWhereTheySay) {
+    struct Case {
+        const char *what;
+        QByteArray start;  // DTSTART with its parameters
+        QByteArray rule;
+        const char *from, *to;
+        QStringList starts;  // of the occurrences in [from, to)
+    };
+    const Case cases[] = {
+        {"five days", "DTSTART:20260301T090000Z", "FREQ=DAILY;COUNT=5", "2026-03-03T00:00:00Z",
+         "2026-03-10T00:00:00Z",
+         {"2026-03-03T09:00:00Z", "2026-03-04T09:00:00Z", "2026-03-05T09:00:00Z"}},
+        {"three thousand days from 2018", "DTSTART:20180101T090000Z", "FREQ=DAILY;COUNT=3000",
+         "2026-03-18T00:00:00Z", "2026-03-25T00:00:00Z", {"2026-03-18T09:00:00Z", "2026-03-19T09:00:00Z"}},
+        {"six thousand days from 2010", "DTSTART:20100101T090000Z", "FREQ=DAILY;COUNT=6000",
+         "2026-06-04T00:00:00Z", "2026-06-10T00:00:00Z", {"2026-06-04T09:00:00Z", "2026-06-05T09:00:00Z"}},
+        {"local days across the change to summer time", "DTSTART;TZID=Europe/Berlin:20260327T090000",
+         "FREQ=DAILY;COUNT=4", "2026-03-26T00:00:00Z", "2026-04-02T00:00:00Z",
+         {"2026-03-27T08:00:00Z", "2026-03-28T08:00:00Z", "2026-03-29T07:00:00Z", "2026-03-30T07:00:00Z"}},
+        {"floating", "DTSTART:20260302T090000", "FREQ=DAILY;COUNT=2", "2026-03-01T00:00:00Z",
+         "2026-03-08T00:00:00Z", {"2026-03-02T08:00:00Z", "2026-03-03T08:00:00Z"}},
+        {"until its last", "DTSTART:20260203T090000Z", "FREQ=WEEKLY;UNTIL=20260310T090000Z", "2026-03-01T00:00:00Z",
+         "2026-04-01T00:00:00Z", {"2026-03-03T09:00:00Z", "2026-03-10T09:00:00Z"}},
+        // A day as the end of timed occurrences: its start, as libical reads it.
+        {"until a day", "DTSTART:20260203T090000", "FREQ=WEEKLY;UNTIL=20260310", "2026-03-01T00:00:00Z",
+         "2026-04-01T00:00:00Z", {"2026-03-03T08:00:00Z"}},
+        {"ended before the window", "DTSTART:20260203T090000Z", "FREQ=WEEKLY;UNTIL=20260220T000000Z",
+         "2026-03-01T00:00:00Z", "2026-04-01T00:00:00Z", {}},
+    };
+    const QString dir = fx.collection("rules");
+    int n = 0;
+    for (const Case &c : cases) {
+        ++n;
+        fx.item(dir, QString("r%1.ics").arg(n),
+                "BEGIN:VEVENT\nUID:r" + QByteArray::number(n) + "\nSUMMARY:R\n" + c.start +
+                    "\nDURATION:PT30M\nRRULE:" + c.rule + "\nEND:VEVENT\n");
+    }
+    VdirCalStore store(config());
+    n = 0;
+    for (const Case &c : cases) {
+        const QString id = dir + QString("/r%1.ics").arg(++n);
+        QStringList starts;
+        for (const CalEvent &e : store.events(utc(c.from), utc(c.to), {dir}))
+            if (e.id == id) starts << e.start.toString(Qt::ISODate);
+        EXPECT_EQ(starts, c.starts) << c.what;
+    }
+}
+
 TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen) {
     const QString work = fx.collection("work");
     fx.item(work, "a.ics",
@@ -366,6 +415,8 @@ TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood) {
         {"W. Europe Standard Time", "", "2026-03-02T08:00:00Z"},
         {"Custom Zone", defined("Custom Zone"), "2026-03-02T06:00:00Z"},
         {"Custom/Zone", defined("Custom/Zone"), "2026-03-02T06:00:00Z"},
+        {"Eastern", defined("Eastern"), "2026-03-02T06:00:00Z"},  // a bare word: the file's definition wins
+        {"GMT", "", "2026-03-02T09:00:00Z"},
         {"Nowhere/Unknown", "", "2026-03-02T08:00:00Z"},  // neither known nor defined: the local zone
     };
     int n = 0;

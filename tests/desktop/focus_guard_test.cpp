@@ -3,6 +3,7 @@
 // faults, the menu's two actions, and the stand-in where there is no X11.
 
 #include "app/desktop/focus_guard.h"
+#include "app/desktop/passing_opener.h"
 #include "app/desktop/status_text.h"
 #include "app/desktop/tray_status.h"
 #include "model/brain_fixture.h"
@@ -207,6 +208,69 @@ TEST_F(FocusGuardTest, EditAllowMakesTheListAndOpensIt) {
     EXPECT_EQ(opener.opened.first(), QUrl::fromLocalFile(path("allowlist.json")));
     EXPECT_EQ(brain->allowlist(), Brain::builtInAllowlist());
     EXPECT_EQ(source.starts, 0);  // the menu's actions start nothing
+}
+
+TEST_F(FocusGuardTest, TheBuiltInListLetsDebiansBrowsersTerminalsAndEditorBe) {
+    DesktopFocusGuard &g = guarding();  // no allowlist.json: the built-in list is written and used
+    // The window classes these programs give, lower-cased (xprop WM_CLASS, second).
+    for (const char *id : {"firefox-esr", "firefox", "chromium", "google-chrome", "xterm", "x-terminal-emulator",
+                           "gnome-terminal", "konsole", "xfce4-terminal", "mate-terminal", "lxterminal", "tilix",
+                           "terminator", "alacritty", "kitty", "foot", "org.wezfurlong.wezterm", "urxvt", "code"})
+        g.police(app(id));
+    EXPECT_EQ(source.hidden, QStringList());
+    g.police(app("steam"));
+    EXPECT_EQ(source.hidden, QStringList{"steam"});
+}
+
+// What one of our entries opens comes to the front while the guard guards:
+// the first application it would hide within the pass is let be, then and for
+// the rest of the run; the pass goes to one application only, and runs out.
+TEST_F(FocusGuardTest, TheProgramOurOwnEntryOpensIsNeverHidden) {
+    DesktopFocusGuard &g = guarding();
+    g.editAllow();  // "Edit Allowed Apps…"
+    ASSERT_EQ(opener.opened.size(), 1);
+    clock.advanceMs(1500);
+    g.police(app("kitty"));                  // allowed anyway: the pass waits
+    g.police(app("wrenfield", {}, ownPid));  // our own window: the pass waits
+    g.police(app("mousepad", "Mousepad"));   // the editor
+    EXPECT_EQ(source.hidden, QStringList());
+    EXPECT_TRUE(sounds.played.isEmpty());
+    g.police(app("steam"));  // the pass went to the editor
+    EXPECT_EQ(source.hidden, QStringList{"steam"});
+    clock.advanceMs(3'600'000);
+    g.police(app("mousepad", "Mousepad"));  // back to the editor an hour later
+    EXPECT_EQ(source.hidden, QStringList{"steam"});
+
+    // The pass lasts kOpenedPassMs from the open: an application in its last
+    // millisecond takes it, one at its end does not.
+    const struct {
+        qint64 after;
+        bool hidden;
+    } edges[] = {{DesktopFocusGuard::kOpenedPassMs - 1, false}, {DesktopFocusGuard::kOpenedPassMs, true}};
+    for (const auto &e : edges) {
+        guard_.reset();
+        source.hidden.clear();
+        DesktopFocusGuard &fresh = guarding();
+        PassingOpener passing(opener, fresh);  // a settings button or "Edit Activities File…"
+        EXPECT_TRUE(passing.open(QUrl::fromLocalFile(path("activities.json"))));
+        clock.advanceMs(e.after);
+        fresh.police(app("gedit"));
+        EXPECT_EQ(source.hidden, e.hidden ? QStringList{"gedit"} : QStringList()) << e.after;
+    }
+
+    // An open while the guard rests (a break, with the settings window above
+    // it): the editor is let be once the work goes on.
+    guard_.reset();
+    source.hidden.clear();
+    DesktopFocusGuard &resting = guarding();
+    brain->setStage(Stage::onBreak);
+    resting.editAllow();
+    resting.police(app("mousepad"));
+    brain->setStage(Stage::working);
+    resting.police(app("mousepad"));
+    EXPECT_EQ(source.hidden, QStringList());
+    resting.police(app("steam"));
+    EXPECT_EQ(source.hidden, QStringList{"steam"});
 }
 
 // Sets environment variables for the scope of a test and restores them.

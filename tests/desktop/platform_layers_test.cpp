@@ -121,6 +121,7 @@ TEST(TrayStatusItem, NoTrayHostNoticeSaysWhereToFindTheProgram) {
     // Offscreen has no tray host: the item still takes titles.
     EXPECT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     const QString notice = TrayStatusItem::noTrayNotice();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("wrenfield: "))) << "the prefix of every line on stderr";
     EXPECT_FALSE(notice.contains(QLatin1Char('\n')));
     EXPECT_TRUE(notice.contains(QStringLiteral("keeps running")));
     EXPECT_TRUE(notice.contains(QStringLiteral("launcher")));

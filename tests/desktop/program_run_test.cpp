@@ -362,6 +362,7 @@ TEST(ProgramRuns, BadOrHelpFlagsStopBeforeAnythingIsTouched) {
         {{"--sandbox"}, 2, "--sandbox needs a folder"},
         {{"--sandbox", "--fast"}, 2, "--sandbox needs a folder"},
         {{"--help"}, 0, "--sandbox DIR"},
+        {{"--help"}, 0, "--test-ding"},
         {{"-h", "--go"}, 0, "--sandbox DIR"},
     };
     for (const Case &c : cases) {

@@ -1,5 +1,6 @@
 #include "platform/instance/single_instance.h"
 
+#include "platform/instance/instance_lock.h"
 #include "platform/instance/unique_fd.h"
 
 #include <QCoreApplication>
@@ -7,12 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <csignal>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -239,6 +243,158 @@ TEST_F(SingleInstanceTest, ASocketPathTooLongStillLeavesTheFirstRunningAndSaysWh
     QString error;
     EXPECT_EQ(first.claim("reopen", &error), SingleInstance::Outcome::first);
     EXPECT_TRUE(error.contains(first.socketPath())) << error.toStdString();
+}
+
+TEST_F(SingleInstanceTest, ALockNamingALiveProgramThatHoldsNothingDoesNotBlockTheStart) {
+    // The id in the lock now names a live process of the same name (the id was
+    // reused), in the form an older lock kept it and in the lock's own.
+    QDir().mkpath(app());
+    const QString name = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName();
+    const QByteArray records[] = {
+        QByteArray::number(::getpid()) + "\n" + name.toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+        QByteArray::number(::getpid()) + " 12345\n",
+    };
+    for (const QByteArray &record : records) {
+        QFile lock(QDir(app()).filePath(".wrenfield.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(record);
+        lock.close();
+        SingleInstance fresh(app(), runtime());
+        fresh.setHandOverBudgetMs(10000);
+        QString error;
+        EXPECT_EQ(fresh.claim("reopen", &error), SingleInstance::Outcome::first) << error.toStdString();
+        // The lock now records this start: its id and start time.
+        const auto owner = InstanceLock(fresh.lockPath()).recordedOwner();
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(owner->pid, ::getpid());
+        EXPECT_EQ(owner->startTime, InstanceLock::startTimeOf(::getpid()));
+    }
+}
+
+TEST_F(SingleInstanceTest, ALiveOwnerThatDoesNotAnswerRefusesTheStartAndNamesTheFileToRemove) {
+    QDir().mkpath(app());
+    SingleInstance probe(app(), runtime());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t owner = ::fork();
+    if (owner == 0) {
+        // A program that holds the folder and hangs: no socket, never answers.
+        InstanceLock lock(probe.lockPath());
+        const char c = lock.tryTake() == InstanceLock::Outcome::taken ? 1 : 0;
+        [[maybe_unused]] auto n = ::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 1);
+    SingleInstance later(app(), runtime());
+    later.setHandOverBudgetMs(300);
+    QString error;
+    EXPECT_EQ(later.claim("reopen", &error), SingleInstance::Outcome::failed);
+    EXPECT_TRUE(error.contains(QStringLiteral("process %1").arg(owner))) << error.toStdString();
+    EXPECT_TRUE(error.contains("remove " + later.lockPath())) << error.toStdString();
+
+    // Once it has gone, however it went, the folder is free at once.
+    ::kill(owner, SIGKILL);
+    ::waitpid(owner, nullptr, 0);
+    EXPECT_EQ(later.claim("reopen", &error), SingleInstance::Outcome::first) << error.toStdString();
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesIntoAFolderOfOurOwn) {
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR"), tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString own = tmp.filePath(QStringLiteral("wrenfield-%1").arg(::geteuid()));
+    auto modeOf = [](const QString &p) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QString error;
+    // No runtime folder, or one that others may write to: our own, made private.
+    const QString open = tmp.filePath("open");
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    for (const QByteArray &runtime : {QByteArray(), QFile::encodeName(open)}) {
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime);
+        EXPECT_EQ(SingleInstance::privateRuntimeDir(&error), own) << error.toStdString();
+        EXPECT_EQ(modeOf(own), 0700);
+        EXPECT_TRUE(SingleInstance(app()).socketPath().startsWith(own + "/"));
+    }
+    // A name someone else took first is not used: a link, or a folder open to others.
+    qunsetenv("XDG_RUNTIME_DIR");
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        const char *why;
+    } taken[] = {
+        {"a link", [&] { QFile::link(open, own); }, "symbolic link"},
+        {"an open folder", [&] { QDir().mkdir(own), ::chmod(QFile::encodeName(own).constData(), 0755); },
+         "other users may use it"},
+    };
+    for (const auto &t : taken) {
+        SCOPED_TRACE(t.what);
+        QDir(own).removeRecursively();
+        QFile::remove(own);
+        t.make();
+        error.clear();
+        EXPECT_TRUE(SingleInstance::privateRuntimeDir(&error).isEmpty());
+        EXPECT_TRUE(error.contains(own) && error.contains(t.why)) << error.toStdString();
+        // The program still starts alone on its folder, and says a later start won't reach it.
+        SingleInstance first(app());
+        EXPECT_EQ(first.claim("reopen", &error), SingleInstance::Outcome::first);
+        EXPECT_TRUE(error.contains("a later start will not reach this one")) << error.toStdString();
+    }
+    QFile::remove(own);
+    qputenv("TMPDIR", tmpdir);
+    if (xdg.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", xdg);
+}
+
+TEST_F(SingleInstanceTest, AStartHandsNothingToASocketOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
+    // Another user listens where this user's program would, and answers "ok".
+    const QString shared = tmp.filePath("shared");
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(tmp.path()).constData(), 0711);
+    ::chmod(QFile::encodeName(shared).constData(), 0777);
+    SingleInstance probe(app(), shared);
+    const sockaddr_un address = addressOf(probe.socketPath());
+    int heard[2], listening[2];
+    ASSERT_EQ(::pipe(heard), 0);
+    ASSERT_EQ(::pipe(listening), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (::setuid(65534) != 0) ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) ::_exit(3);
+        ::chmod(address.sun_path, 0666);
+        if (::listen(fd, 4) != 0) ::_exit(4);
+        [[maybe_unused]] auto w = ::write(listening[1], "l", 1);
+        const int c = ::accept(fd, nullptr, nullptr);
+        char buf[4096];
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n > 0) ::send(c, "ok\n", 3, MSG_NOSIGNAL);
+        const char got = n > 0 ? 1 : 0;
+        w = ::write(heard[1], &got, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(listening[0], &c, 1), 1);
+    SingleInstance start(app(), shared);
+    QString error;
+    EXPECT_EQ(start.claim("wrenfield://sync?p=secret", &error), SingleInstance::Outcome::first);
+    EXPECT_TRUE(error.contains("another user's")) << error.toStdString();
+    ASSERT_EQ(::read(heard[0], &c, 1), 1);
+    EXPECT_EQ(c, 0) << "the other user's socket received the link";
+    ::waitpid(other, nullptr, 0);
+    for (int fd : {heard[0], heard[1], listening[0], listening[1]}) ::close(fd);
 }
 
 }  // namespace

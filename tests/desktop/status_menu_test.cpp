@@ -241,6 +241,19 @@ TEST(StatusMenu, MeetingCalendarsToggleByIdAndRefusedAccessSaysWhereToLook) {
     EXPECT_FALSE(m.find("📅 Connect Calendar\u2026"));
 }
 
+// A sandbox asks for no calendar access at start; its "Connect Calendar…"
+// asks all the same, for the calendars of the sandbox's own settings.
+TEST(StatusMenu, InASandboxConnectCalendarStillAsks) {
+    MenuRig m;
+    m.sandbox = true;
+    m.rig.ding.granted = false;
+    m.start();
+    EXPECT_TRUE(m.rig.ding.calls.contains("markAccessAsked"));
+    EXPECT_FALSE(m.rig.ding.calls.contains("requestAccess")) << "nothing asked at start";
+    m.choose("📅 Connect Calendar\u2026");
+    EXPECT_TRUE(m.rig.ding.calls.contains("requestEventAccess"));
+}
+
 TEST(StatusMenu, GuardWithoutX11IsShownOffAndDoesNothing) {
     MenuRig m;
     m.guard.up = false;

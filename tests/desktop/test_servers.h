@@ -86,6 +86,8 @@ public:
         return true;
     }
     QString display() const { return display_; }
+    // Ends the server, as a session that ends takes the display away.
+    void stop() { x_.stop(); }
     // Runs a helper (xrandr, xdotool) against this display; true on exit 0.
     bool run(const QString &program, const QStringList &args) const {
         QProcess p;

@@ -14,6 +14,8 @@
 #include "support/fake_manual_clock.h"
 #include "support/fake_notifier.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -111,6 +113,28 @@ TEST(TrayStatus, RenderPutsTheTitleOnTheTrayAndTheBadgeOnTheLauncher) {
     day.status->render();
     EXPECT_EQ(day.tray.title(), QStringLiteral("☕ 10:00"));
     EXPECT_EQ(day.badge.badge(), QStringLiteral("10:00"));
+}
+
+TEST(TrayStatus, AFileThatCantBeSavedIsSaidInTheTooltipUntilItIsSavedAgain) {
+    Day day;
+    Brain &b = *day.brain;
+    b.setStage(Stage::workReady);
+    day.status->render();
+    const QString title = day.tray.title();
+    // The app folder gives way to a plain file: the next save fails.
+    const QString folder = day.dir.path();
+    ASSERT_TRUE(QDir().rename(folder, folder + "-away"));
+    QFile(folder).open(QIODevice::WriteOnly);
+    testing::internal::CaptureStderr();
+    b.addTodo(QStringLiteral("call the plumber"), false);
+    // Shown at once, without waiting for the next tick.
+    EXPECT_EQ(day.tray.icon()->toolTip(),
+              title + "\n⚠️ Not saved: todos.json (Not a directory); trying again each minute");
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + "-away", folder));
+    b.addTodo(QStringLiteral("water the plants"), false);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(day.tray.icon()->toolTip(), title);
 }
 
 TEST(TrayStatus, MenuOffersEachStagesActionAndRoutesItToTheController) {

@@ -3,6 +3,7 @@
 // during a preview of tomorrow's morning, and the first-run window's life.
 
 #include "app/desktop/desktop_windows.h"
+#include "app/desktop/window_fit.h"
 
 #include "platform/places/place_search.h"
 #include "kit/big_button.h"
@@ -32,10 +33,13 @@ struct Draft {
     }
 };
 
+// The default size, its frame centred: before the window manager has framed a
+// window of ours the frame is taken as a title bar of the guessed height; this
+// screen gives no frames, so the window starts where its frame would.
 QRect centredDefault() {
-    QRect r(QPoint(0, 0), DesktopWindows::dashSize);
-    r.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
-    return r;
+    QRect frame(QPoint(0, 0), DesktopWindows::dashSize + QSize(0, WindowFit::kTitleBarGuess));
+    frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    return QRect(frame.topLeft(), DesktopWindows::dashSize);
 }
 }  // namespace
 
@@ -121,7 +125,7 @@ TEST(DesktopWindowsTest, OpeningTheWorkspaceDuringAPreviewLeavesItsTicks) {
     DayRig rig;
     MemoryDefaults frames;
     std::unique_ptr<DesktopWindows> windows;
-    rig.neighbours.windows = [&] {
+    rig.neighbours.windows = [&](AppActions &) {
         windows = std::make_unique<DesktopWindows>(*rig.brain, frames, true, std::function<QWidget *()>());
         return borrowed<AppWindows>(*windows);
     };
@@ -155,7 +159,7 @@ TEST(DesktopWindowsTest, TheFirstRunWindowOpensBeforeSetupKeepsItsStateAndEndsWi
     std::unique_ptr<SettingsModel> model;
     std::unique_ptr<DesktopWindows> windows;
     QPointer<WelcomeView> view;
-    rig.neighbours.windows = [&] {
+    rig.neighbours.windows = [&](AppActions &) {
         windows = std::make_unique<DesktopWindows>(*rig.brain, frames, true, std::function<QWidget *()>());
         windows->setWelcomeContent([&] {
             model = std::make_unique<SettingsModel>(*rig.brain, SettingsModelServices{clipboard, places, {}, {}, {}},

@@ -33,3 +33,24 @@ TEST(ShortClockTime, FormatsLoseSecondsAndTheirSeparatorOnly) {
     for (const auto &[format, expected] : cases)
         EXPECT_EQ(timeFormatWithoutSeconds(format).toStdString(), expected.toStdString());
 }
+
+// The sun's window reads as the local clock of the calendar's zone, whatever
+// zone the instant was made in: the day starts at local midnight.
+TEST(SunWindowText, LocalClockTimesInEveryZone) {
+    const Engine::SunTimes sun{6.5, 17.25};
+    const QDateTime now(QDate(2026, 12, 15), QTime(3, 0), QTimeZone::utc());
+    const char *zones[] = {"UTC", "Asia/Tokyo", "Europe/Berlin", "America/New_York", "Pacific/Honolulu",
+                           "Pacific/Kiritimati"};
+    for (const char *zone : zones) {
+        SCOPED_TRACE(zone);
+        const Cal cal{QTimeZone(zone)};
+        EXPECT_EQ(sunWindowText(sun, cal.startOfDay(now), cal, QLocale::c()).toStdString(),
+                  "\u2600 06:30\u201317:15");
+    }
+    // Across a change of the clocks the hours count from midnight as they pass:
+    // on the day Berlin moves to summer time, 7 hours after midnight is 08:00.
+    const Cal berlin{QTimeZone("Europe/Berlin")};
+    const QDateTime spring(QDate(2026, 3, 29), QTime(12, 0), QTimeZone::utc());
+    EXPECT_EQ(sunWindowText({7.0, 19.0}, berlin.startOfDay(spring), berlin, QLocale::c()).toStdString(),
+              "\u2600 08:00\u201320:00");
+}

@@ -6,6 +6,7 @@
 #include "model/brain.h"
 #include "platform/stores/memory_defaults.h"
 #include "platform/defaults/safe_files.h"
+#include "platform/defaults/save_reports.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,6 +18,11 @@
 // standing at Monday 9 March 2026, 10:00 in Berlin.
 class BrainTest : public ::testing::Test {
 protected:
+    // Saves that failed in an earlier test (of folders now gone) are not this test's.
+    BrainTest() {
+        for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    }
+
     static QDateTime berlin(int y, int mo, int d, int h, int mi = 0, int s = 0) {
         return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone("Europe/Berlin")).toUTC();
     }

@@ -1,5 +1,6 @@
 #include "model/day_records.h"
 #include "app/desktop/launch.h"
+#include "engine/records_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,6 +85,51 @@ TEST(DailyTodo, RequiredMembersDatesAndIds) {
     static const QRegularExpression uuid("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
     EXPECT_TRUE(uuid.match(DailyTodo().id).hasMatch());
     EXPECT_NE(DailyTodo().id, DailyTodo().id);
+}
+
+TEST(Dates, WhatDecodesAlwaysEncodes) {
+    // Every file of dated records, through both date readers: a date is taken
+    // only when its instant can be written back (a UTC year 0001…9999).
+    struct Row {
+        const char *date;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"9999-12-31T23:59:59Z", true},        // the last instant there is
+        {"9999-12-31T23:59:59+00:01", true},   // a positive offset: earlier
+        {"9999-12-31T23:59:59-00:01", false},  // a negative offset crosses into 10000
+        {"9999-12-31T23:00:00-01:00", false},  // exactly 10000-01-01T00:00:00Z
+        {"9999-12-31T22:59:59-01:00", true},
+        {"0001-01-01T00:00:00Z", true},        // the first instant there is
+        {"0001-01-01T00:00:00-00:01", true},
+        {"0001-01-01T00:00:00+00:01", false},  // before it
+        {"0000-12-31T23:59:59Z", false},
+        {"0000-01-01T00:00:00Z", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.date);
+        const QByteArray at = QByteArray("\"") + r.date + "\"";
+        const auto history = decodeHistory(R"([{"id":"walk","category":"move","at":)" + at + "}]");
+        const auto work = decodeWorkSessions(R"([{"planned":25,"pauses":0,"start":)" + at + "}]");
+        const auto todos =
+            decodeTodos(R"([{"id":"a","title":"t","isDone":true,"isPinned":false,"createdAt":"2026-03-09T08:00:00Z",)"
+                        R"("completedAt":)" + at + "}]");
+        EXPECT_EQ(history.has_value(), r.taken);
+        EXPECT_EQ(work.has_value(), r.taken);
+        EXPECT_EQ(todos.has_value(), r.taken);
+        if (!r.taken) continue;
+        // Written back, and read back the same.
+        EXPECT_EQ(decodeHistory(*encodeHistory(*history)), history);
+        EXPECT_EQ(decodeWorkSessions(*encodeWorkSessions(*work)), work);
+        EXPECT_EQ(decodeTodos(*encodeTodos(*todos)), todos);
+    }
+    // A date no file can hold is never written as "": the list is not encoded.
+    DailyTodo t;
+    t.title = QStringLiteral("far off");
+    t.createdAt = QDateTime(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc());
+    EXPECT_FALSE(encodeTodos({t}));
+    WorkSession w{QDateTime(QDate(-1, 12, 31), QTime(23, 0), QTimeZone::utc()), std::nullopt, 5, 0, std::nullopt};
+    EXPECT_FALSE(encodeWorkSessions({w}));
 }
 
 TEST(BriefStatus, RoundTripAndRequiredLog) {

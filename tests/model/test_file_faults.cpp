@@ -4,7 +4,10 @@
 #include "platform/stores/json_file_defaults.h"
 #include "platform/defaults/safe_files.h"
 #include "platform/defaults/save_reports.h"
+#include "platform/secrets/file_secret_store.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -124,6 +127,156 @@ TEST(SafeFiles, TheCopyAsideKeepsTheWholeNameAndIsMadeOncePerContent) {
     ASSERT_TRUE(SafeFiles::writeAtomic(path, "{ one"));
     EXPECT_EQ(SafeFiles::setAside(path, now.addSecs(60)), tmp.filePath("activities.broken.json"));
     EXPECT_EQ(QDir(tmp.path()).entryList({"activities.broken*"}).size(), 2);
+}
+
+// Runs the event loop until `done` holds (or a generous limit passes).
+template <class F>
+bool pumpUntil(F done) {
+    QDeadlineTimer limit(10000);
+    while (!done() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST(FileFaults, EveryWriterRefusesALinkAFifoOrAFolderAndLeavesItAsItIs) {
+    QTemporaryDir tmp, outside;
+    const QString precious = outside.filePath("precious.txt");
+    ASSERT_TRUE(SafeFiles::writeAtomic(precious, "keep me"));
+    const QString device = outside.filePath("device");  // a FIFO stands in for a device node
+    ASSERT_TRUE(makeFifo(device));
+    struct Place {
+        const char *what;
+        std::function<bool(const QString &)> make;
+    };
+    const Place places[] = {
+        {"a link to a file outside", [&](const QString &p) { return QFile::link(precious, p); }},
+        {"a link to a device", [&](const QString &p) { return QFile::link(device, p); }},
+        {"a FIFO", [](const QString &p) { return makeFifo(p); }},
+        {"a folder", [](const QString &p) { return QDir().mkdir(p); }},
+    };
+    struct Writer {
+        const char *what;
+        std::function<bool(const QString &folder, const QString &file)> writes;
+    };
+    const Writer writers[] = {
+        {"an atomic write",
+         [](const QString &, const QString &file) { return SafeFiles::writeAtomic(file, "[1, 2, 3]"); }},
+        {"the settings file",
+         [](const QString &, const QString &file) {
+             auto s = JsonFileDefaults::open(file, kNow);
+             if (!s) return false;
+             s->setInt("work", 25);
+             return s->lastWriteOk();
+         }},
+        {"the secrets file",
+         [](const QString &folder, const QString &) {
+             bool ok = true;
+             FileSecretStore(folder).setValue("syncToken", "t-1", [&](bool r) { ok = r; });
+             return ok;
+         }},
+    };
+    int n = 0;
+    for (const Writer &w : writers)
+        for (const Place &p : places) {
+            SCOPED_TRACE(std::string(w.what) + " over " + p.what);
+            const QString folder = tmp.filePath(QString::number(++n));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            const QString file = QDir(folder).filePath("secrets.json");
+            ASSERT_TRUE(p.make(file));
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(w.writes(folder, file));
+            testing::internal::GetCapturedStderr();
+            const QFileInfo after(file);
+            EXPECT_TRUE(after.isSymLink() || after.isDir() || !after.isFile());
+        }
+    EXPECT_EQ(SafeFiles::readAll(precious), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(device).isFile());
+    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+}
+
+// The folder gives way to a plain file: saves into it fail, for root as well.
+struct BlockedFolder {
+    QString folder;
+    QString away;
+    explicit BlockedFolder(const QString &f) : folder(f), away(f + "-away") {
+        QDir().rename(folder, away);
+        QFile file(folder);
+        file.open(QIODevice::WriteOnly);
+    }
+    void unblock() {
+        QFile::remove(folder);
+        QDir().rename(away, folder);
+    }
+};
+
+TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMeanwhile) {
+    int argc = 1;
+    char name[] = "t";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    SaveReports::setRetryIntervalMs(20);
+    int heard = 0;
+    const int listener = SaveReports::subscribe([&] { ++heard; });
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("app");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString kept = QDir(folder).filePath("history.json");
+    const QString theirs = QDir(folder).filePath("todos.json");
+    ASSERT_TRUE(SafeFiles::writeAtomic(kept, "[1]"));
+    ASSERT_TRUE(SafeFiles::writeAtomic(theirs, "[1]"));
+
+    BlockedFolder blocked(folder);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SafeFiles::writeAtomic(kept, "[1,2]"));
+    EXPECT_FALSE(SafeFiles::writeAtomic(theirs, "[1,2]"));
+    EXPECT_EQ(SaveReports::failingPaths(), (QStringList{kept, theirs}));
+    EXPECT_TRUE(SaveReports::summary().startsWith("⚠️ Not saved: history.json, todos.json (Not a directory)"))
+        << qPrintable(SaveReports::summary());
+    EXPECT_EQ(heard, 2);
+
+    // The folder is back, and someone else has written one of the files meanwhile.
+    blocked.unblock();
+    QString why;
+    ASSERT_TRUE(SafeFiles::replaceFile(theirs, "[9]", why)) << qPrintable(why);
+    ASSERT_TRUE(pumpUntil([&] { return !SaveReports::isFailing(kept) && !SaveReports::isFailing(theirs); }));
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(SafeFiles::readAll(kept), QByteArray("[1,2]"));
+    EXPECT_EQ(SafeFiles::readAll(theirs), QByteArray("[9]"));
+    EXPECT_TRUE(said.contains(kept + " is saved again")) << qPrintable(said);
+    EXPECT_TRUE(said.contains(theirs + " was changed by something else")) << qPrintable(said);
+    EXPECT_TRUE(SaveReports::summary().isEmpty());
+    EXPECT_GE(heard, 3);
+    SaveReports::unsubscribe(listener);
+    SaveReports::setRetryIntervalMs(60000);
+}
+
+TEST(FileFaults, ADamagedSecretsFileIsSetAsideBeforeATokenReplacesIt) {
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("secrets.json");
+    const QByteArray damaged = R"({"syncToken": "t-1", "byoaiToken": )";
+    ASSERT_TRUE(SafeFiles::writeAtomic(file, damaged));
+    testing::internal::CaptureStderr();
+    FileSecretStore store(tmp.path());
+    EXPECT_FALSE(store.value("syncToken"));
+    bool ok = false;
+    store.setValue("byoaiToken", "b-2", [&](bool r) { ok = r; });
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(SafeFiles::readAll(tmp.filePath("secrets.broken.json")), damaged);
+    EXPECT_TRUE(said.contains(file + " cannot be read") && said.contains(tmp.filePath("secrets.broken.json")))
+        << qPrintable(said);
+    EXPECT_EQ(FileSecretStore(tmp.path()).value("byoaiToken"), QString("b-2"));
+
+    // A secrets file that can't be copied aside (no regular file) is never replaced.
+    QTemporaryDir other;
+    ASSERT_TRUE(makeFifo(other.filePath("secrets.json")));
+    testing::internal::CaptureStderr();
+    FileSecretStore blocked(other.path());
+    std::optional<bool> written;
+    blocked.setValue("syncToken", "t-3", [&](bool r) { written = r; });
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, false);
+    EXPECT_FALSE(QFileInfo(other.filePath("secrets.json")).isFile());
 }
 
 }  // namespace

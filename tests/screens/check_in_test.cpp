@@ -114,3 +114,19 @@ TEST(CheckIn, TheKeyboardWalksTheRoomStatesTheNoteAndTheAnswers) {
     tap(Qt::Key_Return);
     EXPECT_EQ(f.app->calls, QStringList{"finishBreak(true)"});
 }
+
+// A name as long as a link may carry is laid out once, only as far as it can show, and
+// the answers stay on the card.
+TEST(CheckIn, AnOutsizeNameIsCutAndTheAnswersStayOnScreen) {
+    Activity a = activity("walk", "outdoors");
+    a.name = QStringLiteral("walk ").repeated(180000);  // 900,000 characters
+    Card c(a);
+    c.view.resize(1280, 800);
+    const CheckIn::Layout &l = c.view.currentLayout();
+    qsizetype shown = 0;
+    for (const QString &line : l.name.lines) shown += line.size();
+    EXPECT_LE(shown, WFText::maxChars + 1);
+    for (const PaintedButton &b : l.buttons) EXPECT_TRUE(QRectF(0, 0, 1280, 800).contains(b.rect)) << b.name.toStdString();
+    c.click("didIt");
+    EXPECT_EQ(c.f.app->calls, QStringList{"finishBreak(true)"});
+}

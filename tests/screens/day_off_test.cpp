@@ -4,6 +4,8 @@
 #include "kit/theme.h"
 #include "tests/screens/screen_fixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ struct DayOff {
     }
     void click(const QString &region) {
         view.grab();
-        const auto r = view.regions().rect(region);
+        const auto r = view.buttons().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
         QTest::mouseClick(&view, Qt::LeftButton, {}, r->center().toPoint());
     }
@@ -142,9 +144,49 @@ TEST(DayOffScreen, TheWaysOutStayWholeOnSmallDisplays) {
         d.view.grab();
         const QRectF screen(QPointF(0, 0), QSizeF(size));
         for (const char *r : {"sendToPhoneAndCloseUp", "breakNow", "closeDay"}) {
-            ASSERT_TRUE(d.view.regions().rect(r).has_value()) << r;
-            EXPECT_TRUE(screen.contains(*d.view.regions().rect(r))) << r << " at " << size.width();
+            ASSERT_TRUE(d.view.buttons().rect(r).has_value()) << r;
+            EXPECT_TRUE(screen.contains(*d.view.buttons().rect(r))) << r << " at " << size.width();
         }
         EXPECT_TRUE(screen.contains(QRectF(d.view.hold()->geometry()))) << size.width();
     }
+}
+
+TEST(DayOffScreen, TheKeyboardWalksTheWaysOutAndHoldsForTheWholeTime) {
+    DayOff d;
+    d.view.show();
+    d.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.view));
+    auto send = [](int key, QEvent::Type type) {
+        QKeyEvent e(type, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(QApplication::focusWidget(), &e);
+    };
+    auto tap = [&](int key) {
+        send(key, QEvent::KeyPress);
+        send(key, QEvent::KeyRelease);
+    };
+    QStringList order;
+    for (const PaintedButtons::Stop &s : d.view.buttons().readingOrder())
+        order << (s.child == d.view.hold() ? "hold" : s.button);
+    EXPECT_EQ(order, QStringList({"sendToPhoneAndCloseUp", "breakNow", "closeDay", "hold"}));
+    EXPECT_EQ(d.view.buttons().find("closeDay")->accessibleName, "Close Window");
+    tap(Qt::Key_Tab);
+    EXPECT_EQ(d.view.buttons().focused(), "sendToPhoneAndCloseUp");
+    tap(Qt::Key_Tab);
+    tap(Qt::Key_Tab);
+    EXPECT_EQ(d.view.buttons().focused(), "closeDay");
+    tap(Qt::Key_Enter);
+    EXPECT_EQ(d.f.app->calls, QStringList{"closeDay"});
+    // "Work anyway": Enter held short of three seconds does nothing; held through, it works.
+    d.f.app->calls.clear();
+    tap(Qt::Key_Tab);
+    ASSERT_TRUE(d.view.hold()->hasFocus());
+    send(Qt::Key_Enter, QEvent::KeyPress);
+    d.f.clock.advance(2.9);
+    d.view.hold()->poll();
+    send(Qt::Key_Enter, QEvent::KeyRelease);
+    EXPECT_TRUE(d.f.app->calls.isEmpty());
+    send(Qt::Key_Enter, QEvent::KeyPress);
+    d.f.clock.advance(3.0);
+    d.view.hold()->poll();
+    EXPECT_EQ(d.f.app->calls, QStringList{"overrideDay"});
 }

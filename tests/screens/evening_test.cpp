@@ -7,6 +7,8 @@
 #include "brief_reader/briefing_view.h"
 
 #include <QDir>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@ struct Evening {
     QString today() const { return f.clock.now().toLocalTime().date().toString("yyyy-MM-dd"); }
     void click(const QString &region) {
         screen().grab();
-        const auto r = screen().regions().rect(region);
+        const auto r = screen().buttons().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
         QTest::mouseClick(&screen(), Qt::LeftButton, {}, r->center().toPoint());
     }
@@ -45,7 +47,7 @@ TEST(EveningScreen, TheBriefSideFollowsWhatIsSetUpAndWritten) {
         e.screen().grab();
         EXPECT_EQ(e.screen().side(), EveningScreen::Side::none);
         EXPECT_FALSE(e.screen().briefCard()->isVisibleTo(&e.screen()));
-        EXPECT_FALSE(e.screen().regions().rect("tab0").has_value());
+        EXPECT_FALSE(e.screen().buttons().rect("tab0").has_value());
     }
     // No evening brief set up, a morning brief: that edition alone, 600 wide, no picker.
     {
@@ -55,7 +57,7 @@ TEST(EveningScreen, TheBriefSideFollowsWhatIsSetUpAndWritten) {
         EXPECT_EQ(e.screen().side(), EveningScreen::Side::morningOnly);
         EXPECT_TRUE(e.screen().briefCard()->isVisibleTo(&e.screen()));
         EXPECT_EQ(e.screen().briefCard()->cardRect().width(), 600);
-        EXPECT_FALSE(e.screen().regions().rect("tab0").has_value());
+        EXPECT_FALSE(e.screen().buttons().rect("tab0").has_value());
         const BriefingInputs &in = e.screen().briefCard()->inputs();
         EXPECT_EQ(in.text, std::optional<QString>("# Morning news"));
         EXPECT_EQ(in.editionLabel, "MORNING EDITION");
@@ -153,7 +155,7 @@ TEST(EveningScreen, OnSmallDisplaysTheBriefGivesUpWidthAndTheWaysOutStayWhole) {
         e.screen().grab();
         const QRectF screen(QPointF(0, 0), QSizeF(size));
         for (const char *r : {"sendToPhoneAndCloseUp", "breakNow", "tab0", "tab1"})
-            EXPECT_TRUE(screen.contains(*e.screen().regions().rect(r))) << r << " at " << size.width();
+            EXPECT_TRUE(screen.contains(*e.screen().buttons().rect(r))) << r << " at " << size.width();
         EXPECT_TRUE(screen.contains(QRectF(e.screen().hold()->geometry())));
         const QRect card = e.screen().briefCard()->geometry().marginsRemoved(BriefingView::shadowMargins());
         EXPECT_LE(card.width(), 600);
@@ -162,4 +164,35 @@ TEST(EveningScreen, OnSmallDisplaysTheBriefGivesUpWidthAndTheWaysOutStayWhole) {
             EXPECT_EQ(card.width(), 600);
         }
     }
+}
+
+TEST(EveningScreen, TheKeyboardPicksTheEditionAndReachesTheWaysOut) {
+    Evening e;
+    e.setUpEveningBrief();
+    e.f.b().setBriefing("# Morning news");
+    e.overlay.show();
+    e.overlay.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.overlay));
+    auto tap = [](int key) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent k(type, key, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &k);
+        }
+    };
+    QStringList order;
+    for (const PaintedButtons::Stop &s : e.screen().buttons().readingOrder())
+        order << (s.child == e.screen().hold() ? "hold" : s.button);
+    // The picker stands above the ways out, so it is read first.
+    EXPECT_EQ(order, QStringList({"tab0", "tab1", "sendToPhoneAndCloseUp", "breakNow", "hold"}));
+    EXPECT_EQ(e.screen().buttons().find("tab1")->accessibleName, "Morning Edition");
+    e.screen().setFocus(Qt::OtherFocusReason);
+    tap(Qt::Key_Tab);
+    tap(Qt::Key_Tab);
+    EXPECT_EQ(e.screen().buttons().focused(), "tab1");
+    tap(Qt::Key_Space);
+    EXPECT_EQ(e.overlay.eveTab, 1);
+    EXPECT_EQ(e.screen().briefCard()->inputs().editionLabel, "MORNING EDITION");
+    tap(Qt::Key_Tab);
+    tap(Qt::Key_Return);
+    EXPECT_EQ(e.f.app->calls, QStringList{"sendToPhoneAndCloseUp"});
 }

@@ -1,5 +1,6 @@
 // The view kit: fonts and symbols are really there, the glyph table, the medallion's mark,
 // category titles, text limits, the blur and the hold-to-unlock timing.
+#include "kit/backdrop.h"
 #include "kit/emblems.h"
 #include "kit/fonts.h"
 #include "kit/glow.h"
@@ -10,9 +11,11 @@
 #include "kit/text.h"
 #include "kit/theme.h"
 #include "tests/screens/test_clock.h"
+#include "tests/screens/thread_waits.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QRawFont>
 #include <QTest>
 #include <cstring>
@@ -379,56 +382,6 @@ TEST(ScreenKit, GlowKeptSmallLooksLikeTheFullSizeBlurAndIsMadeAgainOnceDropped) 
     }
 }
 
-namespace {
-QImage raysFrame(QSize size, qreal dpr, const std::function<void(QPainter &)> &draw) {
-    QImage img(size * dpr, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::black);
-    QPainter p(&img);
-    draw(p);
-    return img;
-}
-
-}  // namespace
-
-TEST(ScreenKit, RaysPaintedAheadShowAsRaysPaintedInPlaceAndOnlyForTheirMoment) {
-    const QSize size(320, 200);
-    for (const qreal dpr : {1.0, 2.0}) {
-        const WFRays::Look look{QSizeF(size), WFTheme::amber, 0.36, 1.25, 100.0};
-        const QImage inPlace = raysFrame(size, dpr, [&](QPainter &p) { WFRays::paint(p, look); });
-        ASSERT_NE(inPlace, raysFrame(size, dpr, [](QPainter &) {})) << "the rays show";
-
-        RaysAhead ahead;
-        bool drawn = false;
-        raysFrame(size, dpr, [&](QPainter &p) { drawn = ahead.draw(p, look); });
-        EXPECT_FALSE(drawn) << "nothing made yet";
-        ahead.prepare(look, dpr);
-        QImage shown;
-        for (int i = 0; i < 500 && !drawn; ++i) {
-            QTest::qWait(10);
-            shown = raysFrame(size, dpr, [&](QPainter &p) { drawn = ahead.draw(p, look); });
-        }
-        ASSERT_TRUE(drawn);
-        EXPECT_EQ(shown, inPlace) << dpr;
-
-        // A frame a little later shows it; one before its moment, long after it, of another
-        // strength, colour or size does not.
-        WFRays::Look later = look, earlier = look, stale = look, fainter = look, other = look, wider = look;
-        later.at += 0.05;
-        later.angle += 0.006;
-        raysFrame(size, dpr, [&](QPainter &p) { EXPECT_TRUE(ahead.draw(p, later)); });
-        earlier.at -= 0.001;
-        stale.at += 0.2;
-        fainter.strength -= 0.01;
-        other.colour = WFTheme::mint;
-        wider.area = QSizeF(400, 200);
-        for (const WFRays::Look &l : {earlier, stale, fainter, other, wider})
-            raysFrame(size, dpr, [&](QPainter &p) { EXPECT_FALSE(ahead.draw(p, l)); });
-        ahead.clear();
-        raysFrame(size, dpr, [&](QPainter &p) { EXPECT_FALSE(ahead.draw(p, look)) << "dropped"; });
-    }
-}
-
 #include "kit/dial_arc.h"
 
 TEST(ScreenKit, DialRingComputedByHandLooksLikeTheOnePaintedAtOneAndTwoTimes) {
@@ -465,4 +418,162 @@ TEST(ScreenKit, DialRingComputedByHandLooksLikeTheOnePaintedAtOneAndTwoTimes) {
             EXPECT_LT(worst, 60) << "dpr " << dpr << " progress " << progress;
         }
     }
+}
+
+namespace {
+// The largest difference of a colour channel between two images, and how many pixels
+// differ by more than `slack`, away from `skip` pixels around a point.
+struct Difference {
+    int worst = 0;
+    qint64 beyond = 0;
+};
+Difference differenceOf(const QImage &a, const QImage &b, int slack, QPointF around = {}, double skip = 0) {
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (skip > 0 && std::hypot(x + 0.5 - around.x(), y + 0.5 - around.y()) < skip) continue;
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int c = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            d.worst = std::max(d.worst, c);
+            if (c > slack) ++d.beyond;
+        }
+    return d;
+}
+
+// The backdrop as the raster engine paints it: the canvas and a radial gradient.
+void paintBackdrop(QPainter &p, QSizeF area, const QColor &tint) {
+    p.fillRect(QRectF(QPointF(0, 0), area), WFTheme::canvas);
+    const QPointF top(area.width() / 2, 0);
+    QRadialGradient glow(top, 680, top, 40);
+    glow.setColorAt(0, WFTheme::alpha(tint, 0.14));
+    glow.setColorAt(0.5, WFTheme::alpha(tint, 0.03));
+    glow.setColorAt(1, Qt::transparent);
+    p.fillRect(QRectF(QPointF(0, 0), area), glow);
+}
+
+// The rays as the raster engine paints them: sixteen antialiased wedges under a radial
+// gradient of the colour.
+void paintWedges(QPainter &p, const WFRays::Look &look) {
+    const double W = look.area.width(), H = look.area.height();
+    const QPointF c(W / 2, H / 2);
+    const double reach = 0.6 * std::max(W, H);
+    QRadialGradient mask(c, reach);
+    mask.setColorAt(0, WFTheme::alpha(look.colour, look.strength));
+    mask.setColorAt(0.5, WFTheme::alpha(look.colour, look.strength * 0.5));
+    mask.setColorAt(1, WFTheme::alpha(look.colour, 0));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(mask);
+    const double R = reach / std::cos(M_PI / 32) + 2;
+    for (int i = 0; i < 16; ++i) {
+        const double th = look.angle + 2 * M_PI * i / 16;
+        const QPointF wedge[3] = {c, c + R * QPointF(std::cos(th - M_PI / 32), std::sin(th - M_PI / 32)),
+                                  c + R * QPointF(std::cos(th + M_PI / 32), std::sin(th + M_PI / 32))};
+        p.drawConvexPolygon(wedge, 3);
+    }
+    p.restore();
+}
+
+QImage imageOf(QSize size, qreal dpr, const std::function<void(QPainter &)> &paint) {
+    QImage img(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    paint(p);
+    return img;
+}
+}  // namespace
+
+// The backdrop is computed by hand in runs of one level of 255: it shows the painted
+// glow to within a level or two, on any width (the glow's centre between two pixels on
+// odd ones), at twice the pixels, in each tint.
+TEST(ScreenKit, BackdropComputedByHandLooksLikeThePaintedGlow) {
+    const struct {
+        QSize size;
+        qreal dpr;
+        QColor tint;
+    } cases[] = {{{1280, 800}, 1, WFTheme::mint},
+                 {{1367, 768}, 1, WFTheme::amber},
+                 {{1000, 700}, 2, WFTheme::violet},
+                 {{2560, 1440}, 1, WFTheme::mint}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 at %3").arg(c.size.width()).arg(c.size.height()).arg(c.dpr).toStdString());
+        const WFBackdrop backdrop(WFTheme::canvas, c.tint);
+        const QImage byHand = imageOf(c.size, c.dpr, [&](QPainter &p) { backdrop.paint(p, c.size); });
+        const QImage painted = imageOf(c.size, c.dpr, [&](QPainter &p) { paintBackdrop(p, c.size, c.tint); });
+        const Difference d = differenceOf(byHand, painted, 1);
+        EXPECT_LE(d.worst, 2);
+        EXPECT_LT(d.beyond, byHand.width() * byHand.height() / 1000);
+        // The glow is there: brighter at the top middle than in a corner.
+        EXPECT_GT(qGreen(byHand.pixel(byHand.width() / 2, 2)), qGreen(byHand.pixel(2, byHand.height() - 3)) + 5);
+    }
+}
+
+// The rays are computed by hand: over transparent and over the backdrop they show the
+// painted wedges to within a few levels of 255 (the thin tips at the centre, under the
+// strip, aside), at every strength the wheel uses, in white, in a tier colour and in a
+// colour of its own opacity.
+TEST(ScreenKit, RaysComputedByHandLookLikeThePaintedWedges) {
+    const QSize size(1280, 800);
+    const struct {
+        double strength;
+        QColor colour;
+        double angle;
+        qreal dpr;
+    } cases[] = {{0.03, Qt::white, 0.0, 1},
+                 {0.12, Qt::white, 1.234, 1},
+                 {0.36, QColor::fromRgbF(1.0f, 0.8f, 0.3f), 3.3, 1},
+                 {0.1, QColor::fromRgbF(0.74f, 0.56f, 1.0f, 0.5f), 5.9, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("strength %1 at %2").arg(c.strength).arg(c.dpr).toStdString());
+        const WFRays::Look look{QSizeF(size), c.colour, c.strength, c.angle};
+        const QPointF centre(size.width() * c.dpr / 2, size.height() * c.dpr / 2);
+        WFRays::Layer layer;
+        const QImage alone = imageOf(size, c.dpr, [&](QPainter &p) { layer.paint(p, look); });
+        const QImage wedges = imageOf(size, c.dpr, [&](QPainter &p) { paintWedges(p, look); });
+        // Edges take their share of a pixel a little differently (within a few levels).
+        Difference d = differenceOf(alone, wedges, 2, centre, 12 * c.dpr);
+        EXPECT_LE(d.worst, 6);
+        EXPECT_LT(d.beyond, alone.width() * alone.height() / 200);
+
+        const WFBackdrop backdrop(WFTheme::canvas, WFTheme::mint);
+        const QImage over = imageOf(size, c.dpr, [&](QPainter &p) { layer.paint(p, look, &backdrop); });
+        const QImage painted = imageOf(size, c.dpr, [&](QPainter &p) {
+            paintBackdrop(p, size, WFTheme::mint);
+            paintWedges(p, look);
+        });
+        d = differenceOf(over, painted, 2, centre, 12 * c.dpr);
+        EXPECT_LE(d.worst, 6);
+        EXPECT_LT(d.beyond, over.width() * over.height() / 200);
+        // Over the backdrop every pixel is opaque.
+        EXPECT_EQ(qAlpha(over.pixel(3, 3)), 255);
+    }
+}
+
+// The raster engine splits a large translucent fill over its pool of threads and waits
+// for them, which on a busy machine costs a frame most of its time. The backdrop and the
+// rays over a whole 2560 × 1440 screen are painted without waiting for another thread.
+TEST(ScreenKit, BackdropAndRaysArePaintedWithoutWaitingForOtherThreads) {
+    const QSize size(2560, 1440);
+    QImage screen(size, QImage::Format_RGB32);
+    QPainter p(&screen);
+    long before = threadWaits();
+    ASSERT_GE(before, 0);
+    p.fillRect(QRect(QPoint(0, 0), size), QColor(255, 255, 255, 20));
+    ASSERT_GT(threadWaits(), before) << "a whole-screen translucent fill waits for the engine's threads";
+
+    const WFBackdrop backdrop(WFTheme::canvas, WFTheme::mint);
+    WFRays::Layer layer;
+    const WFRays::Look look{QSizeF(size), Qt::white, 0.12, 0.5};
+    layer.paint(p, look, &backdrop);  // the first frame makes its band
+    backdrop.paint(p, size);
+    before = threadWaits();
+    for (int i = 0; i < 3; ++i) {
+        backdrop.paint(p, size);
+        layer.paint(p, look, &backdrop);
+        layer.paint(p, WFRays::Look{QSizeF(size), QColor(255, 204, 77), 0.36, 0.5 + i});
+    }
+    EXPECT_EQ(threadWaits() - before, 0);
 }

@@ -9,8 +9,13 @@
 #include "tests/screens/screen_fixture.h"
 #include "brief_reader/briefing_view.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,11 +37,11 @@ struct Morning_ {
     MorningScreen &screen() { return *dynamic_cast<MorningScreen *>(overlay.current()); }
     QStringList regions() {
         screen().grab();
-        return screen().regions().names();
+        return screen().buttons().names();
     }
     void click(const QString &region) {
         screen().grab();
-        const auto r = screen().regions().rect(region);
+        const auto r = screen().buttons().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
         QTest::mouseClick(&screen(), Qt::LeftButton, {}, r->center().toPoint());
     }
@@ -44,12 +49,68 @@ struct Morning_ {
         screen().grab();
         QTest::keyClicks(screen().focusField(), text);
     }
+    // Shows the overlay in an active window, as the check-in comes up at 05:00.
+    void showActive() {
+        overlay.show();
+        overlay.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay));
+    }
     QStringList todoTitles() {
         QStringList out;
         for (const DailyTodo &t : f.b().todos()) out << t.title + (t.isPinned ? "*" : "");
         return out;
     }
 };
+// A paint device that draws nothing and counts what it is asked to draw.
+class CountingDevice : public QPaintDevice {
+public:
+    explicit CountingDevice(QSize size) : size_(size) {}
+    struct Engine : QPaintEngine {
+        int texts = 0, paths = 0, images = 0;
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawTextItem(const QPointF &, const QTextItem &t) override {
+            ++texts;
+            drawn << t.text();
+        }
+        QStringList drawn;
+        void drawPath(const QPainterPath &) override { ++paths; }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { ++paths; }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++images; }
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++images; }
+        Type type() const override { return User; }
+    } engine;
+    QPaintEngine *paintEngine() const override { return const_cast<Engine *>(&engine); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmWidth: return size_.width();
+            case PdmHeight: return size_.height();
+            case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+            case PdmDepth: return 32;
+            default: return 1;
+        }
+    }
+
+private:
+    QSize size_;
+};
+
+// Sends a key to whatever has the focus, as typing does.
+void key(int k, QEvent::Type type) {
+    QWidget *to = QApplication::focusWidget();
+    ASSERT_NE(to, nullptr);
+    QKeyEvent e(type, k, Qt::NoModifier, k == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QApplication::sendEvent(to, &e);
+}
+void tap(int k) {
+    key(k, QEvent::KeyPress);
+    key(k, QEvent::KeyRelease);
+}
 }  // namespace
 
 TEST(MorningFigures, ProgressFromTheChecklistAndTheTicks) {
@@ -78,14 +139,7 @@ TEST(MorningFigures, ProgressFromTheChecklistAndTheTicks) {
 
 TEST(MorningFigures, TheBuiltInEditionsLines) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QDateTime start(QDate(2026, 3, 11), QTime(0, 0), Qt::LocalTime);
     const QLocale en(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(Morning::daylightSummary({7.2, 16.8}, start),
-              "\u2600 " + en.toString(QTime(7, 12), QLocale::ShortFormat) + "\u2013" +
-                  en.toString(QTime(16, 48), QLocale::ShortFormat));
-    // The sun never reaches the house: noon to noon.
-    const QString noon = en.toString(QTime(12, 0), QLocale::ShortFormat);
-    EXPECT_EQ(Morning::daylightSummary({12, 12}, start), "\u2600 " + noon + "\u2013" + noon);
     // Hours and minutes only, also where the locale's short time has seconds.
     EXPECT_EQ(shortClockTime(QTime(7, 5, 30), QLocale::c()), "07:05");
     EXPECT_EQ(shortClockTime(QTime(7, 5, 30), QLocale(QLocale::German, QLocale::Germany)), "07:05");
@@ -286,11 +340,143 @@ TEST(MorningScreen, TheWaysOutStayWholeAndTheBriefGivesUpWidthFirst) {
         m.screen().grab();
         const QRectF screen(QPointF(0, 0), QSizeF(size));
         EXPECT_TRUE(screen.contains(m.screen().cardRect())) << size.width();
-        EXPECT_TRUE(screen.contains(*m.screen().regions().rect("needLaptop"))) << size.width();
+        EXPECT_TRUE(screen.contains(*m.screen().buttons().rect("needLaptop"))) << size.width();
         EXPECT_TRUE(screen.contains(QRectF(m.screen().hold()->geometry()))) << size.width();
         const QRect brief = m.screen().briefCard()->geometry().marginsRemoved(BriefingView::shadowMargins());
         EXPECT_LE(brief.right(), size.width() - 40) << size.width();
         EXPECT_EQ(brief.width(), qMin(660, size.width() - 80 - 32 - 520)) << size.width();
         EXPECT_GE(brief.left(), m.screen().cardRect().right());
     }
+}
+
+TEST(MorningScreen, TheFieldsBlinkingCursorRepaintsTheFieldAlone) {
+    Morning_ m;
+    m.f.b().setTodos({});
+    m.showActive();
+    MorningScreen &screen = m.screen();
+    QLineEdit *field = screen.focusField();
+    ASSERT_TRUE(field->isVisible());
+    // The check-in opens with the focus on itself, without a ring and without a cursor
+    // blinking in the field; a click puts the cursor there.
+    EXPECT_TRUE(screen.hasFocus());
+    EXPECT_FALSE(screen.buttons().ringShown());
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(10, field->height() / 2));
+    ASSERT_TRUE(field->hasFocus());
+    // What the screen draws for a repaint of the field's rectangle (the blink's, at most):
+    // nothing of the card's texts or the checklist's emoji, against a whole paint.
+    CountingDevice blink(screen.size()), whole(screen.size());
+    screen.render(&blink, QPoint(), QRegion(field->geometry()), {});
+    screen.render(&whole, QPoint(), QRegion(screen.rect()), {});
+    EXPECT_EQ(blink.engine.texts, 0) << blink.engine.drawn.join("|").toStdString();
+    EXPECT_GT(whole.engine.texts, 10);
+    // A part painted alone comes out as the whole paint has it.
+    QImage all(screen.size(), QImage::Format_ARGB32_Premultiplied);
+    all.fill(Qt::transparent);
+    screen.render(&all, QPoint(), QRegion(), {});
+    const Morning::Layout &l = screen.currentLayout();
+    for (const QRect part : {field->geometry(), l.bar.toAlignedRect().adjusted(-2, -2, 2, 2),
+                             l.rows[2].rect.toAlignedRect(), l.card.toAlignedRect().adjusted(-3, 40, 3, -40),
+                             screen.hold()->geometry()}) {
+        QImage again = all.copy();
+        QPainter p(&again);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillRect(part, Qt::transparent);
+        p.end();
+        screen.render(&again, part.topLeft(), QRegion(part), {});
+        EXPECT_EQ(again, all) << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+    }
+    // And the blink asks for no more than the field.
+    struct Regions : QObject {
+        QRegion seen;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Paint) seen += static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } regions;
+    screen.repaint();
+    screen.installEventFilter(&regions);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !regions.seen.isEmpty(); }, 3000));  // the next blink
+    EXPECT_TRUE(QRegion(field->geometry()).contains(regions.seen.boundingRect())) << regions.seen.boundingRect().x();
+    screen.removeEventFilter(&regions);
+}
+
+TEST(MorningScreen, TheProgressBarSpringsToEachTickAndThenStandsStill) {
+    Morning_ m;
+    m.showActive();
+    MorningScreen &screen = m.screen();
+    ASSERT_EQ(screen.shownFraction(), 0);
+    ASSERT_FALSE(screen.barMoving());
+    m.click("row0");
+    ASSERT_EQ(m.f.b().checks(), QSet<int>{0});
+    // It moves from where it stood...
+    EXPECT_TRUE(screen.barMoving());
+    EXPECT_LT(screen.shownFraction(), 1.0 / 7);
+    // ...lands exactly on the progress, never past it, and then nothing runs.
+    qreal most = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        most = qMax(most, screen.shownFraction());
+        return !screen.barMoving();
+    }));
+    EXPECT_LE(most, 1.0 / 7);
+    EXPECT_DOUBLE_EQ(screen.shownFraction(), 1.0 / 7);
+    EXPECT_FALSE(screen.barMoving());
+    // A screen not on show (or drawn to an image) stands at the settled value at once.
+    m.overlay.hide();
+    m.f.b().setChecks({0, 1, 2, 3, 4, 5, 6});
+    EXPECT_FALSE(screen.barMoving());
+    EXPECT_EQ(screen.shownFraction(), 1.0);
+}
+
+TEST(MorningScreen, TheKeyboardAloneStartsTheDay) {
+    // Tab walks from the first row, Shift+Tab rounds to "Start Workday"; Enter presses it.
+    {
+        Morning_ m;
+        m.f.b().setChecks({0, 1, 2, 3, 4, 5, 6});
+        m.showActive();
+        MorningScreen &screen = m.screen();
+        ASSERT_TRUE(screen.hasFocus());
+        tap(Qt::Key_Tab);
+        EXPECT_EQ(screen.buttons().focused(), "row0");
+        key(Qt::Key_Backtab, QEvent::KeyPress);  // Shift+Tab: round to the last stop
+        EXPECT_EQ(screen.buttons().focused(), "startWorkday");
+        EXPECT_TRUE(screen.buttons().ringShown());
+        EXPECT_EQ(screen.buttons().find("startWorkday")->accessibleName, "Start Workday");
+        tap(Qt::Key_Return);
+        EXPECT_EQ(m.f.app->calls, QStringList{"morningPassed"});
+    }
+    // With items open: the rows, the field, "Need Laptop 5m", the skip hold; Shift+Tab back.
+    Morning_ m;
+    m.f.b().setChecks({0});
+    m.showActive();
+    MorningScreen &screen = m.screen();
+    QStringList order;
+    for (const PaintedButtons::Stop &s : screen.buttons().readingOrder())
+        order << (s.child == screen.focusField() ? "field" : s.child == screen.hold() ? "hold" : s.button);
+    EXPECT_EQ(order, QStringList({"row0", "row1", "row2", "row3", "row4", "row5", "row6", "field", "needLaptop",
+                                  "hold"}));
+    screen.focusField()->setFocus(Qt::MouseFocusReason);  // typed a focus, then on with Tab
+    tap(Qt::Key_Tab);
+    tap(Qt::Key_Tab);
+    ASSERT_TRUE(screen.hold()->hasFocus());
+    key(Qt::Key_Backtab, QEvent::KeyPress);  // Shift+Tab
+    EXPECT_EQ(screen.buttons().focused(), "needLaptop");
+    tap(Qt::Key_Tab);
+    ASSERT_TRUE(screen.hold()->hasFocus());
+    // A hold of Space short of three seconds does nothing; the whole three seconds skip.
+    key(Qt::Key_Space, QEvent::KeyPress);
+    m.f.clock.advance(2.9);
+    screen.hold()->poll();
+    key(Qt::Key_Space, QEvent::KeyRelease);
+    EXPECT_TRUE(m.f.app->calls.isEmpty());
+    key(Qt::Key_Space, QEvent::KeyPress);
+    m.f.clock.advance(3.0);
+    screen.hold()->poll();
+    EXPECT_EQ(m.f.app->calls, QStringList{"morningPassed"});
+    // Space on a row ticks it as drawn.
+    m.f.app->calls.clear();
+    screen.focusField()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Backtab, QEvent::KeyPress);
+    EXPECT_EQ(screen.buttons().focused(), "row6");
+    tap(Qt::Key_Space);
+    EXPECT_EQ(m.f.b().checks(), (QSet<int>{0, 6}));
 }

@@ -9,6 +9,8 @@
 #include "kit/theme.h"
 #include "tests/screens/screen_fixture.h"
 
+#include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -107,10 +109,10 @@ TEST(ScreenSwitch, EveryDayScreenOffersItsWayOut) {
         QWidget *screen = view.current();
         ASSERT_NE(screen, nullptr);
         screen->grab();
-        const HitRegions *regions = nullptr;
-        if (auto *m = dynamic_cast<MorningScreen *>(screen)) regions = &m->regions();
-        if (auto *d = dynamic_cast<DayOffScreen *>(screen)) regions = &d->regions();
-        if (auto *e = dynamic_cast<EveningScreen *>(screen)) regions = &e->regions();
+        const PaintedButtons *regions = nullptr;
+        if (auto *m = dynamic_cast<MorningScreen *>(screen)) regions = &m->buttons();
+        if (auto *d = dynamic_cast<DayOffScreen *>(screen)) regions = &d->buttons();
+        if (auto *e = dynamic_cast<EveningScreen *>(screen)) regions = &e->buttons();
         ASSERT_NE(regions, nullptr);
         const auto rect = regions->rect(c.region);
         ASSERT_TRUE(rect.has_value()) << c.region.toStdString();
@@ -131,6 +133,12 @@ struct PaintCounter : QObject {
 }  // namespace
 
 TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTick) {
+    // The text fields' caret blinks on a timer of its own, which repaints the
+    // screen behind it whenever a slow build lets it fire between the readings
+    // and the count: without the blink only the test's own events paint.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
     ScreenFixture f;
     f.b().setStage(Stage::dayOff);
     OverlayView overlay(f.b(), *f.app, f.clock, f.opener, true);
@@ -149,7 +157,7 @@ TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTic
         {"check-in", &checkIn, [&] { f.b().setAct(activity("walk", "outdoors")); }},
         {"day off", &dayOff, [&] { f.b().setDayOffReason(DayLock::capacity(14)); }},
         {"morning", &morning, [&] { f.b().setChecks({1}); }},
-        {"evening", &evening, [&] { f.b().setEveningBriefing(QStringLiteral("# Tonight")); }},
+        {"evening", &evening, [&] { f.b().setBriefing(QStringLiteral("# Morning")); }},  // the brief side appears
     };
     qint64 reading = 0;
     for (const Case &c : cases) {

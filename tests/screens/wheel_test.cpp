@@ -143,48 +143,48 @@ TEST(Wheel, CountsFramesOnlyWhileSpinningAndDrawsAnEmptyReel) {
     EXPECT_FALSE(w.view.animating());
 }
 
-// A fast frame of a spin over the whole catalog, drawn into an image at `at`.
-QImage spinFrame(SpinView &view, const QDateTime &at) {
+// A frame of a spin, drawn into an image at `at`, making at most `tilesToMake` tile images.
+QImage spinFrame(SpinView &view, const QDateTime &at, std::optional<int> tilesToMake = std::nullopt) {
     QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::black);
     QPainter p(&img);
-    view.render(p, img.size(), at);
+    view.render(p, img.size(), at, tilesToMake);
     return img;
 }
 
-TEST(Wheel, BlurredTilesMadeInTheBackgroundEndUpExactlyAsIfMadeAtOnce) {
+// On screen a frame makes only a few tile images: when the strip speeds up, a tile's
+// image at the new blur is made over the next frames, its image at the old blur standing
+// in meanwhile, until the frame is exactly the one drawn with every image made at once.
+TEST(Wheel, AFrameOnScreenMakesAFewTilesAndTheNextFramesCatchUp) {
     ScreenFixture f(wheelCatalog());
     f.b().setStage(Stage::choosing);
     f.b().setReel(f.b().catalog().activities);
-    f.b().setReelAnim(Brain::ReelAnim{0, 40, f.clock.now(), 4.0});
     f.b().setSpinning(true);
-    const QDateTime at = f.clock.now().addMSecs(300);  // at full speed: the most blurred tiles
-
-    SpinView atOnce(f.b(), *f.app, f.clock, {});
-    const QImage expected = spinFrame(atOnce, at);
-
+    const QDateTime start = f.clock.now();
+    auto spinFrom = [&](double from, const QDateTime &at) { f.b().setReelAnim(Brain::ReelAnim{from, from + 40, at, 4.0}); };
+    // Nearly at rest on slot 40 (the still tiles) …
+    spinFrom(0, start);
+    const QDateTime slow = start.addMSecs(3900);
     SpinView live(f.b(), *f.app, f.clock, {});
-    live.setTilesInBackground(true);
-    QImage frame = spinFrame(live, at);  // drawn with stand-ins while the worker blurs
-    EXPECT_NE(frame, expected);
-    for (int i = 0; i < 200 && frame != expected; ++i) {
-        QTest::qWait(10);
-        frame = spinFrame(live, at);
+    spinFrame(live, slow, SpinView::kTilesMadePerFrame);
+    // … then off again from there at full speed: the same slots, every tile blurred.
+    const double pos = f.b().shownReel(slow);
+    spinFrom(pos, slow);
+    const QDateTime fast = slow.addMSecs(1);
+    SpinView atOnce(f.b(), *f.app, f.clock, {});
+    const QImage expected = spinFrame(atOnce, fast);
+
+    int held = live.cachedTiles();
+    QImage frame = spinFrame(live, fast, SpinView::kTilesMadePerFrame);
+    EXPECT_NE(frame, expected) << "the still tiles stand in for the blurred ones";
+    int frames = 1;
+    for (; frame != expected && frames < 20; ++frames) {
+        held = live.cachedTiles();
+        frame = spinFrame(live, fast, SpinView::kTilesMadePerFrame);
+        EXPECT_LE(live.cachedTiles() - held, SpinView::kTilesMadePerFrame);
     }
     EXPECT_EQ(frame, expected);
-
-    // A view that goes while its tiles are still being made takes its work
-    // down with it: the results it was owed are delivered to nobody, and the
-    // view that stays draws as before.
-    for (int i = 0; i < 5; ++i) {
-        const QDateTime t = at.addMSecs(40 * i);
-        auto gone = std::make_unique<SpinView>(f.b(), *f.app, f.clock, std::function<void()>{});
-        gone->setTilesInBackground(true);
-        ASSERT_NE(spinFrame(*gone, t), spinFrame(atOnce, t)) << "the tiles were still being made when it went";
-        gone.reset();
-        QCoreApplication::sendPostedEvents();
-    }
-    EXPECT_EQ(spinFrame(live, at), expected) << "the view that stays is untouched by the others' work";
+    EXPECT_GT(frames, 2);
 }
 
 namespace {

@@ -2,6 +2,9 @@
 // its creation, the count of visits, the rooms and their copy, the folder.
 #include "settings_rig.h"
 #include "settings/window/household_tab.h"
+#include "settings/window/form_parts.h"
+
+#include <QApplication>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -136,3 +139,24 @@ TEST_F(HouseholdFixture, ComingOnScreenReadsTheHouseholdAgain) {
 }
 
 }  // namespace
+
+// The sharing steps read as a column of secondary captions under a bold
+// secondary heading, a little larger than they are and smaller than the body.
+TEST_F(HouseholdFixture, TheStepsAreSecondaryCaptionsUnderABoldCalloutHeading) {
+    make();
+    const double body = QApplication::font().pointSizeF();
+    QLabel *heading = tab->stepsHeading();
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), "Then, in your calendar account:");
+    EXPECT_EQ(FormParts::toneOf(heading), FormParts::Tone::secondary);
+    EXPECT_TRUE(heading->font().bold());
+    EXPECT_LT(heading->font().pointSizeF(), body);
+    ASSERT_EQ(tab->steps().size(), 3);
+    for (QLabel *step : tab->steps()) {
+        EXPECT_EQ(FormParts::toneOf(step), FormParts::Tone::secondary) << qPrintable(step->text());
+        EXPECT_FALSE(step->font().bold());
+        EXPECT_LT(step->font().pointSizeF(), heading->font().pointSizeF()) << qPrintable(step->text());
+    }
+    EXPECT_NE(heading->palette().color(QPalette::WindowText), tab->rooms()->palette().color(QPalette::WindowText))
+        << "the heading is not in the primary colour";
+}

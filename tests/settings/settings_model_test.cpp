@@ -3,6 +3,7 @@
 // accessor, the place search, and the paste-and-confirm setup import.
 
 #include "platform/places/unavailable_place_search.h"
+#include "settings/held_settings_model.h"
 #include "settings_fixture.h"
 #include "tests/brief/event_loop.h"
 
@@ -305,6 +306,29 @@ TEST(SettingsModel, WithoutAPlaceSearchTheImportSaysSoAndChangesNothingElse) {
     EXPECT_EQ(m.cat(), imported);
     EXPECT_EQ(m.place(), "Leipzig");
     EXPECT_FALSE(rig.day.defaults.contains("placeName"));
+}
+
+}  // namespace
+
+namespace {
+
+// The program's one settings model: made from the day model at its first use
+// (so it reads what the store holds then), kept, and each change runs the
+// callback it was given.
+TEST(HeldSettingsModel, IsMadeAtItsFirstUseAndKeptAndEachChangeRunsTheCallback) {
+    SettingsRig rig;
+    int changed = 0;
+    HeldSettingsModel held(*rig.day.brain, SettingsModelServices{rig.clipboard, rig.places, {}, {}, {}},
+                           [&] { ++changed; });
+    rig.day.defaults.setString("placeName", "Leipzig, Germany");  // after the holder, before the first use
+    SettingsModel &m = held.model();
+    EXPECT_EQ(m.place(), "Leipzig, Germany");
+    EXPECT_EQ(&held.model(), &m);
+    EXPECT_EQ(changed, 0);
+    held.reload();
+    EXPECT_EQ(changed, 1);
+    m.setCat(m.cat());
+    EXPECT_EQ(changed, 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -116,4 +117,23 @@ TEST(ActivitiesTabTest, TheFileOpensInTheUsersEditor) {
     tab.openFileButton()->click();
     ASSERT_EQ(fx.opener.opened.size(), 1);
     EXPECT_EQ(fx.opener.opened[0], QUrl::fromLocalFile(fx.catalogPath()));
+}
+
+TEST(ActivitiesTabTest, WithNothingSelectedTheExplanationIsShownWholeAtItsWidth) {
+    // The settings window at its smallest, at its own size and large.
+    for (const QSize size : {QSize(820, 600), QSize(880, 640), QSize(1600, 1000)}) {
+        SettingsFixture fx(smallCatalog());
+        SettingsView view(fx.m(), fx.b(), *fx.app, fx.ports());
+        view.resize(size);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        const ActivitiesTab *tab = view.findChild<ActivitiesTab *>();
+        ASSERT_NE(tab, nullptr);
+        const QLabel *text = tab->explanation();
+        ASSERT_TRUE(text->isVisible());
+        EXPECT_EQ(text->width(), 360) << size.width();
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "cut at top and bottom at " << size.width();
+        EXPECT_TRUE(text->parentWidget()->rect().contains(text->geometry())) << size.width();
+    }
 }

@@ -240,3 +240,30 @@ TEST(ActivityEditorTest, AnEditMadeInTheFileMeanwhileSurvivesTheNextClick) {
     EXPECT_EQ(now.activities[4].id, "swim");
     EXPECT_EQ(now.activities[0].off, std::optional<bool>(true));
 }
+
+// "Name" and "What to do" label their fields beside them, and stay once the fields hold text.
+TEST(ActivityEditorTest, NameAndWhatToDoAreLabelsThatStayWithText) {
+    EditorFixture fx(plainNap());
+    fx.editor.resize(560, 760);
+    fx.editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fx.editor));
+    fx.editor.nameField()->setText(QStringLiteral("Power nap"));
+    fx.editor.howField()->setPlainText(QStringLiteral("Lie down for ten minutes."));
+    QCoreApplication::processEvents();
+    const struct {
+        QLabel *label;
+        QWidget *field;
+        const char *text;
+    } labels[] = {{fx.editor.nameLabel(), fx.editor.nameField(), "Name"},
+                  {fx.editor.howLabel(), fx.editor.howField(), "What to do"}};
+    for (const auto &l : labels) {
+        ASSERT_NE(l.label, nullptr) << l.text;
+        EXPECT_EQ(l.label->text(), QString::fromUtf8(l.text));
+        EXPECT_TRUE(l.label->isVisible()) << l.text;
+        EXPECT_EQ(l.label->buddy(), l.field) << l.text;
+        const QRect label(l.label->mapTo(&fx.editor, QPoint(0, 0)), l.label->size());
+        const QRect field(l.field->mapTo(&fx.editor, QPoint(0, 0)), l.field->size());
+        EXPECT_LE(label.right(), field.left()) << l.text << ": beside its field, not in it";
+        EXPECT_GE(label.width(), l.label->sizeHint().width()) << l.text << ": not cut";
+    }
+}

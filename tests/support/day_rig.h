@@ -44,14 +44,13 @@ struct DayRig {
         neighbours.relay = [this] { return borrowed<RelayClient>(relay); };
         neighbours.agentWatcher = [this] { return borrowed<AgentWatcher>(watcher); };
         neighbours.systemEvents = [this] { return borrowed<SystemEvents>(events); };
-        neighbours.briefWriter = [this] { return borrowed<BriefWriter>(brief); };
-        neighbours.windows = [this] { return borrowed<AppWindows>(windows); };
+        neighbours.briefWriter = [this](AppActions &) { return borrowed<BriefWriter>(brief); };
+        neighbours.windows = [this](AppActions &) { return borrowed<AppWindows>(windows); };
         neighbours.statusItem = [this] { return borrowed<StatusItem>(item); };
         neighbours.focusGuard = [this] { return borrowed<FocusGuard>(guard); };
-        neighbours.testModes = [this] { return borrowed<TestModes>(modes); };
-        neighbours.settings = [this](std::function<void()> changed) {
+        neighbours.testModes = [this](AppDelegate &) { return borrowed<TestModes>(modes); };
+        neighbours.settings = [this] {
             ++settings.made;
-            settings.changed = std::move(changed);
             return borrowed<SharedSettings>(settings);
         };
     }

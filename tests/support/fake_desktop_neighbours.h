@@ -43,7 +43,7 @@ public:
     QStringList calls;
 };
 
-// Counts its making and reloads; keeps the change callback it was made with.
+// Counts its making and reloads.
 class FakeSharedSettings final : public SharedSettings {
 public:
     void reload() override {
@@ -52,7 +52,6 @@ public:
     }
     int made = 0;
     int reloads = 0;
-    std::function<void()> changed;
     std::function<void()> onReload;
 };
 

@@ -104,7 +104,7 @@ TEST(AiMailbox, TheHomeStatusOf25RecordsIsTheGoldenRequest) {
     rig.exchange(history, active, "classic");
 
     ASSERT_EQ(rig.relay->requestsTo(kMailbox).size(), 1);
-    const auto &req = rig.relay->requestsTo(kMailbox).first();
+    const auto req = rig.relay->requestsTo(kMailbox).first();
     EXPECT_EQ(req.method, "POST");
     EXPECT_EQ(req.headers.value("authorization"), "Bearer ai-token-1");
     EXPECT_EQ(req.headers.value("content-type"), "application/json");

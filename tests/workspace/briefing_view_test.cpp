@@ -6,13 +6,16 @@
 
 #include "kit/fonts.h"
 #include "kit/symbols.h"
+#include "kit/theme.h"
 #include "tests/support/fake_manual_clock.h"
 #include "platform/opener/recording_opener.h"
 
 #include <QPaintEvent>
 #include <QRawFont>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,10 +66,10 @@ TEST(BriefingView, ChipsFollowWritingAndTheCallbacksGiven) {
         card.view.grab();
         EXPECT_EQ(card.view.chipTitles(), c.chips) << c.chips.join('|').toStdString();
         // Each chip shown calls its own callback and nothing else.
-        QStringList names = card.view.regions().names();
+        QStringList names = card.view.buttons().names();
         for (const QString &name : names) {
             card.calls.clear();
-            QTest::mouseClick(&card.view, Qt::LeftButton, {}, card.view.regions().rect(name)->center().toPoint());
+            QTest::mouseClick(&card.view, Qt::LeftButton, {}, card.view.buttons().rect(name)->center().toPoint());
             EXPECT_EQ(card.calls, QStringList{name});
         }
     }
@@ -283,4 +286,118 @@ TEST(BriefingView, EverySymbolTheCardsNameHasAGlyph) {
     }
     EXPECT_TRUE(WFSymbol::known("sparkle"));
     EXPECT_FALSE(WFSymbol::codePoint("sparkle"));
+}
+
+namespace {
+// The card in a window on the program's dark canvas, as the workspace and the screens hold it.
+struct ShownCard {
+    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(7, 30), Qt::LocalTime)};
+    RecordingOpener opener;
+    QWidget window;
+    BriefingView *view = new BriefingView(clock, opener, &window);
+
+    ShownCard() {
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, WFTheme::canvas);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        window.resize(760, 700);
+        view->setGeometry(20, 20, 700, 640);
+    }
+    // What the window's backing store holds once nothing is left to paint.
+    QImage shown() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The body's pixels, in the window, below the page's text and clear of the card's
+    // rounded corners and border: they must all be the card's colour.
+    QList<QPoint> wrongBelowText(const QImage &img) const {
+        const QRect body(view->body()->mapTo(&window, QPoint(0, 0)), view->body()->size());
+        const int textBottom = body.top() + int(std::ceil(view->page()->layout().height)) - 24;
+        QList<QPoint> wrong;
+        for (int y = textBottom; y < body.bottom() - 24; ++y)
+            for (int x = body.left() + 2; x < body.right() - 2; ++x)
+                if (img.pixel(x, y) != WFTheme::paper.rgb()) wrong << QPoint(x, y);
+        return wrong;
+    }
+};
+}  // namespace
+
+TEST(BriefingView, TheBodyShowsTheCardColourAndOnlyTheCurrentTextAfterEveryChange) {
+    ShownCard card;
+    QString longBrief = "# A long headline over two lines of the card at least\n\n";
+    for (int i = 0; i < 12; ++i) longBrief += "- A line of the brief that goes on for a while, wrapping.\n";
+    BriefingInputs in;
+    in.text = longBrief;
+    card.view->setInputs(in);
+    card.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card.window));
+    card.shown();
+    const std::function<void()> changes[] = {
+        [&] {  // a short text over the long one
+            in.text = QStringLiteral("# Short\n\nOne line.");
+            card.view->setInputs(in);
+        },
+        [&] {  // a status banner pushes the body down
+            in.statusBanner = QStringLiteral("The brief script ended with an error.");
+            card.view->setInputs(in);
+        },
+        [&] { card.view->setGeometry(20, 20, 640, 600); },  // a narrower, shorter window
+        [&] { card.view->setGeometry(20, 20, 700, 640); },
+        [&] {  // the built-in edition, after the brief
+            in.text = std::nullopt;
+            card.view->setInputs(in);
+        },
+    };
+    int step = 0;
+    for (const auto &change : changes) {
+        change();
+        const QImage img = card.shown();
+        const QList<QPoint> wrong = card.wrongBelowText(img);
+        EXPECT_TRUE(wrong.isEmpty()) << "step " << step << ": " << wrong.size() << " pixels not the card's colour, first at "
+                                     << wrong.value(0).x() << "," << wrong.value(0).y();
+        ++step;
+    }
+}
+
+TEST(BriefingView, TheHeadKeepsItsChipsWholeAndTheDatelineGivesWayAtEveryWidth) {
+    BriefingInputs in;
+    in.writing = true;
+    in.onRefresh = [] {};
+    in.onCopyPrompt = [] {};
+    in.onPaste = [] {};
+    in.daylightSummary = QStringLiteral("\u2600 7:05 AM\u20135:48 PM");
+    const QString date = QStringLiteral("WEDNESDAY, SEPTEMBER 30 \u00b7 MORNING EDITION");
+    for (const qreal w : {320.0, 420.0, 540.0, 660.0, 1200.0}) {
+        const QRectF card(22, 14, w, 600);
+        const BriefMasthead m = BriefMasthead::layoutOf(in, date, card);
+        ASSERT_EQ(m.chips.size(), 2) << w;  // copy and paste; no refresh while writing
+        ASSERT_TRUE(m.spinner) << w;
+        const qreal chipsLeft = m.spinner->x() - 7;
+        for (const auto &c : m.chips) {
+            EXPECT_GE(c.rect.left(), chipsLeft) << w;
+            EXPECT_LE(c.rect.right(), card.right() - 24 + 1e-9) << w;
+            EXPECT_EQ(c.rect.height(), 24) << w;
+        }
+        if (m.paper) {
+            EXPECT_LE(m.datelineAt.x() + std::max(0.0, m.datelineWidth), chipsLeft - 8 + 1e-9) << w;
+            if (m.daylightAt) EXPECT_LE(m.daylightAt->x() + m.daylightWidth, chipsLeft - 8 + 1e-9) << w;
+        }
+    }
+    // Wide, all of the dateline shows; narrow, it is cut.
+    EXPECT_GT(BriefMasthead::layoutOf(in, date, QRectF(0, 0, 1200, 600)).datelineWidth,
+              BriefMasthead::layoutOf(in, date, QRectF(0, 0, 420, 600)).datelineWidth);
+}
+
+TEST(BriefingView, ANewDayShowsItsDateline) {
+    Card card;
+    card.view.setInputs(card.inputs());
+    const QString first = card.view.masthead().dateline;
+    card.clock.advance(3600);
+    card.view.clockMoved();
+    EXPECT_EQ(card.view.masthead().dateline, first);
+    card.clock.advance(24 * 3600);
+    card.view.clockMoved();
+    EXPECT_NE(card.view.masthead().dateline, first);
+    EXPECT_EQ(card.view.masthead().dateline, card.view.datelineText());
 }

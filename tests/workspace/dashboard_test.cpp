@@ -1,5 +1,6 @@
 // The workspace and its cards: what each shows for the day model, and what its controls do.
 #include "tests/screens/screen_fixture.h"
+#include "brief_reader/brief_page.h"
 #include "brief_reader/briefing_view.h"
 #include "workspace/dashboard/balance_card.h"
 #include "workspace/dashboard/dashboard.h"
@@ -7,12 +8,22 @@
 #include "workspace/dashboard/stage_card.h"
 #include "workspace/dashboard/today_plan_column.h"
 #include "workspace/dashboard/todo_card.h"
+#include "workspace/dashboard/todo_list.h"
+#include "workspace/dashboard/todo_row.h"
 #include "platform/opener/recording_opener.h"
+#include "kit/checklist_toggle.h"
+#include "kit/painted_buttons.h"
+#include "kit/fonts.h"
+#include "kit/text.h"
 #include "kit/theme.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -25,10 +36,13 @@ void paint(QWidget &w) {
     w.render(&p);
 }
 
-void click(QWidget &w, const HitRegions &regions, const QString &name) {
-    const std::optional<QRectF> r = regions.rect(name);
+// Clicks the named painted button of `host`.
+void click(QWidget &host, const QString &name) {
+    const PaintedButtons *buttons = PaintedButtons::of(&host);
+    ASSERT_TRUE(buttons);
+    const std::optional<QRectF> r = buttons->rect(name);
     ASSERT_TRUE(r) << name.toStdString();
-    QTest::mouseClick(&w, Qt::LeftButton, {}, r->center().toPoint());
+    QTest::mouseClick(&host, Qt::LeftButton, {}, r->center().toPoint());
 }
 
 Catalog balanceCatalog() {
@@ -216,9 +230,9 @@ TEST(StageCard, ButtonsByStageCallTheController) {
         for (const auto &b : r.buttons) titles << b.title;
         EXPECT_EQ(titles, c.titles) << int(c.stage);
         EXPECT_FALSE(r.workAnyway);
-        paint(card);
+        card.refresh();
         fx.app->calls.clear();
-        click(card, card.regions(), r.buttons.first().name);
+        click(card, r.buttons.first().name);
         EXPECT_EQ(fx.app->count(c.action), 1) << int(c.stage);
     }
 }
@@ -276,6 +290,57 @@ TEST(BalanceCard, RowsPipsAndTheClosingLine) {
     EXPECT_EQ(r.live, (QStringList{"Sam is cleaning Kitchen", "Ana is cleaning Bath"}));
 }
 
+TEST(BalanceCard, RowsScrollWhenShortAndTheClosingLineFollowsThem) {
+    BalanceCard::Readout r;
+    r.blocks = QStringLiteral("3/14 blocks");
+    r.tiles = {{"1", "Done", WFTheme::mint}, {"20m", "Off-Screen", WFTheme::amber}, {"\u2013", "Streak", WFTheme::coral}};
+    for (int i = 0; i < 8; ++i) r.rows << BalanceCard::Row{QStringLiteral("c%1").arg(i), "C", Qt::red, 1, 2, 2, 1, {}};
+    r.last = BalanceCard::Last{QStringLiteral("\u2713"), QStringLiteral("Last: Walk \u00b7 3:40 PM")};
+    // The height at which the rows just fit above the closing line.
+    const BalanceCard::Layout tall = BalanceCard::layoutOf(r, QSizeF(308, 2000));
+    const qreal fits = tall.rows.top() + tall.rowsHeight + 12 + tall.closing.first().height() + 16;
+    struct Case {
+        const char *name;
+        qreal height;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"tall", 2000, false},
+        {"just fits", fits, false},
+        {"a pixel short", fits - 1, true},
+        {"short", 250, true},
+    };
+    for (const Case &c : cases) {
+        const BalanceCard::Layout l = BalanceCard::layoutOf(r, QSizeF(308, c.height));
+        EXPECT_EQ(l.rows.height() < l.rowsHeight, c.scrolls) << c.name;
+        ASSERT_EQ(l.closing.size(), 1) << c.name;
+        EXPECT_DOUBLE_EQ(l.closing.first().top(), l.rows.bottom() + 12) << c.name << ": under the rows";
+        EXPECT_LE(l.closing.first().bottom(), c.height - 16 + 1e-9) << c.name << ": whole in the card";
+    }
+    // Without rows (a reset day before its first break) the line follows the tiles.
+    r.showRows = false;
+    const BalanceCard::Layout none = BalanceCard::layoutOf(r, QSizeF(308, 600));
+    EXPECT_TRUE(none.rows.isEmpty());
+    EXPECT_DOUBLE_EQ(none.closing.first().top(), none.tiles.first().bottom() + 12);
+    // Two members cleaning: two lines, one under the other.
+    r.showRows = true;
+    r.live = QStringList{"Sam is cleaning Kitchen", "Ana is cleaning Bath"};
+    const BalanceCard::Layout live = BalanceCard::layoutOf(r, QSizeF(308, 2000));
+    ASSERT_EQ(live.closing.size(), 2);
+    EXPECT_GT(live.closing[1].top(), live.closing[0].bottom());
+
+    // In the widget, a short card's rows scroll by the wheel (no scroll bar shows).
+    ScreenFixture fx(balanceCatalog());
+    BalanceCard card(fx.b());
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.show();
+    card.resize(308, 160);
+    ASSERT_TRUE(card.layout().rows.height() < card.layout().rowsHeight);
+    EXPECT_GT(card.rowsArea()->verticalScrollBar()->maximum(), 0);
+    card.resize(308, 600);
+    EXPECT_EQ(card.rowsArea()->verticalScrollBar()->maximum(), 0);
+}
+
 // ---- the plan column --------------------------------------------------------------
 
 TEST(PlanColumn, RitualFoldsWhenDoneUnlessChosenAndTicksReachTheModel) {
@@ -285,7 +350,7 @@ TEST(PlanColumn, RitualFoldsWhenDoneUnlessChosenAndTicksReachTheModel) {
     RitualCard &ritual = *column.ritual();
     EXPECT_TRUE(ritual.readout().expanded);  // automatic, items left
     paint(ritual);
-    click(ritual, ritual.regions(), QStringLiteral("row1"));
+    click(ritual, QStringLiteral("row1"));
     EXPECT_EQ(fx.b().checks(), (QSet<int>{1}));  // the morning screen reads the same ticks
     fx.b().setChecks({0, 1, 2});
     RitualCard::Readout r = ritual.readout();
@@ -300,6 +365,186 @@ TEST(PlanColumn, RitualFoldsWhenDoneUnlessChosenAndTicksReachTheModel) {
     // A tick beyond a shortened list does not count.
     fx.b().setChecks({0, 7});
     EXPECT_EQ(ritual.readout().count, QStringLiteral("1/3"));
+}
+
+// The plan column in a window on the screen, where its springs move.
+struct ShownColumn {
+    ScreenFixture fx{balanceCatalog()};
+    QWidget window;
+    TodayPlanColumnView *column = new TodayPlanColumnView(fx.b(), *fx.app, &window);
+    bool show() {
+        window.resize(340, 700);
+        column->setGeometry(0, 0, 340, 700);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
+TEST(PlanColumn, ATickMovesItsCircleTheBarAndTheFoldBySpringsThatThenStop) {
+    ShownColumn c;
+    ASSERT_TRUE(c.show());
+    RitualCard &ritual = *c.column->ritual();
+    ASSERT_FALSE(ritual.animating());
+    EXPECT_DOUBLE_EQ(ritual.fillShown(), 0.0);
+    // A tick made on another screen (the morning screen) moves here too.
+    c.fx.b().setChecks({0});
+    EXPECT_TRUE(ritual.animating());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ritual.fillShown() > 0.01 && ritual.fillShown() < 1.0 / 3 - 0.01; }))
+        << "the bar's fill on its way";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ritual.animating(); }));
+    EXPECT_DOUBLE_EQ(ritual.fillShown(), 1.0 / 3);
+    // The last tick folds the list away (automatic): the card's height shrinks on the way.
+    const int open = ritual.height();
+    c.fx.b().setChecks({0, 1, 2});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ritual.foldShown() > 0.05 && ritual.foldShown() < 0.95; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ritual.height() < open; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ritual.animating(); }));
+    EXPECT_DOUBLE_EQ(ritual.foldShown(), 0.0);
+    EXPECT_DOUBLE_EQ(ritual.fillShown(), 1.0);
+    EXPECT_EQ(ritual.height(), ritual.heightForWidth(340));
+    // The header opens it again by its own spring.
+    ritual.toggleExpanded();
+    EXPECT_TRUE(ritual.animating());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ritual.animating(); }));
+    EXPECT_DOUBLE_EQ(ritual.foldShown(), 1.0);
+}
+
+TEST(PlanColumn, ATickMovesFromWhereItIsDrawnAndOnlyTheRowsThatChanged) {
+    QWidget view;
+    view.resize(100, 100);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ChecklistTicks ticks(&view);
+    ticks.follow({2});
+    EXPECT_FALSE(ticks.moving()) << "the first ticks are taken as they are";
+    EXPECT_EQ(ticks.amount(2), 1);
+    ticks.follow({1, 2});
+    EXPECT_TRUE(ticks.moving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.amount(1) > 0.2 && ticks.amount(1) < 0.8; }));
+    EXPECT_EQ(ticks.amount(2), 1);
+    EXPECT_EQ(ticks.amount(0), 0);
+    // Unticked on the way: it turns back from where it is, not from the end.
+    const qreal at = ticks.amount(1);
+    ticks.follow({2});
+    EXPECT_NEAR(ticks.amount(1), at, 0.2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.moving(); }));
+    EXPECT_EQ(ticks.amount(1), 0);
+}
+
+TEST(PlanColumn, ToDoRowsComeMoveAndGoBySpringsThatThenStop) {
+    ShownColumn c;
+    ASSERT_TRUE(c.show());
+    TodoCard &card = *c.column->todos();
+    Brain &b = c.fx.b();
+    b.addTodo(QStringLiteral("First"), true);
+    b.addTodo(QStringLiteral("Second"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    TodoRow *first = card.rows()[0], *second = card.rows()[1];
+    const int firstY = first->y(), secondY = second->y();
+
+    // A new row fades in where it belongs.
+    card.field()->setText(QStringLiteral("Third"));
+    card.submitNewTodo();
+    TodoRow *third = card.rows().value(2);
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return third->opacity() > 0.05 && third->opacity() < 0.95; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    EXPECT_EQ(third->opacity(), 1);
+
+    // Ticking the first moves it below the open ones, passing on the way.
+    b.toggleTodo(first->todo().id);
+    EXPECT_EQ(card.rows().last(), first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->y() > firstY + 2 && first->y() < third->y() - 2; }))
+        << "on its way down";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    EXPECT_EQ(second->y(), firstY);
+    EXPECT_GT(first->y(), secondY);
+
+    // A removed row leaves the list at once and fades out where it was, then is gone.
+    QPointer<TodoRow> leaving = second;
+    b.deleteTodo(second->todo().id);
+    EXPECT_FALSE(card.rows().contains(second));
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !leaving || (leaving->opacity() > 0.05 && leaving->opacity() < 0.95); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    EXPECT_FALSE(leaving);
+    EXPECT_EQ(card.rows()[0]->y(), firstY);
+}
+
+TEST(PlanColumn, OffTheScreenEveryChangeIsShownAtItsEndAtOnce) {
+    // As the snapshot draws it: the settled state, no spring started.
+    ScreenFixture fx(balanceCatalog());
+    TodayPlanColumnView column(fx.b(), *fx.app);
+    column.setAttribute(Qt::WA_DontShowOnScreen);
+    column.resize(340, 700);
+    column.show();
+    RitualCard &ritual = *column.ritual();
+    fx.b().setChecks({0, 1, 2});
+    EXPECT_FALSE(ritual.animating());
+    EXPECT_DOUBLE_EQ(ritual.fillShown(), 1.0);
+    EXPECT_DOUBLE_EQ(ritual.foldShown(), 0.0);
+    TodoCard &todos = *column.todos();
+    fx.b().addTodo(QStringLiteral("One"), true);
+    fx.b().addTodo(QStringLiteral("Two"), false);
+    QPointer<TodoRow> one = todos.rows()[0];
+    fx.b().deleteTodo(one->todo().id);
+    EXPECT_FALSE(todos.list()->moving());
+    EXPECT_FALSE(one) << "a removed row goes at once";
+    EXPECT_EQ(todos.rows()[0]->y(), 0);
+    EXPECT_EQ(todos.rows()[0]->opacity(), 1);
+}
+
+TEST(PlanColumn, AStruckTextOverTwoLinesIsStruckUnderEachLinesOwnText) {
+    // A long first line and a short second one (the word that no longer fits); the longest
+    // title is cut with an ellipsis.
+    const auto firstWordOnLineTwo = [](const QFont &font, qreal width) {
+        QString text = QStringLiteral("Open");
+        for (const char *word : {"the", "curtains", "and", "let", "all", "of", "the", "morning", "light", "in",
+                                 "before", "you", "begin", "the", "day", "at", "all"}) {
+            const QString longer = text + QLatin1Char(' ') + QLatin1String(word);
+            if (WFText::measure(longer, font, width, 2).lines == 2) return longer;
+            text = longer;
+        }
+        return text;
+    };
+    const QString wrapped = firstWordOnLineTwo(WFFont::rounded(13, WFFont::Medium), 340 - 32 - 45);
+    const QString cut = wrapped + QStringLiteral(" and then a good deal more that cannot fit on two lines at all");
+    RitualCard::Readout r;
+    r.items = {wrapped, cut};
+    const RitualCard::Layout ritual = RitualCard::layoutOf(r, 340);
+    DailyTodo done;
+    done.isDone = true;
+    done.title = firstWordOnLineTwo(WFFont::rounded(13.5, WFFont::Medium), TodoRow::layoutOf(done, 308).titleWidth);
+    done.isDone = true;
+    const TodoRow::Layout todo = TodoRow::layoutOf(done, 308);
+    struct Case {
+        const char *name;
+        QList<QRectF> strikes;
+        qreal width;
+    };
+    const Case cases[] = {
+        {"checklist item", ritual.rows[0].strikes, ritual.rows[0].textWidth},
+        {"done to-do", todo.strikes, todo.titleWidth},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.strikes.size(), 2) << c.name;
+        EXPECT_LT(c.strikes[1].width(), c.strikes[0].width() - 20) << c.name << ": the second line is shorter";
+        EXPECT_LE(c.strikes[0].width(), c.width) << c.name;
+        EXPECT_GT(c.strikes[1].top(), c.strikes[0].top()) << c.name;
+    }
+    // The widest strike is the widest line WFText draws; a cut line is struck to its ellipsis.
+    const WFText::Block block = WFText::measure(wrapped, WFFont::rounded(13, WFFont::Medium), ritual.rows[0].textWidth, 2);
+    EXPECT_DOUBLE_EQ(std::max(ritual.rows[0].strikes[0].width(), ritual.rows[0].strikes[1].width()), block.width);
+    ASSERT_EQ(ritual.rows[1].strikes.size(), 2);
+    EXPECT_LE(ritual.rows[1].strikes[1].width(), ritual.rows[1].textWidth);
+    EXPECT_GT(ritual.rows[1].strikes[1].width(), ritual.rows[1].textWidth - 30);
+    // One line: one strike as long as the text.
+    RitualCard::Readout one;
+    one.items = {QStringLiteral("Plan")};
+    const RitualCard::Layout single = RitualCard::layoutOf(one, 340);
+    ASSERT_EQ(single.rows[0].strikes.size(), 1);
+    EXPECT_DOUBLE_EQ(single.rows[0].strikes[0].width(),
+                     WFText::measure(QStringLiteral("Plan"), WFFont::rounded(13, WFFont::Medium)).width);
 }
 
 TEST(PlanColumn, NewTodoIsTrimmedAndPinnedOnlyWhenNoneIsOpen) {
@@ -342,7 +587,7 @@ TEST(PlanColumn, RowsAreKeptByIdAndLookByState) {
     card.field()->setText(QStringLiteral("half typed"));
     // Ticking the first moves it below, keeps both row widgets, and leaves the draft.
     paint(*card.rows()[0]);
-    click(*card.rows()[0], card.rows()[0]->regions(), QStringLiteral("check"));
+    click(*card.rows()[0], QStringLiteral("check"));
     EXPECT_EQ(card.rows()[0], second);
     EXPECT_EQ(card.rowsMade(), made);
     EXPECT_EQ(card.field()->text(), QStringLiteral("half typed"));
@@ -365,7 +610,7 @@ TEST(PlanColumn, RowsAreKeptByIdAndLookByState) {
     EXPECT_TRUE(done.struck);
 
     paint(*card.header());
-    click(*card.header(), card.headerRegions(), QStringLiteral("clearDone"));
+    click(*card.header(), QStringLiteral("clearDone"));
     EXPECT_EQ(card.rows().size(), 1);
 }
 
@@ -414,14 +659,14 @@ TEST(Workspace, RoomsButtonBadgeAndModeSwitch) {
     } else {
         EXPECT_EQ(dash.topBar().rooms.value_or(QString()).left(5), QStringLiteral("Rooms"));
         paint(dash);
-        click(dash, dash.regions(), QStringLiteral("rooms"));
+        click(*dash.topBarView(), QStringLiteral("rooms"));
         EXPECT_EQ(fx.app->count("showHouse"), 1);
     }
     fx.b().setWorkMode(QStringLiteral("classic"));
     paint(dash);
-    click(dash, dash.regions(), QStringLiteral("classic"));  // already active: nothing
+    click(*dash.topBarView(), QStringLiteral("classic"));  // already active: nothing
     EXPECT_EQ(fx.app->count("toggleWorkMode"), 0);
-    click(dash, dash.regions(), QStringLiteral("elastic"));
+    click(*dash.topBarView(), QStringLiteral("elastic"));
     EXPECT_EQ(fx.app->count("toggleWorkMode"), 1);
 }
 
@@ -525,8 +770,8 @@ TEST(Workspace, AModelChangeRepaintsOnlyThePartsWhoseContentChanged) {
     fx.b().setHistory({record("walk", "outdoors", fx.clock.now().addSecs(-60), true)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return balancePaints.paints > 0; }));
     EXPECT_EQ(canvasPaints.paints, 0);
-    // The stage's glow and the top bar's mode switch repaint the canvas.
-    fx.b().setStage(Stage::onBreak);
+    // The top bar's mode switch repaints the canvas.
+    fx.b().setWorkMode(fx.b().isElastic() ? QStringLiteral("classic") : QStringLiteral("elastic"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return canvasPaints.paints > 0; }));
 }
 
@@ -623,6 +868,124 @@ TEST(Workspace, TheClockRunsEverySecondOnlyWhileTheCardCountsDown) {
     EXPECT_EQ(dash.clockInterval(), 1000);
     fx.b().setStage(Stage::workPaused);
     EXPECT_GE(dash.clockInterval(), toMinute);
+    fx.b().setSnoozed(true);
+    fx.b().setWorkMode(QStringLiteral("elastic"));
+    fx.b().setStage(Stage::working);
+    EXPECT_EQ(dash.clockInterval(), 1000) << "a snoozed agents' block counts down";
+}
+
+TEST(Workspace, NoClockRunsWhileNoOneCanSeeTheWorkspace) {
+    ScreenFixture fx;
+    fx.b().setWorkMode(QStringLiteral("classic"));
+    fx.b().setStage(Stage::working);
+    fx.b().setEndAt(fx.clock.now().addSecs(25 * 60));
+    RecordingOpener opener;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *dash = new Dashboard(fx.b(), *fx.app, fx.clock, &opener);
+    layout->addWidget(dash);
+    window.resize(Dashboard::idealSize);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(dash->ticking());
+    // The break screens cover every display on every stage but the work stages.
+    struct Case {
+        const char *name;
+        std::function<void()> set;
+        bool ticking;
+    };
+    const Case cases[] = {
+        {"a break", [&] { fx.b().setStage(Stage::onBreak); }, false},
+        {"the wheel", [&] { fx.b().setStage(Stage::choosing); }, false},
+        {"the check-in", [&] { fx.b().setStage(Stage::breakDone); }, false},
+        {"the morning screen", [&] { fx.b().setStage(Stage::morning); }, false},
+        {"the morning screen looked away from",
+         [&] { fx.b().setAwayUntil(fx.clock.now().addSecs(300)); }, true},
+        {"the day off", [&] { fx.b().setStage(Stage::dayOff); }, false},
+        {"the evening", [&] { fx.b().setStage(Stage::evening); }, false},
+        {"a paused block", [&] { fx.b().setStage(Stage::workPaused); }, true},
+        {"a morning peek over the paused block", [&] { fx.b().setPeek(MorningPeek::review); }, false},
+        {"the peek closed", [&] { fx.b().setPeek(std::nullopt); }, true},
+        {"a ready day", [&] { fx.b().setStage(Stage::workReady); }, true},
+    };
+    fx.b().setBriefRunning(true);  // the brief card's writing indicator turns only while seen too
+    for (const Case &c : cases) {
+        c.set();
+        EXPECT_EQ(dash->ticking(), c.ticking) << c.name;
+        EXPECT_EQ(dash->briefCard()->spinning(), c.ticking) << c.name;
+    }
+    fx.b().setBriefRunning(false);
+    // Under the break screens a change of the model repaints nothing; back at work the
+    // countdown shows the time that passed meanwhile.
     fx.b().setStage(Stage::onBreak);
-    EXPECT_EQ(dash.clockInterval(), 1000);
+    QCoreApplication::processEvents();  // what was asked for before
+    PaintCounter stagePaints;
+    dash->stageCard()->installEventFilter(&stagePaints);
+    fx.clock.advance(90);
+    fx.b().setStareSeconds(30);
+    fx.b().setHistory({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stagePaints.paints, 0);
+    fx.b().setStage(Stage::working);
+    EXPECT_TRUE(dash->ticking());
+    EXPECT_EQ(dash->clockInterval(), 1000);
+    EXPECT_EQ(dash->stageCard()->readout(fx.clock.now()).centre.main, QStringLiteral("23:30"));
+
+    // Minimised: no clock, whatever the model does; restored: the clock again.
+    window.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dash->ticking(); }));
+    fx.b().setEndAt(fx.clock.now().addSecs(600));
+    EXPECT_FALSE(dash->ticking()) << "a change of the model while minimised";
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dash->ticking(); }));
+}
+
+TEST(Workspace, ShownUnderTheBreakScreensTheBriefIsLaidOutAsFarAsItsBodyShows) {
+    ScreenFixture fx;
+    QString brief = QStringLiteral("# Head\n\n");
+    for (int i = 0; i < 40; ++i) brief += QStringLiteral("- A line of the brief that runs on and on.\n");
+    fx.b().setBriefing(brief);
+    fx.b().setStage(Stage::onBreak);
+    RecordingOpener opener;
+    const std::unique_ptr<Dashboard> dash = shownDashboard(fx, opener);
+    ASSERT_TRUE(dash);
+    BriefingView *card = dash->briefCard();
+    EXPECT_GE(card->page()->layout().height, card->body()->viewport()->height());
+}
+
+TEST(Workspace, EveryButtonIsWholeInItsWindowAtEverySize) {
+    ScreenFixture fx(balanceCatalog());
+    RecordingOpener opener;
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    TopBar::Facts facts = dash.topBar();
+    facts.syncBadge = true;
+    facts.rooms = QStringLiteral("Rooms (12)");
+    const QSize sizes[] = {Dashboard::minimumSize, Dashboard::idealSize, {1280, 800}, {1366, 768}, {1728, 1117},
+                           {2560, 1440}};
+    for (const QSize size : sizes) {
+        for (const bool elastic : {false, true}) {
+            facts.elastic = elastic;
+            const Dashboard::Layout l = Dashboard::layoutOf(facts, size, 330);
+            const QRectF window(QPointF(0, 0), size);
+            ASSERT_EQ(l.top.buttons.size(), 4);
+            for (const TopBar::Capsule &c : l.top.buttons) {
+                EXPECT_TRUE(window.contains(c.rect)) << c.name.toStdString() << " at " << size.width();
+                EXPECT_GT(c.rect.left(), l.top.badge.right()) << c.name.toStdString() << " clear of the brand";
+            }
+            for (const QRect &card : {l.stage, l.balance, l.plan})
+                EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(card)) << size.width() << "x" << size.height();
+        }
+    }
+    // The stage card's buttons, in every stage, lie whole inside the card.
+    LiveStageCard card(fx.b(), *fx.app, fx.clock);
+    for (int stage = 0; stage <= int(Stage::evening); ++stage)
+        for (const bool locked : {false, true}) {
+            fx.b().setStage(Stage(stage));
+            fx.b().setWorkEnd(locked ? 0 : 24);
+            const LiveStageCard::Readout r = card.readout(fx.clock.now());
+            const LiveStageCard::Layout l = LiveStageCard::layoutOf(r, 308);
+            ASSERT_EQ(l.buttons.size(), r.buttons.size());
+            for (const QRectF &b : l.buttons) EXPECT_TRUE(QRectF(0, 0, 308, l.height).contains(b)) << stage;
+            if (r.workAnyway) EXPECT_TRUE(QRectF(0, 0, 308, l.height).contains(l.workAnyway)) << stage;
+        }
 }

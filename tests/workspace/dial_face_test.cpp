@@ -46,7 +46,7 @@ struct Face : QObject {
     // Shows `r` and waits for the repaint it asks for, if any; returns the rectangles repainted.
     QList<QRegion> show(const LiveStageCard::Readout &r) {
         painted.clear();
-        face.setReadout(r);
+        face.setLook(r.dial());
         QTest::qWaitFor([this] { return !painted.isEmpty(); }, 200);
         return painted;
     }
@@ -122,4 +122,32 @@ TEST(DialFace, ASecondRepaintsItsCountdownAndRingEndAndAnotherLookTheWhole) {
     const QList<QRegion> other = face.show(readoutOf(warned, 0));
     ASSERT_EQ(other.size(), 1);
     EXPECT_EQ(other[0], QRegion(face.face.rect()));
+}
+
+TEST(DialFace, ABreakShowsTheActivitysEmojiInColour) {
+    // The sunrise's sky is blue; a symbol drawn in its place would be white to amber.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    Face face(screen);
+    LiveStageCard::Readout r = readoutOf(facts(Stage::onBreak), 300);
+    r.centre = LiveStageCard::centreOf(facts(Stage::onBreak), 300, r.tint, 0, 5, QStringLiteral("\U0001F305"));
+    face.show(r);
+    const QImage img = face.image().convertToFormat(QImage::Format_RGB32);
+    int blue = 0;
+    for (int y = 0; y < img.height() / 2; ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            blue += c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
+        }
+    EXPECT_GT(blue, 20);
+}
+
+TEST(DialFace, ANewCountdownTextIsShapedOnceAndARepaintShapesNothing) {
+    Face face(QGuiApplication::primaryScreen());
+    face.show(readoutOf(facts(Stage::working), 900));
+    const int first = face.face.shapes();
+    for (int s = 899; s > 894; --s) face.show(readoutOf(facts(Stage::working), s));
+    EXPECT_EQ(face.face.shapes(), first + 5);
+    face.show(readoutOf(facts(Stage::working), 894.4));  // the ring's end moved, the text did not
+    face.face.repaint();
+    EXPECT_EQ(face.face.shapes(), first + 5);
 }

@@ -9,18 +9,92 @@
 #include "kit/theme.h"
 
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <algorithm>
 
 namespace {
-constexpr qreal kPad = 16, kGap = 12;
+constexpr qreal kPad = 16, kGap = 12, kRowGap = 7, kLineGap = 4;
 
 QColor qcolor(const Rgb &c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
 
+QFont headFont() { return WFFont::tracked(WFFont::rounded(10.5, WFFont::Heavy), 1.2); }
+QFont blocksFont() { return WFFont::rounded(11, WFFont::Semibold); }
+QFont valueFont() { return WFFont::rounded(16.5, WFFont::Black); }
+QFont labelFont() { return WFFont::rounded(10, WFFont::Semibold); }
+QFont rowFont() { return WFFont::rounded(12, WFFont::Medium); }
+QFont plusFont() { return WFFont::rounded(10, WFFont::Bold); }
+QFont lastFont() { return WFFont::rounded(11.5, WFFont::Regular); }
+QFont liveFont() { return WFFont::rounded(11.5, WFFont::Semibold); }
+
+// The category rows, one under another, on the card's colour.
+class BalanceRows : public QWidget {
+public:
+    BalanceRows(const BalanceCard::Readout &r, const BalanceCard::Layout &l) : r_(r), l_(l) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(e->rect(), WFTheme::surface);
+        // The rows area starts on a whole pixel: the rows keep the layout's fraction.
+        const qreal w = width(), h = l_.rowHeight;
+        qreal y = l_.rows.top() - std::floor(l_.rows.top());
+        for (const BalanceCard::Row &row : r_.rows) {
+            if (QRectF(0, y, w, h).intersects(e->rect())) paintRow(p, row, y, w, h);
+            y += h + kRowGap;
+        }
+    }
+
+private:
+    static void paintRow(QPainter &p, const BalanceCard::Row &row, qreal y, qreal w, qreal h) {
+        const qreal cy = y + h / 2;
+        p.setPen(Qt::NoPen);
+        p.setBrush(row.color);
+        p.drawEllipse(QPointF(3.25, cy), 3.25, 3.25);
+        WFText::draw(p, QPointF(6.5 + 8, y), w - 120, row.title, rowFont(),
+                     row.done >= 1 ? WFTheme::ink : WFTheme::inkMuted, Qt::AlignLeft, 1);
+        qreal px = w;
+        if (!row.plus.isEmpty()) {
+            px -= QFontMetricsF(plusFont()).horizontalAdvance(row.plus);
+            WFText::draw(p, QPointF(px, cy - QFontMetricsF(plusFont()).height() / 2), 0, row.plus, plusFont(),
+                         row.color);
+            px -= 8;
+        }
+        px -= row.pips * 14 + std::max(0, row.pips - 1) * 3;
+        for (int i = 0; i < row.pips; ++i) {
+            QPainterPath pip;
+            pip.addRoundedRect(QRectF(px + i * 17, cy - 2.75, 14, 5.5), 2.75, 2.75);
+            p.fillPath(pip, i < row.filled ? row.color : WFTheme::white(0.09));
+        }
+    }
+
+    const BalanceCard::Readout &r_;
+    const BalanceCard::Layout &l_;
+};
 }  // namespace
 
-BalanceCard::BalanceCard(const Brain &b, QWidget *parent) : QWidget(parent), b_(b) {}
+BalanceCard::BalanceCard(const Brain &b, QWidget *parent) : QWidget(parent), b_(b) {
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(false);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // the wheel scrolls it; Tab goes over buttons only
+    QPalette surface = scroll_->viewport()->palette();
+    surface.setColor(QPalette::Window, WFTheme::surface);
+    scroll_->viewport()->setPalette(surface);
+    scroll_->viewport()->setAutoFillBackground(true);
+    rows_ = new BalanceRows(shown_, layout_);
+    scroll_->setWidget(rows_);
+    rows_->setAutoFillBackground(false);  // setWidget() turns it on; the rows fill themselves
+    shown_ = readout();
+    relayout();
+}
 
 BalanceCard::Readout BalanceCard::readout() const {
     Readout r;
@@ -64,105 +138,97 @@ BalanceCard::Readout BalanceCard::readout() const {
     return r;
 }
 
+BalanceCard::Layout BalanceCard::layoutOf(const Readout &r, QSizeF size) {
+    Layout l;
+    l.frame = QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal x = kPad, w = size.width() - 2 * kPad;
+    qreal y = kPad;
+    const qreal headH = std::max(QFontMetricsF(headFont()).height(), QFontMetricsF(blocksFont()).height());
+    l.title = QPointF(x, y);
+    l.blocks = QPointF(x + w - WFText::tabularWidth(r.blocks, blocksFont()), y);
+    y += headH + kGap;
+
+    const qreal valueH = QFontMetricsF(valueFont()).height(), labelH = QFontMetricsF(labelFont()).height();
+    const qreal tileH = 8 + valueH + 2 + labelH + 8, tileW = (w - 16) / 3;
+    for (int i = 0; i < r.tiles.size(); ++i) l.tiles << QRectF(x + i * (tileW + 8), y, tileW, tileH);
+    l.tileValueY = 8 + valueH / 2;
+    l.tileLabelY = 8 + valueH + 2 + labelH / 2;
+    y += tileH + kGap;
+
+    // The rows take the room they need, at most what leaves the closing line whole;
+    // the closing line follows them.
+    const qreal lineH = QFontMetricsF(liveFont()).height();
+    const int closing = !r.live.isEmpty() ? int(r.live.size()) : (r.last ? 1 : 0);
+    const qreal closingH = closing ? closing * lineH + (closing - 1) * kLineGap : 0;
+    l.rowHeight = QFontMetricsF(rowFont()).height();
+    if (r.showRows && !r.rows.isEmpty()) {
+        l.rowsHeight = r.rows.size() * l.rowHeight + (r.rows.size() - 1) * kRowGap;
+        const qreal room = size.height() - kPad - y - (closing ? closingH + kGap : 0);
+        l.rows = QRectF(x, y, w, std::clamp(room, 0.0, l.rowsHeight));
+        y += l.rows.height() + kGap;
+    }
+    for (int i = 0; i < closing; ++i) l.closing << QRectF(x, y + i * (lineH + kLineGap), w, lineH);
+    return l;
+}
+
 QSize BalanceCard::sizeHint() const { return QSize(308, 300); }
 
 void BalanceCard::refresh() {
-    if (!shown_ || readout() != *shown_) update();
+    Readout r = readout();
+    if (r == shown_) return;
+    shown_ = std::move(r);
+    relayout();
+    rows_->update();
+    update();
+}
+
+void BalanceCard::resizeEvent(QResizeEvent *) { relayout(); }
+
+void BalanceCard::relayout() {
+    layout_ = layoutOf(shown_, size());
+    scroll_->setGeometry(layout_.rows.toAlignedRect());
+    scroll_->setVisible(!layout_.rows.isEmpty());
+    const qreal fraction = layout_.rows.top() - std::floor(layout_.rows.top());
+    rows_->resize(int(layout_.rows.width()), int(std::ceil(fraction + layout_.rowsHeight)));
 }
 
 void BalanceCard::paintEvent(QPaintEvent *) {
-    const Readout r = readout();
-    shown_ = r;
+    const Readout &r = shown_;
+    const Layout &l = layout_;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(card, 20, 20);
+    shape.addRoundedRect(l.frame, 20, 20);
     p.fillPath(shape, WFTheme::surface);
-    p.setPen(QPen(QBrush(WFTheme::borderGradient(card)), 1));
+    p.setPen(QPen(QBrush(WFTheme::borderGradient(l.frame)), 1));
     p.drawPath(shape);
-    const qreal x = kPad, w = width() - 2 * kPad;
-    qreal y = kPad;
 
-    // Header.
-    const QFont hf = WFFont::tracked(WFFont::rounded(10.5, WFFont::Heavy), 1.2);
-    const QFont bf = WFFont::rounded(11, WFFont::Semibold);
-    const qreal headH = std::max(QFontMetricsF(hf).height(), QFontMetricsF(bf).height());
-    WFText::draw(p, QPointF(x, y), 0, QStringLiteral("TODAY'S BALANCE"), hf, WFTheme::inkMuted);
-    const qreal bw = WFText::tabularWidth(r.blocks, bf);
-    WFText::drawTabular(p, QPointF(x + w - bw, y), r.blocks, bf, WFTheme::inkMuted);
-    y += headH + kGap;
-
-    // Tiles.
-    const QFont vf = WFFont::rounded(16.5, WFFont::Black);
-    const QFont lf = WFFont::rounded(10, WFFont::Semibold);
-    const qreal tileH = 8 + QFontMetricsF(vf).height() + 2 + QFontMetricsF(lf).height() + 8;
-    const qreal tileW = (w - 16) / 3;
-    for (int i = 0; i < r.tiles.size(); ++i) {
-        const QRectF t(x + i * (tileW + 8), y, tileW, tileH);
+    WFText::draw(p, l.title, 0, QStringLiteral("TODAY'S BALANCE"), headFont(), WFTheme::inkMuted);
+    WFText::drawTabular(p, l.blocks, r.blocks, blocksFont(), WFTheme::inkMuted);
+    for (int i = 0; i < l.tiles.size(); ++i) {
+        const QRectF &t = l.tiles[i];
         QPainterPath tp;
         tp.addRoundedRect(t, 11, 11);
         p.fillPath(tp, WFTheme::white(0.035));
-        const qreal vh = QFontMetricsF(vf).height();
-        WFText::drawCentered(p, QPointF(t.center().x(), t.top() + 8 + vh / 2), r.tiles[i].value, vf, r.tiles[i].tint);
-        WFText::drawCentered(p, QPointF(t.center().x(), t.top() + 8 + vh + 2 + QFontMetricsF(lf).height() / 2),
-                             r.tiles[i].label, lf, WFTheme::inkMuted);
-    }
-    y += tileH + kGap;
-
-    // The closing line is kept at the bottom; the category rows take the room above it.
-    const QFont lastFont = WFFont::rounded(11.5, WFFont::Regular);
-    const QFont liveFont = WFFont::rounded(11.5, WFFont::Semibold);
-    const qreal lineH = QFontMetricsF(liveFont).height();
-    const int closing = !r.live.isEmpty() ? int(r.live.size()) : (r.last ? 1 : 0);
-    const qreal closingH = closing ? closing * lineH + (closing - 1) * 4 : 0;
-    const qreal rowsBottom = height() - kPad - (closing ? closingH + kGap : 0);
-
-    if (r.showRows && !r.rows.isEmpty()) {
-        p.save();
-        p.setClipRect(QRectF(0, y, width(), rowsBottom - y));
-        const QFont tf = WFFont::rounded(12, WFFont::Medium);
-        const QFont pf = WFFont::rounded(10, WFFont::Bold);
-        const qreal rowH = QFontMetricsF(tf).height();
-        for (const Row &row : r.rows) {
-            if (y > rowsBottom) break;
-            const qreal cy = y + rowH / 2;
-            p.setPen(Qt::NoPen);
-            p.setBrush(row.color);
-            p.drawEllipse(QPointF(x + 3.25, cy), 3.25, 3.25);
-            WFText::draw(p, QPointF(x + 6.5 + 8, y), w - 120, row.title, tf,
-                         row.done >= 1 ? WFTheme::ink : WFTheme::inkMuted, Qt::AlignLeft, 1);
-            qreal px = x + w;
-            if (!row.plus.isEmpty()) {
-                const qreal plusW = QFontMetricsF(pf).horizontalAdvance(row.plus);
-                px -= plusW;
-                WFText::draw(p, QPointF(px, cy - QFontMetricsF(pf).height() / 2), 0, row.plus, pf, row.color);
-                px -= 8;
-            }
-            px -= row.pips * 14 + std::max(0, row.pips - 1) * 3;
-            for (int i = 0; i < row.pips; ++i) {
-                const QRectF pip(px + i * 17, cy - 2.75, 14, 5.5);
-                QPainterPath pp;
-                pp.addRoundedRect(pip, 2.75, 2.75);
-                p.fillPath(pp, i < row.filled ? row.color : WFTheme::white(0.09));
-            }
-            y += rowH + 7;
-        }
-        p.restore();
+        WFText::drawCentered(p, QPointF(t.center().x(), t.top() + l.tileValueY), r.tiles[i].value, valueFont(),
+                             r.tiles[i].tint);
+        WFText::drawCentered(p, QPointF(t.center().x(), t.top() + l.tileLabelY), r.tiles[i].label, labelFont(),
+                             WFTheme::inkMuted);
     }
 
-    // Closing line.
-    qreal ly = height() - kPad - closingH;
     if (!r.live.isEmpty()) {
-        for (const QString &line : r.live) {
-            WFSymbol::draw(p, QStringLiteral("sparkles"), QPointF(x + 5, ly + lineH / 2), 10, WFTheme::mint);
-            WFText::draw(p, QPointF(x + 16, ly), w - 16, line, liveFont, WFTheme::mint, Qt::AlignLeft, 1);
-            ly += lineH + 4;
+        for (int i = 0; i < r.live.size() && i < l.closing.size(); ++i) {
+            const QRectF &line = l.closing[i];
+            WFSymbol::draw(p, QStringLiteral("sparkles"), QPointF(line.left() + 5, line.center().y()), 10,
+                           WFTheme::mint);
+            WFText::draw(p, QPointF(line.left() + 16, line.top()), line.width() - 16, r.live[i], liveFont(),
+                         WFTheme::mint, Qt::AlignLeft, 1);
         }
-    } else if (r.last) {
-        WFText::draw(p, QPointF(x, ly), 0, r.last->emoji, WFFont::system(12), WFTheme::ink);
+    } else if (r.last && !l.closing.isEmpty()) {
+        const QRectF &line = l.closing.first();
+        WFText::draw(p, line.topLeft(), 0, r.last->emoji, WFFont::system(12), WFTheme::ink);
         const qreal ew = WFText::measure(r.last->emoji, WFFont::system(12)).width;
-        WFText::draw(p, QPointF(x + ew + 6, ly), w - ew - 6, r.last->text, lastFont, WFTheme::inkMuted, Qt::AlignLeft,
-                     1);
+        WFText::draw(p, QPointF(line.left() + ew + 6, line.top()), line.width() - ew - 6, r.last->text, lastFont(),
+                     WFTheme::inkMuted, Qt::AlignLeft, 1);
     }
 }

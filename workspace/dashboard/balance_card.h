@@ -2,13 +2,18 @@
 // Today's balance: work blocks against the daily capacity, the breaks done, the minutes
 // off the screen and the streak, a row per category with its daily aim as pips, and who
 // is cleaning a room now or else the last break. It reads the day model and changes nothing.
+// The category rows scroll (without a scroll bar) when the card is too short for them,
+// and the closing line follows them.
 #include <QColor>
+#include <QFont>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <optional>
 
 class Brain;
+class QScrollArea;
 
 class BalanceCard : public QWidget {
 public:
@@ -43,14 +48,37 @@ public:
         bool operator==(const Readout &) const = default;
     };
     Readout readout() const;
-    // Repaints when what the card shows differs from what it last painted.
+
+    // Where everything goes in a card of `size`: a pure function of what it shows.
+    struct Layout {
+        QRectF frame;                      // the card's outline
+        QPointF title;                     // "TODAY'S BALANCE", its top-left
+        QPointF blocks;                    // the blocks text, its top-left
+        QList<QRectF> tiles;               // one per tile
+        qreal tileValueY = 0, tileLabelY = 0;  // the centres of a tile's two lines, from its top
+        QRectF rows;                       // the rows' scroll area (empty: no rows)
+        qreal rowsHeight = 0;              // all the rows, which scroll inside `rows`
+        qreal rowHeight = 0;               // one row; rows stand 7 apart
+        QList<QRectF> closing;             // the closing lines, top to bottom
+        bool operator==(const Layout &) const = default;
+    };
+    static Layout layoutOf(const Readout &r, QSizeF size);
+    const Layout &layout() const { return layout_; }
+    QScrollArea *rowsArea() const { return scroll_; }
+
+    // Reads the model again; lays out and repaints when what the card shows changed.
     void refresh();
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
+    void relayout();
     const Brain &b_;
-    std::optional<Readout> shown_;  // as last painted
+    Readout shown_;
+    Layout layout_;
+    QScrollArea *scroll_;
+    QWidget *rows_;  // the rows, painted from shown_ and layout_
 };

@@ -18,37 +18,16 @@
 #include "workspace/dashboard/today_plan_column.h"
 
 #include <QLocale>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <utility>
 
 namespace {
-constexpr qreal kTop = 26, kSide = 20, kGap = 14, kLeftW = 308;
-
-QFont buttonFont() { return WFFont::rounded(12, WFFont::Semibold); }
-
-// A capsule button of the top bar: symbol and title; returns its rectangle.
-QRectF capsuleButton(QPainter &p, qreal right, qreal centreY, const QString &icon, const QString &title,
-                     const QColor &fill, const QColor &border, const QColor &fg) {
-    const qreal tw = QFontMetricsF(buttonFont()).horizontalAdvance(title);
-    const qreal h = QFontMetricsF(buttonFont()).height() + 12;
-    const qreal w = 11 + 12 + 5 + tw + 11;
-    const QRectF r(right - w, centreY - h / 2, w, h);
-    QPainterPath cap;
-    cap.addRoundedRect(r, h / 2, h / 2);
-    p.fillPath(cap, fill);
-    p.setPen(QPen(border, 1));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath inner;
-    inner.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), h / 2 - 0.5, h / 2 - 0.5);
-    p.drawPath(inner);
-    WFSymbol::draw(p, icon, QPointF(r.left() + 11 + 6, centreY), 11, fg);
-    WFText::draw(p, QPointF(r.left() + 11 + 12 + 5, centreY - (h - 12) / 2), 0, title, buttonFont(), fg);
-    return r;
-}
+constexpr qreal kGap = 14, kLeftW = 308;
 }  // namespace
 
 Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener *opener, QWidget *parent)
@@ -58,10 +37,12 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
         opener = ownOpener_.get();
     }
     setMinimumSize(minimumSize);
-    // The window opens with the focus on itself, not in a text field: a field
-    // takes it when clicked or tabbed to (an idle blinking cursor repaints twice a second).
-    setFocusPolicy(Qt::StrongFocus);
-    setFocus();
+    // The window opens with the focus on the top bar, not in a text field: a field takes
+    // it when clicked or tabbed to (an idle blinking cursor repaints twice a second).
+    // Tab goes from there through every button in reading order: the top bar, then the
+    // columns from the left.
+    bar_ = new TopBarView([this](TopBar::Button button) { press(button); }, this);
+    bar_->setFocus();
     stage_ = new LiveStageCard(b, app, clock, this);
     balance_ = new BalanceCard(b, this);
     plan_ = new TodayPlanColumnView(b, app, this);
@@ -79,29 +60,17 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
     QObject::connect(&b_, &Brain::keystrokesPerMinChanged, this, reading);
     QObject::connect(&b_, &Brain::microwaveWarningLeftChanged, this, reading);
     // Model changes: repaint the painted parts; the brief card's inputs follow.
-    auto changed = [this] {
-        if (std::exchange(readingChanged_, false)) {
-            stage_->refresh();
-            return;
-        }
-        // Each part repaints only when what it shows changed: a full repaint lays out
-        // every card's text again.
-        if (shownLook_ != Look{topBar(), glowColor()}) update();
-        armClock(false);
-        if (stage_->sizeHint().height() != stage_->height()) resizeEvent(nullptr);
-        stage_->refresh();
-        balance_->refresh();
-        refreshBrief();
-    };
+    auto changed = [this] { modelChanged(); };
     QObject::connect(&b_, &Brain::changed, this, changed);
     QObject::connect(&b_, &Brain::catalogChanged, this, changed);
     refreshBrief();
+    relayout();
 }
 
 Dashboard::~Dashboard() = default;
 
-Dashboard::TopBar Dashboard::topBar() const {
-    TopBar t;
+TopBar::Facts Dashboard::topBar() const {
+    TopBar::Facts t;
     t.syncBadge = app_.hasRelayCredentials();
     t.elastic = b_.isElastic();
     if (!b_.houseStats().isEmpty()) {
@@ -115,11 +84,7 @@ Dashboard::TopBar Dashboard::topBar() const {
 QString Dashboard::sunWindowText() const {
     const QDateTime now = clock_.now();
     const Engine::SunTimes sun = Engine::sunOnHouse(now, b_.catalog(), b_.cal());
-    const QDateTime start = b_.cal().startOfDay(now);
-    auto at = [&](double hours) {
-        return shortClockTime(start.addSecs(qint64(std::llround(hours * 3600))).time(), QLocale());
-    };
-    return QStringLiteral("\u2600 ") + at(sun.rise) + QStringLiteral("\u2013") + at(sun.set);
+    return ::sunWindowText(sun, b_.cal().startOfDay(now), b_.cal(), QLocale());
 }
 
 BriefingInputs Dashboard::briefInputs() const {
@@ -180,48 +145,153 @@ void Dashboard::refreshBrief() {
 void Dashboard::refreshClock() {
     stage_->refresh();
     // Of the top bar only the brand group's sync badge can change with time.
-    const bool badge = app_.hasRelayCredentials();
-    const bool shownBadge = shownLook_ && shownLook_->top.syncBadge;
-    if (badge != shownBadge) update(QRect(0, 0, std::min(width(), 420), int(std::ceil(kTop + topBarHeight()))));
+    if (app_.hasRelayCredentials() != layout_.top.facts.syncBadge) {
+        relayout();
+        update(QRect(0, 0, std::min(width(), 420), int(std::ceil(TopBar::top + TopBar::height()))));
+    }
     // The brief card reads the clock by the minute at most (its day, the calendar's events).
     const qint64 minute = clock_.now().toSecsSinceEpoch() / 60;
     if (minute == briefMinute_) return;
     briefMinute_ = minute;
     refreshBrief();
+    brief_->clockMoved();
 }
 
 QColor Dashboard::glowColor() const { return b_.stage() == Stage::onBreak ? WFTheme::mint : WFTheme::amber; }
 
-qreal Dashboard::topBarHeight() const { return std::max<qreal>(28, QFontMetricsF(buttonFont()).height() + 12); }
 
-void Dashboard::resizeEvent(QResizeEvent *) {
-    const qreal top = kTop + topBarHeight() + kGap;
-    const qreal bottom = height() - kSide;
-    const qreal colH = std::max<qreal>(0, bottom - top);
-    const int stageH = stage_->sizeHint().height();
-    stage_->setGeometry(QRectF(kSide, top, kLeftW, stageH).toRect());
-    balance_->setGeometry(
-        QRectF(kSide, top + stageH + kGap, kLeftW, std::max<qreal>(0, colH - stageH - kGap)).toRect());
-    const qreal planX = kSide + kLeftW + kGap;
-    plan_->setGeometry(QRectF(planX, top, TodayPlanColumnView::columnWidth, colH).toRect());
+Dashboard::Layout Dashboard::layoutOf(const TopBar::Facts &facts, QSize size, int stageHeight) {
+    Layout l;
+    l.top = TopBar::layoutOf(facts, size.width());
+    const qreal side = TopBar::side;
+    const qreal top = TopBar::top + TopBar::height() + kGap;
+    const qreal colH = std::max<qreal>(0, size.height() - side - top);
+    l.stage = QRectF(side, top, kLeftW, stageHeight).toRect();
+    l.balance = QRectF(side, top + stageHeight + kGap, kLeftW, std::max<qreal>(0, colH - stageHeight - kGap)).toRect();
+    const qreal planX = side + kLeftW + kGap;
+    l.plan = QRectF(planX, top, TodayPlanColumnView::columnWidth, colH).toRect();
     const qreal briefX = planX + TodayPlanColumnView::columnWidth + kGap;
-    const QMargins m = BriefingView::shadowMargins();
-    const QRect briefRect = QRectF(briefX, top, std::max<qreal>(0, width() - kSide - briefX), colH).toRect();
-    brief_->setGeometry(briefRect.marginsAdded(m));
+    l.brief = QRectF(briefX, top, std::max<qreal>(0, size.width() - side - briefX), colH)
+                  .toRect()
+                  .marginsAdded(BriefingView::shadowMargins());
+    return l;
 }
 
-void Dashboard::showEvent(QShowEvent *) {
-    if (!b_.briefing()) app_.dayEditor().loadBriefing();
+void Dashboard::resizeEvent(QResizeEvent *) { relayout(); }
+
+void Dashboard::relayout() {
+    layout_ = layoutOf(topBar(), size(), stage_->sizeHint().height());
+    glow_ = glowColor();
+    stage_->setGeometry(layout_.stage);
+    balance_->setGeometry(layout_.balance);
+    plan_->setGeometry(layout_.plan);
+    brief_->setGeometry(layout_.brief);
+    bar_->setGeometry(0, 0, width(), int(std::ceil(TopBar::top + TopBar::height() + 4)));
+    bar_->setBar(layout_.top);
+    bar_->update();
+}
+
+void Dashboard::press(TopBar::Button button) {
+    switch (button) {
+        case TopBar::Button::elastic:  // the active segment does nothing; the other switches once
+            if (!b_.isElastic()) app_.toggleWorkMode();
+            break;
+        case TopBar::Button::classic:
+            if (b_.isElastic()) app_.toggleWorkMode();
+            break;
+        case TopBar::Button::rooms:
+            app_.showHouse();
+            break;
+        case TopBar::Button::settings:
+            app_.showSettings();
+            break;
+    }
+}
+
+void Dashboard::modelChanged() {
+    const bool reading = std::exchange(readingChanged_, false);
+    if (!seen()) {
+        sleep();
+        return;
+    }
+    if (asleep_) {
+        wake();
+        return;
+    }
+    if (reading) {
+        stage_->refresh();
+        return;
+    }
+    followModel();
+    armClock(false);
+}
+
+void Dashboard::followModel() {
+    // Each part repaints only when what it shows changed: a full repaint paints every
+    // card again.
+    stage_->refresh();
+    if (topBar() != layout_.top.facts || glowColor() != glow_ || stage_->sizeHint().height() != stage_->height()) {
+        relayout();
+        update();
+    }
+    balance_->refresh();
+    refreshBrief();
+}
+
+void Dashboard::showEvent(QShowEvent *e) {
+    shown_ = true;
+    // Restored from the task bar: only the clock's readings can have moved.
+    if (!e->spontaneous() && !b_.briefing()) app_.dayEditor().loadBriefing();
     // Fed again once shown: the card lays its page out as far as its body, now sized, shows.
     briefFed_ = false;
+    armClock(true);
+}
+
+// Also when the window is minimised (a spontaneous hide).
+void Dashboard::hideEvent(QHideEvent *) {
+    shown_ = false;
+    sleep();
+}
+
+bool Dashboard::underBreakScreens(const Brain &b) {
+    if (b.peek()) return true;
+    switch (b.stage()) {
+        case Stage::workReady:
+        case Stage::working:
+        case Stage::workPaused:
+            return false;
+        case Stage::morning:
+            return !b.awayUntil();
+        default:
+            return true;
+    }
+}
+
+bool Dashboard::seen() const { return shown_ && isVisible() && !underBreakScreens(b_); }
+
+void Dashboard::sleep() {
+    second_.stop();
+    brief_->setCovered(true);
+    asleep_ = true;
+}
+
+void Dashboard::wake() {
+    asleep_ = false;
+    brief_->setCovered(false);
+    followModel();
     refreshClock();
     armClock(true);
 }
 
-void Dashboard::hideEvent(QHideEvent *) { second_.stop(); }
-
 void Dashboard::armClock(bool restart) {
-    if (!isVisible()) return;
+    if (!seen()) {
+        sleep();
+        return;
+    }
+    if (asleep_) {
+        wake();
+        return;
+    }
     const StageTexts::StageFacts f = StageTexts::StageFacts::ofStage(b_);
     const bool countdown = f.stage == Stage::onBreak || (f.stage == Stage::working && (!f.elastic || f.snoozed));
     if (!restart && second_.isActive() && countdown == countingDown_) return;
@@ -230,103 +300,22 @@ void Dashboard::armClock(bool restart) {
     second_.start(countdown ? 1000 : int(60000 - intoMinute) + 20);
 }
 
-void Dashboard::paintEvent(QPaintEvent *e) {
+void Dashboard::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), WFTheme::canvas);
     QRadialGradient glow(QPointF(0, 0), 520);
-    glow.setColorAt(20.0 / 520, WFTheme::alpha(glowColor(), 0.09));
+    glow.setColorAt(20.0 / 520, WFTheme::alpha(glow_, 0.09));
     glow.setColorAt(1, Qt::transparent);
     p.fillRect(rect(), glow);
-    // Below the top bar only the background shows (the cards paint themselves):
-    // a repaint there, as under the stage card every second, stops here.
-    if (!e->rect().intersects(QRect(0, 0, width(), int(std::ceil(kTop + topBarHeight()))))) return;
-
-    regions_.clear();
-    const TopBar t = topBar();
-    shownLook_ = Look{t, glowColor()};
-    const qreal cy = kTop + topBarHeight() / 2;
-    // Brand group.
-    qreal x = kSide;
-    WFWheelEmblem::paint(p, QPointF(x + 12, cy), 24);
-    x += 24 + 9;
-    const QFont brand = WFFont::rounded(16.5, WFFont::Black);
-    WFText::draw(p, QPointF(x, cy - QFontMetricsF(brand).height() / 2), 0, QStringLiteral("Wrenfield"), brand,
-                 WFTheme::ink);
-    x += WFText::measure(QStringLiteral("Wrenfield"), brand).width + 9;
-    if (t.syncBadge) {
-        const QFont bf = WFFont::rounded(11, WFFont::Semibold);
-        const QString text = QStringLiteral("Phone Synced");
-        const qreal h = QFontMetricsF(bf).height() + 8;
-        const QRectF r(x, cy - h / 2, 9 + 6 + 5 + QFontMetricsF(bf).horizontalAdvance(text) + 9, h);
-        QPainterPath cap;
-        cap.addRoundedRect(r, h / 2, h / 2);
-        p.fillPath(cap, WFTheme::white(0.045));
-        p.setPen(Qt::NoPen);
-        p.setBrush(WFTheme::mint);
-        p.drawEllipse(QPointF(r.left() + 9 + 3, cy), 3, 3);
-        WFText::draw(p, QPointF(r.left() + 9 + 6 + 5, cy - QFontMetricsF(bf).height() / 2), 0, text, bf,
-                     WFTheme::inkMuted);
-    }
-
-    // Right side, from the right edge: settings, rooms, the mode switch.
-    qreal right = width() - kSide;
-    const QRectF settings =
-        capsuleButton(p, right, cy, QStringLiteral("slider.horizontal.3"), QStringLiteral("Settings"),
-                      WFTheme::white(0.07), WFTheme::white(0.11), WFTheme::ink);
-    AppActions &app = app_;
-    regions_.add(QStringLiteral("settings"), settings, [&app] { app.showSettings(); });
-    right = settings.left() - 12;
-    if (t.rooms) {
-        const QColor c = t.roomsNeedYou ? WFTheme::amber : QColor(Qt::white);
-        const QRectF rooms =
-            capsuleButton(p, right, cy, QStringLiteral("house.fill"), *t.rooms, WFTheme::alpha(c, 0.09),
-                          WFTheme::alpha(c, 0.18), t.roomsNeedYou ? WFTheme::amber : WFTheme::ink);
-        regions_.add(QStringLiteral("rooms"), rooms, [&app] { app.showHouse(); });
-        right = rooms.left() - 12;
-    }
-    // Mode switch: two segments on a capsule.
-    const QFont on = WFFont::rounded(11.5, WFFont::Bold), off = WFFont::rounded(11.5, WFFont::Medium);
-    struct Seg {
-        QString name, title, icon;
-        bool active;
-    };
-    const Seg segs[2] = {
-        {QStringLiteral("elastic"), QStringLiteral("Elastic Agents"), QStringLiteral("bolt.fill"), t.elastic},
-        {QStringLiteral("classic"), QStringLiteral("Classic 5/25"), QStringLiteral("timer"), !t.elastic}};
-    qreal segW[2];
-    const qreal segH = QFontMetricsF(on).height() + 10;
-    for (int i = 0; i < 2; ++i)
-        segW[i] = 11 + 11 + 5 + QFontMetricsF(segs[i].active ? on : off).horizontalAdvance(segs[i].title) + 11;
-    const QRectF sw(right - (segW[0] + segW[1] + 2 + 6), cy - segH / 2 - 3, segW[0] + segW[1] + 2 + 6, segH + 6);
-    QPainterPath swp;
-    swp.addRoundedRect(sw, sw.height() / 2, sw.height() / 2);
-    p.fillPath(swp, WFTheme::white(0.06));
-    p.setPen(QPen(WFTheme::white(0.09), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(swp);
-    qreal sx = sw.left() + 3;
-    for (int i = 0; i < 2; ++i) {
-        const Seg &s = segs[i];
-        const QRectF r(sx, cy - segH / 2, segW[i], segH);
-        if (s.active) {
-            QPainterPath sp;
-            sp.addRoundedRect(r, segH / 2, segH / 2);
-            p.fillPath(sp, WFTheme::white(0.14));
-        }
-        const QColor fg = s.active ? WFTheme::ink : WFTheme::inkMuted;
-        WFSymbol::draw(p, s.icon, QPointF(r.left() + 11 + 5.5, cy), 10.5, fg);
-        const QFont &f = s.active ? on : off;
-        WFText::draw(p, QPointF(r.left() + 11 + 11 + 5, cy - QFontMetricsF(f).height() / 2), 0, s.title, f, fg);
-        // The active segment does nothing; the other switches the mode once.
-        const bool wantElastic = i == 0;
-        const Brain &b = b_;
-        regions_.add(s.name, r, [&app, &b, wantElastic] {
-            if (b.isElastic() != wantElastic) app.toggleWorkMode();
-        });
-        sx += segW[i] + 2;
-    }
+    // The top bar and the cards paint themselves over this.
 }
 
-void Dashboard::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void Dashboard::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
+void Dashboard::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        window()->close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+

@@ -2,10 +2,11 @@
 // The workspace: the whole day at a glance while the user works. A top bar (brand, phone
 // sync badge, work-mode switch, rooms and settings) over three columns: the live stage
 // card and today's balance, the morning ritual and focus to-dos, and the brief card. It
-// reads the day model and sends every action to the controller. While shown, a one-second
-// timer repaints only what reads the clock; the rest follows the model's changes.
-#include "kit/hit_regions.h"
+// reads the day model and sends every action to the controller. While someone can see it, a
+// one-second timer repaints only what reads the clock; the rest follows the model's changes.
+// Hidden, minimised or under the break screens it runs no timer at all.
 #include "brief_reader/briefing_inputs.h"
+#include "workspace/dashboard/top_bar.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -30,14 +31,15 @@ public:
     static constexpr QSize minimumSize{980, 680};
 
     // What the top bar shows.
-    struct TopBar {
-        bool syncBadge = false;
-        bool elastic = false;
-        std::optional<QString> rooms;  // absent: no rooms button; "Rooms" or "Rooms (2)"
-        bool roomsNeedYou = false;
-        bool operator==(const TopBar &) const = default;
+    TopBar::Facts topBar() const;
+    // Where everything goes at `size`: the top bar and the cards' places; `stageHeight`
+    // is the stage card's own height.
+    struct Layout {
+        TopBar top;
+        QRect stage, balance, plan, brief;
     };
-    TopBar topBar() const;
+    static Layout layoutOf(const TopBar::Facts &facts, QSize size, int stageHeight);
+    const Layout &layout() const { return layout_; }
     // The brief card's inputs now.
     BriefingInputs briefInputs() const;
     // "☀ 7:05 AM–5:48 PM"
@@ -46,12 +48,18 @@ public:
     void refreshClock();
     // The top-left glow's colour.
     QColor glowColor() const;
+    // Whether the break screens cover every display now (they do on every stage but the
+    // work stages, unless the morning screen was looked away from, and for a morning peek).
+    static bool underBreakScreens(const Brain &b);
+    // Whether someone can see the workspace: shown, not minimised, not under the break screens.
+    bool seen() const;
 
     LiveStageCard *stageCard() const { return stage_; }
     BalanceCard *balanceCard() const { return balance_; }
     TodayPlanColumnView *planColumn() const { return plan_; }
     BriefingView *briefCard() const { return brief_; }
-    const HitRegions &regions() const { return regions_; }
+    // The top bar's buttons (and the widget that serves them).
+    TopBarView *topBarView() const { return bar_; }
     bool ticking() const { return second_.isActive(); }
     int clockInterval() const { return second_.interval(); }  // ms to the next refreshClock()
     QSize sizeHint() const override { return idealSize; }
@@ -61,16 +69,13 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
-    // The canvas draws nothing for its own keyboard focus: gaining or losing it
-    // (the window's activation) repaints nothing, unlike QWidget's default.
-    void focusInEvent(QFocusEvent *) override {}
-    void focusOutEvent(QFocusEvent *) override {}
     void hideEvent(QHideEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent *) override;
 
 private:
-    qreal topBarHeight() const;
+    void relayout();
+    void press(TopBar::Button button);
     void refreshBrief();
     const Brain &b_;
     AppActions &app_;
@@ -80,21 +85,22 @@ private:
     BalanceCard *balance_;
     TodayPlanColumnView *plan_;
     BriefingView *brief_;
-    HitRegions regions_;
+    Layout layout_;
+    TopBarView *bar_;
     // Runs refreshClock() every second while the stage card counts down, else at the
     // next minute (the meeting chip, the brief card's day and the sync badge).
     QTimer second_;
     bool countingDown_ = false;
+    bool shown_ = false;  // between a show and a hide (a minimised window is hidden)
+    // No one could see the workspace: its clock stopped and the model's changes waited.
+    bool asleep_ = true;
     void armClock(bool restart);
+    void modelChanged();
+    void followModel();
+    void sleep();
+    void wake();  // seen again: everything that moved meanwhile, then the clock
     bool briefFed_ = false;
     bool readingChanged_ = false;  // the last model change was an agent reading
-    // What the canvas itself shows (the top bar and the glow's colour) as last painted:
-    // a model change repaints the canvas, and the cards over it, only when this differs.
-    struct Look {
-        TopBar top;
-        QColor glow;
-        bool operator==(const Look &) const = default;
-    };
-    std::optional<Look> shownLook_;
+    QColor glow_;  // the glow's colour as laid out
     qint64 briefMinute_ = -1;  // the clock's minute the brief card's inputs were last read in
 };

@@ -1,12 +1,13 @@
 #include "workspace/dashboard/dial_face.h"
 
-#include "kit/emblems.h"
 #include "kit/fonts.h"
 #include "kit/symbols.h"
 #include "kit/text.h"
 #include "kit/theme.h"
 
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -34,7 +35,7 @@ DialFace::DialFace(QWidget *parent) : QWidget(parent) {
     resize(side, side);
 }
 
-DialFace::Centre DialFace::centreOf(const LiveStageCard::Centre &ce) {
+DialFace::Centre DialFace::centreOf(const DialCentre &ce) {
     Centre c;
     c.mainFont =
         ce.mainRoundedBold ? WFFont::rounded(ce.mainSize, WFFont::Bold) : WFFont::rounded(ce.mainSize, WFFont::Black);
@@ -57,19 +58,19 @@ DialFace::Centre DialFace::centreOf(const LiveStageCard::Centre &ce) {
     return c;
 }
 
-bool DialFace::onlyCountdown(const LiveStageCard::Readout &from, const LiveStageCard::Readout &to) {
-    LiveStageCard::Readout moved = from;
+bool DialFace::onlyCountdown(const DialLook &from, const DialLook &to) {
+    DialLook moved = from;
     moved.progress = to.progress;
     moved.centre.main = to.centre.main;
-    return LiveStageCard::sameDial(moved, to);
+    return moved == to;
 }
 
-WFDialArc::Look DialFace::lookOf(const LiveStageCard::Readout &r) const {
+WFDialArc::Look DialFace::lookOf(const DialLook &r) const {
     return {8, WFTheme::white(0.07), {{0, WFTheme::alpha(r.tint, 0.55)}, {1, r.tint}}};
 }
 
-void DialFace::setReadout(const LiveStageCard::Readout &r) {
-    if (shown_ && LiveStageCard::sameDial(r, *shown_)) return;
+void DialFace::setLook(const DialLook &r) {
+    if (shown_ && r == *shown_) return;
     const qreal dpr = devicePixelRatioF();
     // A second redraws its part at once when the kept image can take it: at a whole
     // number of device pixels per point, points and pixels share their edges.
@@ -86,16 +87,34 @@ void DialFace::setReadout(const LiveStageCard::Readout &r) {
 }
 
 DialFace::Main DialFace::placeMain(const QString &text) const {
-    const WFText::Block b = WFText::measure(text, centre_.mainFont);
+    // Shaped here, once per new text; each redraw of it draws these glyphs.
+    ++shapes_;
+    QTextLayout layout(text, centre_.mainFont);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const qreal w = line.isValid() ? line.naturalTextWidth() : 0;
+    const qreal h = QFontMetricsF(centre_.mainFont).height();
     const QPointF at(side / 2.0, centre_.mainY + centre_.mainH / 2);
     Main m;
-    m.box = QRectF(at.x() - b.width / 2.0, at.y() - b.height / 2.0, b.width, b.height);
-    m.ink = textInk(text, centre_.mainFont, m.box);
+    m.box = QRectF(at.x() - w / 2.0, at.y() - h / 2.0, w, h);
+    m.glyphs = layout.glyphRuns();
+    // Where the glyphs have ink, around the baseline; as wide as the box at least.
+    QRectF glyphs;
+    for (const QGlyphRun &run : m.glyphs) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> ids = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        for (qsizetype i = 0; i < ids.size(); ++i) glyphs |= raw.boundingRect(ids[i]).translated(at[i]);
+    }
+    glyphs.translate(m.box.topLeft());
+    m.ink = (glyphs | QRectF(m.box.left(), glyphs.top(), m.box.width(), glyphs.height())).adjusted(-2, -2, 2, 2);
     return m;
 }
 
 void DialFace::render(qreal dpr) {
-    const LiveStageCard::Readout &r = *shown_;
+    const DialLook &r = *shown_;
     ring_.render(side - 8, r.progress, lookOf(r), dpr, WFTheme::surface);
     const QImage &ring = ring_.image();
     if (image_.size() != QSize(side, side) * dpr)
@@ -114,7 +133,7 @@ void DialFace::render(qreal dpr) {
     compose(p, r, QRectF(0, 0, side, side));
 }
 
-QRegion DialFace::renderSecond(const LiveStageCard::Readout &r, qreal dpr) {
+QRegion DialFace::renderSecond(const DialLook &r, qreal dpr) {
     // Whole points: whole device pixels too.
     QRegion changed;
     const QRect ringPixels = ring_.render(side - 8, r.progress, lookOf(r), dpr, WFTheme::surface);
@@ -142,25 +161,26 @@ QRegion DialFace::renderSecond(const LiveStageCard::Readout &r, qreal dpr) {
     return changed;
 }
 
-void DialFace::compose(QPainter &p, const LiveStageCard::Readout &r, const QRectF &area) {
+void DialFace::compose(QPainter &p, const DialLook &r, const QRectF &area) {
     p.setRenderHint(QPainter::Antialiasing);
     p.drawImage(ringAt_, ring_.image());
 
-    const LiveStageCard::Centre &ce = r.centre;
+    const DialCentre &ce = r.centre;
     const Centre &c = centre_;
     const qreal cx = side / 2.0;
     // A symbol or emoji may be set a little larger than its box.
     const QRectF iconInk = around(QPointF(cx, c.iconY + c.iconH / 2), QSizeF(c.iconH, c.iconH) * 2);
     if ((!ce.emoji.isEmpty() || !ce.icon.isEmpty()) && iconInk.intersects(area)) {
-        if (!ce.emoji.isEmpty())
-            WFActivityGlyphText::paint(p, QPointF(cx, c.iconY + c.iconH / 2), ce.emoji, ce.iconSize);
+        if (!ce.emoji.isEmpty())  // the activity's own emoji, in colour, never a symbol for it
+            WFText::drawCentered(p, QPointF(cx, c.iconY + c.iconH / 2), ce.emoji,
+                                 WFFont::emojiText(ce.emoji, ce.iconSize), WFTheme::ink);
         else
             WFSymbol::draw(p, ce.icon, QPointF(cx, c.iconY + c.iconH / 2), ce.iconSize, ce.iconColor);
     }
     if (main_.ink.intersects(area)) {
-        // Where drawCentered would put it, from the layout already measured.
-        const QColor mainColor = ce.mainColor.isValid() ? ce.mainColor : WFTheme::ink;
-        WFText::draw(p, main_.box.topLeft(), 0, ce.main, c.mainFont, mainColor);
+        // The glyphs shaped when the text last changed.
+        p.setPen(ce.mainColor.isValid() ? ce.mainColor : WFTheme::ink);
+        for (const QGlyphRun &run : main_.glyphs) p.drawGlyphRun(main_.box.topLeft(), run);
     }
     if (c.capH > 0 && c.capInk.intersects(area))
         WFText::drawCentered(p, QPointF(cx, c.capY + c.capH / 2), ce.caption, c.capFont, ce.captionColor);

@@ -1,7 +1,5 @@
 #include "workspace/dashboard/stage_card.h"
 
-#include "workspace/dashboard/dial_face.h"
-
 #include "agents/stare/microwave_state_machine.h"
 #include "ports/app_actions.h"
 #include "engine/clock_text.h"
@@ -45,9 +43,15 @@ QFont workAnywayFont() { return WFFont::rounded(11.5, WFFont::Medium); }
 }  // namespace
 
 LiveStageCard::LiveStageCard(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent)
-    : QWidget(parent), b_(b), app_(app), clock_(clock) {
+    : QWidget(parent),
+      b_(b),
+      app_(app),
+      clock_(clock),
+      buttons_(this, [this](const PaintedButton &button) { press(Act(button.action)); }) {
     setMouseTracking(false);
     face_ = new DialFace(this);
+    const StageFacts f = StageFacts::ofStage(b_);
+    show(readout(clock_.now(), f), f);
 }
 
 QColor LiveStageCard::tintOf(const StageFacts &f) {
@@ -146,49 +150,47 @@ LiveStageCard::Readout LiveStageCard::readout(const QDateTime &now, const StageF
     readDial(now, f, r);
     r.subtitle = StageTexts::subtitle(f);
 
-    auto overlay = [this] { app_.showOverlay(); };
-    auto button = [](const QString &name, const QString &title, const QString &icon, bool prominent,
-                     std::function<void()> action) {
-        return Button{name, title, icon, prominent, std::move(action)};
+    auto button = [](const QString &name, const QString &title, const QString &icon, bool prominent, Act act) {
+        return Button{name, title, icon, prominent, act};
     };
     switch (f.stage) {
         case Stage::workReady:
             if (f.lock) {
                 r.buttons << button(QStringLiteral("break"), QStringLiteral("Spin a %1m Break").arg(b_.breakMin()),
-                                    QStringLiteral("sparkles"), true, [this] { app_.breakNow(); });
+                                    QStringLiteral("sparkles"), true, Act::breakNow);
                 r.workAnyway = true;
             } else if (!f.elastic) {
                 r.buttons << button(QStringLiteral("start"), QStringLiteral("Start %1m Sprint").arg(b_.workMin()),
-                                    QStringLiteral("play.fill"), true, [this] { app_.startWork(); });
+                                    QStringLiteral("play.fill"), true, Act::startWork);
             } else if (!f.morningSettled) {
                 r.buttons << button(QStringLiteral("start"), QStringLiteral("Open Morning Check-In"),
-                                    QStringLiteral("sun.horizon.fill"), true, [this] { app_.startWork(); });
+                                    QStringLiteral("sun.horizon.fill"), true, Act::startWork);
             } else {
                 r.buttons << button(QStringLiteral("break"), QStringLiteral("Spin a Break Now"),
-                                    QStringLiteral("sparkles"), true, [this] { app_.breakNow(); });
+                                    QStringLiteral("sparkles"), true, Act::breakNow);
             }
             break;
         case Stage::working:
             r.buttons << button(QStringLiteral("break"), QStringLiteral("Spin Break"), QStringLiteral("sparkles"), true,
-                                [this] { app_.breakNow(); })
+                                Act::breakNow)
                       << button(QStringLiteral("pause"), QStringLiteral("Pause"), QStringLiteral("pause.fill"), false,
-                                [this] { app_.pauseWork(); });
+                                Act::pauseWork);
             break;
         case Stage::workPaused:
             r.buttons << button(QStringLiteral("start"), QStringLiteral("Resume Work"), QStringLiteral("play.fill"),
-                                true, [this] { app_.startWork(); });
+                                true, Act::startWork);
             break;
         case Stage::onBreak:
             r.buttons << button(QStringLiteral("overlay"), QStringLiteral("Show Break Screen"),
-                                QStringLiteral("arrow.up.left.and.arrow.down.right"), false, overlay);
+                                QStringLiteral("arrow.up.left.and.arrow.down.right"), false, Act::showOverlay);
             break;
         case Stage::breakDone:
             r.buttons << button(QStringLiteral("overlay"), QStringLiteral("Check In & Continue"),
-                                QStringLiteral("checkmark.circle.fill"), true, overlay);
+                                QStringLiteral("checkmark.circle.fill"), true, Act::showOverlay);
             break;
         default:
             r.buttons << button(QStringLiteral("overlay"), QStringLiteral("Open Full Screen"),
-                                QStringLiteral("arrow.up.left.and.arrow.down.right"), false, overlay);
+                                QStringLiteral("arrow.up.left.and.arrow.down.right"), false, Act::showOverlay);
             break;
     }
 
@@ -199,7 +201,7 @@ LiveStageCard::Readout LiveStageCard::readout(const QDateTime &now, const StageF
 QSize LiveStageCard::sizeHint() const {
     const qreal header = QFontMetricsF(chipFont()).height() + 6;
     const qreal buttons = BigButton::capsuleSize(styleOf(Button{{}, QStringLiteral("X"), {}, true, {}})).height();
-    const qreal extra = readout(clock_.now()).workAnyway ? 8 + QFontMetricsF(workAnywayFont()).height() : 0;
+    const qreal extra = shown_->workAnyway ? 8 + QFontMetricsF(workAnywayFont()).height() : 0;
     return QSize(308, int(std::ceil(kPad * 2 + header + kGap + kDial + 8 + kGap + kSubtitle + kGap + buttons + extra)));
 }
 
@@ -207,26 +209,10 @@ bool LiveStageCard::sameFrame(const Readout &a, const Readout &b) {
     if (a.headline != b.headline || a.tint != b.tint || a.subtitle != b.subtitle || a.workAnyway != b.workAnyway ||
         a.meetingTime != b.meetingTime || a.meetingHelp != b.meetingHelp || a.buttons.size() != b.buttons.size())
         return false;
-    for (qsizetype i = 0; i < a.buttons.size(); ++i) {
-        const Button &x = a.buttons[i], &y = b.buttons[i];
-        if (x.name != y.name || x.title != y.title || x.icon != y.icon || x.prominent != y.prominent) return false;
-    }
-    return true;
-}
-
-bool LiveStageCard::sameDial(const Readout &a, const Readout &b) {
-    const Centre &x = a.centre, &y = b.centre;
-    return a.progress == b.progress && a.tint == b.tint && x.icon == y.icon && x.emoji == y.emoji &&
-           x.iconSize == y.iconSize && x.iconColor == y.iconColor && x.main == y.main && x.mainSize == y.mainSize &&
-           x.mainRoundedBold == y.mainRoundedBold && x.mainColor == y.mainColor && x.caption == y.caption &&
-           x.smallCaption == y.smallCaption && x.captionColor == y.captionColor;
+    return a.buttons == b.buttons;
 }
 
 void LiveStageCard::refresh() {
-    if (!shown_) {
-        update();
-        return;
-    }
     const QDateTime now = clock_.now();
     const StageFacts f = StageFacts::ofStage(b_);
     if (f == shownFacts_ && b_.breakMin() == shownBreakMin_ && b_.workMin() == shownWorkMin_) {
@@ -235,79 +221,53 @@ void LiveStageCard::refresh() {
         Readout r = *shown_;
         readMeeting(now, r);
         if (r.meetingTime != shown_->meetingTime || r.meetingHelp != shown_->meetingHelp) {
+            readDial(now, f, r);
+            show(std::move(r), f);
             update();
             return;
         }
         readDial(now, f, r);
-        face_->setReadout(r);
+        shown_ = r;
+        face_->setLook(r.dial());
         return;
     }
-    const Readout r = readout(now, f);
-    if (!sameFrame(r, *shown_)) {
-        update();
-        return;
-    }
-    // The same frame from other facts (a reading the card doesn't show moved): these are its facts now.
+    Readout r = readout(now, f);
+    const bool sameLook = sameFrame(r, *shown_);
+    show(std::move(r), f);
+    // The same frame from other facts (a reading the card doesn't show moved): the dial alone.
+    if (!sameLook) update();
+}
+
+void LiveStageCard::show(Readout r, const StageFacts &f) {
     shownFacts_ = f;
     shownBreakMin_ = b_.breakMin();
     shownWorkMin_ = b_.workMin();
-    face_->setReadout(r);
+    shown_ = std::move(r);
+    face_->setLook(shown_->dial());
+    relayout();
 }
 
-qreal LiveStageCard::dialTop() const { return kPad + QFontMetricsF(chipFont()).height() + 6 + kGap + 4; }
-
-void LiveStageCard::resizeEvent(QResizeEvent *) { face_->move(qRound(width() / 2.0 - kDial / 2), qRound(dialTop())); }
-
-void LiveStageCard::paintEvent(QPaintEvent *) {
-    shownFacts_ = StageFacts::ofStage(b_);
-    shownBreakMin_ = b_.breakMin();
-    shownWorkMin_ = b_.workMin();
-    const Readout r = readout(clock_.now(), shownFacts_);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(card, 20, 20);
-    shown_ = r;
-    face_->setReadout(r);
-    regions_.clear();
-    p.fillPath(shape, WFTheme::surface);
-    p.setPen(QPen(QBrush(WFTheme::borderGradient(card)), 1));
-    p.drawPath(shape);
-
-    const qreal x = kPad, w = width() - 2 * kPad;
+LiveStageCard::Layout LiveStageCard::layoutOf(const Readout &r, qreal width) {
+    Layout l;
+    l.frame = QRectF(0, 0, width, 0);
+    const qreal x = kPad, w = width - 2 * kPad;
     qreal y = kPad;
-    // Header: headline and the meeting chip.
-    const QFont hf = headlineFont();
     const qreal headerH = QFontMetricsF(chipFont()).height() + 6;
-    WFText::draw(p, QPointF(x, y + (headerH - QFontMetricsF(hf).height()) / 2), 0, r.headline, hf, r.tint);
-    chipRect_ = {};
-    chipHelp_.clear();
+    l.headline = QPointF(x, y + (headerH - QFontMetricsF(headlineFont()).height()) / 2);
     if (r.meetingTime) {
-        const QFont cf = chipFont();
-        const qreal tw = WFText::tabularWidth(*r.meetingTime, cf);
-        const qreal cw = 7 + 11 + 4 + tw + 7;
-        chipRect_ = QRectF(x + w - cw, y, cw, headerH);
-        QPainterPath cap;
-        cap.addRoundedRect(chipRect_, headerH / 2, headerH / 2);
-        p.fillPath(cap, WFTheme::white(0.06));
-        WFSymbol::draw(p, QStringLiteral("calendar"), QPointF(chipRect_.left() + 7 + 5.5, chipRect_.center().y()), 9.5,
-                       WFTheme::inkMuted);
-        WFText::drawTabular(p, QPointF(chipRect_.left() + 7 + 11 + 4, y + 3), *r.meetingTime, cf, WFTheme::inkMuted);
-        chipHelp_ = r.meetingHelp;
+        const qreal cw = 7 + 11 + 4 + WFText::tabularWidth(*r.meetingTime, chipFont()) + 7;
+        l.chip = QRectF(x + w - cw, y, cw, headerH);
     }
     y += headerH + kGap;
-
     // The dial is a square of its own (DialFace) on top of the card.
+    l.dial = QPoint(qRound(width / 2.0 - kDial / 2), qRound(y + 4));
     y += kDial + 8 + kGap;
-
     // Subtitle: two lines at most, in a box of at least 32.
     const WFText::Block sub = WFText::measure(r.subtitle, subtitleFont(), w, 2);
     const qreal subH = std::max(kSubtitle, sub.height);
-    WFText::draw(p, QPointF(x, y + (subH - sub.height) / 2), w, r.subtitle, subtitleFont(), WFTheme::inkMuted,
-                 Qt::AlignHCenter, 2);
+    l.subtitle = QPointF(x, y + (subH - sub.height) / 2);
+    l.subtitleWidth = w;
     y += subH + kGap;
-
     // Buttons, side by side and centred, with "Work anyway…" under a locked day's.
     qreal total = 0;
     QList<QSizeF> sizes;
@@ -316,34 +276,95 @@ void LiveStageCard::paintEvent(QPaintEvent *) {
         total += sizes.last().width();
     }
     total += 8 * (r.buttons.size() - 1);
-    qreal bx = (width() - total) / 2;
-    qreal by = y;
-    for (int i = 0; i < r.buttons.size(); ++i) {
-        const QRectF capsule(QPointF(bx, by), sizes[i]);
-        BigButton::paint(p, capsule, styleOf(r.buttons[i]));
-        regions_.add(r.buttons[i].name, capsule, r.buttons[i].action);
-        bx += sizes[i].width() + 8;
-        y = std::max(y, capsule.bottom());
+    qreal bx = (width - total) / 2;
+    const qreal by = y;
+    for (const QSizeF &size : sizes) {
+        l.buttons << QRectF(QPointF(bx, by), size);
+        bx += size.width() + 8;
+        y = std::max(y, l.buttons.last().bottom());
     }
     if (r.workAnyway) {
-        const QString t = QStringLiteral("Work anyway\u2026");
-        const QFont f = workAnywayFont();
-        const QFontMetricsF fm(f);
-        const QRectF tr(width() / 2.0 - fm.horizontalAdvance(t) / 2, y + 8, fm.horizontalAdvance(t), fm.height());
-        WFText::drawCentered(p, tr.center(), t, f, WFTheme::inkMuted);
-        regions_.add(QStringLiteral("workAnyway"), tr, [this] { app_.startWork(); });
+        const QFontMetricsF fm(workAnywayFont());
+        const qreal tw = fm.horizontalAdvance(QStringLiteral("Work anyway\u2026"));
+        l.workAnyway = QRectF(width / 2.0 - tw / 2, y + 8, tw, fm.height());
+        y = l.workAnyway.bottom();
+    }
+    l.height = y + kPad;
+    return l;
+}
+
+void LiveStageCard::relayout() {
+    layout_ = layoutOf(*shown_, width());
+    layout_.frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    face_->move(layout_.dial);
+    QList<PaintedButton> buttons;
+    for (int i = 0; i < shown_->buttons.size() && i < layout_.buttons.size(); ++i) {
+        const Button &b = shown_->buttons[i];
+        buttons << PaintedButton{b.name, layout_.buttons[i], int(b.act), {}, b.title};
+    }
+    if (!layout_.workAnyway.isEmpty())
+        buttons << PaintedButton{QStringLiteral("workAnyway"), layout_.workAnyway.adjusted(-4, -2, 4, 2),
+                                 int(Act::startWork), {}, QStringLiteral("Work anyway\u2026"),
+                                 PaintedButton::Kind::click, 6};
+    buttons_.set(buttons);
+}
+
+void LiveStageCard::press(Act act) {
+    switch (act) {
+        case Act::startWork:
+            app_.startWork();
+            break;
+        case Act::breakNow:
+            app_.breakNow();
+            break;
+        case Act::pauseWork:
+            app_.pauseWork();
+            break;
+        case Act::showOverlay:
+            app_.showOverlay();
+            break;
     }
 }
 
-void LiveStageCard::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void LiveStageCard::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
+void LiveStageCard::resizeEvent(QResizeEvent *) { relayout(); }
+
+void LiveStageCard::paintEvent(QPaintEvent *) {
+    const Readout &r = *shown_;
+    const Layout &l = layout_;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(l.frame, 20, 20);
+    p.fillPath(shape, WFTheme::surface);
+    p.setPen(QPen(QBrush(WFTheme::borderGradient(l.frame)), 1));
+    p.drawPath(shape);
+    WFText::draw(p, l.headline, 0, r.headline, headlineFont(), r.tint);
+    if (!l.chip.isEmpty()) {
+        QPainterPath cap;
+        cap.addRoundedRect(l.chip, l.chip.height() / 2, l.chip.height() / 2);
+        p.fillPath(cap, WFTheme::white(0.06));
+        WFSymbol::draw(p, QStringLiteral("calendar"), QPointF(l.chip.left() + 7 + 5.5, l.chip.center().y()), 9.5,
+                       WFTheme::inkMuted);
+        WFText::drawTabular(p, QPointF(l.chip.left() + 7 + 11 + 4, l.chip.top() + 3), *r.meetingTime, chipFont(),
+                            WFTheme::inkMuted);
+    }
+    WFText::draw(p, l.subtitle, l.subtitleWidth, r.subtitle, subtitleFont(), WFTheme::inkMuted, Qt::AlignHCenter, 2);
+    for (int i = 0; i < r.buttons.size() && i < l.buttons.size(); ++i)
+        BigButton::paint(p, l.buttons[i], styleOf(r.buttons[i]));
+    if (!l.workAnyway.isEmpty())
+        WFText::drawCentered(p, l.workAnyway.center(), QStringLiteral("Work anyway\u2026"), workAnywayFont(),
+                             WFTheme::inkMuted);
+    buttons_.paintFocus(p);
+}
+
 
 bool LiveStageCard::event(QEvent *e) {
     if (e->type() == QEvent::ToolTip) {
         auto *he = static_cast<QHelpEvent *>(e);
-        if (!chipHelp_.isEmpty() && chipRect_.contains(he->pos()))
+        if (shown_->meetingTime && layout_.chip.contains(he->pos()))
             // The title is the invitation's text: shown as written, never as markup.
-            QToolTip::showText(he->globalPos(), Qt::convertFromPlainText(chipHelp_), this, chipRect_.toRect());
+            QToolTip::showText(he->globalPos(), Qt::convertFromPlainText(shown_->meetingHelp), this,
+                               layout_.chip.toRect());
         else
             QToolTip::hideText();
         return true;

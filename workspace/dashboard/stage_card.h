@@ -2,17 +2,16 @@
 // The live stage card of the workspace: the stage's headline and the next meeting, a ring
 // dial with a countdown or a status in its centre, a line of explanation and the buttons
 // that make sense now. It changes nothing itself: every button calls the controller.
-#include "kit/hit_regions.h"
+#include "kit/painted_buttons.h"
+#include "workspace/dashboard/dial_face.h"
 #include "workspace/workspace_texts.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class AppActions;
-class DialFace;
 class Brain;
 class Clock;
 
@@ -20,23 +19,14 @@ class LiveStageCard : public QWidget {
 public:
     LiveStageCard(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent = nullptr);
 
-    struct Centre {
-        QString icon;   // symbol name; empty: none
-        QString emoji;  // drawn instead of a symbol; empty: none
-        qreal iconSize = 0;
-        QColor iconColor;
-        QString main;
-        qreal mainSize = 34;
-        bool mainRoundedBold = false;  // "Ready" / "Reset": bold rounded, not black
-        QColor mainColor;
-        QString caption;  // empty: none
-        bool smallCaption = false;
-        QColor captionColor;
-    };
+    using Centre = DialCentre;
+    // What a button asks of the controller.
+    enum class Act { startWork, breakNow, pauseWork, showOverlay };
     struct Button {
         QString name, title, icon;
         bool prominent = true;
-        std::function<void()> action;
+        Act act = Act::startWork;
+        bool operator==(const Button &) const = default;
     };
     struct Readout {
         QString headline;
@@ -48,6 +38,7 @@ public:
         bool workAnyway = false;             // the "Work anyway…" text button under the big one
         std::optional<QString> meetingTime;  // the chip; absent: none
         QString meetingHelp;                 // its tooltip, plain text
+        DialLook dial() const { return {tint, progress, centre}; }
     };
     // What the card shows at `now` (the meeting read once per call).
     Readout readout(const QDateTime &now) const;
@@ -57,18 +48,31 @@ public:
     static Centre centreOf(const StageTexts::StageFacts &f, double left, const QColor &tint, qint64 runwayMinutes,
                            qint64 breakMin, const std::optional<QString> &emoji);
 
-    const HitRegions &regions() const { return regions_; }
+    // Where everything goes at `width`: a pure function of what the card shows.
+    struct Layout {
+        QRectF frame;
+        QPointF headline;  // top-left
+        QRectF chip;       // the meeting chip; empty: none
+        QPoint dial;       // the dial face's top-left
+        QPointF subtitle;  // the subtitle box's top-left
+        qreal subtitleWidth = 0;
+        QList<QRectF> buttons;  // in the readout's order
+        QRectF workAnyway;      // empty: none
+        qreal height = 0;
+    };
+    static Layout layoutOf(const Readout &r, qreal width);
+    const Layout &layout() const { return layout_; }
+    const Readout &shown() const { return *shown_; }
+
+    // Its buttons, as the mouse, the keyboard and screen readers reach them.
+    const PaintedButtons &buttons() const { return buttons_; }
     QSize sizeHint() const override;
-    // Repaints what changed since the card was last painted: nothing, the dial
-    // with its centre, or the whole card.
+    // Reads the model and the clock: repaints what changed since, nothing, the dial with
+    // its centre, or the whole card (laid out again).
     void refresh();
-    // Whether two readouts look the same inside the dial.
-    static bool sameDial(const Readout &a, const Readout &b);
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
     bool event(QEvent *e) override;
     void resizeEvent(QResizeEvent *) override;
 
@@ -78,15 +82,17 @@ private:
     // The parts the clock moves: the next meeting's chip, and the dial.
     void readMeeting(const QDateTime &now, Readout &r) const;
     void readDial(const QDateTime &now, const StageTexts::StageFacts &f, Readout &r) const;
-    qreal dialTop() const;
+    // Shows `r`, read from `f`: lays the card out and places the dial.
+    void show(Readout r, const StageTexts::StageFacts &f);
+    void relayout();
+    void press(Act act);
 
     const Brain &b_;
     AppActions &app_;
     const Clock &clock_;
-    HitRegions regions_;
-    QRectF chipRect_;
-    QString chipHelp_;
-    std::optional<Readout> shown_;  // what the card shows now (none before the first paint)
+    PaintedButtons buttons_;
+    std::optional<Readout> shown_;  // what the card shows now
+    Layout layout_;
     // What shown_ was read from, besides the clock.
     StageTexts::StageFacts shownFacts_;
     qint64 shownBreakMin_ = 0, shownWorkMin_ = 0;

@@ -255,7 +255,7 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
         return others.warning ? others.warning() : QImage();
     }
     if (!built(scene, others)) {
-        *error = QStringLiteral("scene \"%1\" not built yet").arg(scene);
+        *error = QStringLiteral("unknown scene \"%1\"").arg(scene);
         return {};
     }
     if (scene == QLatin1String("welcome") && !others.welcome) {
@@ -352,7 +352,7 @@ int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults,
         return 2;
     }
     if (!built(req->scene, others)) {
-        complain(QStringLiteral("scene \"%1\" not built yet").arg(req->scene));
+        complain(QStringLiteral("unknown scene \"%1\"").arg(req->scene));
         return 1;
     }
     if (const QStringList missing = WFFont::missingFamilies(); !missing.isEmpty())

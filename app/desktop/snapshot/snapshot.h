@@ -34,7 +34,7 @@ bool requested(const QStringList &args);
 std::optional<Request> parse(const QStringList &args);
 // "WxH" with a lower-case x: exactly two numbers give the size, anything else the default.
 QSize parseSize(const std::optional<QString> &arg);
-// Whether this build can render the scene (the others say "scene not built yet").
+// Whether the scene is one this layer draws (any other is an unknown scene).
 bool built(const QString &scene);
 
 // The scenes other layers draw, handed in by the program.

@@ -1,0 +1,67 @@
+// The UI thread while a brief script floods: its output, its errors, its
+// brief (the run is cut at the limit), and for scale a script that prints a
+// plain brief. Measured: the longest gap between two turns of the event loop
+// from the call that starts the run to its judging (a 1 ms timer marks the
+// turns), the worst over the iterations. Aim: under 50 ms.
+// And one look for a run's processes, taken every half second while a run
+// lasts: a walk over all of /proc. Aim: under 5 ms.
+#include "../../tests/brief/run_day.h"
+#include "brief/run_processes.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+void flood(benchmark::State &state, const char *script) {
+    qint64 worst = 0;
+    for (auto _ : state) {
+        RunDay day;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        beat.start(1);
+        const auto ok = day.run(script);
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        worst = std::max(worst, longest);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.counters["longest_stall_ms"] = double(worst) / 1e6;
+    state.SetLabel("aim: longest stall under 50 ms");
+}
+
+void BM_LookForTheRunsProcesses(benchmark::State &state) {
+    RunDay day;
+    QProcess script;
+    script.start("sleep", {"60"});
+    script.waitForStarted();
+    RunProcesses processes(day.path("brief-run.pids"), "WRENFIELD_DIR=" + day.dir.path().toStdString());
+    processes.begin(pid_t(script.processId()));
+    for (auto _ : state) benchmark::DoNotOptimize(processes.scan());
+    script.kill();
+    script.waitForFinished();
+    processes.finish();
+    state.SetLabel("aim: under 5 ms");
+}
+BENCHMARK(BM_LookForTheRunsProcesses)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_CAPTURE(flood, output, "exec yes\n")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(flood, errors, "exec yes >&2\n")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(flood, brief, "exec yes > \"$WRENFIELD_OUT\"\n")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(flood, plain_brief,
+                  "printf '# A day\\n## Word\\n**Hygge** by the fire, with a long enough line.\\n'\n")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

@@ -1,0 +1,70 @@
+#pragma once
+// Rows of premultiplied 32-bit pixels computed by hand (the break screens' backdrop and
+// the wheel's rays): blends as the raster engine does them, fills, and the runs of a row
+// of a picture that changes only with the distance from a centre, in steps.
+
+#include <QColor>
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <utility>
+
+namespace WFPixels {
+// x × a / 255 for each byte of a premultiplied pixel.
+inline quint32 byteMul(quint32 x, quint32 a) {
+    quint32 t = (x & 0x00ff00ffu) * a;
+    t = ((t + ((t >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+    x = ((x >> 8) & 0x00ff00ffu) * a;
+    x = (x + ((x >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    return x | t;
+}
+// `src` drawn over `dst`.
+inline quint32 over(quint32 src, quint32 dst) { return src + byteMul(dst, 255 - (src >> 24)); }
+
+// The colour at `level` / 255 of its opacity, premultiplied.
+inline quint32 at(const QColor &c, int level) {
+    const float a = float(level) * float(c.alphaF());
+    return (quint32(a + 0.5f) << 24) | (quint32(float(c.redF()) * a + 0.5f) << 16) |
+           (quint32(float(c.greenF()) * a + 0.5f) << 8) | quint32(float(c.blueF()) * a + 0.5f);
+}
+
+// Sets n pixels to one value (the C library's wide-character fill is a vector fill of
+// 32-bit words on Linux).
+static_assert(sizeof(wchar_t) == sizeof(quint32));
+inline void fill(quint32 *p, int n, quint32 v) {
+    if (n > 0) std::wmemset(reinterpret_cast<wchar_t *>(p), static_cast<wchar_t>(v), size_t(n));
+}
+
+// Calls fill(from, to, k) for the pixels [from, to) of a row w pixels wide whose centres
+// lie within reach(k) of the centre but not within reach(k + 1), for k = 1 … top: the
+// centre's column is cx, and the row's middle lies dy from the centre. reach(k) falls as
+// k grows; a negative reach holds no pixel. The runs tile one span [from, to) of the row,
+// which is returned (empty: nothing within reach(1)).
+template <class Reach, class Fill>
+std::pair<int, int> rings(int w, double cx, double dy, int top, Reach reach, Fill fill) {
+    auto across = [&](int k) {
+        const double d = reach(k);
+        return d > std::abs(dy) ? std::sqrt(d * d - dy * dy) : -1.0;
+    };
+    auto first = [&](double e) { return std::clamp(int(std::floor(cx - e - 0.5)) + 1, 0, w); };
+    auto end = [&](double e) { return std::clamp(int(std::ceil(cx + e - 0.5)), 0, w); };
+    auto run = [&](int a, int b, int k) {
+        if (b > a) fill(a, b, k);
+    };
+    double outer = top >= 1 ? across(1) : -1.0;
+    if (outer < 0) return {0, 0};
+    const std::pair<int, int> span(first(outer), std::max(first(outer), end(outer)));
+    for (int k = 1; k <= top && outer >= 0; ++k) {
+        const double inner = k < top ? across(k + 1) : -1.0;
+        if (inner < 0) {
+            run(first(outer), end(outer), k);
+            break;
+        }
+        run(first(outer), first(inner), k);
+        run(std::max(first(inner), end(inner)), end(outer), k);
+        outer = inner;
+    }
+    return span;
+}
+}  // namespace WFPixels

@@ -1,0 +1,134 @@
+#include "platform/stores/vdir_index.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kDayMs = 86400LL * 1000;
+// Rule steps one expansion of a collection may take, all rules together.
+constexpr int kStepsPerExpansion = 500000;
+
+bool overlaps(qint64 s, qint64 e, qint64 from, qint64 to) { return s < to && (e > from || (s == e && s >= from)); }
+
+bool isSingle(const VdirScan::Item &item) {
+    return item.ics.kind == CalItemKind::Event && !item.ics.recurrence;
+}
+
+CalEvent eventOf(const VdirScan::Item &item, const QString &calendarId, const QString &file) {
+    CalEvent e = item.ics.event;
+    e.id = calendarId + u'/' + file;
+    e.calendarId = calendarId;
+    return e;
+}
+
+}  // namespace
+
+void VdirIndex::count(const VdirScan::Item &item, int sign) {
+    if (item.ics.kind == CalItemKind::Event) events_ += sign;
+    if (item.ics.kind == CalItemKind::Reminder) reminders_ += sign;
+}
+
+void VdirIndex::build(const VdirScan::Items &items) {
+    *this = VdirIndex();
+    for (const auto &[file, item] : items) update(file, nullptr, &item);
+}
+
+void VdirIndex::update(const QString &file, const VdirScan::Item *before, const VdirScan::Item *after) {
+    if (before) {
+        count(*before, -1);
+        if (isSingle(*before)) {
+            const qint64 s = before->ics.event.start.toMSecsSinceEpoch();
+            singles_.erase(Slot{s, 0, file});
+        } else if (before->ics.recurrence) {
+            repeating_.erase(file);
+            pending_.erase(file);
+            if (expanded_.erase(file)) merged_ = false;
+        }
+    }
+    if (after) {
+        count(*after, +1);
+        if (isSingle(*after)) {
+            const qint64 s = after->ics.event.start.toMSecsSinceEpoch();
+            const qint64 e = std::max(s, after->ics.event.end.toMSecsSinceEpoch());
+            singles_.insert(Slot{s, e, file});
+            maxSingleMs_ = std::max(maxSingleMs_, e - s);
+        } else if (after->ics.recurrence) {
+            repeating_.insert(file);
+            if (window_) pending_.insert(file);
+        }
+    }
+}
+
+void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs) {
+    if (!window_ || fromMs < from_ || toMs > to_) {
+        // Widen the window so that the next queries (a moving six-hour window,
+        // today, tomorrow, the last eight days) find their occurrences expanded.
+        qint64 a = fromMs - kDayMs, b = toMs + 7 * kDayMs;
+        if (window_ && from_ < b && a < to_ && std::max(b, to_) - std::min(a, from_) <= 62 * kDayMs) {
+            a = std::min(a, from_);
+            b = std::max(b, to_);
+        }
+        window_ = true;
+        from_ = a;
+        to_ = b;
+        expanded_.clear();
+        pending_ = repeating_;
+        merged_ = false;
+    }
+    int stepsLeft = kStepsPerExpansion;
+    for (const QString &file : pending_) {
+        QList<CalEvent> &out = expanded_[file];
+        merged_ = false;
+        const auto it = items.find(file);
+        if (it == items.end() || !it->second.ics.recurrence || stepsLeft <= 0) continue;
+        const IcsRecurrence &rec = *it->second.ics.recurrence;
+        if (rec.firstMs >= to_ || rec.lastEndMs < from_) continue;  // none of its occurrences is near
+        ExpandBudget budget;
+        budget.stepsLeft = std::min(budget.stepsLeft, stepsLeft);
+        const int before = budget.stepsLeft;
+        const CalEvent master = eventOf(it->second, calendarId, file);
+        out = Ics::expand(master, rec, from_, to_, budget);
+        for (CalEvent &o : out) {
+            o.id = master.id;
+            o.calendarId = calendarId;
+        }
+        stepsLeft -= before - budget.stepsLeft;
+    }
+    pending_.clear();
+    if (!merged_) merge();
+}
+
+void VdirIndex::merge() {
+    occurrences_.clear();
+    maxOccurrenceMs_ = 0;
+    for (const auto &[file, list] : expanded_) occurrences_.append(list);
+    std::stable_sort(occurrences_.begin(), occurrences_.end(),
+                     [](const CalEvent &x, const CalEvent &y) { return x.start < y.start; });
+    spans_.clear();
+    spans_.reserve(occurrences_.size());
+    for (const CalEvent &o : std::as_const(occurrences_)) {
+        spans_.push_back({o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch()});
+        maxOccurrenceMs_ = std::max(maxOccurrenceMs_, spans_.back().second - spans_.back().first);
+    }
+    merged_ = true;
+}
+
+void VdirIndex::query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+                      const CalStore::EventFilter &keep, QList<CalEvent> &out) {
+    for (auto s = singles_.lower_bound(Slot{fromMs - maxSingleMs_, 0, QString()});
+         s != singles_.end() && s->startMs < toMs; ++s) {
+        if (!overlaps(s->startMs, s->endMs, fromMs, toMs)) continue;
+        const auto it = items.find(s->file);
+        if (it == items.end()) continue;
+        CalEvent e = eventOf(it->second, calendarId, s->file);
+        if (!keep || keep(e)) out.append(std::move(e));
+    }
+    if (repeating_.empty()) return;
+    cover(items, calendarId, fromMs, toMs);
+    auto o = std::lower_bound(spans_.begin(), spans_.end(), fromMs - maxOccurrenceMs_,
+                              [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; });
+    for (; o != spans_.end() && o->first < toMs; ++o) {
+        const CalEvent &occurrence = occurrences_.at(o - spans_.begin());
+        if (overlaps(o->first, o->second, fromMs, toMs) && (!keep || keep(occurrence))) out.append(occurrence);
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/calstore/cal_store.h"
+#include "platform/stores/vdir_item.h"
+
+#include <QList>
+#include <set>
+#include <vector>
+
+// What the queries of one collection look in: its single events ordered by
+// start, and the occurrences of its repeating events over a window, kept per
+// item. A changed file changes its own entries only, so a few changes in a
+// large collection cost a few steps, and a repeating event is walked again only
+// when it changed or the window moved.
+class VdirIndex {
+public:
+    // From scratch (the reader thread builds it for a folder it read whole).
+    void build(const VdirScan::Items &items);
+    // One file's item changed from `before` to `after` (null: there was none, there is none).
+    void update(const QString &file, const VdirScan::Item *before, const VdirScan::Item *after);
+    // Expands, over a window holding [fromMs, toMs) (at least a day before and a
+    // week after), the repeating events not yet expanded for it.
+    void cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs);
+    // Appends the events overlapping [fromMs, toMs) that `keep` accepts (all without it).
+    void query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+               const CalStore::EventFilter &keep, QList<CalEvent> &out);
+
+    // Items of each kind.
+    int events() const { return events_; }
+    int reminders() const { return reminders_; }
+
+private:
+    struct Slot {
+        qint64 startMs, endMs;
+        QString file;
+        bool operator<(const Slot &o) const { return startMs != o.startMs ? startMs < o.startMs : file < o.file; }
+    };
+    void count(const VdirScan::Item &item, int sign);
+    void merge();
+
+    std::set<Slot> singles_;
+    qint64 maxSingleMs_ = 0;  // the longest single event (never lowered)
+    std::set<QString> repeating_;
+    int events_ = 0, reminders_ = 0;
+    // Occurrences over [from_, to_) by file, for the files expanded; `pending_`
+    // are the repeating files still to expand for the window.
+    bool window_ = false;
+    qint64 from_ = 0, to_ = 0;
+    std::map<QString, QList<CalEvent>> expanded_;
+    std::set<QString> pending_;
+    // All of them sorted by start, with their spans; made again when one changes.
+    bool merged_ = false;
+    QList<CalEvent> occurrences_;
+    std::vector<std::pair<qint64, qint64>> spans_;
+    qint64 maxOccurrenceMs_ = 0;
+};

@@ -1,0 +1,199 @@
+#include "platform/stores/vdir_scan.h"
+
+#include "platform/calstore/ics_lines.h"
+#include "platform/defaults/bounded_read.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace VdirScan {
+
+namespace {
+
+// The collection folder, open for the listing and for looking at its files.
+class Folder {
+public:
+    explicit Folder(const QString &dir)
+        : fd_(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~Folder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The folder's item files by name (readdir, no stat per entry), sorted; no
+// more than `cap` + 1 of them when `cap` is given. What is no regular file is
+// listed too, to be said when looked at.
+QStringList listNames(int dirFd, int cap = -1) {
+    QStringList out;
+    DIR *d = ::fdopendir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    if (!d) return out;
+    ::rewinddir(d);
+    while (const dirent *e = ::readdir(d)) {
+        if (e->d_type == DT_DIR) continue;
+        const QString name = QFile::decodeName(e->d_name);
+        if (!isItemName(name)) continue;
+        out.append(name);
+        if (cap >= 0 && out.size() > cap) break;
+    }
+    ::closedir(d);
+    out.sort();
+    return out;
+}
+
+bool statName(int dirFd, const QString &name, struct stat *st) {
+    return ::fstatat(dirFd, QFile::encodeName(name).constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+QString leftUnread(const QString &path, const QString &why) {
+    return QStringLiteral("calendar item left unread: %1 %2").arg(path, why);
+}
+
+// Looks at one file of the folder and puts what it found into the result.
+void look(int dirFd, const Job &job, const QString &name, Result &r) {
+    const QString path = job.dir + u'/' + name;
+    struct stat st;
+    if (!statName(dirFd, name, &st)) {
+        r.gone.append(name);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.gone.append(name);
+        r.notes.append(Note{QStringLiteral("irregular:") + path,
+                            leftUnread(path, S_ISLNK(st.st_mode) ? QStringLiteral("is a symbolic link")
+                                                                 : QStringLiteral("is not a regular file"))});
+        return;
+    }
+    const Stamp stamp = stampOf(st);
+    const auto known = job.known.find(name);
+    if (known != job.known.end() && known->second == stamp) {
+        r.unchanged.insert(name);
+        return;
+    }
+    const BoundedRead::Result bytes = BoundedRead::whole(path, job.limits.itemBytes);
+    switch (bytes.status) {
+        case BoundedRead::Result::Status::ok:
+            break;
+        case BoundedRead::Result::Status::tooLarge:
+            r.read.emplace(name, Item{stamp, IcsItem{}});
+            r.notes.append(Note{QString(), leftUnread(path, QStringLiteral("is ") + bytes.reason)});
+            return;
+        case BoundedRead::Result::Status::missing:
+            r.gone.append(name);
+            return;
+        case BoundedRead::Result::Status::notRegular:
+        case BoundedRead::Result::Status::failed:
+            r.gone.append(name);
+            r.notes.append(Note{QStringLiteral("unreadable:") + path, leftUnread(path, u'(' + bytes.reason + u')')});
+            return;
+    }
+    ++r.filesRead;
+    Item item{stamp, Ics::parse(bytes.bytes, job.own)};
+    if (item.ics.lineTooLong)
+        r.notes.append(Note{QString(), leftUnread(path, QStringLiteral("has a line longer than %1 bytes")
+                                                            .arg(IcsLines::kMaxLineBytes))});
+    for (const IcsZones::Replaced &z : std::as_const(item.ics.replacedZones))
+        r.notes.append(Note{QStringLiteral("zone:") + QString::fromUtf8(z.tzid),
+                            QStringLiteral("calendar time zone \"%1\" in %2 %3; its times are read as UTC")
+                                .arg(QString::fromUtf8(z.tzid), path, z.why)});
+    r.read.emplace(name, std::move(item));
+}
+
+}  // namespace
+
+Stamp stampOf(const struct stat &st) {
+    Stamp s;
+    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.size = st.st_size;
+    s.inode = st.st_ino;
+    return s;
+}
+
+bool isItemName(const QString &name) {
+    return name.endsWith(QLatin1String(".ics")) && !name.startsWith(u'.') && !name.contains(u'/') &&
+           !name.contains(u'\\');
+}
+
+bool small(const Job &job) {
+    const Folder folder(job.dir);
+    if (folder.fd() < 0) return true;  // nothing to read
+    const QStringList names = job.wholeFolder ? listNames(folder.fd(), job.limits.inlineFiles) : job.names;
+    if (names.size() > job.limits.inlineFiles) return false;
+    qint64 bytes = 0;
+    for (const QString &name : names) {
+        struct stat st;
+        if (!statName(folder.fd(), name, &st) || !S_ISREG(st.st_mode)) continue;
+        const auto known = job.known.find(name);
+        if (known != job.known.end() && known->second == stampOf(st)) continue;
+        bytes += st.st_size;
+        if (bytes > job.limits.inlineBytes) return false;
+    }
+    return true;
+}
+
+namespace {
+Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget);
+}
+
+Result run(const Job &job, const std::atomic<bool> *cancel) { return scan(job, cancel, -1); }
+
+Result runInPlace(const Job &job) { return scan(job, nullptr, job.limits.inlineWork); }
+
+namespace {
+Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget) {
+    Result r;
+    r.wholeFolder = job.wholeFolder;
+    const Folder folder(job.dir);
+    if (folder.fd() < 0) {
+        if (!job.wholeFolder) r.gone = job.names;
+        return r;
+    }
+    QStringList names = job.wholeFolder ? listNames(folder.fd()) : job.names;
+    if (job.wholeFolder && names.size() > job.limits.items) {
+        r.notes.append(Note{QStringLiteral("over:") + job.dir,
+                            QStringLiteral("calendar folder %1 holds %2 items; only the first %3 by file name are read")
+                                .arg(job.dir)
+                                .arg(names.size())
+                                .arg(job.limits.items)});
+        names.resize(job.limits.items);
+    }
+    qint64 work = 0;
+    for (const QString &name : std::as_const(names)) {
+        if ((cancel && cancel->load(std::memory_order_relaxed)) || (workBudget >= 0 && work > workBudget)) {
+            r.cancelled = true;
+            break;
+        }
+        if (!isItemName(name)) continue;
+        look(folder.fd(), job, name, r);
+        const auto read = r.read.find(name);
+        if (read != r.read.end()) work += read->second.ics.work;
+    }
+    if (job.wholeFolder && !r.cancelled) {
+        // Known files the listing didn't find (or left out past the limit) are gone too.
+        const QSet<QString> listed(names.begin(), names.end());
+        for (const auto &[name, stamp] : job.known)
+            if (!listed.contains(name)) r.gone.append(name);
+    }
+    if (job.wholeFolder && job.known.empty() && !r.cancelled) {
+        // What the first queries need is made here, off the caller's thread:
+        // they ask about the present, the last eight days and tomorrow.
+        constexpr qint64 kDayMs = 86400LL * 1000;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        r.index.emplace();
+        r.index->build(r.read);
+        r.index->cover(r.read, job.dir, now - 8 * kDayMs, now + 2 * kDayMs);
+    }
+    return r;
+}
+}  // namespace
+
+}  // namespace VdirScan

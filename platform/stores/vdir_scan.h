@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/stores/vdir_index.h"
+#include "platform/stores/vdir_item.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <map>
+#include <optional>
+
+// Reading the items of one collection folder of the vdir store: listing its
+// .ics files, reading each (only a regular file within the byte limit, never
+// waiting on a FIFO, never through a symlink) and parsing it. A job touches
+// nothing but itself and its result, so the store runs large ones on its
+// reader thread and small ones in place.
+namespace VdirScan {
+
+// Limits of a folder read. Items past them are left unread and said.
+struct Limits {
+    qint64 itemBytes = qint64(4) * 1024 * 1024;  // one item file
+    int items = 50000;                           // items of one collection, the first by file name
+    // A job of at most this many files to read, of at most this many bytes
+    // together, runs in place on the calling thread.
+    int inlineFiles = 64;
+    qint64 inlineBytes = 256 * 1024;
+    // A job run in place stops once its files cost more rule steps than this
+    // (zone onsets, counted rules walked; IcsItem::work), and goes to the reader.
+    qint64 inlineWork = 2000;
+};
+
+// A line for stderr (without the program's prefix). One with a key is said
+// once for the key; one without is said each time it comes.
+struct Note {
+    QString key;
+    QString text;
+};
+
+struct Job {
+    QString dir;
+    bool wholeFolder = true;  // list the folder; else look at `names` only
+    QStringList names;
+    std::map<QString, Stamp> known;  // the items already read, by file name
+    QStringList own;                 // the user's addresses (lower case)
+    Limits limits;
+};
+
+struct Result {
+    bool wholeFolder = true;
+    std::map<QString, Item> read;  // new or changed files
+    QSet<QString> unchanged;       // known files that haven't changed
+    QStringList gone;              // known or named files that are gone or no regular file
+    QList<Note> notes;
+    quint64 filesRead = 0;
+    bool cancelled = false;
+    // A folder read whole with nothing known before: the index of `read`, its
+    // repeating events expanded around the present.
+    std::optional<VdirIndex> index;
+};
+
+// Whether the job is small enough to run in place (Limits::inlineFiles and
+// inlineBytes). Looks at no more names than that.
+bool small(const Job &job);
+
+// Runs the job; stops early, marked cancelled, once `cancel` is set. Run in
+// place, it stops so too once its files cost more than Limits::inlineWork.
+Result run(const Job &job, const std::atomic<bool> *cancel = nullptr);
+Result runInPlace(const Job &job);
+
+// Whether `name` can be an item's file: an .ics file right in its folder.
+bool isItemName(const QString &name);
+
+}  // namespace VdirScan

@@ -1,0 +1,62 @@
+#pragma once
+
+// A day for the runner's tests: real file times, a real clock and scheduler,
+// real shell scripts and fake AI tools (small scripts, never a real AI).
+
+#include "brief/script_runner.h"
+#include "brief_day.h"
+#include "event_loop.h"
+#include "platform/core/qt_scheduler.h"
+
+#include <QFileDevice>
+#include <QProcessEnvironment>
+
+inline const QByteArray kBrief = "# Monday, gently\n## Word\n**Serendipity** is the word of the day.\n";
+
+// True when the process has ended (a zombie nobody reaps counts as ended).
+inline bool gone(const QByteArray &pid) {
+    QFile stat("/proc/" + pid.trimmed() + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+struct RunDay : BriefDay {
+    RunDay() : BriefDay(QDateTime::currentDateTimeUtc()) { ensureApplication(); }  // file times are real
+
+    SystemClock realClock;
+    QtScheduler scheduler;
+    RunnerTimes times;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QStringList promptWrites;
+    std::optional<QByteArray> prompt;  // what the prompt hook writes
+    std::unique_ptr<ShellScriptRunner> runner;
+    int doneCalls = 0;
+    std::optional<bool> ok;
+
+    std::optional<bool> run(const QByteArray &script, bool evening = false) {
+        put("brief.sh", script);
+        return runScript(path("brief.sh"), evening);
+    }
+    std::optional<bool> runScript(const QString &script, bool evening) {
+        ShellScriptRunner::Hooks hooks{nullptr, [this](bool e) {
+                                           promptWrites << (e ? "evening" : "morning");
+                                           if (prompt) put("brief-prompt.md", *prompt);
+                                       }};
+        runner = std::make_unique<ShellScriptRunner>(*brain, realClock, scheduler, hooks, times, env, "/home/sam");
+        runner->run(script, evening, [this](bool r) { ++doneCalls, ok = r; });
+        runUntil([this] { return ok.has_value(); });
+        return ok;
+    }
+    BriefStatus status() const { return decodeBriefStatus(read("brief-status.json")).value_or(BriefStatus{}); }
+    QString morningFile() const { return QFileInfo(brain->briefingURL()).fileName(); }
+    // Today's brief from an hour ago.
+    void earlierBrief() {
+        put(morningFile(), "# Earlier today\n## Word\n**Petrichor** after the rain.\n");
+        QFile f(brain->briefingURL());
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+};
+
+inline QByteArray printing(const QByteArray &text) { return "cat <<'EOF'\n" + text + "EOF\n"; }

@@ -1,0 +1,415 @@
+// The brief script runner against scripts that flood, escape or outlive the
+// program, and against an app folder with links, FIFOs and loose permissions.
+
+#include "brief/proc_table.h"
+#include "brief/run_processes.h"
+#include "model/file_faults.h"
+#include "run_day.h"
+
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kMiB = 1 << 20;
+
+qint64 sizeOf(const RunDay &d, const QString &name) { return QFileInfo(d.path(name)).size(); }
+
+// Starts the script and returns at once (the test waits for what it asserts).
+void start(RunDay &d, const QByteArray &script) {
+    d.put("brief.sh", script);
+    d.runner = std::make_unique<ShellScriptRunner>(*d.brain, d.realClock, d.scheduler, ShellScriptRunner::Hooks{},
+                                                   d.times, d.env, "/home/sam");
+    d.runner->run(d.path("brief.sh"), false, [&d](bool r) { ++d.doneCalls, d.ok = r; });
+}
+
+// The pid the script wrote to `name`, once it is there.
+QByteArray pidFrom(RunDay &d, const QString &name) {
+    runUntil([&] { return d.read(name).endsWith('\n'); });
+    return d.read(name).trimmed();
+}
+
+}  // namespace
+
+// The output, the errors and the brief each have a limit; passing one kills
+// every process of the run at once, and the run fails with the reason.
+TEST(ScriptRunnerLimits, AFloodIsCutAtItsLimitAndTheRunFailsWithTheReason) {
+    const QString noBrief = "brief.sh didn't print a brief (what it printed is in brief.out)";
+    struct Case {
+        const char *name;
+        QByteArray script;  // writes the flooding process's pid to flood.pid
+        QString detail;
+        QString file;  // the file the flood went to,
+        qint64 size;   // and its size afterwards (-1: none)
+    };
+    const QList<Case> cases = {
+        {"the output", "echo $$ > flood.pid\nexec yes\n", "it printed more than 4 MiB to brief.out and was stopped",
+         "brief.out", 4 * kMiB},
+        {"the errors", "echo $$ > flood.pid\nexec yes >&2\n", "it printed more than 4 MiB to brief.log and was stopped",
+         "brief.log", 4 * kMiB},
+        {"the output of a process in a session of its own", "setsid yes &\necho $! > flood.pid\nwait\n",
+         "it printed more than 4 MiB to brief.out and was stopped", "brief.out", 4 * kMiB},
+        {"an output of exactly the limit", "echo $$ > flood.pid\nhead -c 4194304 /dev/zero | tr '\\0' x\n", noBrief,
+         "brief.out", 4 * kMiB},
+        {"an output one byte over the limit", "echo $$ > flood.pid\nhead -c 4194305 /dev/zero | tr '\\0' x\n",
+         "it printed more than 4 MiB to brief.out and was stopped", "brief.out", 4 * kMiB},
+        {"the brief", "echo $$ > flood.pid\nexec yes > \"$WRENFIELD_OUT\"\n",
+         "its brief grew past 64 MiB and it was stopped", "", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        ASSERT_EQ(day.run(c.script), false);
+        EXPECT_EQ(day.doneCalls, 1);
+        EXPECT_EQ(day.status().state, "failed");
+        EXPECT_EQ(day.status().detail, c.detail);
+        if (!c.file.isEmpty()) EXPECT_EQ(sizeOf(day, c.file), c.size);
+        EXPECT_FALSE(day.has(day.morningFile()));
+        EXPECT_TRUE(gone(day.read("flood.pid")));
+        EXPECT_FALSE(day.has(ShellScriptRunner::recordName())) << "the run's record stays";
+    }
+}
+
+// A brief the reader would refuse to show is no brief: exactly the reader's
+// limit is taken, one byte more fails with the reason.
+TEST(ScriptRunnerLimits, ABriefOverTheReadersLimitFails) {
+    struct Case {
+        qint64 size;
+        bool ok;
+        QString detail;
+    };
+    const Case cases[] = {
+        {64 * kMiB, true, ""},
+        {64 * kMiB + 1, false, "its brief is larger than 64 MiB, more than can be shown"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        RunDay day;
+        day.times.watch = 600;  // judged at the end, not caught growing
+        day.earlierBrief();
+        const QByteArray script =
+            "printf '# A brief that is long enough to be one\\n' > \"$WRENFIELD_OUT\"\n"
+            "truncate -s " +
+            QByteArray::number(c.size) + " \"$WRENFIELD_OUT\"\n";
+        ASSERT_EQ(day.run(script), c.ok);
+        EXPECT_EQ(day.status().detail, c.detail);
+        if (!c.ok) EXPECT_EQ(day.read(day.morningFile()), "# Earlier today\n## Word\n**Petrichor** after the rain.\n");
+    }
+}
+
+// On a full disk (here a file-size limit) the output cannot be written: the
+// run is stopped and fails with the reason, and the status says so.
+TEST(ScriptRunnerLimits, OutputThatCannotBeWrittenStopsTheRunAndFailsIt) {
+    ensureApplication();
+    const int result = inChildWithFileSizeLimit(256 * 1024, [] {
+        RunDay day;
+        if (day.run("echo $$ > flood.pid\nexec yes\n") != false) return 1;
+        const QString detail = day.status().detail;
+        if (detail != "brief.out could not be written (File too large), so it was stopped") {
+            std::fprintf(stderr, "detail: %s\n", qPrintable(detail));
+            return 2;
+        }
+        if (day.status().state != "failed") return 3;
+        if (!gone(day.read("flood.pid"))) return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Whatever ends the run, nothing the script started runs on: not a child
+// that ignores the stop request, not one that left the script's process
+// group and session and lost its parent.
+TEST(ScriptRunnerEscapes, NothingTheScriptStartedOutlivesTheRun) {
+    const QByteArray starts =
+        "trap '' TERM\n"
+        "( setsid sleep 300 & echo $! > escaped.pid )\n"
+        "sleep 300 &\necho $! > child.pid\n";
+    struct Case {
+        const char *name;
+        QByteArray tail;
+        RunnerTimes times;
+        bool quit;  // the program quits during the run
+    };
+    const Case cases[] = {
+        {"the script ends", printing(kBrief), {600, 0.3, 0.05}, false},
+        {"the watchdog stops it", "wait\n", {1.0, 0.3, 0.05}, false},
+        {"the program quits", "wait\n", {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        day.times = c.times;
+        start(day, starts + c.tail);
+        const QByteArray escaped = pidFrom(day, "escaped.pid"), child = pidFrom(day, "child.pid");
+        ASSERT_FALSE(escaped.isEmpty());
+        ASSERT_FALSE(child.isEmpty());
+        if (c.quit)
+            day.runner.reset();
+        else
+            ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+        EXPECT_TRUE(runUntil([&] { return gone(escaped) && gone(child); }, 5000));
+        EXPECT_TRUE(gone(escaped)) << "a process in a session of its own outlived the run";
+        EXPECT_TRUE(gone(child));
+    }
+}
+
+// While a run lasts its processes are recorded by pid and start time, the
+// one that left the script's session included.
+TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
+    RunDay day;
+    day.times.watch = 0.02;
+    day.times.recordEvery = 1;
+    start(day, "setsid sleep 300 &\necho $! > escaped.pid\nwait\n");
+    const QByteArray pid = pidFrom(day, "escaped.pid");
+    const auto entry = ProcTable::read(pid_t(pid.toInt()));
+    ASSERT_TRUE(entry);
+    const QByteArray line = pid + ' ' + QByteArray::number(entry->start);
+    EXPECT_TRUE(runUntil([&] { return day.read(ShellScriptRunner::recordName()).contains(line); }, 10000))
+        << day.read(ShellScriptRunner::recordName()).toStdString();
+    EXPECT_TRUE(day.read(ShellScriptRunner::recordName())
+                    .startsWith("boot " + QByteArray::fromStdString(ProcTable::bootId()) + "\n"));
+    day.runner.reset();
+    EXPECT_TRUE(runUntil([&] { return gone(pid); }, 5000));
+}
+
+// Both ways of looking for a run's processes find the same ones: the script's
+// child, and an orphan in a session of its own that carries the run's
+// marker; never a child of the program without it.
+TEST(ScriptRunnerEscapes, BothWaysOfLookingFindTheRunsProcesses) {
+    ensureApplication();
+    for (const auto walk : {RunProcesses::Walk::tree, RunProcesses::Walk::everyProcess}) {
+        SCOPED_TRACE(walk == RunProcesses::Walk::tree ? "down the tree" : "through every process");
+        QTemporaryDir dir;
+        RunProcesses processes(dir.filePath("brief-run.pids"), "WRENFIELD_DIR=/the/run", walk);
+        QProcess other;  // the program's own child, not the run's
+        other.start("sleep", {"300"});
+        ASSERT_TRUE(other.waitForStarted());
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("WRENFIELD_DIR", "/the/run");
+        script.setProcessEnvironment(env);
+        script.setWorkingDirectory(dir.path());
+        script.start("/bin/sh",
+                     {"-c", "( setsid sleep 300 & echo $! > orphan.pid ); sleep 300 & echo $! > child.pid; wait"});
+        ASSERT_TRUE(script.waitForStarted());
+        processes.begin(pid_t(script.processId()));
+        auto pidIn = [&](const char *name) {
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+        };
+        ASSERT_TRUE(runUntil([&] { return pidIn("orphan.pid") > 0 && pidIn("child.pid") > 0; }, 10000));
+        // The orphan's parent ended: it is now the program's child.
+        ASSERT_TRUE(runUntil([&] {
+            const auto e = ProcTable::read(pid_t(pidIn("orphan.pid")));
+            return e && e->ppid == ::getpid();
+        }));
+        processes.signal(SIGKILL);
+        EXPECT_TRUE(runUntil(
+            [&] {
+                return gone(QByteArray::number(pidIn("orphan.pid"))) && gone(QByteArray::number(pidIn("child.pid")));
+            },
+            5000))
+            << "orphan " << gone(QByteArray::number(pidIn("orphan.pid"))) << " child "
+            << gone(QByteArray::number(pidIn("child.pid")));
+        EXPECT_TRUE(runUntil([&] { return script.state() == QProcess::NotRunning; }, 5000));
+        EXPECT_EQ(other.state(), QProcess::Running) << "a child of the program outside the run was signalled";
+        EXPECT_FALSE(processes.scan());
+        processes.finish();
+        other.kill();
+        other.waitForFinished();
+    }
+}
+
+// A start after a crash kills what the record lists, but only a process that
+// is still the one recorded: a pid now used by another process, or a record
+// of another boot, names nothing.
+TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
+    struct Case {
+        const char *name;
+        unsigned long long startShift;
+        bool otherBoot;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"the recorded process", 0, false, true},
+        {"its pid, started later", 1, false, false},
+        {"its pid, started earlier", static_cast<unsigned long long>(-1), false, false},
+        {"a record of another boot", 0, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        QProcess left;
+        left.start("sleep", {"300"});
+        ASSERT_TRUE(left.waitForStarted());
+        const pid_t pid = pid_t(left.processId());
+        const auto entry = ProcTable::read(pid);
+        ASSERT_TRUE(entry);
+        const QByteArray boot =
+            c.otherBoot ? "00000000-0000-0000-0000-000000000000" : QByteArray::fromStdString(ProcTable::bootId());
+        day.put(ShellScriptRunner::recordName(), "boot " + boot + "\n1 1\n" + QByteArray::number(pid) + ' ' +
+                                                     QByteArray::number(entry->start + c.startShift) + "\n");
+        testing::internal::CaptureStderr();
+        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, {}, day.times, day.env, "/home/sam");
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.killed)
+            EXPECT_TRUE(left.waitForFinished(5000));
+        else
+            EXPECT_FALSE(gone(QByteArray::number(pid)));
+        EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
+        EXPECT_EQ(said, c.killed ? "wrenfield: stopped 1 process that an earlier brief run left running\n" : "");
+        left.kill();
+        left.waitForFinished();
+    }
+}
+
+// Links and FIFOs where the runner's files belong: nothing is written through
+// a link, nothing waits on a FIFO. The output files are made afresh; the
+// status file and the brief are not written through a link.
+TEST(ScriptRunnerFolder, LinksAndFifosInTheFolderAreNeverWrittenThrough) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QByteArray kept = "# Someone else's file, long enough to be a brief\n";
+    auto target = [&](const QString &name) {
+        const QString path = outside.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(kept);
+        return path;
+    };
+    auto contentOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        const char *name;
+        std::function<void(RunDay &)> setUp;
+        bool ok;
+    };
+    const QList<Case> cases = {
+        {"links as the output, the errors and the status",
+         [&](RunDay &d) {
+             QFile::link(target("out"), d.path("brief.out"));
+             QFile::link(target("log"), d.path("brief.log"));
+             QFile::link(target("status"), d.path("brief-status.json"));
+         },
+         true},
+        {"FIFOs as the output, the errors and the status",
+         [&](RunDay &d) {
+             ASSERT_TRUE(makeFifo(d.path("brief.out")));
+             ASSERT_TRUE(makeFifo(d.path("brief.log")));
+             ASSERT_TRUE(makeFifo(d.path("brief-status.json")));
+         },
+         true},
+        {"a link as today's brief",
+         [&](RunDay &d) {
+             QFile f(target("brief"));
+             f.open(QIODevice::ReadWrite);
+             f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+             QFile::link(f.fileName(), d.brain->briefingURL());
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        c.setUp(day);
+        ASSERT_EQ(day.run(printing(kBrief) + "echo 'a warning' >&2\n"), c.ok);
+        EXPECT_EQ(day.brain->briefStatus().value_or(BriefStatus{}).state, c.ok ? "ok" : "failed");
+        for (const QString &name : QDir(outside.path()).entryList(QDir::Files))
+            EXPECT_EQ(contentOf(outside.filePath(name)), kept) << name.toStdString();
+        const QFileInfo out(day.path("brief.out")), log(day.path("brief.log"));
+        EXPECT_TRUE(out.isFile() && !out.isSymLink());
+        EXPECT_TRUE(log.isFile() && !log.isSymLink());
+        EXPECT_EQ(day.read("brief.log"), "a warning\n");
+        if (c.ok) EXPECT_EQ(day.read(day.morningFile()), kBrief);
+    }
+}
+
+// As ssh does with its keys, a script that another user could change is not
+// run; the status file and stderr say why in one line.
+TEST(ScriptRunnerFolder, AScriptOtherUsersCouldChangeIsNotRun) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    struct Case {
+        const char *name;
+        std::function<bool(RunDay &)> setUp;  // false: cannot be set up here
+        QString detail;                       // <D>: the app folder; empty: it runs
+    };
+    auto mode = [](const QString &path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; };
+    const QString writable =
+        "brief.sh was not run because other users can write to it; chmod go-w brief.sh lets it run";
+    const QList<Case> cases = {
+        {"mode 644", [&](RunDay &d) { return mode(d.path("brief.sh"), 0644); }, ""},
+        {"mode 755", [&](RunDay &d) { return mode(d.path("brief.sh"), 0755); }, ""},
+        {"its group may write", [&](RunDay &d) { return mode(d.path("brief.sh"), 0664); }, writable},
+        {"everyone may write", [&](RunDay &d) { return mode(d.path("brief.sh"), 0606); }, writable},
+        {"its folder's group may write", [&](RunDay &d) { return mode(d.dir.path(), 0770); },
+         "brief.sh was not run because other users can write to its folder <D>; chmod go-w on the folder lets it run"},
+        {"everyone may write its folder", [&](RunDay &d) { return mode(d.dir.path(), 0703); },
+         "brief.sh was not run because other users can write to its folder <D>; chmod go-w on the folder lets it run"},
+        {"a link to a script in a folder everyone may write",
+         [&](RunDay &d) {
+             const QString real = QDir(elsewhere.path()).filePath("brief.sh");
+             QFile::remove(real);
+             return QFile::rename(d.path("brief.sh"), real) && QFile::link(real, d.path("brief.sh")) &&
+                    mode(elsewhere.path(), 0777);
+         },
+         "brief.sh was not run because other users can write to its folder " +
+             QFileInfo(elsewhere.path()).canonicalFilePath() + "; chmod go-w on the folder lets it run"},
+        {"it belongs to another user",
+         [&](RunDay &d) { return ::chown(QFile::encodeName(d.path("brief.sh")).constData(), 65534, 65534) == 0; },
+         "brief.sh was not run because it belongs to another user"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        day.put("brief.sh", "touch ran\n" + printing(kBrief));
+        if (!c.setUp(day)) {
+            std::printf("skipped (needs root): %s\n", c.name);
+            continue;
+        }
+        QString detail = c.detail;
+        detail.replace("<D>", day.dir.path());
+        testing::internal::CaptureStderr();
+        const auto ok = day.runScript(day.path("brief.sh"), false);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ::chmod(QFile::encodeName(day.dir.path()).constData(), 0700);
+        EXPECT_EQ(ok, detail.isEmpty());
+        EXPECT_EQ(day.has("ran"), detail.isEmpty());
+        EXPECT_EQ(day.doneCalls, 1);
+        EXPECT_EQ(day.status().detail, detail);
+        EXPECT_EQ(day.status().state, detail.isEmpty() ? "ok" : "failed");
+        if (!detail.isEmpty()) EXPECT_EQ(said, ("wrenfield: " + detail + "\n").toStdString());
+    }
+    ::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700);
+}
+
+// The script gets its three streams and nothing else of the program: a
+// descriptor the program left without close-on-exec is not inherited either.
+TEST(ScriptRunnerFolder, TheScriptInheritsNoDescriptorButItsStreams) {
+    RunDay day;
+    QTemporaryDir other;
+    const QString marker = other.filePath("leak-marker");
+    const int file = ::open(QFile::encodeName(marker).constData(), O_WRONLY | O_CREAT, 0600);  // no O_CLOEXEC
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    struct stat st;
+    ASSERT_EQ(::fstat(pair[0], &st), 0);
+    const QByteArray socket = "socket:[" + QByteArray::number(qulonglong(st.st_ino)) + "]";
+    ASSERT_GE(file, 0);
+    day.run("ls -l /proc/$$/fd/ > fds.txt\n");
+    ::close(file);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    const QByteArray fds = day.read("fds.txt");
+    ASSERT_FALSE(fds.isEmpty());
+    EXPECT_FALSE(fds.contains("leak-marker")) << fds.toStdString();
+    EXPECT_FALSE(fds.contains(socket)) << fds.toStdString();
+}

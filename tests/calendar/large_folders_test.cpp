@@ -1,0 +1,256 @@
+// Large calendar folders: more than a few files are read on the store's reader
+// thread and taken in from the event loop; what passes the folder's limits is
+// left unread and said once.
+#include "platform/stores/vdir_store.h"
+#include "vdir_fixture.h"
+#include "vdir_reads.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+QDateTime utc(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+
+const QDateTime kFrom = utc("2026-03-02T00:00:00Z"), kTo = utc("2026-03-03T00:00:00Z");
+
+QByteArray event(int i) {
+    return "BEGIN:VEVENT\nUID:e" + QByteArray::number(i) + "\nSUMMARY:E" + QByteArray::number(i) +
+           "\nDTSTART:20260302T1" + QByteArray::number(i % 10) + "0000Z\nDURATION:PT30M\nEND:VEVENT\n";
+}
+
+QStringList titles(const QList<CalEvent> &events) {
+    QStringList out;
+    for (const CalEvent &e : events) out << e.title;
+    out.sort();
+    return out;
+}
+
+class LargeFolders : public ::testing::Test {
+protected:
+    void SetUp() override { testApp(); }
+    VdirFixture fx;
+    VdirConfig config() const { return VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}}; }
+    QString folder(int items) const {
+        const QString dir = fx.collection("work", "Work");
+        for (int i = 0; i < items; ++i) fx.item(dir, QString("e%1.ics").arg(i), event(i));
+        return dir;
+    }
+};
+
+TEST_F(LargeFolders, MoreThanAFewFilesAreReadOffThisThread) {
+    VdirScan::Limits limits;
+    limits.inlineFiles = 3;
+    struct Case {
+        int items;
+        bool inPlace;
+    };
+    for (const Case c : {Case{3, true}, Case{4, false}}) {
+        QDir(fx.root() + "/work").removeRecursively();
+        const QString work = folder(c.items);
+        VdirCalStore store(config(), limits);
+        const QList<CalEvent> first = store.events(kFrom, kTo, {work});
+        EXPECT_EQ(store.reading(), !c.inPlace) << c.items;
+        EXPECT_EQ(first.size(), c.inPlace ? c.items : 0) << c.items;
+        // What is asked for meanwhile: the calendar's settings, one item by its identifier.
+        EXPECT_EQ(store.calendar(work)->title, "Work") << c.items;
+        const auto one = store.event(work + "/e2.ics");
+        ASSERT_TRUE(one) << c.items;
+        EXPECT_EQ(one->title, "E2");
+        ASSERT_TRUE(readsDone(store));
+        EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), c.items) << c.items;
+        // Nothing changed: nothing is read again.
+        const quint64 reads = store.filesRead();
+        EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), c.items);
+        EXPECT_FALSE(store.reading());
+        EXPECT_EQ(store.filesRead(), reads) << c.items;
+    }
+}
+
+// Files whose time zones or counted rules cost libical more than their size
+// tells are read off this thread too, even when they are few and small.
+TEST_F(LargeFolders, FilesHeavierThanTheirSizeAreReadOffThisThread) {
+    const VdirScan::Limits limits;
+    // Each file's own zone changes its offset kMaxOnsets times: what a file may cost.
+    QByteArray zone = "BEGIN:VTIMEZONE\nTZID:Dense\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                      "TZOFFSETFROM:+0100\nTZOFFSETTO:+0100\n";
+    for (int i = 1; i < IcsZones::kMaxOnsets; ++i)
+        zone += "RDATE:" + QDate(1980, 1, 1).addDays(i).toString("yyyyMMdd").toLatin1() + "T000000\n";
+    zone += "END:STANDARD\nEND:VTIMEZONE\n";
+    const int inPlace = int(limits.inlineWork / IcsZones::kMaxOnsets) + 1;  // the last one crosses the budget
+    for (const int files : {inPlace, inPlace + 1}) {
+        QDir(fx.root() + "/work").removeRecursively();
+        const QString work = fx.collection("work", "Work");
+        for (int i = 0; i < files; ++i)
+            fx.item(work, QString("z%1.ics").arg(i),
+                    zone + QByteArray(event(i)).replace("DTSTART:", "DTSTART;TZID=Dense:").replace("0000Z", "0000"));
+        VdirCalStore store(config(), limits);
+        EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), files == inPlace ? files : 0) << files;
+        EXPECT_EQ(store.reading(), files > inPlace) << files;
+        ASSERT_TRUE(readsDone(store));
+        EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), files) << files;
+    }
+}
+
+// What the program does first with its access sees every item.
+TEST_F(LargeFolders, AccessIsGrantedOnceTheFoldersAreRead) {
+    VdirScan::Limits limits;
+    limits.inlineFiles = 1;
+    const QString work = folder(200);
+    VdirCalStore store(config(), limits);
+    std::optional<bool> granted;
+    qsizetype seen = -1;
+    store.requestAccess(CalEntity::Events, [&](bool g) {
+        granted = g;
+        seen = store.events(kFrom, kTo, {work}).size();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!granted && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_TRUE(granted);
+    EXPECT_TRUE(*granted);
+    EXPECT_EQ(seen, 200);
+}
+
+TEST_F(LargeFolders, WhatTheStoreChangesWhileItsReaderReadsStays) {
+    VdirScan::Limits limits;
+    limits.inlineFiles = 1;
+    const QString work = folder(40);
+    VdirCalStore store(config(), limits);
+    store.events(kFrom, kTo, {work});
+    ASSERT_TRUE(store.reading());
+    CalEvent added;
+    added.calendarId = work;
+    added.title = "Added";
+    added.start = utc("2026-03-02T08:00:00Z");
+    added.end = added.start.addSecs(600);
+    ASSERT_TRUE(store.saveEvent(added, nullptr));
+    ASSERT_TRUE(store.removeEvent(work + "/e7.ics", nullptr));
+    auto changed = store.event(work + "/e8.ics");
+    ASSERT_TRUE(changed);
+    changed->title = "Changed";
+    ASSERT_TRUE(store.saveEvent(*changed, nullptr));
+    ASSERT_TRUE(readsDone(store));
+    const QStringList seen = titles(store.events(kFrom, kTo, {work}));
+    EXPECT_EQ(seen.size(), 40);
+    EXPECT_TRUE(seen.contains("Added"));
+    EXPECT_TRUE(seen.contains("Changed"));
+    EXPECT_FALSE(seen.contains("E7"));
+    EXPECT_FALSE(seen.contains("E8"));
+}
+
+TEST_F(LargeFolders, ManyChangesAreTakenInAfterwardsAndTheStoresOwnStay) {
+    VdirScan::Limits limits;
+    limits.inlineFiles = 1;
+    const QString work = folder(300);  // more changes than one turn of the event loop takes in
+    VdirCalStore store(config(), limits);
+    store.events(kFrom, kTo, {work});
+    ASSERT_TRUE(readsDone(store));
+    // A sync tool rewrites every file and removes one; the store changes one meanwhile.
+    for (int i = 0; i < 300; ++i)
+        fx.item(work, QString("e%1.ics").arg(i), QByteArray(event(i)).replace("SUMMARY:E", "SUMMARY:N"));
+    QFile::remove(work + "/e5.ics");
+    EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), 300);  // as it was, until the reader is done
+    ASSERT_TRUE(store.reading());
+    auto mine = store.event(work + "/e7.ics");
+    ASSERT_TRUE(mine);
+    mine->title = "Mine";
+    ASSERT_TRUE(store.saveEvent(*mine, nullptr));
+    ASSERT_TRUE(readsDone(store));
+    QStringList expected;
+    for (int i = 0; i < 300; ++i)
+        if (i != 5) expected << (i == 7 ? QString("Mine") : QString("N%1").arg(i));
+    expected.sort();
+    EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), expected);
+}
+
+TEST_F(LargeFolders, ItemsPastTheFolderLimitAreLeftUnreadAndSaidOnce) {
+    VdirScan::Limits limits;
+    limits.items = 3;
+    limits.inlineFiles = 1;  // the whole folder on the reader, the files that come later in place
+    struct Case {
+        int items;
+        QStringList read;
+        bool said;
+    };
+    const Case cases[] = {
+        {3, {"E0", "E1", "E2"}, false},
+        {4, {"E0", "E1", "E2"}, true},  // the first three by file name
+    };
+    for (const Case &c : cases) {
+        QDir(fx.root() + "/work").removeRecursively();
+        const QString work = folder(c.items);
+        testing::internal::CaptureStderr();
+        VdirCalStore store(config(), limits);
+        store.events(kFrom, kTo, {work});
+        ASSERT_TRUE(readsDone(store));
+        const QStringList seen = titles(store.events(kFrom, kTo, {work}));
+        store.reset();  // read afresh: not said again
+        store.events(kFrom, kTo, {work});
+        ASSERT_TRUE(readsDone(store));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(seen, c.read) << c.items;
+        EXPECT_EQ(err, c.said ? "wrenfield: calendar folder " + work.toStdString() + " holds " +
+                                    std::to_string(c.items) + " items; only the first 3 by file name are read\n"
+                              : "")
+            << c.items;
+    }
+    // One that arrives at a full folder is left unread too.
+    testing::internal::CaptureStderr();
+    const QString work = fx.root() + "/work";
+    VdirCalStore store(config(), limits);
+    store.events(kFrom, kTo, {work});
+    ASSERT_TRUE(readsDone(store));
+    fx.item(work, "late.ics", event(9));
+    EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wrenfield: calendar folder " + work.toStdString() + " holds 4 items; only the first 3 by file name are read\n"
+              "wrenfield: calendar folder " + work.toStdString() + " holds more than 3 items; 1 that came later left unread\n");
+}
+
+TEST_F(LargeFolders, AFilePastTheByteLimitIsLeftUnreadAndSaidOnce) {
+    const QString work = fx.collection("work", "Work");
+    VdirScan::Limits limits;
+    limits.itemBytes = 2048;
+    // Two files of exactly the limit and one byte more, padded in their notes.
+    auto sized = [&](const QString &name, int i, qsizetype bytes) {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + event(i).replace("\n", "\r\n") + "END:VCALENDAR\r\n";
+        const QByteArray notes = "DESCRIPTION:" + QByteArray(bytes - text.size() - 14, 'x') + "\r\n";
+        text.insert(text.indexOf("END:VEVENT"), notes);
+        EXPECT_EQ(text.size(), bytes);
+        VdirFixture::write(work + "/" + name, text);
+        return work + "/" + name;
+    };
+    sized("at.ics", 1, 2048);
+    const QString over = sized("over.ics", 2, 2049);
+    testing::internal::CaptureStderr();
+    VdirCalStore store(config(), limits);
+    EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E1"}));
+    const quint64 reads = store.filesRead();
+    fx.item(work, "b.ics", event(3));  // a change in the folder: the large one is not looked at again
+    EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E1", "E3"}));
+    EXPECT_EQ(store.filesRead(), reads + 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wrenfield: calendar item left unread: " + over.toStdString() + " is larger than 2 KiB\n");
+}
+
+TEST_F(LargeFolders, AStoreMayGoWhileItsReaderReads) {
+    VdirScan::Limits limits;
+    limits.inlineFiles = 1;
+    const QString work = folder(200);
+    for (int round = 0; round < 3; ++round) {
+        VdirCalStore store(config(), limits);
+        store.events(kFrom, kTo, {work});
+        EXPECT_TRUE(store.reading());
+        if (round == 1) {
+            store.reset();  // what the reader read for the store as it was is dropped
+            EXPECT_FALSE(store.reading());
+            store.events(kFrom, kTo, {work});
+            ASSERT_TRUE(readsDone(store));
+            EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), 200);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// Where the morning, evening and day-off screens put things, read from their layouts
+// without painting: the ways out stay whole on the common displays, the texts, the list
+// and the brief give up room first.
+#include "brief_reader/briefing_view.h"
+#include "screens/day_off_screen.h"
+#include "screens/evening_screen.h"
+#include "screens/morning_figures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QSize kCommon[] = {{1280, 800}, {1366, 768}, {1728, 1117}, {2560, 1440}};
+
+std::string at(QSizeF s) { return std::to_string(int(s.width())) + "x" + std::to_string(int(s.height())); }
+
+bool whole(const QRectF &r, QSizeF screen) { return QRectF(QPointF(0, 0), screen).contains(r); }
+
+Morning::Facts morning(int items, QSet<int> ticks = {}, std::optional<MorningPeek> peek = std::nullopt) {
+    Morning::Facts f;
+    for (int i = 0; i < items; ++i) f.checklist << QStringLiteral("\U0001F4A7 Item number %1").arg(i + 1);
+    f.checks = std::move(ticks);
+    f.peek = peek;
+    return f;
+}
+
+QList<RadarMission> fourIdeas() {
+    return {{"🌿", "Walk", "Around the block, twice if the light holds", "a"},
+            {"📚", "Read", "Ten pages of the novel on the nightstand", "b"},
+            {"🍲", "Cook", "Something slow with whoever is home", "c"},
+            {"🎲", "Play", "A board game after dinner", "d"}};
+}
+}  // namespace
+
+TEST(MorningLayout, TheFooterStaysWholeAndTheListGivesUpHeightFirst) {
+    const qreal rowsOf7 = 7 * 44.0;  // a sanity floor for seven rows and their gaps
+    struct Case {
+        QSizeF size;
+        int items;
+        bool cardWhole;   // the whole card fits
+        bool listWhole;   // the whole checklist (up to 350) shows without scrolling
+    } cases[] = {
+        {{1280, 800}, 7, true, true},    {{1366, 768}, 7, true, true},     {{1728, 1117}, 7, true, true},
+        {{2560, 1440}, 7, true, true},   {{2560, 1440}, 12, true, true},   // 350 high; the rest scrolls
+        {{1280, 640}, 7, true, false},   {{1024, 560}, 7, true, false},    // short screens: the list shrinks
+        {{900, 360}, 7, false, false},   // shorter than the card with one row: the header goes first
+    };
+    for (const Case &c : cases) {
+        for (const QSet<int> &ticks : {QSet<int>{1}, QSet<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}) {
+            const Morning::Layout l = Morning::layout(morning(c.items, ticks), c.size);
+            SCOPED_TRACE(at(c.size) + " items " + std::to_string(c.items) + " ticks " + std::to_string(ticks.size()));
+            for (const PaintedButton &b : l.buttons)
+                if (!b.name.startsWith("row")) EXPECT_TRUE(whole(b.rect, c.size)) << b.name.toStdString();
+            EXPECT_EQ(l.hold.isEmpty(), ticks.size() >= c.items);
+            if (!l.hold.isEmpty()) EXPECT_TRUE(whole(QRectF(l.hold), c.size));
+            EXPECT_EQ(whole(l.card, c.size), c.cardWhole);
+            EXPECT_LE(l.card.bottom(), c.size.height() - 8);
+            const qreal wanted = qMin<qreal>(350, l.listContent);
+            EXPECT_EQ(l.list.height() == wanted, c.listWhole);
+            EXPECT_GE(l.list.height(), l.rows.first().rect.height());  // never less than a row
+            if (c.items == 7 && c.listWhole) EXPECT_GT(l.list.height(), rowsOf7);
+        }
+    }
+}
+
+TEST(MorningLayout, TheBoundariesOfTheListTheCardAndTheBrief) {
+    const Morning::Facts f = morning(7, {0});
+    const Morning::Layout tall = Morning::layout(f, QSizeF(1280, 1400));
+    const qreal fixed = tall.card.height() - tall.list.height();
+    const qreal list = qMin<qreal>(350, tall.listContent);
+    const qreal full = 64 + fixed + list;  // the height at which the whole list just fits
+    EXPECT_EQ(Morning::layout(f, QSizeF(1280, full)).list.height(), list);
+    EXPECT_EQ(Morning::layout(f, QSizeF(1280, full - 1)).list.height(), list - 1);
+    // With the list down to one row: centred while the card fits with 8 to spare at each
+    // end; past that its foot stays 8 above the edge.
+    const qreal cardH = fixed + tall.rows.first().rect.height();
+    EXPECT_EQ(Morning::layout(f, QSizeF(1280, cardH + 16)).card.top(), 8);
+    const Morning::Layout tight = Morning::layout(f, QSizeF(1280, cardH + 15));
+    EXPECT_EQ(tight.card.height(), cardH);
+    EXPECT_EQ(tight.card.bottom(), cardH + 15 - 8);
+    // The brief takes what is left of the width up to 660, and shows from 320.
+    struct Case {
+        int width;
+        int brief;
+        bool shown;
+    } cases[] = {{951, 319, false}, {952, 320, true}, {1291, 659, true}, {1292, 660, true}, {2560, 660, true}};
+    for (const Case &c : cases) {
+        const Morning::Layout l = Morning::layout(f, QSizeF(c.width, 800));
+        EXPECT_EQ(l.brief.marginsRemoved(BriefingView::shadowMargins()).width(), c.brief) << c.width;
+        EXPECT_EQ(l.briefShown, c.shown) << c.width;
+        if (c.shown) EXPECT_GE(l.brief.marginsRemoved(BriefingView::shadowMargins()).left(), l.card.right()) << c.width;
+    }
+}
+
+TEST(MorningLayout, TextsGiveUpLinesBeforeTheRowsAndTheFooterGrow) {
+    Morning::Facts f = morning(3, {0}, MorningPeek::review);
+    f.checklist[1] = QString("A checklist item far too long for its row ").repeated(4);
+    f.topFocus = QString("A focus title that goes on and on ").repeated(5);
+    const Morning::Layout l = Morning::layout(f, QSizeF(1366, 768));
+    EXPECT_EQ(l.rows[1].rect.height(), l.rows[0].rect.height());
+    EXPECT_EQ(l.rows[1].text.block.lines, 1);
+    EXPECT_TRUE(l.rows[1].text.block.cut);
+    ASSERT_TRUE(l.focusLine.has_value());
+    EXPECT_TRUE(l.focusLine->block.cut);
+    EXPECT_TRUE(l.field.isEmpty());  // the focus line instead of the field
+    ASSERT_TRUE(l.status.has_value());
+    EXPECT_EQ(l.status->text, "2 items still open");
+    EXPECT_LE(l.status->at.x() + l.status->block.width, l.buttons.last().rect.left() - 8);
+    // A row scrolled out of sight is no target for the mouse, but stays in the keyboard's order.
+    const Morning::Layout scrolled = Morning::layout(morning(12), QSizeF(1280, 800), 200);
+    ASSERT_GT(scrolled.scroll, 0);
+    EXPECT_EQ(scrolled.buttons.first().rect.height(), 0);
+    EXPECT_EQ(scrolled.buttons.first().rect.top(), scrolled.list.top());
+    EXPECT_EQ(Morning::scrollToShow(scrolled, 0), 0);
+    EXPECT_EQ(Morning::scrollToShow(scrolled, 5), scrolled.scroll);  // already in view
+}
+
+TEST(DayEndLayout, TheWaysOutStayWholeAndTheTopGivesUpFirst) {
+    DayOffScreen::Facts d;
+    d.weekLine = "2 of 4 full workdays completed this week";
+    d.ideas = fourIdeas();
+    d.breakMin = 25;
+    EveningScreen::Facts e;
+    e.side = EveningScreen::Side::editions;
+    e.ideas = fourIdeas();
+    e.live = true;
+    e.breakMin = 25;
+    // The day-off column's height, and the screens just tall enough for it and a pixel less.
+    const qreal h = DayOffScreen::layout(d, QSizeF(2560, 1440)).main.box.height();
+    QList<QSizeF> sizes{QSizeF(1024, 640), QSizeF(900, 560), QSizeF(1280, h + 16), QSizeF(1280, h + 15)};
+    for (const QSize s : kCommon) sizes.prepend(QSizeF(s));
+    for (const QSizeF size : sizes) {
+        SCOPED_TRACE(at(size));
+        const DayOffScreen::Layout off = DayOffScreen::layout(d, size);
+        const EveningScreen::Layout eve = EveningScreen::layout(e, size);
+        for (const auto *l : {&off.buttons, &eve.buttons})
+            for (const PaintedButton &b : *l) EXPECT_TRUE(whole(b.rect, size)) << b.name.toStdString();
+        EXPECT_EQ(off.buttons.size(), 3);
+        EXPECT_TRUE(whole(QRectF(off.hold), size));
+        EXPECT_TRUE(whole(QRectF(eve.hold), size));
+        // Centred with 8 to spare while it fits; past that its foot stays 8 above the edge
+        // and the medallion at the top is what leaves the screen.
+        for (const DayEndColumn::Layout *m : {&off.main, &eve.main}) {
+            if (m->box.height() <= size.height() - 16)
+                EXPECT_NEAR(m->box.center().y(), size.height() / 2, 0.01);
+            else
+                EXPECT_NEAR(m->box.bottom(), size.height() - 8, 0.01);
+        }
+        EXPECT_EQ(off.main.box.top() >= 8, size.height() >= h + 16);
+        // Side by side: the brief never reaches into the main column, nor past the padding.
+        if (!eve.briefCard.isEmpty()) {
+            const QRect card = eve.briefCard.marginsRemoved(BriefingView::shadowMargins());
+            EXPECT_GE(card.left(), eve.main.box.right() + 43);
+            EXPECT_LE(card.right(), size.width() - 40);
+            EXPECT_LE(card.width(), 600);
+            EXPECT_TRUE(whole(eve.picker, size));
+        }
+    }
+}
+
+TEST(DayEndLayout, TheEveningsBriefSideGivesUpWidthFirstAndLeavesUnder320) {
+    EveningScreen::Facts e;
+    e.side = EveningScreen::Side::morningOnly;
+    e.ideas = fourIdeas();
+    e.breakMin = 25;
+    const qreal mainW = EveningScreen::layout(e, QSizeF(2560, 1440)).main.box.width();
+    // The brief's width: what is left beside the column and the gaps, up to 600, from 320.
+    auto briefAt = [&](qreal width) {
+        const QRect r = EveningScreen::layout(e, QSizeF(width, 900)).briefCard;
+        return r.isEmpty() ? 0 : r.marginsRemoved(BriefingView::shadowMargins()).width();
+    };
+    const qreal edge = 2 * 40 + 44 + mainW;
+    EXPECT_EQ(briefAt(edge + 600), 600);
+    EXPECT_EQ(briefAt(edge + 700), 600);
+    EXPECT_EQ(briefAt(edge + 599), 599);
+    EXPECT_EQ(briefAt(edge + 320), 320);
+    EXPECT_EQ(briefAt(edge + 319), 0);
+    // No brief: the column stands alone in the middle, without a picker.
+    e.side = EveningScreen::Side::none;
+    const EveningScreen::Layout alone = EveningScreen::layout(e, QSizeF(1280, 800));
+    EXPECT_TRUE(alone.briefCard.isEmpty());
+    EXPECT_TRUE(alone.picker.isEmpty());
+    EXPECT_NEAR(alone.main.box.center().x(), 640, 0.5);
+    EXPECT_EQ(alone.buttons.size(), 2);
+}
