@@ -263,9 +263,13 @@ void BreakDial::showEvent(QShowEvent *) { tick(); }
 
 void BreakDial::hideEvent(QHideEvent *) { next_.stop(); }
 
+// On whole device pixels: an image drawn at a fractional place is resampled, and a
+// repaint of a part of the dial would then not match the whole dial's pixels.
 QRectF BreakDial::ringImageRect() const {
     const QSizeF side = ring_.image().deviceIndependentSize();
-    return QRectF(layout_.centre - QPointF(side.width(), side.height()) / 2, side);
+    const qreal dpr = devicePixelRatioF();
+    const QPointF at = layout_.centre - QPointF(side.width(), side.height()) / 2;
+    return QRectF(QPointF(std::floor(at.x() * dpr + 0.5), std::floor(at.y() * dpr + 0.5)) / dpr, side);
 }
 
 QRectF BreakDial::timeRect() const {
