@@ -231,7 +231,7 @@ private:
     void rollOver();
     void startMorningCheckIn();
     void readAgents(const QDateTime &at);
-    void relayStep(qint64 W, const QDateTime &at);
+    void relayStep(const QDateTime &at);
     // False when the call ends here (a classic block pushed past a meeting).
     bool elasticBlockEnd(double left, const QDateTime &at);
     bool classicBlockEnd(double left);

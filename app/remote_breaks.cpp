@@ -4,7 +4,9 @@
 // finished enters the history once.
 #include "app/app_delegate.h"
 #include "app/stage_traits.h"
+#include "records/outside_text.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -54,7 +56,8 @@ void AppDelegate::reconcileRemoteDirectives() {
     followAdoptedBreak(directives, t, processed, historyChanged);
 
     // 2. The other devices' breaks. Records already in the history, built when
-    // the first one is needed, keep a break from being taken in twice.
+    // the first one is needed, keep a break from being taken in twice; the
+    // activities are looked up by id in one table, built the same way.
     const QDateTime horizon = t.addSecs(-kHistoryDays * 86400);
     std::optional<QSet<RecordKey>> recorded;
     auto inHistory = [&](const SharedBreak &d) {
@@ -65,8 +68,21 @@ void AppDelegate::reconcileRemoteDirectives() {
         }
         return recorded->contains(keyOf(activityKey(d), d.startedAt));
     };
+    std::optional<QHash<QString, QString>> categories;
+    auto categoryOf = [&](const QString &id) -> std::optional<QString> {
+        if (!categories) {
+            // As findActivity: the catalog's activity before an extra one of the same id.
+            categories.emplace();
+            for (const QList<Activity> &list : {b_.catalog().activities, b_.injectedActivities()})
+                for (const Activity &a : list)
+                    if (!categories->contains(a.id)) categories->insert(a.id, a.category);
+        }
+        const auto it = categories->constFind(id);
+        return it == categories->cend() ? std::nullopt : std::optional<QString>(*it);
+    };
+    QList<Done> finishedElsewhere;
     for (const SharedBreak &d : directives) {
-        if (d.source == kOwnSource) continue;
+        if (d.source == kOwnSource || !OutsideText::fitsId(activityKey(d))) continue;
         if (!d.completed) {
             // Open: started here while idle, unless it was taken here before.
             if (d.endsAt > t && isWorkStage(b_.stage()) && !processed.contains(d.id) && !inHistory(d)) {
@@ -80,27 +96,24 @@ void AppDelegate::reconcileRemoteDirectives() {
         if (processed.contains(d.id) || d.startedAt < horizon || inHistory(d)) continue;
         processed.add(d.id);
         const QString key = activityKey(d);
-        const std::optional<Activity> known = b_.findActivity(key);
         Done record;
         record.id = key;
-        record.category =
-            known ? known->category
-                  : (d.bucket == QStringLiteral("house") ? QStringLiteral("home") : QStringLiteral("outdoors"));
+        record.category = categoryOf(key).value_or(
+            d.bucket == QStringLiteral("house") ? QStringLiteral("home") : QStringLiteral("outdoors"));
         record.at = d.startedAt;
         record.completed = d.completed;
-        record.note = d.note;
+        if (d.note) record.note = OutsideText::body(*d.note);
         if (*d.completed) record.mins = breakMinutes(d);
         record.mess = messOf(d);
-        QList<Done> history = b_.history();
-        history << record;
-        b_.setHistory(history);
+        finishedElsewhere << record;
         recorded->insert(keyOf(key, d.startedAt));
         historyChanged = true;
     }
 
-    // 3. The history in time order, saved.
+    // 3. The history in time order, changed once and saved.
     if (historyChanged) {
         QList<Done> history = b_.history();
+        history += finishedElsewhere;
         std::stable_sort(history.begin(), history.end(), [](const Done &a, const Done &b) { return a.at < b.at; });
         b_.setHistory(history);
         b_.saveHistory();
@@ -141,7 +154,7 @@ void AppDelegate::followAdoptedBreak(const QList<SharedBreak> &directives, const
         if (r.skipped.value_or(false) || keyOf(r.id, r.at) != key) continue;
         if (!r.completed) {
             r.completed = d.completed;
-            if (d.note && !d.note->isEmpty()) r.note = d.note;
+            if (d.note && !d.note->isEmpty()) r.note = OutsideText::body(*d.note);
             if (const auto mess = messOf(d)) r.mess = mess;
             if (*d.completed) r.mins = breakMinutes(d);
             b_.setHistory(history);
@@ -166,11 +179,12 @@ void AppDelegate::startRemoteBreak(const SharedBreak &d, ProcessedDirectives &pr
     if (const auto known = b_.findActivity(key)) {
         a = *known;
     } else {
+        // What the phone named it, cut to what a screen shows.
         a.id = key;
-        a.emoji = d.emoji;
-        a.name = d.headline;
+        a.emoji = OutsideText::symbol(d.emoji);
+        a.name = OutsideText::title(d.headline);
         a.category = d.bucket == QStringLiteral("house") ? QStringLiteral("home") : QStringLiteral("outdoors");
-        a.how = d.subline;
+        a.how = OutsideText::body(d.subline);
     }
     closeWorkSession(std::nullopt);
     hideWarning();

@@ -48,7 +48,7 @@ void AppDelegate::tick() {
     startMorningCheckIn();
     const QDateTime at = now();
     readAgents(at);
-    relayStep(W, at);
+    relayStep(at);
     const bool goOn = b_.workModeEnum() == WorkMode::elastic ? elasticBlockEnd(left, at) : classicBlockEnd(left);
     if (!goOn) return;
     breakEnd(left);
@@ -117,12 +117,18 @@ void AppDelegate::readAgents(const QDateTime &at) {
     b_.setAgentState(watcher.pollAgentState(at, false));
 }
 
-void AppDelegate::relayStep(qint64 W, const QDateTime &at) {
-    if (!relayCadence_.due(at, traitsOf(b_.stage()).breakSide)) return;
-    if (RelayCadence::fullRoundSecond(W) || dispatch().hasPendingOutbox())
+void AppDelegate::relayStep(const QDateTime &at) {
+    const RelayCadence::Step step = relayCadence_.step(at, traitsOf(b_.stage()).breakSide);
+    if (step == RelayCadence::Step::none) return;
+    if (step == RelayCadence::Step::fullSync || dispatch().hasPendingOutbox()) {
+        relayCadence_.fullSyncRan(at);
         syncNow();
-    else
-        dispatch().pollHeadAndSyncIfNeeded(guarded([this] { syncNow(); }));
+        return;
+    }
+    dispatch().pollHeadAndSyncIfNeeded(guarded([this] {
+        relayCadence_.fullSyncRan(now());
+        syncNow();
+    }));
 }
 
 bool AppDelegate::elasticBlockEnd(double left, const QDateTime &at) {

@@ -12,6 +12,8 @@
 class Opener;
 
 class BriefPage : public QWidget {
+    Q_OBJECT
+
 public:
     using Make = std::function<std::unique_ptr<PageBuilder>(qreal width)>;
 

@@ -22,6 +22,8 @@ class QScrollArea;
 class QTimer;
 
 class BriefingView : public QWidget {
+    Q_OBJECT
+
 public:
     BriefingView(const Clock &clock, Opener &opener, QWidget *parent = nullptr);
 

@@ -30,9 +30,7 @@ function(wf_test name)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
     target_compile_definitions(${name} PRIVATE WF_TEST_GUI=1)
   endif()
-  # The program's modules load from the build tree.
-  set(runner /usr/bin/env TZ=${WF_TEST_TZ} WRENFIELD_MODULE_DIR=${WF_MODULE_DIR})
-  add_dependencies(${name} wrenfield_net)
+  set(runner /usr/bin/env TZ=${WF_TEST_TZ})
   if(T_XVFB)
     # The runner picks the platform (xcb on its own display).
     target_compile_definitions(${name} PRIVATE WF_TEST_XVFB=1)

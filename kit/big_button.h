@@ -25,6 +25,8 @@ struct BigButtonStyle {
 };
 
 class BigButton : public QAbstractButton {
+    Q_OBJECT
+
 public:
     static constexpr int shadowMargin = 16;
 

@@ -20,6 +20,8 @@ void paint(QPainter &p, QPointF center, const Look &look);
 
 // The same circle as a widget, for layouts.
 class CheckCircle : public QWidget {
+    Q_OBJECT
+
 public:
     explicit CheckCircle(const WFCheckCircle::Look &look, QWidget *parent = nullptr);
     void setTicked(bool ticked);

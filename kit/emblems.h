@@ -10,6 +10,8 @@
 #include <optional>
 
 class WFWheelEmblem : public QWidget {
+    Q_OBJECT
+
 public:
     explicit WFWheelEmblem(qreal size = 28, QWidget *parent = nullptr);
     QSize sizeHint() const override;
@@ -29,6 +31,8 @@ private:
 };
 
 class WFActivityGlyphText : public QWidget {
+    Q_OBJECT
+
 public:
     struct Glyph {
         QString symbol;
@@ -55,6 +59,8 @@ private:
 };
 
 class WFMedallion : public QWidget {
+    Q_OBJECT
+
 public:
     struct Look {
         std::optional<QString> symbol;

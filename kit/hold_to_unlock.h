@@ -11,6 +11,8 @@
 #include <functional>
 
 class HoldToUnlock : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr qreal holdSeconds = PaintedButtons::holdSeconds;
     static constexpr qreal maxDrift = PaintedButtons::maxDrift;

@@ -8,6 +8,8 @@
 #include <functional>
 
 class LinkButton : public QAbstractButton {
+    Q_OBJECT
+
 public:
     // The link colour on the program's dark windows.
     static inline const QColor linkColor = QColor::fromRgbF(0.255f, 0.612f, 1.0f);

@@ -84,7 +84,18 @@ void fillRow(const Frame &f, int y, quint32 *line, quint8 *level, quint32 *full)
     auto whole = [&](int a, int b) {
         const int ga = std::clamp(g0, a, b), gb = std::clamp(g1, a, b);
         if (ga > a) std::memcpy(line + a, full + a, size_t(ga - a) * 4);
-        for (int x = ga; x < gb; ++x) line[x] = WFPixels::over(f.levels[level[x]], line[x]);
+        // Over the glow: both the fade and the glow are runs of one colour, so the blend
+        // of the pixel before mostly serves again.
+        quint32 src = 0, dst = 0, out = WFPixels::over(0, 0);
+        for (int x = ga; x < gb; ++x) {
+            const quint32 s = f.levels[level[x]], d = line[x];
+            if (s != src || d != dst) {
+                src = s;
+                dst = d;
+                out = WFPixels::over(s, d);
+            }
+            line[x] = out;
+        }
         if (b > gb) std::memcpy(line + gb, full + gb, size_t(b - gb) * 4);
     };
     for (const Wedge &e : f.wedges) {

@@ -1,6 +1,7 @@
 #include "model/brain.h"
 
 #include "engine/records_json.h"
+#include "records/outside_text.h"
 #include "model/file_limits.h"
 #include "platform/defaults/safe_files.h"
 #include "platform/defaults/save_reports.h"
@@ -83,6 +84,10 @@ void Brain::restore() {
         const QJsonDocument doc = QJsonDocument::fromJson(data.value);
         auto a = doc.isObject() ? decodeActivity(doc.object()) : std::nullopt;
         if (!a) return;
+        // A break the relay or a link named: a text stored before the door cut it is cut here.
+        a->name = OutsideText::title(a->name);
+        a->how = OutsideText::body(a->how);
+        a->emoji = OutsideText::symbol(a->emoji);
         act_ = *a;
         endAt_ = d_.date(kEndAt).valueOr(now);
         reminderID_ = d_.string(kReminderID).opt();

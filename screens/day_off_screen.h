@@ -16,6 +16,8 @@ class Clock;
 class HoldToUnlock;
 
 class DayOffScreen : public QWidget {
+    Q_OBJECT
+
 public:
     DayOffScreen(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent = nullptr);
 

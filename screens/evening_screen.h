@@ -18,6 +18,8 @@ class HoldToUnlock;
 class OverlayView;
 
 class EveningScreen : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr qreal briefWidth = 600;
     static constexpr qreal pickerWidth = 280;

@@ -22,6 +22,8 @@ class OverlayView;
 class QLineEdit;
 
 class MorningScreen : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr qreal cardWidth = Morning::cardWidth;
     static constexpr qreal briefWidth = Morning::briefWidth;

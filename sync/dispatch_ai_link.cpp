@@ -14,6 +14,8 @@ namespace {
 const QString kEnabledKey = QStringLiteral("byoai.enabled.v1");
 const QString kWorkerKey = QStringLiteral("byoai.worker_url.v1");
 const QString kTokenAccount = QStringLiteral("byoai.bearer_token.v1");
+// A worker address from the relay longer than this is not taken.
+constexpr qsizetype kLongestWorkerURL = 2048;
 
 QString withoutTrailingSlashes(QString s) {
     while (s.endsWith(QLatin1Char('/'))) s.chop(1);
@@ -71,6 +73,7 @@ QString DispatchSync::generateOfflineBYOAIToken() {
 
 bool DispatchSync::isTrustedWorkerURL(const QString &candidate, const std::optional<QString> &syncBase,
                                       const QString &current, const QString &defaultWorkerURL) {
+    if (candidate.size() > kLongestWorkerURL) return false;
     const QUrl c(candidate.trimmed(), QUrl::StrictMode);
     if (!c.isValid() || c.scheme() != QLatin1String("https") || c.host().isEmpty()) return false;
     QStringList allowed;

@@ -3,6 +3,8 @@
 #include "sync/ai_link_values.h"
 #include "sync/dispatch_sync.h"
 
+#include "records/outside_text.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -59,6 +61,7 @@ std::optional<RelayClient::LinkResult> DispatchSync::applyBYOAIDeepLink(const QS
         const QList<Activity> deck = parseBYOAIMissionActivities(missions, catalog, now());
         if (deck.isEmpty()) return;
         state_.byoaiMissionActivities = deck;
+        if (!cacheReady_) deckReplacedWhileLoading_ = true;
         parts << QStringLiteral("%1 AI missions loaded").arg(deck.size());
     };
     if (doc->isArray()) {
@@ -78,7 +81,7 @@ std::optional<RelayClient::LinkResult> DispatchSync::applyBYOAIDeepLink(const QS
         else if (o.contains(QLatin1String("title")) && o.contains(QLatin1String("body")))
             nudge = o;
         const QJsonValue titleValue = nudge ? nudge->value(QLatin1String("title")) : QJsonValue();
-        const QString title = titleValue.isString() ? titleValue.toString().trimmed() : QString();
+        const QString title = titleValue.isString() ? OutsideText::title(titleValue.toString().trimmed()) : QString();
         if (nudge && !title.isEmpty()) {
             if (nudge->value(QLatin1String("lock_now")) == QJsonValue(true)) {
                 if (lockoutAllowed) {
@@ -88,7 +91,7 @@ std::optional<RelayClient::LinkResult> DispatchSync::applyBYOAIDeepLink(const QS
                     a.emoji = QStringLiteral("⚡");
                     a.name = title;
                     a.category = AiLinkValues::lockoutCategory(catalog);
-                    a.how = body.isString() ? body.toString() : QString();
+                    a.how = body.isString() ? OutsideText::body(body.toString()) : QString();
                     a.maxPerDay = 1;
                     a.from = 8;
                     a.to = 22;

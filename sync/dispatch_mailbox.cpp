@@ -4,6 +4,7 @@
 #include "sync/dispatch_sync.h"
 
 #include "records/microwave_iso.h"
+#include "records/outside_text.h"
 #include "platform/secrets/secret_store.h"
 #include "sync/mission_rules.h"
 
@@ -92,23 +93,24 @@ QList<Activity> DispatchSync::parseBYOAIMissionActivities(const QJsonArray &miss
     QList<Activity> out;
     for (const QJsonValue &v : missions) {
         const QJsonObject m = v.toObject();
-        const QString title = trimmedText(m, "title");
+        const QString title = OutsideText::title(trimmedText(m, "title"));
         if (title.isEmpty()) continue;
         const QJsonValue expires = m.value(QLatin1String("expires_at"));
         if (expires.isString() && !expires.toString().isEmpty())
             if (const auto at = MicrowaveISO::parseDate(expires.toString()); at && *at <= now) continue;
         const QJsonValue cat = m.value(QLatin1String("category"));
-        const QString lc = (cat.isString() ? cat.toString() : QStringLiteral("outdoors")).toLower();
+        const QString lc = OutsideText::title(cat.isString() ? cat.toString() : QStringLiteral("outdoors")).toLower();
         const qint64 minutes = AiLinkValues::minutes(m.value(QLatin1String("minutes")));
-        const QString emoji = trimmedText(m, "emoji");
-        const QString how = trimmedText(m, "how");
+        const QString emoji = OutsideText::symbol(trimmedText(m, "emoji"));
+        const QString how = OutsideText::body(trimmedText(m, "how"));
         QString id = trimmedText(m, "id");
         // An id of the AI's own never meets a catalog id or a phone mission's.
-        if (id.isEmpty())
+        if (id.isEmpty() || !OutsideText::fitsId(id))
             id = prefix + missionSlug(title);
         else if (!id.startsWith(prefix))
             id = prefix + id;
 
+        if (out.size() == SyncCacheLimits::deckMissions) break;
         Activity a;
         a.id = id;
         a.emoji = emoji.isEmpty() ? QStringLiteral("⚡") : emoji;
@@ -135,6 +137,13 @@ void DispatchSync::syncBYOAIMailbox(const QString &workMode, const QList<Done> &
         if (completion) completion(std::nullopt);
         return;
     }
+    if (!cacheReady_) {
+        // The sequence and the nudges already applied are in the cache: the
+        // latest exchange asked for runs once it is in.
+        if (mailboxAfterLoad_ && mailboxAfterLoad_->completion) mailboxAfterLoad_->completion(std::nullopt);
+        mailboxAfterLoad_ = MailboxArgs{workMode, history, activeBreak, catalog, std::move(completion)};
+        return;
+    }
     mailboxInFlight_ = true;
     runMailbox(MailboxArgs{workMode, history, activeBreak, catalog, std::move(completion)}, false);
 }
@@ -145,6 +154,13 @@ void DispatchSync::endMailbox(const MailboxArgs &args, std::optional<Lockout> lo
 }
 
 void DispatchSync::runMailbox(MailboxArgs args, bool registered) {
+    if (secrets_.isLocked()) {
+        // The token may be there: nothing is registered or sent, and the
+        // keyring is asked again (the next pass tries once more).
+        secrets_.whenReady({});
+        endMailbox(args, std::nullopt);
+        return;
+    }
     if (!secrets_.isReady()) {
         secrets_.whenReady([guard = QPointer<DispatchSync>(this), args, registered] {
             if (guard) guard->runMailbox(args, registered);
@@ -206,11 +222,11 @@ void DispatchSync::takeMailboxReply(const RelayReply &reply, const QUrl &url, Ma
             const QJsonValue idValue = n.value(QLatin1String("id"));
             const QString id = idValue.isString() ? idValue.toString() : QString();
             // Without an id a nudge can't be acknowledged, so every redelivery
-            // would act again: it forces nothing.
-            if (id.isEmpty() || state_.byoaiAppliedNudgeIDs.contains(id)) continue;
+            // would act again: it forces nothing (nor does one too long to keep).
+            if (id.isEmpty() || !OutsideText::fitsId(id) || state_.byoaiAppliedNudgeIDs.contains(id)) continue;
             state_.byoaiAppliedNudgeIDs << id;
             ack << id;
-            const QString title = trimmedText(n, "title");
+            const QString title = OutsideText::title(trimmedText(n, "title"));
             if (n.value(QLatin1String("lock_now")) != QJsonValue(true) || title.isEmpty()) continue;
             const QJsonValue body = n.value(QLatin1String("body"));
             Activity a;
@@ -218,7 +234,7 @@ void DispatchSync::takeMailboxReply(const RelayReply &reply, const QUrl &url, Ma
             a.emoji = QStringLiteral("⚡");
             a.name = title;
             a.category = AiLinkValues::lockoutCategory(args.catalog);
-            a.how = body.isString() ? body.toString() : QStringLiteral("Step away from the screen.");
+            a.how = body.isString() ? OutsideText::body(body.toString()) : QStringLiteral("Step away from the screen.");
             a.maxPerDay = 1;
             a.from = 8;
             a.to = 22;

@@ -5,11 +5,14 @@
 #include "platform/core/clock.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/secrets/secret_store.h"
+#include "sync/off_thread.h"
 
 #include <QCryptographicHash>
 #include <QHash>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QSet>
+#include <cstdio>
 
 namespace {
 
@@ -20,6 +23,72 @@ const QString kRitualUpdatedAt = QStringLiteral("ritual.localUpdatedAt");
 QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 bool sameCompletion(const std::optional<bool> &a, const std::optional<bool> &b) { return a == b; }
+
+// The last copy of each id, where that last copy stands: as if each were
+// appended in turn after the copies before it were taken out.
+template <typename T>
+QList<T> lastOfEachId(const QList<T> &items) {
+    QSet<QString> seen;
+    QList<T> out;
+    for (qsizetype i = items.size() - 1; i >= 0; --i)
+        if (!seen.contains(items[i].id)) {
+            seen.insert(items[i].id);
+            out.append(items[i]);
+        }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// A reply larger than this is decoded on a thread of its own.
+constexpr qsizetype kDecodeAtOnceBytes = 256 * 1024;
+
+// Of the entries whose id `known` doesn't hold, only the newest `limit` stay
+// (newest by `when`); the rest of the list stays as it is. Returns how many went.
+template <typename T, typename When>
+qsizetype limitNew(QList<T> &items, const QSet<QString> &known, qsizetype limit, When when) {
+    QList<QDateTime> fresh;
+    for (const T &i : items)
+        if (!known.contains(i.id)) fresh << when(i);
+    if (fresh.size() <= limit) return 0;
+    std::sort(fresh.begin(), fresh.end());
+    const QDateTime cut = fresh[fresh.size() - limit];
+    qsizetype atCut = std::count(fresh.end() - limit, fresh.end(), cut);
+    QList<T> kept;
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        const T &item = items[i];
+        const QDateTime t = when(item);
+        if (known.contains(item.id) || t > cut || (t == cut && atCut-- > 0)) kept.prepend(item);
+    }
+    const qsizetype dropped = items.size() - kept.size();
+    items = kept;
+    return dropped;
+}
+
+// What one reply brings, as it is taken in: each id once (its last copy, where
+// that copy stands), and of the ids not known here only the newest few.
+DispatchSync::DecodedReply intakeOf(SyncPullResponse r, const QSet<QString> &knownDirectives,
+                                    const QSet<QString> &knownAudibles) {
+    DispatchSync::DecodedReply out;
+    out.directives = lastOfEachId(r.directives.value_or(QList<SyncDirective>{}));
+    out.audibles = lastOfEachId(r.audibles.value_or(QList<SyncAudible>{}));
+    out.droppedDirectives = limitNew(out.directives, knownDirectives, SyncCacheLimits::newDirectivesPerReply,
+                                     [](const SyncDirective &d) { return d.startedAt; });
+    out.droppedAudibles = limitNew(out.audibles, knownAudibles, SyncCacheLimits::newAudiblesPerReply,
+                                   [](const SyncAudible &a) { return a.createdAt; });
+    r.directives.reset();
+    r.audibles.reset();
+    out.response = std::move(r);
+    return out;
+}
+
+// Decoded and taken in, or nothing when the body is not a reply.
+std::optional<DispatchSync::DecodedReply> decodeReply(const QByteArray &body, const QDateTime &at,
+                                                      const QSet<QString> &knownDirectives,
+                                                      const QSet<QString> &knownAudibles) {
+    std::optional<SyncPullResponse> r = SyncPullResponse::fromJson(body, at);
+    if (!r) return std::nullopt;
+    return intakeOf(std::move(*r), knownDirectives, knownAudibles);
+}
 
 }  // namespace
 
@@ -36,7 +105,12 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
                                                        })),
       transport_(*setup.clock, this),
       file_(setup.dir, setup.clock->now()),
-      state_(file_.loaded()) {
+      state_(file_.loaded()),
+      cacheReady_(file_.cacheLoaded()) {
+    // A cache of any age keeps no more than the day and the horizon need.
+    pruneSyncCache(state_, now());
+    if (!file_.notice().isEmpty()) status_ = file_.notice();
+    connect(&file_, &SyncCacheFiles::cacheRead, this, &DispatchSync::takeLoadedCache);
     // Tokens left in the defaults store move into the secret store; only then
     // is the store asked for at start.
     const QString legacyByoaiKey = QStringLiteral("byoai.bearer_token.v1");
@@ -72,6 +146,45 @@ void DispatchSync::setStatus(const QString &text) {
 void DispatchSync::saveCache() {
     file_.save(state_, now());
     emit changed();
+}
+
+void DispatchSync::takeLoadedCache(const SyncCacheState &cache) {
+    // The relay's part as read; this computer's part as it is now, with what
+    // a cache file of before still held of it behind it.
+    state_.sinceSeq = cache.sinceSeq;
+    state_.audibles = cache.audibles;
+    state_.remoteDirectives = cache.remoteDirectives;
+    if (!deckReplacedWhileLoading_) state_.byoaiMissionActivities = cache.byoaiMissionActivities;
+    state_.byoaiLastSeq = cache.byoaiLastSeq;
+    state_.byoaiAppliedNudgeIDs = cache.byoaiAppliedNudgeIDs;
+    state_.lastSyncAt = cache.lastSyncAt;
+    QSet<QString> held;
+    for (const SyncDirective &d : std::as_const(state_.outboxDirectives)) held.insert(d.id);
+    QList<SyncDirective> directives;
+    for (const SyncDirective &d : cache.outboxDirectives)
+        if (!held.contains(d.id)) directives << d;
+    state_.outboxDirectives = directives + state_.outboxDirectives;
+    held.clear();
+    for (const SyncAudible &a : std::as_const(state_.outboxAudibles)) held.insert(a.id);
+    QList<SyncAudible> audibles;
+    for (const SyncAudible &a : cache.outboxAudibles)
+        if (!held.contains(a.id)) audibles << a;
+    state_.outboxAudibles = audibles + state_.outboxAudibles;
+    if (!state_.activeDirectiveID) state_.activeDirectiveID = cache.activeDirectiveID;
+    for (const SyncDirective &d : std::as_const(state_.outboxDirectives)) {
+        state_.remoteDirectives.removeIf([&](const SyncDirective &x) { return x.id == d.id; });
+        state_.remoteDirectives.append(d);
+    }
+    pruneSyncCache(state_, now());
+    cacheReady_ = true;
+    if (!file_.notice().isEmpty()) status_ = file_.notice();
+    saveCache();
+    // What waited for it.
+    if (std::optional<MailboxArgs> mailbox = std::exchange(mailboxAfterLoad_, std::nullopt))
+        syncBYOAIMailbox(mailbox->workMode, mailbox->history, mailbox->activeBreak, mailbox->catalog,
+                         std::move(mailbox->completion));
+    if (std::optional<SyncArgs> queued = std::exchange(pending_, std::nullopt))
+        syncNow(queued->agentState, queued->briefMarkdown, std::move(queued->completion));
 }
 
 void DispatchSync::secretsLoaded() {
@@ -117,7 +230,7 @@ void DispatchSync::pollHeadAndSyncIfNeeded(std::function<void()> fullSyncNeeded)
         if (fullSyncNeeded) fullSyncNeeded();
         return;
     }
-    if (syncing_ || checkingHead_) return;
+    if (syncing_ || checkingHead_ || !cacheReady_) return;
     const auto creds = resolvedCredentials();
     if (!creds) return;
     checkingHead_ = true;
@@ -142,7 +255,7 @@ QString DispatchSync::byoaiSignatureDigest() {
 
 void DispatchSync::syncNow(const std::optional<AgentRunwayState> &agentState,
                            const std::optional<QString> &briefMarkdown, std::function<void(bool)> completion) {
-    if (syncing_) {
+    if (syncing_ || !cacheReady_) {
         pending_ = SyncArgs{agentState, briefMarkdown, std::move(completion)};
         return;
     }
@@ -150,8 +263,11 @@ void DispatchSync::syncNow(const std::optional<AgentRunwayState> &agentState,
     const auto creds = creds_->resolve(now(), &problem);
     if (!creds && creds_->awaitingSecrets()) {
         // The address is known, the token not yet: this round fails, and the
-        // latest one runs again once the store has loaded.
+        // latest one runs again once the store has loaded (a locked keyring is
+        // said, and asked again at the next round).
         retry_ = SyncArgs{agentState, briefMarkdown, {}};
+        const QString locked = RelayCredentialRules::problemText(CredentialProblem::keyringLocked);
+        if (problem == CredentialProblem::keyringLocked && status_ != locked) setStatus(locked);
         if (completion) completion(false);
         return;
     }
@@ -194,44 +310,71 @@ void DispatchSync::syncNow(const std::optional<AgentRunwayState> &agentState,
     }
 
     RelayTransport::Limits limits{setup_.syncSilenceMs, setup_.deadlineMs, setup_.syncReplyCap};
-    const QUrl base = creds->baseURL;
-    transport_.send(
-        "POST", request(RelayCredentialRules::joinPath(base, QStringLiteral("/v1/sync")), creds->token, true),
-        compact(body.toJson()), limits,
-        [this, sentDirectives, sentAudibles, sentByoaiDigest, sentRitual, base,
-         completion = std::move(completion)](const RelayReply &reply) {
-            handleSyncReply(reply, sentDirectives, sentAudibles, sentByoaiDigest, sentRitual, base, completion);
-        });
+    const RelayRequest post =
+        request(RelayCredentialRules::joinPath(creds->baseURL, QStringLiteral("/v1/sync")), creds->token, true);
+    SentSync sent{sentDirectives, sentAudibles, sentByoaiDigest, sentRitual, creds->baseURL, std::move(completion)};
+    transport_.send("POST", post, compact(body.toJson()), limits,
+                    [this, sent = std::move(sent)](const RelayReply &reply) { takeSyncReply(reply, sent); });
 }
 
-void DispatchSync::handleSyncReply(const RelayReply &reply, const QList<SyncDirective> &sentDirectives,
-                                   const QList<SyncAudible> &sentAudibles,
-                                   const std::optional<QString> &sentByoaiDigest,
-                                   const std::optional<MacMorningRitualWire> &sentRitual, const QUrl &base,
-                                   std::function<void(bool)> completion) {
+void DispatchSync::takeSyncReply(const RelayReply &reply, const SentSync &sent) {
+    if (!reply.ok()) {
+        handleSyncReply(reply, std::nullopt, sent);
+        return;
+    }
+    QSet<QString> knownDirectives, knownAudibles;
+    for (const SyncDirective &d : std::as_const(state_.remoteDirectives)) knownDirectives.insert(d.id);
+    for (const SyncAudible &a : std::as_const(state_.audibles)) knownAudibles.insert(a.id);
+    if (reply.body.size() <= kDecodeAtOnceBytes) {
+        handleSyncReply(reply, decodeReply(reply.body, now(), knownDirectives, knownAudibles), sent);
+        return;
+    }
+    // A large reply is decoded and sorted beside the program's thread; the
+    // sync stays under way (`syncing`) until it is in. What the client knows
+    // changes meanwhile only by its own breaks, which it knows either way.
+    RelayReply header = reply;
+    header.body.clear();
+    runOffThread<std::optional<DecodedReply>>(
+        this,
+        [body = reply.body, at = now(), knownDirectives, knownAudibles] {
+            return decodeReply(body, at, knownDirectives, knownAudibles);
+        },
+        [this, header, sent](const std::optional<DecodedReply> &decoded) { handleSyncReply(header, decoded, sent); });
+}
+
+void DispatchSync::handleSyncReply(const RelayReply &reply, const std::optional<DecodedReply> &decoded,
+                                   const SentSync &sent) {
     syncing_ = false;
-    std::optional<SyncArgs> queued = std::move(pending_);
-    pending_.reset();
+    std::optional<SyncArgs> queued = std::exchange(pending_, std::nullopt);
     bool ok = false;
     if (reply.transportError) {
         setStatus(reply.errorText);
+    } else if (!decoded || !decoded->response.ok) {
+        setStatus(QStringLiteral("Sync failed (HTTP %1).").arg(reply.status));
     } else {
-        const auto decoded = reply.ok() ? SyncPullResponse::fromJson(reply.body, now()) : std::nullopt;
-        if (!decoded || !decoded->ok) {
-            setStatus(QStringLiteral("Sync failed (HTTP %1).").arg(reply.status));
-        } else {
-            mergeReply(*decoded, sentDirectives, sentAudibles, sentByoaiDigest, sentRitual, base);
-            setStatus(QStringLiteral("Synced ") + QLocale().toString(now().toLocalTime().time(), QLocale::ShortFormat));
-            ok = true;
-        }
+        mergeReply(*decoded, sent);
+        setStatus(QStringLiteral("Synced ") + QLocale().toString(now().toLocalTime().time(), QLocale::ShortFormat));
+        ok = true;
     }
-    if (completion) completion(ok);
-    if (queued) syncNow(queued->agentState, queued->briefMarkdown, std::move(queued->completion));
+    // What follows in turns of its own (the cache written, then the caller
+    // told), so that no one turn of the program's thread holds all of it.
+    if (ok) QMetaObject::invokeMethod(this, [this] { saveCache(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, ok, completion = sent.completion, queued = std::move(queued)]() mutable {
+            if (completion) completion(ok);
+            if (queued) syncNow(queued->agentState, queued->briefMarkdown, std::move(queued->completion));
+        },
+        Qt::QueuedConnection);
 }
 
-void DispatchSync::mergeReply(const SyncPullResponse &r, const QList<SyncDirective> &sentDirectives,
-                              const QList<SyncAudible> &sentAudibles, const std::optional<QString> &sentByoaiDigest,
-                              const std::optional<MacMorningRitualWire> &sentRitual, const QUrl &base) {
+void DispatchSync::mergeReply(const DecodedReply &in, const SentSync &sent) {
+    const SyncPullResponse &r = in.response;
+    const QList<SyncDirective> &sentDirectives = sent.directives;
+    const QList<SyncAudible> &sentAudibles = sent.audibles;
+    const std::optional<QString> &sentByoaiDigest = sent.byoaiDigest;
+    const std::optional<MacMorningRitualWire> &sentRitual = sent.ritual;
+    const QUrl &base = sent.base;
     // 1-2. What the relay acknowledged leaves the outbox; a directive changed
     // while the request was under way stays for the next sync.
     state_.outboxDirectives.removeIf([&](const SyncDirective &d) {
@@ -261,35 +404,33 @@ void DispatchSync::mergeReply(const SyncPullResponse &r, const QList<SyncDirecti
     // 6. The relay's directives; a copy older than one still waiting in the
     // outbox never covers it (the outbox version stays until acknowledged).
     // 7. The phone's missions. Each replaces the entries with its id, at the end.
-    if (r.directives && !r.directives->isEmpty()) {
-        QHash<QString, SyncDirective> incoming, waiting;
-        QStringList order;
-        for (const SyncDirective &o : state_.outboxDirectives) waiting.insert(o.id, o);
-        for (const SyncDirective &d : *r.directives) {
-            if (incoming.contains(d.id)) order.removeOne(d.id);
-            order << d.id;
-            incoming.insert(d.id, waiting.contains(d.id) ? waiting.value(d.id) : d);
-        }
-        state_.remoteDirectives.removeIf([&](const SyncDirective &x) { return incoming.contains(x.id); });
-        for (const QString &id : order) state_.remoteDirectives.append(incoming.value(id));
+    // Of what the client didn't know, one reply adds only the newest few.
+    if (in.droppedDirectives + in.droppedAudibles > 0)
+        std::fprintf(stderr,
+                     "wrenfield: the relay sent more new breaks and missions than one sync takes in: "
+                     "%lld breaks and %lld missions, the oldest, were left out\n",
+                     qlonglong(in.droppedDirectives), qlonglong(in.droppedAudibles));
+    if (!in.directives.isEmpty()) {
+        QHash<QString, SyncDirective> waiting;
+        for (const SyncDirective &o : std::as_const(state_.outboxDirectives)) waiting.insert(o.id, o);
+        QSet<QString> ids;
+        for (const SyncDirective &d : in.directives) ids.insert(d.id);
+        state_.remoteDirectives.removeIf([&](const SyncDirective &x) { return ids.contains(x.id); });
+        for (const SyncDirective &d : in.directives) state_.remoteDirectives.append(waiting.value(d.id, d));
     }
-    if (r.audibles && !r.audibles->isEmpty()) {
-        QHash<QString, SyncAudible> incoming;
-        QStringList order;
-        for (const SyncAudible &a : *r.audibles) {
-            if (incoming.contains(a.id)) order.removeOne(a.id);
-            order << a.id;
-            incoming.insert(a.id, a);
-        }
-        state_.audibles.removeIf([&](const SyncAudible &x) { return incoming.contains(x.id); });
-        for (const QString &id : order) state_.audibles.append(incoming.value(id));
+    if (!in.audibles.isEmpty()) {
+        QSet<QString> ids;
+        for (const SyncAudible &a : in.audibles) ids.insert(a.id);
+        state_.audibles.removeIf([&](const SyncAudible &x) { return ids.contains(x.id); });
+        state_.audibles += in.audibles;
     }
     // 8. AI-link settings from the relay, only while none is set here.
     if (!sentByoaiDigest && r.byoaiConfig) adoptRelayByoaiConfig(*r.byoaiConfig, base);
     // 9-11.
     if (r.seq && *r.seq != state_.sinceSeq) state_.sinceSeq = *r.seq;
     state_.lastSyncAt = now();
-    saveCache();
+    pruneSyncCache(state_, now());
+    emit changed();
 }
 
 void DispatchSync::adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl &base) {
@@ -309,7 +450,14 @@ void DispatchSync::adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl
 void DispatchSync::sendPush(const PhonePushAlert &alert) { sendPush(alert, {}); }
 
 void DispatchSync::sendPush(const PhonePushAlert &alert, std::function<void(bool)> completion) {
-    const auto creds = resolvedCredentials();
+    CredentialProblem problem = CredentialProblem::none;
+    const auto creds = creds_->resolve(now(), &problem);
+    if (problem == CredentialProblem::keyringLocked) {
+        // A push is of its moment: none waits for a locked keyring.
+        setStatus(RelayCredentialRules::problemText(problem));
+        if (completion) completion(false);
+        return;
+    }
     if (!creds && creds_->awaitingSecrets()) {
         // The token is on its way from the store: the push waits for it.
         secrets_.whenReady([guard = QPointer<DispatchSync>(this), alert, completion] {

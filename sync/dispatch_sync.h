@@ -80,6 +80,11 @@ public:
     QString lastStatusMessage() const { return status_; }
     bool syncing() const { return syncing_; }
     bool checkingHead() const { return checkingHead_; }
+    // False while a large cache file is read on its thread: until then no
+    // request that depends on it goes out (they run once it is in).
+    bool cacheLoaded() const { return cacheReady_; }
+    // True while a large cache is encoded for its file beside the program's thread.
+    bool cacheWriting() const { return file_.cacheWriting(); }
     void saveCache();
     void adoptRemoteActiveDirective(const std::optional<QString> &id) override;
     // Puts missions into the cache as a sync would (tests and tools).
@@ -116,6 +121,16 @@ public:
     static MacMorningRitualWire ritualWire(const MorningRitual &ritual);
     static MorningRitual ritualFromWire(const MacMorningRitualWire &wire);
 
+    // A full sync's reply as it is taken in: the relay's directives and missions
+    // each once, those it brings new cut to what one reply may add.
+    struct DecodedReply {
+        SyncPullResponse response;  // without its directives and missions, which are here
+        QList<SyncDirective> directives;
+        QList<SyncAudible> audibles;
+        qsizetype droppedDirectives = 0;
+        qsizetype droppedAudibles = 0;
+    };
+
 signals:
     void changed();
 
@@ -133,13 +148,18 @@ private:
     void upsertOutboxDirective(const SyncDirective &d);
     std::optional<SyncDirective> activeDirective() const;
     QString byoaiSignatureDigest();
-    void handleSyncReply(const RelayReply &reply, const QList<SyncDirective> &sentDirectives,
-                         const QList<SyncAudible> &sentAudibles, const std::optional<QString> &sentByoaiDigest,
-                         const std::optional<MacMorningRitualWire> &sentRitual, const QUrl &base,
-                         std::function<void(bool)> completion);
-    void mergeReply(const SyncPullResponse &r, const QList<SyncDirective> &sentDirectives,
-                    const QList<SyncAudible> &sentAudibles, const std::optional<QString> &sentByoaiDigest,
-                    const std::optional<MacMorningRitualWire> &sentRitual, const QUrl &base);
+    struct SentSync {
+        QList<SyncDirective> directives;
+        QList<SyncAudible> audibles;
+        std::optional<QString> byoaiDigest;
+        std::optional<MacMorningRitualWire> ritual;
+        QUrl base;
+        std::function<void(bool)> completion;
+    };
+    void takeSyncReply(const RelayReply &reply, const SentSync &sent);
+    void handleSyncReply(const RelayReply &reply, const std::optional<DecodedReply> &decoded, const SentSync &sent);
+    void takeLoadedCache(const SyncCacheState &cache);
+    void mergeReply(const DecodedReply &in, const SentSync &sent);
     void adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl &base);
     void storeRegisteredToken(const QString &token, bool fromWorker,
                               std::function<void(const Registration &)> completion);
@@ -150,8 +170,10 @@ private:
     const Clock &clock_;
     std::unique_ptr<RelayCredentialResolver> creds_;
     RelayTransport transport_;
-    SyncCacheFile file_;
+    SyncCacheFiles file_;
     SyncCacheState state_;
+    bool cacheReady_ = true;
+    bool deckReplacedWhileLoading_ = false;
     QString status_;
     bool syncing_ = false;
     bool checkingHead_ = false;
@@ -189,5 +211,6 @@ private:
     void takeMailboxReply(const RelayReply &reply, const QUrl &url, MailboxArgs args);
 
     bool mailboxInFlight_ = false;
+    std::optional<MailboxArgs> mailboxAfterLoad_;  // asked for while the cache was still read
     QString promptToken_;  // made for a prompt while the store couldn't say whether one was kept
 };

@@ -1,6 +1,5 @@
 #include "sync/relay_credentials.h"
 
-#include "platform/core/library_symbol.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/defaults/safe_files.h"
 #include "platform/secrets/secret_store.h"
@@ -15,37 +14,9 @@
 
 namespace {
 
-// libsqlite3 is opened when a relay database is there to read rather than
-// linked: most days it is never needed.
-struct Sqlite {
-    decltype(&sqlite3_open_v2) open = nullptr;
-    decltype(&sqlite3_close) close = nullptr;
-    decltype(&sqlite3_prepare_v2) prepare = nullptr;
-    decltype(&sqlite3_step) step = nullptr;
-    decltype(&sqlite3_column_text) columnText = nullptr;
-    decltype(&sqlite3_finalize) finalize = nullptr;
-
-    // The library's entry points, or null where it can't be opened.
-    static const Sqlite *library() {
-        static const Sqlite *const loaded = [] {
-            static QLibrary lib(QStringLiteral("sqlite3"), 0);
-            static Sqlite q;
-            const bool all =
-                resolveSymbol(lib, q.open, "sqlite3_open_v2") && resolveSymbol(lib, q.close, "sqlite3_close") &&
-                resolveSymbol(lib, q.prepare, "sqlite3_prepare_v2") && resolveSymbol(lib, q.step, "sqlite3_step") &&
-                resolveSymbol(lib, q.columnText, "sqlite3_column_text") &&
-                resolveSymbol(lib, q.finalize, "sqlite3_finalize");
-            if (!all)
-                qWarning("Could not open libsqlite3 (%s): the relay database is not read.",
-                         qPrintable(lib.errorString()));
-            return all ? &q : nullptr;
-        }();
-        return loaded;
-    }
-};
-
 const QString kURLKey = QStringLiteral("syncURL");
 const QString kTokenAccount = QStringLiteral("syncToken");
+const QString kTokenHostAccount = QStringLiteral("syncToken.host");
 
 std::optional<QString> nonEmpty(const QString &s) {
     const QString t = s.trimmed();
@@ -109,6 +80,10 @@ QString problemText(CredentialProblem p) {
             return QStringLiteral("The sync URL must start with https:// (http only for this computer).");
         case CredentialProblem::badToken:
             return QStringLiteral("The sync token may hold only visible characters, no spaces.");
+        case CredentialProblem::tokenForAnotherHost:
+            return QStringLiteral("The sync token was saved for another sync URL: enter it again for this one.");
+        case CredentialProblem::keyringLocked:
+            return QStringLiteral("The keyring is locked: sync waits until it is unlocked.");
     }
     return {};
 }
@@ -116,24 +91,22 @@ QString problemText(CredentialProblem p) {
 CredentialPair readDunloDB(const QString &path) {
     CredentialPair out;
     if (!QFileInfo(path).isFile()) return out;
-    const Sqlite *sql = Sqlite::library();
-    if (!sql) return out;
     sqlite3 *db = nullptr;
     const QByteArray file = QFile::encodeName(path);
-    if (sql->open(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        if (db) sql->close(db);
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (db) sqlite3_close(db);
         return out;
     }
     sqlite3_stmt *stmt = nullptr;
-    if (sql->prepare(db, "SELECT key, value FROM kv WHERE key IN ('worker_url', 'worker_token');", -1, &stmt,
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM kv WHERE key IN ('worker_url', 'worker_token');", -1, &stmt,
                      nullptr) != SQLITE_OK) {
-        sql->finalize(stmt);
-        sql->close(db);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
         return out;
     }
-    while (sql->step(stmt) == SQLITE_ROW) {
-        const auto *k = reinterpret_cast<const char *>(sql->columnText(stmt, 0));
-        const auto *v = reinterpret_cast<const char *>(sql->columnText(stmt, 1));
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto *k = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        const auto *v = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
         if (!k || !v) continue;
         const auto value = nonEmpty(QString::fromUtf8(v));
         if (!value) continue;
@@ -141,8 +114,8 @@ CredentialPair readDunloDB(const QString &path) {
         if (key == QLatin1String("worker_url")) out.url = value;
         if (key == QLatin1String("worker_token")) out.token = value;
     }
-    sql->finalize(stmt);
-    sql->close(db);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
     return out;
 }
 
@@ -177,10 +150,16 @@ RelayCredentialResolver::RelayCredentialResolver(DefaultsStore &defaults, Secret
 QString RelayCredentialResolver::urlSetting() const { return defaults_.string(kURLKey).valueOr(QString()); }
 
 void RelayCredentialResolver::setURLSetting(const QString &url) {
-    if (const auto t = nonEmpty(url))
+    const auto t = nonEmpty(url);
+    if (t)
         defaults_.setString(kURLKey, *t);
     else
         defaults_.remove(kURLKey);
+    // A token stored before any address goes with the first one set.
+    const QString host = hostOf(t);
+    if (!host.isEmpty() && secrets_.isReady() && nonEmpty(tokenSetting()) &&
+        !nonEmpty(secrets_.value(kTokenHostAccount).value_or(QString())))
+        secrets_.setValue(kTokenHostAccount, host);
 }
 
 QString RelayCredentialResolver::tokenSetting() const {
@@ -189,10 +168,18 @@ QString RelayCredentialResolver::tokenSetting() const {
 }
 
 void RelayCredentialResolver::setTokenSetting(const QString &token) {
-    if (const auto t = nonEmpty(token))
+    if (const auto t = nonEmpty(token)) {
         secrets_.setValue(kTokenAccount, *t);
-    else
+        // Stored for the address it is typed with.
+        const QString host = hostOf(nonEmpty(urlSetting()));
+        if (host.isEmpty())
+            secrets_.remove(kTokenHostAccount);
+        else
+            secrets_.setValue(kTokenHostAccount, host);
+    } else {
         secrets_.remove(kTokenAccount);
+        secrets_.remove(kTokenHostAccount);
+    }
 }
 
 void RelayCredentialResolver::migrateLegacyToken() {
@@ -236,25 +223,41 @@ std::optional<RelayCredentials> RelayCredentialResolver::resolve(const QDateTime
                                        : db          ? db->url
                                                      : std::nullopt;
     if (!url) return fail(CredentialProblem::missing);
-    // Until the secret store has loaded, the user's token is unknown: no request.
+    // Until the secret store has loaded, the user's token is unknown: no
+    // request. A locked store is asked again each time.
     if (!secrets_.isReady()) {
         if (!loadAsked_) {
             loadAsked_ = true;
             secrets_.whenReady(secretsLoaded_);
+        } else if (secrets_.isLocked()) {
+            secrets_.whenReady({});
         }
-        return fail(CredentialProblem::missing);
+        return fail(secrets_.isLocked() ? CredentialProblem::keyringLocked : CredentialProblem::missing);
     }
     const auto legacyToken = defaults_.string(kTokenAccount).opt();  // until the store has taken it
     const auto storedToken = nonEmpty(tokenSetting());
-    const auto userToken = storedToken ? storedToken : (legacyToken ? nonEmpty(*legacyToken) : std::nullopt);
-    if (!db && allowDB_ && !userToken && !deployPair) db = databasePair(now);
+    std::optional<QString> userToken = storedToken ? storedToken : (legacyToken ? nonEmpty(*legacyToken) : std::nullopt);
 
     const QString host = QUrl(*url).host().toLower();
+    // The user's token goes only to the host it was stored for; one stored
+    // without an address takes the first the user's own setting gives it.
+    bool tokenElsewhere = false;
+    if (storedToken) {
+        const auto bound = nonEmpty(secrets_.value(kTokenHostAccount).value_or(QString()));
+        if (bound && bound->compare(host, Qt::CaseInsensitive) != 0) {
+            userToken.reset();
+            tokenElsewhere = true;
+        } else if (!bound && settingURL && !host.isEmpty()) {
+            secrets_.setValue(kTokenHostAccount, host);
+        }
+    }
+    if (!db && allowDB_ && !userToken && !deployPair) db = databasePair(now);
+
     // A token that came with a source's address goes only to that address's host.
     std::optional<QString> token = userToken;
     if (!token && deploy_.token && hostOf(deploy_.url) == host && !host.isEmpty()) token = deploy_.token;
     if (!token && db && db->token && hostOf(db->url) == host && !host.isEmpty()) token = db->token;
-    if (!token) return fail(CredentialProblem::missing);
+    if (!token) return fail(tokenElsewhere ? CredentialProblem::tokenForAnotherHost : CredentialProblem::missing);
 
     const QUrl parsed(*url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty()) return fail(CredentialProblem::missing);

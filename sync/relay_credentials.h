@@ -20,7 +20,7 @@ struct CredentialPair {
 };
 
 // Why no credentials resolved, for the status line.
-enum class CredentialProblem { none, missing, insecureAddress, badToken };
+enum class CredentialProblem { none, missing, insecureAddress, badToken, tokenForAnotherHost, keyringLocked };
 
 namespace RelayCredentialRules {
 
@@ -48,9 +48,13 @@ QString deployFileFor(const QString &applicationDir);
 
 // Finds the pair a request uses: the user's settings first, then the
 // deployment file, then the companion database (read at most every 30 s).
-// The address and token are chosen one by one, but a token from the deployment
-// file or the database only goes to the host of its own source's address.
-// The secret store is asked for only once some source has an address.
+// The address and token are chosen one by one, but a token only goes to the
+// host it came for: one from the deployment file or the database to its own
+// source's address, the user's to the host of the sync URL it was stored with
+// ("syncToken.host" beside it in the secret store; a token stored before any
+// address takes the first one set, or used). The secret store is asked for
+// only once some source has an address; a locked store is asked again at each
+// resolve.
 class RelayCredentialResolver {
 public:
     // `secretsLoaded` is called when a load this resolver asked for has finished.

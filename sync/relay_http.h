@@ -43,8 +43,3 @@ public:
     virtual void send(const QByteArray &verb, const RelayRequest &request, const QByteArray &body,
                       const RelayLimits &limits, std::function<void(const RelayReply &)> done) = 0;
 };
-
-class Clock;
-// The entry point of the network module: a client that reads time from `clock`.
-using MakeRelayHttp = RelayHttp *(*)(const Clock &clock);
-inline constexpr char kMakeRelayHttpSymbol[] = "wrenfieldMakeRelayHttp";

@@ -10,12 +10,8 @@
 
 class Clock;
 
-// Sends the relay's and the worker's requests. The HTTP client lives in the
-// network module (wrenfield-net.so), loaded at the first request: until then
-// nothing of the network stack is in memory, and most days nothing is sent.
-// The module is looked for in $WRENFIELD_MODULE_DIR when set, else in
-// lib/wrenfield beside the program's bin folder. Without it every request
-// ends in a transport error that names the missing module.
+// Sends the relay's and the worker's requests through the HTTP client of
+// sync/net (Qt Network), made at the first request with its network manager.
 class RelayTransport : public QObject {
     Q_OBJECT
 public:

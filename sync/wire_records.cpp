@@ -1,6 +1,7 @@
 #include "sync/wire_records.h"
 
 #include "records/microwave_iso.h"
+#include "records/outside_text.h"
 #include "platform/core/strict_json.h"
 
 #include <QHash>
@@ -118,6 +119,16 @@ std::optional<SyncDirective> SyncDirective::fromJson(const QJsonValue &v) {
     lenientOpt(o, "completed", d.completed, readBool);
     lenientOpt(o, "note", d.note, readString);
     lenientOpt(o, "mess", d.mess, readInt);
+    // Cut at the door: what the screens show, and the words kept beside it.
+    if (!OutsideText::fitsId(d.id)) return std::nullopt;
+    if (d.activityID && !OutsideText::fitsId(*d.activityID)) d.activityID.reset();
+    d.kind = OutsideText::title(d.kind);
+    d.headline = OutsideText::title(d.headline);
+    d.subline = OutsideText::body(d.subline);
+    d.emoji = OutsideText::symbol(d.emoji);
+    if (d.bucket) d.bucket = OutsideText::title(*d.bucket);
+    d.source = OutsideText::title(d.source);
+    if (d.note) d.note = OutsideText::body(*d.note);
     return d;
 }
 
@@ -159,6 +170,11 @@ std::optional<SyncAudible> SyncAudible::fromJson(const QJsonValue &v, const QDat
     lenientOpt(o, "targetLat", a.targetLat, readFiniteDouble);
     lenientOpt(o, "targetLon", a.targetLon, readFiniteDouble);
     lenient(o, "dismissed", a.dismissed, readBool);
+    if (!OutsideText::fitsId(a.id)) return std::nullopt;
+    a.emoji = OutsideText::symbol(a.emoji);
+    a.headline = OutsideText::title(a.headline);
+    a.detail = OutsideText::body(a.detail);
+    if (a.bucket) a.bucket = OutsideText::title(*a.bucket);
     return a;
 }
 
@@ -205,6 +221,7 @@ std::optional<MacFocusTodoWire> MacFocusTodoWire::fromJson(const QJsonValue &v) 
         !req(o, "isDone", t.isDone, readBool) || !req(o, "isPinned", t.isPinned, readBool) ||
         !req(o, "createdAt", t.createdAt, readDouble) || !opt(o, "completedAt", t.completedAt, readDouble))
         return std::nullopt;
+    t.title = OutsideText::title(t.title);
     return t;
 }
 
@@ -247,6 +264,8 @@ std::optional<MacMorningRitualWire> MacMorningRitualWire::fromJson(const QJsonVa
             return readList<MacFocusTodoWire>(v, out, readRecord<MacFocusTodoWire, &MacFocusTodoWire::fromJson>);
         }))
         return std::nullopt;
+    if (r.checklist)
+        for (QString &item : *r.checklist) item = OutsideText::title(item);
     return r;
 }
 

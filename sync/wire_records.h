@@ -7,6 +7,10 @@
 // its type; any violation fails the record. Lenient decoding (SyncDirective,
 // SyncAudible): each field on its own, a missing or mistyped one takes its
 // default, only the marked ones are required.
+//
+// Texts from the relay are cut at the door (records/outside_text.h): titles
+// and headlines to a title's length, details and notes to a body's; a
+// directive or mission whose id is longer than an id may be is dropped.
 
 #include "records/agent_state.h"
 #include "ports/relay_client.h"

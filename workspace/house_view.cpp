@@ -44,6 +44,8 @@ qreal rowHeight() {
 
 // The rows, painted one under another at the list's width.
 class RoomList : public QWidget {
+    Q_OBJECT
+
 public:
     explicit RoomList(const QList<HouseRows::Row> &rows, QWidget *parent) : QWidget(parent), rows_(rows) {
         setAttribute(Qt::WA_TranslucentBackground);
@@ -194,3 +196,5 @@ void HouseView::paintEvent(QPaintEvent *) {
         WFText::draw(p, QPointF(kPad, height() - kPad - e.height), 0, kEmpty, emptyFont(), WFTheme::inkMuted);
     }
 }
+
+#include "house_view.moc"

@@ -22,11 +22,15 @@ std::shared_ptr<RelayClient> makeDesktopRelay(const QString &appDir, const QStri
                                               DefaultsStore &defaults, const Clock &clock, bool sandboxed,
                                               const std::function<void(DispatchSync &, SecretStore &)> &made) {
     auto relay = std::make_shared<DesktopRelay>();
-    const QString service =
-        sandboxed ? QStringLiteral("com.kestiv.wrenfield.sandbox") : QStringLiteral("com.kestiv.wrenfield");
+    // One keyring entry per data folder, as the file beside the defaults is:
+    // no sandbox reads another's tokens. The real folder takes its tokens
+    // from the entry all folders once shared; a sandbox starts without any.
+    const KeyringEntry entry = keyringEntryFor(QStringLiteral("com.kestiv.wrenfield"), appDir, sandboxed);
     const QString secretsFolder = QDir(QFileInfo(defaultsPath).absolutePath()).filePath(QStringLiteral("secrets"));
-    relay->secrets =
-        makeSecretStore(service, {QStringLiteral("syncToken"), QStringLiteral("byoai.bearer_token.v1")}, secretsFolder);
+    relay->secrets = makeSecretStore(entry.service,
+                                     {QStringLiteral("syncToken"), QStringLiteral("syncToken.host"),
+                                      QStringLiteral("byoai.bearer_token.v1")},
+                                     secretsFolder, entry.takesOver);
 
     DispatchSyncSetup setup;
     setup.dir = appDir;

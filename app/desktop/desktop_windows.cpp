@@ -55,6 +55,8 @@ void bringToFront(QWidget *w) {
 
 // Runs `onHide` whenever the watched window is hidden (closing only hides it).
 class HideWatch : public QObject {
+    Q_OBJECT
+
 public:
     HideWatch(QWidget *w, std::function<void()> onHide) : QObject(w), onHide_(std::move(onHide)) {
         w->installEventFilter(this);
@@ -171,3 +173,5 @@ void DesktopWindows::storeFrame() {
     if (sandbox_ || tearingDown_ || !dash_) return;
     defaults_.setData(frameKey, dash_->saveGeometry());
 }
+
+#include "desktop_windows.moc"

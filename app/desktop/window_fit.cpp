@@ -34,6 +34,8 @@ void place(QWidget *w, const QRect &to, const QMargins &margins) {
 
 // Fits a shown window once its frame is known.
 class KeepInside final : public QObject {
+    Q_OBJECT
+
 public:
     explicit KeepInside(QWidget *w) : QObject(w), w_(w) { w->installEventFilter(this); }
 
@@ -103,3 +105,5 @@ void fitRestored(QWidget *w) {
 void keepInside(QWidget *w) { new KeepInside(w); }
 
 }  // namespace WindowFit
+
+#include "window_fit.moc"

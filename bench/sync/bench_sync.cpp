@@ -6,10 +6,17 @@
 // - a head poll on the loopback, in CPU time (the fake relay answers in the
 //   same process, so its share is counted too), with the heap's growth over
 //   10,000 of them;
-// - a reconcile pass of the controller over 1,000 finished phone breaks already
-//   taken in (200 still in the processed list, the rest found in the 630
-//   history records or older than the history's 45 days): nothing changes and
-//   no file is written.
+// - a reconcile pass of the controller over the finished phone breaks of a
+//   reply of 1,000 already taken in (the relay client keeps the 630 of the
+//   history's 45 days; 200 are still in the processed list, the rest found in
+//   the history): nothing changes and no file is written;
+// - a reconcile pass of the controller taking in 10,000 finished phone breaks
+//   at once (its history saved);
+// - the longest the program's thread is kept from its events (a heartbeat
+//   timer's longest gap) while a sync takes in a reply of 10,000 finished
+//   phone breaks through the controller, and while a 100 MB chunked reply
+//   pours in from a relay on a thread of its own; with the growth of the
+//   process's resident memory.
 
 #include "day_rig.h"
 #include "fake_manual_clock.h"
@@ -20,6 +27,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -29,6 +39,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <ctime>
 
 namespace {
 
@@ -176,7 +187,7 @@ void BM_ReconcileProcessed1000(benchmark::State &state) {
     bool synced = false;
     b.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { synced = ok; });
     spinUntil([&] { return synced || !b.sync->syncing(); });
-    if (!synced || b.sync->state().remoteDirectives.size() != 1000) abort();
+    if (!synced || b.sync->state().remoteDirectives.size() != 630) abort();
 
     // The controller over that relay client, with the history and processed list.
     DayRig rig(kNow);
@@ -205,5 +216,120 @@ void BM_ReconcileProcessed1000(benchmark::State &state) {
     rig.app.reset();
 }
 BENCHMARK(BM_ReconcileProcessed1000)->Unit(benchmark::kMicrosecond);
+
+void BM_ReconcileTakesIn10000(benchmark::State &state) {
+    ensureApp();
+    DayRig rig(kNow);
+    rig.morningDone();
+    rig.make();
+    QList<RelayClient::SharedBreak> directives;
+    for (int i = 0; i < 10000; ++i)
+        directives << RelayClient::SharedBreak{QStringLiteral("n%1").arg(i), "Walk", "Around the block.", "🚶",
+                                               QString("run"), std::nullopt, kNow.addSecs(-86400 + 8 * i),
+                                               kNow.addSecs(-86400 + 8 * i + 300), "phone", true, std::nullopt,
+                                               std::nullopt};
+    rig.relay.directives = directives;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.b().setHistory({});
+        rig.defaults.remove("syncedRemoteDirectiveIDs");
+        state.ResumeTiming();
+        rig.app->reconcileRemoteDirectives();
+    }
+    if (rig.b().history().size() != 10000) abort();
+    state.counters["history"] = double(rig.b().history().size());
+}
+BENCHMARK(BM_ReconcileTakesIn10000)->Unit(benchmark::kMillisecond);
+
+qint64 residentKiB() {
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().split(' ').value(1).toLongLong() * 4;
+}
+
+// CPU time of the calling thread, in nanoseconds.
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Runs the event loop until `done` holds, with a heartbeat that fires whenever
+// the loop is free; reports the heartbeat's longest gap (wall time, which on a
+// busy machine includes time the thread waited for a processor), the most
+// processor time the thread spent between two beats, and the resident
+// memory's largest growth.
+template <typename F>
+void measureStall(benchmark::State &state, F done) {
+    const qint64 rssBefore = residentKiB();
+    qint64 rssPeak = rssBefore, longest = 0, longestCpu = 0, cpuAt = threadCpuNs();
+    QElapsedTimer gap;
+    gap.start();
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longest = qMax(longest, gap.nsecsElapsed());
+        const qint64 cpu = threadCpuNs();
+        longestCpu = qMax(longestCpu, cpu - cpuAt);
+        rssPeak = qMax(rssPeak, residentKiB());
+        cpuAt = threadCpuNs();
+        gap.restart();
+    });
+    heartbeat.start();
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    heartbeat.stop();
+    state.counters["longest_stall_ms"] = double(longest) / 1e6;
+    state.counters["longest_busy_cpu_ms"] = double(longestCpu) / 1e6;
+    state.counters["rss_growth_mib"] = double(rssPeak - rssBefore) / 1024.0;
+    std::FILE *load = std::fopen("/proc/loadavg", "r");
+    double one = 0;
+    if (load && std::fscanf(load, "%lf", &one) == 1) state.counters["loadavg_1min"] = one;
+    if (load) std::fclose(load);
+}
+
+void BM_StallTakingIn10000RemoteBreaks(benchmark::State &state) {
+    ensureApp();
+    for (auto _ : state) {
+        Bench b;
+        QJsonArray directives;
+        for (int i = 0; i < 10000; ++i) {
+            SyncDirective d = directive(i, "x-");
+            d.startedAt = kNow.addSecs(-86400 + 8 * i);
+            d.endsAt = d.startedAt.addSecs(300);
+            d.completed = true;
+            directives.append(d.toJson());
+        }
+        // The relay answers from a thread of its own: its work is not the program's.
+        FirehoseServer relay(
+            QJsonDocument(QJsonObject{{"ok", true}, {"seq", 1}, {"directives", directives}}).toJson(QJsonDocument::Compact));
+        b.defaults.setString("syncURL", relay.url().toString());
+        DayRig rig(kNow);
+        DispatchSync *client = b.sync.get();
+        rig.neighbours.relay = [client] { return std::shared_ptr<RelayClient>(client, [](RelayClient *) {}); };
+        rig.morningDone();
+        rig.make();
+        const qsizetype before = rig.b().history().size();
+        rig.app->syncNow();
+        measureStall(state, [&] { return !client->syncing() && rig.b().history().size() > before; });
+        state.counters["taken_in"] = double(rig.b().history().size() - before);
+        rig.app.reset();
+    }
+}
+BENCHMARK(BM_StallTakingIn10000RemoteBreaks)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_StallTakingA100MBReply(benchmark::State &state) {
+    ensureApp();
+    for (auto _ : state) {
+        Bench b;
+        FirehoseServer flood(qint64(100) << 20);
+        b.defaults.setString("syncURL", flood.url().toString());
+        std::optional<bool> synced;
+        b.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { synced = ok; });
+        measureStall(state, [&] { return synced.has_value(); });
+        if (*synced) abort();
+        state.counters["relay_wrote_mib"] = double(flood.bytesWritten()) / 1048576.0;
+    }
+}
+BENCHMARK(BM_StallTakingA100MBReply)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

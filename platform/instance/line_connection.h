@@ -16,6 +16,8 @@ class QSocketNotifier;
 // `longestLine` without a line end or hasn't finished within `readLimitMs`; it
 // closes when the sender does. It deletes itself once closed.
 class LineConnection final : public QObject {
+    Q_OBJECT
+
 public:
     LineConnection(UniqueFd fd, int readLimitMs, qsizetype longestLine, std::function<void(const QByteArray &)> deliver,
                    QObject *parent);

@@ -23,9 +23,13 @@ bool sessionBusHasKeyring() {
     return false;
 }
 
+KeyringEntry keyringEntryFor(const QString &base, const QString &dataFolder, bool sandboxed) {
+    return {KeychainSecretStore::serviceFor(base, dataFolder), sandboxed ? QString() : base};
+}
+
 std::unique_ptr<SecretStore> makeSecretStore(const QString &service, const QStringList &accounts,
-                                             const QString &fallbackFolder) {
-    if (sessionBusHasKeyring()) return std::make_unique<KeychainSecretStore>(service, accounts);
+                                             const QString &fallbackFolder, const QString &legacyService) {
+    if (sessionBusHasKeyring()) return std::make_unique<KeychainSecretStore>(service, accounts, legacyService);
     auto store = std::make_unique<FileSecretStore>(fallbackFolder);
     std::fprintf(stderr, "wrenfield: no keyring on the session bus: secrets are kept in %s\n",
                  qPrintable(store->backendDescription()));

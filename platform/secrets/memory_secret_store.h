@@ -6,13 +6,15 @@
 #include <QList>
 
 // Secrets in memory, for tests: loaded at once unless told to wait (then the
-// load finishes on becomeReady()), a count of the asks for the load, and a
-// backend that can be told to refuse writes.
+// load finishes on becomeReady()), a count of the asks for the load, a
+// backend that can be told to refuse writes, and one that is locked until
+// becomeReady() (each ask while locked counted as a retry).
 class MemorySecretStore final : public SecretStore {
 public:
     explicit MemorySecretStore(bool ready = true) : ready_(ready) {}
 
     bool isReady() const override { return ready_; }
+    bool isLocked() const override { return locked_; }
     void whenReady(std::function<void()> ready) override {
         if (ready_) {
             if (ready) ready();
@@ -20,6 +22,11 @@ public:
         }
         ++loadAsks;
         waiting_.append(std::move(ready));
+    }
+    // Not loaded, and locked: nothing can be read until becomeReady().
+    void lock() {
+        ready_ = false;
+        locked_ = true;
     }
     std::optional<QString> value(const QString &account) const override {
         const auto it = values.constFind(account);
@@ -45,6 +52,7 @@ public:
     // Finishes the load: every waiting reader is called, in order.
     void becomeReady() {
         ready_ = true;
+        locked_ = false;
         const auto waiting = std::move(waiting_);
         waiting_.clear();
         for (const auto &f : waiting)
@@ -58,5 +66,6 @@ public:
 
 private:
     bool ready_;
+    bool locked_ = false;
     QList<std::function<void()>> waiting_;
 };

@@ -19,6 +19,10 @@ public:
     virtual ~SecretStore() = default;
 
     virtual bool isReady() const = 0;
+    // The backend could not be read (a locked or unreachable keyring): nothing
+    // is known to be absent, and the copy stays not ready. Each later
+    // whenReady() may ask the backend again.
+    virtual bool isLocked() const { return false; }
     // Starts the load (once) and calls `ready` when it has finished (at once
     // when it has); waiting readers are called in the order they asked.
     virtual void whenReady(std::function<void()> ready) = 0;

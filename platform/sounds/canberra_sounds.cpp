@@ -1,6 +1,5 @@
 #include "platform/sounds/canberra_sounds.h"
 
-#include "platform/core/library_symbol.h"
 #include "platform/sounds/sound_names.h"
 
 #include <QFileInfo>
@@ -8,34 +7,6 @@
 #include <canberra.h>
 
 namespace {
-// libcanberra is opened at the first sound rather than linked: until a sound is
-// wanted, neither it nor the codecs it brings are loaded.
-struct Canberra {
-    decltype(&ca_context_create) create = nullptr;
-    decltype(&ca_context_destroy) destroy = nullptr;
-    decltype(&ca_context_change_props) changeProps = nullptr;
-    decltype(&ca_context_open) open = nullptr;
-    decltype(&ca_context_playing) playing = nullptr;
-    decltype(&ca_context_cancel) cancel = nullptr;
-    decltype(&ca_context_play) play = nullptr;
-
-    // The library's entry points, or null where it can't be opened.
-    static const Canberra *library() {
-        static const Canberra *const loaded = [] {
-            static QLibrary lib(QStringLiteral("canberra"), 0);
-            static Canberra c;
-            const bool all =
-                resolveSymbol(lib, c.create, "ca_context_create") &&
-                resolveSymbol(lib, c.destroy, "ca_context_destroy") &&
-                resolveSymbol(lib, c.changeProps, "ca_context_change_props") &&
-                resolveSymbol(lib, c.open, "ca_context_open") && resolveSymbol(lib, c.playing, "ca_context_playing") &&
-                resolveSymbol(lib, c.cancel, "ca_context_cancel") && resolveSymbol(lib, c.play, "ca_context_play");
-            if (!all) qWarning("Could not open libcanberra (%s): no sounds play.", qPrintable(lib.errorString()));
-            return all ? &c : nullptr;
-        }();
-        return loaded;
-    }
-};
 
 // A sound server socket or an ALSA device: without either there is nothing to
 // play on, and asking would only fill stderr with the sound library's errors.
@@ -51,26 +22,25 @@ bool soundOutputExists() {
 CanberraSounds::CanberraSounds() = default;
 
 CanberraSounds::~CanberraSounds() {
-    if (ctx_) Canberra::library()->destroy(ctx_);
+    if (ctx_) ca_context_destroy(ctx_);
 }
 
 ca_context *CanberraSounds::context() {
     if (ctx_ || failed_) return ctx_;
-    const Canberra *ca = soundOutputExists() ? Canberra::library() : nullptr;
-    if (!ca) {
+    if (!soundOutputExists()) {
         failed_ = true;
         return nullptr;
     }
     ca_context *c = nullptr;
-    if (ca->create(&c) != CA_SUCCESS) {
+    if (ca_context_create(&c) != CA_SUCCESS) {
         failed_ = true;
         return nullptr;
     }
-    ca->changeProps(c, CA_PROP_APPLICATION_NAME, "Wrenfield", CA_PROP_APPLICATION_ID, "wrenfield",
+    ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "Wrenfield", CA_PROP_APPLICATION_ID, "wrenfield",
                     CA_PROP_CANBERRA_XDG_THEME_NAME, "freedesktop", nullptr);
-    if (ca->open(c) != CA_SUCCESS) {
+    if (ca_context_open(c) != CA_SUCCESS) {
         // No sound device or daemon: stay quiet for the rest of the run.
-        ca->destroy(c);
+        ca_context_destroy(c);
         failed_ = true;
         return nullptr;
     }
@@ -89,15 +59,15 @@ bool CanberraSounds::start(const QString &name, bool restart) {
     if (it == ids_.end()) it = ids_.insert(name, unsigned(ids_.size() + 1));
     if (!restart) {
         int playing = 0;
-        if (Canberra::library()->playing(c, *it, &playing) == CA_SUCCESS && playing) return false;
+        if (ca_context_playing(c, *it, &playing) == CA_SUCCESS && playing) return false;
     }
-    Canberra::library()->cancel(c, *it);
+    ca_context_cancel(c, *it);
     const QByteArray id = event->toUtf8();
-    return Canberra::library()->play(c, *it, CA_PROP_EVENT_ID, id.constData(), CA_PROP_CANBERRA_CACHE_CONTROL,
+    return ca_context_play(c, *it, CA_PROP_EVENT_ID, id.constData(), CA_PROP_CANBERRA_CACHE_CONTROL,
                                      "volatile", nullptr) == CA_SUCCESS;
 }
 
 void CanberraSounds::stop(const QString &name) {
     const auto it = ids_.constFind(name);
-    if (ctx_ && it != ids_.constEnd()) Canberra::library()->cancel(ctx_, *it);
+    if (ctx_ && it != ids_.constEnd()) ca_context_cancel(ctx_, *it);
 }

@@ -13,6 +13,8 @@ namespace {
 
 // Quiet services: the scenes paste nothing and search nothing.
 struct QuietServices final : QObject {
+    Q_OBJECT
+public:
     struct NoClipboard final : Clipboard {
         std::optional<QString> text() const override { return std::nullopt; }
         void setText(const QString &) override {}
@@ -86,3 +88,5 @@ std::unique_ptr<QWidget> make(const QString &scene, Brain &b, AppActions &app) {
 }
 
 }  // namespace SettingsSnapshot
+
+#include "settings_snapshot.moc"

@@ -7,6 +7,21 @@
 #include <QNetworkRequest>
 #include <memory>
 
+namespace {
+
+// Errors that say the exchange itself failed (the network, a proxy, the
+// protocol), as opposed to those Qt derives from a whole reply's HTTP status.
+bool isTransportError(QNetworkReply::NetworkError e) {
+    if (e == QNetworkReply::NoError) return false;
+    const bool fromStatus = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+                            (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+    return !fromStatus;
+}
+
+QString cutOffText() { return QStringLiteral("The relay's reply was cut off before its end."); }
+
+}  // namespace
+
 QnamRelayHttp::QnamRelayHttp(const Clock &clock) : clock_(clock) {}
 
 QnamRelayHttp::~QnamRelayHttp() = default;
@@ -30,23 +45,53 @@ void QnamRelayHttp::send(const QByteArray &verb, const RelayRequest &relayReques
     QNetworkAccessManager &nam = manager();
     QNetworkReply *reply =
         body.isEmpty() && verb == "GET" ? nam.get(request) : nam.sendCustomRequest(request, verb, body);
+    // Qt stops reading the socket once this much waits unread, so a flood
+    // stays in the sender's buffers, not ours. Qt's reading side takes the
+    // size only once it holds the request: at once for a request without a
+    // body, but one with a body is handed over from the event loop, so the
+    // size is given again from there (queued behind the hand-over), and once
+    // more when the request has gone.
+    auto limitReadAhead = [reply] { reply->setReadBufferSize(readAheadBytes); };
+    limitReadAhead();
+    QMetaObject::invokeMethod(reply, limitReadAhead, Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::requestSent, this, limitReadAhead);
     struct Progress {
         QByteArray body;
         bool tooLarge = false;
         bool late = false;
+        bool stopped() const { return tooLarge || late; }
     };
     auto progress = std::make_shared<Progress>();
     const QDateTime deadline = clock_.now().addMSecs(limits.deadlineMs);
     const qint64 cap = limits.maxBody;
     const Clock *clock = &clock_;
-    auto take = [reply, progress, deadline, cap, clock] {
-        if (progress->tooLarge || progress->late) return;
-        progress->body += reply->readAll();
-        if (progress->body.size() > cap) {
-            progress->tooLarge = true;
-            progress->body.clear();
-            reply->abort();
-        } else if (clock->now() > deadline) {
+    auto overCap = [reply, progress] {
+        progress->tooLarge = true;
+        progress->body = QByteArray();
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, progress, cap, overCap] {
+        if (progress->stopped()) return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > cap) overCap();
+    });
+    auto take = [reply, progress, deadline, cap, clock, overCap] {
+        if (progress->stopped()) return;
+        for (qint64 n = reply->bytesAvailable(); n > 0; n = reply->bytesAvailable()) {
+            if (progress->body.size() + n > cap) {
+                overCap();
+                return;
+            }
+            // Room for the whole body once it is more than a piece: growing by
+            // doubling would copy it again and again in one go each time.
+            if (progress->body.capacity() < progress->body.size() + n && progress->body.size() + n > readAheadBytes) {
+                const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+                const qint64 whole = announced.isValid() ? qBound<qint64>(0, announced.toLongLong(), cap) : cap;
+                progress->body.reserve(qMax(whole, progress->body.size() + n));
+            }
+            progress->body += reply->read(n);
+        }
+        if (clock->now() > deadline) {
             progress->late = true;
             reply->abort();
         }
@@ -59,17 +104,27 @@ void QnamRelayHttp::send(const QByteArray &verb, const RelayRequest &relayReques
         r.status = status.isValid() ? status.toInt() : 0;
         r.tooLarge = progress->tooLarge;
         const auto err = reply->error();
-        if (progress->late || (err == QNetworkReply::OperationCanceledError && !progress->tooLarge) ||
-            err == QNetworkReply::TimeoutError) {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool identity = reply->rawHeader("Content-Encoding").isEmpty() ||
+                              reply->rawHeader("Content-Encoding").compare("identity", Qt::CaseInsensitive) == 0;
+        const bool short_ = !progress->stopped() && err == QNetworkReply::NoError && identity &&
+                            announced.isValid() && progress->body.size() != announced.toLongLong();
+        if (progress->tooLarge) {
+            // Said by tooLarge alone.
+        } else if (progress->late || err == QNetworkReply::OperationCanceledError ||
+                   err == QNetworkReply::TimeoutError) {
             r.transportError = true;
             r.timedOut = true;
             r.errorText = relayTimeoutText();
-        } else if (err != QNetworkReply::NoError && r.status == 0 && !progress->tooLarge) {
+        } else if (short_) {
             r.transportError = true;
-            r.errorText = reply->errorString();
+            r.errorText = cutOffText();
+        } else if (isTransportError(err)) {
+            r.transportError = true;
+            r.errorText = r.status != 0 ? cutOffText() : reply->errorString();
         }
         if (r.transportError) r.status = 0;
-        if (!r.transportError && !r.tooLarge) r.body = progress->body;
+        if (!r.transportError && !r.tooLarge) r.body = std::move(progress->body);
         reply->deleteLater();
         if (done) done(r);
     });

@@ -5,13 +5,18 @@
 #include <QObject>
 #include <memory>
 
+class Clock;
 class QNetworkAccessManager;
 
 // Sends requests on its own network manager, made at the first request.
-// Qt's transfer timeout only times silence, so a request also ends at a
-// deadline, checked against the clock whenever data arrives; a body past its
-// cap ends the request too. Redirects are followed only within the origin,
-// so the Authorization header never travels to another host.
+// A reply is read as its bytes arrive, and Qt reads no further ahead than a
+// small buffer, so a body never takes more memory than its cap: a body
+// announced or grown past its cap ends the request there. Qt's transfer
+// timeout only times silence, so a request also ends at a deadline, checked
+// against the clock whenever data arrives. A reply cut off before its end (a
+// body shorter than its announced length, a connection closed mid-body) is a
+// transport error, whatever its status line said. Redirects are followed only
+// within the origin, so the Authorization header never travels to another host.
 class QnamRelayHttp final : public QObject, public RelayHttp {
     Q_OBJECT
 public:
@@ -20,6 +25,9 @@ public:
 
     void send(const QByteArray &verb, const RelayRequest &request, const QByteArray &body, const RelayLimits &limits,
               std::function<void(const RelayReply &)> done) override;
+
+    // How far ahead of the reader Qt may read a reply.
+    static constexpr qint64 readAheadBytes = 64 * 1024;
 
 private:
     QNetworkAccessManager &manager();

@@ -198,6 +198,44 @@ TEST(RemoteBreaks, AnOpenBreakStartsHereOnlyWhileAtWork) {
     }
 }
 
+TEST(RemoteBreaks, ManyBreaksFinishedElsewhereChangeTheHistoryOncePerPass) {
+    DayRig rig;
+    working(rig);
+    for (int i = 0; i < 300; ++i)
+        rig.relay.directives << phoneBreak(QString("p%1").arg(i), rig.now().addSecs(-7200 + 10 * i), 300, i % 2 == 0);
+    int changes = 0;
+    QObject::connect(&rig.b(), &Brain::historyChanged, [&] { ++changes; });
+    rig.app->syncNow();
+    EXPECT_EQ(rig.b().history().size(), 300);
+    EXPECT_EQ(changes, 1) << "every record its own change: each one re-reads the whole history";
+    EXPECT_TRUE(noDuplicates(rig.b()));
+    EXPECT_TRUE(std::is_sorted(rig.b().history().begin(), rig.b().history().end(),
+                               [](const Done &a, const Done &b) { return a.at < b.at; }));
+}
+
+TEST(RemoteBreaks, APhoneTitleIsCutAtTheDoorAndOneStoredBeforeIsCutOnRestart) {
+    DayRig rig;
+    working(rig);
+    SharedBreak huge = phoneBreak("p1", rig.now().addSecs(-60), 600);
+    huge.headline = QString(900000, QLatin1Char('h'));
+    huge.subline = QString(900000, QLatin1Char('s'));
+    rig.relay.directives = {huge};
+    rig.app->syncNow();
+    ASSERT_TRUE(rig.b().act());
+    EXPECT_EQ(rig.b().act()->name.size(), 300);
+    EXPECT_EQ(rig.b().act()->how.size(), 4096);
+
+    // A break kept with such a title by a build that let it in comes back cut.
+    Activity stored = *rig.b().act();
+    stored.name = huge.headline;
+    rig.b().setAct(stored);
+    rig.b().persist();
+    rig.restart();
+    ASSERT_EQ(rig.b().stage(), Stage::onBreak);
+    ASSERT_TRUE(rig.b().act());
+    EXPECT_EQ(rig.b().act()->name.size(), 300);
+}
+
 TEST(RemoteBreaks, TheAdoptedBreakFollowsAMoveOfItsEndBeyondFiveSeconds) {
     struct Case {
         const char *name;

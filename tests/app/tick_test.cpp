@@ -72,7 +72,6 @@ TEST(Tick, MorningScreenReloadsAMissingBriefEveryFiveSeconds) {
 }
 
 TEST(Tick, RelayStepEveryEightSecondsAtWorkAndFourOnTheBreakSide) {
-    // W mod 32 is 5 at the start, so the steps fall on 5, 13, 21, 29: no full round by the clock.
     DayRig rig(at(kW0 - kW0 % 32 + 5));
     rig.morningDone();
     rig.start();
@@ -91,21 +90,30 @@ TEST(Tick, RelayStepEveryEightSecondsAtWorkAndFourOnTheBreakSide) {
     EXPECT_EQ(rig.relay.count("sync"), before + 1) << "a moved head asks for a full sync";
 }
 
-TEST(Tick, TheFirstFourSecondsOfEveryThirtyTwoAreAFullSyncRound) {
-    // Nothing waits in the outbox and the head has not moved: only the clock
-    // decides between the full round and the head check.
-    const qint64 w32 = kW0 - kW0 % 32;
-    const struct {
-        qint64 w;
-        bool full;
-    } cases[] = {{w32, true}, {w32 + 3, true}, {w32 + 4, false}, {w32 + 31, false}, {w32 + 32, true}};
-    for (const auto &c : cases) {
-        DayRig rig(at(c.w, 400));
+TEST(Tick, AFullSyncEveryThirtyTwoSecondsWhateverThePhaseAndAHeadCheckBetween) {
+    // Five minutes of the tick as its timer fires it: twice a second, every
+    // seventh firing 300 ms late, starting at each phase of the 32 s.
+    for (const qint64 phase : {0, 3, 4, 5, 17, 31}) {
+        const QDateTime start = at(kW0 - kW0 % 32 + phase, 250);
+        DayRig rig(start);
         rig.morningDone();
         rig.make();
-        rig.app->tick();
-        EXPECT_EQ(rig.relay.count("sync"), c.full ? 1 : 0) << "W mod 32 = " << c.w % 32;
-        EXPECT_EQ(rig.relay.count("pollHead"), c.full ? 0 : 1) << "W mod 32 = " << c.w % 32;
+        QList<QDateTime> fulls, steps;
+        for (int k = 0; k < 600; ++k) {
+            rig.clock.set(start.addMSecs(k * 500 + (k % 7 == 3 ? 300 : 0)));
+            const int syncs = rig.relay.count("sync"), heads = rig.relay.count("pollHead");
+            rig.app->tick();
+            if (rig.relay.count("sync") > syncs) fulls << rig.now();
+            if (rig.relay.count("sync") > syncs || rig.relay.count("pollHead") > heads) steps << rig.now();
+        }
+        ASSERT_GE(fulls.size(), 9) << "phase " << phase;
+        EXPECT_LE(start.msecsTo(fulls.first()), 32800) << "phase " << phase;
+        for (qsizetype i = 1; i < fulls.size(); ++i) {
+            EXPECT_GE(fulls[i - 1].msecsTo(fulls[i]), 32000) << "phase " << phase << " full " << i;
+            EXPECT_LE(fulls[i - 1].msecsTo(fulls[i]), 32800) << "phase " << phase << " full " << i;
+        }
+        for (qsizetype i = 1; i < steps.size(); ++i)
+            EXPECT_LE(steps[i - 1].msecsTo(steps[i]), 8800) << "phase " << phase << " step " << i;
     }
 }
 

@@ -74,6 +74,17 @@ TEST(AiDeepLinks, PaddingOfAPayloadWhoseLengthLeavesTwo) {
     FAIL() << "no payload of that length";
 }
 
+TEST(AiDeepLinks, ATitleWithinTheLinkCapIsCutToWhatAScreenShows) {
+    RelayRig rig(false);
+    const QString title(45000, QLatin1Char('w'));
+    const QJsonObject nudge{{"title", title}, {"body", QString(1000, QLatin1Char('b'))}, {"lock_now", true}};
+    const auto applied = rig.sync->applyBYOAIDeepLink(
+        "wrenfield://sync?p=" + pack(QJsonDocument(QJsonObject{{"nudge", nudge}})), outdoorsCatalog(), true);
+    ASSERT_TRUE(applied && applied->lockout);
+    EXPECT_EQ(applied->lockout->act.name.size(), 300);
+    EXPECT_LT(rig.sync->lastStatusMessage().size(), 400);
+}
+
 TEST(AiDeepLinks, ALinkOver64KiBIsIgnored) {
     RelayRig rig(false);
     QString link = "wrenfield://sync?p=" + pack(QJsonDocument(kThree)) + "&pad=";

@@ -208,6 +208,27 @@ TEST(AiMailbox, Nudges) {
     }
 }
 
+TEST(AiMailbox, TitlesAndBodiesAreCutAtTheDoor) {
+    // All of it within the reply's 1 MiB.
+    MailboxRig rig;
+    const QString huge(50000, QLatin1Char('t'));
+    QJsonObject lock = nudge("big", huge);
+    lock.insert("body", huge);
+    QJsonArray deck;
+    const QString title(400, QLatin1Char('m')), how(5000, QLatin1Char('h'));
+    for (int i = 0; i < 150; ++i) deck.append(QJsonObject{{"title", title}, {"how", how}, {"category", title}});
+    rig.answer({{"ok", true}, {"seq", 1}, {"nudges", QJsonArray{lock}}, {"missionDeck", deck}});
+    const auto got = rig.exchange();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->act.name.size(), 300);
+    EXPECT_EQ(got->act.how.size(), 4096);
+    const QList<Activity> &missions = rig.sync->state().byoaiMissionActivities;
+    EXPECT_EQ(missions.size(), 100) << "a deck keeps its first hundred missions";
+    EXPECT_EQ(missions.first().name.size(), 300);
+    EXPECT_EQ(missions.first().how.size(), 4096);
+    EXPECT_LE(missions.first().category.size(), 300);
+}
+
 TEST(AiMailbox, EightyOneIdsKeepTheNewest80AndTheRequestRepeatsTheLast30) {
     MailboxRig rig;
     QJsonArray many;

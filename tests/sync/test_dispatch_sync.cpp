@@ -1,5 +1,8 @@
 #include "relay_rig.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,6 +115,11 @@ TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
         {"garbage", {200, "<html>"}, "Sync failed (HTTP 200)."},
         {"timeout", {200, "{}", {}, false, true}, "No answer from the relay in time."},
         {"closed", {200, "{}", {}, false, false, true}, ""},
+        // Cut off after the status line: half of a body whose first half reads as a reply.
+        {"cut short", {200, R"({"ok":true,"seq":7})" + QByteArray(19, ' '), {}, false, false, false, false, true},
+         "The relay's reply was cut off before its end."},
+        {"closed after the headers", {200, "{", {}, false, false, false, false, true},
+         "The relay's reply was cut off before its end."},
         {"redirect", {302, "{}", target}, ""},
     };
     for (const Case &c : cases) {
@@ -173,6 +181,14 @@ TEST(DispatchSyncPush, OutcomesAndTexts) {
     const QJsonObject body = bodyOf(rig.relay->requestsTo("/v1/push").first());
     EXPECT_EQ(body.value("sender").toString(), "wrenfield-mac");
     EXPECT_EQ(body.value("alert").toObject().value("route").toString(), "wrenfield://open");
+
+    // A reply cut off after its status line delivered nothing for sure.
+    rig.relay->script("/v1/push", {200, "{\"ok\":true}", {}, false, false, false, false, true});
+    ok.reset();
+    rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool r) { ok = r; });
+    ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
+    EXPECT_FALSE(*ok);
+    EXPECT_EQ(rig.sync->lastStatusMessage(), "Couldn't reach phone sync (HTTP 0).");
 
     rig.relay->script("/v1/push", {500, "{}"});
     ok.reset();
@@ -332,6 +348,44 @@ TEST(DispatchSyncSecrets, WithAnAddressASyncAndAPushGoOnceTheStoreHasLoaded) {
     EXPECT_GT(changes, 0);
 }
 
+TEST(DispatchSyncSecrets, ALockedKeyringIsSaidKeepsWhatWasThereRegistersNothingAndIsAskedAgain) {
+    RelayRig rig(true, /*storeLoaded=*/false);
+    rig.secrets.values.insert("byoai.bearer_token.v1", "ai-token");
+    rig.defaults.setBool("byoai.enabled.v1", true);
+    rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":4})"});
+    rig.relay->script("/api/v1/device/sync", {200, R"({"ok":true,"seq":1})"});
+    rig.relay->script("/register", {200, R"({"token":"new-token"})"});
+    rig.secrets.lock();
+
+    auto mailbox = [&] {
+        std::optional<std::optional<RelayClient::Lockout>> got;
+        rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{}, [&](auto l) { got = l; });
+        EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        const int asks = rig.secrets.loadAsks;
+        EXPECT_FALSE(rig.syncOnce()) << pass;
+        mailbox();
+        EXPECT_GT(rig.secrets.loadAsks, asks) << pass << ": the keyring is asked again";
+    }
+    const QString locked = "The keyring is locked: sync waits until it is unlocked.";
+    EXPECT_EQ(rig.sync->lastStatusMessage(), locked);
+    std::optional<bool> pushed;
+    rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool ok) { pushed = ok; });
+    EXPECT_EQ(pushed, false) << "a push doesn't wait for the keyring";
+    EXPECT_TRUE(rig.relay->requests.isEmpty()) << "nothing went out: no sync, no registration, no push";
+    EXPECT_EQ(rig.secrets.writes, 0) << "no offline token was made over the one that is there";
+
+    rig.secrets.becomeReady();
+    ASSERT_TRUE(waitFor([&] { return rig.sync->state().sinceSeq == 4; })) << "the round that met the lock runs";
+    mailbox();
+    EXPECT_TRUE(rig.relay->requestsTo("/register").isEmpty());
+    ASSERT_EQ(rig.relay->requestsTo("/api/v1/device/sync").size(), 1);
+    EXPECT_EQ(rig.relay->requestsTo("/api/v1/device/sync").first().headers.value("authorization"), "Bearer ai-token");
+    EXPECT_EQ(rig.secrets.values.value("byoai.bearer_token.v1"), "ai-token");
+}
+
 TEST(DispatchSyncAiLink, TrustedWorkerAddresses) {
     struct Case {
         const char *candidate;
@@ -359,6 +413,108 @@ TEST(DispatchSyncBrief, TitleLines) {
                           Case{QString("#\n# \n# Later"), QString("Later")}, Case{QString("## Sub\n"), std::nullopt},
                           Case{QString("  # Indented\r\n"), QString("Indented\r")}})
         EXPECT_EQ(DispatchSync::extractBriefTitle(c.markdown), c.title) << c.markdown.value_or("(none)").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A reply of `count` finished phone breaks with ids of the round, the newest last.
+QByteArray finishedBreaks(int round, int count, const QDateTime &now) {
+    QJsonArray directives;
+    for (int i = 0; i < count; ++i) {
+        SyncDirective d;
+        d.id = QStringLiteral("r%1-%2").arg(round).arg(i);
+        d.source = "phone";
+        d.startedAt = now.addSecs(-3600 - (count - i));
+        d.endsAt = d.startedAt.addSecs(600);
+        d.completed = true;
+        directives.append(d.toJson());
+    }
+    return reply({{"ok", true}, {"seq", round}, {"directives", directives}});
+}
+
+TEST(DispatchSyncBounds, ARelaySendingNewIdsEveryRoundGrowsNeitherTheListNorTheFile) {
+    RelayRig rig;
+    const qsizetype perReply = SyncCacheLimits::newDirectivesPerReply;
+    const QString cache = QDir(rig.dir.path()).filePath("sync-cache.json");
+    qint64 largestFile = 0;
+    for (int round = 1; round <= 4; ++round) {
+        rig.relay->script("/v1/sync", {200, finishedBreaks(round, int(perReply) + 500, rig.clock.now())});
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(rig.syncOnce()) << round;
+        const QList<SyncDirective> &kept = rig.sync->state().remoteDirectives;
+        ASSERT_EQ(kept.size(), std::min(round * perReply, SyncCacheLimits::keptDirectives)) << round;
+        // One reply adds its newest; the oldest of the reply were left out.
+        if (round == 1) EXPECT_EQ(kept.first().id, "r1-500");
+        EXPECT_EQ(kept.last().id, QStringLiteral("r%1-%2").arg(round).arg(perReply + 499)) << round;
+        ASSERT_TRUE(waitFor([&] { return !rig.sync->cacheWriting(); }));
+        largestFile = qMax(largestFile, QFileInfo(cache).size());
+        rig.clock.advance(60);
+    }
+    EXPECT_LT(largestFile, SyncCacheFiles::cacheWriteBudgetBytes);
+}
+
+TEST(DispatchSyncBounds, TheOutboxOutlivesACacheGrownPastItsLimit) {
+    RelayRig rig;
+    rig.sync->recordBreakStarted(walk(), rig.clock.now(), rig.clock.now().addSecs(600), true);
+    const QString id = rig.sync->state().activeDirectiveID.value();
+    // The cache file grows past its limit (as before it had one).
+    QFile cache(QDir(rig.dir.path()).filePath("sync-cache.json"));
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write(R"({"sinceSeq":9,"audibles":[],"pad":")");
+    cache.write(QByteArray(SyncCacheFiles::cacheLimitBytes, 'x'));
+    cache.write(R"("})");
+    cache.close();
+
+    rig.make();
+    EXPECT_TRUE(rig.sync->hasPendingOutbox());
+    EXPECT_EQ(rig.sync->state().activeDirectiveID, id);
+    EXPECT_TRUE(rig.sync->lastStatusMessage().contains("set aside")) << rig.sync->lastStatusMessage().toStdString();
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":1})"});
+    ASSERT_TRUE(rig.syncOnce());
+    const QJsonArray sent = bodyOf(rig.relay->requestsTo("/v1/sync").last()).value("directives").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].toObject().value("id").toString(), id);
+    EXPECT_EQ(bodyOf(rig.relay->requestsTo("/v1/sync").last()).value("sinceSeq").toInt(), 0);
+}
+
+TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) {
+    RelayRig rig;
+    // A cache past the size read at once: many phone missions, and a sequence number.
+    SyncCacheState big;
+    big.sinceSeq = 77;
+    big.byoaiLastSeq = 5;
+    for (int i = 0; encodeSyncCache(big).size() <= SyncCacheFiles::parseAtOnceBytes; ++i) {
+        SyncAudible a;
+        a.id = QStringLiteral("m%1").arg(i);
+        a.headline = "Walk the loop";
+        a.detail = QString(400, QLatin1Char('d'));
+        a.createdAt = rig.clock.now();
+        big.audibles << a;
+    }
+    QFile file(QDir(rig.dir.path()).filePath("sync-cache.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeSyncCache(big));
+    file.close();
+
+    rig.defaults.setBool("byoai.enabled.v1", true);
+    rig.secrets.values.insert("byoai.bearer_token.v1", "ai-token");
+    rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+    rig.relay->script("/api/v1/device/sync", {200, R"({"ok":true})"});
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":78})"});
+    rig.make();
+    EXPECT_FALSE(rig.sync->cacheLoaded());
+    std::optional<bool> synced;
+    bool mailboxDone = false;
+    rig.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { synced = ok; });
+    rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{}, [&](auto) { mailboxDone = true; });
+    ASSERT_TRUE(waitFor([&] { return synced.has_value() && mailboxDone; }));
+    EXPECT_TRUE(*synced);
+    EXPECT_EQ(bodyOf(rig.relay->requestsTo("/v1/sync").first()).value("sinceSeq").toInt(), 77)
+        << "the sync went before the cache it answers was in";
+    EXPECT_EQ(bodyOf(rig.relay->requestsTo("/api/v1/device/sync").first()).value("sinceSeq").toInt(), 5);
+    EXPECT_EQ(rig.sync->state().audibles.size(), std::min(big.audibles.size(), SyncCacheLimits::keptAudibles));
 }
 
 }  // namespace

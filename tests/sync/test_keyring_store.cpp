@@ -4,6 +4,11 @@
 #include "platform/secrets/make_secret_store.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
@@ -43,12 +48,54 @@ protected:
         bus_->start(dbus, {"--session", "--nofork", "--print-address=1"});
         if (!bus_->waitForStarted() || !bus_->waitForReadyRead(5000)) return;
         qputenv("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus_->readLine()).trimmed().toUtf8());
+        ready_ = startDaemon();
+    }
+    // A keyring daemon on the bus, its login keyring unlocked with the password.
+    static bool startDaemon() {
+        const QString keyring = QStandardPaths::findExecutable("gnome-keyring-daemon");
         daemon_ = new QProcess;
         daemon_->start(keyring, {"--foreground", "--unlock", "--components=secrets"});
-        if (!daemon_->waitForStarted()) return;
+        if (!daemon_->waitForStarted()) return false;
         daemon_->write("test-password");
         daemon_->closeWriteChannel();
-        ready_ = waitFor([] { return sessionBusHasKeyring(); });
+        // This daemon owns the name (asking before would start one of the bus's
+        // own, without the password), and its login keyring is made and open.
+        return waitFor([] {
+            const QDBusReply<uint> owner =
+                QDBusConnection::sessionBus().interface()->servicePid("org.freedesktop.secrets");
+            return owner.isValid() && qint64(owner.value()) == daemon_->processId() &&
+                   defaultCollection().path().startsWith("/org/");
+        });
+    }
+    static QDBusMessage secretsCall(const char *interface, const char *method) {
+        return QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets", interface, method);
+    }
+    static QDBusObjectPath defaultCollection() {
+        QDBusMessage alias = secretsCall("org.freedesktop.Secret.Service", "ReadAlias");
+        alias << QString("default");
+        return QDBusConnection::sessionBus().call(alias).arguments().value(0).value<QDBusObjectPath>();
+    }
+    // Locks the default collection, as the desktop does when asked to.
+    static bool lockKeyring() {
+        QDBusMessage lock = secretsCall("org.freedesktop.Secret.Service", "Lock");
+        lock << QVariant::fromValue(QList<QDBusObjectPath>{defaultCollection()});
+        return QDBusConnection::sessionBus().call(lock).type() == QDBusMessage::ReplyMessage;
+    }
+    // Unlocks it with its password, as the desktop's unlock prompt would.
+    static bool unlockKeyring() {
+        QDBusMessage open = secretsCall("org.freedesktop.Secret.Service", "OpenSession");
+        open << QString("plain") << QVariant::fromValue(QDBusVariant(QString()));
+        const QDBusMessage session = QDBusConnection::sessionBus().call(open);
+        if (session.type() != QDBusMessage::ReplyMessage) return false;
+        QDBusArgument secret;
+        secret.beginStructure();
+        secret << session.arguments().value(1).value<QDBusObjectPath>() << QByteArray() << QByteArray("test-password")
+               << QString("text/plain");
+        secret.endStructure();
+        QDBusMessage unlock =
+            secretsCall("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword");
+        unlock << QVariant::fromValue(defaultCollection()) << QVariant::fromValue(secret);
+        return QDBusConnection::sessionBus().call(unlock).type() == QDBusMessage::ReplyMessage;
     }
     static void TearDownTestSuite() {
         for (QProcess *p : {daemon_, bus_}) {
@@ -136,6 +183,80 @@ TEST_F(KeyringOnAPrivateBus, NothingIsReadUntilAskedAndAWriteBeforeTheLoadWins) 
     later.whenReady({});
     ASSERT_TRUE(waitFor([&] { return later.isReady(); }));
     EXPECT_EQ(later.value("syncToken"), "new");
+}
+
+// What a fresh store of `service` reads for `account`, once it has loaded.
+std::optional<QString> readFresh(const QString &service, const QString &account) {
+    KeychainSecretStore store(service, {account});
+    store.whenReady({});
+    if (!waitFor([&] { return store.isReady(); })) return QString("(not loaded)");
+    return store.value(account);
+}
+
+TEST_F(KeyringOnAPrivateBus, EachDataFolderHasItsOwnEntryAndTheRealOneTakesOverTheSharedOne) {
+    QTemporaryDir real, sandboxA, sandboxB;
+    const QString base = "com.kestiv.wrenfield";
+    struct Case {
+        QString first, second;
+        bool same;
+    };
+    for (const Case &c : {Case{real.path(), real.path() + "/", true},
+                          Case{real.path(), real.path() + "/../" + QDir(real.path()).dirName(), true},
+                          Case{sandboxA.path(), sandboxB.path(), false}})
+        EXPECT_EQ(KeychainSecretStore::serviceFor(base, c.first) == KeychainSecretStore::serviceFor(base, c.second),
+                  c.same)
+            << c.first.toStdString() << " " << c.second.toStdString();
+
+    // The entry every folder shared before.
+    std::optional<bool> seeded;
+    KeychainSecretStore shared(base, {"syncToken"});
+    shared.setValue("syncToken", "kept-token", [&](bool ok) { seeded = ok; });
+    ASSERT_TRUE(waitFor([&] { return seeded.has_value(); }));
+    ASSERT_TRUE(*seeded);
+
+    // A sandbox starts without a token and keeps its own from the other's.
+    const KeyringEntry a = keyringEntryFor(base, sandboxA.path(), true);
+    EXPECT_TRUE(a.takesOver.isEmpty());
+    EXPECT_FALSE(readFresh(a.service, "syncToken"));
+    std::optional<bool> kept;
+    KeychainSecretStore inA(a.service, {"syncToken"});
+    inA.setValue("syncToken", "a-token", [&](bool ok) { kept = ok; });
+    ASSERT_TRUE(waitFor([&] { return kept.has_value(); }));
+    EXPECT_FALSE(readFresh(keyringEntryFor(base, sandboxB.path(), true).service, "syncToken"));
+    EXPECT_EQ(readFresh(a.service, "syncToken"), "a-token");
+
+    // The real folder takes the shared one over, once.
+    const KeyringEntry r = keyringEntryFor(base, real.path(), false);
+    KeychainSecretStore store(r.service, {"syncToken"}, r.takesOver);
+    store.whenReady({});
+    ASSERT_TRUE(waitFor([&] { return store.isReady(); }));
+    EXPECT_EQ(store.value("syncToken"), "kept-token");
+    ASSERT_TRUE(waitFor([&] { return !readFresh(base, "syncToken"); })) << "the shared entry goes once moved";
+    EXPECT_EQ(readFresh(r.service, "syncToken"), "kept-token");
+}
+
+TEST_F(KeyringOnAPrivateBus, ALockedKeyringIsNotAnEmptyOneAndIsReadOnceItOpens) {
+    const QString service = "com.kestiv.wrenfield.locked";
+    std::optional<bool> seeded;
+    KeychainSecretStore writer(service, {"syncToken"});
+    writer.setValue("syncToken", "locked-token", [&](bool ok) { seeded = ok; });
+    ASSERT_TRUE(waitFor([&] { return seeded.has_value(); }));
+    ASSERT_TRUE(*seeded);
+    ASSERT_TRUE(lockKeyring());
+
+    KeychainSecretStore store(service, {"syncToken"});
+    int called = 0;
+    store.whenReady([&] { ++called; });
+    ASSERT_TRUE(waitFor([&] { return store.isLocked(); }));
+    EXPECT_FALSE(store.isReady()) << "a locked keyring reads as no tokens";
+    EXPECT_EQ(called, 0);
+
+    ASSERT_TRUE(unlockKeyring());
+    store.whenReady({});
+    ASSERT_TRUE(waitFor([&] { return store.isReady(); }));
+    EXPECT_FALSE(store.isLocked());
+    EXPECT_EQ(store.value("syncToken"), "locked-token");
+    EXPECT_EQ(called, 1);
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ TEST(MissionRulesTest, RadarOrderLimitAndResetIdeas) {
 TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
     RelayRig rig(false);
     const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+    rig.clock.set(t0);
     Activity walk = act("walk", "outdoors");
     rig.sync->recordBreakStarted(walk, t0.addMSecs(900), t0.addSecs(600), false);
     EXPECT_EQ(rig.sync->state().activeDirectiveID, "wf-1700000000-walk");
@@ -162,6 +163,7 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
 
     SyncAudible mission = audible("x", "Squats", QString("legs"));
     mission.emoji = "💪";
+    mission.createdAt = t0;
     rig.sync->ingestAudiblesForTesting({mission});
     Activity onMission = act("audible-x", "movement-hard");
     rig.sync->recordBreakStarted(onMission, t0, t0.addSecs(600), true);

@@ -236,6 +236,47 @@ TEST(RelayCredentials, TheStoreIsAskedForOnlyWhenSomeSourceHasAnAddress) {
     }
 }
 
+TEST(RelayCredentials, TheUsersTokenGoesOnlyToTheHostItWasStoredFor) {
+    const QString a = "https://relay-a.example", b = "https://relay-b.example/v2";
+    auto sentTo = [](RelayCredentialResolver &r, ManualClock &clock, CredentialProblem *problem = nullptr) {
+        const auto creds = r.resolve(clock.now(), problem);
+        return creds ? creds->baseURL.host() + " " + creds->token : QString();
+    };
+    {
+        SCOPED_TRACE("stored with an address, then the address changes");
+        CredRig rig;
+        auto r = rig.make({}, false);
+        r.setURLSetting(a);
+        r.setTokenSetting("tok");
+        EXPECT_EQ(sentTo(r, rig.clock), "relay-a.example tok");
+        r.setURLSetting(b);
+        CredentialProblem problem = CredentialProblem::none;
+        EXPECT_EQ(sentTo(r, rig.clock, &problem), "");
+        EXPECT_EQ(problem, CredentialProblem::tokenForAnotherHost);
+        r.setTokenSetting("tok");  // typed again, for this address
+        EXPECT_EQ(sentTo(r, rig.clock), "relay-b.example tok");
+    }
+    {
+        SCOPED_TRACE("typed before any address: it takes the first one set");
+        CredRig rig;
+        auto r = rig.make({}, false);
+        r.setTokenSetting("tok");
+        r.setURLSetting(a);
+        r.setURLSetting(b);
+        EXPECT_EQ(sentTo(r, rig.clock), "");
+    }
+    {
+        SCOPED_TRACE("kept from before hosts were stored: the address the user has set");
+        CredRig rig;
+        rig.secrets.values.insert("syncToken", "old");
+        rig.defaults.setString("syncURL", a);
+        auto r = rig.make({}, false);
+        EXPECT_EQ(sentTo(r, rig.clock), "relay-a.example old");
+        rig.defaults.setString("syncURL", b);  // as a second folder with only an address would
+        EXPECT_EQ(sentTo(r, rig.clock), "");
+    }
+}
+
 TEST(RelayCredentials, JoinPathAndMaskedToken) {
     for (const char *path : {"/v1/head", "v1/head"})
         EXPECT_EQ(joinPath(QUrl("https://r.example/base//"), path).toString(), "https://r.example/base/v1/head");

@@ -1,7 +1,10 @@
 #include "sync/sync_cache.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,20 +16,32 @@ namespace {
 
 QDateTime at(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()); }
 
-SyncDirective directive(const QString &id) {
+void ensureApp() {
+    static int argc = 1;
+    static char name[] = "test_sync_cache";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+SyncDirective directive(const QString &id, qint64 start = 1000) {
     SyncDirective d;
     d.id = id;
-    d.startedAt = at(1000);
-    d.endsAt = at(1600);
+    d.startedAt = at(start);
+    d.endsAt = at(start + 600);
     return d;
+}
+
+SyncAudible audible(const QString &id, qint64 created) {
+    SyncAudible a;
+    a.id = id;
+    a.createdAt = at(created);
+    return a;
 }
 
 SyncCacheState fullState() {
     SyncCacheState s;
     s.sinceSeq = 41;
-    SyncAudible a;
-    a.id = "m1";
-    a.createdAt = at(10);
+    SyncAudible a = audible("m1", 10);
     s.audibles = {a};
     Activity act;
     act.id = "byoai-x";
@@ -43,22 +58,90 @@ SyncCacheState fullState() {
     return s;
 }
 
+// A cache file from before the outbox had a file of its own: every key in one object.
+QByteArray combinedFile(const SyncCacheState &s) {
+    QJsonObject o = QJsonDocument::fromJson(encodeSyncCache(s)).object();
+    const QJsonObject outbox = QJsonDocument::fromJson(encodeSyncOutbox(s)).object();
+    for (auto it = outbox.begin(); it != outbox.end(); ++it) o.insert(it.key(), it.value());
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 void write(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-TEST(SyncCacheCoding, RoundTripsEveryField) {
+QByteArray contents(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A relay's part padded with phone missions to at least `bytes`.
+SyncCacheState paddedTo(qint64 bytes) {
+    SyncCacheState s;
+    s.sinceSeq = 7;
+    const QString detail(3000, QLatin1Char('d'));
+    for (int i = 0; encodeSyncCache(s).size() < bytes; ++i) {
+        // Chunks of missions per round keep the encoding count low.
+        for (int j = 0; j < 200; ++j) {
+            SyncAudible a = audible(QStringLiteral("m%1-%2").arg(i).arg(j), 100 + i);
+            a.detail = detail;
+            s.audibles << a;
+        }
+    }
+    return s;
+}
+
+template <typename F>
+bool waitFor(F done) {
+    const QDeadlineTimer guard(20000);  // only against a hang
+    while (!done()) {
+        if (guard.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// Both files as the relay client gets them: the cache waited for when it is read on its thread.
+SyncCacheState loadAll(const QString &dir, QString *notice = nullptr) {
+    SyncCacheFiles files(dir, at(0));
+    SyncCacheState s = files.loaded();
+    if (!files.cacheLoaded()) {
+        std::optional<SyncCacheState> cache;
+        QObject::connect(&files, &SyncCacheFiles::cacheRead, [&](const SyncCacheState &c) { cache = c; });
+        EXPECT_TRUE(waitFor([&] { return cache.has_value(); }));
+        const SyncCacheState outbox = s;
+        s = cache.value_or(SyncCacheState{});
+        if (s.outboxDirectives.isEmpty() && s.outboxAudibles.isEmpty() && !s.activeDirectiveID) {
+            s.outboxDirectives = outbox.outboxDirectives;
+            s.outboxAudibles = outbox.outboxAudibles;
+            s.activeDirectiveID = outbox.activeDirectiveID;
+        }
+    }
+    if (notice) *notice = files.notice();
+    return s;
+}
+
+TEST(SyncCacheCoding, EachPartRoundTripsAndAFileOfBeforeReadsWhole) {
     const SyncCacheState s = fullState();
-    const SyncCacheRead r = decodeSyncCache(encodeSyncCache(s), at(0));
-    EXPECT_TRUE(r.parsed);
-    EXPECT_FALSE(r.lossy);
-    EXPECT_EQ(r.state, s);
+    const SyncCacheRead relay = decodeSyncCache(encodeSyncCache(s), at(0));
+    EXPECT_TRUE(relay.parsed);
+    EXPECT_FALSE(relay.lossy);
+    EXPECT_FALSE(relay.hasOutbox);
+    EXPECT_TRUE(relay.state.outboxDirectives.isEmpty()) << "the cache file holds no outbox";
+    const SyncCacheRead outbox = decodeSyncCache(encodeSyncOutbox(s), at(0));
+    EXPECT_TRUE(outbox.hasOutbox);
+    SyncCacheState joined = relay.state;
+    joined.outboxDirectives = outbox.state.outboxDirectives;
+    joined.outboxAudibles = outbox.state.outboxAudibles;
+    joined.activeDirectiveID = outbox.state.activeDirectiveID;
+    EXPECT_EQ(joined, s);
+    EXPECT_EQ(decodeSyncCache(combinedFile(s), at(0)).state, s);
 }
 
 TEST(SyncCacheCoding, AMissingKeyKeepsTheOutboxABadElementDropsAlone) {
-    QJsonObject o = QJsonDocument::fromJson(encodeSyncCache(fullState())).object();
+    QJsonObject o = QJsonDocument::fromJson(combinedFile(fullState())).object();
     o.remove("byoaiAppliedNudgeIDs");  // a file from before that key
     o.remove("audibles");
     SyncCacheRead r = decodeSyncCache(QJsonDocument(o).toJson(), at(0));
@@ -77,7 +160,75 @@ TEST(SyncCacheCoding, AMissingKeyKeepsTheOutboxABadElementDropsAlone) {
     EXPECT_EQ(r.state.activeDirectiveID, "wf-1-walk");
 }
 
-TEST(SyncCacheFileTest, ADamagedFileIsSetAsideBeforeTheFirstSave) {
+TEST(SyncCacheCoding, TextsStoredBeforeTheDoorCutThemAreCutOnLoading) {
+    SyncCacheState s;
+    SyncDirective d = directive("r1");
+    d.headline = QString(900000, QLatin1Char('h'));
+    s.remoteDirectives = {d};
+    Activity mission;
+    mission.id = "byoai-long";
+    mission.name = QString(50000, QLatin1Char('n'));
+    mission.how = QString(50000, QLatin1Char('w'));
+    s.byoaiMissionActivities = {mission};
+    const SyncCacheState loaded = decodeSyncCache(encodeSyncCache(s), at(0)).state;
+    EXPECT_LE(loaded.remoteDirectives.value(0).headline.size(), 300);
+    EXPECT_LE(loaded.byoaiMissionActivities.value(0).name.size(), 300);
+    EXPECT_LE(loaded.byoaiMissionActivities.value(0).how.size(), 4096);
+}
+
+TEST(SyncCachePruning, KeepsTheHorizonAndTheNewestButAlwaysThisComputersOwn) {
+    const QDateTime now = at(100 * 86400);
+    const qint64 horizon = now.addDays(-45).toSecsSinceEpoch();
+    struct Case {
+        const char *name;
+        qint64 start;  // the break's start; it ends 600 s later
+        bool own;
+        bool kept;
+    };
+    const QList<Case> cases{
+        {"ended before the horizon", horizon - 700, false, false},
+        {"ends exactly at the horizon", horizon - 600, false, true},
+        {"started before, ends after", horizon - 300, false, true},
+        {"old but in the outbox", horizon - 90000, true, true},
+        {"today", now.toSecsSinceEpoch() - 60, false, true},
+    };
+    for (const Case &c : cases) {
+        SyncCacheState s;
+        s.remoteDirectives = {directive("d", c.start)};
+        if (c.own) s.outboxDirectives = s.remoteDirectives;
+        pruneSyncCache(s, now);
+        EXPECT_EQ(s.remoteDirectives.size(), c.kept ? 1 : 0) << c.name;
+    }
+
+    // The newest of the others, in their order; the running break whatever its age.
+    const qsizetype kept = SyncCacheLimits::keptDirectives;
+    for (const qsizetype count : {kept, kept + 1}) {
+        SyncCacheState s;
+        for (qsizetype i = 0; i < count; ++i)
+            s.remoteDirectives << directive(QStringLiteral("d%1").arg(i), now.toSecsSinceEpoch() - 1000 + i);
+        s.remoteDirectives.prepend(directive("running", horizon - 90000));
+        s.activeDirectiveID = "running";
+        pruneSyncCache(s, now);
+        ASSERT_EQ(s.remoteDirectives.size(), kept + 1) << count;
+        EXPECT_EQ(s.remoteDirectives.first().id, "running");
+        EXPECT_EQ(s.remoteDirectives[1].id, count == kept ? "d0" : "d1") << "the oldest other goes first";
+        EXPECT_EQ(s.remoteDirectives.last().id, QStringLiteral("d%1").arg(count - 1));
+    }
+
+    // Missions: the expired ones older than the horizon go; live ones stay; the newest are kept.
+    SyncCacheState s;
+    SyncAudible expired = audible("expired", horizon - 1);
+    expired.expiresAt = at(horizon);
+    SyncAudible live = audible("live", horizon - 86400);
+    s.audibles = {expired, live};
+    for (qsizetype i = 0; i < SyncCacheLimits::keptAudibles; ++i)
+        s.audibles << audible(QStringLiteral("m%1").arg(i), now.toSecsSinceEpoch() - 5000 + i);
+    pruneSyncCache(s, now);
+    EXPECT_EQ(s.audibles.size(), SyncCacheLimits::keptAudibles);
+    EXPECT_EQ(s.audibles.first().id, "m0") << "the live one is the oldest: past the newest kept";
+}
+
+TEST(SyncCacheFilesTest, ADamagedFileIsSetAsideBeforeTheFirstSave) {
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -90,18 +241,109 @@ TEST(SyncCacheFileTest, ADamagedFileIsSetAsideBeforeTheFirstSave) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath("sync-cache.json");
         write(path, c.bytes);
-        SyncCacheFile file(dir.path(), at(0));
-        EXPECT_EQ(file.loaded().outboxDirectives.isEmpty(), QByteArray(c.name) == "garbage") << c.name;
-        EXPECT_TRUE(file.save(SyncCacheState{}, at(0)));
+        SyncCacheFiles files(dir.path(), at(0));
+        EXPECT_EQ(files.loaded().sinceSeq, QByteArray(c.name) == "garbage" ? 0 : 41) << c.name;
+        SyncCacheState changed;
+        changed.sinceSeq = 99;
+        EXPECT_TRUE(files.save(changed, at(0)));
         const QString broken = QDir(dir.path()).filePath("sync-cache.broken.json");
         EXPECT_EQ(QFile::exists(broken), c.setAside) << c.name;
-        if (c.setAside) {
-            QFile kept(broken);
-            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-            EXPECT_EQ(kept.readAll(), c.bytes) << c.name;
-        }
-        EXPECT_EQ(SyncCacheFile(dir.path(), at(0)).loaded(), SyncCacheState{}) << c.name;
+        if (c.setAside) EXPECT_EQ(contents(broken), c.bytes) << c.name;
+        EXPECT_EQ(SyncCacheFiles(dir.path(), at(0)).loaded(), changed) << c.name;
     }
+}
+
+TEST(SyncCacheFilesTest, AnOutboxInACacheFileOfBeforeMovesToItsOwnFileOnce) {
+    ensureApp();
+    for (const bool large : {false, true}) {
+        QTemporaryDir dir;
+        SyncCacheState before = large ? paddedTo(SyncCacheFiles::parseAtOnceBytes + 1) : fullState();
+        before.outboxDirectives = fullState().outboxDirectives;
+        before.activeDirectiveID = fullState().activeDirectiveID;
+        write(QDir(dir.path()).filePath("sync-cache.json"), combinedFile(before));
+        SyncCacheFiles files(dir.path(), at(0));
+        std::optional<SyncCacheState> cache;
+        QObject::connect(&files, &SyncCacheFiles::cacheRead, [&](const SyncCacheState &c) { cache = c; });
+        SyncCacheState got = files.loaded();
+        if (large) {
+            EXPECT_FALSE(files.cacheLoaded()) << "a large cache is read on a thread of its own";
+            ASSERT_TRUE(waitFor([&] { return cache.has_value(); }));
+            got = *cache;
+            EXPECT_TRUE(files.cacheLoaded());
+        }
+        EXPECT_EQ(got.outboxDirectives, before.outboxDirectives) << large;
+        EXPECT_EQ(got.activeDirectiveID, before.activeDirectiveID) << large;
+        EXPECT_EQ(got.sinceSeq, before.sinceSeq) << large;
+        const SyncCacheRead outboxFile = decodeSyncCache(contents(files.outboxPath()), at(0));
+        EXPECT_EQ(outboxFile.state.outboxDirectives, before.outboxDirectives) << "written at once";
+
+        // The cache is written without it; the next start reads the outbox from its own file.
+        SyncCacheState now = got;
+        now.sinceSeq += 1;
+        ASSERT_TRUE(files.save(now, at(0)));
+        EXPECT_FALSE(decodeSyncCache(contents(files.cachePath()), at(0)).hasOutbox) << large;
+        EXPECT_EQ(loadAll(dir.path()).outboxDirectives, before.outboxDirectives) << large;
+    }
+}
+
+TEST(SyncCacheFilesTest, ACacheOverItsLimitIsSetAsideAndSaidAndTheOutboxStaysWhole) {
+    ensureApp();
+    QTemporaryDir dir;
+    SyncCacheFiles first(dir.path(), at(0));
+    SyncCacheState s = fullState();
+    ASSERT_TRUE(first.save(s, at(0)));
+    // The cache grows past its limit behind the program's back (as an old,
+    // unpruned one could); its outbox is in a file of its own.
+    const QByteArray huge = encodeSyncCache(paddedTo(SyncCacheFiles::cacheLimitBytes + 1));
+    write(first.cachePath(), huge);
+
+    SyncCacheFiles files(dir.path(), at(0));
+    EXPECT_TRUE(files.cacheLoaded());
+    EXPECT_EQ(files.loaded().outboxDirectives, s.outboxDirectives);
+    EXPECT_EQ(files.loaded().activeDirectiveID, s.activeDirectiveID);
+    EXPECT_EQ(files.loaded().sinceSeq, 0) << "the relay sends again what the cache held";
+    EXPECT_TRUE(files.notice().contains("sync-cache.json")) << files.notice().toStdString();
+    EXPECT_TRUE(files.notice().contains("sync-cache.broken.json")) << files.notice().toStdString();
+    EXPECT_EQ(contents(QDir(dir.path()).filePath("sync-cache.broken.json")), huge);
+
+    // A save never writes what its reader would refuse.
+    SyncCacheState big = paddedTo(SyncCacheFiles::cacheLimitBytes + 1);
+    big.outboxDirectives = s.outboxDirectives;
+    ASSERT_TRUE(files.save(big, at(0)));
+    EXPECT_TRUE(files.cacheWriting()) << "a cache this large is encoded beside the program's thread";
+    ASSERT_TRUE(waitFor([&] { return !files.cacheWriting(); }));
+    EXPECT_LE(QFileInfo(files.cachePath()).size(), SyncCacheFiles::cacheWriteBudgetBytes);
+    // One still being encoded when its owner goes is written then.
+    QTemporaryDir quickDir;
+    {
+        SyncCacheFiles quick(quickDir.path(), at(0));
+        ASSERT_TRUE(quick.save(big, at(0)));
+        ASSERT_TRUE(quick.cacheWriting());
+    }
+    EXPECT_EQ(loadAll(quickDir.path()).audibles.last(), big.audibles.last());
+
+    QString notice;
+    const SyncCacheState again = loadAll(dir.path(), &notice);
+    EXPECT_TRUE(notice.isEmpty());
+    EXPECT_FALSE(again.audibles.isEmpty());
+    EXPECT_EQ(again.audibles.last(), big.audibles.last()) << "the newest stay";
+    EXPECT_EQ(again.outboxDirectives, s.outboxDirectives);
+}
+
+TEST(SyncCacheFilesTest, AnUnchangedPartIsNotWrittenAgain) {
+    QTemporaryDir dir;
+    SyncCacheFiles files(dir.path(), at(0));
+    SyncCacheState s = fullState();
+    ASSERT_TRUE(files.save(s, at(0)));
+    const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    for (const QString &path : {files.cachePath(), files.outboxPath()}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    s.activeDirectiveID.reset();  // only the outbox part changes
+    ASSERT_TRUE(files.save(s, at(0)));
+    EXPECT_EQ(QFileInfo(files.cachePath()).lastModified().toUTC(), old);
+    EXPECT_NE(QFileInfo(files.outboxPath()).lastModified().toUTC(), old);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sync/wire_records.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -30,6 +31,38 @@ TEST(SyncDirectiveCoding, MissingOrMistypedFieldsTakeTheirDefaultsOnlyTheRequire
                             R"({"id":"x","startedAt":"yesterday","endsAt":"2026-03-02T10:10:00Z"})",
                             R"({"id":"x","startedAt":"2026-03-02T10:00:00Z"})"})
         EXPECT_FALSE(SyncDirective::fromJson(object(bad))) << bad;
+}
+
+TEST(SyncDirectiveCoding, OutsideTextsAreCutAtTheDoorAndOverlongIdsRefused) {
+    const QString huge(900000, QLatin1Char('h'));
+    QJsonObject o = object(R"({"startedAt":"2026-03-02T10:00:00Z","endsAt":"2026-03-02T10:10:00Z"})");
+    o.insert("id", "d1");
+    for (const char *key : {"headline", "subline", "note", "emoji", "kind", "source", "bucket"}) o.insert(key, huge);
+    o.insert("activityID", QString(257, QLatin1Char('a')));
+    const auto d = SyncDirective::fromJson(o);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->headline.size(), 300);
+    EXPECT_EQ(d->subline.size(), 4096);
+    EXPECT_EQ(d->note->size(), 4096);
+    EXPECT_EQ(d->emoji.size(), 32);
+    EXPECT_LE(d->kind.size() + d->source.size() + d->bucket->size(), 900);
+    EXPECT_FALSE(d->activityID) << "an id too long to keep is no id";
+    for (const int length : {256, 257}) {
+        o.insert("id", QString(length, QLatin1Char('i')));
+        EXPECT_EQ(SyncDirective::fromJson(o).has_value(), length == 256) << length;
+        QJsonObject a{{"id", QString(length, QLatin1Char('i'))}, {"headline", huge}, {"detail", huge}};
+        const auto mission = SyncAudible::fromJson(a, at(0));
+        EXPECT_EQ(mission.has_value(), length == 256) << length;
+        if (mission) EXPECT_EQ(mission->headline.size() + mission->detail.size(), 300 + 4096);
+    }
+    const auto ritual = MacMorningRitualWire::fromJson(QJsonObject{
+        {"updatedAt", 1.0},
+        {"checklist", QJsonArray{huge}},
+        {"todos", QJsonArray{QJsonObject{
+                      {"id", "t"}, {"title", huge}, {"isDone", false}, {"isPinned", false}, {"createdAt", 1.0}}}}});
+    ASSERT_TRUE(ritual);
+    EXPECT_EQ(ritual->checklist->first().size(), 300);
+    EXPECT_EQ(ritual->todos->first().title.size(), 300);
 }
 
 TEST(SyncDirectiveCoding, RoundTripsEveryFieldAndLeavesAbsentOnesOut) {

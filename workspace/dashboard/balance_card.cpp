@@ -31,6 +31,8 @@ QFont liveFont() { return WFFont::rounded(11.5, WFFont::Semibold); }
 
 // The category rows, one under another, on the card's colour.
 class BalanceRows : public QWidget {
+    Q_OBJECT
+
 public:
     BalanceRows(const BalanceCard::Readout &r, const BalanceCard::Layout &l) : r_(r), l_(l) {
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -232,3 +234,5 @@ void BalanceCard::paintEvent(QPaintEvent *) {
                      WFTheme::inkMuted, Qt::AlignLeft, 1);
     }
 }
+
+#include "balance_card.moc"

@@ -16,6 +16,8 @@ class Brain;
 class QScrollArea;
 
 class BalanceCard : public QWidget {
+    Q_OBJECT
+
 public:
     explicit BalanceCard(const Brain &b, QWidget *parent = nullptr);
 

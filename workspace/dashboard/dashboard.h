@@ -22,6 +22,8 @@ class LiveStageCard;
 class TodayPlanColumnView;
 
 class Dashboard : public QWidget {
+    Q_OBJECT
+
 public:
     // `opener` opens the brief's links; none: the desktop's.
     Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener *opener = nullptr, QWidget *parent = nullptr);

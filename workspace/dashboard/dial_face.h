@@ -40,6 +40,8 @@ struct DialLook {
 };
 
 class DialFace final : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int side = 148;
 

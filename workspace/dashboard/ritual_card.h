@@ -15,6 +15,8 @@ class AppActions;
 class Brain;
 
 class RitualCard : public QWidget {
+    Q_OBJECT
+
 public:
     RitualCard(const Brain &b, AppActions &app, QWidget *parent = nullptr);
 

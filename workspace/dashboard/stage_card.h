@@ -16,6 +16,8 @@ class Brain;
 class Clock;
 
 class LiveStageCard : public QWidget {
+    Q_OBJECT
+
 public:
     LiveStageCard(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent = nullptr);
 

@@ -10,6 +10,8 @@ class RitualCard;
 class TodoCard;
 
 class TodayPlanColumnView : public QWidget {
+    Q_OBJECT
+
 public:
     TodayPlanColumnView(const Brain &b, AppActions &app, QWidget *parent = nullptr);
     RitualCard *ritual() const { return ritual_; }

@@ -40,6 +40,8 @@ void fillRounded(QPainter &p, const QRectF &r, qreal radius, const QColor &fill,
 
 // The header: symbol, title, open count and "Clear done"; laid out when the to-dos change.
 class TodoHeader : public QWidget {
+    Q_OBJECT
+
 public:
     TodoHeader(const Brain &b, AppActions &app, QWidget *parent)
         : QWidget(parent),
@@ -111,6 +113,8 @@ private:
 // The entry field's frame: the plus symbol, the text field, the return button. The field
 // is placed, and the return button laid out, when the draft turns blank or not.
 class TodoEntry : public QWidget {
+    Q_OBJECT
+
 public:
     TodoEntry(TodoCard &card, QWidget *parent)
         : QWidget(parent), buttons(this, [this](const PaintedButton &) { card_.submitNewTodo(); }), card_(card) {
@@ -307,3 +311,5 @@ void TodoCard::paintEvent(QPaintEvent *) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 }
+
+#include "todo_card.moc"

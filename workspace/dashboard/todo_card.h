@@ -20,6 +20,8 @@ class TodoList;
 class TodoRow;
 
 class TodoCard : public QWidget {
+    Q_OBJECT
+
 public:
     TodoCard(const Brain &b, AppActions &app, QWidget *parent = nullptr);
 

@@ -12,6 +12,8 @@
 class TodoRow;
 
 class TodoList : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TodoList(QWidget *parent = nullptr);
 

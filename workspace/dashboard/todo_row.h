@@ -13,6 +13,8 @@ class AppActions;
 class TodoCard;
 
 class TodoRow : public QWidget {
+    Q_OBJECT
+
 public:
     TodoRow(AppActions &app, TodoCard &card, const DailyTodo &todo, QWidget *parent = nullptr);
     void setTodo(const DailyTodo &todo);

@@ -55,6 +55,8 @@ struct TopBar {
 // The top bar on the workspace's canvas: it draws the bar laid out for it and serves its
 // buttons to the mouse, the keyboard and screen readers.
 class TopBarView : public QWidget {
+    Q_OBJECT
+
 public:
     TopBarView(std::function<void(TopBar::Button)> press, QWidget *parent);
     void setBar(const TopBar &bar);

@@ -43,6 +43,8 @@ public:
 
 // The wheel scenes: the wheel over a dark green gradient, in white.
 class SpinScene : public QWidget {
+    Q_OBJECT
+
 public:
     SpinScene(Brain &b, AppActions &app, const Clock &clock) {
         auto *spin = new SpinView(
@@ -376,3 +378,5 @@ int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults,
     return 0;
 }
 }  // namespace Snapshot
+
+#include "snapshot.moc"
