@@ -350,44 +350,11 @@ bool PaintedButtons::eventFilter(QObject *watched, QEvent *event) {
 
 bool PaintedButtons::hostEvent(QEvent *event) {
     switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto *m = static_cast<QMouseEvent *>(event);
-            if (m->button() != Qt::LeftButton) return false;
-            if (keyboardUsed_) {
-                keyboardUsed_ = false;  // the mouse took over: no ring until the keyboard is used again
-                if (!focused_.isEmpty()) updateButton(focused_);
-            }
-            pressed_.clear();
-            if (const PaintedButton *b = at(m->position())) {
-                if (b->kind == PaintedButton::Kind::hold)
-                    startHold(*b, 0, m->position());
-                else
-                    pressed_ = b->name;
-            }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            mouseEvent(static_cast<QMouseEvent *>(event));
             return false;
-        }
-        case QEvent::MouseMove: {
-            auto *m = static_cast<QMouseEvent *>(event);
-            if (!hold_.name.isEmpty() && hold_.key == 0) {
-                const QPointF d = m->position() - hold_.pos;
-                if (std::hypot(d.x(), d.y()) > maxDrift) endHold();
-            }
-            return false;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto *m = static_cast<QMouseEvent *>(event);
-            if (m->button() != Qt::LeftButton) return false;
-            if (!hold_.name.isEmpty() && hold_.key == 0) {
-                poll();  // a release at or past the full hold still counts
-                endHold();
-                return false;
-            }
-            const QString was = pressed_;
-            pressed_.clear();
-            const PaintedButton *b = at(m->position());
-            if (b && !was.isEmpty() && b->name == was) fire(*b);
-            return false;
-        }
         case QEvent::KeyPress: {
             auto *k = static_cast<QKeyEvent *>(event);
             if (isTab(k)) {
@@ -400,29 +367,9 @@ bool PaintedButtons::hostEvent(QEvent *event) {
             auto *k = static_cast<QKeyEvent *>(event);
             return keyRelease(k->key(), k->isAutoRepeat());
         }
-        case QEvent::FocusIn: {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
-                if (!focused_.isEmpty()) updateButton(focused_);
-                return false;
-            }
-            keyboardUsed_ = true;
-            QString target = pending_;
-            pending_.clear();
-            if (target.isEmpty() || !find(target)) {
-                const QList<Stop> order = readingOrder();
-                if (order.isEmpty()) return false;
-                const Stop &s = reason == Qt::TabFocusReason ? order.first() : order.last();
-                if (s.child) {
-                    s.child->setFocus(reason);
-                    return false;
-                }
-                target = s.button;
-            }
-            setFocused(target);
-            updateButton(target);
+        case QEvent::FocusIn:
+            focusIn(static_cast<QFocusEvent *>(event)->reason());
             return false;
-        }
         case QEvent::FocusOut:
             if (!hold_.name.isEmpty() && hold_.key != 0) endHold();
             if (!focused_.isEmpty()) updateButton(focused_);
@@ -433,6 +380,62 @@ bool PaintedButtons::hostEvent(QEvent *event) {
         default:
             return false;
     }
+}
+
+void PaintedButtons::mouseEvent(QMouseEvent *m) {
+    if (m->type() == QEvent::MouseMove) {
+        if (!hold_.name.isEmpty() && hold_.key == 0) {
+            const QPointF d = m->position() - hold_.pos;
+            if (std::hypot(d.x(), d.y()) > maxDrift) endHold();
+        }
+        return;
+    }
+    if (m->button() != Qt::LeftButton) return;
+    if (m->type() == QEvent::MouseButtonPress) {
+        if (keyboardUsed_) {
+            keyboardUsed_ = false;  // the mouse took over: no ring until the keyboard is used again
+            if (!focused_.isEmpty()) updateButton(focused_);
+        }
+        pressed_.clear();
+        if (const PaintedButton *b = at(m->position())) {
+            if (b->kind == PaintedButton::Kind::hold)
+                startHold(*b, 0, m->position());
+            else
+                pressed_ = b->name;
+        }
+        return;
+    }
+    if (!hold_.name.isEmpty() && hold_.key == 0) {
+        poll();  // a release at or past the full hold still counts
+        endHold();
+        return;
+    }
+    const QString was = pressed_;
+    pressed_.clear();
+    const PaintedButton *b = at(m->position());
+    if (b && !was.isEmpty() && b->name == was) fire(*b);
+}
+
+void PaintedButtons::focusIn(Qt::FocusReason reason) {
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
+        if (!focused_.isEmpty()) updateButton(focused_);
+        return;
+    }
+    keyboardUsed_ = true;
+    QString target = pending_;
+    pending_.clear();
+    if (target.isEmpty() || !find(target)) {
+        const QList<Stop> order = readingOrder();
+        if (order.isEmpty()) return;
+        const Stop &s = reason == Qt::TabFocusReason ? order.first() : order.last();
+        if (s.child) {
+            s.child->setFocus(reason);
+            return;
+        }
+        target = s.button;
+    }
+    setFocused(target);
+    updateButton(target);
 }
 
 bool PaintedButtons::keyPress(int key, bool autoRepeat, Qt::KeyboardModifiers mods) {

@@ -36,6 +36,7 @@
 #include <optional>
 
 class Clock;
+class QMouseEvent;
 class QPainter;
 class QWidget;
 
@@ -113,6 +114,8 @@ protected:
 
 private:
     bool hostEvent(QEvent *event);
+    void mouseEvent(QMouseEvent *m);
+    void focusIn(Qt::FocusReason reason);
     bool keyPress(int key, bool autoRepeat, Qt::KeyboardModifiers mods);
     bool keyRelease(int key, bool autoRepeat);
     void moveFocus(bool next);

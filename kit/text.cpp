@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtMath>
 
@@ -27,21 +28,27 @@ Sized wholePixels(const QFont &font) {
     return {f, 0.5};
 }
 
-struct Laid {
-    QFont font;  // the font the lines are drawn in, under `scale`
-    qreal scale = 1;
-    Block block;
-    QList<QString> lines;  // the text of each shown line (the last one elided when cut)
-    QList<qreal> widths;
-    qreal lineHeight = 0;
-    qreal ascent = 0;
-};
+using Laid = Prepared;
 
 Laid layOutWhole(const QString &text, const QFont &font, qreal width, int maxLines);
 
-Laid layOutFresh(const QString &text, const QFont &given, qreal width, int maxLines) {
+// At most `maxChars` characters, cut where a character (a whole grapheme) ends.
+QString capped(const QString &text) {
+    if (text.size() <= maxChars) return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(maxChars);
+    if (!graphemes.isAtBoundary()) graphemes.toPreviousBoundary();
+    return text.left(qMax<qsizetype>(0, graphemes.position())) + QChar(0x2026);
+}
+
+Laid layOutFresh(const QString &whole, const QFont &given, qreal width, int maxLines) {
+    const QString text = capped(whole);
     const Sized sized = wholePixels(given);
-    if (sized.scale == 1) return layOutWhole(text, given, width, maxLines);
+    if (sized.scale == 1) {
+        Laid out = layOutWhole(text, given, width, maxLines);
+        out.block.cut = out.block.cut || whole.size() > maxChars;
+        return out;
+    }
     const qreal s = sized.scale;
     Laid out = layOutWhole(text, sized.font, width > 0 ? width / s : width, maxLines);
     out.scale = s;
@@ -50,6 +57,7 @@ Laid layOutFresh(const QString &text, const QFont &given, qreal width, int maxLi
     out.ascent *= s;
     out.block.width *= s;
     out.block.height *= s;
+    out.block.cut = out.block.cut || whole.size() > maxChars;
     return out;
 }
 
@@ -129,9 +137,18 @@ Block measure(const QString &text, const QFont &font, qreal width, int maxLines)
     return layOut(text, font, width, maxLines).block;
 }
 
+Prepared prepare(const QString &text, const QFont &font, qreal width, int maxLines) {
+    return layOut(text, font, width, maxLines);
+}
+
 Block draw(QPainter &p, QPointF topLeft, qreal width, const QString &text, const QFont &font, const QColor &color,
            Qt::Alignment align, int maxLines) {
     const Laid l = layOut(text, font, width, maxLines);
+    draw(p, topLeft, width, l, color, align);
+    return l.block;
+}
+
+void draw(QPainter &p, QPointF topLeft, qreal width, const Prepared &l, const QColor &color, Qt::Alignment align) {
     const qreal boxW = width > 0 ? width : l.block.width;
     p.save();
     p.setFont(l.font);
@@ -150,7 +167,6 @@ Block draw(QPainter &p, QPointF topLeft, qreal width, const QString &text, const
         p.drawText(QPointF(x, topLeft.y() + i * l.lineHeight + l.ascent) / l.scale, l.lines[i]);
     }
     p.restore();
-    return l.block;
 }
 
 void drawCentered(QPainter &p, QPointF center, const QString &text, const QFont &font, const QColor &color) {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPointF>
 #include <QString>
 
@@ -17,6 +18,22 @@ struct Block {
     bool cut = false;  // more text than maxLines allowed
 };
 
+// The most characters one text block lays out: a longer text is cut at a character
+// boundary and ends in an ellipsis, so an outsize text cannot stall a layout or a paint.
+inline constexpr int maxChars = 4000;
+
+// A text laid out once (by `prepare`), then drawn as often as needed without laying it
+// out again: a screen keeps it in its layout and its paint only draws it.
+struct Prepared {
+    Block block;
+    QFont font;  // the font the lines are drawn in, under `scale`
+    qreal scale = 1;
+    QList<QString> lines;  // the text of each shown line (the last one elided when cut)
+    QList<qreal> widths;
+    qreal lineHeight = 0;
+    qreal ascent = 0;
+};
+
 // `width` <= 0 lays the text out on one unbounded line. `maxLines` 0 means no limit;
 // otherwise the last allowed line ends in an ellipsis when text is left over.
 Block measure(const QString &text, const QFont &font, qreal width = 0, int maxLines = 0);
@@ -24,6 +41,11 @@ Block measure(const QString &text, const QFont &font, qreal width = 0, int maxLi
 // aligned inside the box's width by `align` (left, centre or right).
 Block draw(QPainter &p, QPointF topLeft, qreal width, const QString &text, const QFont &font, const QColor &color,
            Qt::Alignment align = Qt::AlignLeft, int maxLines = 0);
+// The text laid out as `measure` and `draw` would, kept for drawing later.
+Prepared prepare(const QString &text, const QFont &font, qreal width = 0, int maxLines = 0);
+// Draws a prepared text as `draw` would have drawn it.
+void draw(QPainter &p, QPointF topLeft, qreal width, const Prepared &text, const QColor &color,
+          Qt::Alignment align = Qt::AlignLeft);
 // Draws one line centred on `center`.
 void drawCentered(QPainter &p, QPointF center, const QString &text, const QFont &font, const QColor &color);
 // The font shrunk, down to `minScale` of its size, until the text fits `maxLines` lines of `width`.

@@ -221,6 +221,7 @@ public:
     void setMorningDone(bool v);
     bool overridden() const;
     void setOverridden(bool v);
+    // The break's calendar event, when one was written; a change emits eventIDChanged().
     std::optional<QString> eventID() const;
     void setEventID(const std::optional<QString> &v);
     std::optional<QString> houseEventID() const;
@@ -369,6 +370,7 @@ signals:
     void awayUntilChanged();
     void noteChanged();
     void messChanged();
+    void eventIDChanged();
     void briefingChanged();
     void eveningBriefingChanged();
     void dayOffReasonChanged();

@@ -66,10 +66,12 @@ void Brain::setOverridden(bool v) {
 
 std::optional<QString> Brain::eventID() const { return d_.string("eventID").opt(); }
 void Brain::setEventID(const std::optional<QString> &v) {
+    const bool changed = v != eventID();
     if (v)
         d_.setString("eventID", *v);
     else
         d_.remove("eventID");
+    if (changed) emit eventIDChanged();
 }
 std::optional<QString> Brain::houseEventID() const { return d_.string("houseEventID").opt(); }
 void Brain::setHouseEventID(const std::optional<QString> &v) {

@@ -31,10 +31,70 @@ const QList<Option> &options() {
     };
     return list;
 }
-const double kCardW = 680, kPad = 36, kSpacing = 22, kFieldW = 580, kMargin = 24;
+const double kCardW = 680, kPad = 36, kSpacing = 22, kFieldW = 580, kMargin = 24, kMedal = 78 * 1.45;
+const QString kKicker = QStringLiteral("WELCOME BACK");
+const QString kSub = QStringLiteral("Log your break honestly \u2014 1 tap gets you right back in flow.");
+const QString kPickLabel = QStringLiteral("HOW WAS THE ROOM STARTING OUT?");
+
+QFont kickerFont() { return WFFont::tracked(WFFont::rounded(11, WFFont::Heavy), 1.5); }
+QFont nameFont() { return WFFont::rounded(40, WFFont::Black); }
+QFont subFont() { return WFFont::rounded(16); }
+QFont pickLabelFont() { return WFFont::tracked(WFFont::rounded(10.5, WFFont::Heavy), 1.2); }
+QFont optionFont() { return WFFont::rounded(15, WFFont::Bold); }
+QFont fieldFont() { return WFFont::rounded(15); }
+QFont footerFont(bool focus) {
+    return focus ? WFFont::rounded(13.5, WFFont::Semibold) : WFFont::rounded(13, WFFont::Medium);
+}
+
+PaintedButton button(const QString &name, const QRectF &rect, CheckIn::Action action, const QString &label,
+                     const QString &arg = QString()) {
+    PaintedButton b;
+    b.name = name;
+    b.rect = rect;
+    b.action = int(action);
+    b.arg = arg;
+    b.accessibleName = label;
+    return b;
+}
+
+// The room-state options at their sizes (not yet placed), and the row they make.
+QList<CheckIn::Option> measureOptions(qint64 selected, QSizeF *row) {
+    QList<CheckIn::Option> out;
+    for (const Option &o : options()) {
+        CheckIn::Option m;
+        m.colour = o.colour;
+        m.selected = o.value == selected;
+        m.emojiFont = WFFont::emojiText(o.emoji, 15);
+        m.emoji = WFText::prepare(o.emoji, m.emojiFont);
+        m.label = WFText::prepare(o.label, optionFont());
+        m.rect.setSize(QSizeF(20 + m.emoji.block.width + 7 + m.label.block.width + 20,
+                              11 + qMax(m.emoji.block.height, m.label.block.height) + 11));
+        row->rwidth() += m.rect.width();
+        row->rheight() = qMax(row->height(), m.rect.height());
+        out << m;
+    }
+    row->rwidth() += 10 * (out.size() - 1);
+    return out;
+}
+
+QList<CheckIn::Answer> answersFor(bool locked) {
+    const BigButtonStyle did{
+        locked ? QStringLiteral("Did It \u00b7 Finish") : QStringLiteral("Did It \u00b7 Start Work"),
+        QStringLiteral("checkmark"), WFTheme::mint, true, false};
+    const BigButtonStyle skip{locked ? QStringLiteral("Skipped") : QStringLiteral("Skipped \u00b7 Start Work"),
+                              QStringLiteral("arrow.right"), WFTheme::mint, false, false};
+    return {{QRectF(QPointF(), BigButton::capsuleSize(did)), did},
+            {QRectF(QPointF(), BigButton::capsuleSize(skip)), skip}};
+}
+
+QString footerText(const CheckIn::Facts &f) {
+    if (f.focus) return QStringLiteral("Returning to: ") + *f.focus;
+    return QStringLiteral("%1 completed today \u00b7 %2🔥 streak").arg(f.done).arg(f.streak);
+}
 }  // namespace
 
-CheckIn::CheckIn(const Brain &b, AppActions &app, QWidget *parent) : QWidget(parent), b_(b), app_(app) {
+CheckIn::CheckIn(const Brain &b, AppActions &app, QWidget *parent)
+    : QWidget(parent), b_(b), app_(app), buttons_(this, [this](const PaintedButton &pb) { act(pb); }) {
     setAttribute(Qt::WA_TranslucentBackground);
     note_ = new QLineEdit(this);
     note_->setFrame(false);
@@ -50,11 +110,13 @@ CheckIn::CheckIn(const Brain &b, AppActions &app, QWidget *parent) : QWidget(par
     note_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     connect(note_, &QLineEdit::textEdited, this, [this](const QString &t) { app_.dayEditor().editNote(t); });
     connect(&b_, &Brain::noteChanged, this, [this] { noteChanged(); });
+    buttons_.includeChild(note_);
     // The card reads the break, the room state, the day's records (the counts and the
     // day's lock) and the to-dos.
     for (auto signal : {&Brain::actChanged, &Brain::messChanged, &Brain::historyChanged, &Brain::todosChanged})
-        connect(&b_, signal, this, [this] { update(); });
+        connect(&b_, signal, this, [this] { relayout(); });
     noteChanged();
+    relayout();
 }
 
 void CheckIn::noteChanged() {
@@ -74,196 +136,213 @@ void CheckIn::didIt() {
 
 void CheckIn::skipped() { app_.finishBreak(false); }
 
-void CheckIn::mousePressEvent(QMouseEvent *e) { regions_.press(e->position()); }
-void CheckIn::mouseReleaseEvent(QMouseEvent *e) { regions_.release(e->position()); }
+void CheckIn::act(const PaintedButton &b) {
+    switch (Action(b.action)) {
+        case Action::rateMess:
+            app_.dayEditor().rateMess(b.arg.toLongLong());
+            break;
+        case Action::didIt:
+            didIt();
+            break;
+        case Action::skipped:
+            skipped();
+            break;
+    }
+}
 
-void CheckIn::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    regions_.clear();
+CheckIn::Facts CheckIn::facts() const {
+    Facts f;
     const auto &act = b_.act();
-    const bool isChore = chore();
-    const bool locked = b_.lock().has_value();
-    const auto focus = b_.topFocusTodo();
-    const double inner = kCardW - 2 * kPad;
+    f.emoji = act ? act->emoji : QStringLiteral("✨");
+    f.name = act ? act->name : QStringLiteral("Break complete");
+    f.chore = chore();
+    f.selected = selectedMess();
+    f.locked = b_.lock().has_value();
+    if (const auto focus = b_.topFocusTodo()) f.focus = focus->title;
+    f.done = b_.didCount();
+    f.streak = b_.streak();
+    return f;
+}
 
-    // Measure.
-    const double medal = 78 * 1.45;
-    const QFont kickerFont = WFFont::tracked(WFFont::rounded(11, WFFont::Heavy), 1.5);
-    const QString name = act ? act->name : QStringLiteral("Break complete");
-    const QFont nameFont = WFFont::rounded(40, WFFont::Black);
-    const QString sub = QStringLiteral("Log your break honestly \u2014 1 tap gets you right back in flow.");
-    const QFont subFont = WFFont::rounded(16);
-    const WFText::Block kb = WFText::measure(QStringLiteral("WELCOME BACK"), kickerFont);
-    WFText::Block nb = WFText::measure(name, nameFont, inner);
-    const WFText::Block sb = WFText::measure(sub, subFont, inner);
-
-    const QFont pickLabelFont = WFFont::tracked(WFFont::rounded(10.5, WFFont::Heavy), 1.2);
-    const QString pickLabel = QStringLiteral("HOW WAS THE ROOM STARTING OUT?");
-    const QFont optFont = WFFont::rounded(15, WFFont::Bold);
-    struct OptionLayout {
-        QFont emojiFont;
-        WFText::Block emoji, label;
-        QSizeF size;
-    };
-    // The room-state row, laid out once and only for a chore.
-    WFText::Block plb;
-    QList<OptionLayout> optLayouts;
-    double optRowW = 0, optRowH = 0;
-    if (isChore) {
-        plb = WFText::measure(pickLabel, pickLabelFont);
-        for (const Option &o : options()) {
-            OptionLayout l;
-            l.emojiFont = WFFont::emojiText(o.emoji, 15);
-            l.emoji = WFText::measure(o.emoji, l.emojiFont);
-            l.label = WFText::measure(o.label, optFont);
-            l.size =
-                QSizeF(20 + l.emoji.width + 7 + l.label.width + 20, 11 + qMax(l.emoji.height, l.label.height) + 11);
-            optRowW += l.size.width();
-            optRowH = qMax(optRowH, l.size.height());
-            optLayouts << l;
+namespace {
+// Puts the card's rows in place, top to bottom, from the card's top.
+void placeRows(CheckIn::Layout &l, const CheckIn::Facts &f, const QSizeF &optRow, double fieldH, double answersH) {
+    const double cx = l.card.center().x(), left = l.card.left() + kPad;
+    double y = l.card.top() + kPad;
+    l.medal = QPointF(cx, y + kMedal / 2);
+    y += kMedal + kSpacing;
+    l.kickerAt = QPointF(cx - l.kicker.block.width / 2, y);
+    y += l.kicker.block.height + 6;
+    l.nameAt = QPointF(left, y);
+    y += l.name.block.height + 6;
+    l.subAt = QPointF(left, y);
+    y += l.sub.block.height + kSpacing;
+    if (f.chore) {
+        l.pickLabelAt = QPointF(cx - l.pickLabel.block.width / 2, y);
+        y += l.pickLabel.block.height + 9;
+        double x = cx - optRow.width() / 2;
+        for (qsizetype i = 0; i < l.options.size(); ++i) {
+            CheckIn::Option &o = l.options[i];
+            o.rect.moveTopLeft(QPointF(x, y + (optRow.height() - o.rect.height()) / 2));
+            const QString value = QString::number(options()[i].value);
+            l.buttons << button(QStringLiteral("mess") + value, o.rect, CheckIn::Action::rateMess, options()[i].label,
+                                value);
+            x += o.rect.width() + 10;
         }
-        optRowW += 10 * (options().size() - 1);
+        y += optRow.height() + kSpacing;
     }
-    const double pickerH = plb.height + 9 + optRowH;
-
-    const QFont fieldFont = WFFont::rounded(15);
-    const double fieldH = 13 + QFontMetricsF(fieldFont).height() + 13;
-
-    BigButtonStyle did{locked ? QStringLiteral("Did It \u00b7 Finish") : QStringLiteral("Did It \u00b7 Start Work"),
-                       QStringLiteral("checkmark"), WFTheme::mint, true, false};
-    BigButtonStyle skip{locked ? QStringLiteral("Skipped") : QStringLiteral("Skipped \u00b7 Start Work"),
-                        QStringLiteral("arrow.right"), WFTheme::mint, false, false};
-    const QSizeF ds = BigButton::capsuleSize(did), ss = BigButton::capsuleSize(skip);
-    const double answersH = qMax(ds.height(), ss.height());
-
-    QString footer;
-    QFont footerFont;
-    double footerH;
-    if (focus) {
-        footer = QStringLiteral("Returning to: ") + focus->title;
-        footerFont = WFFont::rounded(13.5, WFFont::Semibold);
-        footerH = 9 + QFontMetricsF(footerFont).height() + 9;
+    l.field = QRectF(cx - kFieldW / 2, y, kFieldW, fieldH);
+    const QSizeF ic = WFSymbol::extent(QStringLiteral("pencil.line"), 14);
+    l.fieldSymbol = QPointF(l.field.left() + 16 + ic.width() / 2, l.field.center().y());
+    l.edit = QRect(qRound(l.field.left() + 16 + ic.width() + 10), qRound(l.field.top() + 13) - 2,
+                   qRound(l.field.width() - 32 - ic.width() - 10), qRound(fieldH - 26) + 4);
+    y += fieldH + kSpacing;
+    QRectF &did = l.answers[0].rect, &skip = l.answers[1].rect;
+    did.moveTopLeft(QPointF(cx - (did.width() + 14 + skip.width()) / 2, y + (answersH - did.height()) / 2));
+    skip.moveTopLeft(QPointF(did.right() + 14, y + (answersH - skip.height()) / 2));
+    l.buttons << button(QStringLiteral("didIt"), did, CheckIn::Action::didIt, l.answers[0].style.title)
+              << button(QStringLiteral("skipped"), skip, CheckIn::Action::skipped, l.answers[1].style.title);
+    y += answersH + kSpacing;
+    if (l.footerPill) {
+        l.footerBox.moveTopLeft(QPointF(cx - l.footerBox.width() / 2, y));
+        const QSizeF star = WFSymbol::extent(QStringLiteral("star.fill"), 11);
+        l.footerSymbol = QPointF(l.footerBox.left() + 16 + star.width() / 2, l.footerBox.center().y());
+        l.footerAt = QPointF(l.footerBox.left() + 16 + star.width() + 8, l.footerBox.top() + 9);
     } else {
-        footer = QStringLiteral("%1 completed today \u00b7 %2🔥 streak").arg(b_.didCount()).arg(b_.streak());
-        footerFont = WFFont::rounded(13, WFFont::Medium);
-        footerH = QFontMetricsF(footerFont).height();
+        l.footerAt = QPointF(cx - l.footer.block.width / 2, y);
+    }
+}
+}  // namespace
+
+CheckIn::Layout CheckIn::layout(const Facts &f, const QSizeF &size) {
+    Layout l;
+    l.size = size;
+    l.inner = kCardW - 2 * kPad;
+    l.kicker = WFText::prepare(kKicker, kickerFont());
+    l.name = WFText::prepare(f.name, nameFont(), l.inner);
+    l.sub = WFText::prepare(kSub, subFont(), l.inner);
+    QSizeF optRow(0, 0);
+    if (f.chore) {
+        l.pickLabel = WFText::prepare(kPickLabel, pickLabelFont());
+        l.options = measureOptions(f.selected, &optRow);
+    }
+    const double fieldH = 13 + QFontMetricsF(fieldFont()).height() + 13;
+    l.answers = answersFor(f.locked);
+    const double answersH = qMax(l.answers[0].rect.height(), l.answers[1].rect.height());
+    l.footerPill = f.focus.has_value();
+    const QFont ff = footerFont(l.footerPill);
+    double footerH = QFontMetricsF(ff).height();
+    if (l.footerPill) {
+        const QSizeF star = WFSymbol::extent(QStringLiteral("star.fill"), 11);
+        const double tw = qMin(WFText::measure(footerText(f), ff).width, l.inner - 32 - star.width() - 8);
+        l.footer = WFText::prepare(footerText(f), ff, tw, 1);
+        footerH += 9 + 9;
+        l.footerBox = QRectF(0, 0, 16 + star.width() + 8 + tw + 16, footerH);
+    } else {
+        l.footer = WFText::prepare(footerText(f), ff);
     }
 
-    QList<double> heights{medal, kb.height + 6 + 6 + sb.height};
-    if (isChore) heights << pickerH;
+    QList<double> heights{kMedal, l.kicker.block.height + 6 + 6 + l.sub.block.height};
+    if (f.chore) heights << l.pickLabel.block.height + 9 + optRow.height();
     heights << fieldH << answersH << footerH;
     double cardH = 2 * kPad + kSpacing * (heights.size() - 1);
     for (double h : heights) cardH += h;
     // The card fits the screen with a margin, so that the answers stay whole on screen: a
     // long name gives up lines (down to one, elided) when it does not.
-    const double over = cardH + nb.height - (height() - 2 * kMargin);
-    int nameLines = 0;
-    if (over > 0 && nb.lines > 1) {
-        nameLines = qMax(1, nb.lines - int(std::ceil(over / QFontMetricsF(nameFont).height())));
-        nb = WFText::measure(name, nameFont, inner, nameLines);
+    const double over = cardH + l.name.block.height - (size.height() - 2 * kMargin);
+    if (over > 0 && l.name.block.lines > 1) {
+        const int lines = qMax(1, l.name.block.lines - int(std::ceil(over / QFontMetricsF(nameFont()).height())));
+        l.name = WFText::prepare(f.name, nameFont(), l.inner, lines);
     }
-    cardH += nb.height;
-
+    cardH += l.name.block.height;
     // Centred; taller than the screen, the answers at the bottom stay.
-    const QRectF card(width() / 2.0 - kCardW / 2, qMin(height() / 2.0 - cardH / 2, height() - cardH), kCardW, cardH);
+    l.card = QRectF(size.width() / 2.0 - kCardW / 2, qMin(size.height() / 2.0 - cardH / 2, size.height() - cardH),
+                    kCardW, cardH);
+    placeRows(l, f, optRow, fieldH, answersH);
+    return l;
+}
+
+void CheckIn::relayout() {
+    facts_ = facts();
+    layout_ = layout(facts_, size());
+    buttons_.set(layout_.buttons);
+    if (note_->geometry() != layout_.edit) note_->setGeometry(layout_.edit);
+    update();
+}
+
+void CheckIn::resizeEvent(QResizeEvent *) { relayout(); }
+
+void CheckIn::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintCard(p);
+    paintOptions(p);
+    paintField(p);
+    for (const Answer &a : layout_.answers) BigButton::paint(p, a.rect, a.style);
+    paintFooter(p);
+    buttons_.paintFocus(p);
+}
+
+void CheckIn::paintCard(QPainter &p) const {
+    const Layout &l = layout_;
     QPainterPath cardPath;
-    cardPath.addRoundedRect(card, 28, 28);
+    cardPath.addRoundedRect(l.card, 28, 28);
     WFGlow::paint(p, QStringLiteral("checkin-card"), cardPath, WFTheme::alpha(Qt::black, 0.4), 30, QPointF(0, 12));
     p.fillPath(cardPath, WFTheme::surface);
-    p.setPen(QPen(QBrush(WFTheme::borderGradient(card)), 1));
+    p.setPen(QPen(QBrush(WFTheme::borderGradient(l.card)), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 27.5, 27.5);
-
-    const double cx = card.center().x();
-    const double left = card.left() + kPad;
-    double y = card.top() + kPad;
-    // 1. Medallion.
+    p.drawRoundedRect(l.card.adjusted(0.5, 0.5, -0.5, -0.5), 27.5, 27.5);
     WFMedallion::Look look;
     look.size = 78;
-    look.emoji = act ? act->emoji : QStringLiteral("✨");
-    WFMedallion::paint(p, QPointF(cx, y + medal / 2), look);
-    y += medal + kSpacing;
-    // 2. Texts.
-    WFText::draw(p, QPointF(cx - kb.width / 2, y), 0, QStringLiteral("WELCOME BACK"), kickerFont, WFTheme::mint);
-    y += kb.height + 6;
-    WFText::draw(p, QPointF(left, y), inner, name, nameFont, WFTheme::ink, Qt::AlignHCenter, nameLines);
-    y += nb.height + 6;
-    WFText::draw(p, QPointF(left, y), inner, sub, subFont, WFTheme::inkMuted, Qt::AlignHCenter);
-    y += sb.height + kSpacing;
-    // 3. Room state.
-    if (isChore) {
-        WFText::draw(p, QPointF(cx - plb.width / 2, y), 0, pickLabel, pickLabelFont, WFTheme::inkMuted);
-        y += plb.height + 9;
-        double x = cx - optRowW / 2;
-        const qint64 selected = selectedMess();
-        for (int i = 0; i < options().size(); ++i) {
-            const Option &o = options()[i];
-            const OptionLayout &l = optLayouts[i];
-            const QRectF r(x, y + (optRowH - l.size.height()) / 2, l.size.width(), l.size.height());
-            const bool on = o.value == selected;
-            QPainterPath cap;
-            cap.addRoundedRect(r, r.height() / 2, r.height() / 2);
-            p.fillPath(cap, on ? WFTheme::alpha(o.colour, 0.22) : WFTheme::white(0.06));
-            p.setPen(QPen(on ? o.colour : WFTheme::white(0.11), 1.3));
-            p.setBrush(Qt::NoBrush);
-            const QRectF in = r.adjusted(0.65, 0.65, -0.65, -0.65);
-            p.drawRoundedRect(in, in.height() / 2, in.height() / 2);
-            WFText::draw(p, QPointF(r.left() + 20, r.center().y() - l.emoji.height / 2), 0, o.emoji, l.emojiFont,
-                         WFTheme::ink);
-            WFText::draw(p, QPointF(r.left() + 20 + l.emoji.width + 7, r.center().y() - l.label.height / 2), 0, o.label,
-                         optFont, on ? o.colour : WFTheme::ink);
-            const qint64 value = o.value;
-            regions_.add(QStringLiteral("mess%1").arg(value), r, [this, value] { app_.dayEditor().rateMess(value); });
-            x += r.width() + 10;
-        }
-        y += optRowH + kSpacing;
-    }
-    // 4. Note field.
-    {
-        const QRectF field(cx - kFieldW / 2, y, kFieldW, fieldH);
-        QPainterPath fp;
-        fp.addRoundedRect(field, 14, 14);
-        p.fillPath(fp, WFTheme::white(0.05));
-        p.setPen(QPen(WFTheme::white(0.1), 1));
-        p.drawRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), 13.5, 13.5);
-        const QString sym = QStringLiteral("pencil.line");
-        const QSizeF ic = WFSymbol::extent(sym, 14);
-        WFSymbol::draw(p, sym, QPointF(field.left() + 16 + ic.width() / 2, field.center().y()), 14, WFTheme::inkMuted);
-        const QRect editRect(qRound(field.left() + 16 + ic.width() + 10), qRound(field.top() + 13) - 2,
-                             qRound(field.width() - 32 - ic.width() - 10), qRound(fieldH - 26) + 4);
-        if (note_->geometry() != editRect) note_->setGeometry(editRect);
-        y += fieldH + kSpacing;
-    }
-    // 5. Answers.
-    {
-        const double rowW = ds.width() + 14 + ss.width();
-        const QRectF dr(cx - rowW / 2, y + (answersH - ds.height()) / 2, ds.width(), ds.height());
-        const QRectF sr(dr.right() + 14, y + (answersH - ss.height()) / 2, ss.width(), ss.height());
-        BigButton::paint(p, dr, did);
-        BigButton::paint(p, sr, skip);
-        regions_.add(QStringLiteral("didIt"), dr, [this] { didIt(); });
-        regions_.add(QStringLiteral("skipped"), sr, [this] { skipped(); });
-        y += answersH + kSpacing;
-    }
-    // 6. Footer.
-    if (focus) {
-        const QString sym = QStringLiteral("star.fill");
-        const QSizeF ic = WFSymbol::extent(sym, 11);
-        const double tw = qMin(WFText::measure(footer, footerFont).width, inner - 32 - ic.width() - 8);
-        const double w = 16 + ic.width() + 8 + tw + 16;
-        const QRectF pill(cx - w / 2, y, w, footerH);
+    look.emoji = facts_.emoji;
+    WFMedallion::paint(p, l.medal, look);
+    WFText::draw(p, l.kickerAt, 0, l.kicker, WFTheme::mint);
+    WFText::draw(p, l.nameAt, l.inner, l.name, WFTheme::ink, Qt::AlignHCenter);
+    WFText::draw(p, l.subAt, l.inner, l.sub, WFTheme::inkMuted, Qt::AlignHCenter);
+}
+
+void CheckIn::paintOptions(QPainter &p) const {
+    if (layout_.options.isEmpty()) return;
+    WFText::draw(p, layout_.pickLabelAt, 0, layout_.pickLabel, WFTheme::inkMuted);
+    for (const Option &o : layout_.options) {
+        const QRectF &r = o.rect;
         QPainterPath cap;
-        cap.addRoundedRect(pill, footerH / 2, footerH / 2);
-        p.fillPath(cap, WFTheme::alpha(WFTheme::amber, 0.1));
-        p.setPen(QPen(WFTheme::alpha(WFTheme::amber, 0.28), 1));
+        cap.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        p.fillPath(cap, o.selected ? WFTheme::alpha(o.colour, 0.22) : WFTheme::white(0.06));
+        p.setPen(QPen(o.selected ? o.colour : WFTheme::white(0.11), 1.3));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), footerH / 2 - 0.5, footerH / 2 - 0.5);
-        WFSymbol::draw(p, sym, QPointF(pill.left() + 16 + ic.width() / 2, pill.center().y()), 11, WFTheme::amber);
-        WFText::draw(p, QPointF(pill.left() + 16 + ic.width() + 8, pill.top() + 9), tw, footer, footerFont,
-                     WFTheme::ink, Qt::AlignLeft, 1);
-    } else {
-        const WFText::Block fb = WFText::measure(footer, footerFont);
-        WFText::draw(p, QPointF(cx - fb.width / 2, y), 0, footer, footerFont, WFTheme::inkMuted);
+        const QRectF in = r.adjusted(0.65, 0.65, -0.65, -0.65);
+        p.drawRoundedRect(in, in.height() / 2, in.height() / 2);
+        WFText::draw(p, QPointF(r.left() + 20, r.center().y() - o.emoji.block.height / 2), 0, o.emoji, WFTheme::ink);
+        WFText::draw(p, QPointF(r.left() + 20 + o.emoji.block.width + 7, r.center().y() - o.label.block.height / 2), 0,
+                     o.label, o.selected ? o.colour : WFTheme::ink);
     }
+}
+
+void CheckIn::paintField(QPainter &p) const {
+    const QRectF &field = layout_.field;
+    QPainterPath fp;
+    fp.addRoundedRect(field, 14, 14);
+    p.fillPath(fp, WFTheme::white(0.05));
+    p.setPen(QPen(WFTheme::white(0.1), 1));
+    p.drawRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), 13.5, 13.5);
+    WFSymbol::draw(p, QStringLiteral("pencil.line"), layout_.fieldSymbol, 14, WFTheme::inkMuted);
+}
+
+void CheckIn::paintFooter(QPainter &p) const {
+    const Layout &l = layout_;
+    if (!l.footerPill) {
+        WFText::draw(p, l.footerAt, 0, l.footer, WFTheme::inkMuted);
+        return;
+    }
+    const QRectF &pill = l.footerBox;
+    const qreal r = pill.height() / 2;
+    QPainterPath cap;
+    cap.addRoundedRect(pill, r, r);
+    p.fillPath(cap, WFTheme::alpha(WFTheme::amber, 0.1));
+    p.setPen(QPen(WFTheme::alpha(WFTheme::amber, 0.28), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
+    WFSymbol::draw(p, QStringLiteral("star.fill"), l.footerSymbol, 11, WFTheme::amber);
+    WFText::draw(p, l.footerAt, 0, l.footer, WFTheme::ink);
 }

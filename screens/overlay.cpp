@@ -11,6 +11,7 @@
 #include <QPixmapCache>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstdio>
 #include <memory>
 
@@ -29,6 +30,26 @@ KeyWindow::KeyWindow(QWidget *content)
     layout->addWidget(content);
 }
 
+void KeyWindow::showEvent(QShowEvent *) {
+    if (QWindow *native = windowHandle()) native->installEventFilter(this);
+}
+
+bool KeyWindow::lost() const {
+    return wasOnScreen_ && isVisible() && (!windowHandle() || !windowHandle()->isExposed());
+}
+
+bool KeyWindow::eventFilter(QObject *watched, QEvent *event) {
+    // Another program destroying or unmapping the native window takes it off the
+    // screen: the window system's last word about it is that it is no longer exposed.
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        if (windowHandle()->isExposed())
+            wasOnScreen_ = true;
+        else if (lost())
+            emit gone();
+    }
+    return false;
+}
+
 void KeyWindow::closeEvent(QCloseEvent *event) {
     // Only the window manager's close is refused: quitting closes every window
     // (and stops when one refuses).
@@ -38,7 +59,8 @@ void KeyWindow::closeEvent(QCloseEvent *event) {
         QWidget::closeEvent(event);
 }
 
-Overlay::Overlay(AppActions &app, const Clock &clock, HeapTrim *heap) : app_(app), clock_(clock), heap_(heap) {}
+Overlay::Overlay(AppActions &app, const Clock &clock, Opener &links, HeapTrim *heap)
+    : app_(app), clock_(clock), links_(links), heap_(heap) {}
 
 Overlay::~Overlay() { hide(); }
 
@@ -47,10 +69,55 @@ OverlayView *Overlay::view() const {
     return static_cast<OverlayView *>(windows_.first()->content());
 }
 
+KeyWindow *Overlay::makeWindow(QScreen *s, bool main) {
+    QWidget *content = main ? static_cast<QWidget *>(new OverlayView(app_.brain(), app_, clock_, links_, false))
+                            : static_cast<QWidget *>(new SideScreen(app_.brain()));
+    auto *w = new KeyWindow(content);
+    w->setHeld(true);
+    w->setScreen(s);
+    w->setGeometry(s->geometry());
+    // Made again once gone, out of the event that told.
+    connect(w, &KeyWindow::gone, this, [this, w] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, going = QPointer<KeyWindow>(w)] {
+                const qsizetype i = windows_.indexOf(going);
+                if (going && i >= 0 && going->lost()) replace(i);
+            },
+            Qt::QueuedConnection);
+    });
+    return w;
+}
+
+void Overlay::replace(qsizetype i) {
+    QScreen *s = screens_.value(i);
+    if (!s) {  // its display went too: the rebuild after a display change makes the set anew
+        rebuild();
+        return;
+    }
+    if (KeyWindow *old = windows_[i]) {
+        old->setHeld(false);
+        old->hide();
+        old->deleteLater();
+    }
+    std::fprintf(stderr, "wrenfield: a break window was taken off the screen from outside; it is back\n");
+    KeyWindow *w = makeWindow(s, i == 0);
+    windows_[i] = w;
+    w->show();
+    w->raise();
+    if (i == 0) w->activateWindow();
+    emit raised();
+}
+
 void Overlay::show() {
     if (!windows_.isEmpty()) {
-        for (KeyWindow *w : std::as_const(windows_))
-            if (w && !w->isVisible()) w->show();
+        for (qsizetype i = 0; i < windows_.size(); ++i) {
+            KeyWindow *w = windows_[i];
+            if (!w || w->lost())
+                replace(i);
+            else if (!w->isVisible())
+                w->show();
+        }
         if (KeyWindow *w = windows_.first()) {
             w->raise();
             w->activateWindow();
@@ -70,16 +137,14 @@ void Overlay::show() {
         if (best < area) main = s;
     }
     for (QScreen *s : screens) {
-        QWidget *content = s == main ? static_cast<QWidget *>(new OverlayView(app_.brain(), app_, clock_, false))
-                                     : static_cast<QWidget *>(new SideScreen(app_.brain()));
-        auto *w = new KeyWindow(content);
-        w->setHeld(true);
-        w->setScreen(s);
-        w->setGeometry(s->geometry());
-        if (s == main)
+        KeyWindow *w = makeWindow(s, s == main);
+        if (s == main) {
             windows_.prepend(w);
-        else
+            screens_.prepend(s);
+        } else {
             windows_.append(w);
+            screens_.append(s);
+        }
         w->show();
         w->raise();
     }
@@ -93,6 +158,7 @@ void Overlay::show() {
 void Overlay::hide() {
     const auto windows = windows_;
     windows_.clear();
+    screens_.clear();
     for (const QPointer<KeyWindow> &w : windows) {
         if (!w) continue;
         w->setHeld(false);

@@ -2,45 +2,61 @@
 // The full-screen break windows: one frameless, stay-on-top window per display, the
 // largest showing the break screens (OverlayView) and the others the away screen. The
 // windows go through the window manager like any other (a hang must never lock the user
-// out), each with its screen's geometry set before it is shown.
+// out), each with its screen's geometry set before it is shown. While the overlay is up,
+// a window taken off the screen from outside (destroyed or unmapped by another program)
+// is made again at once.
 
 #include "ports/break_overlay.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 class AppActions;
 class Clock;
 class HeapTrim;
+class Opener;
 class OverlayView;
 
 // A frameless top-level window that takes keyboard focus. While held it refuses
 // the window manager's close (Alt+F4): the break still needs it.
 class KeyWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit KeyWindow(QWidget *content);
     QWidget *content() const { return content_; }
     void setHeld(bool held) { held_ = held; }
+    // Shown by the program, once on screen, and then no longer there: its native window
+    // was destroyed or unmapped by another program.
+    bool lost() const;
+
+signals:
+    // The window became lost().
+    void gone();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *content_;
     bool held_ = false;
+    bool wasOnScreen_ = false;
 };
 
 class Overlay final : public QObject, public BreakOverlay {
     Q_OBJECT
 public:
-    // `heap`, when given, is asked to give memory back once a hidden overlay's windows are gone.
-    Overlay(AppActions &app, const Clock &clock, HeapTrim *heap = nullptr);
+    // `links` opens the brief cards' links; `heap`, when given, is asked to give memory
+    // back once a hidden overlay's windows are gone.
+    Overlay(AppActions &app, const Clock &clock, Opener &links, HeapTrim *heap = nullptr);
     ~Overlay() override;
 
-    // Puts the windows up, or, while up, shows again any a window manager hid
-    // and brings the main one forward.
+    // Puts the windows up, or, while up, shows again any a window manager hid, makes
+    // again any that are gone, and brings the main one forward.
     void show() override;
     void hide() override;
     bool isUp() const override { return !windows_.isEmpty(); }
@@ -56,13 +72,18 @@ signals:
     void raised();
 
 private:
+    KeyWindow *makeWindow(QScreen *screen, bool main);
+    // Makes the window of slot `i` again, on its screen.
+    void replace(qsizetype i);
     // The images made for the break screens (tiles, glows) are dropped when they go: the
     // screens are up a few minutes an hour, and the next show makes them again.
     void releaseMemory(const QList<QPointer<KeyWindow>> &going);
 
     AppActions &app_;
     const Clock &clock_;
+    Opener &links_;
     HeapTrim *heap_;
     QList<QPointer<KeyWindow>> windows_;
-    QObject trimGuard_;  // the windows' last-gone notices end with the overlay
+    QList<QPointer<QScreen>> screens_;  // the screen of each window
+    QObject trimGuard_;                 // the windows' last-gone notices end with the overlay
 };

@@ -1,6 +1,7 @@
 #include "screens/overlay_view.h"
 
 #include "model/brain.h"
+#include "platform/opener/opener.h"
 #include "screens/break_dial.h"
 #include "screens/check_in.h"
 #include "screens/day_off_screen.h"
@@ -10,16 +11,23 @@
 #include "screens/spin_view.h"
 #include "kit/theme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QtMath>
+#include <algorithm>
+#include <vector>
 
-OverlayView::OverlayView(const Brain &b, AppActions &app, const Clock &clock, bool picking, QWidget *parent)
-    : QWidget(parent), b_(b), app_(app), clock_(clock), picking_(picking) {
+OverlayView::OverlayView(const Brain &b, AppActions &app, const Clock &clock, Opener &links, bool picking,
+                         QWidget *parent)
+    : QWidget(parent), b_(b), app_(app), clock_(clock), picking_(picking), links_(links) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&b_, &Brain::stageChanged, this, [this] { sync(); });
     connect(&b_, &Brain::peekChanged, this, [this] { sync(); });
-    connect(&b_, &Brain::dayOffReasonChanged, this, [this] { update(); });
+    connect(&b_, &Brain::dayOffReasonChanged, this, [this] { sync(); });
     sync();
 }
+
+QString OverlayView::selectedPickCategory() const { return pick_ ? pick_->category() : QStringLiteral("all"); }
 
 OverlayView::~OverlayView() = default;
 
@@ -69,7 +77,9 @@ QWidget *OverlayView::widgetFor(Screen s) {
             spin_->setBackdrop(backdrop());
             return spin_;
         case Screen::pickGrid:
-            if (!pick_) pick_ = new PickGrid(b_, app_, *this, this);
+            if (!pick_)
+                pick_ = new PickGrid(
+                    b_, app_, [this] { setPicking(false); }, this);
             return pick_;
         case Screen::onBreakDial:
             if (!dial_) dial_ = new BreakDial(b_, app_, clock_, this);
@@ -115,7 +125,28 @@ const WFBackdrop &OverlayView::backdrop() {
     return backdrop_;
 }
 
-void OverlayView::paintEvent(QPaintEvent *) {
+void OverlayView::paintEvent(QPaintEvent *e) {
     QPainter p(this);
-    backdrop().paint(p, size());
+    const WFBackdrop &b = backdrop();
+    if (e->rect().contains(rect())) {
+        b.paint(p, size());
+        return;
+    }
+    // A screen's small repaint (the countdown's second) computes only the rows and
+    // columns it covers, as the whole backdrop would have them.
+    const qreal dpr = devicePixelRatioF();
+    const int w = qCeil(width() * dpr);
+    const QRect part = QRectF(QRectF(e->rect()).topLeft() * dpr, QRectF(e->rect()).size() * dpr)
+                           .toAlignedRect()
+                           .intersected(QRect(0, 0, w, qCeil(height() * dpr)));
+    if (part.isEmpty()) return;
+    std::vector<quint32> row(static_cast<size_t>(w));
+    QImage piece(part.size(), QImage::Format_RGB32);
+    for (int y = 0; y < part.height(); ++y) {
+        b.fillRow(row.data(), w, part.top() + y, size(), dpr);
+        std::copy_n(row.data() + part.left(), part.width(), reinterpret_cast<quint32 *>(piece.scanLine(y)));
+    }
+    piece.setDevicePixelRatio(dpr);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPointF(part.topLeft()) / dpr, piece);
 }

@@ -2,10 +2,10 @@
 // The root view of the main overlay window: a dark backdrop whose glow takes the colour
 // of the moment, and the break screen of the current stage or peek. Built once when the
 // overlay goes up; the screens are made on first use and kept, and switch in place as the
-// day model changes. Holds the view-local state the screens share.
+// day model changes. Holds the view-local state the screens share; the picker keeps its
+// chosen chip itself.
 
 #include "kit/backdrop.h"
-#include "platform/opener/desktop_opener.h"
 
 #include <QColor>
 #include <QImage>
@@ -15,6 +15,7 @@
 class AppActions;
 class Brain;
 class Clock;
+class Opener;
 class SpinView;
 class PickGrid;
 class BreakDial;
@@ -27,13 +28,16 @@ class OverlayView : public QWidget {
 public:
     enum class Screen { none, choosing, pickGrid, onBreakDial, doneCheckIn, morning, dayOff, evening };
 
-    OverlayView(const Brain &b, AppActions &app, const Clock &clock, bool picking, QWidget *parent = nullptr);
+    // `links` opens the brief cards' links.
+    OverlayView(const Brain &b, AppActions &app, const Clock &clock, Opener &links, bool picking,
+                QWidget *parent = nullptr);
     ~OverlayView() override;
 
     // View-local state.
     bool picking() const { return picking_; }
     void setPicking(bool on);
-    QString selectedPickCategory = QStringLiteral("all");
+    // The picker's chosen chip ("all" before the picker was ever shown).
+    QString selectedPickCategory() const;
     // The morning screen's typed, not yet committed focus.
     QString focusDraft;
     // The evening screen's brief edition: 0 tonight's, 1 the morning's.
@@ -41,6 +45,8 @@ public:
 
     // Where the brief cards' links open.
     Opener &linkOpener() { return links_; }
+    // The picker, once it has been shown.
+    PickGrid *pickGrid() const { return pick_; }
 
     QColor ambientTint() const;
     // The screen the stage and peek call for now.
@@ -69,6 +75,6 @@ private:
     MorningScreen *morning_ = nullptr;
     DayOffScreen *dayOff_ = nullptr;
     EveningScreen *evening_ = nullptr;
-    DesktopOpener links_;
+    Opener &links_;
     WFBackdrop backdrop_;
 };

@@ -244,8 +244,9 @@ int runDesktopProgram(const QStringList &arguments) {
         return made;
     };
     std::weak_ptr<Overlay> overlay;
-    n.overlay = [&clock, &overlay, &heapTrim, &windowsRef](AppActions &actions) -> std::shared_ptr<BreakOverlay> {
-        auto made = std::make_shared<Overlay>(actions, clock, &heapTrim);
+    n.overlay = [&clock, &desktopOpener, &overlay, &heapTrim, &windowsRef](AppActions &actions) -> std::shared_ptr<BreakOverlay> {
+        // The brief cards' links open as they always did, straight in the desktop's handler.
+        auto made = std::make_shared<Overlay>(actions, clock, desktopOpener, &heapTrim);
         overlay = made;
         QObject::connect(made.get(), &Overlay::raised, made.get(), [&windowsRef] {
             if (auto w = windowsRef.lock()) w->overlayRaised();

@@ -91,7 +91,7 @@ TEST(AboveBreakScreens, StaysOverTheBreakScreensAlsoAfterTheyRaiseAgain) {
 
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock);
+    Overlay overlay(*f.app, f.clock, f.opener);
     AboveBreakScreens keeper;
     QObject::connect(&overlay, &Overlay::raised, &keeper, &AboveBreakScreens::overlayRaised);
     overlay.show();

@@ -40,7 +40,7 @@ TEST(TestDingAlert, TheBreakScreensTakeClicksWhileItIsOpen) {
     f.b().setReel(f.b().catalog().activities.mid(0, 3));
     f.b().setAct(f.b().catalog().activities.first());
     f.b().setLandedAt(f.clock.now().addSecs(-5));
-    Overlay overlay(*f.app, f.clock);
+    Overlay overlay(*f.app, f.clock, f.opener);
     overlay.show();
     ASSERT_TRUE(overlay.isUp());
     SpinView *wheel = overlay.windows().first()->findChild<SpinView *>();

@@ -3,6 +3,7 @@
 #include "screens/check_in.h"
 #include "tests/screens/screen_fixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ struct Card {
     }
     void click(const QString &region) {
         view.grab();
-        const auto r = view.regions().rect(region);
+        const auto r = view.buttons().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
         QTest::mouseClick(&view, Qt::LeftButton, {}, r->center().toPoint());
     }
@@ -56,7 +57,7 @@ TEST(CheckIn, NoRoomPickerForOtherBreaksOrNone) {
          {std::optional<Activity>(activity("walk", "outdoors")), std::optional<Activity>()}) {
         Card c(act);
         EXPECT_FALSE(c.view.chore());
-        EXPECT_FALSE(c.view.regions().rect("mess1").has_value());
+        EXPECT_FALSE(c.view.buttons().rect("mess1").has_value());
         c.click("didIt");
         EXPECT_FALSE(c.f.b().mess().has_value());
         EXPECT_EQ(c.f.app->calls, QStringList{"finishBreak(true)"});
@@ -74,4 +75,58 @@ TEST(CheckIn, TheNoteFieldWritesTheModelAndKeepsItsCursor) {
     EXPECT_EQ(field->cursorPosition(), 5);
     c.f.b().setNote(QString());  // the controller clears it after logging
     EXPECT_TRUE(field->text().isEmpty());
+}
+
+// From the keyboard: the room states, the note field and the answers in reading order.
+TEST(CheckIn, TheKeyboardWalksTheRoomStatesTheNoteAndTheAnswers) {
+    ScreenFixture f;
+    f.b().setStage(Stage::breakDone);
+    f.b().setAct(kRoom);
+    CheckIn view(f.b(), *f.app);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const auto tap = [](int key) {
+        QWidget *to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        QTest::keyClick(to, Qt::Key(key));
+    };
+    const auto at = [&] {
+        QWidget *w = QApplication::focusWidget();
+        return w == view.noteField() ? QStringLiteral("note") : view.buttons().focused();
+    };
+    EXPECT_EQ(at(), QStringLiteral("note"));  // the card opens ready for a note
+    QStringList walk;
+    for (int i = 0; i < 7; ++i) {
+        tap(Qt::Key_Tab);
+        walk << at();
+    }
+    EXPECT_EQ(walk, (QStringList{"didIt", "skipped", "mess1", "mess2", "mess3", "note", "didIt"}));
+    tap(Qt::Key_Backtab);
+    tap(Qt::Key_Backtab);
+    EXPECT_EQ(at(), QStringLiteral("mess3"));
+    tap(Qt::Key_Space);  // "Rough"
+    EXPECT_EQ(f.b().mess(), std::optional<qint64>(3));
+    tap(Qt::Key_Tab);
+    QTest::keyClicks(view.noteField(), "fine");
+    EXPECT_EQ(f.b().note(), QStringLiteral("fine"));
+    tap(Qt::Key_Tab);
+    tap(Qt::Key_Return);
+    EXPECT_EQ(f.app->calls, QStringList{"finishBreak(true)"});
+}
+
+// A name as long as a link may carry is laid out once, only as far as it can show, and
+// the answers stay on the card.
+TEST(CheckIn, AnOutsizeNameIsCutAndTheAnswersStayOnScreen) {
+    Activity a = activity("walk", "outdoors");
+    a.name = QStringLiteral("walk ").repeated(180000);  // 900,000 characters
+    Card c(a);
+    c.view.resize(1280, 800);
+    const CheckIn::Layout &l = c.view.currentLayout();
+    qsizetype shown = 0;
+    for (const QString &line : l.name.lines) shown += line.size();
+    EXPECT_LE(shown, WFText::maxChars + 1);
+    for (const PaintedButton &b : l.buttons) EXPECT_TRUE(QRectF(0, 0, 1280, 800).contains(b.rect)) << b.name.toStdString();
+    c.click("didIt");
+    EXPECT_EQ(c.f.app->calls, QStringList{"finishBreak(true)"});
 }

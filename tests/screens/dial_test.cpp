@@ -1,8 +1,13 @@
-// The break countdown: time text, ring, reminder and household lines, and its controls.
+// The break countdown: time text, ring, reminder and household lines, its controls by
+// mouse and keyboard, the pill's calendar claim, and what a second repaints.
 #include "screens/break_dial.h"
 #include "kit/hold_to_unlock.h"
+#include "screens/overlay_view.h"
 #include "tests/screens/screen_fixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -82,7 +87,7 @@ TEST(BreakDial, ButtonsAndTheHeldUnlock) {
     d.view.resize(1280, 900);
     d.view.grab();
     for (const char *region : {"finishEarly", "extendBreak"}) {
-        const auto r = d.view.regions().rect(region);
+        const auto r = d.view.buttons().rect(region);
         ASSERT_TRUE(r.has_value()) << region;
         QTest::mouseClick(&d.view, Qt::LeftButton, {}, r->center().toPoint());
     }
@@ -94,4 +99,118 @@ TEST(BreakDial, ButtonsAndTheHeldUnlock) {
     d.f.clock.advance(0.5);
     hold->poll();
     EXPECT_EQ(d.f.app->calls, (QStringList{"finishEarly", "extendBreak", "unlock"}));
+}
+
+// The pill says the break is in the calendar only while its event was written (a
+// sandbox, a missing calendar folder or a failed write leave none).
+TEST(BreakDial, ThePillNamesTheCalendarOnlyWhenTheBreaksEventWasWritten) {
+    Dial d;
+    d.view.resize(1280, 800);
+    const auto pill = [&] { return d.view.currentLayout().pillText.lines.value(0); };
+    EXPECT_EQ(pill(), QStringLiteral("OFF-SCREEN BREAK"));
+    d.f.b().setEventID(QStringLiteral("E1"));
+    EXPECT_EQ(pill(), QStringLiteral("OFF-SCREEN BREAK \u00b7 IN YOUR CALENDAR"));
+    d.f.b().setEventID(std::nullopt);
+    EXPECT_EQ(pill(), QStringLiteral("OFF-SCREEN BREAK"));
+}
+
+// A title as long as a link may carry is laid out once, and only as far as it can show.
+TEST(BreakDial, AnOutsizeTitleIsLaidOutOnceAndCut) {
+    Dial d;
+    Activity a = activity("walk", "outdoors");
+    a.name = QStringLiteral("walk ").repeated(180000);  // 900,000 characters
+    d.f.b().setAct(a);
+    d.view.resize(1280, 800);
+    const BreakDial::Layout &l = d.view.currentLayout();
+    qsizetype shown = 0;
+    for (const QString &line : l.title.lines) shown += line.size();
+    EXPECT_LE(shown, WFText::maxChars + 1);
+    EXPECT_TRUE(QRectF(0, 0, 1280, 800).contains(l.buttons.last().rect));
+}
+
+namespace {
+// The countdown in the overlay's own view, shown as a window: what a user has.
+struct ShownDial {
+    ScreenFixture f;
+    std::unique_ptr<OverlayView> overlay;
+    BreakDial *dial = nullptr;
+    ShownDial() {
+        f.b().setStage(Stage::onBreak);
+        f.b().setEndAt(f.clock.now().addSecs(600));
+        overlay = std::make_unique<OverlayView>(f.b(), *f.app, f.clock, f.opener, false);
+        overlay->resize(1280, 800);
+        overlay->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(overlay.get()));
+        dial = dynamic_cast<BreakDial *>(overlay->current());
+    }
+    static void key(int k, QEvent::Type type = QEvent::KeyPress) {
+        QWidget *to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        QKeyEvent e(type, k, Qt::NoModifier, k == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(to, &e);
+    }
+    static void tap(int k) {
+        key(k);
+        key(k, QEvent::KeyRelease);
+    }
+};
+
+struct PaintRects : QObject {
+    QList<QRect> rects;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) rects << static_cast<QPaintEvent *>(e)->rect();
+        return false;
+    }
+};
+}  // namespace
+
+TEST(BreakDial, DrivenFromTheKeyboardAlone) {
+    ShownDial s;
+    ASSERT_NE(s.dial, nullptr);
+    HoldToUnlock *hold = s.dial->hold();
+    ShownDial::tap(Qt::Key_Tab);
+    EXPECT_EQ(s.dial->buttons().focused(), QStringLiteral("finishEarly"));
+    EXPECT_TRUE(s.dial->buttons().ringShown());
+    ShownDial::tap(Qt::Key_Tab);
+    ShownDial::tap(Qt::Key_Return);
+    EXPECT_EQ(s.f.app->calls, QStringList{"extendBreak"});
+    ShownDial::tap(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), hold);
+    // A hold of Space a little short of three seconds does nothing.
+    ShownDial::key(Qt::Key_Space);
+    s.f.clock.advance(2.9);
+    hold->poll();
+    ShownDial::key(Qt::Key_Space, QEvent::KeyRelease);
+    EXPECT_EQ(s.f.app->calls, QStringList{"extendBreak"});
+    // Held for the full time, it unlocks.
+    ShownDial::key(Qt::Key_Space);
+    s.f.clock.advance(3.0);
+    hold->poll();
+    EXPECT_EQ(s.f.app->calls, (QStringList{"extendBreak", "unlock"}));
+    ShownDial::key(Qt::Key_Space, QEvent::KeyRelease);
+    // Past the unlock the walk goes round to the first button; Shift+Tab comes back.
+    ShownDial::tap(Qt::Key_Tab);
+    EXPECT_EQ(s.dial->buttons().focused(), QStringLiteral("finishEarly"));
+    ShownDial::key(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), hold);
+}
+
+// Each second repaints the ring's moving end and the digits, in one rectangle inside
+// the dial, not the whole screen.
+TEST(BreakDial, ASecondRepaintsOnlyTheRingsEndAndTheDigits) {
+    ShownDial s;
+    ASSERT_NE(s.dial, nullptr);
+    QCoreApplication::processEvents();
+    PaintRects paints;
+    s.dial->installEventFilter(&paints);
+    s.f.clock.advance(1.0);
+    s.dial->tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.rects.isEmpty(); }));
+    const BreakDial::Layout &l = s.dial->currentLayout();
+    const QRectF dial(l.centre - QPointF(170, 170), QSizeF(340, 340));
+    for (const QRect &r : paints.rects) {
+        EXPECT_TRUE(dial.contains(QRectF(r))) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_LT(r.width() * r.height(), 340 * 340);
+    }
+    s.dial->removeEventFilter(&paints);
 }

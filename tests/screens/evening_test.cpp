@@ -15,7 +15,7 @@
 namespace {
 struct Evening {
     ScreenFixture f;
-    OverlayView overlay{f.b(), *f.app, f.clock, false};
+    OverlayView overlay{f.b(), *f.app, f.clock, f.opener, false};
     Evening() {
         overlay.resize(1440, 900);
         f.b().setStage(Stage::evening);
@@ -92,7 +92,7 @@ TEST(EveningScreen, ThePickerSwitchesEditionsAndOnlyTonightShowsTheRun) {
     e.f.b().setStage(Stage::workReady);
     e.f.b().setStage(Stage::evening);
     EXPECT_EQ(e.overlay.eveTab, 1);
-    OverlayView fresh(e.f.b(), *e.f.app, e.f.clock, false);
+    OverlayView fresh(e.f.b(), *e.f.app, e.f.clock, e.f.opener, false);
     EXPECT_EQ(fresh.eveTab, 0);
 }
 

@@ -1,12 +1,9 @@
-// On the small laptop screens the ways out of a break stay whole on screen, however long
-// the activity's name and how text are: the dial, the landed card and the check-in.
-#include "screens/break_dial.h"
-#include "screens/check_in.h"
-#include "kit/hold_to_unlock.h"
+// On the small laptop screens the ways out of the landed card stay whole on screen,
+// however long the activity's name and how text are. (The countdown's and the check-in's
+// are held by the layout tables of ways_out_test.cpp.)
 #include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
 
-#include <QLineEdit>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -60,20 +57,6 @@ void expectInside(const QWidget &view, const HitRegions &regions, const QStringL
 }
 }  // namespace
 
-TEST(WaysOutOnSmallScreens, BreakDial) {
-    for (const QSize size : kSizes) {
-        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-        LongDay d;
-        d.f.b().setStage(Stage::onBreak);
-        d.f.b().setEndAt(d.f.clock.now().addSecs(600));
-        BreakDial view(d.f.b(), *d.f.app, d.f.clock);
-        view.resize(size);
-        view.grab();
-        expectInside(view, view.regions(), {"finishEarly", "extendBreak"});
-        EXPECT_TRUE(view.rect().contains(view.hold()->geometry())) << "hold to unlock at y " << view.hold()->y();
-    }
-}
-
 TEST(WaysOutOnSmallScreens, LandedCard) {
     for (bool anchored : {false, true}) {
         for (const QSize size : kSizes) {
@@ -96,18 +79,5 @@ TEST(WaysOutOnSmallScreens, LandedCard) {
             view.render(p, img.size(), d.f.clock.now());
             expectInside(view, view.regions(), {"start", "reroll", "alreadyDone", "snooze", "pickMyself"});
         }
-    }
-}
-
-TEST(WaysOutOnSmallScreens, CheckIn) {
-    for (const QSize size : kSizes) {
-        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-        LongDay d;
-        d.f.b().setStage(Stage::breakDone);
-        CheckIn view(d.f.b(), *d.f.app);
-        view.resize(size);
-        view.grab();
-        expectInside(view, view.regions(), {"mess1", "mess3", "didIt", "skipped"});
-        EXPECT_TRUE(view.rect().contains(view.noteField()->geometry()));
     }
 }

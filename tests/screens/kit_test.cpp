@@ -144,6 +144,45 @@ TEST(ScreenKit, TextIsCutAtItsLineLimitAndShrinksNoFurtherThanAllowed) {
     EXPECT_GT(amp.width, WFText::measure(QStringLiteral("R&D"), WFFont::system(14)).width);
 }
 
+// An outsize text (a title from a link or the phone) is laid out only as far as a screen
+// could show it, cut where a whole character ends.
+TEST(ScreenKit, OneTextBlockLaysOutAtMostItsCapCutOnAWholeCharacter) {
+    const QFont f = WFFont::rounded(15);
+    const QString x(1, QLatin1Char('x'));
+    const struct {
+        const char *what;
+        QString text;
+        bool cut;
+    } cases[] = {
+        {"exactly the cap", QString(WFText::maxChars, QLatin1Char('x')), false},
+        {"one over", QString(WFText::maxChars + 1, QLatin1Char('x')), true},
+        // Four code units a thumb with its skin tone: the cap falls inside one.
+        {"inside a character", x + QStringLiteral("👍🏽").repeated(WFText::maxChars / 4 + 10), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const WFText::Prepared one = WFText::prepare(c.text, f);
+        ASSERT_EQ(one.lines.size(), 1);
+        EXPECT_EQ(one.block.cut, c.cut);
+        const QString &shown = one.lines.first();
+        if (!c.cut) {
+            EXPECT_EQ(shown, c.text);
+            continue;
+        }
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+        const QString kept = shown.chopped(1);
+        EXPECT_LE(kept.size(), WFText::maxChars);
+        EXPECT_TRUE(c.text.startsWith(kept));
+        if (c.text.startsWith(x + QStringLiteral("👍"))) EXPECT_EQ((kept.size() - 1) % 4, 0) << kept.size();
+    }
+    // A 900,000-character title wrapped in a column: no more lines than its cap makes.
+    const WFText::Prepared huge = WFText::prepare(QStringLiteral("word ").repeated(180000), f, 600);
+    qsizetype shown = 0;
+    for (const QString &line : huge.lines) shown += line.size();
+    EXPECT_LE(shown, WFText::maxChars + 1);
+    EXPECT_TRUE(huge.block.cut);
+}
+
 namespace {
 struct Hold {
     TestClock clock;
@@ -194,7 +233,7 @@ TEST(HoldToUnlock, ReleasingEarlyCancelsAndTheFillFallsBackInAFifthOfASecond) {
 }
 
 TEST(HoldToUnlock, DriftingMoreThanTenPixelsCancels) {
-    for (const auto &[dx, fires] : {std::pair{9, 1}, std::pair{11, 0}}) {
+    for (const auto &[dx, fires] : {std::pair{9, 1}, std::pair{10, 1}, std::pair{11, 0}}) {
         Hold h;
         h.press();
         h.after(1);

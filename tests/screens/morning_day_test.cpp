@@ -5,6 +5,7 @@
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
 #include "kit/hold_to_unlock.h"
+#include "platform/opener/recording_opener.h"
 #include "tests/support/day_rig.h"
 
 #include <QFile>
@@ -14,9 +15,10 @@
 
 TEST(MorningDay, TheCheckInStartsTheDayWithTheTypedFocus) {
     DayRig rig(berlin(2026, 12, 15, 4, 58));
+    RecordingOpener opener;
     std::shared_ptr<Overlay> overlay;
     rig.neighbours.overlay = [&](AppActions &app) {
-        overlay = std::make_shared<Overlay>(app, rig.clock);
+        overlay = std::make_shared<Overlay>(app, rig.clock, opener);
         return overlay;
     };
     rig.start();

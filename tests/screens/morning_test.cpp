@@ -28,7 +28,7 @@ QStringList items(int n) {
 
 struct Morning_ {
     ScreenFixture f;
-    OverlayView overlay{f.b(), *f.app, f.clock, false};
+    OverlayView overlay{f.b(), *f.app, f.clock, f.opener, false};
     explicit Morning_(std::optional<MorningPeek> peek = std::nullopt) {
         overlay.resize(1280, 800);
         f.b().setStage(Stage::morning);

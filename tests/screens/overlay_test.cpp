@@ -3,6 +3,7 @@
 #include "kit/glow.h"
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
+#include "screens/pick_grid.h"
 #include "screens/side_screen.h"
 #include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
@@ -17,7 +18,7 @@ TEST(Overlay, CoversEveryDisplayWithTheLargestFirstAndTakesThemAllDown) {
     ASSERT_EQ(screens.size(), 3);
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock);
+    Overlay overlay(*f.app, f.clock, f.opener);
     EXPECT_FALSE(overlay.isUp());
     overlay.show();
     ASSERT_EQ(overlay.windows().size(), 3);
@@ -57,14 +58,14 @@ TEST(Overlay, CoversEveryDisplayWithTheLargestFirstAndTakesThemAllDown) {
 TEST(Overlay, RebuildStartsTheViewAfresh) {
     ScreenFixture f;
     f.b().setStage(Stage::choosing);
-    Overlay overlay(*f.app, f.clock);
+    Overlay overlay(*f.app, f.clock, f.opener);
     overlay.show();
     overlay.view()->setPicking(true);
-    overlay.view()->selectedPickCategory = "rest";
+    overlay.view()->pickGrid()->setCategory("rest");
     overlay.rebuild();
     ASSERT_EQ(overlay.windows().size(), 3);
     EXPECT_FALSE(overlay.view()->picking());
-    EXPECT_EQ(overlay.view()->selectedPickCategory, QStringLiteral("all"));
+    EXPECT_EQ(overlay.view()->selectedPickCategory(), QStringLiteral("all"));
     overlay.hide();
 }
 
@@ -79,7 +80,7 @@ TEST(Overlay, HidingDropsTheScreensImagesAndTrimsTheHeapOnceTheWindowsAreGone) {
     ScreenFixture f;
     f.b().setStage(Stage::choosing);
     CountingHeapTrim heap;
-    Overlay overlay(*f.app, f.clock, &heap);
+    Overlay overlay(*f.app, f.clock, f.opener, &heap);
     overlay.hide();  // nothing up: nothing to give back
     EXPECT_EQ(heap.asked, 0);
 
@@ -115,7 +116,7 @@ TEST(Overlay, HidingDropsTheScreensImagesAndTrimsTheHeapOnceTheWindowsAreGone) {
 TEST(Overlay, ShowingAgainBringsBackClosedOrHiddenWindows) {
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock);
+    Overlay overlay(*f.app, f.clock, f.opener);
     overlay.show();
     const QList<QPointer<KeyWindow>> before = overlay.windows();
     ASSERT_EQ(before.size(), 3);
@@ -130,4 +131,30 @@ TEST(Overlay, ShowingAgainBringsBackClosedOrHiddenWindows) {
     overlay.hide();
     for (const auto &w : before)
         if (w) EXPECT_FALSE(w->isVisible());
+}
+
+// A small repaint (the countdown's second) draws the backdrop as the whole paint does,
+// wherever it falls: in the glow, across its edge, at the view's corners and edges.
+TEST(OverlayView, APartRepaintedLooksAsInTheWholePaint) {
+    ScreenFixture f;
+    f.b().setStage(Stage::onBreak);
+    f.b().setEndAt(f.clock.now().addSecs(600));
+    OverlayView view(f.b(), *f.app, f.clock, f.opener, false);
+    view.resize(1280, 800);
+    view.grab();  // the first paint settles the screens made on demand
+    const QImage whole = view.grab().toImage();
+    for (const QRect &part : {QRect(0, 0, 40, 30), QRect(600, 0, 80, 60), QRect(500, 300, 280, 200),
+                              QRect(1240, 760, 40, 40), QRect(1279, 799, 1, 1), QRect(0, 400, 1280, 3)}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height()).toStdString());
+        const QImage piece = view.grab(part).toImage().convertToFormat(whole.format());
+        const QImage expected = whole.copy(part);
+        ASSERT_EQ(piece.size(), expected.size());
+        int differ = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < piece.height(); ++y)
+            for (int x = 0; x < piece.width(); ++x)
+                if (piece.pixel(x, y) != expected.pixel(x, y) && differ++ == 0) first = QPoint(x, y);
+        EXPECT_EQ(differ, 0) << "first at " << first.x() << "," << first.y() << " " << std::hex
+                             << piece.pixel(first) << " against " << expected.pixel(first);
+    }
 }

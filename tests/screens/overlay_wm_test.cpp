@@ -1,6 +1,7 @@
 // Runs under a private Xvfb (run_under_xvfb.sh) with a real window manager
 // (openbox): the break screen's window survives the window manager's close.
 #include "screens/overlay.h"
+#include "screens/overlay_view.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -86,7 +88,7 @@ TEST(OverlayUnderWindowManager, RefusesTheWindowManagersCloseAndStaysUp) {
 
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock);
+    Overlay overlay(*f.app, f.clock, f.opener);
     overlay.show();
     ASSERT_FALSE(overlay.windows().isEmpty());
     KeyWindow *w = overlay.windows().first();
@@ -106,6 +108,48 @@ TEST(OverlayUnderWindowManager, RefusesTheWindowManagersCloseAndStaysUp) {
     ASSERT_EQ(overlay.windows().first(), w);
     EXPECT_TRUE(waitFor([&] { return w->isVisible() && x.windows("_NET_CLIENT_LIST").contains(id); }));
 
+    overlay.hide();
+    wm.terminate();
+    wm.waitForFinished();
+}
+
+// Another program destroying the break window (xdotool windowclose) does not leave the
+// day without its break screen: the window is made again at once, and "Show Break
+// Screen" finds every window live.
+TEST(OverlayUnderWindowManager, AWindowDestroyedFromOutsideIsMadeAgain) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    QTemporaryDir dir;
+    const QString ready = dir.filePath(QStringLiteral("ready"));
+    QProcess wm;
+    wm.start(QStringLiteral("openbox"), {"--sm-disable", "--startup", "touch " + ready});
+    ASSERT_TRUE(wm.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); })) << "openbox did not start";
+
+    ScreenFixture f;
+    f.b().setStage(Stage::onBreak);
+    f.b().setEndAt(f.clock.now().addSecs(600));
+    Overlay overlay(*f.app, f.clock, f.opener);
+    overlay.show();
+    ASSERT_EQ(overlay.windows().size(), 1);
+    QPointer<KeyWindow> first = overlay.windows().first();
+    const auto id = xcb_window_t(first->winId());
+    ASSERT_TRUE(waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id); })) << "not managed";
+
+    xcb_destroy_window(x.c, id);
+    xcb_flush(x.c);
+    ASSERT_TRUE(waitFor([&] {
+        const KeyWindow *now = overlay.windows().value(0);
+        return now && now != first && x.windows("_NET_CLIENT_LIST").contains(xcb_window_t(now->winId()));
+    })) << "the break window was not made again";
+    KeyWindow *again = overlay.windows().first();
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(overlay.view()->screen(), OverlayView::Screen::onBreakDial);
+    EXPECT_FALSE(x.windows("_NET_CLIENT_LIST").contains(id));
+
+    // Asking for the break screen again keeps the live window.
+    overlay.show();
+    EXPECT_EQ(overlay.windows().first(), again);
     overlay.hide();
     wm.terminate();
     wm.waitForFinished();

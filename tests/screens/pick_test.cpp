@@ -3,6 +3,7 @@
 #include "screens/pick_grid.h"
 #include "tests/screens/screen_fixture.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -27,13 +28,13 @@ Catalog pickCatalog() {
 TEST(PickGrid, ListsExtraActivitiesFirstAndLeavesOutOffAndAfterDay) {
     ScreenFixture f(pickCatalog());
     f.b().setInjectedActivities({activity("tea", "rest"), activity("call", "social"), activity("off", "quiet")});
-    OverlayView overlay(f.b(), *f.app, f.clock, true);
-    PickGrid grid(f.b(), *f.app, overlay);
+    OverlayView overlay(f.b(), *f.app, f.clock, f.opener, true);
+    PickGrid grid(f.b(), *f.app, {});
     EXPECT_EQ(ids(grid.activities()), (QStringList{"call", "off", "walk", "tea", "bike"}));
     EXPECT_EQ(grid.chips(), (QStringList{"all", "outdoors", "quiet", "rest", "social"}));
-    overlay.selectedPickCategory = "outdoors";
+    grid.setCategory("outdoors");
     EXPECT_EQ(ids(grid.filtered()), (QStringList{"walk", "bike"}));
-    overlay.selectedPickCategory = "gone";
+    grid.setCategory("gone");
     EXPECT_TRUE(grid.filtered().isEmpty());
 }
 
@@ -41,20 +42,20 @@ TEST(PickGrid, ChipsFilterAndATileStartsThatBreak) {
     ScreenFixture f(pickCatalog());
     f.b().setStage(Stage::choosing);
     f.b().setAnchored(true);
-    OverlayView overlay(f.b(), *f.app, f.clock, true);
+    OverlayView overlay(f.b(), *f.app, f.clock, f.opener, true);
     overlay.resize(1400, 900);
     auto *grid = dynamic_cast<PickGrid *>(overlay.current());
     ASSERT_NE(grid, nullptr);
     auto click = [&](const QString &region) {
         grid->grab();
-        const auto r = grid->regions().rect(region);
+        const auto r = grid->buttons().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
         QTest::mouseClick(grid, Qt::LeftButton, {}, r->center().toPoint());
     };
     click("chip:rest");
-    EXPECT_EQ(overlay.selectedPickCategory, QStringLiteral("rest"));
+    EXPECT_EQ(overlay.selectedPickCategory(), QStringLiteral("rest"));
     grid->grab();
-    EXPECT_FALSE(grid->regions().rect("tile:walk").has_value());
+    EXPECT_FALSE(grid->buttons().rect("tile:walk").has_value());
     click("tile:tea");
     EXPECT_FALSE(overlay.picking());
     EXPECT_EQ(f.b().act()->id, QStringLiteral("tea"));
@@ -63,7 +64,7 @@ TEST(PickGrid, ChipsFilterAndATileStartsThatBreak) {
     overlay.setPicking(true);
     click("back");
     EXPECT_FALSE(overlay.picking());
-    EXPECT_EQ(overlay.selectedPickCategory, QStringLiteral("rest"));  // kept while the overlay lives
+    EXPECT_EQ(overlay.selectedPickCategory(), QStringLiteral("rest"));  // kept while the overlay lives
 }
 
 TEST(PickGrid, TheGridScrollsNoFurtherThanItsLastRowAndAChipTakesItBackToTheTop) {
@@ -72,17 +73,17 @@ TEST(PickGrid, TheGridScrollsNoFurtherThanItsLastRowAndAChipTakesItBackToTheTop)
         c.activities << activity(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')), i % 2 ? "rest" : "outdoors");
     ScreenFixture f(c);
     f.b().setStage(Stage::choosing);
-    OverlayView overlay(f.b(), *f.app, f.clock, true);
+    OverlayView overlay(f.b(), *f.app, f.clock, f.opener, true);
     overlay.resize(1400, 900);
     auto *grid = dynamic_cast<PickGrid *>(overlay.current());
     ASSERT_NE(grid, nullptr);
     auto tile = [&](const char *id) {
         grid->grab();
-        return grid->regions().rect(QStringLiteral("tile:") + id).value_or(QRectF());
+        return grid->buttons().rect(QStringLiteral("tile:") + id).value_or(QRectF());
     };
     auto click = [&](const QString &region) {
         grid->grab();
-        const auto r = grid->regions().rect(region);
+        const auto r = grid->buttons().rect(region);
         ASSERT_TRUE(r.has_value()) << region.toStdString();
         QTest::mouseClick(grid, Qt::LeftButton, {}, r->center().toPoint());
     };
@@ -101,12 +102,12 @@ TEST(PickGrid, TheGridScrollsNoFurtherThanItsLastRowAndAChipTakesItBackToTheTop)
 TEST(PickGrid, ATileCentresItsContentInItsHeight) {
     ScreenFixture f(pickCatalog());
     f.b().setStage(Stage::choosing);
-    OverlayView overlay(f.b(), *f.app, f.clock, true);
+    OverlayView overlay(f.b(), *f.app, f.clock, f.opener, true);
     overlay.resize(1400, 900);
     auto *grid = dynamic_cast<PickGrid *>(overlay.current());
     ASSERT_NE(grid, nullptr);
     const QImage img = grid->grab().toImage();
-    const auto tile = grid->regions().rect("tile:tea");
+    const auto tile = grid->buttons().rect("tile:tea");
     ASSERT_TRUE(tile.has_value());
     // The glyph's backing square starts 14 in from the tile's left edge: the rows where a
     // column just inside it differs from the bare tile (clear of the tile's rounded
@@ -122,4 +123,35 @@ TEST(PickGrid, ATileCentresItsContentInItsHeight) {
     EXPECT_NEAR((first + last + 1) / 2.0, tile->center().y(), 1.0)
         << first << ".." << last << " in " << tile->top() << ".." << tile->bottom();
     EXPECT_GE(last - first, 40);  // the whole glyph, not a sliver of it
+}
+
+// From the keyboard: the way back, the chips, then every tile, scrolling each into view.
+TEST(PickGrid, TheKeyboardReachesEveryTileAndScrollsItIntoView) {
+    Catalog c;
+    for (int i = 0; i < 21; ++i)  // seven rows: the last one starts below the grid
+        c.activities << activity(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')), i % 2 ? "rest" : "outdoors");
+    ScreenFixture f(c);
+    f.b().setStage(Stage::choosing);
+    OverlayView overlay(f.b(), *f.app, f.clock, f.opener, true);
+    overlay.resize(1400, 900);
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay));
+    auto *grid = dynamic_cast<PickGrid *>(overlay.current());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_FALSE(grid->buttons().rect("tile:a20").has_value());  // out of sight at first
+    QStringList walk;
+    for (int i = 0; i < 25; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walk << grid->buttons().focused();
+        if (walk.last().startsWith("tile:")) {
+            const QRectF tile = grid->buttons().rect(walk.last()).value_or(QRectF());
+            EXPECT_EQ(tile.height(), 84) << walk.last().toStdString();  // whole, not cut by the grid's edge
+        }
+    }
+    QStringList tiles;
+    for (int i = 0; i < 21; ++i) tiles << QStringLiteral("tile:a%1").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(walk, QStringList({"back", "chip:all", "chip:outdoors", "chip:rest"}) + tiles);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(f.b().act()->id, QStringLiteral("a20"));
+    EXPECT_EQ(f.app->calls, QStringList{"goBreak"});
 }

@@ -4,6 +4,7 @@
 #include "engine/records_json.h"
 #include "engine/starter.h"
 #include "model/brain.h"
+#include "platform/opener/recording_opener.h"
 #include "platform/stores/memory_defaults.h"
 #include "tests/support/fake_app_actions.h"
 #include "tests/support/fake_ding_port.h"
@@ -18,6 +19,7 @@ struct ScreenFixture {
     MemoryDefaults defaults;
     TestClock clock{QDateTime(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC)};
     FakeDingPort ding;
+    RecordingOpener opener;  // where the brief cards' links would open
     std::unique_ptr<Brain> brain;
     std::unique_ptr<FakeAppActions> app;
 

@@ -25,7 +25,7 @@ struct LandedOverlay {
         chore.category = QStringLiteral("home");
         f.b().setAct(chore);
         f.b().setLandedAt(f.clock.now().addSecs(-5));
-        overlay = std::make_unique<Overlay>(*f.app, f.clock);
+        overlay = std::make_unique<Overlay>(*f.app, f.clock, f.opener);
         overlay->show();
         wheel = overlay->windows().first()->findChild<SpinView *>();
         overlay->windows().first()->activateWindow();

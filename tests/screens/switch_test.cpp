@@ -21,7 +21,7 @@ namespace {
 // The overlay's root view on a fresh day model.
 struct Switch {
     ScreenFixture f;
-    OverlayView view{f.b(), *f.app, f.clock, false};
+    OverlayView view{f.b(), *f.app, f.clock, f.opener, false};
     Switch() { view.resize(1280, 800); }
 };
 }  // namespace
@@ -53,7 +53,7 @@ TEST(ScreenSwitch, ShowsTheScreenOfEachStage) {
 TEST(ScreenSwitch, PickingReplacesTheWheelAndAPeekWinsOverEveryStage) {
     ScreenFixture f;
     f.b().setStage(Stage::choosing);
-    OverlayView view(f.b(), *f.app, f.clock, false);
+    OverlayView view(f.b(), *f.app, f.clock, f.opener, false);
     QWidget *wheel = view.current();
     view.setPicking(true);
     EXPECT_EQ(view.screen(), Screen::pickGrid);
@@ -141,8 +141,8 @@ TEST(ScreenRepaint, AShownScreenRepaintsForWhatItShowsNotForEveryReadingOfTheTic
     const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
     ScreenFixture f;
     f.b().setStage(Stage::dayOff);
-    OverlayView overlay(f.b(), *f.app, f.clock, true);
-    PickGrid pick(f.b(), *f.app, overlay);
+    OverlayView overlay(f.b(), *f.app, f.clock, f.opener, true);
+    PickGrid pick(f.b(), *f.app, {});
     CheckIn checkIn(f.b(), *f.app);
     DayOffScreen dayOff(f.b(), *f.app, f.clock);
     MorningScreen morning(f.b(), *f.app, f.clock, overlay);

@@ -2,6 +2,7 @@
 
 #include "engine/records.h"
 #include "model/brain.h"
+#include "platform/opener/desktop_opener.h"
 #include "screens/overlay_view.h"
 #include "app/desktop/snapshot/snapshot_actions.h"
 #include "screens/spin_view.h"
@@ -274,6 +275,7 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
         QDateTime now() const override { return b.now(); }
     } clock(b);
 
+    DesktopOpener links;  // the brief cards' links, should a scene's view ask
     std::unique_ptr<QWidget> view;
     QSize size = req.size;
     if (scene.startsWith(QLatin1String("dashboard"))) {
@@ -324,7 +326,7 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
         } else {
             b.setStage(Stage::morning);
         }
-        view = std::make_unique<OverlayView>(b, app, clock, picking);
+        view = std::make_unique<OverlayView>(b, app, clock, links, picking);
     }
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->resize(size);
