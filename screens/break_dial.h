@@ -21,6 +21,8 @@ class Clock;
 class HoldToUnlock;
 
 class BreakDial : public QWidget {
+    Q_OBJECT
+
 public:
     BreakDial(const Brain &b, AppActions &app, const Clock &clock, QWidget *parent = nullptr);
 

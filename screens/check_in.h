@@ -16,6 +16,8 @@ class Brain;
 class QLineEdit;
 
 class CheckIn : public QWidget {
+    Q_OBJECT
+
 public:
     CheckIn(const Brain &b, AppActions &app, QWidget *parent = nullptr);
 

@@ -25,6 +25,8 @@ class DayOffScreen;
 class EveningScreen;
 
 class OverlayView : public QWidget {
+    Q_OBJECT
+
 public:
     enum class Screen { none, choosing, pickGrid, onBreakDial, doneCheckIn, morning, dayOff, evening };
 

@@ -18,6 +18,8 @@ class AppActions;
 class Brain;
 
 class PickGrid : public QWidget {
+    Q_OBJECT
+
 public:
     // `leave` closes the picker (back to the wheel, or on to the break).
     PickGrid(const Brain &b, AppActions &app, std::function<void()> leave, QWidget *parent = nullptr);

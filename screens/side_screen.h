@@ -11,6 +11,8 @@
 class Brain;
 
 class SideScreen : public QWidget {
+    Q_OBJECT
+
 public:
     explicit SideScreen(const Brain &b, QWidget *parent = nullptr);
 
