@@ -124,7 +124,7 @@ TEST(AboveBreakScreens, ShownWithoutABreakHasNoAboveState) {
     keeper.show(settings.get(), false);
     const auto id = xcb_window_t(settings->winId());
     ASSERT_TRUE(waitFor([&] { return x.stacking().contains(id); })) << "not managed";
-    QApplication::processEvents();
-    EXPECT_FALSE(x.isAboveState(id));
+    // Clearing the level passes through setting it: the manager may be seen between the two.
+    EXPECT_TRUE(waitFor([&] { return !x.isAboveState(id); })) << "left above the other windows";
     EXPECT_FALSE(keeper.above());
 }
