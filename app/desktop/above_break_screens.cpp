@@ -1,5 +1,6 @@
 #include "app/desktop/above_break_screens.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 
 namespace {
@@ -26,8 +27,19 @@ void AboveBreakScreens::show(QWidget *window, bool above) {
         handle->setFlag(Qt::WindowStaysOnTopHint, above);
     }
     toFront(window);
+    followFocus_ = above;
+}
+
+AboveBreakScreens::AboveBreakScreens(QObject *parent) : QObject(parent) {
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        if (!followFocus_ || !focus || (window_ && focus == window_->windowHandle())) return;
+        followFocus_ = false;
+        if (above()) toFront(window_);
+    });
 }
 
 void AboveBreakScreens::overlayRaised() {
-    if (above()) toFront(window_);
+    if (!above()) return;
+    toFront(window_);
+    followFocus_ = true;
 }

@@ -14,7 +14,7 @@
 class AboveBreakScreens final : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit AboveBreakScreens(QObject *parent = nullptr);
 
     // Shows `window` to the front, above the break screens when `above`, else
     // at the normal level (the hint cleared). Decided again on each show.
@@ -27,4 +27,8 @@ public:
 private:
     QPointer<QWidget> window_;
     bool above_ = false;
+    // After the window was shown above or the break screens were raised, the window
+    // manager may hand the focus to a break screen after the window asked to come
+    // forward (a new screen is activated once it is mapped): it asks once more then.
+    bool followFocus_ = false;
 };

@@ -25,8 +25,12 @@ namespace {
 bool waitFor(const std::function<bool()> &done) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    bool ok = done();
+    while (!ok && t.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ok = done();
+    }
+    return ok;
 }
 
 struct X {
