@@ -19,7 +19,7 @@ QSet<int> toggled(QSet<int> checks, int index, bool drawnTicked);
 // Assigns the toggled set through the editor (which stores the day's ticks unless previewing).
 void toggle(DayEditor &editor, const QSet<int> &checks, int index, bool drawnTicked);
 // The spring a tick moves by.
-inline constexpr WFSpring::Spec tickSpring{0.18, 0.85};
+inline constexpr WFSpring::Tuning tickSpring{0.18, 0.85};
 }  // namespace WFChecklist
 
 // How far each row's tick is drawn: 0 not ticked, 1 ticked, in between while it moves.

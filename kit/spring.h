@@ -16,7 +16,7 @@
 #include <optional>
 
 namespace WFSpring {
-struct Spec {
+struct Tuning {
     double response = 0.3;  // seconds
     double damping = 1.0;   // 1: no overshoot; below 1 overshoots a little
 
@@ -67,7 +67,7 @@ inline bool onScreen(const QWidget *w) {
 }
 
 // The animation that runs a spring: its value is the progress, 0 … 1, linear in time.
-inline void prepare(QVariantAnimation &a, const Spec &s) {
+inline void prepare(QVariantAnimation &a, const Tuning &s) {
     a.setStartValue(0.0);
     a.setEndValue(1.0);
     a.setEasingCurve(QEasingCurve::Linear);
@@ -79,9 +79,9 @@ inline void prepare(QVariantAnimation &a, const Spec &s) {
 // (a repaint, a new layout) and once more when the value comes to rest.
 class WFSpringValue {
 public:
-    WFSpringValue(QWidget *owner, WFSpring::Spec spec, std::function<void()> moved)
-        : owner_(owner), spec_(spec), moved_(std::move(moved)) {
-        WFSpring::prepare(anim_, spec_);
+    WFSpringValue(QWidget *owner, WFSpring::Tuning tuning, std::function<void()> moved)
+        : owner_(owner), tuning_(tuning), moved_(std::move(moved)) {
+        WFSpring::prepare(anim_, tuning_);
         QObject::connect(&anim_, &QVariantAnimation::valueChanged, owner, [this] { moved_(); });
         QObject::connect(&anim_, &QAbstractAnimation::finished, owner, [this] {
             from_ = to_;
@@ -91,9 +91,9 @@ public:
     WFSpringValue(const WFSpringValue &) = delete;
     WFSpringValue &operator=(const WFSpringValue &) = delete;
 
-    // Sets the target: moves there by the spring (of `spec` when given) when the owner is
+    // Sets the target: moves there by the spring (of `tuning` when given) when the owner is
     // on a screen, else jumps there.
-    void setTarget(double to, std::optional<WFSpring::Spec> spec = std::nullopt) {
+    void setTarget(double to, std::optional<WFSpring::Tuning> tuning = std::nullopt) {
         if (to == to_ && (moving() || from_ == to_)) return;
         const double now = value();
         to_ = to;
@@ -104,7 +104,7 @@ public:
             return;
         }
         from_ = now;
-        running_ = spec.value_or(spec_);
+        running_ = tuning.value_or(tuning_);
         WFSpring::prepare(anim_, running_);
         anim_.start();
     }
@@ -123,7 +123,7 @@ public:
 
 private:
     QWidget *owner_;
-    WFSpring::Spec spec_, running_;
+    WFSpring::Tuning tuning_, running_;
     std::function<void()> moved_;
     QVariantAnimation anim_;
     double from_ = 0, to_ = 0;

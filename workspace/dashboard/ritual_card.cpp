@@ -15,7 +15,7 @@
 namespace {
 constexpr qreal kPad = 16, kGap = 11, kRowGap = 4;
 // The bar's fill follows the done count; the header folds and opens the list.
-constexpr WFSpring::Spec kFillSpring{0.3, 1.0}, kFoldSpring{0.22, 0.85};
+constexpr WFSpring::Tuning kFillSpring{0.3, 1.0}, kFoldSpring{0.22, 0.85};
 
 QFont titleFont() { return WFFont::tracked(WFFont::rounded(10.5, WFFont::Heavy), 1.2); }
 QFont subFont() { return WFFont::rounded(12, WFFont::Medium); }
@@ -67,7 +67,7 @@ void RitualCard::toggleExpanded() {
     follow(kFoldSpring);
 }
 
-void RitualCard::follow(std::optional<WFSpring::Spec> foldSpring) {
+void RitualCard::follow(std::optional<WFSpring::Tuning> foldSpring) {
     const Readout r = readout();
     const QSet<int> checks = b_.checks();
     if (r == shown_ && checks == checks_) return;

@@ -80,7 +80,7 @@ protected:
 
 private:
     // Reads the model; lays out again and moves the springs when what shows changed.
-    void follow(std::optional<WFSpring::Spec> foldSpring = std::nullopt);
+    void follow(std::optional<WFSpring::Tuning> foldSpring = std::nullopt);
     void relayout();
     void paintHeader(QPainter &p, const QColor &accent) const;
     void paintBar(QPainter &p, const QColor &accent) const;

@@ -26,7 +26,7 @@ public:
     TodoCard(const Brain &b, AppActions &app, QWidget *parent = nullptr);
 
     // The springs rows move by: adding, ticking and clearing; starring and removing.
-    static constexpr WFSpring::Spec moveSpring{0.2, 0.85}, quickSpring{0.18, 0.85};
+    static constexpr WFSpring::Tuning moveSpring{0.2, 0.85}, quickSpring{0.18, 0.85};
 
     // What a draft adds: the trimmed title, pinned when no to-do is open; absent when blank.
     struct NewTodo {
@@ -37,7 +37,7 @@ public:
     // Adds the draft as a to-do and empties the field; a blank draft stays as typed.
     void submitNewTodo();
     // The next change of the to-dos moves the rows by `spring` (else by moveSpring).
-    void animateNext(WFSpring::Spec spring) { nextSpring_ = spring; }
+    void animateNext(WFSpring::Tuning spring) { nextSpring_ = spring; }
 
     QLineEdit *field() const { return field_; }
     QWidget *header() const { return header_; }
@@ -67,7 +67,7 @@ private:
     QScrollArea *scroll_;
     TodoList *list_;
     QHash<QString, TodoRow *> byId_;
-    std::optional<WFSpring::Spec> nextSpring_;
+    std::optional<WFSpring::Tuning> nextSpring_;
     int rowsMade_ = 0;
     int rebuilds_ = 0;
 };

@@ -35,7 +35,7 @@ int TodoList::heightForWidth(int w) const {
     return int(std::ceil(bottom));
 }
 
-void TodoList::setRows(const QList<TodoRow *> &rows, const QList<TodoRow *> &leaving, WFSpring::Spec spring) {
+void TodoList::setRows(const QList<TodoRow *> &rows, const QList<TodoRow *> &leaving, WFSpring::Tuning spring) {
     const bool animate = WFSpring::onScreen(this);
     // Rows still leaving from an earlier change go now.
     anim_.stop();

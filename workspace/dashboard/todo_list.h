@@ -18,7 +18,7 @@ public:
     explicit TodoList(QWidget *parent = nullptr);
 
     // The rows in their new order, and those that leave (deleted once they faded out).
-    void setRows(const QList<TodoRow *> &rows, const QList<TodoRow *> &leaving, WFSpring::Spec spring);
+    void setRows(const QList<TodoRow *> &rows, const QList<TodoRow *> &leaving, WFSpring::Tuning spring);
     const QList<TodoRow *> &rows() const { return rows_; }
     bool moving() const { return anim_.state() == QAbstractAnimation::Running; }
     // Where each row rests, for the list's width.
@@ -42,6 +42,6 @@ private:
     QList<TodoRow *> rows_;
     QList<Slot> slots_;  // rows and leaving rows while they move
     QList<TodoRow *> leaving_;
-    WFSpring::Spec spring_;
+    WFSpring::Tuning spring_;
     QVariantAnimation anim_;
 };
