@@ -5,12 +5,10 @@
 #include "app/desktop/above_break_screens.h"
 #include "screens/overlay.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/openbox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -61,20 +59,6 @@ struct X {
     bool over(xcb_window_t upper, xcb_window_t lower) {
         const auto s = stacking();
         return s.contains(upper) && s.contains(lower) && s.indexOf(upper) > s.indexOf(lower);
-    }
-};
-
-struct Openbox {
-    QTemporaryDir dir;
-    QProcess wm;
-    bool start() {
-        const QString ready = dir.filePath(QStringLiteral("ready"));
-        wm.start(QStringLiteral("openbox"), {"--sm-disable", "--startup", "touch " + ready});
-        return wm.waitForStarted() && waitFor([&] { return QFile::exists(ready); });
-    }
-    ~Openbox() {
-        wm.terminate();
-        wm.waitForFinished();
     }
 };
 

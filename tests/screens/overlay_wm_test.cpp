@@ -3,12 +3,10 @@
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/openbox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -78,13 +76,8 @@ struct CloseCounter : QObject {
 TEST(OverlayUnderWindowManager, RefusesTheWindowManagersCloseAndStaysUp) {
     X x;
     ASSERT_FALSE(xcb_connection_has_error(x.c));
-    // Openbox runs its startup command once it manages windows.
-    QTemporaryDir dir;
-    const QString ready = dir.filePath(QStringLiteral("ready"));
-    QProcess wm;
-    wm.start(QStringLiteral("openbox"), {"--sm-disable", "--startup", "touch " + ready});
-    ASSERT_TRUE(wm.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); })) << "openbox did not start";
+    Openbox wm;
+    ASSERT_TRUE(wm.start()) << "openbox did not start";
 
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
@@ -109,8 +102,6 @@ TEST(OverlayUnderWindowManager, RefusesTheWindowManagersCloseAndStaysUp) {
     EXPECT_TRUE(waitFor([&] { return w->isVisible() && x.windows("_NET_CLIENT_LIST").contains(id); }));
 
     overlay.hide();
-    wm.terminate();
-    wm.waitForFinished();
 }
 
 // Another program destroying the break window (xdotool windowclose) does not leave the
@@ -119,12 +110,8 @@ TEST(OverlayUnderWindowManager, RefusesTheWindowManagersCloseAndStaysUp) {
 TEST(OverlayUnderWindowManager, AWindowDestroyedFromOutsideIsMadeAgain) {
     X x;
     ASSERT_FALSE(xcb_connection_has_error(x.c));
-    QTemporaryDir dir;
-    const QString ready = dir.filePath(QStringLiteral("ready"));
-    QProcess wm;
-    wm.start(QStringLiteral("openbox"), {"--sm-disable", "--startup", "touch " + ready});
-    ASSERT_TRUE(wm.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); })) << "openbox did not start";
+    Openbox wm;
+    ASSERT_TRUE(wm.start()) << "openbox did not start";
 
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
@@ -151,6 +138,4 @@ TEST(OverlayUnderWindowManager, AWindowDestroyedFromOutsideIsMadeAgain) {
     overlay.show();
     EXPECT_EQ(overlay.windows().first(), again);
     overlay.hide();
-    wm.terminate();
-    wm.waitForFinished();
 }
