@@ -74,6 +74,9 @@ KeyWindow *Overlay::makeWindow(QScreen *s, bool main) {
                             : static_cast<QWidget *>(new SideScreen(app_.brain()));
     auto *w = new KeyWindow(content);
     w->setHeld(true);
+    // The keyboard belongs to the main window: an away screen put up (or made again)
+    // asks the window manager not to hand it the focus.
+    if (!main) w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->setScreen(s);
     w->setGeometry(s->geometry());
     // Made again once gone, out of the event that told.

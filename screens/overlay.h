@@ -4,7 +4,8 @@
 // windows go through the window manager like any other (a hang must never lock the user
 // out), each with its screen's geometry set before it is shown. While the overlay is up,
 // a window taken off the screen from outside (destroyed or unmapped by another program)
-// is made again at once.
+// is made again at once. The keyboard stays with the main window: the away screens are
+// shown without taking the focus, also when made again.
 
 #include "ports/break_overlay.h"
 

@@ -1,5 +1,6 @@
 // Runs under a private Xvfb (run_under_xvfb.sh) with a real window manager
-// (openbox): the break screen's window survives the window manager's close.
+// (openbox): the break screen's window survives the window manager's close, and a
+// window made again keeps the keyboard on the main display's window.
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
 #include "tests/screens/screen_fixture.h"
@@ -7,6 +8,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScreen>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -35,6 +38,12 @@ struct X {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> r(
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr), &free);
         return r ? r->atom : XCB_ATOM_NONE;
+    }
+    // The window that has the keyboard.
+    xcb_window_t focus() {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> r(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &free);
+        return r ? r->focus : xcb_window_t(XCB_NONE);
     }
     // The windows of a window-list property of the root (empty when unset).
     QList<xcb_window_t> windows(const char *property) {
@@ -137,5 +146,82 @@ TEST(OverlayUnderWindowManager, AWindowDestroyedFromOutsideIsMadeAgain) {
     // Asking for the break screen again keeps the live window.
     overlay.show();
     EXPECT_EQ(overlay.windows().first(), again);
+    overlay.hide();
+}
+
+namespace {
+
+// Runs an X helper (xrandr, xdotool) on the test's display; true on exit 0.
+bool run(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The display split into two monitors side by side, as two screens are; back to one
+// screen when it goes.
+struct TwoMonitors {
+    bool made = false;
+    bool make() {
+        const QSize whole = QGuiApplication::primaryScreen()->virtualSize();
+        const int half = whole.width() / 2;
+        const QString size = QStringLiteral("%1/300x%2/300").arg(half).arg(whole.height());
+        made = run("xrandr", {"--setmonitor", "LEFT", size + "+0+0", "screen"}) &&
+               run("xrandr", {"--setmonitor", "RIGHT", size + QStringLiteral("+%1+0").arg(half), "none"});
+        return made && waitFor([] { return QGuiApplication::screens().size() == 2; });
+    }
+    ~TwoMonitors() {
+        if (!made) return;
+        run("xrandr", {"--delmonitor", "RIGHT"});
+        run("xrandr", {"--delmonitor", "LEFT"});
+        waitFor([] { return QGuiApplication::screens().size() == 1; });
+    }
+};
+
+}  // namespace
+
+// The away screen on the second display is destroyed from outside and made again: the
+// keyboard stays with the main display's window, so Tab and Enter typed on the landed
+// wheel still take the break (on the away screen they would do nothing).
+TEST(OverlayUnderWindowManager, AWindowMadeAgainLeavesTheKeyboardOnTheMainWindow) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    Openbox wm;
+    ASSERT_TRUE(wm.start()) << "openbox did not start";
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.make()) << "the display was not split into two screens";
+
+    ScreenFixture f;
+    f.b().setStage(Stage::choosing);
+    f.b().setReel(f.b().catalog().activities.mid(0, 3));
+    f.b().setAct(f.b().catalog().activities.first());
+    f.b().setLandedAt(f.clock.now().addSecs(-5));
+    Overlay overlay(*f.app, f.clock, f.opener);
+    overlay.show();
+    ASSERT_EQ(overlay.windows().size(), 2);
+    KeyWindow *main = overlay.windows()[0];
+    QPointer<KeyWindow> side = overlay.windows()[1];
+    const auto mainId = xcb_window_t(main->winId());
+    const auto sideId = xcb_window_t(side->winId());
+    auto mainHasTheKeyboard = [&] {
+        return x.focus() == mainId && QGuiApplication::focusWindow() == main->windowHandle();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        const auto managed = x.windows("_NET_CLIENT_LIST");
+        return managed.contains(mainId) && managed.contains(sideId) && mainHasTheKeyboard();
+    })) << "the main window never had the keyboard";
+
+    xcb_destroy_window(x.c, sideId);
+    xcb_flush(x.c);
+    ASSERT_TRUE(waitFor([&] {
+        const KeyWindow *now = overlay.windows().value(1);
+        return now && now != side && x.windows("_NET_CLIENT_LIST").contains(xcb_window_t(now->winId()));
+    })) << "the away screen was not made again";
+    EXPECT_EQ(overlay.windows()[0], main);
+    ASSERT_TRUE(waitFor(mainHasTheKeyboard)) << "the window made again kept the keyboard";
+
+    ASSERT_TRUE(run("xdotool", {"key", "Tab", "Return"}));
+    EXPECT_TRUE(waitFor([&] { return f.app->calls == QStringList{"goBreak"}; }))
+        << "Tab and Enter did not reach the main window: " << f.app->calls.join(u',').toStdString();
     overlay.hide();
 }
