@@ -39,7 +39,13 @@ AboveBreakScreens::AboveBreakScreens(QObject *parent) : QObject(parent) {
 }
 
 void AboveBreakScreens::overlayRaised() {
-    if (!above()) return;
+    // The user opened the window before the screens came up (the first evening's
+    // settings, opened a moment before the day locked): it goes above them now.
+    if (!window_ || !window_->isVisible() || window_->isMinimized()) return;
+    if (!above_) {
+        above_ = true;
+        if (QWindow *handle = window_->windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, true);
+    }
     toFront(window_);
     followFocus_ = true;
 }

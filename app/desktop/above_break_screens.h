@@ -5,12 +5,13 @@
 #include <QWidget>
 
 // Keeps one ordinary window (the settings window) above the break screens
-// while it is shown over them. The stay-on-top hint goes on the window's
-// native handle (QWidget::setWindowFlag would re-create and hide it); the
-// break screens bring themselves forward again now and then (break end,
-// showing again, a display change), so after each of those the window is
-// raised and activated once more while it is above. How far the hint holds
-// is the window manager's choice; a Wayland compositor may ignore it.
+// while it is shown over them, and puts it above screens that come up while it
+// is shown (the user opened it: it is not buried). The stay-on-top hint goes on
+// the window's native handle (QWidget::setWindowFlag would re-create and hide
+// it); the break screens bring themselves forward again now and then (break
+// end, showing again, a display change), so after each of those the window is
+// raised and activated once more while it is shown. How far the hint holds is
+// the window manager's choice; a Wayland compositor may ignore it.
 class AboveBreakScreens final : public QObject {
     Q_OBJECT
 public:
@@ -19,7 +20,8 @@ public:
     // Shows `window` to the front, above the break screens when `above`, else
     // at the normal level (the hint cleared). Decided again on each show.
     void show(QWidget *window, bool above);
-    // The break screens were raised: the window follows while it is above.
+    // The break screens came up or were raised: a shown window goes (or stays)
+    // above them; a closed or minimised one is left as it is.
     void overlayRaised();
 
     bool above() const { return above_ && window_ && window_->isVisible(); }

@@ -218,8 +218,8 @@ int runDesktopProgram(const QStringList &arguments) {
     };
     // The workspace, rooms, first-run and settings windows; each content is
     // made when its window is first shown. The overlay made later tells them
-    // of each raise of the break screens, which the settings window follows
-    // while shown above them.
+    // of each raise of the break screens, which a shown settings window
+    // follows: it stays above them.
     std::weak_ptr<DesktopWindows> windowsRef;
     n.windows = [&](AppActions &controller) {
         AppActions *actions = &controller;

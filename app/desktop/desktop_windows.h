@@ -51,7 +51,7 @@ public:
     QWidget *houseWindow() const { return house_; }
     QWidget *welcomeWindow() const { return welcome_; }
     QWidget *settingsWindow() const { return settings_; }
-    // The break screens were raised: the settings window follows while it is shown above them.
+    // The break screens came up or were raised: a shown settings window goes above them.
     void overlayRaised() { above_.overlayRaised(); }
 
 private:

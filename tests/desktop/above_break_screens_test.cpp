@@ -1,7 +1,8 @@
 // Runs under a private Xvfb (run_under_xvfb.sh) with a real window manager
 // (openbox): a window shown above the break screens stays above them in the
 // window manager's stacking order, also after the break screens raise
-// themselves again; shown without them it gets no above state.
+// themselves again, and so does one shown before they came up; shown without
+// them it gets no above state.
 #include "app/desktop/above_break_screens.h"
 #include "screens/overlay.h"
 #include "tests/screens/screen_fixture.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -98,6 +100,41 @@ TEST(AboveBreakScreens, StaysOverTheBreakScreensAlsoAfterTheyRaiseAgain) {
     QApplication::processEvents();
     EXPECT_TRUE(waitFor([&] { return x.over(id, cover); })) << "fell below after the break screens were raised";
 
+    overlay.hide();
+}
+
+// The first evening: "Set up manually" opens the settings, then the day locks and the
+// evening screen comes up. The settings the user opened stay above it, with the keyboard.
+TEST(AboveBreakScreens, AWindowShownBeforeTheScreensCameUpStaysAboveThem) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    Openbox wm;
+    ASSERT_TRUE(wm.start()) << "openbox did not start";
+
+    AboveBreakScreens keeper;
+    std::unique_ptr<QWidget> settings(settingsLike());
+    keeper.show(settings.get(), false);
+    const auto id = xcb_window_t(settings->winId());
+    ASSERT_TRUE(waitFor([&] { return x.stacking().contains(id) && !x.isAboveState(id); })) << "not managed";
+
+    ScreenFixture f;
+    f.b().setStage(Stage::evening);
+    Overlay overlay(*f.app, f.clock, f.opener);
+    QObject::connect(&overlay, &Overlay::raised, &keeper, &AboveBreakScreens::overlayRaised);
+    overlay.show();
+    ASSERT_FALSE(overlay.windows().isEmpty());
+    const auto cover = xcb_window_t(overlay.windows().first()->winId());
+    ASSERT_TRUE(waitFor([&] { return x.stacking().contains(cover); })) << "evening screen not managed";
+    EXPECT_TRUE(waitFor([&] {
+        return x.over(id, cover) && x.isAboveState(id) && QGuiApplication::focusWindow() == settings->windowHandle();
+    })) << "the evening screen buried the settings";
+    EXPECT_TRUE(keeper.above());
+
+    // A settings window the user closed stays closed when the screens come up again.
+    settings->close();
+    overlay.show();
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_FALSE(keeper.above());
     overlay.hide();
 }
 
