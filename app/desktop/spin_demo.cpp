@@ -97,14 +97,17 @@ void DesktopTestModes::startSpinDemo() {
 void DesktopTestModes::testDing() {
     const QDateTime at = app_.brain().now().addSecs(60);
     app_.ding().schedule(at, QStringLiteral("🧪 Wrenfield test ding"), [](std::optional<QString> id, QString line) {
-        showTestDingAlert(testDingText(line, id.has_value(), notificationServiceRuns()));
+        showTestDingAlert(
+            testDingText(line, id.has_value(), notificationServiceReachable(QDBusConnection::sessionBus())));
     });
 }
 
-bool notificationServiceRuns() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() &&
-           bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value();
+bool notificationServiceReachable(const QDBusConnection &bus) {
+    const QString name = QStringLiteral("org.freedesktop.Notifications");
+    QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names) return false;
+    // Running now, or started by the bus on the first notification sent to it.
+    return names->isServiceRegistered(name).value() || names->activatableServiceNames().value().contains(name);
 }
 
 QString testDingText(QString line, bool saved, bool notificationService) {
@@ -114,8 +117,10 @@ QString testDingText(QString line, bool saved, bool notificationService) {
                                          "\"Wrenfield\" reminder list to it.");
     if (notificationService)
         return line + QStringLiteral("\n\nA desktop notification should appear within about a minute. ") + phone;
-    return line + QStringLiteral("\n\nNo desktop notification will appear: no notification service is running on "
-                                 "this desktop. The reminder is saved in the \"Wrenfield\" reminder list. ") +
+    return line +
+           QStringLiteral(
+               "\n\nNo desktop notification will appear: no notification service runs on this desktop, "
+               "and none can be started. The reminder is saved in the \"Wrenfield\" reminder list. ") +
            phone;
 }
 

@@ -9,6 +9,7 @@
 
 class AppDelegate;
 class Ding;
+class QDBusConnection;
 class QMessageBox;
 class QWidget;
 class Scheduler;
@@ -48,10 +49,11 @@ private:
 };
 
 // The watch-ding test's alert. Its text after the bridge's status `line`: what will really
-// happen, by whether the reminder was saved and a notification service runs.
+// happen, by whether the reminder was saved and a notification service is reachable.
 QString testDingText(QString line, bool saved, bool notificationService);
-// Whether a desktop notification service is on the session bus.
-bool notificationServiceRuns();
+// Whether a desktop notification service is on `bus` (the session bus): running now,
+// or one the bus starts when a notification is sent to it.
+bool notificationServiceReachable(const QDBusConnection &bus);
 // Shows the alert without blocking anything (never modal) and returns it; it deletes
 // itself when closed.
 QMessageBox *showTestDingAlert(const QString &text);

@@ -3,10 +3,14 @@
 #include "app/desktop/spin_demo.h"
 #include "screens/overlay.h"
 #include "screens/spin_view.h"
+#include "tests/desktop/test_servers.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -19,7 +23,9 @@ TEST(TestDingAlert, SaysWhatWillReallyHappen) {
         QString has, hasNot;
     } cases[] = {
         {true, true, "A desktop notification should appear within about a minute.", "No desktop notification"},
-        {true, false, "No desktop notification will appear: no notification service is running on this desktop.",
+        {true, false,
+         "No desktop notification will appear: no notification service runs on this desktop, and none can be "
+         "started.",
          "should appear"},
         {false, true, "Nothing will ding: no reminder was saved.", "notification should appear"},
         {false, false, "Nothing will ding: no reminder was saved.", "notification should appear"},
@@ -31,6 +37,87 @@ TEST(TestDingAlert, SaysWhatWillReallyHappen) {
         EXPECT_TRUE(text.contains(c.has));
         EXPECT_FALSE(text.contains(c.hasNot));
     }
+}
+
+namespace {
+
+const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+
+// A session bus of the test's own: its config names one service folder, the test's,
+// so none of the machine's services can be started on it.
+struct ServiceBus {
+    QTemporaryDir dir;
+    OwnProcess daemon;
+    QString address;
+
+    // `activatable`: the folder holds a service file for the notification service.
+    bool start(bool activatable) {
+        const QString services = dir.filePath(QStringLiteral("services"));
+        QDir().mkpath(services);
+        if (activatable && !write(services + QStringLiteral("/notifications.service"),
+                                  "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n"))
+            return false;
+        const QString config = dir.filePath(QStringLiteral("bus.conf"));
+        const QString text =
+            QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <servicedir>%2</servicedir>
+  <policy context="default">
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                .arg(dir.path(), services);
+        if (!write(config, text.toUtf8())) return false;
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
+                                                     QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        address = QString::fromUtf8(daemon.readLine());
+        return !address.isEmpty();
+    }
+    static bool write(const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+};
+
+// A named connection to a bus, closed when it goes.
+struct Client {
+    QString name;
+    QDBusConnection bus;
+    Client(const QString &address, const QString &n) : name(n), bus(QDBusConnection::connectToBus(address, n)) {}
+    ~Client() { QDBusConnection::disconnectFromBus(name); }
+};
+
+}  // namespace
+
+// The alert asks the bus for a service running now and for one it would start: a
+// notifier started on demand shows the ding too.
+TEST(TestDingAlert, FindsANotificationServiceRunningOrStartedOnDemand) {
+    struct Case {
+        const char *name;
+        bool activatable, running, reachable;
+    } cases[] = {
+        {"none", false, false, false},
+        {"started on demand", true, false, true},
+        {"running", false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceBus bus;
+        ASSERT_TRUE(bus.start(c.activatable)) << "no private bus";
+        Client asking(bus.address, QStringLiteral("asker")), owning(bus.address, QStringLiteral("owner"));
+        ASSERT_TRUE(asking.bus.isConnected() && owning.bus.isConnected());
+        if (c.running) {
+            ASSERT_TRUE(owning.bus.registerService(kNotifications));
+        }
+        EXPECT_EQ(notificationServiceReachable(asking.bus), c.reachable);
+    }
+    EXPECT_FALSE(notificationServiceReachable(QDBusConnection(QStringLiteral("never connected"))));
 }
 
 // While the alert is open the wheel comes up, and its landed card takes a click at once.
