@@ -15,6 +15,7 @@
 #include "app/desktop/launch.h"
 #include "app/desktop/passing_opener.h"
 #include "app/desktop/program_signals.h"
+#include "app/desktop/saying_opener.h"
 #include "app/desktop/snapshot_mode.h"
 #include "app/desktop/spin_demo.h"
 #include "app/desktop/status_menu.h"
@@ -173,14 +174,16 @@ int runDesktopProgram(const QStringList &arguments) {
     // 6. The focus guard: activations on X11 (a stand-in elsewhere). The
     // status item's banner names what it hid (held weakly: the banner holds
     // the guard). Files and folders our own entries open go through `opener`,
-    // so the guard lets the program that opens them be.
+    // so the guard lets the program that opens them be, and a file nothing
+    // opens is said on screen.
     std::unique_ptr<ActivationSource> activations = sessionActivationSource();
     const std::weak_ptr<TrayStatus> statusRef = status;
+    SayingOpener sayingOpener(desktopOpener);
     const auto guard = std::make_shared<DesktopFocusGuard>(DesktopFocusGuard::Services{
-        brain, clock, sounds, *activations, desktopOpener, QCoreApplication::applicationPid(), [statusRef] {
+        brain, clock, sounds, *activations, sayingOpener, QCoreApplication::applicationPid(), [statusRef] {
             if (auto s = statusRef.lock()) s->render();
         }});
-    PassingOpener opener(desktopOpener, *guard);
+    PassingOpener opener(sayingOpener, *guard);
 
     // 7. The one settings model, made on its first use (the settings or
     // first-run window, the setup import); each change of its catalog copy

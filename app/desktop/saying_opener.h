@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/opener/opener.h"
+
+class QMessageBox;
+class QWidget;
+
+// Opens for our own entries and buttons, and says so on screen when nothing on
+// the desktop opens the file: a message over the window the user clicked in
+// (our active window; a window of its own after a tray menu entry) that names
+// the file and where it is, so it can be opened by hand.
+class SayingOpener final : public Opener {
+public:
+    explicit SayingOpener(Opener &desktop) : desktop_(desktop) {}
+    bool open(const QUrl &url) override;
+
+private:
+    Opener &desktop_;
+};
+
+// The message that nothing opened `url`, over `window` when given; never modal
+// (break screens may come up while it is open); it deletes itself when closed.
+QMessageBox *showNothingOpened(const QUrl &url, QWidget *window);
