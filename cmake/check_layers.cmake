@@ -1,10 +1,14 @@
 # The include check: cmake -DROOT=<project root> -DALLOW=<layers.allow> -P check_layers.cmake
 #
-# Reads every #include "..." line of every file of every layer listed in ALLOW
-# and fails with "file:line: <from> may not include <to>" for each arrow the
-# file does not allow (see layers.allow for its format). Also fails on a listed
-# path that does not exist, on a source folder at the top that is in no layer
-# and not exempt, and on an include of a path in no layer.
+# Reads every #include line of every file of every layer listed in ALLOW and
+# fails with "file:line: <from> may not include <to>" for each arrow the file
+# does not allow (see layers.allow for its format). An include is first
+# resolved as the compiler finds it: a quoted one beside the file when it is
+# there, else from the root; "." and ".." are resolved; an angle-bracket one
+# is checked when it names a folder at the top of the project. Also fails on
+# a listed path that does not exist, on a source folder at the top that is in
+# no layer and not exempt, on an include of a path in no layer, and on an
+# allowed arrow that no include uses (so the allow file says what is used).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -63,6 +67,7 @@ foreach(raw IN LISTS allow_lines)
     endif()
     list(APPEND allowed_${first} ${targets})
     list(APPEND arrow_names ${first} ${targets})
+    list(APPEND arrow_froms ${first})
   endif()
 endforeach()
 list(REMOVE_DUPLICATES layer_names)
@@ -92,6 +97,42 @@ function(layer_of path out)
     endif()
   endforeach()
   set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# A path from the root with "." and ".." resolved; empty when it leaves the root.
+function(from_root path out)
+  cmake_path(SET p NORMALIZE "${path}")
+  if(p STREQUAL ".." OR p MATCHES "^\\.\\./" OR p MATCHES "^/")
+    set(p "")
+  endif()
+  set(${out} "${p}" PARENT_SCOPE)
+endfunction()
+
+# What an include names, from the root, as the compiler finds it; empty when it
+# names nothing of the project (a system header, a file generated beside).
+function(resolve_include file bracket included out)
+  set(found "")
+  if(bracket STREQUAL "\"")
+    get_filename_component(dir "${file}" DIRECTORY)
+    from_root("${dir}/${included}" beside)
+    if(NOT beside STREQUAL "" AND EXISTS "${ROOT}/${beside}" AND NOT IS_DIRECTORY "${ROOT}/${beside}")
+      set(found "${beside}")
+    else()
+      from_root("${included}" found)
+      if(NOT found MATCHES "/")
+        set(found "")  # beside the file, made by the build (generated moc files)
+      elseif(found STREQUAL "")
+        set(found "${included}")  # out of the root: in no layer
+      endif()
+    endif()
+  else()
+    from_root("${included}" found)
+    string(REGEX REPLACE "/.*" "" top "${found}")
+    if(NOT found MATCHES "/" OR top MATCHES "^\\." OR NOT IS_DIRECTORY "${ROOT}/${top}")
+      set(found "")
+    endif()
+  endif()
+  set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
 # --- The files ----------------------------------------------------------------
@@ -125,21 +166,38 @@ foreach(file IN LISTS files)
   set(number 0)
   foreach(line IN LISTS text)
     math(EXPR number "${number} + 1")
-    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]")
       continue()
     endif()
-    set(included "${CMAKE_MATCH_1}")
-    if(NOT included MATCHES "/")
-      continue()  # beside the file (generated moc files): the same layer
+    set(included "${CMAKE_MATCH_2}")
+    resolve_include("${file}" "${CMAKE_MATCH_1}" "${included}" path)
+    if(path STREQUAL "")
+      continue()
     endif()
-    layer_of("${included}" to)
+    set(shown "${included}")
+    if(NOT path STREQUAL included)
+      set(shown "${included}, that is ${path}")
+    endif()
+    layer_of("${path}" to)
     if(to STREQUAL "")
-      problem("${file}:${number}: ${included} is in no layer")
+      problem("${file}:${number}: ${shown} is in no layer")
     elseif(NOT to STREQUAL from AND NOT to IN_LIST allowed_${from})
-      problem("${file}:${number}: ${from} may not include ${to} (${included})")
+      problem("${file}:${number}: ${from} may not include ${to} (${shown})")
+    elseif(NOT to STREQUAL from)
+      set(used_${from}_${to} TRUE)
     endif()
   endforeach()
   math(EXPR checked "${checked} + 1")
+endforeach()
+
+# Every allowed arrow is one some include uses.
+list(REMOVE_DUPLICATES arrow_froms)
+foreach(from IN LISTS arrow_froms)
+  foreach(to IN LISTS allowed_${from})
+    if(NOT used_${from}_${to})
+      problem("${ALLOW}: ${from} -> ${to} is allowed, but no include of ${from} uses it (take it out)")
+    endif()
+  endforeach()
 endforeach()
 
 if(NOT problems STREQUAL "")

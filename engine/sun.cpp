@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QPair>
 #include <cmath>
 #include <numbers>
 
@@ -10,15 +9,39 @@ namespace {
 
 constexpr double kDeg = std::numbers::pi / 180.0;
 
+// Everything the day scan reads: the day's start, the place and the profile in
+// use (a flat one when the catalog has none, so absent, empty and [0] share a key).
+struct SunKey {
+    qint64 dayStart = 0;
+    double latitude = 0;
+    double longitude = 0;
+    QList<double> horizon;
+
+    bool operator==(const SunKey &) const = default;
+};
+
+size_t qHash(const SunKey &k, size_t seed = 0) {
+    return qHashMulti(seed, k.dayStart, k.latitude, k.longitude, k.horizon);
+}
+
 struct SunCache {
     QMutex lock;
-    QHash<QPair<qint64, double>, Engine::SunTimes> entries;
+    QHash<SunKey, Engine::SunTimes> entries;
+    int scans = 0;
 };
 
 SunCache &sunCache() {
     static SunCache cache;
     return cache;
 }
+
+const QList<double> &profileOf(const Catalog &catalog) {
+    static const QList<double> flat{0.0};
+    return (catalog.horizon && !catalog.horizon->isEmpty()) ? *catalog.horizon : flat;
+}
+
+// -0 and 0 compare equal; one hash for both.
+double plainZero(double x) { return x == 0.0 ? 0.0 : x; }
 
 qint64 floorDiv(qint64 a, qint64 b) {
     qint64 q = a / b;
@@ -73,8 +96,7 @@ double Engine::horizonAt(double az, const QList<double> &profile) {
 }
 
 Engine::SunTimes Engine::scanSun(const QDateTime &dayStart, const Catalog &catalog) {
-    static const QList<double> flat{0.0};
-    const QList<double> &profile = (catalog.horizon && !catalog.horizon->isEmpty()) ? *catalog.horizon : flat;
+    const QList<double> &profile = profileOf(catalog);
 
     int first = -1, last = -1;
     for (int m = 240; m <= 1255; m += 5) {
@@ -90,7 +112,8 @@ Engine::SunTimes Engine::scanSun(const QDateTime &dayStart, const Catalog &catal
 
 Engine::SunTimes Engine::sunOnHouse(const QDateTime &on, const Catalog &catalog, const Cal &cal) {
     const QDateTime start = cal.startOfDay(on);
-    const QPair<qint64, double> key{start.toMSecsSinceEpoch(), catalog.latitude == 0.0 ? 0.0 : catalog.latitude};
+    const SunKey key{start.toMSecsSinceEpoch(), plainZero(catalog.latitude), plainZero(catalog.longitude),
+                     profileOf(catalog)};
     SunCache &cache = sunCache();
     {
         QMutexLocker locker(&cache.lock);
@@ -100,11 +123,19 @@ Engine::SunTimes Engine::sunOnHouse(const QDateTime &on, const Catalog &catalog,
     const SunTimes times = scanSun(start, catalog);
     QMutexLocker locker(&cache.lock);
     cache.entries.insert(key, times);
+    ++cache.scans;
     return times;
+}
+
+int Engine::sunScans() {
+    SunCache &cache = sunCache();
+    QMutexLocker locker(&cache.lock);
+    return cache.scans;
 }
 
 void Engine::clearSunCache() {
     SunCache &cache = sunCache();
     QMutexLocker locker(&cache.lock);
     cache.entries.clear();
+    cache.scans = 0;
 }

@@ -28,14 +28,18 @@ double horizonAt(double az, const QList<double> &profile);
 // The first and last 5-minute step from 04:00 to 20:55 (elapsed time from the
 // start of the day holding `on`, in `cal`) at which the sun stands more than
 // 0.5° above the catalog's horizon (flat when absent or empty); (12, 12) when it
-// never does. Cached for the life of the process by the day's start and the
-// latitude: a change of longitude or horizon does not reach a cached day.
+// never does. Cached for the life of the process by everything the scan reads:
+// the day's start, the latitude, the longitude and the horizon profile, so a new
+// place or horizon gets its own times on a day already asked for.
 SunTimes sunOnHouse(const QDateTime &on, const Catalog &catalog, const Cal &cal = Cal::current());
 
 // The same scan without the cache, for the day starting at `dayStart`.
 SunTimes scanSun(const QDateTime &dayStart, const Catalog &catalog);
 
-// Empties the sun cache (for tests that ask for one day with several profiles).
+// Empties the sun cache and zeroes the count of scans (for tests).
 void clearSunCache();
+
+// How many day scans sunOnHouse ran (cache misses) since the last clearSunCache.
+int sunScans();
 
 }  // namespace Engine

@@ -23,4 +23,17 @@ QString cut(const QString &text, qsizetype limit, const QString &mark) {
     return text.left(at) + mark;
 }
 
+QString symbol(const QString &text) {
+    qsizetype from = 0;
+    while (from < text.size() && text.at(from).isSpace()) ++from;
+    if (from == text.size()) return {};
+    // As in cut: the first boundary needs the text only up to one unit after it.
+    const QString start = text.mid(from, symbolChars + 1);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, start);
+    const qsizetype end = finder.toNextBoundary();
+    if (end > 0 && end <= symbolChars) return start.left(end);
+    const bool pair = start.size() > 1 && start.at(0).isHighSurrogate() && start.at(1).isLowSurrogate();
+    return start.left(pair ? 2 : 1);
+}
+
 }  // namespace OutsideText

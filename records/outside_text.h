@@ -11,7 +11,7 @@ namespace OutsideText {
 
 inline constexpr qsizetype titleChars = 300;   // a name, a headline, a title
 inline constexpr qsizetype bodyChars = 4096;   // an instruction, a detail, a note
-inline constexpr qsizetype symbolChars = 32;   // an emoji (cut without "…")
+inline constexpr qsizetype symbolChars = 32;   // the longest emoji kept whole (see symbol)
 inline constexpr qsizetype idChars = 256;      // an identifier: longer ones are refused, never cut
 
 // `text` when it holds at most `limit` UTF-16 units; else its longest start of
@@ -20,7 +20,10 @@ QString cut(const QString &text, qsizetype limit, const QString &mark = QStringL
 
 inline QString title(const QString &text) { return cut(text, titleChars); }
 inline QString body(const QString &text) { return cut(text, bodyChars); }
-inline QString symbol(const QString &text) { return cut(text, symbolChars, QString()); }
+// One symbol: the first grapheme cluster after any leading blanks (a family,
+// a flag, a letter with its accent), without a mark. A cluster longer than
+// `symbolChars` (a chain of a thousand joined emoji) gives its first code point.
+QString symbol(const QString &text);
 inline bool fitsId(const QString &id) { return id.size() <= idChars; }
 
 }  // namespace OutsideText

@@ -103,7 +103,7 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
                                                        [guard = QPointer<DispatchSync>(this)] {
                                                            if (guard) guard->secretsLoaded();
                                                        })),
-      transport_(*setup.clock, this),
+      transport_(*setup.clock, setup.scheduler, this),
       file_(setup.dir, setup.clock->now()),
       state_(file_.loaded()),
       cacheReady_(file_.cacheLoaded()) {

@@ -15,6 +15,7 @@
 
 class Clock;
 class DefaultsStore;
+class Scheduler;
 class SecretStore;
 
 // Everything the relay client is made with. The timeouts and the built-in
@@ -24,6 +25,7 @@ struct DispatchSyncSetup {
     DefaultsStore *defaults = nullptr;
     SecretStore *secrets = nullptr;
     const Clock *clock = nullptr;
+    Scheduler *scheduler = nullptr;  // the requests' deadlines; real timers without one
     CredentialPair deploy;      // from the deployment file, if any
     bool allowDunloDB = false;  // the companion database may supply the pair
     QString dunloDBPath;        // where that database lies

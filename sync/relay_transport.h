@@ -9,15 +9,17 @@
 #include <memory>
 
 class Clock;
+class Scheduler;
 
 // Sends the relay's and the worker's requests through the HTTP client of
 // sync/net (Qt Network), made at the first request with its network manager.
+// The requests' deadlines run on `scheduler`, or on timers of its own without one.
 class RelayTransport : public QObject {
     Q_OBJECT
 public:
     using Limits = RelayLimits;
 
-    RelayTransport(const Clock &clock, QObject *parent = nullptr);
+    explicit RelayTransport(const Clock &clock, Scheduler *scheduler = nullptr, QObject *parent = nullptr);
     ~RelayTransport() override;
 
     // `done` runs on the main thread, once, unless this object is gone by then.
@@ -28,5 +30,7 @@ public:
 
 private:
     const Clock &clock_;
+    std::unique_ptr<Scheduler> ownScheduler_;  // without one given
+    Scheduler &scheduler_;
     std::unique_ptr<RelayHttp> http_;
 };

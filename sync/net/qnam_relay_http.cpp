@@ -1,10 +1,12 @@
 #include "sync/net/qnam_relay_http.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/scheduler.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <memory>
 
 namespace {
@@ -22,7 +24,7 @@ QString cutOffText() { return QStringLiteral("The relay's reply was cut off befo
 
 }  // namespace
 
-QnamRelayHttp::QnamRelayHttp(const Clock &clock) : clock_(clock) {}
+QnamRelayHttp::QnamRelayHttp(const Clock &clock, Scheduler &scheduler) : clock_(clock), scheduler_(scheduler) {}
 
 QnamRelayHttp::~QnamRelayHttp() = default;
 
@@ -97,7 +99,16 @@ void QnamRelayHttp::send(const QByteArray &verb, const RelayRequest &relayReques
         }
     };
     connect(reply, &QNetworkReply::readyRead, this, take);
-    connect(reply, &QNetworkReply::finished, this, [reply, progress, take, done] {
+    // On time whatever arrives: a byte now and then keeps Qt's silence timer
+    // from ever firing, and a reply that sends nothing more is never read again.
+    const Scheduler::JobId deadlineJob =
+        scheduler_.after(double(limits.deadlineMs) / 1000.0, [reply = QPointer<QNetworkReply>(reply), progress] {
+            if (!reply || progress->stopped() || reply->isFinished()) return;
+            progress->late = true;
+            reply->abort();
+        });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, progress, take, done, deadlineJob] {
+        scheduler_.cancel(deadlineJob);
         take();
         RelayReply r;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -7,20 +7,23 @@
 
 class Clock;
 class QNetworkAccessManager;
+class Scheduler;
 
 // Sends requests on its own network manager, made at the first request.
 // A reply is read as its bytes arrive, and Qt reads no further ahead than a
 // small buffer, so a body never takes more memory than its cap: a body
 // announced or grown past its cap ends the request there. Qt's transfer
-// timeout only times silence, so a request also ends at a deadline, checked
-// against the clock whenever data arrives. A reply cut off before its end (a
-// body shorter than its announced length, a connection closed mid-body) is a
-// transport error, whatever its status line said. Redirects are followed only
-// within the origin, so the Authorization header never travels to another host.
+// timeout only times silence, so a request also ends at its deadline: a timer
+// fires it on time however the bytes trickle, and a byte that arrives when the
+// clock is past it (the computer slept meanwhile) ends it too. A reply cut
+// off before its end (a body shorter than its announced length, a connection
+// closed mid-body) is a transport error, whatever its status line said.
+// Redirects are followed only within the origin, so the Authorization header
+// never travels to another host.
 class QnamRelayHttp final : public QObject, public RelayHttp {
     Q_OBJECT
 public:
-    explicit QnamRelayHttp(const Clock &clock);
+    QnamRelayHttp(const Clock &clock, Scheduler &scheduler);
     ~QnamRelayHttp() override;
 
     void send(const QByteArray &verb, const RelayRequest &request, const QByteArray &body, const RelayLimits &limits,
@@ -33,5 +36,6 @@ private:
     QNetworkAccessManager &manager();
 
     const Clock &clock_;
+    Scheduler &scheduler_;
     std::unique_ptr<QNetworkAccessManager> nam_;
 };

@@ -68,16 +68,55 @@ TEST_F(Sun, AbsentEmptyAndFlatProfilesAgree) {
     EXPECT_EQ(absent.set, flat.set);
 }
 
-TEST_F(Sun, CacheKeepsTheFirstAnswerForADayAndLatitude) {
+TEST_F(Sun, ANewPlaceOrHorizonGetsItsOwnTimesOnADayAlreadyAsked) {
     const QDateTime day = noonUtc(2024, 3, 20);
-    const auto first = Engine::sunOnHouse(day, place(40, 0), Cal::utc());
-    // Another longitude or horizon for the same day and latitude: the cached answer.
-    const auto again = Engine::sunOnHouse(day.addSecs(3600), place(40, 90, QList<double>{0, 30, 0, 0}), Cal::utc());
-    EXPECT_EQ(again.rise, first.rise);
-    EXPECT_EQ(again.set, first.set);
-    // A new latitude is a new key.
-    const auto north = Engine::sunOnHouse(day, place(60, 0), Cal::utc());
-    EXPECT_NE(north.set, first.set);
+    struct Case {
+        const char *what;
+        Catalog before, after;
+    };
+    const Case cases[] = {
+        {"longitude", place(40, 0), place(40, 90)},
+        {"a hill where there was none", place(40, 0), place(40, 0, QList<double>{0, 30, 0, 0})},
+        {"one sample of the profile", place(40, 0, QList<double>{0, 10, 0, 0}),
+         place(40, 0, QList<double>{0, 20, 0, 0})},
+        {"latitude", place(40, 0), place(60, 0)},
+    };
+    for (const Case &c : cases) {
+        Engine::clearSunCache();
+        const auto before = Engine::sunOnHouse(day, c.before, Cal::utc());
+        const auto fresh = Engine::scanSun(Cal::utc().startOfDay(day), c.after);
+        ASSERT_TRUE(fresh.rise != before.rise || fresh.set != before.set) << c.what;  // the row shows a change
+        const auto after = Engine::sunOnHouse(day.addSecs(3600), c.after, Cal::utc());
+        EXPECT_EQ(after.rise, fresh.rise) << c.what;
+        EXPECT_EQ(after.set, fresh.set) << c.what;
+        EXPECT_EQ(Engine::sunScans(), 2) << c.what;
+    }
+}
+
+TEST_F(Sun, TheSamePlaceAndDayIsScannedOnce) {
+    const QDateTime midnight(QDate(2024, 3, 20), QTime(0, 0), QTimeZone::utc());
+    struct Case {
+        const char *what;
+        QDateTime second;
+        Catalog place;
+        int scans;
+    };
+    const Case cases[] = {
+        {"the day's first instant", midnight, place(40, 0), 1},
+        {"the day's last second", midnight.addSecs(86399), place(40, 0), 1},
+        {"the next day's first instant", midnight.addDays(1), place(40, 0), 2},
+        {"an absent and a flat profile", midnight, place(40, 0, QList<double>{0.0}), 1},
+        {"a hill", midnight, place(40, 0, QList<double>{0, 10, 0, 0}), 2},
+    };
+    for (const Case &c : cases) {
+        Engine::clearSunCache();
+        const auto first = Engine::sunOnHouse(midnight, place(40, 0), Cal::utc());
+        Engine::sunOnHouse(c.second, c.place, Cal::utc());
+        EXPECT_EQ(Engine::sunScans(), c.scans) << c.what;
+        const auto again = Engine::sunOnHouse(midnight.addSecs(43200), place(40, 0), Cal::utc());
+        EXPECT_EQ(again.rise, first.rise) << c.what;
+        EXPECT_EQ(Engine::sunScans(), c.scans) << c.what;  // the first place is still cached
+    }
 }
 
 TEST_F(Sun, StepsInElapsedTimeOnTheDayTheClocksMove) {

@@ -48,7 +48,34 @@ TEST(OutsideText, CutsOnlyWhatIsOverItsLimitAndNeverInsideACluster) {
     const QString cut = OutsideText::cut(giant, 1 + 1);
     EXPECT_FALSE(cut.isEmpty());
     EXPECT_FALSE(cut.at(cut.size() - 1).isHighSurrogate());
-    EXPECT_EQ(OutsideText::symbol(QString(100, 'x')).size(), OutsideText::symbolChars) << "no mark on a symbol";
+}
+
+TEST(OutsideText, ASymbolIsItsFirstClusterAlone) {
+    const QString plate = QStringLiteral("🍽️");                      // a code point and its emoji selector
+    const QString family = QStringLiteral("👨‍👩‍👧‍👦");                   // eleven units, one cluster
+    const QString flag = QStringLiteral("🇳🇴");                       // two regional indicators
+    const QString joinedPlates = QStringLiteral("🍽\u200d").repeated(999) + QStringLiteral("🍽");  // one cluster
+    const QString e = QStringLiteral("e");
+    const QString acute(QChar(0x0301));
+    const qsizetype most = OutsideText::symbolChars;
+    struct Case {
+        const char *name;
+        QString text;
+        QString symbol;
+    };
+    const QList<Case> cases{
+        {"a thousand plates", plate.repeated(1000), plate},
+        {"a family then more", family + family + QStringLiteral("abc"), family},
+        {"flags", flag.repeated(40), flag},
+        {"letters", QString(100, 'x'), QStringLiteral("x")},
+        {"leading blanks", QStringLiteral("  \t") + plate, plate},
+        {"blanks only", QStringLiteral("   "), QString()},
+        {"empty", QString(), QString()},
+        {"a cluster of exactly the most units", e + acute.repeated(most - 1) + e, e + acute.repeated(most - 1)},
+        {"a cluster one unit longer", e + acute.repeated(most), e},
+        {"a thousand joined plates", joinedPlates, QStringLiteral("🍽")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(OutsideText::symbol(c.text), c.symbol) << c.name;
 }
 
 }  // namespace

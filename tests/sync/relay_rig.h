@@ -3,6 +3,7 @@
 
 #include "fake_manual_clock.h"
 #include "fake_relay_server.h"
+#include "fake_scheduler.h"
 #include "platform/stores/memory_defaults.h"
 #include "platform/secrets/memory_secret_store.h"
 #include "sync/dispatch_sync.h"
@@ -36,6 +37,7 @@ struct RelayRig {
     MemoryDefaults defaults;
     MemorySecretStore secrets;
     ManualClock clock;
+    FakeScheduler scheduler{clock};  // the requests' deadlines: they fire only as the test moves time
     std::unique_ptr<FakeRelayServer> relay;
     std::unique_ptr<DispatchSync> sync;
 
@@ -56,6 +58,7 @@ struct RelayRig {
         s.defaults = &defaults;
         s.secrets = &secrets;
         s.clock = &clock;
+        s.scheduler = &scheduler;
         s.headSilenceMs = 500;
         s.syncSilenceMs = 500;
         s.pushSilenceMs = 500;

@@ -169,6 +169,57 @@ TEST(DispatchSyncRequests, ATrickleEndsAtTheDeadlineAndAnOversizeReplyAtItsCap) 
     EXPECT_EQ(rig.sync->state().sinceSeq, 0);
 }
 
+TEST(DispatchSyncRequests, ASyncTrickledAByteEveryTwoSecondsEndsOnTimeAndHoldsNoPushBack) {
+    RelayRig rig;
+    rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+    rig.defaults.setBool("byoai.enabled.v1", true);
+    rig.secrets.values.insert("byoai.bearer_token.v1", "ai-token");
+    DispatchSyncSetup slow = rig.setup();
+    slow.syncSilenceMs = 600000;  // a byte every 2 s is never silence: only the deadline ends it
+    rig.sync = std::make_unique<DispatchSync>(slow);
+    FakeRelayServer::Reply trickled{200, R"({"ok":true,"seq":2})" + QByteArray(200, ' ')};
+    trickled.trickle = true;
+    rig.relay->script("/v1/sync", trickled);
+    rig.relay->script("/v1/push", {200, "{}"});
+    const QJsonObject lockNow{{"id", "n1"}, {"title", "Out now"}, {"body", "Out."}, {"lock_now", true}, {"minutes", 10}};
+    rig.relay->script("/api/v1/device/sync", {200, reply({{"ok", true}, {"seq", 1}, {"nudges", QJsonArray{lockNow}}})});
+    Catalog catalog;
+    catalog.categories.insert("outdoors", CategoryRule{2, 4});
+    catalog.activities = {walk()};
+
+    std::optional<bool> synced;
+    rig.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { synced = ok; });
+    ASSERT_TRUE(waitFor([&] { return rig.relay->requestsTo("/v1/sync").size() == 1; }));
+    for (int second = 0; second < 58; second += 2) {
+        rig.relay->trickleNext();
+        rig.scheduler.advance(2);
+        QCoreApplication::processEvents();
+        if (second != 30) continue;
+        // Halfway through the stuck sync: a phone push, and the AI link's lock-now, each answered at once.
+        std::optional<bool> pushed;
+        rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool ok) { pushed = ok; });
+        ASSERT_TRUE(waitFor([&] { return pushed.has_value(); }));
+        EXPECT_TRUE(*pushed);
+        bool answered = false;
+        std::optional<RelayClient::Lockout> lockout;
+        rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, catalog, [&](std::optional<RelayClient::Lockout> l) {
+            lockout = std::move(l);
+            answered = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+        EXPECT_TRUE(lockout.has_value()) << "the lock-now nudge";
+        EXPECT_TRUE(rig.sync->syncing());
+    }
+    rig.scheduler.advance(1.999);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(synced.has_value()) << "ended before its deadline";
+    rig.scheduler.advance(0.001);  // the deadline, with no byte after it
+    ASSERT_TRUE(waitFor([&] { return synced.has_value(); }));
+    EXPECT_FALSE(*synced);
+    EXPECT_EQ(rig.sync->lastStatusMessage(), "No answer from the relay in time.");
+    EXPECT_EQ(rig.sync->state().sinceSeq, 0);
+}
+
 TEST(DispatchSyncPush, OutcomesAndTexts) {
     RelayRig rig;
     rig.relay->script("/v1/push", {200, "{}"});

@@ -44,7 +44,7 @@ TEST(SyncDirectiveCoding, OutsideTextsAreCutAtTheDoorAndOverlongIdsRefused) {
     EXPECT_EQ(d->headline.size(), 300);
     EXPECT_EQ(d->subline.size(), 4096);
     EXPECT_EQ(d->note->size(), 4096);
-    EXPECT_EQ(d->emoji.size(), 32);
+    EXPECT_EQ(d->emoji, "h") << "one symbol";
     EXPECT_LE(d->kind.size() + d->source.size() + d->bucket->size(), 900);
     EXPECT_FALSE(d->activityID) << "an id too long to keep is no id";
     for (const int length : {256, 257}) {

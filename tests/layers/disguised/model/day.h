@@ -1,0 +1,3 @@
+#pragma once
+#include "engine/rules.h"
+#include <app/controller.h>

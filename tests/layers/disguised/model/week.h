@@ -1,0 +1,2 @@
+#pragma once
+#include "engine/../app/controller.h"
