@@ -75,11 +75,12 @@ struct AppNeighbours {
 
 // What the launch needs to know of the command line.
 struct LaunchOptions {
-    QStringList arguments;  // the program's arguments ("--go", "--snapshot scene path", …)
-    bool sandbox = false;   // started with "--sandbox <folder>": no access requests, no early sync
-    // "--snapshot <scene> <path>": renders one scene to an image; the launch
-    // stops after it, rendered or not (the program renders before it makes the controller).
-    std::function<void(const QString &scene, const QString &path)> snapshot;
+    bool sandbox = false;         // a sandbox's data folder: no access requests, no early sync
+    bool go = false;              // a work block at once
+    bool spinDemo = false;        // the wheel demo
+    bool houseSelfTest = false;   // the household self-test, four seconds after the start
+    bool previewMorning = false;  // tomorrow's morning screen
+    bool testDing = false;        // a reminder ding a minute from now
 };
 
 // The application controller: drives the day from a half-second tick, runs

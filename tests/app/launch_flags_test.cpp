@@ -11,7 +11,7 @@ namespace {
 TEST(LaunchFlags, PreviewMorningOpensTomorrowsMorningScreenAtTheNextTurn) {
     DayRig rig;
     rig.morningDone();
-    rig.start({"wrenfield", "--preview-morning"});
+    rig.start({.previewMorning = true});
     const Stage stage = rig.b().stage();
     EXPECT_FALSE(rig.b().peek()) << "opened during the launch itself";
     rig.run(0);
@@ -24,7 +24,7 @@ TEST(LaunchFlags, PreviewMorningOpensTomorrowsMorningScreenAtTheNextTurn) {
 TEST(LaunchFlags, HouseSelfTestRunsFourSecondsAfterTheStart) {
     DayRig rig;
     rig.morningDone();
-    rig.start({"wrenfield", "--house-selftest"});
+    rig.start({.houseSelfTest = true});
     rig.run(3.9);
     EXPECT_TRUE(rig.modes.calls.isEmpty());
     rig.run(0.2);
