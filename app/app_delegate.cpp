@@ -143,7 +143,17 @@ void AppDelegate::launch(const LaunchOptions &options) {
 
     // 10. Test flags.
     if (options.testDing) testDing();
-    if (options.houseSelfTest) later(4, [this] { testModes().houseSelfTest(); });
+    if (options.houseSelfTest) {
+        // Four seconds after the start. A sandbox connects no calendar at start:
+        // for the self-test it connects its own first, as "Connect Calendar…"
+        // does, and the self-test also waits for that answer.
+        auto waiting = std::make_shared<int>(options.sandbox ? 2 : 1);
+        auto run = [this, waiting] {
+            if (--*waiting == 0) testModes().houseSelfTest();
+        };
+        later(4, run);
+        if (options.sandbox) ding_.requestEventAccess(guarded(run));
+    }
     if (options.previewMorning) later(0, [this] { previewMorning(); });
     if (options.go) later(0, [this] { startWork(); });
     if (options.spinDemo) testModes().startSpinDemo();
