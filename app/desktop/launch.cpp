@@ -67,13 +67,11 @@ LaunchArgs parseLaunchArgs(const QStringList &arguments) {
             else if (!a.sandbox)
                 a.sandbox = folder;
         } else if (arg == QLatin1String("--snapshot")) {
-            if (!value(i + 1) || !value(i + 2)) {
-                // The first value missing: past the end, or a flag, which is read as one.
-                const qsizetype at = value(i + 1) ? i + 2 : i + 1;
-                fail(at < n ? QStringLiteral("--snapshot needs a scene and a PNG file after it, not the flag %1")
-                                  .arg(quoted(arguments.at(at)))
-                            : QStringLiteral("--snapshot needs a scene and a PNG file after it"));
-                i = at - 1;
+            // The two arguments after it are the scene and the file, as written.
+            // With fewer the flag is ignored, with the scene it may have, and
+            // the program starts as usual.
+            if (i + 2 >= n) {
+                if (value(i + 1) && !isLink(arguments.at(i + 1))) ++i;
                 continue;
             }
             LaunchArgs::Snapshot shot{arguments.at(i + 1), arguments.at(i + 2), std::nullopt};

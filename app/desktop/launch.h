@@ -25,7 +25,8 @@ struct LaunchArgs {
     bool breakDemo = false;         // "--break-demo": a whole break answered by itself
     bool printSetupPrompt = false;  // "--print-setup-prompt": the setup prompt on stdout
     // "--snapshot SCENE OUT.png [WxH]": the first one; the size as written, when
-    // given (any argument after OUT.png that is neither a flag nor a link).
+    // given (an argument after OUT.png that is neither a flag nor a link).
+    // Absent also when "--snapshot" is the last or second-to-last argument.
     struct Snapshot {
         QString scene;
         QString outPath;
@@ -34,8 +35,8 @@ struct LaunchArgs {
     std::optional<Snapshot> snapshot;
     // The "wrenfield:" links (any case), in order.
     QStringList links;
-    // Why the command line can't be used (an unknown flag or argument, a flag
-    // without its values or with a flag in their place): one line, said on
+    // Why the command line can't be used (an unknown flag or argument, a
+    // sandbox without its folder or with a flag in its place): one line, said on
     // stderr, and the program stops with status 2 before it reads or writes
     // anything. The first fault found.
     std::optional<QString> error;

@@ -72,17 +72,17 @@ TEST(LaunchArgs, CommandLineRules) {
         {{"--sandbox", "-h"}, "help", "--sandbox needs a folder after it, not the flag \"-h\" (write ./-h for a folder of that name)"},
         {{"--sandbox", "./--fast"}, "sandbox=./--fast", ""},
         {{"--sandbox", "/tmp/a", "--sandbox", "/tmp/b"}, "sandbox=/tmp/a", ""},
-        // The snapshot's scene and file: both, both and a size, one, none, a flag in place.
+        // The snapshot's scene and file, as written, and a size after them if
+        // given; with fewer than two after it the flag is ignored and the
+        // program starts as usual.
         {{"--snapshot", "spin", "out.png"}, "snapshot=spin,out.png", ""},
         {{"--snapshot", "spin", "out.png", "800x500", "--fast"}, "fast snapshot=spin,out.png,800x500", ""},
         {{"--snapshot", "spin", "out.png", "--go"}, "go snapshot=spin,out.png", ""},
         {{"--snapshot", "spin", "out.png", "wrenfield://spin"}, "snapshot=spin,out.png link=wrenfield://spin", ""},
-        {{"--snapshot", "spin"}, "", "--snapshot needs a scene and a PNG file after it"},
-        {{"--snapshot"}, "", "--snapshot needs a scene and a PNG file after it"},
-        {{"--snapshot", "spin", "--go"}, "go", "--snapshot needs a scene and a PNG file after it, not the flag \"--go\""},
-        {{"--snapshot", "--go", "out.png"},
-         "go",
-         "--snapshot needs a scene and a PNG file after it, not the flag \"--go\""},
+        {{"--snapshot", "--go", "out.png"}, "snapshot=--go,out.png", ""},
+        {{"--snapshot", "spin"}, "", ""},
+        {{"--snapshot", "--go"}, "go", ""},
+        {{"--snapshot"}, "", ""},
         // Flags are matched whole; anything else is refused, the first fault named.
         {{"--fsat"}, "", "unknown flag \"--fsat\" (see wrenfield --help)"},
         {{"--fast=1"}, "", "unknown flag \"--fast=1\" (see wrenfield --help)"},
