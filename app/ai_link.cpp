@@ -1,7 +1,8 @@
 // What the user's AI does to the day: the mailbox's answer and opened links
 // (the sync link's deck and nudge, the spin link), and the lockout both can
 // start: a break forced at once, without a history record, a calendar event
-// or a relay record.
+// or a relay record. The mailbox's lockout starts only over work; a link's
+// whatever the stage.
 #include "app/app_delegate.h"
 #include "app/stage_traits.h"
 
@@ -31,14 +32,22 @@ bool isOurScheme(const QString &link) {
 
 }  // namespace
 
-bool AppDelegate::startLockout(const RelayClient::Lockout &lockout) {
-    // Only over work: a lockout never interrupts a break, its check-in, the
-    // morning or a locked day's screen, nor writes into a break's record.
-    if (!traitsOf(b_.stage()).work) return false;
+void AppDelegate::startLockout(const RelayClient::Lockout &lockout) {
     blockTimer_.stopFlash();
     closeWorkSession(std::nullopt);
     hideWarning();
     microwave().resetStare();
+    if (traitsOf(b_.stage()).inBreak) {
+        // The break it replaces ends here and keeps its record as it stands:
+        // its reminders go and its calendar event ends now, but no outcome is
+        // written, now or at the lockout's check-in, into its history record,
+        // its room claim or its record on the relay.
+        reminders_.drop();
+        b_.setHouseEventID(std::nullopt);
+        dispatch().adoptRemoteActiveDirective(std::nullopt);
+        b_.setNote(QString());
+        b_.setMess(std::nullopt);
+    }
     b_.setAct(lockout.act);
     b_.setActiveBreakMin(lockout.minutes);
     b_.setEndAt(now().addMSecs(qint64(b_.unit() * double(lockout.minutes) * 1000)));
@@ -47,7 +56,6 @@ bool AppDelegate::startLockout(const RelayClient::Lockout &lockout) {
     b_.persist();
     keepAwake(true);
     render();
-    return true;
 }
 
 void AppDelegate::syncMailbox() {
@@ -62,16 +70,17 @@ void AppDelegate::syncMailbox() {
 
 void AppDelegate::takeMailboxAnswer(std::optional<RelayClient::Lockout> lockout) {
     b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now()));
-    if (lockout) startLockout(*lockout);
+    // The mailbox's lockout only over work: it never interrupts a break, its
+    // check-in, the wheel, the morning or a locked day's screen.
+    if (lockout && traitsOf(b_.stage()).work) startLockout(*lockout);
 }
 
 void AppDelegate::openURLs(const QStringList &links) {
     for (const QString &link : links) {
         if (link.size() > kLongestLink || link.toUtf8().size() > kLongestLink || !isOurScheme(link)) continue;
-        const bool overWork = traitsOf(b_.stage()).work;
-        const auto applied = dispatch().applyBYOAIDeepLink(link, b_.catalog(), overWork);
+        const auto applied = dispatch().applyBYOAIDeepLink(link, b_.catalog());
         if (!applied) {
-            if (rawHost(link) == QLatin1String("spin") && overWork) beginChoosing(std::nullopt);
+            if (rawHost(link) == QLatin1String("spin") && traitsOf(b_.stage()).work) beginChoosing(std::nullopt);
             continue;
         }
         b_.setInjectedActivities(dispatch().wheelActivities(b_.catalog(), now()));

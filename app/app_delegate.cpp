@@ -95,13 +95,7 @@ void AppDelegate::later(double seconds, std::function<void()> job) {
 }
 
 void AppDelegate::launch(const LaunchOptions &options) {
-    const QStringList &args = options.arguments;
-
-    // 1. Snapshot mode alone.
-    if (const qsizetype at = args.indexOf(QStringLiteral("--snapshot")); at >= 0 && at + 2 < args.size()) {
-        if (options.snapshot) options.snapshot(args.at(at + 1), args.at(at + 2));
-        return;
-    }
+    // 1. Snapshot mode alone: the program renders it before it makes the controller.
 
     // A break whose start was cut off between its record and its stage is closed first.
     closeInterruptedBreakStart();
@@ -148,12 +142,21 @@ void AppDelegate::launch(const LaunchOptions &options) {
     events_->onScreensChanged(guarded([this] { later(1, [this] { overlay().rebuild(); }); }));
 
     // 10. Test flags.
-    auto has = [&](const char *flag) { return args.contains(QLatin1String(flag)); };
-    if (has("--test-ding")) testDing();
-    if (has("--house-selftest")) later(4, [this] { testModes().houseSelfTest(); });
-    if (has("--preview-morning")) later(0, [this] { previewMorning(); });
-    if (has("--go")) later(0, [this] { startWork(); });
-    if (has("--spin-demo")) testModes().startSpinDemo();
+    if (options.testDing) testDing();
+    if (options.houseSelfTest) {
+        // Four seconds after the start. A sandbox connects no calendar at start:
+        // for the self-test it connects its own first, as "Connect Calendar…"
+        // does, and the self-test also waits for that answer.
+        auto waiting = std::make_shared<int>(options.sandbox ? 2 : 1);
+        auto run = [this, waiting] {
+            if (--*waiting == 0) testModes().houseSelfTest();
+        };
+        later(4, run);
+        if (options.sandbox) ding_.requestEventAccess(guarded(run));
+    }
+    if (options.previewMorning) later(0, [this] { previewMorning(); });
+    if (options.go) later(0, [this] { startWork(); });
+    if (options.spinDemo) testModes().startSpinDemo();
 
     // 11. Restore of a running break or block.
     if (traitsOf(b_.stage()).inBreak) {

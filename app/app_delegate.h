@@ -75,11 +75,12 @@ struct AppNeighbours {
 
 // What the launch needs to know of the command line.
 struct LaunchOptions {
-    QStringList arguments;  // the program's arguments ("--go", "--snapshot scene path", …)
-    bool sandbox = false;   // started with "--sandbox <folder>": no access requests, no early sync
-    // "--snapshot <scene> <path>": renders one scene to an image; the launch
-    // stops after it, rendered or not (the program renders before it makes the controller).
-    std::function<void(const QString &scene, const QString &path)> snapshot;
+    bool sandbox = false;         // a sandbox's data folder: no access requests, no early sync
+    bool go = false;              // a work block at once
+    bool spinDemo = false;        // the wheel demo
+    bool houseSelfTest = false;   // the household self-test, four seconds after the start
+    bool previewMorning = false;  // tomorrow's morning screen
+    bool testDing = false;        // a reminder ding a minute from now
 };
 
 // The application controller: drives the day from a half-second tick, runs
@@ -192,7 +193,7 @@ public:
 
     // ---- the user's AI: opened links and the mailbox ------------------------------------
     // Opened "wrenfield:" links, in order: a sync link loads its deck and its
-    // nudge (a lock-now nudge starts a lockout over work, and only there); a
+    // nudge (a lock-now nudge starts a lockout at once, whatever the stage); a
     // spin link opens the wheel over work. Links over 64 KiB are ignored.
     void openURLs(const QStringList &links);
     // The AI link's mailbox exchange of a sync pass: the day as it stands
@@ -242,9 +243,10 @@ private:
     void refreshEvening();
     void showDayOff(const DayLock &reason);
     void markLast(bool didIt);
-    // A forced break from the user's AI, started at once; false (nothing
-    // changes) outside the work stages.
-    bool startLockout(const RelayClient::Lockout &lockout);
+    // A forced break from the user's AI, started at once over whatever runs:
+    // it replaces a work block, the wheel, a break, its check-in, the morning
+    // or a locked day's screen.
+    void startLockout(const RelayClient::Lockout &lockout);
     void takeMailboxAnswer(std::optional<RelayClient::Lockout> lockout);
     // At launch: a break start cut off after its history record but before its
     // stage was saved has its record closed as skipped (it never ran).

@@ -93,10 +93,8 @@ public:
                                   const std::optional<ActiveBreak> &activeBreak, const Catalog &catalog,
                                   std::function<void(std::optional<Lockout>)> completion) = 0;
     // Applies an opened "wrenfield:" sync link given as its raw text; nothing
-    // when it doesn't apply. With `lockoutAllowed` false a lock-now nudge
-    // starts nothing and the status line says it was skipped.
-    virtual std::optional<LinkResult> applyBYOAIDeepLink(const QString &link, const Catalog &catalog,
-                                                         bool lockoutAllowed) = 0;
+    // when it doesn't apply.
+    virtual std::optional<LinkResult> applyBYOAIDeepLink(const QString &link, const Catalog &catalog) = 0;
     // ---- Breaks shared with other devices, and the morning ritual ------------------
     // A break as the relay shares it (a directive).
     struct SharedBreak {

@@ -49,8 +49,7 @@ bool allObjects(const QJsonArray &a) {
 
 }  // namespace
 
-std::optional<RelayClient::LinkResult> DispatchSync::applyBYOAIDeepLink(const QString &link, const Catalog &catalog,
-                                                                        bool lockoutAllowed) {
+std::optional<RelayClient::LinkResult> DispatchSync::applyBYOAIDeepLink(const QString &link, const Catalog &catalog) {
     if (link.size() > kLongestLink || link.toUtf8().size() > kLongestLink) return std::nullopt;
     const auto doc = payloadOf(link);
     if (!doc) return std::nullopt;
@@ -84,23 +83,19 @@ std::optional<RelayClient::LinkResult> DispatchSync::applyBYOAIDeepLink(const QS
         const QString title = titleValue.isString() ? OutsideText::title(titleValue.toString().trimmed()) : QString();
         if (nudge && !title.isEmpty()) {
             if (nudge->value(QLatin1String("lock_now")) == QJsonValue(true)) {
-                if (lockoutAllowed) {
-                    const QJsonValue body = nudge->value(QLatin1String("body"));
-                    Activity a;
-                    a.id = QStringLiteral("ai-link-lock");
-                    a.emoji = QStringLiteral("⚡");
-                    a.name = title;
-                    a.category = AiLinkValues::lockoutCategory(catalog);
-                    a.how = body.isString() ? OutsideText::body(body.toString()) : QString();
-                    a.maxPerDay = 1;
-                    a.from = 8;
-                    a.to = 22;
-                    a.weight = 6;
-                    lockout = Lockout{a, AiLinkValues::minutes(nudge->value(QLatin1String("minutes")))};
-                    parts << QStringLiteral("Lockout: ") + title;
-                } else {
-                    parts << QStringLiteral("Lockout skipped outside a work block: ") + title;
-                }
+                const QJsonValue body = nudge->value(QLatin1String("body"));
+                Activity a;
+                a.id = QStringLiteral("ai-link-lock");
+                a.emoji = QStringLiteral("⚡");
+                a.name = title;
+                a.category = AiLinkValues::lockoutCategory(catalog);
+                a.how = body.isString() ? OutsideText::body(body.toString()) : QString();
+                a.maxPerDay = 1;
+                a.from = 8;
+                a.to = 22;
+                a.weight = 6;
+                lockout = Lockout{a, AiLinkValues::minutes(nudge->value(QLatin1String("minutes")))};
+                parts << QStringLiteral("Lockout: ") + title;
             } else {
                 parts << title;
             }

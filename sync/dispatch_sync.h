@@ -189,8 +189,7 @@ public:
     void syncBYOAIMailbox(const QString &workMode, const QList<Done> &history,
                           const std::optional<ActiveBreak> &activeBreak, const Catalog &catalog,
                           std::function<void(std::optional<Lockout>)> completion) override;
-    std::optional<LinkResult> applyBYOAIDeepLink(const QString &link, const Catalog &catalog,
-                                                 bool lockoutAllowed) override;
+    std::optional<LinkResult> applyBYOAIDeepLink(const QString &link, const Catalog &catalog) override;
     // The mission objects of a reply or a link as wheel activities, in order.
     static QList<Activity> parseBYOAIMissionActivities(const QJsonArray &missions, const Catalog &catalog,
                                                        const QDateTime &now);

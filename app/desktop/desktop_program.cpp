@@ -16,7 +16,6 @@
 #include "app/desktop/passing_opener.h"
 #include "app/desktop/program_signals.h"
 #include "app/desktop/saying_opener.h"
-#include "app/desktop/snapshot_mode.h"
 #include "app/desktop/spin_demo.h"
 #include "app/desktop/status_menu.h"
 #include "app/desktop/status_menu_setters.h"
@@ -43,7 +42,6 @@
 #include "platform/tray/tray_status_item.h"
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
-#include "app/desktop/snapshot/snapshot.h"
 #include "sync/dispatch_sync.h"
 #include "settings/held_settings_model.h"
 #include "settings/model_setup_settings.h"
@@ -60,13 +58,11 @@
 
 namespace {
 
-// The "wrenfield:" links among the arguments, as written; one over 64 KiB or
-// with a line break in it is dropped (it could not travel as one line).
-QStringList linkArguments(const QStringList &arguments) {
+// The links of the command line that can travel as one line; one over 64 KiB
+// or with a line break in it is dropped.
+QStringList travellingLinks(const QStringList &given) {
     QStringList links;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &a = arguments[i];
-        if (!a.startsWith(QLatin1String("wrenfield:"), Qt::CaseInsensitive)) continue;
+    for (const QString &a : given) {
         if (a.toUtf8().size() > SingleInstance::kLongestLine || a.contains(QLatin1Char('\n')) ||
             a.contains(QLatin1Char('\r')))
             continue;
@@ -85,14 +81,7 @@ int printSetupPrompt() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
-std::optional<int> runSnapshotIfAsked(int argc, char **argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    if (Snapshot::requested(arguments)) return runSnapshot(argc, argv);
-    return std::nullopt;
-}
-
-int runDesktopProgram(const QStringList &arguments) {
+int runDesktopProgram(const LaunchArgs &args) {
     QObject lifetime;
     ProgramSignals::quitOnSignals(&lifetime);
 
@@ -128,7 +117,7 @@ int runDesktopProgram(const QStringList &arguments) {
     const bool sandboxed = sandbox().has_value();
     SingleInstance instance(dir);
     QString instanceError;
-    const QStringList links = linkArguments(arguments);
+    const QStringList links = travellingLinks(args.links);
     const QByteArray message = links.isEmpty() ? QByteArrayLiteral("reopen") : links.join(QLatin1Char('\n')).toUtf8();
     switch (instance.claim(message, &instanceError)) {
         case SingleInstance::Outcome::handedOver:
@@ -299,14 +288,18 @@ int runDesktopProgram(const QStringList &arguments) {
 
     // 11. The launch.
     LaunchOptions options;
-    options.arguments = arguments;
     options.sandbox = sandboxed;
+    options.go = args.go;
+    options.spinDemo = args.spinDemo;
+    options.houseSelfTest = args.houseSelfTest;
+    options.previewMorning = args.previewMorning;
+    options.testDing = args.testDing;
     QTimer::singleShot(0, &lifetime, [&app, options, links] {
         app.launch(options);
         if (!links.isEmpty()) app.openURLs(links);
     });
     std::unique_ptr<BreakDemo> breakDemo;
-    if (arguments.contains(QStringLiteral("--break-demo"))) {
+    if (args.breakDemo) {
         breakDemo = std::make_unique<BreakDemo>(app, scheduler, QDir(brain.dir()).filePath("break-demo.txt"));
         breakDemo->start();
     }

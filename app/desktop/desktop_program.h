@@ -1,19 +1,12 @@
 #pragma once
 
-#include <QStringList>
-
-#include <optional>
+struct LaunchArgs;
 
 // The whole program on the Linux desktop: the services, the day model, the
 // controller and its neighbours, made in order and torn down in reverse.
 // It needs a QApplication; it launches the controller at the first turn of
 // the event loop and returns the loop's exit status.
-int runDesktopProgram(const QStringList &arguments);
-
-// "--snapshot SCENE OUT.png [WxH]": renders one screen offscreen (no display
-// needed, the settings used from an in-memory copy) and returns the exit
-// status. Called before any QApplication exists; nothing when not asked.
-std::optional<int> runSnapshotIfAsked(int argc, char **argv);
+int runDesktopProgram(const LaunchArgs &args);
 
 // "--print-setup-prompt": writes the setup prompt for the user's AI (with the
 // app folder's path) to stdout and returns the exit status. No window, no

@@ -6,38 +6,100 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+namespace {
+
+bool looksLikeFlag(const QString &arg) { return arg.startsWith(QLatin1Char('-')); }
+bool isLink(const QString &arg) { return arg.startsWith(QLatin1String("wrenfield:"), Qt::CaseInsensitive); }
+
+// An argument as an error line shows it: quoted, its line breaks written out.
+QString quoted(QString arg) {
+    arg.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return QLatin1Char('"') + arg + QLatin1Char('"');
+}
+
+}  // namespace
+
 LaunchArgs parseLaunchArgs(const QStringList &arguments) {
+    static const QList<std::pair<QString, bool LaunchArgs::*>> switches = {
+        {QStringLiteral("--go"), &LaunchArgs::go},
+        {QStringLiteral("--spin-demo"), &LaunchArgs::spinDemo},
+        {QStringLiteral("--house-selftest"), &LaunchArgs::houseSelfTest},
+        {QStringLiteral("--preview-morning"), &LaunchArgs::previewMorning},
+        {QStringLiteral("--test-ding"), &LaunchArgs::testDing},
+        {QStringLiteral("--break-demo"), &LaunchArgs::breakDemo},
+        {QStringLiteral("--print-setup-prompt"), &LaunchArgs::printSetupPrompt},
+    };
     LaunchArgs a;
-    if (arguments.contains(QStringLiteral("--fast"))) a.unit = 1.0;
-    a.help = arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
-    const qsizetype i = arguments.indexOf(QStringLiteral("--sandbox"));
-    if (i < 0) return a;
-    if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-        a.error = QStringLiteral("--sandbox needs a folder after it");
-    } else if (arguments.at(i + 1).startsWith(QLatin1Char('-'))) {
-        a.error = QStringLiteral(
-                      "--sandbox needs a folder after it, not the flag \"%1\" "
-                      "(write ./%1 for a folder of that name)")
-                      .arg(arguments.at(i + 1));
-    } else {
-        a.sandbox = arguments.at(i + 1);
+    auto fail = [&a](const QString &why) {
+        if (!a.error) a.error = why;
+    };
+    const qsizetype n = arguments.size();
+    // A flag's value: the argument at `i` when there is one and it is no flag.
+    auto value = [&](qsizetype i) { return i < n && !looksLikeFlag(arguments.at(i)); };
+    for (qsizetype i = 1; i < n; ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            a.help = true;
+        } else if (arg == QLatin1String("--fast")) {
+            a.unit = 1.0;
+        } else if (const auto s = std::find_if(switches.begin(), switches.end(),
+                                               [&](const auto &sw) { return sw.first == arg; });
+                   s != switches.end()) {
+            a.*(s->second) = true;
+        } else if (arg == QLatin1String("--sandbox")) {
+            const bool given = i + 1 < n;
+            const QString folder = given ? arguments.at(i + 1) : QString();
+            if (looksLikeFlag(folder)) {
+                // A flag in the folder's place stays a flag, read as one.
+                fail(QStringLiteral("--sandbox needs a folder after it, not the flag %1 "
+                                    "(write ./%2 for a folder of that name)")
+                         .arg(quoted(folder), folder));
+                continue;
+            }
+            if (given) ++i;
+            if (folder.isEmpty())
+                fail(QStringLiteral("--sandbox needs a folder after it"));
+            else if (!a.sandbox)
+                a.sandbox = folder;
+        } else if (arg == QLatin1String("--snapshot")) {
+            // The two arguments after it are the scene and the file, as written.
+            // With fewer the flag is ignored, with the scene it may have, and
+            // the program starts as usual.
+            if (i + 2 >= n) {
+                if (value(i + 1) && !isLink(arguments.at(i + 1))) ++i;
+                continue;
+            }
+            LaunchArgs::Snapshot shot{arguments.at(i + 1), arguments.at(i + 2), std::nullopt};
+            i += 2;
+            if (value(i + 1) && !isLink(arguments.at(i + 1))) shot.size = arguments.at(++i);
+            if (!a.snapshot) a.snapshot = shot;
+        } else if (isLink(arg)) {
+            a.links << arg;
+        } else {
+            fail(QStringLiteral("unknown %1 %2 (see wrenfield --help)")
+                     .arg(looksLikeFlag(arg) ? QStringLiteral("flag") : QStringLiteral("argument"), quoted(arg)));
+        }
     }
     return a;
 }
 
 QString launchHelp() {
     return QStringLiteral(
-        "Usage: wrenfield [flags]\n"
+        "Usage: wrenfield [flags] [wrenfield:LINK...]\n"
         "\n"
         "  --sandbox DIR        use DIR as the data folder, with a settings file of its own\n"
         "                       inside it, and ask for no calendar access at start\n"
         "  --fast               a program minute lasts one second\n"
         "  --go                 start a work block at once\n"
         "  --spin-demo          run the wheel demo and write spin-demo.txt into the data folder\n"
+        "  --break-demo         take a whole break by itself (start it when the wheel lands,\n"
+        "                       answer its check-in as done) and write break-demo.txt into\n"
+        "                       the data folder once the next work block runs\n"
         "  --house-selftest     check the shared household calendar (made when missing) and\n"
         "                       write house-selftest.txt into the data folder\n"
         "  --preview-morning    show tomorrow's morning screen\n"
@@ -45,7 +107,10 @@ QString launchHelp() {
         "  --snapshot SCENE OUT.png [WxH]\n"
         "                       render one screen to a PNG without a display\n"
         "  --print-setup-prompt print the setup prompt for your AI and stop\n"
-        "  -h, --help           print these flags and stop\n");
+        "  -h, --help           print these flags and stop\n"
+        "\n"
+        "A wrenfield: link is opened by the program on the same data folder (the one\n"
+        "already running, if any); a sandbox takes one as wrenfield --sandbox DIR LINK.\n");
 }
 
 QString launchDefaultsPath(const LaunchArgs &args) {

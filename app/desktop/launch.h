@@ -7,23 +7,43 @@
 #include <memory>
 #include <optional>
 
-// What the program takes from its command line before anything else.
+// What the program takes from its command line. Every flag is read here and
+// nowhere else; the rest of the program reads these values.
 struct LaunchArgs {
-    // Seconds per program minute: 1 when any argument is exactly "--fast", else 60.
+    // Seconds per program minute: 1 with "--fast", else 60.
     double unit = 60.0;
-    // The argument after the first "--sandbox", taken as it is; absent when
+    // The folder after the first "--sandbox", taken as it is; absent when
     // there is no "--sandbox".
     std::optional<QString> sandbox;
-    // "--help" or "-h": print the flags and stop.
+    // "--help" or "-h" anywhere: print the flags and stop, whatever else is there.
     bool help = false;
-    // Why the command line can't be used ("--sandbox" without a folder after
-    // it, or with a flag there): said on stderr, and the program stops with
-    // status 2 before it reads or writes anything.
+    bool go = false;                // "--go": a work block at once
+    bool spinDemo = false;          // "--spin-demo": the wheel demo and its report
+    bool houseSelfTest = false;     // "--house-selftest": the household self-test and its report
+    bool previewMorning = false;    // "--preview-morning": tomorrow's morning screen
+    bool testDing = false;          // "--test-ding": a reminder ding a minute from now
+    bool breakDemo = false;         // "--break-demo": a whole break answered by itself
+    bool printSetupPrompt = false;  // "--print-setup-prompt": the setup prompt on stdout
+    // "--snapshot SCENE OUT.png [WxH]": the first one; the size as written, when
+    // given (an argument after OUT.png that is neither a flag nor a link).
+    // Absent also when "--snapshot" is the last or second-to-last argument.
+    struct Snapshot {
+        QString scene;
+        QString outPath;
+        std::optional<QString> size;
+    };
+    std::optional<Snapshot> snapshot;
+    // The "wrenfield:" links (any case), in order.
+    QStringList links;
+    // Why the command line can't be used (an unknown flag or argument, a
+    // sandbox without its folder or with a flag in its place): one line, said on
+    // stderr, and the program stops with status 2 before it reads or writes
+    // anything. The first fault found.
     std::optional<QString> error;
 };
 
-// Reads the arguments in order, the program's own path included. No other
-// parsing: "--fast=1" or "-fast" do not count.
+// Reads the arguments in order, the program's own path first. Flags are
+// matched whole: "--fast=1" or "-fast" are unknown flags.
 LaunchArgs parseLaunchArgs(const QStringList &arguments);
 
 // The process-wide launch values. Computed once, on first use, from the raw
@@ -40,7 +60,7 @@ inline const QString kDefaultsSuite = QStringLiteral("com.kestiv.wrenfield");
 inline const QString kSandboxSuite = QStringLiteral("com.kestiv.wrenfield.sandbox");
 inline const QString kLegacySuite = QStringLiteral("com.kestiv.wrenfield.friends");
 
-// The flags a user may give, one a line, for "--help".
+// The flags a user may give, every one parseLaunchArgs() knows, for "--help".
 QString launchHelp();
 
 // Where a launch keeps its settings: the user's suite in the configuration

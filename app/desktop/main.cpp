@@ -3,6 +3,7 @@
 #include "app/desktop/desktop_program.h"
 #include "app/desktop/launch.h"
 #include "app/desktop/program_signals.h"
+#include "app/desktop/snapshot_mode.h"
 #include "kit/font_files.h"
 
 #include <QApplication>
@@ -13,8 +14,7 @@
 int main(int argc, char **argv) {
     // Before anything writes a file: a write past a file-size limit fails and is reported.
     ProgramSignals::ignoreFileSizeLimit();
-    // The launch values ("--fast", "--sandbox <folder>") are fixed from the
-    // command line before anything else reads them.
+    // The command line is read once, here, before anything else reads it.
     setLaunchArguments(argc, argv);
     if (launchArgs().help) {
         std::fputs(qPrintable(launchHelp()), stdout);
@@ -24,15 +24,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "wrenfield: %s\n", qPrintable(*launchArgs().error));
         return 2;
     }
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--print-setup-prompt") == 0) return printSetupPrompt();
+    if (launchArgs().printSetupPrompt) return printSetupPrompt();
 
     // Before any font is looked up: the faces come from files read only as far as drawn.
     WFFont::useMappedFontFiles();
 
     // Snapshot mode alone: one screen rendered offscreen to an image, before
     // any window, status item, timer or observer exists.
-    if (const auto status = runSnapshotIfAsked(argc, argv)) return *status;
+    if (launchArgs().snapshot) return runSnapshot(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wrenfield"));
@@ -43,7 +42,5 @@ int main(int argc, char **argv) {
     // The program lives in the tray all day: closing its last window keeps it running.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    return runDesktopProgram(arguments);
+    return runDesktopProgram(launchArgs());
 }

@@ -15,6 +15,7 @@
 #include "workspace/welcome_view.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
 int runSnapshot(int argc, char **argv) {
@@ -27,6 +28,11 @@ int runSnapshot(int argc, char **argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     const LaunchArgs launch = parseLaunchArgs(args);
+    if (launch.error || !launch.snapshot) {
+        std::fprintf(stderr, "wrenfield: %s\n",
+                     qPrintable(launch.error.value_or(QStringLiteral("usage: --snapshot SCENE OUT.png [WxH]"))));
+        return 2;
+    }
     QString error;
     std::unique_ptr<DefaultsStore> stored = openLaunchDefaults(launch, &error);
     // Work on a copy so the snapshot never writes the user's settings.
@@ -50,5 +56,7 @@ int runSnapshot(int argc, char **argv) {
     others.settings = [](const QString &scene, Brain &b, AppActions &app) {
         return SettingsSnapshot::make(scene, b, app);
     };
-    return Snapshot::run(args, dir, copy, launch.unit, others);
+    const Snapshot::Request request{launch.snapshot->scene, launch.snapshot->outPath,
+                                    Snapshot::parseSize(launch.snapshot->size)};
+    return Snapshot::run(request, dir, copy, launch.unit, others);
 }

@@ -103,9 +103,8 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
 [ -s "$scratch/display" ] || { echo "idle_screens: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$scratch/display")"
-bus_line=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus_line" | head -n1)
-bus_pid=$(echo "$bus_line" | sed -n 2p)
+. "$(dirname "${BASH_SOURCE[0]}")/private_bus.sh"
+start_private_bus "$scratch"
 export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
 unset WAYLAND_DISPLAY
 if command -v trayer >/dev/null; then

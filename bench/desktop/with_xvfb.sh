@@ -17,9 +17,8 @@ x_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$scratch/display")"
-bus_line=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus_line" | head -n1)
-bus_pid=$(echo "$bus_line" | sed -n 2p)
+. "$(dirname "${BASH_SOURCE[0]}")/private_bus.sh"
+start_private_bus "$scratch"
 mkdir -p "$scratch/home" "$scratch/runtime" && chmod 700 "$scratch/runtime"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
 export XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb

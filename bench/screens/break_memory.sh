@@ -48,9 +48,8 @@ if [ "$monitors" -gt 1 ]; then
             "$([ "$i" = 0 ] && echo screen || echo none)"
     done
 fi
-bus_line=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus_line" | head -n1)
-bus_pid=$(echo "$bus_line" | sed -n 2p)
+. "$(dirname "${BASH_SOURCE[0]}")/../desktop/private_bus.sh"
+start_private_bus "$scratch"
 mkdir -p "$scratch/home" "$scratch/runtime" && chmod 700 "$scratch/runtime"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
 export XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb

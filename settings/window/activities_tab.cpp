@@ -6,9 +6,11 @@
 #include "kit/pretty.h"
 #include "settings/settings_model.h"
 #include "settings/window/activity_editor.h"
+#include "settings/window/focus_button.h"
 #include "settings/window/symbol_button.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -105,6 +107,7 @@ ActivitiesTab::ActivitiesTab(SettingsModel &m, Brain &b, Opener *opener, QWidget
     connect(remove_, &QToolButton::clicked, this, [this] {
         if (m_.sel()) m_.remove(*m_.sel());
     });
+    list_->installEventFilter(this);
     connect(list_, &QTreeWidget::itemChanged, this, &ActivitiesTab::rowChanged);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
         const QList<QTreeWidgetItem *> chosen = list_->selectedItems();
@@ -169,7 +172,7 @@ QWidget *ActivitiesTab::makePlaceholder() {
     v->addWidget(confirm_, 0, Qt::AlignHCenter);
     setConfirming(false);
 
-    openFile_ = new QPushButton(QStringLiteral("Open the activities file (advanced)…"));
+    openFile_ = new FocusButton(QStringLiteral("Open the activities file (advanced)…"));
     openFile_->setFlat(true);
     openFile_->setCursor(Qt::PointingHandCursor);
     QFont link = openFile_->font();
@@ -264,6 +267,23 @@ void ActivitiesTab::changeEvent(QEvent *e) {
     }
 }
 
+bool ActivitiesTab::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == list_ && e->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent *>(e)->reason() != Qt::MouseFocusReason)
+        showListFocus();
+    return QWidget::eventFilter(watched, e);
+}
+
+// With the focus in the list and no row chosen, the first activity is its
+// current row, not chosen: the style draws the focus frame on it, and the
+// arrow keys and Space start there. (With no current row the list shows no
+// focus at all.)
+void ActivitiesTab::showListFocus() {
+    if (!list_->hasFocus() || list_->currentItem() || rows_.isEmpty()) return;
+    QSignalBlocker block(list_);
+    list_->setCurrentItem(rows_.first(), 0, QItemSelectionModel::NoUpdate);
+}
+
 void ActivitiesTab::refreshSelection() {
     QSignalBlocker block(list_);
     const std::optional<QString> &sel = m_.sel();
@@ -282,6 +302,7 @@ void ActivitiesTab::refreshSelection() {
     } else {
         list_->clearSelection();
         list_->setCurrentItem(nullptr);
+        showListFocus();
     }
     list_->viewport()->update();
     remove_->setEnabled(sel.has_value());

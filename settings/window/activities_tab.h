@@ -52,9 +52,11 @@ private:
     void setConfirming(bool on);
     void rowChanged(QTreeWidgetItem *item);
     void paint();
+    void showListFocus();
 
 protected:
     void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     SettingsModel &m_;

@@ -6,6 +6,7 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/opener/opener.h"
 #include "settings/settings_model.h"
+#include "settings/window/focus_button.h"
 #include "settings/window/form_parts.h"
 #include "settings/window/relay_settings.h"
 
@@ -31,7 +32,7 @@ namespace {
 QPushButton *copyRow(QVBoxLayout *section, const QString &title, const QString &caption) {
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *button = new QPushButton(title);
+    auto *button = new FocusButton(title);
     button->setDefault(true);
     button->setMinimumHeight(34);
     row->addWidget(button, 0, Qt::AlignTop);
@@ -130,6 +131,7 @@ void AITab::build() {
             "How it should be written. Your agent wrote this; change anything. It's read fresh every morning."),
         Tone::secondary));
     style_ = new QPlainTextEdit;
+    style_->setTabChangesFocus(true);  // Tab moves on, as everywhere in the window
     style_->setMinimumHeight(130);
     brief->addWidget(style_);
     connect(writeNow_, &QPushButton::clicked, this, [this] { app_.rewriteBriefing(); });
@@ -150,9 +152,9 @@ void AITab::build() {
     // ---- Chat AI
     QVBoxLayout *chat = FormParts::section(form, QStringLiteral("Using a chat AI that can't reach this computer"));
     auto *chatRow = new QHBoxLayout;
-    auto *pasteSetup = new QPushButton(QStringLiteral("Paste its setup answer"));
-    auto *copyRequest = new QPushButton(QStringLiteral("Copy today's brief request"));
-    auto *pasteBrief = new QPushButton(QStringLiteral("Paste today's brief"));
+    auto *pasteSetup = new FocusButton(QStringLiteral("Paste its setup answer"));
+    auto *copyRequest = new FocusButton(QStringLiteral("Copy today's brief request"));
+    auto *pasteBrief = new FocusButton(QStringLiteral("Paste today's brief"));
     for (QPushButton *p : {pasteSetup, copyRequest, pasteBrief}) {
         p->setFlat(true);
         chatRow->addWidget(p);

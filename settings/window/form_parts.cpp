@@ -27,6 +27,7 @@ QVBoxLayout *form(QWidget *tab) {
     auto *scroll = new QScrollArea(tab);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // no stop of its own for Tab, which scrolls to each field it reaches
     auto *column = new QWidget(scroll);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 12, 16, 12);

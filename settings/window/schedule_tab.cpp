@@ -31,6 +31,9 @@ QComboBox *picker(const QList<qint64> &values, const std::function<QString(qint6
 
 QString minutes(qint64 v) { return QString::number(v) + QStringLiteral(" min"); }
 
+// The hours "Workday ends" offers.
+const QList<qint64> kEndHours{14, 15, 16, 17, 18, 19, 20, 21};
+
 }  // namespace
 
 ScheduleTab::ScheduleTab(SettingsModel &m, Brain &b, AppActions &app, Services s, QWidget *parent)
@@ -72,7 +75,7 @@ void ScheduleTab::build() {
     work_ = picker({1, 3, 5, 10, 15, 20, 25, 30, 45, 50}, minutes);
     break_ = picker({5, 10, 15, 20, 25, 30, 45, 60}, minutes);
     cap_ = picker({4, 6, 8, 10, 12, 14, 16, 18}, [](qint64 v) { return QString::number(v); });
-    end_ = picker({14, 15, 16, 17, 18, 19, 20, 21}, [](qint64 h) { return hourLabel(double(h)); });
+    end_ = picker(kEndHours, [](qint64 h) { return hourLabel(double(h)); });
     rows->addRow(QStringLiteral("Work mode"), mode_);
     rows->addRow(QStringLiteral("Work block"), work_);
     rows->addRow(QStringLiteral("Break"), break_);
@@ -193,6 +196,22 @@ void ScheduleTab::pick(QComboBox *box, qint64 value) {
     box->setCurrentIndex(box->findData(QVariant::fromValue(value)));  // none: no row chosen
 }
 
+// The hour the day ends at is always shown: one the picker does not offer (a
+// setup answer may set 23) gets a row of its own, in order, until another
+// hour is stored.
+void ScheduleTab::pickWorkdayEnd(qint64 hour) {
+    for (int i = end_->count() - 1; i >= 0; --i) {
+        const qint64 h = end_->itemData(i).toLongLong();
+        if (!kEndHours.contains(h) && h != hour) end_->removeItem(i);
+    }
+    if (end_->findData(QVariant::fromValue(hour)) < 0) {
+        int at = 0;
+        while (at < end_->count() && end_->itemData(at).toLongLong() < hour) ++at;
+        end_->insertItem(at, hourLabel(double(hour)), QVariant::fromValue(hour));
+    }
+    pick(end_, hour);
+}
+
 void ScheduleTab::refresh() {
     ++refreshes_;
     const QList<QObject *> quiet{mode_, work_, break_, cap_, end_, weekends_, lock_, guard_};
@@ -204,7 +223,7 @@ void ScheduleTab::refresh() {
     const auto stored = [this](const QString &key, qint64 fallback) { return b_.d().integer(key).valueOr(fallback); };
     pick(work_, stored(QStringLiteral("work"), 5));
     pick(break_, stored(QStringLiteral("break"), 25));
-    pick(end_, stored(QStringLiteral("workEnd"), 17));
+    pickWorkdayEnd(b_.workEnd());
     const qint64 w = b_.workMin(), k = b_.breakMin();
     for (int i = 0; i < cap_->count(); ++i) cap_->setItemText(i, capacityLabel(cap_->itemData(i).toLongLong(), w, k));
     pick(cap_, stored(QStringLiteral("cap"), 14));

@@ -85,6 +85,7 @@ private:
     void commitURL();
     void commitToken();
     void pick(QComboBox *box, qint64 value);
+    void pickWorkdayEnd(qint64 hour);
     void flipLogin(bool on);
 
     SettingsModel &m_;

@@ -5,6 +5,7 @@
 #include "settings/window/tab_pages.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -28,6 +29,16 @@ SettingsView::SettingsView(SettingsModel &m, Brain &b, AppActions &app, Settings
         if (m_.tab() >= 0 && m_.tab() < SettingsTabs::count && tabs_->currentIndex() != m_.tab())
             tabs_->setCurrentIndex(m_.tab());
     });
+}
+
+void SettingsView::keyPressEvent(QKeyEvent *e) {
+    // What a field or list leaves over comes here: an open list of a picker
+    // takes its own Escape first.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        window()->close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void SettingsView::changeEvent(QEvent *e) {

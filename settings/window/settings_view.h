@@ -13,7 +13,7 @@ class SettingsModel;
 // The content of the settings window: six tabs whose selection is the
 // settings model's `tab`, both ways (choosing a tab writes it; writing it
 // switches the visible tab). When the window becomes active, the model reloads
-// the catalog if the file was changed by someone else.
+// the catalog if the file was changed by someone else. Escape closes the window.
 class SettingsView final : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +25,7 @@ public:
 
 protected:
     void changeEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     SettingsModel &m_;

@@ -1,6 +1,7 @@
 #include "settings/window/symbol_button.h"
 
 #include "kit/symbols.h"
+#include "settings/window/focus_frame.h"
 
 #include <QPainter>
 
@@ -27,4 +28,5 @@ void SymbolButton::paintEvent(QPaintEvent *) {
     else if (isDown())
         ink.setAlphaF(0.6f);
     WFSymbol::draw(p, symbol_, QRectF(rect()).center(), 15, ink);
+    paintFocusFrame(this, p, rect().adjusted(1, 1, -1, -1));
 }

@@ -3,7 +3,7 @@
 #include <QToolButton>
 
 // A borderless button showing one of the kit's symbols, drawn in the text
-// colour (dimmed while disabled), with a tooltip.
+// colour (dimmed while disabled), with a tooltip and the keyboard focus frame.
 class SymbolButton final : public QToolButton {
     Q_OBJECT
 public:

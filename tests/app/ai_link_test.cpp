@@ -1,8 +1,11 @@
 // The user's AI acting on the day: the mailbox's lockout and opened links, by
-// stage; the lockout's break; its check-in leaving other records alone.
+// stage; the lockout's break; its check-in leaving other records alone; a
+// link's lockout replacing a running break and leaving its record alone.
 #include "day_rig.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -123,7 +126,7 @@ TEST(AiLinks, OpenedLinksByStage) {
         QString link;
         bool applies;  // the fake relay client takes it as a sync link
         bool wantWheelOverWork;
-        bool wantLockoutOverWork;
+        bool wantLockout;  // in every stage
     };
     const QList<Case> cases{
         {"wrenfield://spin", false, true, false},
@@ -144,18 +147,105 @@ TEST(AiLinks, OpenedLinksByStage) {
                 EXPECT_EQ(rig.relay.count("link"), 0) << what;
                 continue;
             }
-            EXPECT_EQ(rig.relay.lastLockoutAllowed, isWork(stage)) << what;
             Stage want = stage;
             if (isWork(stage) && c.wantWheelOverWork) want = Stage::choosing;
-            if (isWork(stage) && c.wantLockoutOverWork) want = Stage::onBreak;
+            if (c.wantLockout) want = Stage::onBreak;
             EXPECT_EQ(rig.b().stage(), want) << what;
             if (c.applies) {
                 EXPECT_GT(rig.relay.count("wheelActivities"), wheels) << "the deck applies in any stage: " << what;
             }
-            if (want == Stage::onBreak && stage != Stage::onBreak) {
+            if (c.wantLockout) {
+                EXPECT_EQ(rig.b().act(), lockoutAct()) << what;
                 EXPECT_EQ(rig.b().activeBreakMin(), 12) << what;
+                EXPECT_EQ(rig.b().endAt(), berlin(2026, 12, 14, 10, 12)) << what;
+                EXPECT_TRUE(rig.overlay.up) << what;
+                EXPECT_EQ(rig.defaults.string("stage").value, "onBreak") << "persisted: " << what;
             }
         }
+    }
+}
+
+// A link's lockout over a running wheel, break or check-in: what ran is
+// replaced at once, and the break keeps its record as it stood, at the
+// lockout's start and after its check-in: no outcome, minutes or note is
+// written into the history, the room claim or the relay's record.
+TEST(AiLinks, ALockoutReplacesTheWheelOrABreakAndLeavesTheBreaksRecordAsItWas) {
+    struct Case {
+        const char *name;
+        std::function<void(DayRig &)> into;
+    };
+    const Case cases[] = {
+        {"the wheel, turning",
+         [](DayRig &rig) {
+             rig.app->breakNow();
+             rig.run(1);
+             ASSERT_TRUE(rig.b().spinning());
+         }},
+        {"the wheel, landed",
+         [](DayRig &rig) {
+             rig.app->breakNow();
+             rig.run(6);
+             ASSERT_TRUE(rig.b().act());
+         }},
+        {"a break",
+         [](DayRig &rig) {
+             rig.app->breakNow();
+             rig.run(6);
+             rig.app->goBreak();
+             ASSERT_EQ(rig.b().stage(), Stage::onBreak);
+         }},
+        {"a break's check-in, a note being written",
+         [](DayRig &rig) {
+             rig.app->breakNow();
+             rig.run(6);
+             rig.app->goBreak();
+             rig.run(rig.b().activeBreakMin().value_or(rig.b().breakMin()) * 60 + 1);
+             ASSERT_EQ(rig.b().stage(), Stage::breakDone);
+             rig.b().setNote("half a sentence");
+             rig.b().setMess(2);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DayRig rig(berlin(2026, 12, 14, 10, 0));
+        rig.startClassicBlock();
+        c.into(rig);
+        if (HasFatalFailure()) return;
+        const bool inBreak = rig.b().stage() != Stage::choosing;
+        if (inBreak) {
+            // As the relay client marks the break it records, and a room the break claimed.
+            rig.relay.activeID = "wf-break";
+            rig.b().setHouseEventID("room-claim");
+        }
+        const QList<Done> history = rig.b().history();
+        ASSERT_EQ(history.size(), inBreak ? 1 : 0);
+        const int settled = int(rig.ding.calls.count("settleRoom"));
+
+        rig.relay.linkResult = RelayClient::LinkResult{RelayClient::Lockout{lockoutAct(), 12}, "x"};
+        rig.app->openURLs({"wrenfield://sync?p=e30"});
+        rig.relay.linkResult.reset();
+        const QDateTime lockedAt = rig.now();
+        EXPECT_EQ(rig.b().stage(), Stage::onBreak);
+        EXPECT_EQ(rig.b().act(), lockoutAct());
+        EXPECT_EQ(rig.b().endAt(), lockedAt.addSecs(12 * 60));
+        EXPECT_EQ(rig.b().history(), history) << "the lockout wrote into the record";
+        EXPECT_FALSE(rig.relay.activeID) << "the relay's record would take the lockout's outcome";
+        EXPECT_FALSE(rig.b().houseEventID()) << "the room claim would be settled with the lockout's outcome";
+
+        // A wheel still turning lands on nothing: the lockout stays.
+        rig.run(6);
+        EXPECT_EQ(rig.b().stage(), Stage::onBreak);
+        EXPECT_EQ(rig.b().act(), lockoutAct());
+        EXPECT_FALSE(rig.b().spinning());
+
+        rig.run(12 * 60);
+        ASSERT_EQ(rig.b().stage(), Stage::breakDone);
+        rig.app->finishBreak(true);
+        EXPECT_EQ(rig.b().history(), history) << "the lockout's check-in wrote into the record";
+        EXPECT_EQ(rig.ding.calls.count("settleRoom"), settled);
+        ASSERT_FALSE(rig.relay.finished.isEmpty());
+        EXPECT_EQ(rig.relay.finished.last().note, std::nullopt) << "the replaced check-in's note was carried over";
+        EXPECT_EQ(rig.relay.finished.last().mess, std::nullopt);
     }
 }
 

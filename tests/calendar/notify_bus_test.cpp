@@ -1,9 +1,13 @@
 // The desktop ding reaches a notification service on the session bus with the
-// freedesktop Notify signature. The bus is a private dbus-daemon of the test.
+// freedesktop Notify signature. The bus is a private dbus-daemon of the test,
+// which starts none of the notifiers installed on the machine.
 #include "platform/notify/dbus_notifier.h"
+#include "support/private_bus_config.h"
 #include "vdir_fixture.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -37,8 +41,11 @@ protected:
         testApp();
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
         if (daemon.isEmpty()) return;
+        config_ = new PrivateBusConfig;
+        const QStringList args = config_->daemonArgs();
+        if (args.isEmpty()) return;
         bus_ = new QProcess;
-        bus_->start(daemon, {"--session", "--nofork", "--print-address=1"});
+        bus_->start(daemon, args);
         if (!bus_->waitForStarted() || !bus_->waitForReadyRead(5000)) return;
         address_ = QString::fromUtf8(bus_->readLine()).trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
@@ -50,6 +57,8 @@ protected:
         }
         delete bus_;
         bus_ = nullptr;
+        delete config_;
+        config_ = nullptr;
     }
     void SetUp() override {
         if (!bus_) GTEST_SKIP() << "dbus-daemon is not installed";
@@ -61,9 +70,17 @@ protected:
         waited.start();
         while (!done() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    static inline PrivateBusConfig *config_ = nullptr;
     static inline QProcess *bus_ = nullptr;
     static inline QString address_;
 };
+
+// Whatever notifier the machine has installed, the bus can start none of it.
+TEST_F(DesktopNotifierOnABus, TheBusStartsNothingOfTheMachine) {
+    const QDBusReply<QStringList> names = QDBusConnection::sessionBus().interface()->activatableServiceNames();
+    ASSERT_TRUE(names.isValid());
+    EXPECT_EQ(names.value(), QStringList{"org.freedesktop.DBus"});
+}
 
 TEST_F(DesktopNotifierOnABus, TheDingArrivesAsANotification) {
     FakeNotificationService service;

@@ -364,6 +364,9 @@ TEST(ProgramRuns, BadOrHelpFlagsStopBeforeAnythingIsTouched) {
         {{"--help"}, 0, "--sandbox DIR"},
         {{"--help"}, 0, "--test-ding"},
         {{"-h", "--go"}, 0, "--sandbox DIR"},
+        {{"--help"}, 0, "--break-demo"},
+        // A misspelt flag is named on one line, and nothing starts.
+        {{"--fsat", "--go"}, 2, "wrenfield: unknown flag \"--fsat\" (see wrenfield --help)\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -373,7 +376,9 @@ TEST(ProgramRuns, BadOrHelpFlagsStopBeforeAnythingIsTouched) {
         p.start(WF_PROGRAM, c.args, run.env("offscreen"));
         ASSERT_TRUE(p.process().waitForFinished(15000));
         EXPECT_EQ(p.process().exitCode(), c.status);
-        EXPECT_TRUE(p.process().readAll().contains(c.says));
+        const QByteArray said = p.process().readAll();
+        EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+        if (c.status != 0) EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
         // Nothing made: no data folder, no settings, no folder named after a flag.
         EXPECT_FALSE(QFileInfo::exists(run.home.filePath("data/Wrenfield")));
         EXPECT_FALSE(QFileInfo::exists(run.home.filePath("config/Wrenfield")));

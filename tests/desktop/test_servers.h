@@ -1,8 +1,11 @@
 #pragma once
 
 // Private display and bus servers for the desktop tests: a dbus-daemon of our
-// own and an Xvfb, each started in its own process group and killed with it,
-// so a test needs nothing running beforehand and leaves nothing behind.
+// own (on a configuration of its own, activating nothing of the machine) and an
+// Xvfb, each started in its own process group and killed with it, so a test
+// needs nothing running beforehand and leaves nothing behind.
+
+#include "support/private_bus_config.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -61,14 +64,16 @@ private:
 class PrivateBus {
 public:
     bool start() {
-        d_.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        const QStringList args = config_.daemonArgs();
+        if (args.isEmpty()) return false;
+        d_.start(QStringLiteral("dbus-daemon"), args);
         address_ = QString::fromUtf8(d_.readLine());
         return !address_.isEmpty();
     }
     QString address() const { return address_; }
 
 private:
+    PrivateBusConfig config_;
     OwnProcess d_;
     QString address_;
 };

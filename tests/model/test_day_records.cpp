@@ -1,5 +1,4 @@
 #include "model/day_records.h"
-#include "app/desktop/launch.h"
 #include "engine/records_json.h"
 
 #include <QJsonArray>
@@ -152,46 +151,6 @@ TEST(Stage, RawTextsAreExact) {
     EXPECT_EQ(rawValue(Stage::breakDone), QStringLiteral("breakDone"));
     for (const char *bad : {"Working", "working ", "", "paused"}) EXPECT_FALSE(stageFromRaw(bad)) << bad;
     for (int i = 0; i < 9; ++i) EXPECT_EQ(stageFromRaw(rawValue(Stage(i))), Stage(i));
-}
-
-TEST(LaunchArgs, CommandLineRules) {
-    // A "--sandbox" without a folder after it, or with a flag there, is refused
-    // (never read as the real data folder, nor as a folder named "--fast").
-    struct Case {
-        QStringList args;
-        double unit;
-        std::optional<QString> sandbox;
-        bool refused;
-        bool help;
-    };
-    const Case cases[] = {
-        {{"wrenfield"}, 60, std::nullopt, false, false},
-        {{"wrenfield", "--go", "--fast"}, 1, std::nullopt, false, false},
-        {{"wrenfield", "--fast=1", "-fast"}, 60, std::nullopt, false, false},
-        {{"wrenfield", "--sandbox"}, 60, std::nullopt, true, false},
-        {{"wrenfield", "--sandbox", ""}, 60, std::nullopt, true, false},
-        {{"wrenfield", "--sandbox", "/tmp/a", "--sandbox", "/tmp/b"}, 60, QString("/tmp/a"), false, false},
-        {{"wrenfield", "--sandbox", "--fast"}, 1, std::nullopt, true, false},
-        {{"wrenfield", "--sandbox", "-h"}, 60, std::nullopt, true, true},
-        {{"wrenfield", "--sandbox", "./--fast"}, 60, QString("./--fast"), false, false},
-        {{"wrenfield", "--help"}, 60, std::nullopt, false, true},
-        {{"wrenfield", "-h", "--go"}, 60, std::nullopt, false, true},
-    };
-    for (const Case &c : cases) {
-        const LaunchArgs a = parseLaunchArgs(c.args);
-        const std::string line = c.args.join(' ').toStdString();
-        EXPECT_EQ(a.unit, c.unit) << line;
-        EXPECT_EQ(a.sandbox, c.sandbox) << line;
-        EXPECT_EQ(a.error.has_value(), c.refused) << line;
-        EXPECT_EQ(a.help, c.help) << line;
-    }
-}
-
-TEST(LaunchArgs, HelpNamesEveryFlag) {
-    const QString help = launchHelp();
-    for (const char *flag :
-         {"--sandbox DIR", "--fast", "--go", "--spin-demo", "--snapshot", "--print-setup-prompt", "--help"})
-        EXPECT_TRUE(help.contains(QLatin1String(flag))) << flag;
 }
 
 }  // namespace

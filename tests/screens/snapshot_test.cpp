@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-QStringList args(const QString &scene, const QString &out, std::optional<QString> size = std::nullopt) {
-    QStringList a{"wrenfield", "--snapshot", scene, out};
-    if (size) a << *size;
-    return a;
+Snapshot::Request request(const QString &scene, const QString &out, std::optional<QString> size = std::nullopt) {
+    return {scene, out, Snapshot::parseSize(size)};
 }
 
 // How many different colours a picture holds (every fourth pixel of every fourth row).
@@ -36,8 +34,6 @@ TEST(Snapshot, SizeArgument) {
         {"0x800", def},
     };
     for (const Case &c : cases) EXPECT_EQ(Snapshot::parseSize(c.arg), c.size) << c.arg.value_or("(none)").toStdString();
-    EXPECT_FALSE(Snapshot::requested({"wrenfield", "--snapshot", "break"}));
-    EXPECT_TRUE(Snapshot::requested({"wrenfield", "--snapshot", "break", "out.png"}));
 }
 
 TEST(Snapshot, SceneTable) {
@@ -81,7 +77,7 @@ TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
           // The rooms window keeps its own size.
           std::tuple{QString("house"), std::optional<QString>("1200x800"), QSize(440, 380)}}) {
         const QString path = out.filePath(scene + ".png");
-        EXPECT_EQ(Snapshot::run(args(scene, path, size), app.path(), d, 60), 0) << scene.toStdString();
+        EXPECT_EQ(Snapshot::run(request(scene, path, size), app.path(), d, 60), 0) << scene.toStdString();
         const QImage img(path);
         EXPECT_EQ(img.size(), expected) << scene.toStdString();
         // A drawn scene, not a blank or a flat fill: text and glows give many shades.
@@ -95,7 +91,7 @@ TEST(Snapshot, WorkspaceScenesAreDrawnAtTheWorkspaceSizeWhateverTheSizeArgument)
     for (const QString scene :
          {"dashboard", "dashboard-ready", "dashboard-working", "dashboard-break", "dashboard-x"}) {
         const QString path = out.filePath(scene + ".png");
-        EXPECT_EQ(Snapshot::run(args(scene, path, QStringLiteral("640x480")), app.path(), d, 60), 0)
+        EXPECT_EQ(Snapshot::run(request(scene, path, QStringLiteral("640x480")), app.path(), d, 60), 0)
             << scene.toStdString();
         const QImage img(path);
         EXPECT_EQ(img.size(), QSize(1180, 800)) << scene.toStdString();
@@ -107,9 +103,9 @@ TEST(Snapshot, FailuresAreReportedWithANonZeroStatus) {
     QTemporaryDir app, out;
     MemoryDefaults d;
     const QString path = out.filePath("x.png");
-    EXPECT_NE(Snapshot::run(args("welcome", path), app.path(), d, 60), 0);  // its view not handed in
+    EXPECT_NE(Snapshot::run(request("welcome", path), app.path(), d, 60), 0);  // its view not handed in
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_NE(Snapshot::run(args("break", out.filePath("missing/dir/x.png")), app.path(), d, 60), 0);
+    EXPECT_NE(Snapshot::run(request("break", out.filePath("missing/dir/x.png")), app.path(), d, 60), 0);
 }
 
 TEST(Snapshot, TheDayScenesStageTheirStageAndPeek) {

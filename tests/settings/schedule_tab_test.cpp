@@ -96,6 +96,52 @@ TEST_F(ScheduleFixture, AStoredValueThatIsNoOptionChoosesNoRowAndStaysStored) {
     EXPECT_FALSE(rig.actions->calls.contains("setWorkMode(elastic)"));
 }
 
+// "Workday ends" shows the hour the day ends at, also one it does not offer
+// (a setup answer may store 23), in its place among the rows; the hour stays
+// stored until another is picked, and then its row goes.
+TEST_F(ScheduleFixture, WorkdayEndsShowsTheStoredHourAlsoOneItDoesNotOffer) {
+    struct Case {
+        std::optional<qint64> stored;
+        const char *shown;
+        int row;  // of the shown hour, among
+        int rows;
+    };
+    const Case cases[] = {
+        {std::nullopt, "5:00 PM", 3, 8},
+        {0, "Midnight", 0, 9},
+        {13, "1:00 PM", 0, 9},
+        {14, "2:00 PM", 0, 8},
+        {21, "9:00 PM", 7, 8},
+        {22, "10:00 PM", 8, 9},
+        {23, "11:00 PM", 8, 9},
+        {24, "Midnight (end)", 8, 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        if (c.stored)
+            rig.defaults.setInt("workEnd", *c.stored);
+        else
+            rig.defaults.remove("workEnd");
+        make();
+        QComboBox *ends = tab->workdayEnds();
+        EXPECT_EQ(ends->currentText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(ends->currentIndex(), c.row);
+        EXPECT_EQ(ends->count(), c.rows);
+        tab->refresh();
+        EXPECT_EQ(ends->count(), c.rows) << "a refresh adds a second row";
+        EXPECT_EQ(rig.defaults.integer("workEnd").opt(), c.stored) << "written without a pick";
+    }
+
+    rig.defaults.setInt("workEnd", 23);
+    make();
+    QComboBox *ends = tab->workdayEnds();
+    ends->setCurrentIndex(ends->findData(QVariant::fromValue<qint64>(18)));
+    EXPECT_EQ(rig.brain->workEnd(), 18);
+    rig.scheduler.runDue();
+    EXPECT_EQ(ends->count(), 8) << "the row of 11 PM stayed after 6 PM was picked";
+    EXPECT_EQ(ends->currentText(), "6:00 PM");
+}
+
 TEST_F(ScheduleFixture, ChangesOfTheDayRefreshOnceWhileShownAndNotAtAllWhileHidden) {
     make();
     const int before = tab->refreshes();

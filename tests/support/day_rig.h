@@ -68,18 +68,16 @@ struct DayRig {
             *brain, *calendar, AppPlatform{clock, scheduler, *randomSource, sounds, keepAwake, idle}, neighbours);
     }
 
-    // make() and launch() with these arguments (sandboxed unless told otherwise).
-    void start(QStringList args = {}, bool sandbox = true, double unit = 60.0) {
+    // make() and launch() with these options (sandboxed unless told otherwise).
+    void start(LaunchOptions o = {}, bool sandbox = true, double unit = 60.0) {
         make(unit);
-        LaunchOptions o;
-        o.arguments = args;
         o.sandbox = sandbox;
         app->launch(o);
     }
 
     // The program quits (pending work is lost) and starts again on the same
     // folder and store.
-    void restart(QStringList args = {}) {
+    void restart(LaunchOptions o = {}) {
         app.reset();
         brain.reset();
         scheduler.clear();
@@ -87,7 +85,7 @@ struct DayRig {
         overlay.calls.clear();
         events.screens.clear();
         events.wake.clear();
-        start(args);
+        start(o);
     }
 
     void run(double seconds) { scheduler.advance(seconds); }

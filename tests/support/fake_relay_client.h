@@ -81,21 +81,16 @@ public:
         lastActiveBreak = activeBreak;
         if (completion) completion(mailboxLockout);
     }
-    std::optional<LinkResult> applyBYOAIDeepLink(const QString &link, const Catalog &, bool lockoutAllowed) override {
+    std::optional<LinkResult> applyBYOAIDeepLink(const QString &link, const Catalog &) override {
         calls << "link";
         links << link;
-        lastLockoutAllowed = lockoutAllowed;
-        if (!linkResult) return std::nullopt;
-        LinkResult r = *linkResult;
-        if (!lockoutAllowed) r.lockout.reset();
-        return r;
+        return linkResult;
     }
     std::optional<Lockout> mailboxLockout;
     std::optional<LinkResult> linkResult;
     QString lastWorkMode;
     std::optional<ActiveBreak> lastActiveBreak;
     QStringList links;
-    bool lastLockoutAllowed = false;
     // ---- Shared breaks and the morning ritual: the test sets the relay's breaks,
     // reads the adopted one, and plays the relay's side of the ritual.
     QList<SharedBreak> remoteDirectives() const override { return directives; }

@@ -1,5 +1,5 @@
-// Sync links: which link forms apply, what their payloads load, and a
-// lock-now nudge that only locks where the controller allows it.
+// Sync links: which link forms apply, what their payloads load, and the
+// lockout a lock-now nudge asks for.
 #include "relay_rig.h"
 
 #include <QJsonArray>
@@ -50,7 +50,7 @@ TEST(AiDeepLinks, LinkForms) {
     };
     for (const Case &c : cases) {
         RelayRig rig(false);
-        const auto got = rig.sync->applyBYOAIDeepLink(c.link, outdoorsCatalog(), true);
+        const auto got = rig.sync->applyBYOAIDeepLink(c.link, outdoorsCatalog());
         EXPECT_EQ(got.has_value(), c.wantMissions > 0) << c.link.toStdString();
         EXPECT_EQ(rig.sync->state().byoaiMissionActivities.size(), c.wantMissions) << c.link.toStdString();
         if (c.wantMissions == 3) {
@@ -68,7 +68,7 @@ TEST(AiDeepLinks, PaddingOfAPayloadWhoseLengthLeavesTwo) {
         const QString p = pack(doc);
         if (p.size() % 4 != 2) continue;
         RelayRig rig(false);
-        EXPECT_TRUE(rig.sync->applyBYOAIDeepLink("wrenfield://sync?p=" + p, outdoorsCatalog(), true));
+        EXPECT_TRUE(rig.sync->applyBYOAIDeepLink("wrenfield://sync?p=" + p, outdoorsCatalog()));
         return;
     }
     FAIL() << "no payload of that length";
@@ -79,7 +79,7 @@ TEST(AiDeepLinks, ATitleWithinTheLinkCapIsCutToWhatAScreenShows) {
     const QString title(45000, QLatin1Char('w'));
     const QJsonObject nudge{{"title", title}, {"body", QString(1000, QLatin1Char('b'))}, {"lock_now", true}};
     const auto applied = rig.sync->applyBYOAIDeepLink(
-        "wrenfield://sync?p=" + pack(QJsonDocument(QJsonObject{{"nudge", nudge}})), outdoorsCatalog(), true);
+        "wrenfield://sync?p=" + pack(QJsonDocument(QJsonObject{{"nudge", nudge}})), outdoorsCatalog());
     ASSERT_TRUE(applied && applied->lockout);
     EXPECT_EQ(applied->lockout->act.name.size(), 300);
     EXPECT_LT(rig.sync->lastStatusMessage().size(), 400);
@@ -89,9 +89,9 @@ TEST(AiDeepLinks, ALinkOver64KiBIsIgnored) {
     RelayRig rig(false);
     QString link = "wrenfield://sync?p=" + pack(QJsonDocument(kThree)) + "&pad=";
     link += QString(64 * 1024 + 1 - link.size(), 'x');
-    EXPECT_FALSE(rig.sync->applyBYOAIDeepLink(link, outdoorsCatalog(), true));
+    EXPECT_FALSE(rig.sync->applyBYOAIDeepLink(link, outdoorsCatalog()));
     link.chop(1);
-    EXPECT_TRUE(rig.sync->applyBYOAIDeepLink(link, outdoorsCatalog(), true));
+    EXPECT_TRUE(rig.sync->applyBYOAIDeepLink(link, outdoorsCatalog()));
 }
 
 TEST(AiDeepLinks, Payloads) {
@@ -99,7 +99,6 @@ TEST(AiDeepLinks, Payloads) {
     struct Case {
         const char *name;
         QJsonDocument payload;
-        bool allowed;
         std::optional<QString> wantSummary;  // nothing: doesn't apply
         std::optional<qint64> wantLockMinutes;
         int wantMissions;
@@ -108,30 +107,27 @@ TEST(AiDeepLinks, Payloads) {
     three.insert("minutes", 3);
     const QList<Case> cases{
         {"a deck and a lock",
-         QJsonDocument(QJsonObject{{"missions", QJsonArray{mission("A"), mission("B")}}, {"nudge", lockNudge}}), true,
+         QJsonDocument(QJsonObject{{"missions", QJsonArray{mission("A"), mission("B")}}, {"nudge", lockNudge}}),
          "📡 AI Sync: 2 AI missions loaded · Lockout: STEP OFF GLASS", 25, 2},
-        {"the lock outside work",
-         QJsonDocument(QJsonObject{{"missions", QJsonArray{mission("A"), mission("B")}}, {"nudge", lockNudge}}), false,
-         "📡 AI Sync: 2 AI missions loaded · Lockout skipped outside a work block: STEP OFF GLASS", std::nullopt, 2},
         {"missionDeck when missions isn't one",
-         QJsonDocument(QJsonObject{{"missions", 5}, {"missionDeck", QJsonArray{mission("A")}}}), true,
+         QJsonDocument(QJsonObject{{"missions", 5}, {"missionDeck", QJsonArray{mission("A")}}}),
          "📡 AI Sync: 1 AI missions loaded", std::nullopt, 1},
-        {"a top-level nudge", QJsonDocument(QJsonObject{{"title", "Drink water"}, {"body", ""}}), true,
+        {"a top-level nudge", QJsonDocument(QJsonObject{{"title", "Drink water"}, {"body", ""}}),
          "📡 AI Sync: Drink water", std::nullopt, 0},
-        {"a title without a body is no nudge", QJsonDocument(QJsonObject{{"title", "Drink water"}}), true, std::nullopt,
+        {"a title without a body is no nudge", QJsonDocument(QJsonObject{{"title", "Drink water"}}), std::nullopt,
          std::nullopt, 0},
-        {"a lock of 3 minutes", QJsonDocument(QJsonObject{{"nudge", three}}), true,
+        {"a lock of 3 minutes", QJsonDocument(QJsonObject{{"nudge", three}}),
          "📡 AI Sync: Lockout: STEP OFF GLASS", 5, 0},
         {"all expired",
-         QJsonDocument(QJsonArray{QJsonObject{{"title", "Old"}, {"expires_at", "2020-01-01T00:00:00Z"}}}), true,
+         QJsonDocument(QJsonArray{QJsonObject{{"title", "Old"}, {"expires_at", "2020-01-01T00:00:00Z"}}}),
          std::nullopt, std::nullopt, 0},
         {"a blank nudge title", QJsonDocument(QJsonObject{{"nudge", QJsonObject{{"title", " "}, {"lock_now", true}}}}),
-         true, std::nullopt, std::nullopt, 0},
+         std::nullopt, std::nullopt, 0},
     };
     for (const Case &c : cases) {
         RelayRig rig(false);
         const auto got =
-            rig.sync->applyBYOAIDeepLink("wrenfield://sync?p=" + pack(c.payload), outdoorsCatalog(), c.allowed);
+            rig.sync->applyBYOAIDeepLink("wrenfield://sync?p=" + pack(c.payload), outdoorsCatalog());
         ASSERT_EQ(got.has_value(), c.wantSummary.has_value()) << c.name;
         EXPECT_EQ(rig.sync->state().byoaiMissionActivities.size(), c.wantMissions) << c.name;
         if (!got) continue;

@@ -2,6 +2,7 @@
 // the test with gnome-keyring unlocked on it, in a home folder of its own.
 #include "platform/secrets/keychain_secret_store.h"
 #include "platform/secrets/make_secret_store.h"
+#include "support/private_bus_config.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -44,8 +45,11 @@ protected:
         qputenv("XDG_DATA_HOME", (home_->path() + "/data").toUtf8());
         qputenv("XDG_RUNTIME_DIR", (home_->path() + "/run").toUtf8());
         QDir().mkpath(home_->path() + "/run");
+        busConfig_ = new PrivateBusConfig;
+        const QStringList busArgs = busConfig_->daemonArgs();
+        if (busArgs.isEmpty()) return;
         bus_ = new QProcess;
-        bus_->start(dbus, {"--session", "--nofork", "--print-address=1"});
+        bus_->start(dbus, busArgs);
         if (!bus_->waitForStarted() || !bus_->waitForReadyRead(5000)) return;
         qputenv("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus_->readLine()).trimmed().toUtf8());
         ready_ = startDaemon();
@@ -58,8 +62,8 @@ protected:
         if (!daemon_->waitForStarted()) return false;
         daemon_->write("test-password");
         daemon_->closeWriteChannel();
-        // This daemon owns the name (asking before would start one of the bus's
-        // own, without the password), and its login keyring is made and open.
+        // This daemon owns the name (the bus starts no keyring of its own), and
+        // its login keyring is made and open.
         return waitFor([] {
             const QDBusReply<uint> owner =
                 QDBusConnection::sessionBus().interface()->servicePid("org.freedesktop.secrets");
@@ -105,12 +109,15 @@ protected:
             delete p;
         }
         daemon_ = bus_ = nullptr;
+        delete busConfig_;
+        busConfig_ = nullptr;
         delete home_;
         home_ = nullptr;
     }
     void SetUp() override {
         if (!ready_) GTEST_SKIP() << "no dbus-daemon or gnome-keyring-daemon to run a keyring on";
     }
+    static inline PrivateBusConfig *busConfig_ = nullptr;
     static inline QProcess *bus_ = nullptr;
     static inline QProcess *daemon_ = nullptr;
     static inline QTemporaryDir *home_ = nullptr;

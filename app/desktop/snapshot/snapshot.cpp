@@ -192,11 +192,6 @@ bool writePng(const QImage &image, const QString &path, QString *error) {
 }  // namespace
 
 namespace Snapshot {
-bool requested(const QStringList &args) {
-    const qsizetype i = args.indexOf(QStringLiteral("--snapshot"));
-    return i >= 0 && args.size() - i - 1 >= 2;
-}
-
 QSize parseSize(const std::optional<QString> &arg) {
     if (!arg) return defaultSize;
     QList<double> nums;
@@ -207,16 +202,6 @@ QSize parseSize(const std::optional<QString> &arg) {
     }
     if (nums.size() != 2 || nums[0] < 1 || nums[1] < 1 || nums[0] > 16384 || nums[1] > 16384) return defaultSize;
     return QSize(qRound(nums[0]), qRound(nums[1]));
-}
-
-std::optional<Request> parse(const QStringList &args) {
-    if (!requested(args)) return std::nullopt;
-    const qsizetype i = args.indexOf(QStringLiteral("--snapshot"));
-    Request r;
-    r.scene = args[i + 1];
-    r.outPath = args[i + 2];
-    r.size = parseSize(i + 3 < args.size() ? std::optional<QString>(args[i + 3]) : std::nullopt);
-    return r;
 }
 
 bool built(const QString &scene) {
@@ -346,15 +331,10 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
     return image;
 }
 
-int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults, double unit,
+int run(const Request &request, const QString &appDir, DefaultsStore &defaults, double unit,
         const OtherScenes &others) {
-    const auto req = parse(args);
-    if (!req) {
-        complain(QStringLiteral("usage: --snapshot SCENE OUT.png [WxH]"));
-        return 2;
-    }
-    if (!built(req->scene, others)) {
-        complain(QStringLiteral("unknown scene \"%1\"").arg(req->scene));
+    if (!built(request.scene, others)) {
+        complain(QStringLiteral("unknown scene \"%1\"").arg(request.scene));
         return 1;
     }
     if (const QStringList missing = WFFont::missingFamilies(); !missing.isEmpty())
@@ -366,12 +346,12 @@ int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults,
     SnapshotActions app(b);
     if (others.ideas) app.ideas = others.ideas(clock.now());
     QString error;
-    const QImage image = render(*req, b, app, &error, others);
+    const QImage image = render(request, b, app, &error, others);
     if (image.isNull()) {
         complain(error.isEmpty() ? QStringLiteral("nothing was drawn") : error);
         return 1;
     }
-    if (!writePng(image, req->outPath, &error)) {
+    if (!writePng(image, request.outPath, &error)) {
         complain(error);
         return 1;
     }

@@ -28,10 +28,6 @@ struct Request {
     QSize size = defaultSize;
 };
 
-// True when "--snapshot" is followed by at least two more arguments.
-bool requested(const QStringList &args);
-// The scene, path and size after the first "--snapshot"; absent unless requested().
-std::optional<Request> parse(const QStringList &args);
 // "WxH" with a lower-case x: exactly two numbers give the size, anything else the default.
 QSize parseSize(const std::optional<QString> &arg);
 // Whether the scene is one this layer draws (any other is an unknown scene).
@@ -62,6 +58,6 @@ QImage render(const Request &request, Brain &b, AppActions &app, QString *error,
 // The whole mode, in a running QApplication: opens the day model on `appDir` with
 // `defaults` (an in-memory copy, so nothing is written back), renders and writes the PNG.
 // Returns the exit status: 0 when the image was written; otherwise the reason is on stderr.
-int run(const QStringList &args, const QString &appDir, DefaultsStore &defaults, double unit,
+int run(const Request &request, const QString &appDir, DefaultsStore &defaults, double unit,
         const OtherScenes &others = {});
 }  // namespace Snapshot

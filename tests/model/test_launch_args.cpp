@@ -1,0 +1,116 @@
+// The command line: every flag, a flag without its values, unknown flags and
+// arguments, links, and the help that lists every flag.
+#include "app/desktop/launch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The flags without values and the word each leaves in describe().
+const std::pair<const char *, const char *> kSwitches[] = {
+    {"--fast", "fast"},
+    {"--go", "go"},
+    {"--spin-demo", "spin-demo"},
+    {"--house-selftest", "house-selftest"},
+    {"--preview-morning", "preview-morning"},
+    {"--test-ding", "test-ding"},
+    {"--break-demo", "break-demo"},
+    {"--print-setup-prompt", "print-setup-prompt"},
+    {"--help", "help"},
+    {"-h", "help"},
+};
+
+// Everything the parse found but the error, one word each, so a row states all
+// of it and a flag that sets more (or less) than its own value shows.
+QString describe(const LaunchArgs &a) {
+    QStringList w;
+    if (a.unit == 1.0)
+        w << "fast";
+    else if (a.unit != 60.0)
+        w << QStringLiteral("unit=%1").arg(a.unit);
+    if (a.sandbox) w << "sandbox=" + *a.sandbox;
+    if (a.help) w << "help";
+    if (a.go) w << "go";
+    if (a.spinDemo) w << "spin-demo";
+    if (a.houseSelfTest) w << "house-selftest";
+    if (a.previewMorning) w << "preview-morning";
+    if (a.testDing) w << "test-ding";
+    if (a.breakDemo) w << "break-demo";
+    if (a.printSetupPrompt) w << "print-setup-prompt";
+    if (a.snapshot)
+        w << "snapshot=" + a.snapshot->scene + "," + a.snapshot->outPath +
+                 (a.snapshot->size ? "," + *a.snapshot->size : QString());
+    for (const QString &link : a.links) w << "link=" + link;
+    return w.join(' ');
+}
+
+TEST(LaunchArgs, EveryFlagSetsItsOwnValueAndNothingElse) {
+    EXPECT_EQ(describe(parseLaunchArgs({"wrenfield"})), "");
+    for (const auto &[flag, word] : kSwitches) {
+        const LaunchArgs a = parseLaunchArgs({"wrenfield", flag});
+        EXPECT_EQ(describe(a), word) << flag;
+        EXPECT_FALSE(a.error) << flag;
+    }
+}
+
+TEST(LaunchArgs, CommandLineRules) {
+    struct Case {
+        QStringList args;  // after the program's path
+        const char *found;
+        const char *error;  // the whole line, or "" for none
+    };
+    const Case cases[] = {
+        // The sandbox's folder: given, missing at the end, empty, or a flag in its
+        // place (refused, never a folder named "--fast", and the flag still read).
+        {{"--sandbox", "/tmp/a"}, "sandbox=/tmp/a", ""},
+        {{"--sandbox"}, "", "--sandbox needs a folder after it"},
+        {{"--sandbox", ""}, "", "--sandbox needs a folder after it"},
+        {{"--sandbox", "", "--go"}, "go", "--sandbox needs a folder after it"},
+        {{"--sandbox", "--fast"},
+         "fast",
+         "--sandbox needs a folder after it, not the flag \"--fast\" (write ./--fast for a folder of that name)"},
+        {{"--sandbox", "-h"}, "help", "--sandbox needs a folder after it, not the flag \"-h\" (write ./-h for a folder of that name)"},
+        {{"--sandbox", "./--fast"}, "sandbox=./--fast", ""},
+        {{"--sandbox", "/tmp/a", "--sandbox", "/tmp/b"}, "sandbox=/tmp/a", ""},
+        // The snapshot's scene and file, as written, and a size after them if
+        // given; with fewer than two after it the flag is ignored and the
+        // program starts as usual.
+        {{"--snapshot", "spin", "out.png"}, "snapshot=spin,out.png", ""},
+        {{"--snapshot", "spin", "out.png", "800x500", "--fast"}, "fast snapshot=spin,out.png,800x500", ""},
+        {{"--snapshot", "spin", "out.png", "--go"}, "go snapshot=spin,out.png", ""},
+        {{"--snapshot", "spin", "out.png", "wrenfield://spin"}, "snapshot=spin,out.png link=wrenfield://spin", ""},
+        {{"--snapshot", "--go", "out.png"}, "snapshot=--go,out.png", ""},
+        {{"--snapshot", "spin"}, "", ""},
+        {{"--snapshot", "--go"}, "go", ""},
+        {{"--snapshot"}, "", ""},
+        // Flags are matched whole; anything else is refused, the first fault named.
+        {{"--fsat"}, "", "unknown flag \"--fsat\" (see wrenfield --help)"},
+        {{"--fast=1"}, "", "unknown flag \"--fast=1\" (see wrenfield --help)"},
+        {{"-fast"}, "", "unknown flag \"-fast\" (see wrenfield --help)"},
+        {{"-"}, "", "unknown flag \"-\" (see wrenfield --help)"},
+        {{"--go", "--fsat", "--bad"}, "go", "unknown flag \"--fsat\" (see wrenfield --help)"},
+        {{"--fsat", "--help"}, "help", "unknown flag \"--fsat\" (see wrenfield --help)"},
+        {{"--a\nb"}, "", "unknown flag \"--a\\nb\" (see wrenfield --help)"},
+        {{"spin"}, "", "unknown argument \"spin\" (see wrenfield --help)"},
+        // Links, in order, in any case of the scheme.
+        {{"wrenfield://spin", "--sandbox", "/tmp/a", "WRENFIELD:lock"},
+         "sandbox=/tmp/a link=wrenfield://spin link=WRENFIELD:lock",
+         ""},
+    };
+    for (const Case &c : cases) {
+        const LaunchArgs a = parseLaunchArgs(QStringList{"wrenfield"} + c.args);
+        const std::string line = c.args.join(' ').toStdString();
+        EXPECT_EQ(describe(a), QString::fromUtf8(c.found)) << line;
+        EXPECT_EQ(a.error.value_or(QString()), QString::fromUtf8(c.error)) << line;
+    }
+}
+
+TEST(LaunchArgs, HelpListsEveryFlag) {
+    const QString help = launchHelp();
+    for (const auto &[flag, word] : kSwitches) EXPECT_TRUE(help.contains(QLatin1String(flag))) << flag;
+    for (const char *flag : {"--sandbox DIR", "--snapshot SCENE OUT.png [WxH]"})
+        EXPECT_TRUE(help.contains(QLatin1String(flag))) << flag;
+    EXPECT_TRUE(help.contains("wrenfield --sandbox DIR LINK")) << "how a sandbox takes a link";
+}
+
+}  // namespace
