@@ -8,8 +8,9 @@
 // time the thread spent between two ticks, which the machine's load doesn't
 // stretch). The same is measured while a sync tool rewrites many of the files,
 // and just as many as are read in place, and while it brings that many files
-// each as costly to read as one may be. The machine's load average goes with
-// the figures.
+// each as costly to read as one may be, and when the program's own calendar
+// holds events whose rule repeats every second of every day of the year. The
+// machine's load average goes with the figures.
 
 #include "calendar/ding.h"
 #include "fake_manual_clock.h"
@@ -133,9 +134,10 @@ struct Setup {
     FakeScheduler scheduler{clock};
     FakeNotifier notifier;
     MemoryDefaults prefs;
-    VdirCalStore store{VdirConfig{{VdirRoot{fixtureRoot(), false}}, {"me@example.org"}, {}}};
+    VdirCalStore store;
     Ding ding{store, prefs, clock, scheduler, notifier};
-    Setup() {
+    explicit Setup(const QString &root = fixtureRoot())
+        : store(VdirConfig{{VdirRoot{root, false}}, {"me@example.org"}, {}}) {
         ding.requestCalendar();
         QCoreApplication::processEvents();
     }
@@ -279,5 +281,53 @@ void BM_StallWhileASyncBringsHeavyFiles(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_StallWhileASyncBringsHeavyFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// An invitation whose rule repeats every second of the first 28 days of every
+// month (its rule line alone is 565 bytes). Without a screen, libical spends
+// seconds inside the first step of its walk, the more the later in the year.
+QByteArray denseEvery(int i) {
+    QByteArray lists = "BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYMONTHDAY=";
+    auto upTo = [](int n) {
+        QByteArray out;
+        for (int v = 0; v < n; ++v) out += (v ? "," : "") + QByteArray::number(v);
+        return out;
+    };
+    lists += upTo(29).mid(2) + ";BYHOUR=" + upTo(24) + ";BYMINUTE=" + upTo(60) + ";BYSECOND=" + upTo(60);
+    return ics("BEGIN:VEVENT\nUID:dense" + QByteArray::number(i) + "\nSUMMARY:Dense " + QByteArray::number(i) +
+               "\nDTSTART:" + stamp(kNow.addDays(-30)) + "\nDURATION:PT1S\nRRULE:FREQ=YEARLY;" + lists +
+               "\nEND:VEVENT\n");
+}
+
+// The program's own calendar holding `files` such invitations beside a few meetings.
+QString denseRoot(int files) {
+    static QTemporaryDir tmp;
+    const QString root = tmp.path() + QStringLiteral("/dense%1").arg(files), own = root + "/wrenfield";
+    if (QDir(own).exists()) return root;
+    QDir().mkpath(own);
+    write(own + "/displayname", "Wrenfield");
+    for (int i = 0; i < 5; ++i) write(own + "/" + itemName(i), item(i * 50));
+    for (int i = 0; i < files; ++i) write(own + QStringLiteral("/dense-%1.ics").arg(i), denseEvery(i));
+    return root;
+}
+
+// The first read of the program's calendar holding `files` invitations with such a rule.
+void BM_StallWhileReadingDenseRules(benchmark::State &state) {
+    app();
+    const QString root = denseRoot(int(state.range(0)));
+    for (auto _ : state) {
+        // Asking for access lists the folders and reads the small ones: no tick
+        // comes until it is done, so it counts as a stall too.
+        QElapsedTimer opening;
+        opening.start();
+        const double cpu = threadCpuMs();
+        Setup s(root);
+        const double openingMs = opening.nsecsElapsed() / 1e6, openingBusyMs = threadCpuMs() - cpu;
+        Stalls st = tickWhile(s);
+        st.longestMs = std::max(st.longestMs, openingMs);
+        st.longestBusyMs = std::max(st.longestBusyMs, openingBusyMs);
+        report(state, st);
+    }
+}
+BENCHMARK(BM_StallWhileReadingDenseRules)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
