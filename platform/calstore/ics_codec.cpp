@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QTimeZone>
 #include <algorithm>
+#include <vector>
 
 extern "C" {
 #include <libical/ical.h>
@@ -396,6 +397,26 @@ QByteArray updatedItem(const QByteArray &text, icalcomponent_kind kind, Fill fil
     return serialize(root.get());
 }
 
+// Removes the event's rules that repeat more often in a day than
+// IcsRules::kMaxTimesADay, before libical walks any of them: the event keeps
+// its first occurrence. Gives the times a day of the densest one removed (0: none).
+qint64 removeDenseRules(icalcomponent *ev) {
+    qint64 densest = 0;
+    std::vector<icalproperty *> dense;
+    for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+        const qint64 times = IcsRules::timesADay(icalproperty_get_rrule(p));
+        if (times <= IcsRules::kMaxTimesADay) continue;
+        dense.push_back(p);
+        densest = std::max(densest, times);
+    }
+    for (icalproperty *p : dense) {
+        icalcomponent_remove_property(ev, p);
+        icalproperty_free(p);
+    }
+    return densest;
+}
+
 // The most rule steps walked to find where the counted rules of one event end.
 constexpr int kCountWalk = 1000;
 
@@ -500,6 +521,7 @@ IcsItem parse(const QByteArray &text, const QStringList &own) {
                     if (r.isValid() && o.start.isValid()) rec->overrides[ms(r)] = o;
                 }
             }
+            item.denseRule = removeDenseRules(ev);
             item.work += bound(*rec, ms(item.event.start), root);
             rec->root = std::shared_ptr<icalcomponent_impl>(parsed.release(), ComponentDeleter());
             item.event.recurring = true;

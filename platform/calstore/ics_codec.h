@@ -35,6 +35,9 @@ struct IcsItem {
     // What reading the file cost beyond its bytes, in rule steps: the onsets of
     // its own zones, the steps walked to find where counted rules end.
     qint64 work = 0;
+    // The times a day of the densest rule read as its first occurrence
+    // (it repeats more often than IcsRules::kMaxTimesADay); 0 when none was.
+    qint64 denseRule = 0;
     CalEvent event;            // the master event (id and calendar left empty)
     CalReminder todo;
     std::shared_ptr<const IcsRecurrence> recurrence;  // null unless the event repeats

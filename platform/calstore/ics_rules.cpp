@@ -1,5 +1,6 @@
 #include "platform/calstore/ics_rules.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -18,6 +19,19 @@ std::vector<int> values(const short (&list)[N]) {
         out.push_back(v);
     }
     return out;
+}
+
+// The length of a rule's list, or 1 when it lists nothing.
+template <std::size_t N>
+qint64 listed(const short (&list)[N]) {
+    const qint64 n = qint64(values(list).size());
+    return n ? n : 1;
+}
+
+// The times a walk that steps `interval` units at a time looks at in a day of `units`, at the most.
+qint64 perDay(qint64 units, short interval) {
+    const qint64 step = std::max<qint64>(1, interval);
+    return (units + step - 1) / step;
 }
 
 int longestMonth(int month) {
@@ -40,6 +54,22 @@ bool neverMatches(const icalrecurrencetype &rule) {
             if (d != 0 && std::abs(d) <= longestMonth(m)) return false;
     }
     return true;
+}
+
+qint64 timesADay(const icalrecurrencetype &rule) {
+    const qint64 seconds = listed(rule.by_second), minutes = listed(rule.by_minute), hours = listed(rule.by_hour);
+    switch (rule.freq) {
+        case ICAL_NO_RECURRENCE:
+            return 0;
+        case ICAL_SECONDLY_RECURRENCE:
+            return perDay(86400, rule.interval);
+        case ICAL_MINUTELY_RECURRENCE:
+            return perDay(1440, rule.interval) * seconds;
+        case ICAL_HOURLY_RECURRENCE:
+            return perDay(24, rule.interval) * minutes * seconds;
+        default:
+            return hours * minutes * seconds;
+    }
 }
 
 }  // namespace IcsRules
