@@ -42,9 +42,11 @@ TEST(HostileRules, RulesDenserThanOnceAMinuteAreReadAsTheirFirstOccurrence) {
         {"a weekly meeting", "FREQ=WEEKLY;BYDAY=MO,WE", 0, 3},
         {"daily at two hours", "FREQ=DAILY;BYHOUR=9,13", 0, 16},
         {"every minute by its lists", "FREQ=DAILY;BYHOUR=" + upTo(24) + ";BYMINUTE=" + upTo(60), 0, 8 * 1440},
-        {"the next count lists can make",
+        {"the next count above it lists can make",
          "FREQ=DAILY;BYHOUR=" + upTo(13) + ";BYMINUTE=" + upTo(37) + ";BYSECOND=0,20,40", 13 * 37 * 3, 1},
         {"every minute", "FREQ=MINUTELY", 0, 8 * 1440},
+        // 131 starts of eleven minutes in some days, eleven seconds each.
+        {"one past it", "FREQ=MINUTELY;INTERVAL=11;BYSECOND=" + upTo(11), 1441, 1},
         {"twice a minute", "FREQ=MINUTELY;BYSECOND=0,30", 2880, 1},
         {"hourly at every minute", "FREQ=HOURLY;BYMINUTE=" + upTo(60), 0, 8 * 1440},
         {"every 60 seconds", "FREQ=SECONDLY;INTERVAL=60", 0, 8 * 1440},
