@@ -112,6 +112,14 @@ void look(int dirFd, const Job &job, const QString &name, Result &r) {
                                 .arg(path)
                                 .arg(item.ics.denseRule)
                                 .arg(IcsRules::kMaxTimesADay)});
+    else if (item.ics.rareRule)
+        r.notes.append(Note{QStringLiteral("rule:") + path,
+                            QStringLiteral("calendar event in %1 repeats on days too far apart for its times (%2 a "
+                                           "day): one step of its walk would look at more than %3; only its first "
+                                           "occurrence is read")
+                                .arg(path)
+                                .arg(item.ics.rareRule)
+                                .arg(IcsRules::kMaxStepTimes)});
     r.read.emplace(name, std::move(item));
 }
 
@@ -185,10 +193,11 @@ Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget) 
         const auto read = r.read.find(name);
         if (read == r.read.end()) continue;
         work += read->second.ics.work;
-        // A file with a rule made to repeat more often than a day holds was made
-        // to hold whoever reads it: its folder is read and expanded on the
-        // reader, where nothing else it holds can stop the caller's thread.
-        if (workBudget >= 0 && read->second.ics.denseRule) {
+        // A file with a rule made to repeat more often than a day holds, or on
+        // days too far apart for its times, was made to hold whoever reads it:
+        // its folder is read and expanded on the reader, where nothing else it
+        // holds can stop the caller's thread.
+        if (workBudget >= 0 && (read->second.ics.denseRule || read->second.ics.rareRule)) {
             r.cancelled = true;
             break;
         }
