@@ -8,8 +8,12 @@
 // time the thread spent between two ticks, which the machine's load doesn't
 // stretch). The same is measured while a sync tool rewrites many of the files,
 // and just as many as are read in place, and while it brings that many files
-// each as costly to read as one may be. The machine's load average goes with
-// the figures.
+// each as costly to read as one may be, and when the program's own calendar
+// holds events whose rule repeats every second of every day of the year, or
+// every minute (or hour) of days years apart: read at first, and then asked
+// for a week that moves on at each ask, as a calendar view paged through asks,
+// so that the occurrences are walked again on this thread. The machine's load
+// average goes with the figures.
 
 #include "calendar/ding.h"
 #include "fake_manual_clock.h"
@@ -133,9 +137,10 @@ struct Setup {
     FakeScheduler scheduler{clock};
     FakeNotifier notifier;
     MemoryDefaults prefs;
-    VdirCalStore store{VdirConfig{{VdirRoot{fixtureRoot(), false}}, {"me@example.org"}, {}}};
+    VdirCalStore store;
     Ding ding{store, prefs, clock, scheduler, notifier};
-    Setup() {
+    explicit Setup(const QString &root = fixtureRoot())
+        : store(VdirConfig{{VdirRoot{root, false}}, {"me@example.org"}, {}}) {
         ding.requestCalendar();
         QCoreApplication::processEvents();
     }
@@ -154,10 +159,11 @@ struct Stalls {
     double readMs = 0;      // until the reader's work was taken in
 };
 
-// Ticks every millisecond (asking the store every half second) until
-// `changed` holds at an ask, the store has read everything, and one more second
-// has passed.
-Stalls tickWhile(Setup &s, const std::function<bool()> &changed = [] { return true; }) {
+// Ticks every millisecond (asking the store every half second, and `more` too
+// when given) until `changed` holds at an ask, the store has read everything,
+// and one more second has passed.
+Stalls tickWhile(Setup &s, const std::function<bool()> &changed = [] { return true; },
+                 const std::function<void()> &more = {}) {
     Stalls out;
     QEventLoop loop;
     QElapsedTimer clock;
@@ -179,6 +185,7 @@ Stalls tickWhile(Setup &s, const std::function<bool()> &changed = [] { return tr
             s.clock.advanceMs(500);
             benchmark::DoNotOptimize(s.ding.meetingNow());
             benchmark::DoNotOptimize(s.ding.eventsToday(0));
+            if (more) more();
             out.slowestAskMs = std::max(out.slowestAskMs, ask.nsecsElapsed() / 1e6);
             lastAsk = clock.nsecsElapsed();
         }
@@ -279,5 +286,121 @@ void BM_StallWhileASyncBringsHeavyFiles(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_StallWhileASyncBringsHeavyFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// An invitation whose rule repeats every second of the first 28 days of every
+// month (its rule line alone is 565 bytes). Without a screen, libical spends
+// seconds inside the first step of its walk, the more the later in the year.
+QByteArray denseEvery(int i) {
+    QByteArray lists = "BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYMONTHDAY=";
+    auto upTo = [](int n) {
+        QByteArray out;
+        for (int v = 0; v < n; ++v) out += (v ? "," : "") + QByteArray::number(v);
+        return out;
+    };
+    lists += upTo(29).mid(2) + ";BYHOUR=" + upTo(24) + ";BYMINUTE=" + upTo(60) + ";BYSECOND=" + upTo(60);
+    return ics("BEGIN:VEVENT\nUID:dense" + QByteArray::number(i) + "\nSUMMARY:Dense " + QByteArray::number(i) +
+               "\nDTSTART:" + stamp(kNow.addDays(-30)) + "\nDURATION:PT1S\nRRULE:FREQ=YEARLY;" + lists +
+               "\nEND:VEVENT\n");
+}
+
+// The program's own calendar holding `files` such invitations beside a few meetings.
+QString denseRoot(int files) {
+    static QTemporaryDir tmp;
+    const QString root = tmp.path() + QStringLiteral("/dense%1").arg(files), own = root + "/wrenfield";
+    if (QDir(own).exists()) return root;
+    QDir().mkpath(own);
+    write(own + "/displayname", "Wrenfield");
+    for (int i = 0; i < 5; ++i) write(own + "/" + itemName(i), item(i * 50));
+    for (int i = 0; i < files; ++i) write(own + QStringLiteral("/dense-%1.ics").arg(i), denseEvery(i));
+    return root;
+}
+
+// The first read of the program's calendar holding `files` invitations with such a rule.
+void BM_StallWhileReadingDenseRules(benchmark::State &state) {
+    app();
+    const QString root = denseRoot(int(state.range(0)));
+    for (auto _ : state) {
+        // Asking for access lists the folders and reads the small ones: no tick
+        // comes until it is done, so it counts as a stall too.
+        QElapsedTimer opening;
+        opening.start();
+        const double cpu = threadCpuMs();
+        Setup s(root);
+        const double openingMs = opening.nsecsElapsed() / 1e6, openingBusyMs = threadCpuMs() - cpu;
+        Stalls st = tickWhile(s);
+        st.longestMs = std::max(st.longestMs, openingMs);
+        st.longestBusyMs = std::max(st.longestBusyMs, openingBusyMs);
+        report(state, st);
+    }
+}
+BENCHMARK(BM_StallWhileReadingDenseRules)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Invitations whose rules repeat at most once a minute but only on days years
+// apart: libical looks at every time of every day between two of their days
+// inside one step of its walk (seconds for each of the first three). And one
+// every minute on Mondays, whose steps look at up to a week of minutes.
+QByteArray rareEvery(int i) {
+    auto upTo = [](int n) {
+        QByteArray out;
+        for (int v = 0; v < n; ++v) out += (v ? "," : "") + QByteArray::number(v);
+        return out;
+    };
+    const QByteArray rules[] = {
+        "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29",
+        "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO",
+        "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYHOUR=" + upTo(24) + ";BYMINUTE=" + upTo(60),
+        "FREQ=HOURLY;BYDAY=MO;BYMONTH=2;BYMONTHDAY=29",
+        "FREQ=MINUTELY;BYDAY=MO",
+    };
+    return ics("BEGIN:VEVENT\nUID:rare" + QByteArray::number(i) + "\nSUMMARY:Rare " + QByteArray::number(i) +
+               "\nDTSTART:20240226T000000Z\nDURATION:PT1M\nRRULE:" + rules[i % 5] + "\nEND:VEVENT\n");
+}
+
+// The program's own calendar holding the five such invitations beside a few meetings.
+QString rareRoot() {
+    static QTemporaryDir tmp;
+    const QString root = tmp.path() + "/rare", own = root + "/wrenfield";
+    if (QDir(own).exists()) return root;
+    QDir().mkpath(own);
+    write(own + "/displayname", "Wrenfield");
+    for (int i = 0; i < 5; ++i) write(own + "/" + itemName(i), item(i * 50));
+    for (int i = 0; i < 5; ++i) write(own + QStringLiteral("/rare-%1.ics").arg(i), rareEvery(i));
+    return root;
+}
+
+// The first read of the program's calendar holding them (range 0), then (range 1)
+// a week asked for at each ask, a week later each time: each ask outside the
+// weeks expanded walks the repeating events again, on this thread.
+void BM_StallWithRareRules(benchmark::State &state) {
+    app();
+    const QString root = rareRoot();
+    const bool paging = state.range(0);
+    for (auto _ : state) {
+        QElapsedTimer opening;
+        opening.start();
+        const double cpu = threadCpuMs();
+        Setup s(root);
+        const double openingMs = opening.nsecsElapsed() / 1e6, openingBusyMs = threadCpuMs() - cpu;
+        Stalls st;
+        if (paging) {
+            tickWhile(s);
+            QStringList ids;
+            for (const CalCollection &c : s.store.calendars(CalEntity::Events)) ids << c.id;
+            int week = 0;
+            const auto nextWeek = [&] {
+                ++week;
+                const QDateTime from = kNow.addDays(7 * week);
+                benchmark::DoNotOptimize(s.store.events(from, from.addDays(7), ids));
+            };
+            st = tickWhile(s, [&] { return week >= 4; }, nextWeek);
+        } else {
+            st = tickWhile(s);
+            st.longestMs = std::max(st.longestMs, openingMs);
+            st.longestBusyMs = std::max(st.longestBusyMs, openingBusyMs);
+        }
+        report(state, st);
+    }
+}
+BENCHMARK(BM_StallWithRareRules)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

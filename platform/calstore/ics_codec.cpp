@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QTimeZone>
 #include <algorithm>
+#include <vector>
 
 extern "C" {
 #include <libical/ical.h>
@@ -396,7 +397,68 @@ QByteArray updatedItem(const QByteArray &text, icalcomponent_kind kind, Fill fil
     return serialize(root.get());
 }
 
-// The most rule steps walked to find where the counted rules of one event end.
+// What the screen of an event's rules found.
+struct Screened {
+    qint64 dense = 0, rare = 0;  // the times a day of the densest (rarest) rule removed; 0: none
+    qint64 work = 0;             // of the rules kept: the times their costliest steps look at past a day's own
+    QList<qint64> stepTimes;     // of the rules kept, in order
+};
+
+// Removes the event's rules that one step of libical's walk could spend
+// seconds in, before it walks any of them: those that repeat more often in a
+// day than IcsRules::kMaxTimesADay, and those that fall on days too far apart
+// for the times they repeat on them (IcsRules::kMaxStepTimes). The event keeps
+// its first occurrence. Rules that never match are left: no walk is made of them.
+Screened screenRules(icalcomponent *ev, const icaltimetype &start) {
+    Screened out;
+    std::vector<icalproperty *> removed;
+    for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        const qint64 times = IcsRules::timesADay(rule);
+        if (times > IcsRules::kMaxTimesADay) {
+            out.dense = std::max(out.dense, times);
+        } else if (const qint64 step = IcsRules::neverMatches(rule) ? 0 : IcsRules::stepTimes(rule, start);
+                   step > IcsRules::kMaxStepTimes) {
+            out.rare = std::max(out.rare, times);
+        } else {
+            out.stepTimes.append(step);
+            out.work += std::max<qint64>(0, step - times);
+            continue;
+        }
+        removed.push_back(p);
+    }
+    for (icalproperty *p : removed) {
+        icalcomponent_remove_property(ev, p);
+        icalproperty_free(p);
+    }
+    return out;
+}
+
+constexpr qint64 kDayMs = 86400LL * 1000;
+
+// What one step of libical's walk of a rule looked at, charged to the step
+// budgets: the times of the days it went through since `fromMs` (where the
+// walk stood), as many as the rule walks in a day (`timesADay`) each, at least
+// one and at most `mostTimes` (IcsRules::stepTimes). When the walk stood at
+// no time (-1) or gave none, the most.
+qint64 stepCost(qint64 fromMs, qint64 toMs, qint64 timesADay, qint64 mostTimes) {
+    if (fromMs < 0 || toMs < 0) return std::max<qint64>(1, mostTimes);
+    return std::clamp<qint64>((toMs - fromMs) / 1000 * timesADay / (kDayMs / 1000), 1, std::max<qint64>(1, mostTimes));
+}
+
+// Where the walk of a rule stands before its first step, for stepCost: at its
+// start for a rule walked day by day, at no time for one that libical may walk
+// back from its start to the beginning of its week, month or year.
+qint64 walkStart(const icalrecurrencetype &rule, qint64 startMs) {
+    return rule.freq == ICAL_WEEKLY_RECURRENCE || rule.freq == ICAL_MONTHLY_RECURRENCE ||
+                   rule.freq == ICAL_YEARLY_RECURRENCE
+               ? -1
+               : startMs;
+}
+
+// The most rule steps walked to find where the counted rules of one event end
+// (each charged as stepCost says).
 constexpr int kCountWalk = 1000;
 
 // Sets the span the event's occurrences fall in. A counted rule is walked once
@@ -411,20 +473,35 @@ int bound(IcsRecurrence &rec, qint64 startMs, icalcomponent *root) {
     const char *tzid = tzidOf(startProp);
     qint64 first = startMs, last = startMs;
     bool open = false;
+    int index = -1;
     for (icalproperty *rp = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rp;
          rp = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+        ++index;
         icalrecurrencetype rule = icalproperty_get_rrule(rp);
         if (rule.freq == ICAL_NO_RECURRENCE || IcsRules::neverMatches(rule)) continue;
         if (rule.count > 0 && rule.count <= walkLeft && !(rule.rscale && *rule.rscale)) {
             icaltimetype end = icaltime_null_time();
-            walkLeft -= rule.count;
+            bool whole = true;  // walked to its end within what is left
             if (icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart)) {
-                for (int n = 0; n < rule.count; ++n) {
+                const qint64 times = IcsRules::timesADay(rule), most = rec.stepTimes.value(index, times);
+                // Charged by the wall-clock times libical walks (no zone looked up for each).
+                qint64 at = walkStart(rule, qint64(icaltime_as_timet(dtstart)) * 1000);
+                for (int n = 0; n < rule.count && whole; ++n) {
                     const icaltimetype t = icalrecur_iterator_next(it);
-                    if (icaltime_is_null_time(t)) break;
+                    const qint64 tMs = icaltime_is_null_time(t) ? -1 : qint64(icaltime_as_timet(t)) * 1000;
+                    walkLeft -= int(stepCost(at, tMs, times, most));
+                    whole = walkLeft >= 0;
+                    if (tMs < 0) break;
+                    at = tMs;
                     end = t;
                 }
                 icalrecur_iterator_free(it);
+            }
+            walkLeft = std::max(walkLeft, 0);
+            // One left counted is walked from its start by each expansion, within its budget.
+            if (!whole) {
+                open = true;
+                continue;
             }
             if (icaltime_is_null_time(end)) continue;
             rule.count = 0;
@@ -500,6 +577,12 @@ IcsItem parse(const QByteArray &text, const QStringList &own) {
                     if (r.isValid() && o.start.isValid()) rec->overrides[ms(r)] = o;
                 }
             }
+            icalproperty *startProp = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
+            Screened screened = screenRules(ev, icalvalue_get_datetime(icalproperty_get_value(startProp)));
+            item.denseRule = screened.dense;
+            item.rareRule = screened.rare;
+            item.work += screened.work;
+            rec->stepTimes = std::move(screened.stepTimes);
             item.work += bound(*rec, ms(item.event.start), root);
             rec->root = std::shared_ptr<icalcomponent_impl>(parsed.release(), ComponentDeleter());
             item.event.recurring = true;
@@ -559,23 +642,30 @@ QList<CalEvent> expand(const CalEvent &masterEvent, const IcsRecurrence &rec, qi
     };
 
     QSet<qint64> seen;
+    int index = -1;
     for (icalproperty *rp = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); rp;
          rp = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
+        ++index;
         const icalrecurrencetype rule = icalproperty_get_rrule(rp);
         if (rule.freq == ICAL_NO_RECURRENCE || IcsRules::neverMatches(rule)) continue;
         icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
         if (!it) continue;
         // Start near the window: an old daily rule shouldn't walk through years.
         const qint64 lead = fromMs - rec.durationMs - 2LL * 86400 * 1000;
-        if (rule.count == 0 && lead > ms(masterEvent.start))
+        qint64 startMs = ms(masterEvent.start);
+        if (rule.count == 0 && lead > startMs) {
             icalrecur_iterator_set_start(it, wallClockLike(dtstart, tzid, lead));
+            startMs = lead;
+        }
+        const qint64 times = IcsRules::timesADay(rule), most = rec.stepTimes.value(index, times);
+        qint64 at = walkStart(rule, startMs);
         while (budget.stepsLeft > 0 && budget.occurrencesLeft > 0) {
-            --budget.stepsLeft;
             const icaltimetype t = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(t)) break;
-            const QDateTime s = toUtc(t, tzid, root);
-            if (!s.isValid()) break;
-            const qint64 sMs = ms(s);
+            const QDateTime s = icaltime_is_null_time(t) ? QDateTime() : toUtc(t, tzid, root);
+            const qint64 sMs = s.isValid() ? ms(s) : -1;
+            budget.stepsLeft -= int(stepCost(at, sMs, times, most));
+            if (sMs < 0) break;
+            at = sMs;
             if (sMs >= toMs) break;
             if (seen.contains(sMs)) continue;
             seen.insert(sMs);

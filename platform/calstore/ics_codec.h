@@ -21,6 +21,9 @@ struct IcsRecurrence {
     QSet<qint64> exdates;                  // recurrence ids (UTC ms) left out
     QList<qint64> rdates;                  // extra starts (UTC ms)
     std::map<qint64, CalEvent> overrides;  // by recurrence id (UTC ms)
+    // Of each of its rules, in order: the most times one step of libical's walk
+    // of it may look at (IcsRules::stepTimes), which the step budgets are charged.
+    QList<qint64> stepTimes;
     // No occurrence starts before firstMs or ends after lastEndMs (UTC ms):
     // a query outside them needn't walk the rules.
     qint64 firstMs = 0;
@@ -33,8 +36,17 @@ struct IcsItem {
     bool lineTooLong = false;  // left unread: a content line passes IcsLines::kMaxLineBytes
     QList<IcsZones::Replaced> replacedZones;  // the file's own zone definitions read as UTC
     // What reading the file cost beyond its bytes, in rule steps: the onsets of
-    // its own zones, the steps walked to find where counted rules end.
+    // its own zones, the steps walked to find where counted rules end, and the
+    // times the costliest step of each of its rules may look at on days without
+    // an occurrence (which each expansion of it may pay).
     qint64 work = 0;
+    // The times a day of the densest rule read as its first occurrence
+    // (it repeats more often than IcsRules::kMaxTimesADay); 0 when none was.
+    qint64 denseRule = 0;
+    // The times a day of a rule read as its first occurrence because it falls
+    // on days too far apart for them: one step of its walk could look at more
+    // than IcsRules::kMaxStepTimes times (or it falls on no day); 0 when none was.
+    qint64 rareRule = 0;
     CalEvent event;            // the master event (id and calendar left empty)
     CalReminder todo;
     std::shared_ptr<const IcsRecurrence> recurrence;  // null unless the event repeats
@@ -43,7 +55,9 @@ struct IcsItem {
 // Limits on expanding repeating events, shared by all rules of one query.
 struct ExpandBudget {
     int occurrencesLeft = 2000;  // occurrences handed out
-    int stepsLeft = 100000;      // rule iterations
+    // Rule iterations, each charged the times libical looked at in it: the
+    // times of the days it walked through to its occurrence, at least one.
+    int stepsLeft = 100000;
 };
 
 namespace Ics {

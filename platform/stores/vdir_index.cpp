@@ -5,7 +5,9 @@
 namespace {
 
 constexpr qint64 kDayMs = 86400LL * 1000;
-// Rule steps one expansion of a collection may take, all rules together.
+// Rule steps one expansion of a collection may take, all rules together, each
+// charged the times libical looked at in it (ExpandBudget::stepsLeft): at a
+// microsecond or so a time, under a second wherever the expansion runs.
 constexpr int kStepsPerExpansion = 500000;
 
 bool overlaps(qint64 s, qint64 e, qint64 from, qint64 to) { return s < to && (e > from || (s == e && s >= from)); }

@@ -1,6 +1,7 @@
 #include "platform/stores/vdir_scan.h"
 
 #include "platform/calstore/ics_lines.h"
+#include "platform/calstore/ics_rules.h"
 #include "platform/defaults/bounded_read.h"
 
 #include <QDateTime>
@@ -104,6 +105,21 @@ void look(int dirFd, const Job &job, const QString &name, Result &r) {
         r.notes.append(Note{QStringLiteral("zone:") + QString::fromUtf8(z.tzid),
                             QStringLiteral("calendar time zone \"%1\" in %2 %3; its times are read as UTC")
                                 .arg(QString::fromUtf8(z.tzid), path, z.why)});
+    if (item.ics.denseRule)
+        r.notes.append(Note{QStringLiteral("rule:") + path,
+                            QStringLiteral("calendar event in %1 repeats %2 times a day, more than %3; only its first "
+                                           "occurrence is read")
+                                .arg(path)
+                                .arg(item.ics.denseRule)
+                                .arg(IcsRules::kMaxTimesADay)});
+    else if (item.ics.rareRule)
+        r.notes.append(Note{QStringLiteral("rule:") + path,
+                            QStringLiteral("calendar event in %1 repeats on days too far apart for its times (%2 a "
+                                           "day): one step of its walk would look at more than %3; only its first "
+                                           "occurrence is read")
+                                .arg(path)
+                                .arg(item.ics.rareRule)
+                                .arg(IcsRules::kMaxStepTimes)});
     r.read.emplace(name, std::move(item));
 }
 
@@ -175,7 +191,16 @@ Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget) 
         if (!isItemName(name)) continue;
         look(folder.fd(), job, name, r);
         const auto read = r.read.find(name);
-        if (read != r.read.end()) work += read->second.ics.work;
+        if (read == r.read.end()) continue;
+        work += read->second.ics.work;
+        // A file with a rule made to repeat more often than a day holds, or on
+        // days too far apart for its times, was made to hold whoever reads it:
+        // its folder is read and expanded on the reader, where nothing else it
+        // holds can stop the caller's thread.
+        if (workBudget >= 0 && (read->second.ics.denseRule || read->second.ics.rareRule)) {
+            r.cancelled = true;
+            break;
+        }
     }
     if (job.wholeFolder && !r.cancelled) {
         // Known files the listing didn't find (or left out past the limit) are gone too.

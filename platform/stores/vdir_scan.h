@@ -27,7 +27,9 @@ struct Limits {
     int inlineFiles = 64;
     qint64 inlineBytes = 256 * 1024;
     // A job run in place stops once its files cost more rule steps than this
-    // (zone onsets, counted rules walked; IcsItem::work), and goes to the reader.
+    // (zone onsets, counted rules walked, steps of its rules through days
+    // without an occurrence; IcsItem::work), or at a file with a rule read as
+    // its first occurrence (IcsItem::denseRule, rareRule), and goes to the reader.
     qint64 inlineWork = 2000;
 };
 
@@ -65,7 +67,8 @@ struct Result {
 bool small(const Job &job);
 
 // Runs the job; stops early, marked cancelled, once `cancel` is set. Run in
-// place, it stops so too once its files cost more than Limits::inlineWork.
+// place, it stops so too once its files cost more than Limits::inlineWork or
+// one has a rule read as its first occurrence.
 Result run(const Job &job, const std::atomic<bool> *cancel = nullptr);
 Result runInPlace(const Job &job);
 

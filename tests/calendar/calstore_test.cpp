@@ -1,5 +1,6 @@
 #include "platform/stores/vdir_store.h"
 #include "vdir_fixture.h"
+#include "vdir_reads.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -281,6 +282,8 @@ TEST_F(StoreTest, HostileRulesStayBounded) {
         dir, "daily.ics",
         "BEGIN:VEVENT\nUID:d\nSUMMARY:Daily\nDTSTART:20100101T090000Z\nDURATION:PT30M\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
     VdirCalStore store(config());
+    store.events(utc("2026-03-01T00:00:00Z"), utc("2026-03-08T00:00:00Z"), {dir});
+    ASSERT_TRUE(readsDone(store));  // a folder with a rule denser than a day holds is read on the reader
     const auto all = store.events(utc("2026-03-01T00:00:00Z"), utc("2026-03-08T00:00:00Z"), {dir});
     EXPECT_LE(all.size(), VdirCalStore::kMaxOccurrencesPerQuery);
     // A sound daily rule in the same collection still shows its occurrences.
