@@ -357,6 +357,8 @@ bool PaintedButtons::hostEvent(QEvent *event) {
             return false;
         case QEvent::KeyPress: {
             auto *k = static_cast<QKeyEvent *>(event);
+            // Another key after the held key's release: that release was no repeat's.
+            if (heldKey_.releasedAt && k->key() != heldKey_.key) keyUp();
             if (isTab(k)) {
                 moveFocus(forward(k));
                 return true;
@@ -365,16 +367,20 @@ bool PaintedButtons::hostEvent(QEvent *event) {
         }
         case QEvent::KeyRelease: {
             auto *k = static_cast<QKeyEvent *>(event);
+            if (heldKey_.releasedAt && k->key() != heldKey_.key) keyUp();
             return keyRelease(k->key(), k->isAutoRepeat());
         }
         case QEvent::FocusIn:
             focusIn(static_cast<QFocusEvent *>(event)->reason());
             return false;
         case QEvent::FocusOut:
+            // Its key's release goes elsewhere now.
+            heldKey_ = {};
             if (!hold_.name.isEmpty() && hold_.key != 0) endHold();
             if (!focused_.isEmpty()) updateButton(focused_);
             return false;
         case QEvent::Hide:
+            heldKey_ = {};
             if (!hold_.name.isEmpty()) endHold();
             return false;
         default:
@@ -439,6 +445,14 @@ void PaintedButtons::focusIn(Qt::FocusReason reason) {
 }
 
 bool PaintedButtons::keyPress(int key, bool autoRepeat, Qt::KeyboardModifiers mods) {
+    if (heldKey_.key != 0 && key == heldKey_.key) {
+        if (!heldKey_.releasedAt) return true;  // a repeat of the key held down
+        if (heldKey_.releasedAt->msecsTo(now()) <= repeatPairMs) {
+            heldKey_.releasedAt.reset();  // the release and this press were a repeat's pair
+            return true;
+        }
+        keyUp();  // it was let go, and this is a new press
+    }
     if (!isPressKey(key) || (mods & (Qt::ControlModifier | Qt::AltModifier))) return false;
     if (!ringShown()) return false;  // a stray key never presses a button the user cannot see
     const PaintedButton *b = find(focused_);
@@ -451,11 +465,18 @@ bool PaintedButtons::keyPress(int key, bool autoRepeat, Qt::KeyboardModifiers mo
 }
 
 bool PaintedButtons::keyRelease(int key, bool autoRepeat) {
-    if (hold_.name.isEmpty() || hold_.key != key) return false;
+    if (heldKey_.key == 0 || key != heldKey_.key) return false;
     if (autoRepeat) return true;
+    // Up, unless a press of the key follows at once: the hold goes on meanwhile, counted
+    // to this release.
+    if (!heldKey_.releasedAt) heldKey_.releasedAt = now();
     poll();  // let go at or past the full hold: it counts
-    endHold();
     return true;
+}
+
+void PaintedButtons::keyUp() {
+    heldKey_ = {};
+    if (!hold_.name.isEmpty() && hold_.key != 0) endHold();
 }
 
 QWidget *PaintedButtons::outside(bool next) const {
@@ -517,6 +538,7 @@ QDateTime PaintedButtons::now() const { return (clock_ ? *clock_ : systemClock()
 
 void PaintedButtons::startHold(const PaintedButton &b, int key, QPointF pos) {
     hold_ = Hold{b.name, now(), key, pos};
+    if (key != 0) heldKey_ = HeldKey{key, std::nullopt};
     released_.clear();
     poll_.start();
     updateButton(b.name);
@@ -533,15 +555,19 @@ void PaintedButtons::endHold() {
 
 qreal PaintedButtons::holdFill(const QString &name) const {
     if (name.isEmpty()) return 0;
-    if (hold_.name == name) return qBound(0.0, hold_.at.msecsTo(now()) / 1000.0 / holdSeconds, 1.0);
+    if (hold_.name == name) return qBound(0.0, hold_.at.msecsTo(heldUntil()) / 1000.0 / holdSeconds, 1.0);
     if (released_ != name) return 0;
     const qreal t = qBound(0.0, releasedAt_.msecsTo(now()) / 1000.0 / shrinkSeconds, 1.0);
     const qreal eased = 1 - (1 - t) * (1 - t);  // ease-out
     return releasedFill_ * (1 - eased);
 }
 
+QDateTime PaintedButtons::heldUntil() const {
+    return hold_.key != 0 && heldKey_.releasedAt ? *heldKey_.releasedAt : now();
+}
+
 void PaintedButtons::poll() {
-    if (!hold_.name.isEmpty() && hold_.at.msecsTo(now()) >= qint64(holdSeconds * 1000)) {
+    if (!hold_.name.isEmpty() && hold_.at.msecsTo(heldUntil()) >= qint64(holdSeconds * 1000)) {
         const PaintedButton *b = find(hold_.name);
         const std::optional<PaintedButton> done = b ? std::optional<PaintedButton>(*b) : std::nullopt;
         endHold();
@@ -551,6 +577,7 @@ void PaintedButtons::poll() {
             if (!alive) return;
         }
     }
+    if (heldKey_.releasedAt && heldKey_.releasedAt->msecsTo(now()) > repeatPairMs) keyUp();
     if (!hold_.name.isEmpty()) {
         updateButton(hold_.name);
     } else if (!released_.isEmpty()) {

@@ -18,9 +18,12 @@
 // the window's next widget, or round again when there is none. Enter or Space clicks.
 // The focus ring shows only once the keyboard has been used, so a picture made with the
 // mouse alone stays as it was. A hold button fires only after it has been held for its
-// full time, by the mouse (without drifting) or by Space or Enter (auto-repeat is
-// ignored); letting go early cancels. To a screen reader each button is a button with
-// its name, rectangle and (for a click) a press action.
+// full time, by the mouse (without drifting) or by Space or Enter; letting go early
+// cancels. A held key counts as let go only when it is really up: the X server repeats a
+// held key as a release and a press of it together (and Qt does not flag every such pair
+// as a repeat), so a release followed at once by a press of the same key is no let-go.
+// To a screen reader each button is a button with its name, rectangle and (for a click) a
+// press action.
 
 #include <QDateTime>
 #include <QHash>
@@ -60,6 +63,9 @@ public:
     static constexpr qreal holdSeconds = 3.0;    // a hold's full time
     static constexpr qreal maxDrift = 10.0;      // how far a held mouse may move
     static constexpr qreal shrinkSeconds = 0.2;  // a let-go hold's fill falls back this fast
+    // A held key's release followed by a press of the same key within this time is the
+    // key's auto-repeat: it is still down. (The server sends the two together.)
+    static constexpr qint64 repeatPairMs = 100;
 
     using Press = std::function<void(const PaintedButton &)>;
     // Serves `host` (and becomes its child); `press` runs for a click and a completed
@@ -99,8 +105,9 @@ public:
     // How far the named hold's fill reaches, 0 … 1: the share of the hold so far, falling
     // back ease-out once let go.
     qreal holdFill(const QString &name) const;
-    // Checks the clock: completes a hold that has lasted its full time. The hold's timer
-    // calls it; a test on a fake clock calls it by hand.
+    // Checks the clock: completes a hold that has lasted its full time, and ends one whose
+    // key has been up longer than a repeat's pair takes. The hold's timer calls it; a test
+    // on a fake clock calls it by hand.
     void poll();
     // Clicks the named click button, as a screen reader's press does; false for a hold or none.
     bool click(const QString &name);
@@ -124,6 +131,10 @@ private:
     QWidget *outside(bool next) const;
     void startHold(const PaintedButton &b, int key, QPointF pos);
     void endHold();
+    // The held key's last release was no repeat's: it is up, and its hold (if any) ends.
+    void keyUp();
+    // Until when the hold in progress has been held: its key's release, or now.
+    QDateTime heldUntil() const;
     void fire(const PaintedButton &b);
     QDateTime now() const;
     QRectF ringRect(const PaintedButton &b) const;
@@ -145,6 +156,12 @@ private:
         int key = 0;  // 0: held by the mouse
         QPointF pos;
     } hold_;
+    // The key that started a keyboard hold, until it is really up (past the hold's end
+    // when the hold completed first: its repeats start no new hold).
+    struct HeldKey {
+        int key = 0;
+        std::optional<QDateTime> releasedAt;  // a release not yet followed by a press
+    } heldKey_;
     QString released_;  // the hold whose fill is falling back
     QDateTime releasedAt_;
     qreal releasedFill_ = 0;
