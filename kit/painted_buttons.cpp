@@ -259,17 +259,20 @@ const PaintedButton *PaintedButtons::at(QPointF p) const {
     return nullptr;
 }
 
-void PaintedButtons::includeChild(QWidget *child) {
-    children_ << child;
+void PaintedButtons::includeChild(QWidget *child, Read read) {
+    children_ << Child{child, read};
     child->installEventFilter(this);
 }
 
 QList<PaintedButtons::Stop> PaintedButtons::readingOrder() const {
-    QList<Stop> stops;
+    QList<Stop> stops, last;
     for (const PaintedButton &b : buttons_) stops << Stop{b.name, nullptr, b.rect};
-    for (const QPointer<QWidget> &c : children_)
-        if (c && c->isVisibleTo(host_) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus))
-            stops << Stop{QString(), c.data(), QRectF(QPointF(c->mapTo(host_, QPoint(0, 0))), QSizeF(c->size()))};
+    for (const Child &c : children_) {
+        QWidget *w = c.widget.data();
+        if (w && w->isVisibleTo(host_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            (c.read == Read::last ? last : stops)
+                << Stop{QString(), w, QRectF(QPointF(w->mapTo(host_, QPoint(0, 0))), QSizeF(w->size()))};
+    }
     std::stable_sort(stops.begin(), stops.end(),
                      [](const Stop &a, const Stop &b) { return a.rect.center().y() < b.rect.center().y(); });
     // Rows: what sits level with a row's first stop (its middle above that stop's bottom)
@@ -282,7 +285,7 @@ QList<PaintedButtons::Stop> PaintedButtons::readingOrder() const {
                          [](const Stop &a, const Stop &b) { return a.rect.left() < b.rect.left(); });
         i = j;
     }
-    return stops;
+    return stops + last;
 }
 
 bool PaintedButtons::ringShown() const { return keyboardUsed_ && host_->hasFocus() && find(focused_); }
@@ -333,9 +336,16 @@ void PaintedButtons::setFocused(const QString &name) {
 
 bool PaintedButtons::eventFilter(QObject *watched, QEvent *event) {
     if (watched == host_) return hostEvent(event);
-    // An included child: Tab and Shift+Tab go on from it in the host's order.
+    // An included child: Tab and Shift+Tab go on from it in the host's order, once past
+    // its own painted buttons.
     if (event->type() == QEvent::KeyPress && isTab(static_cast<QKeyEvent *>(event))) {
-        moveFocus(forward(static_cast<QKeyEvent *>(event)));
+        const bool next = forward(static_cast<QKeyEvent *>(event));
+        if (const PaintedButtons *inner = of(static_cast<QWidget *>(watched))) {
+            const QList<Stop> order = inner->readingOrder();
+            const qsizetype at = inner->currentStop(order), to = at + (next ? 1 : -1);
+            if (at >= 0 && to >= 0 && to < order.size()) return false;  // the child walks on itself
+        }
+        moveFocus(next);
         return true;
     }
     // Shift+Tab from a widget after the host lands on the host's last child in the
@@ -489,17 +499,22 @@ QWidget *PaintedButtons::outside(bool next) const {
     return nullptr;
 }
 
-void PaintedButtons::moveFocus(bool next) {
-    const QList<Stop> order = readingOrder();
-    const qsizetype n = order.size();
+qsizetype PaintedButtons::currentStop(const QList<Stop> &order) const {
     qsizetype current = -1;
     QWidget *fw = QApplication::focusWidget();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < order.size(); ++i) {
         const Stop &s = order[i];
         if (s.child ? (fw && (fw == s.child || s.child->isAncestorOf(fw)))
                     : (fw == host_ && s.button == focused_ && keyboardUsed_))
             current = i;
     }
+    return current;
+}
+
+void PaintedButtons::moveFocus(bool next) {
+    const QList<Stop> order = readingOrder();
+    const qsizetype n = order.size();
+    const qsizetype current = currentStop(order);
     qsizetype target = current < 0 ? (next ? 0 : n - 1) : current + (next ? 1 : -1);
     if (target < 0 || target >= n) {
         if (QWidget *w = outside(next)) {

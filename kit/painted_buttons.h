@@ -83,9 +83,12 @@ public:
     QStringList names() const;
     // Topmost button under the point (the one listed last), or none.
     const PaintedButton *at(QPointF p) const;
-    // A child widget that takes focus itself (a text field, a hold-to-unlock) joins the
-    // reading order where its geometry puts it.
-    void includeChild(QWidget *child);
+    // A child widget that takes focus itself (a text field, a hold-to-unlock, a card with
+    // painted buttons of its own) joins the reading order where its geometry puts it, or,
+    // read `last`, after every other stop (a side column read after the main one). Tab and
+    // Shift+Tab walk a child's own painted buttons before the order goes on from it.
+    enum class Read { inPlace, last };
+    void includeChild(QWidget *child, Read read = Read::inPlace);
 
     // One stop of the keyboard's order: a button or an included child.
     struct Stop {
@@ -125,6 +128,8 @@ private:
     void focusIn(Qt::FocusReason reason);
     bool keyPress(int key, bool autoRepeat, Qt::KeyboardModifiers mods);
     bool keyRelease(int key, bool autoRepeat);
+    // The stop of the reading order that has the focus, or -1.
+    qsizetype currentStop(const QList<Stop> &order) const;
     void moveFocus(bool next);
     void focusStop(const Stop &stop, bool next);
     void setFocused(const QString &name);
@@ -144,7 +149,11 @@ private:
     Press press_;
     const Clock *clock_;
     QList<PaintedButton> buttons_;
-    QList<QPointer<QWidget>> children_;
+    struct Child {
+        QPointer<QWidget> widget;
+        Read read = Read::inPlace;
+    };
+    QList<Child> children_;
     QString pressed_;  // the click button a mouse press went down on
     QString focused_;
     QString pending_;  // the button focus comes to with the host's next focus-in

@@ -65,6 +65,7 @@ MorningScreen::MorningScreen(const Brain &b, AppActions &app, const Clock &clock
     brief_ = new BriefingView(clock_, overlay_.linkOpener(), this);
     buttons_.includeChild(field_);
     buttons_.includeChild(hold_);
+    buttons_.includeChild(brief_, PaintedButtons::Read::last);  // the side column, after the check-in
     connect(&buttons_, &PaintedButtons::focusMoved, this, &MorningScreen::focusMoved);
 
     bar_.setDuration(barSettleMs);
