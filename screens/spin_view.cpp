@@ -145,6 +145,12 @@ void SpinView::relayout(QSizeF area) {
 bool SpinView::animating() const { return b_.spinning() || b_.celebrating() || !b_.act(); }
 
 void SpinView::updateTimer() {
+    if (animating()) {
+        restedAt_.reset();
+    } else if (!restedAt_) {
+        restedAt_ = clock_.now();
+        update();  // the whole, at the angle it rests at
+    }
     const bool run = animating() && isVisible();
     if (run && !frames_.isActive()) frames_.start();
     if (!run && frames_.isActive()) frames_.stop();
@@ -403,7 +409,7 @@ SpinView::Frame SpinView::frameAt(QSizeF area, const QDateTime &now) const {
     f.H = area.height();
     f.k = qMin(f.H / 1000.0, 1.0);
     f.now = now;
-    f.t = referenceSeconds(now);
+    f.t = referenceSeconds(restedAt_ && !animating() ? *restedAt_ : now);
     f.spinning = b_.spinning();
     const auto &act = b_.act();
     f.landed = !f.spinning && act.has_value();
