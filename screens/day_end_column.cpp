@@ -7,6 +7,7 @@
 #include "kit/theme.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 QFont kickerFont(qreal tracking) { return WFFont::tracked(WFFont::rounded(11, WFFont::Heavy), tracking); }
@@ -39,6 +40,11 @@ qreal DayEndColumn::naturalWidth(qreal limit) const {
     w = qMax(w, WFText::measure(headline, headlineFont(headlineSize)).width);
     w = qMax(w, WFText::measure(body, bodyFont(bodySize)).width);
     return qMin(w, limit);
+}
+
+qreal DayEndColumn::minimumWidth() const {
+    return std::max<qreal>({buttonsWidth(buttons), HoldToUnlock::fullWidth,
+                 WFText::measure(headline, headlineFont(headlineSize)).width});
 }
 
 qreal DayEndColumn::height(qreal width) const {

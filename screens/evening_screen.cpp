@@ -94,10 +94,19 @@ EveningScreen::Layout EveningScreen::layout(const Facts &f, const QSizeF &size) 
     Layout l;
     l.column = column(f);
     l.tab = f.tab;
-    const qreal mainW = l.column.naturalWidth(qMin(mainMaxWidth, qMax<qreal>(1, size.width() - 2 * kPad)));
-    // The brief side gives up width first; the main column and its ways out stay whole.
-    qreal briefW = f.side == Side::none ? 0 : qBound<qreal>(0, size.width() - 2 * kPad - kGap - mainW, briefWidth);
-    if (briefW < 320) briefW = 0;
+    const qreal inside = qMax<qreal>(1, size.width() - 2 * kPad);
+    const qreal natural = l.column.naturalWidth(qMin(mainMaxWidth, inside));
+    qreal mainW = natural, briefW = 0;
+    // Short of room the main column gives up width first, down to what keeps its ways out
+    // and headline whole; then the brief side, down to 320; then the brief side goes.
+    if (f.side != Side::none) {
+        const qreal main = qBound(qMin(l.column.minimumWidth(), natural), inside - kGap - briefWidth, natural);
+        const qreal brief = qMin<qreal>(briefWidth, inside - kGap - main);
+        if (brief >= 320) {
+            mainW = main;
+            briefW = brief;
+        }
+    }
     const qreal rowW = mainW + (briefW > 0 ? kGap + briefW : 0);
     const qreal left = (size.width() - rowW) / 2;
     const qreal mainH = l.column.height(mainW);

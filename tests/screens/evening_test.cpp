@@ -142,7 +142,7 @@ TEST(EveningScreen, TheWaysOut) {
     EXPECT_EQ(e.f.app->calls, QStringList{"eveningUnlock"});
 }
 
-TEST(EveningScreen, OnSmallDisplaysTheBriefGivesUpWidthAndTheWaysOutStayWhole) {
+TEST(EveningScreen, OnSmallDisplaysTheBriefKeepsItsWidthAndTheWaysOutStayWhole) {
     for (const QSize size : {QSize(1280, 800), QSize(1366, 768), QSize(2560, 1440)}) {
         Evening e;
         e.setUpEveningBrief();
@@ -158,11 +158,8 @@ TEST(EveningScreen, OnSmallDisplaysTheBriefGivesUpWidthAndTheWaysOutStayWhole) {
             EXPECT_TRUE(screen.contains(*e.screen().buttons().rect(r))) << r << " at " << size.width();
         EXPECT_TRUE(screen.contains(QRectF(e.screen().hold()->geometry())));
         const QRect card = e.screen().briefCard()->geometry().marginsRemoved(BriefingView::shadowMargins());
-        EXPECT_LE(card.width(), 600);
+        EXPECT_EQ(card.width(), 600);  // the main column gave up width first
         EXPECT_LE(card.right(), size.width() - 40);
-        if (size.width() >= 1400) {
-            EXPECT_EQ(card.width(), 600);
-        }
     }
 }
 
