@@ -59,7 +59,7 @@ EveningScreen::Side EveningScreen::side() const {
 EveningScreen::Facts EveningScreen::facts() const {
     Facts f;
     f.side = side();
-    f.tab = overlay_.eveTab;
+    f.tab = edition_;
     f.ideas = app_.radarMissions(4);
     f.live = app_.hasLiveAudibles();
     f.breakMin = b_.breakMin();
@@ -162,7 +162,7 @@ void EveningScreen::resizeEvent(QResizeEvent *) { relayout(); }
 void EveningScreen::refreshBrief() {
     const Side s = side();
     if (s == Side::none) return;
-    const bool tonight = s == Side::editions && overlay_.eveTab == 0;
+    const bool tonight = s == Side::editions && edition_ == 0;
     BriefingInputs in;
     in.text = tonight ? b_.eveningBriefing() : b_.briefing();
     in.writing = tonight && app_.eveningRunning();
@@ -180,7 +180,7 @@ void EveningScreen::act(const PaintedButton &b) {
             app_.breakNow();
             break;
         case pickEdition:
-            overlay_.eveTab = b.arg.toInt();
+            edition_ = b.arg.toInt();
             refreshBrief();
             refresh();
             break;

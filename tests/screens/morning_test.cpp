@@ -243,11 +243,19 @@ TEST(MorningScreen, ATypedFocusBecomesAPinnedToDoBeforeTheFooterActs) {
         m.type("  Write the plan \t");
         QTest::keyClick(m.screen().focusField(), Qt::Key_Return);
         EXPECT_EQ(m.todoTitles(), QStringList{"Write the plan*"});
-        EXPECT_EQ(m.overlay.focusDraft, "");
         EXPECT_EQ(m.screen().focusField()->text(), "");
         // The field gives way to the focus line.
         m.screen().grab();
         EXPECT_FALSE(m.screen().focusField()->isVisibleTo(&m.screen()));
+    }
+    // A draft waits while the screen is put aside, and comes back with it.
+    {
+        Morning_ m;
+        m.type("Write the plan");
+        m.f.b().setStage(Stage::workReady);
+        m.f.b().setStage(Stage::morning);
+        EXPECT_EQ(m.screen().focusField()->text(), "Write the plan");
+        EXPECT_TRUE(m.f.b().todos().isEmpty());
     }
     // A blank draft adds nothing and stays.
     {
