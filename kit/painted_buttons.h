@@ -6,6 +6,8 @@
 //
 //     enum Act { finishEarly, extendBreak };
 //     PaintedButtons buttons_{this, [this](const PaintedButton &b) { act(b); }, &clock};
+//     // in layout(), each button by field name:
+//     l.buttons << PaintedButton{.name = "finishEarly", .rect = r, .action = finishEarly, .accessibleName = "Finish"};
 //     void relayout() { layout_ = layout(facts(), size()); buttons_.set(layout_.buttons); }
 //     void paintEvent(QPaintEvent *) { QPainter p(this); draw(p, layout_); buttons_.paintFocus(p); }
 //     void act(const PaintedButton &b) {
@@ -43,14 +45,22 @@ class QMouseEvent;
 class QPainter;
 class QWidget;
 
+// Built with designated initialisers, naming only the fields it sets (each has a default):
+// a positional list, where the spoken name, the argument and the action id could trade
+// places unnoticed, does not compile (`byName` takes no value).
 struct PaintedButton {
     enum class Kind { click, hold };
+    struct ByName {
+        explicit ByName() = default;
+        bool operator==(const ByName &) const = default;
+    };
 
-    QString name;            // stable: tests and scripts find a button by it
-    QRectF rect;             // in the host widget's coordinates
-    int action = 0;          // the host's action id
-    QString arg;             // what the action acts on (an activity's id, a chip's key, a value)
-    QString accessibleName;  // what a screen reader says
+    ByName byName{};
+    QString name{};            // stable: tests and scripts find a button by it
+    QRectF rect{};             // in the host widget's coordinates
+    int action = 0;            // the host's action id
+    QString arg{};             // what the action acts on (an activity's id, a chip's key, a value)
+    QString accessibleName{};  // what a screen reader says
     Kind kind = Kind::click;
     qreal radius = -1;  // corner radius of its shape (the focus ring follows it); below 0: a capsule
 

@@ -99,12 +99,10 @@ DayEndColumn::Layout DayEndColumn::layout(qreal cx, qreal top, qreal width) cons
 QList<PaintedButton> DayEndColumn::paintedButtons(const Layout &l) const {
     QList<PaintedButton> out;
     for (qsizetype i = 0; i < buttons.size() && i < l.buttons.size(); ++i) {
-        PaintedButton b;
-        b.name = buttons[i].name;
-        b.rect = l.buttons[i];
-        b.action = buttons[i].action;
-        b.accessibleName = buttons[i].style.title;
-        out << b;
+        out << PaintedButton{.name = buttons[i].name,
+                             .rect = l.buttons[i],
+                             .action = buttons[i].action,
+                             .accessibleName = buttons[i].style.title};
     }
     return out;
 }

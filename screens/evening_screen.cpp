@@ -126,14 +126,12 @@ EveningScreen::Layout EveningScreen::layout(const Facts &f, const QSizeF &size) 
     l.picker = QRectF(left + mainW + kGap + (briefW - pickerWidth) / 2, sideTop, pickerWidth, WFSegmented::height);
     l.segments = WFSegmented::segments(l.picker, kEditions.size());
     for (int i = 0; i < l.segments.size(); ++i) {
-        PaintedButton b;
-        b.name = QStringLiteral("tab%1").arg(i);
-        b.rect = l.segments[i];
-        b.action = pickEdition;
-        b.arg = QString::number(i);
-        b.accessibleName = kEditions[i];
-        b.radius = 6;
-        l.buttons << b;
+        l.buttons << PaintedButton{.name = QStringLiteral("tab%1").arg(i),
+                                   .rect = l.segments[i],
+                                   .action = pickEdition,
+                                   .arg = QString::number(i),
+                                   .accessibleName = kEditions[i],
+                                   .radius = 6};
     }
     return l;
 }

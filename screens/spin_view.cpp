@@ -118,15 +118,12 @@ void SpinView::relayout(QSizeF area) {
     layout_ = std::move(l);
     QList<PaintedButton> buttons;
     if (layout_.card)
-        for (const Hit &h : layout_.card->hits) {
-            PaintedButton btn;
-            btn.name = h.name;
-            btn.rect = h.rect;
-            btn.action = int(h.choice);
-            btn.accessibleName = h.accessibleName;
-            btn.radius = h.choice == Choice::pickMyself ? 4 : -1;
-            buttons << btn;
-        }
+        for (const Hit &h : layout_.card->hits)
+            buttons << PaintedButton{.name = h.name,
+                                     .rect = h.rect,
+                                     .action = int(h.choice),
+                                     .accessibleName = h.accessibleName,
+                                     .radius = h.choice == Choice::pickMyself ? 4.0 : -1.0};
     buttons_.set(buttons);
     // The demo finds the card's buttons by name, in the window's coordinates.
     const QPoint toWindow = window() && window() != this ? mapTo(window(), QPoint(0, 0)) : QPoint(0, 0);

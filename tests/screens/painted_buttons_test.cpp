@@ -15,13 +15,17 @@
 
 namespace {
 PaintedButton button(const QString &name, const QRectF &rect, PaintedButton::Kind kind = PaintedButton::Kind::click) {
-    PaintedButton b;
-    b.name = name;
-    b.rect = rect;
-    b.accessibleName = name + QStringLiteral(" button");
-    b.kind = kind;
-    return b;
+    return {.name = name, .rect = rect, .accessibleName = name + QStringLiteral(" button"), .kind = kind};
 }
+
+// A button is built by field name only: a positional list, where the spoken name and the
+// action id could trade places unnoticed, does not compile.
+template <typename... Values>
+concept BuiltInOrder = requires(Values... v) {
+    PaintedButton{v...};
+};
+static_assert(!BuiltInOrder<QString>);
+static_assert(!BuiltInOrder<QString, QRectF, int, QString, QString>);
 
 // A painted widget that fills its buttons grey on black and records what is pressed.
 class Host : public QWidget {
