@@ -43,8 +43,8 @@ qreal DayEndColumn::naturalWidth(qreal limit) const {
 }
 
 qreal DayEndColumn::minimumWidth() const {
-    return std::max<qreal>({buttonsWidth(buttons), HoldToUnlock::fullWidth,
-                 WFText::measure(headline, headlineFont(headlineSize)).width});
+    return std::max<qreal>(
+        {buttonsWidth(buttons), HoldToUnlock::fullWidth, WFText::measure(headline, headlineFont(headlineSize)).width});
 }
 
 qreal DayEndColumn::height(qreal width) const {

@@ -475,12 +475,12 @@ TEST(MorningScreen, TheKeyboardAloneStartsTheDay) {
     MorningScreen &screen = m.screen();
     QStringList order;
     for (const PaintedButtons::Stop &s : screen.buttons().readingOrder())
-        order << (s.child == screen.focusField() ? "field"
-                  : s.child == screen.hold()       ? "hold"
-                  : s.child == screen.briefCard()  ? "brief card"
-                                                   : s.button);
-    EXPECT_EQ(order, QStringList({"row0", "row1", "row2", "row3", "row4", "row5", "row6", "field", "needLaptop",
-                                  "hold", "brief card"}));
+        order << (s.child == screen.focusField()  ? "field"
+                  : s.child == screen.hold()      ? "hold"
+                  : s.child == screen.briefCard() ? "brief card"
+                                                  : s.button);
+    EXPECT_EQ(order, QStringList({"row0", "row1", "row2", "row3", "row4", "row5", "row6", "field", "needLaptop", "hold",
+                                  "brief card"}));
     screen.focusField()->setFocus(Qt::MouseFocusReason);  // typed a focus, then on with Tab
     tap(Qt::Key_Tab);
     tap(Qt::Key_Tab);

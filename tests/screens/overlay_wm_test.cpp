@@ -210,14 +210,13 @@ TEST(OverlayUnderWindowManager, HoldingSpaceDownUnlocksTheBreakWhileTheServerRep
     ASSERT_TRUE(xdotool({"keyup", "space"}));
     // Every release while the key was down came from the server's auto-repeat; the last
     // one is the key coming up.
-    ASSERT_TRUE(waitFor([&] {
-        return keys.count(Qt::Key_Space, QEvent::KeyRelease) == keys.count(Qt::Key_Space, QEvent::KeyPress);
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return keys.count(Qt::Key_Space, QEvent::KeyRelease) == keys.count(Qt::Key_Space, QEvent::KeyPress); }));
     qApp->removeEventFilter(&keys);
     const int repeats = keys.count(Qt::Key_Space, QEvent::KeyPress) - 1;
     const int unflagged = keys.count(Qt::Key_Space, QEvent::KeyRelease, false) - 1;
-    std::printf("the server repeated Space %d times while it was held; Qt flagged all but %d of the pairs\n",
-                repeats, unflagged);
+    std::printf("the server repeated Space %d times while it was held; Qt flagged all but %d of the pairs\n", repeats,
+                unflagged);
     EXPECT_GT(repeats, 0) << "the server sent no repeats: the hold was not tried against them";
     EXPECT_EQ(f.app->count("unlock"), 1);
 }
