@@ -494,6 +494,9 @@ TEST(MorningScreen, TheKeyboardAloneStartsTheDay) {
     m.f.clock.advance(2.9);
     screen.hold()->poll();
     key(Qt::Key_Space, QEvent::KeyRelease);
+    m.f.clock.advance(0.5);  // the key stays up
+    screen.hold()->poll();
+    EXPECT_FALSE(screen.hold()->pressing());
     EXPECT_TRUE(m.f.app->calls.isEmpty());
     key(Qt::Key_Space, QEvent::KeyPress);
     m.f.clock.advance(3.0);
