@@ -111,7 +111,10 @@ void BriefingView::relayout() {
     masthead_ = BriefMasthead::layoutOf(in_, datelineText(), cardRect());
     QList<PaintedButton> chips;
     for (const BriefMasthead::ChipBox &c : masthead_.chips)
-        chips << PaintedButton{c.name, c.rect, int(c.chip), {}, c.title.isEmpty() ? c.help : c.title};
+        chips << PaintedButton{.name = c.name,
+                               .rect = c.rect,
+                               .action = int(c.chip),
+                               .accessibleName = c.title.isEmpty() ? c.help : c.title};
     buttons_.set(chips);
     // Without chips the card is no stop of the keyboard's.
     setFocusPolicy(chips.isEmpty() ? Qt::NoFocus : Qt::TabFocus);

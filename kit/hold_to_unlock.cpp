@@ -31,12 +31,8 @@ HoldToUnlock::HoldToUnlock(const Clock &clock, std::function<void()> action, con
 QSize HoldToUnlock::sizeHint() const { return QSize(int(fullWidth), int(height)); }
 
 void HoldToUnlock::placeHold() {
-    PaintedButton hold;
-    hold.name = kHold;
-    hold.rect = QRectF(rect());
-    hold.accessibleName = label_;
-    hold.kind = PaintedButton::Kind::hold;
-    buttons_.set({hold});
+    buttons_.set({PaintedButton{
+        .name = kHold, .rect = QRectF(rect()), .accessibleName = label_, .kind = PaintedButton::Kind::hold}});
 }
 
 void HoldToUnlock::resizeEvent(QResizeEvent *) { placeHold(); }

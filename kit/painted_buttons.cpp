@@ -259,17 +259,20 @@ const PaintedButton *PaintedButtons::at(QPointF p) const {
     return nullptr;
 }
 
-void PaintedButtons::includeChild(QWidget *child) {
-    children_ << child;
+void PaintedButtons::includeChild(QWidget *child, Read read) {
+    children_ << Child{child, read};
     child->installEventFilter(this);
 }
 
 QList<PaintedButtons::Stop> PaintedButtons::readingOrder() const {
-    QList<Stop> stops;
+    QList<Stop> stops, last;
     for (const PaintedButton &b : buttons_) stops << Stop{b.name, nullptr, b.rect};
-    for (const QPointer<QWidget> &c : children_)
-        if (c && c->isVisibleTo(host_) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus))
-            stops << Stop{QString(), c.data(), QRectF(QPointF(c->mapTo(host_, QPoint(0, 0))), QSizeF(c->size()))};
+    for (const Child &c : children_) {
+        QWidget *w = c.widget.data();
+        if (w && w->isVisibleTo(host_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            (c.read == Read::last ? last : stops)
+                << Stop{QString(), w, QRectF(QPointF(w->mapTo(host_, QPoint(0, 0))), QSizeF(w->size()))};
+    }
     std::stable_sort(stops.begin(), stops.end(),
                      [](const Stop &a, const Stop &b) { return a.rect.center().y() < b.rect.center().y(); });
     // Rows: what sits level with a row's first stop (its middle above that stop's bottom)
@@ -282,7 +285,7 @@ QList<PaintedButtons::Stop> PaintedButtons::readingOrder() const {
                          [](const Stop &a, const Stop &b) { return a.rect.left() < b.rect.left(); });
         i = j;
     }
-    return stops;
+    return stops + last;
 }
 
 bool PaintedButtons::ringShown() const { return keyboardUsed_ && host_->hasFocus() && find(focused_); }
@@ -333,9 +336,16 @@ void PaintedButtons::setFocused(const QString &name) {
 
 bool PaintedButtons::eventFilter(QObject *watched, QEvent *event) {
     if (watched == host_) return hostEvent(event);
-    // An included child: Tab and Shift+Tab go on from it in the host's order.
+    // An included child: Tab and Shift+Tab go on from it in the host's order, once past
+    // its own painted buttons.
     if (event->type() == QEvent::KeyPress && isTab(static_cast<QKeyEvent *>(event))) {
-        moveFocus(forward(static_cast<QKeyEvent *>(event)));
+        const bool next = forward(static_cast<QKeyEvent *>(event));
+        if (const PaintedButtons *inner = of(static_cast<QWidget *>(watched))) {
+            const QList<Stop> order = inner->readingOrder();
+            const qsizetype at = inner->currentStop(order), to = at + (next ? 1 : -1);
+            if (at >= 0 && to >= 0 && to < order.size()) return false;  // the child walks on itself
+        }
+        moveFocus(next);
         return true;
     }
     // Shift+Tab from a widget after the host lands on the host's last child in the
@@ -357,6 +367,8 @@ bool PaintedButtons::hostEvent(QEvent *event) {
             return false;
         case QEvent::KeyPress: {
             auto *k = static_cast<QKeyEvent *>(event);
+            // Another key after the held key's release: that release was no repeat's.
+            if (heldKey_.releasedAt && k->key() != heldKey_.key) keyUp();
             if (isTab(k)) {
                 moveFocus(forward(k));
                 return true;
@@ -365,16 +377,20 @@ bool PaintedButtons::hostEvent(QEvent *event) {
         }
         case QEvent::KeyRelease: {
             auto *k = static_cast<QKeyEvent *>(event);
+            if (heldKey_.releasedAt && k->key() != heldKey_.key) keyUp();
             return keyRelease(k->key(), k->isAutoRepeat());
         }
         case QEvent::FocusIn:
             focusIn(static_cast<QFocusEvent *>(event)->reason());
             return false;
         case QEvent::FocusOut:
+            // Its key's release goes elsewhere now.
+            heldKey_ = {};
             if (!hold_.name.isEmpty() && hold_.key != 0) endHold();
             if (!focused_.isEmpty()) updateButton(focused_);
             return false;
         case QEvent::Hide:
+            heldKey_ = {};
             if (!hold_.name.isEmpty()) endHold();
             return false;
         default:
@@ -439,6 +455,14 @@ void PaintedButtons::focusIn(Qt::FocusReason reason) {
 }
 
 bool PaintedButtons::keyPress(int key, bool autoRepeat, Qt::KeyboardModifiers mods) {
+    if (heldKey_.key != 0 && key == heldKey_.key) {
+        if (!heldKey_.releasedAt) return true;  // a repeat of the key held down
+        if (heldKey_.releasedAt->msecsTo(now()) <= repeatPairMs) {
+            heldKey_.releasedAt.reset();  // the release and this press were a repeat's pair
+            return true;
+        }
+        keyUp();  // it was let go, and this is a new press
+    }
     if (!isPressKey(key) || (mods & (Qt::ControlModifier | Qt::AltModifier))) return false;
     if (!ringShown()) return false;  // a stray key never presses a button the user cannot see
     const PaintedButton *b = find(focused_);
@@ -451,11 +475,18 @@ bool PaintedButtons::keyPress(int key, bool autoRepeat, Qt::KeyboardModifiers mo
 }
 
 bool PaintedButtons::keyRelease(int key, bool autoRepeat) {
-    if (hold_.name.isEmpty() || hold_.key != key) return false;
+    if (heldKey_.key == 0 || key != heldKey_.key) return false;
     if (autoRepeat) return true;
+    // Up, unless a press of the key follows at once: the hold goes on meanwhile, counted
+    // to this release.
+    if (!heldKey_.releasedAt) heldKey_.releasedAt = now();
     poll();  // let go at or past the full hold: it counts
-    endHold();
     return true;
+}
+
+void PaintedButtons::keyUp() {
+    heldKey_ = {};
+    if (!hold_.name.isEmpty() && hold_.key != 0) endHold();
 }
 
 QWidget *PaintedButtons::outside(bool next) const {
@@ -468,17 +499,22 @@ QWidget *PaintedButtons::outside(bool next) const {
     return nullptr;
 }
 
-void PaintedButtons::moveFocus(bool next) {
-    const QList<Stop> order = readingOrder();
-    const qsizetype n = order.size();
+qsizetype PaintedButtons::currentStop(const QList<Stop> &order) const {
     qsizetype current = -1;
     QWidget *fw = QApplication::focusWidget();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < order.size(); ++i) {
         const Stop &s = order[i];
         if (s.child ? (fw && (fw == s.child || s.child->isAncestorOf(fw)))
                     : (fw == host_ && s.button == focused_ && keyboardUsed_))
             current = i;
     }
+    return current;
+}
+
+void PaintedButtons::moveFocus(bool next) {
+    const QList<Stop> order = readingOrder();
+    const qsizetype n = order.size();
+    const qsizetype current = currentStop(order);
     qsizetype target = current < 0 ? (next ? 0 : n - 1) : current + (next ? 1 : -1);
     if (target < 0 || target >= n) {
         if (QWidget *w = outside(next)) {
@@ -517,6 +553,7 @@ QDateTime PaintedButtons::now() const { return (clock_ ? *clock_ : systemClock()
 
 void PaintedButtons::startHold(const PaintedButton &b, int key, QPointF pos) {
     hold_ = Hold{b.name, now(), key, pos};
+    if (key != 0) heldKey_ = HeldKey{key, std::nullopt};
     released_.clear();
     poll_.start();
     updateButton(b.name);
@@ -533,15 +570,19 @@ void PaintedButtons::endHold() {
 
 qreal PaintedButtons::holdFill(const QString &name) const {
     if (name.isEmpty()) return 0;
-    if (hold_.name == name) return qBound(0.0, hold_.at.msecsTo(now()) / 1000.0 / holdSeconds, 1.0);
+    if (hold_.name == name) return qBound(0.0, hold_.at.msecsTo(heldUntil()) / 1000.0 / holdSeconds, 1.0);
     if (released_ != name) return 0;
     const qreal t = qBound(0.0, releasedAt_.msecsTo(now()) / 1000.0 / shrinkSeconds, 1.0);
     const qreal eased = 1 - (1 - t) * (1 - t);  // ease-out
     return releasedFill_ * (1 - eased);
 }
 
+QDateTime PaintedButtons::heldUntil() const {
+    return hold_.key != 0 && heldKey_.releasedAt ? *heldKey_.releasedAt : now();
+}
+
 void PaintedButtons::poll() {
-    if (!hold_.name.isEmpty() && hold_.at.msecsTo(now()) >= qint64(holdSeconds * 1000)) {
+    if (!hold_.name.isEmpty() && hold_.at.msecsTo(heldUntil()) >= qint64(holdSeconds * 1000)) {
         const PaintedButton *b = find(hold_.name);
         const std::optional<PaintedButton> done = b ? std::optional<PaintedButton>(*b) : std::nullopt;
         endHold();
@@ -551,6 +592,7 @@ void PaintedButtons::poll() {
             if (!alive) return;
         }
     }
+    if (heldKey_.releasedAt && heldKey_.releasedAt->msecsTo(now()) > repeatPairMs) keyUp();
     if (!hold_.name.isEmpty()) {
         updateButton(hold_.name);
     } else if (!released_.isEmpty()) {

@@ -26,15 +26,6 @@ QFont reminderFont() { return WFFont::rounded(14, WFFont::Medium); }
 QFont householdFont() { return WFFont::rounded(15, WFFont::Semibold); }
 QFont timeFont() { return WFFont::rounded(74, WFFont::Black); }
 
-PaintedButton button(const QString &name, const QRectF &rect, BreakDial::Action action, const QString &label) {
-    PaintedButton b;
-    b.name = name;
-    b.rect = rect;
-    b.action = action;
-    b.accessibleName = label;
-    return b;
-}
-
 // How the column fits the screen: the lines the title and how text keep, the gap and
 // the dial's side, and the column's height with them.
 struct Fit {
@@ -205,8 +196,11 @@ BreakDial::Layout BreakDial::layout(const Facts &f, const QSizeF &size) {
     y += 4;
     const QRectF er(cx - rowW / 2, y + (rowH - es.height()) / 2, es.width(), es.height());
     const QRectF mr(er.right() + 14, y + (rowH - ms.height()) / 2, ms.width(), ms.height());
-    l.buttons = {button(QStringLiteral("finishEarly"), er, finishEarly, early.title),
-                 button(QStringLiteral("extendBreak"), mr, extendBreak, more.title)};
+    l.buttons = {
+        PaintedButton{
+            .name = QStringLiteral("finishEarly"), .rect = er, .action = finishEarly, .accessibleName = early.title},
+        PaintedButton{
+            .name = QStringLiteral("extendBreak"), .rect = mr, .action = extendBreak, .accessibleName = more.title}};
     l.styles = {early, more};
     y += rowH + fit.gap;
     l.hold = QRect(QPoint(qRound(cx - HoldToUnlock::fullWidth / 2), qRound(y)),

@@ -46,17 +46,6 @@ QFont footerFont(bool focus) {
     return focus ? WFFont::rounded(13.5, WFFont::Semibold) : WFFont::rounded(13, WFFont::Medium);
 }
 
-PaintedButton button(const QString &name, const QRectF &rect, CheckIn::Action action, const QString &label,
-                     const QString &arg = QString()) {
-    PaintedButton b;
-    b.name = name;
-    b.rect = rect;
-    b.action = int(action);
-    b.arg = arg;
-    b.accessibleName = label;
-    return b;
-}
-
 // The room-state options at their sizes (not yet placed), and the row they make.
 QList<CheckIn::Option> measureOptions(qint64 selected, QSizeF *row) {
     QList<CheckIn::Option> out;
@@ -185,8 +174,11 @@ void placeRows(CheckIn::Layout &l, const CheckIn::Facts &f, const QSizeF &optRow
             CheckIn::Option &o = l.options[i];
             o.rect.moveTopLeft(QPointF(x, y + (optRow.height() - o.rect.height()) / 2));
             const QString value = QString::number(options()[i].value);
-            l.buttons << button(QStringLiteral("mess") + value, o.rect, CheckIn::Action::rateMess, options()[i].label,
-                                value);
+            l.buttons << PaintedButton{.name = QStringLiteral("mess") + value,
+                                       .rect = o.rect,
+                                       .action = int(CheckIn::Action::rateMess),
+                                       .arg = value,
+                                       .accessibleName = options()[i].label};
             x += o.rect.width() + 10;
         }
         y += optRow.height() + kSpacing;
@@ -200,8 +192,14 @@ void placeRows(CheckIn::Layout &l, const CheckIn::Facts &f, const QSizeF &optRow
     QRectF &did = l.answers[0].rect, &skip = l.answers[1].rect;
     did.moveTopLeft(QPointF(cx - (did.width() + 14 + skip.width()) / 2, y + (answersH - did.height()) / 2));
     skip.moveTopLeft(QPointF(did.right() + 14, y + (answersH - skip.height()) / 2));
-    l.buttons << button(QStringLiteral("didIt"), did, CheckIn::Action::didIt, l.answers[0].style.title)
-              << button(QStringLiteral("skipped"), skip, CheckIn::Action::skipped, l.answers[1].style.title);
+    l.buttons << PaintedButton{.name = QStringLiteral("didIt"),
+                               .rect = did,
+                               .action = int(CheckIn::Action::didIt),
+                               .accessibleName = l.answers[0].style.title}
+              << PaintedButton{.name = QStringLiteral("skipped"),
+                               .rect = skip,
+                               .action = int(CheckIn::Action::skipped),
+                               .accessibleName = l.answers[1].style.title};
     y += answersH + kSpacing;
     if (l.footerPill) {
         l.footerBox.moveTopLeft(QPointF(cx - l.footerBox.width() / 2, y));

@@ -7,6 +7,7 @@
 #include "kit/theme.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 QFont kickerFont(qreal tracking) { return WFFont::tracked(WFFont::rounded(11, WFFont::Heavy), tracking); }
@@ -39,6 +40,11 @@ qreal DayEndColumn::naturalWidth(qreal limit) const {
     w = qMax(w, WFText::measure(headline, headlineFont(headlineSize)).width);
     w = qMax(w, WFText::measure(body, bodyFont(bodySize)).width);
     return qMin(w, limit);
+}
+
+qreal DayEndColumn::minimumWidth() const {
+    return std::max<qreal>(
+        {buttonsWidth(buttons), HoldToUnlock::fullWidth, WFText::measure(headline, headlineFont(headlineSize)).width});
 }
 
 qreal DayEndColumn::height(qreal width) const {
@@ -93,12 +99,10 @@ DayEndColumn::Layout DayEndColumn::layout(qreal cx, qreal top, qreal width) cons
 QList<PaintedButton> DayEndColumn::paintedButtons(const Layout &l) const {
     QList<PaintedButton> out;
     for (qsizetype i = 0; i < buttons.size() && i < l.buttons.size(); ++i) {
-        PaintedButton b;
-        b.name = buttons[i].name;
-        b.rect = l.buttons[i];
-        b.action = buttons[i].action;
-        b.accessibleName = buttons[i].style.title;
-        out << b;
+        out << PaintedButton{.name = buttons[i].name,
+                             .rect = l.buttons[i],
+                             .action = buttons[i].action,
+                             .accessibleName = buttons[i].style.title};
     }
     return out;
 }

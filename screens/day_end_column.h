@@ -52,6 +52,8 @@ struct DayEndColumn {
     qreal height(qreal width) const;
     // The widest the column's own content wants (the card, the buttons, the texts), up to `limit`.
     qreal naturalWidth(qreal limit) const;
+    // The narrowest it keeps its ways out and its headline whole.
+    qreal minimumWidth() const;
     // The column centred in a box of `width` from `top` at `centerX`.
     Layout layout(qreal centerX, qreal top, qreal width) const;
     // Its buttons for the mouse, the keyboard and screen readers, named by their titles.

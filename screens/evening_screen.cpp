@@ -59,7 +59,7 @@ EveningScreen::Side EveningScreen::side() const {
 EveningScreen::Facts EveningScreen::facts() const {
     Facts f;
     f.side = side();
-    f.tab = overlay_.eveTab;
+    f.tab = edition_;
     f.ideas = app_.radarMissions(4);
     f.live = app_.hasLiveAudibles();
     f.breakMin = b_.breakMin();
@@ -94,10 +94,19 @@ EveningScreen::Layout EveningScreen::layout(const Facts &f, const QSizeF &size) 
     Layout l;
     l.column = column(f);
     l.tab = f.tab;
-    const qreal mainW = l.column.naturalWidth(qMin(mainMaxWidth, qMax<qreal>(1, size.width() - 2 * kPad)));
-    // The brief side gives up width first; the main column and its ways out stay whole.
-    qreal briefW = f.side == Side::none ? 0 : qBound<qreal>(0, size.width() - 2 * kPad - kGap - mainW, briefWidth);
-    if (briefW < 320) briefW = 0;
+    const qreal inside = qMax<qreal>(1, size.width() - 2 * kPad);
+    const qreal natural = l.column.naturalWidth(qMin(mainMaxWidth, inside));
+    qreal mainW = natural, briefW = 0;
+    // Short of room the main column gives up width first, down to what keeps its ways out
+    // and headline whole; then the brief side, down to 320; then the brief side goes.
+    if (f.side != Side::none) {
+        const qreal main = qBound(qMin(l.column.minimumWidth(), natural), inside - kGap - briefWidth, natural);
+        const qreal brief = qMin<qreal>(briefWidth, inside - kGap - main);
+        if (brief >= 320) {
+            mainW = main;
+            briefW = brief;
+        }
+    }
     const qreal rowW = mainW + (briefW > 0 ? kGap + briefW : 0);
     const qreal left = (size.width() - rowW) / 2;
     const qreal mainH = l.column.height(mainW);
@@ -117,14 +126,12 @@ EveningScreen::Layout EveningScreen::layout(const Facts &f, const QSizeF &size) 
     l.picker = QRectF(left + mainW + kGap + (briefW - pickerWidth) / 2, sideTop, pickerWidth, WFSegmented::height);
     l.segments = WFSegmented::segments(l.picker, kEditions.size());
     for (int i = 0; i < l.segments.size(); ++i) {
-        PaintedButton b;
-        b.name = QStringLiteral("tab%1").arg(i);
-        b.rect = l.segments[i];
-        b.action = pickEdition;
-        b.arg = QString::number(i);
-        b.accessibleName = kEditions[i];
-        b.radius = 6;
-        l.buttons << b;
+        l.buttons << PaintedButton{.name = QStringLiteral("tab%1").arg(i),
+                                   .rect = l.segments[i],
+                                   .action = pickEdition,
+                                   .arg = QString::number(i),
+                                   .accessibleName = kEditions[i],
+                                   .radius = 6};
     }
     return l;
 }
@@ -153,7 +160,7 @@ void EveningScreen::resizeEvent(QResizeEvent *) { relayout(); }
 void EveningScreen::refreshBrief() {
     const Side s = side();
     if (s == Side::none) return;
-    const bool tonight = s == Side::editions && overlay_.eveTab == 0;
+    const bool tonight = s == Side::editions && edition_ == 0;
     BriefingInputs in;
     in.text = tonight ? b_.eveningBriefing() : b_.briefing();
     in.writing = tonight && app_.eveningRunning();
@@ -171,7 +178,7 @@ void EveningScreen::act(const PaintedButton &b) {
             app_.breakNow();
             break;
         case pickEdition:
-            overlay_.eveTab = b.arg.toInt();
+            edition_ = b.arg.toInt();
             refreshBrief();
             refresh();
             break;

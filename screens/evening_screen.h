@@ -33,6 +33,8 @@ public:
     // What the brief side holds now.
     enum class Side { none, morningOnly, editions };
     Side side() const;
+    // The brief edition picked: 0 tonight's (the first in each new screen), 1 the morning's.
+    int edition() const { return edition_; }
 
     // What the screen shows.
     struct Facts {
@@ -83,6 +85,7 @@ private:
     PaintedButtons buttons_;
     HoldToUnlock *hold_;
     BriefingView *brief_;
+    int edition_ = 0;
     Facts facts_;
     Layout layout_;
 };

@@ -99,18 +99,6 @@ qreal cardLeft(qreal width) {
     return qMax(kOuterH, (width - rowW) / 2);
 }
 
-PaintedButton button(const QString &name, const QRectF &rect, Act act, const QString &spoken, qreal radius = -1,
-                     const QString &arg = QString()) {
-    PaintedButton b;
-    b.name = name;
-    b.rect = rect;
-    b.action = act;
-    b.arg = arg;
-    b.accessibleName = spoken;
-    b.radius = radius;
-    return b;
-}
-
 // The header's texts, measured; returns the header's height.
 qreal measureHeader(Layout &l) {
     const qreal textW = kInner - (kMedallion * 1.45 + 14);
@@ -167,7 +155,12 @@ void placeRows(Layout &l, const Facts &f, qreal x0) {
         if (hit.isEmpty())
             hit = QRectF(row.rect.left(), row.rect.bottom() < l.list.top() ? l.list.top() : l.list.bottom(),
                          row.rect.width(), 0);
-        l.buttons << button(QStringLiteral("row%1").arg(i), hit, toggleRow, f.checklist[i], 13, QString::number(i));
+        l.buttons << PaintedButton{.name = QStringLiteral("row%1").arg(i),
+                                   .rect = hit,
+                                   .action = toggleRow,
+                                   .arg = QString::number(i),
+                                   .accessibleName = f.checklist[i],
+                                   .radius = 13};
         l.rows << row;
     }
 }
@@ -211,14 +204,20 @@ void placeFooter(Layout &l, const Facts &f, qreal x0, qreal y, qreal footerH) {
     const QSizeF s = b.rect.size();
     if (l.footer == Footer::needLaptopOrSkip) {
         b.rect = QRectF(QPointF(x0, y + (footerH - s.height()) / 2), s);
-        l.buttons << button(QStringLiteral("needLaptop"), b.rect, needLaptop, b.style.title);
+        l.buttons << PaintedButton{.name = QStringLiteral("needLaptop"),
+                                   .rect = b.rect,
+                                   .action = needLaptop,
+                                   .accessibleName = b.style.title};
         l.hold = QRect(QPoint(qRound(x0 + kInner - HoldToUnlock::fullWidth), qRound(y + (footerH - HoldToUnlock::height) / 2)),
                        QSize(int(HoldToUnlock::fullWidth), int(HoldToUnlock::height)));
         return;
     }
     if (l.footer == Footer::startWorkday) {
         b.rect = QRectF(QPointF(x0 + (kInner - s.width()) / 2, y), s);
-        l.buttons << button(QStringLiteral("startWorkday"), b.rect, startWorkday, b.style.title);
+        l.buttons << PaintedButton{.name = QStringLiteral("startWorkday"),
+                                   .rect = b.rect,
+                                   .action = startWorkday,
+                                   .accessibleName = b.style.title};
         return;
     }
     b.rect = QRectF(QPointF(x0 + kInner - s.width(), y), s);
@@ -231,7 +230,8 @@ void placeFooter(Layout &l, const Facts &f, qreal x0, qreal y, qreal footerH) {
         t.at = QPointF(x0, y + (footerH - t.block.height) / 2);
         l.status = t;
     }
-    l.buttons << button(QStringLiteral("closePeek"), b.rect, closePeek, b.style.title);
+    l.buttons << PaintedButton{
+        .name = QStringLiteral("closePeek"), .rect = b.rect, .action = closePeek, .accessibleName = b.style.title};
 }
 
 void placeBrief(Layout &l) {

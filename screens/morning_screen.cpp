@@ -56,7 +56,6 @@ MorningScreen::MorningScreen(const Brain &b, AppActions &app, const Clock &clock
     pal.setColor(QPalette::PlaceholderText, WFTheme::alpha(WFTheme::inkMuted, 0.7));
     field_->setPalette(pal);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    connect(field_, &QLineEdit::textEdited, this, [this](const QString &t) { overlay_.focusDraft = t; });
     connect(field_, &QLineEdit::returnPressed, this, [this] { commitDraftFocusIfNeeded(); });
     hold_ = new HoldToUnlock(
         clock_, [this] { footer(&AppActions::morningPassed); }, QStringLiteral("Skip for now \u00b7 hold 3s"), this);
@@ -65,6 +64,7 @@ MorningScreen::MorningScreen(const Brain &b, AppActions &app, const Clock &clock
     brief_ = new BriefingView(clock_, overlay_.linkOpener(), this);
     buttons_.includeChild(field_);
     buttons_.includeChild(hold_);
+    buttons_.includeChild(brief_, PaintedButtons::Read::last);  // the side column, after the check-in
     connect(&buttons_, &PaintedButtons::focusMoved, this, &MorningScreen::focusMoved);
 
     bar_.setDuration(barSettleMs);
@@ -182,20 +182,13 @@ void MorningScreen::focusMoved(const QString &name) {
     relayout();
 }
 
-void MorningScreen::draftChanged() {
-    // Only replace the field's text when the draft holds something else, so typing keeps
-    // its cursor and focus.
-    if (field_->text() != overlay_.focusDraft) field_->setText(overlay_.focusDraft);
-}
-
 void MorningScreen::commitDraftFocusIfNeeded() {
     // A preview saves nothing: the draft waits in the field.
     if (b_.peek() == MorningPeek::preview) return;
-    const QString title = overlay_.focusDraft.trimmed();
+    const QString title = field_->text().trimmed();
     if (title.isEmpty()) return;
     app_.dayEditor().addTodo(title, true);
-    overlay_.focusDraft.clear();
-    draftChanged();
+    field_->clear();
 }
 
 void MorningScreen::footer(void (AppActions::*action)()) {
@@ -210,7 +203,6 @@ QString MorningScreen::briefEmpty() const {
 void MorningScreen::showEvent(QShowEvent *) {
     refresh();
     if (!b_.briefing()) app_.dayEditor().loadBriefing();
-    draftChanged();
     refreshBrief();
     // The screen opens with the focus on itself, not in the field: the field takes it when
     // clicked or tabbed to (an idle blinking cursor repaints twice a second for as long as

@@ -2,7 +2,7 @@
 // The morning check-in: the checklist card ("Good morning.", the progress, the items, the
 // day's top focus and the way on) beside the day's brief. The same screen shows a review
 // of today's check-in and a preview of tomorrow's, whose footer only leads back. The ticks
-// live in the day model; the typed focus is the overlay view's focus draft.
+// live in the day model; the typed focus waits in the screen's field until committed.
 // Laid out when its size or what it shows changes (Morning::layout); a paint draws the
 // layout, and only the part of it that needs drawing, so the field's blinking cursor
 // repaints the field alone.
@@ -69,7 +69,6 @@ private:
     void springBar(qreal target);
     void act(const PaintedButton &b);
     void focusMoved(const QString &name);
-    void draftChanged();
     void refreshBrief();
     // Runs a footer control: the draft first, then the controller.
     void footer(void (AppActions::*action)());

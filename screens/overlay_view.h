@@ -2,8 +2,9 @@
 // The root view of the main overlay window: a dark backdrop whose glow takes the colour
 // of the moment, and the break screen of the current stage or peek. Built once when the
 // overlay goes up; the screens are made on first use and kept, and switch in place as the
-// day model changes. Holds the view-local state the screens share; the picker keeps its
-// chosen chip itself.
+// day model changes. Each screen keeps its own view-local state (the picker its chosen
+// chip, the morning check-in its typed focus, the evening screen its brief edition) for
+// as long as the view lives.
 
 #include "kit/backdrop.h"
 
@@ -40,10 +41,6 @@ public:
     void setPicking(bool on);
     // The picker's chosen chip ("all" before the picker was ever shown).
     QString selectedPickCategory() const;
-    // The morning screen's typed, not yet committed focus.
-    QString focusDraft;
-    // The evening screen's brief edition: 0 tonight's, 1 the morning's.
-    int eveTab = 0;
 
     // Where the brief cards' links open.
     Opener &linkOpener() { return links_; }

@@ -20,18 +20,6 @@ const QString kTitle = QStringLiteral("What needs your attention off-screen?");
 
 QFont chipFont(bool on) { return on ? WFFont::rounded(13, WFFont::Bold) : WFFont::rounded(13, WFFont::Medium); }
 
-PaintedButton button(const QString &name, const QRectF &rect, PickGrid::Action action, const QString &arg,
-                     const QString &label, qreal radius = -1) {
-    PaintedButton b;
-    b.name = name;
-    b.rect = rect;
-    b.action = action;
-    b.arg = arg;
-    b.accessibleName = label;
-    b.radius = radius;
-    return b;
-}
-
 QString chipLabel(const QString &key, qsizetype total) {
     return key == QLatin1String("all") ? QStringLiteral("All (%1)").arg(total) : pretty(key);
 }
@@ -204,16 +192,26 @@ PickGrid::Layout PickGrid::layout(const Facts &f, const QSizeF &size) {
 }
 
 QList<PaintedButton> PickGrid::buttonsFor(const Layout &l, qreal gridScroll, qreal chipScroll) {
-    QList<PaintedButton> out{button(QStringLiteral("back"), l.back, back, QString(), l.backStyle.title)};
+    QList<PaintedButton> out{PaintedButton{
+        .name = QStringLiteral("back"), .rect = l.back, .action = back, .accessibleName = l.backStyle.title}};
     for (const Chip &c : l.chips) {
         const QRectF hit = c.rect.translated(-chipScroll, 0).intersected(l.chipRow);
         if (!hit.isEmpty())
-            out << button(QStringLiteral("chip:") + c.key, hit, chooseChip, c.key, c.label.lines.value(0));
+            out << PaintedButton{.name = QStringLiteral("chip:") + c.key,
+                                 .rect = hit,
+                                 .action = chooseChip,
+                                 .arg = c.key,
+                                 .accessibleName = c.label.lines.value(0)};
     }
     for (const Tile &t : l.tiles) {
         const QRectF hit = t.rect.translated(0, -gridScroll).intersected(l.grid);
         if (!hit.isEmpty())
-            out << button(QStringLiteral("tile:") + t.id, hit, pickTile, t.id, t.name.lines.value(0), 16);
+            out << PaintedButton{.name = QStringLiteral("tile:") + t.id,
+                                 .rect = hit,
+                                 .action = pickTile,
+                                 .arg = t.id,
+                                 .accessibleName = t.name.lines.value(0),
+                                 .radius = 16};
     }
     return out;
 }

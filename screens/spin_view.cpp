@@ -118,15 +118,12 @@ void SpinView::relayout(QSizeF area) {
     layout_ = std::move(l);
     QList<PaintedButton> buttons;
     if (layout_.card)
-        for (const Hit &h : layout_.card->hits) {
-            PaintedButton btn;
-            btn.name = h.name;
-            btn.rect = h.rect;
-            btn.action = int(h.choice);
-            btn.accessibleName = h.accessibleName;
-            btn.radius = h.choice == Choice::pickMyself ? 4 : -1;
-            buttons << btn;
-        }
+        for (const Hit &h : layout_.card->hits)
+            buttons << PaintedButton{.name = h.name,
+                                     .rect = h.rect,
+                                     .action = int(h.choice),
+                                     .accessibleName = h.accessibleName,
+                                     .radius = h.choice == Choice::pickMyself ? 4.0 : -1.0};
     buttons_.set(buttons);
     // The demo finds the card's buttons by name, in the window's coordinates.
     const QPoint toWindow = window() && window() != this ? mapTo(window(), QPoint(0, 0)) : QPoint(0, 0);
@@ -145,6 +142,12 @@ void SpinView::relayout(QSizeF area) {
 bool SpinView::animating() const { return b_.spinning() || b_.celebrating() || !b_.act(); }
 
 void SpinView::updateTimer() {
+    if (animating()) {
+        restedAt_.reset();
+    } else if (!restedAt_) {
+        restedAt_ = clock_.now();
+        update();  // the whole, at the angle it rests at
+    }
     const bool run = animating() && isVisible();
     if (run && !frames_.isActive()) frames_.start();
     if (!run && frames_.isActive()) frames_.stop();
@@ -403,7 +406,7 @@ SpinView::Frame SpinView::frameAt(QSizeF area, const QDateTime &now) const {
     f.H = area.height();
     f.k = qMin(f.H / 1000.0, 1.0);
     f.now = now;
-    f.t = referenceSeconds(now);
+    f.t = referenceSeconds(restedAt_ && !animating() ? *restedAt_ : now);
     f.spinning = b_.spinning();
     const auto &act = b_.act();
     f.landed = !f.spinning && act.has_value();

@@ -8,7 +8,7 @@
 // is image copies and small shapes on this thread: the rays and the backdrop are computed
 // by hand band by band, the tiles and the selector are images made once and kept while
 // the strip is shown (on screen a frame makes only a few; the nearest made one stands in
-// meanwhile), dropped once the wheel has landed.
+// meanwhile), dropped once the wheel has landed. Once the frames rest the rays stop turning.
 
 #include "engine/records.h"
 #include "kit/backdrop.h"
@@ -190,6 +190,9 @@ private:
     std::function<void()> pickMyself_;
     QColor fg_;
     QTimer frames_;
+    // When the frames came to rest (landed, the celebration over): the rays stand at their
+    // angle of then while nothing moves, so a part painted later matches the rest.
+    std::optional<QDateTime> restedAt_;
     Layout layout_;
     PaintedButtons buttons_;
 

@@ -157,23 +157,37 @@ TEST(DayEndLayout, TheWaysOutStayWholeAndTheTopGivesUpFirst) {
     }
 }
 
-TEST(DayEndLayout, TheEveningsBriefSideGivesUpWidthFirstAndLeavesUnder320) {
+TEST(DayEndLayout, TheEveningsMainColumnGivesUpWidthFirstThenTheBriefSideLeavesUnder320) {
     EveningScreen::Facts e;
     e.side = EveningScreen::Side::morningOnly;
     e.ideas = fourIdeas();
     e.breakMin = 25;
-    const qreal mainW = EveningScreen::layout(e, QSizeF(2560, 1440)).main.box.width();
-    // The brief's width: what is left beside the column and the gaps, up to 600, from 320.
-    auto briefAt = [&](qreal width) {
-        const QRect r = EveningScreen::layout(e, QSizeF(width, 900)).briefCard;
-        return r.isEmpty() ? 0 : r.marginsRemoved(BriefingView::shadowMargins()).width();
+    const qreal natural = EveningScreen::layout(e, QSizeF(2560, 1440)).main.box.width();
+    const qreal least = EveningScreen::column(e).minimumWidth();
+    ASSERT_LT(least, natural);
+    // The widths beside the column and the gaps (two paddings of 40 and a gap of 44).
+    const qreal sides = 2 * 40 + 44;
+    const struct {
+        qreal width;
+        qreal main;
+        int brief;  // 0: no brief side
+    } cases[] = {
+        {sides + natural + 700, natural, 600},
+        {sides + natural + 600, natural, 600},
+        {sides + natural + 599, natural - 1, 600},  // the main column gives up width first...
+        {sides + least + 600, least, 600},          // ...down to what keeps its ways out whole
+        {sides + least + 599, least, 599},          // then the brief side...
+        {sides + least + 320, least, 320},          // ...down to 320
+        {sides + least + 319, natural, 0},          // under that it leaves the column alone
+        {1280, 1280 - sides - 600, 600},
     };
-    const qreal edge = 2 * 40 + 44 + mainW;
-    EXPECT_EQ(briefAt(edge + 600), 600);
-    EXPECT_EQ(briefAt(edge + 700), 600);
-    EXPECT_EQ(briefAt(edge + 599), 599);
-    EXPECT_EQ(briefAt(edge + 320), 320);
-    EXPECT_EQ(briefAt(edge + 319), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.width);
+        const EveningScreen::Layout l = EveningScreen::layout(e, QSizeF(c.width, 900));
+        EXPECT_NEAR(l.main.box.width(), c.main, 1e-6);
+        EXPECT_EQ(l.briefCard.isEmpty() ? 0 : l.briefCard.marginsRemoved(BriefingView::shadowMargins()).width(),
+                  c.brief);
+    }
     // No brief: the column stands alone in the middle, without a picker.
     e.side = EveningScreen::Side::none;
     const EveningScreen::Layout alone = EveningScreen::layout(e, QSizeF(1280, 800));

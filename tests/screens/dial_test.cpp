@@ -181,6 +181,9 @@ TEST(BreakDial, DrivenFromTheKeyboardAlone) {
     s.f.clock.advance(2.9);
     hold->poll();
     ShownDial::key(Qt::Key_Space, QEvent::KeyRelease);
+    s.f.clock.advance(0.5);  // the key stays up
+    hold->poll();
+    EXPECT_FALSE(hold->pressing());
     EXPECT_EQ(s.f.app->calls, QStringList{"extendBreak"});
     // Held for the full time, it unlocks.
     ShownDial::key(Qt::Key_Space);

@@ -76,13 +76,13 @@ TEST(EveningScreen, ThePickerSwitchesEditionsAndOnlyTonightShowsTheRun) {
     e.f.b().setBriefing("# Morning news");
     e.screen().grab();
     EXPECT_EQ(e.screen().side(), EveningScreen::Side::editions);
-    EXPECT_EQ(e.overlay.eveTab, 0);
+    EXPECT_EQ(e.screen().edition(), 0);
     const BriefingInputs *in = &e.screen().briefCard()->inputs();
     EXPECT_FALSE(in->text.has_value());
     EXPECT_TRUE(in->writing);
     EXPECT_EQ(in->editionLabel, "EVENING EDITION");
     e.click("tab1");
-    EXPECT_EQ(e.overlay.eveTab, 1);
+    EXPECT_EQ(e.screen().edition(), 1);
     e.screen().grab();
     in = &e.screen().briefCard()->inputs();
     EXPECT_EQ(in->text, std::optional<QString>("# Morning news"));
@@ -91,9 +91,9 @@ TEST(EveningScreen, ThePickerSwitchesEditionsAndOnlyTonightShowsTheRun) {
     // The choice lives as long as the overlay view; a new view starts on tonight's.
     e.f.b().setStage(Stage::workReady);
     e.f.b().setStage(Stage::evening);
-    EXPECT_EQ(e.overlay.eveTab, 1);
+    EXPECT_EQ(e.screen().edition(), 1);
     OverlayView fresh(e.f.b(), *e.f.app, e.f.clock, e.f.opener, false);
-    EXPECT_EQ(fresh.eveTab, 0);
+    EXPECT_EQ(dynamic_cast<EveningScreen &>(*fresh.current()).edition(), 0);
 }
 
 TEST(EveningScreen, EachShowingReadsBothBriefsAgain) {
@@ -142,7 +142,7 @@ TEST(EveningScreen, TheWaysOut) {
     EXPECT_EQ(e.f.app->calls, QStringList{"eveningUnlock"});
 }
 
-TEST(EveningScreen, OnSmallDisplaysTheBriefGivesUpWidthAndTheWaysOutStayWhole) {
+TEST(EveningScreen, OnSmallDisplaysTheBriefKeepsItsWidthAndTheWaysOutStayWhole) {
     for (const QSize size : {QSize(1280, 800), QSize(1366, 768), QSize(2560, 1440)}) {
         Evening e;
         e.setUpEveningBrief();
@@ -158,11 +158,8 @@ TEST(EveningScreen, OnSmallDisplaysTheBriefGivesUpWidthAndTheWaysOutStayWhole) {
             EXPECT_TRUE(screen.contains(*e.screen().buttons().rect(r))) << r << " at " << size.width();
         EXPECT_TRUE(screen.contains(QRectF(e.screen().hold()->geometry())));
         const QRect card = e.screen().briefCard()->geometry().marginsRemoved(BriefingView::shadowMargins());
-        EXPECT_LE(card.width(), 600);
+        EXPECT_EQ(card.width(), 600);  // the main column gave up width first
         EXPECT_LE(card.right(), size.width() - 40);
-        if (size.width() >= 1400) {
-            EXPECT_EQ(card.width(), 600);
-        }
     }
 }
 
@@ -190,7 +187,7 @@ TEST(EveningScreen, TheKeyboardPicksTheEditionAndReachesTheWaysOut) {
     tap(Qt::Key_Tab);
     EXPECT_EQ(e.screen().buttons().focused(), "tab1");
     tap(Qt::Key_Space);
-    EXPECT_EQ(e.overlay.eveTab, 1);
+    EXPECT_EQ(e.screen().edition(), 1);
     EXPECT_EQ(e.screen().briefCard()->inputs().editionLabel, "MORNING EDITION");
     tap(Qt::Key_Tab);
     tap(Qt::Key_Return);

@@ -111,6 +111,16 @@ void tap(int k) {
     key(k, QEvent::KeyPress);
     key(k, QEvent::KeyRelease);
 }
+// The keyboard's stop on the screen: the focused button of the screen or of its brief
+// card, "field" or "hold".
+QString stop(MorningScreen &screen) {
+    QWidget *f = QApplication::focusWidget();
+    if (f == screen.focusField()) return QStringLiteral("field");
+    if (f == screen.hold()) return QStringLiteral("hold");
+    if (f == screen.briefCard()) return screen.briefCard()->buttons().focused();
+    if (f == &screen && screen.buttons().ringShown()) return screen.buttons().focused();
+    return QStringLiteral("elsewhere");
+}
 }  // namespace
 
 TEST(MorningFigures, ProgressFromTheChecklistAndTheTicks) {
@@ -233,11 +243,19 @@ TEST(MorningScreen, ATypedFocusBecomesAPinnedToDoBeforeTheFooterActs) {
         m.type("  Write the plan \t");
         QTest::keyClick(m.screen().focusField(), Qt::Key_Return);
         EXPECT_EQ(m.todoTitles(), QStringList{"Write the plan*"});
-        EXPECT_EQ(m.overlay.focusDraft, "");
         EXPECT_EQ(m.screen().focusField()->text(), "");
         // The field gives way to the focus line.
         m.screen().grab();
         EXPECT_FALSE(m.screen().focusField()->isVisibleTo(&m.screen()));
+    }
+    // A draft waits while the screen is put aside, and comes back with it.
+    {
+        Morning_ m;
+        m.type("Write the plan");
+        m.f.b().setStage(Stage::workReady);
+        m.f.b().setStage(Stage::morning);
+        EXPECT_EQ(m.screen().focusField()->text(), "Write the plan");
+        EXPECT_TRUE(m.f.b().todos().isEmpty());
     }
     // A blank draft adds nothing and stays.
     {
@@ -428,7 +446,8 @@ TEST(MorningScreen, TheProgressBarSpringsToEachTickAndThenStandsStill) {
 }
 
 TEST(MorningScreen, TheKeyboardAloneStartsTheDay) {
-    // Tab walks from the first row, Shift+Tab rounds to "Start Workday"; Enter presses it.
+    // Tab walks from the first row; Shift+Tab rounds to the last stops, the brief card's
+    // chips, and on to "Start Workday"; Enter presses it.
     {
         Morning_ m;
         m.f.b().setChecks({0, 1, 2, 3, 4, 5, 6});
@@ -437,23 +456,31 @@ TEST(MorningScreen, TheKeyboardAloneStartsTheDay) {
         ASSERT_TRUE(screen.hasFocus());
         tap(Qt::Key_Tab);
         EXPECT_EQ(screen.buttons().focused(), "row0");
-        key(Qt::Key_Backtab, QEvent::KeyPress);  // Shift+Tab: round to the last stop
-        EXPECT_EQ(screen.buttons().focused(), "startWorkday");
+        QStringList back;
+        for (int i = 0; i < 3; ++i) {
+            key(Qt::Key_Backtab, QEvent::KeyPress);  // Shift+Tab
+            back << stop(screen);
+        }
+        EXPECT_EQ(back, QStringList({"paste", "copyPrompt", "startWorkday"}));
         EXPECT_TRUE(screen.buttons().ringShown());
         EXPECT_EQ(screen.buttons().find("startWorkday")->accessibleName, "Start Workday");
         tap(Qt::Key_Return);
         EXPECT_EQ(m.f.app->calls, QStringList{"morningPassed"});
     }
-    // With items open: the rows, the field, "Need Laptop 5m", the skip hold; Shift+Tab back.
+    // With items open: the rows, the field, "Need Laptop 5m", the skip hold, the brief card;
+    // Shift+Tab back.
     Morning_ m;
     m.f.b().setChecks({0});
     m.showActive();
     MorningScreen &screen = m.screen();
     QStringList order;
     for (const PaintedButtons::Stop &s : screen.buttons().readingOrder())
-        order << (s.child == screen.focusField() ? "field" : s.child == screen.hold() ? "hold" : s.button);
-    EXPECT_EQ(order, QStringList({"row0", "row1", "row2", "row3", "row4", "row5", "row6", "field", "needLaptop",
-                                  "hold"}));
+        order << (s.child == screen.focusField()  ? "field"
+                  : s.child == screen.hold()      ? "hold"
+                  : s.child == screen.briefCard() ? "brief card"
+                                                  : s.button);
+    EXPECT_EQ(order, QStringList({"row0", "row1", "row2", "row3", "row4", "row5", "row6", "field", "needLaptop", "hold",
+                                  "brief card"}));
     screen.focusField()->setFocus(Qt::MouseFocusReason);  // typed a focus, then on with Tab
     tap(Qt::Key_Tab);
     tap(Qt::Key_Tab);
@@ -467,6 +494,9 @@ TEST(MorningScreen, TheKeyboardAloneStartsTheDay) {
     m.f.clock.advance(2.9);
     screen.hold()->poll();
     key(Qt::Key_Space, QEvent::KeyRelease);
+    m.f.clock.advance(0.5);  // the key stays up
+    screen.hold()->poll();
+    EXPECT_FALSE(screen.hold()->pressing());
     EXPECT_TRUE(m.f.app->calls.isEmpty());
     key(Qt::Key_Space, QEvent::KeyPress);
     m.f.clock.advance(3.0);
@@ -479,4 +509,32 @@ TEST(MorningScreen, TheKeyboardAloneStartsTheDay) {
     EXPECT_EQ(screen.buttons().focused(), "row6");
     tap(Qt::Key_Space);
     EXPECT_EQ(m.f.b().checks(), (QSet<int>{0, 6}));
+}
+
+TEST(MorningScreen, TheBriefCardsChipsFollowTheCheckInInTheKeyboardsWalk) {
+    Morning_ m;
+    m.f.b().setChecks({0});
+    m.showActive();
+    MorningScreen &screen = m.screen();
+    ASSERT_EQ(screen.briefCard()->chipTitles(), QStringList({"Copy Prompt", "Paste"}));
+    screen.hold()->setFocus(Qt::TabFocusReason);
+    QStringList walk;
+    for (int i = 0; i < 3; ++i) {
+        tap(Qt::Key_Tab);
+        walk << stop(screen);
+    }
+    EXPECT_EQ(walk, QStringList({"copyPrompt", "paste", "row0"}));
+    walk.clear();
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Backtab, QEvent::KeyPress);  // Shift+Tab
+        walk << stop(screen);
+    }
+    EXPECT_EQ(walk, QStringList({"paste", "copyPrompt", "hold"}));
+    // Enter or Space on a chip does what a click does.
+    tap(Qt::Key_Tab);
+    ASSERT_TRUE(screen.briefCard()->buttons().ringShown());
+    tap(Qt::Key_Return);
+    tap(Qt::Key_Tab);
+    tap(Qt::Key_Space);
+    EXPECT_EQ(m.f.app->calls, QStringList({"copyBriefRequest", "pasteBrief"}));
 }

@@ -1,6 +1,8 @@
 // Runs under a private Xvfb (run_under_xvfb.sh) with a real window manager
-// (openbox): the break screen's window survives the window manager's close, and a
-// window made again keeps the keyboard on the main display's window.
+// (openbox): the break screen's window survives the window manager's close, a window
+// made again keeps the keyboard on the main display's window, and a key held down on
+// it, auto-repeated by the X server, completes the emergency hold.
+#include "kit/hold_to_unlock.h"
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
 #include "tests/screens/screen_fixture.h"
@@ -8,16 +10,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -28,6 +33,9 @@ bool waitFor(const std::function<bool()> &done) {
     while (!done() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
+
+// Sends keys through the X server's test extension, as a keyboard would type them.
+bool xdotool(const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
 
 struct X {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -69,6 +77,30 @@ struct X {
         xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&e));
         xcb_flush(c);
+    }
+};
+
+// The key events the program's windows receive from the X server, as Qt flags them.
+struct KeyLog : QObject {
+    struct Seen {
+        int key;
+        QEvent::Type type;
+        bool autoRepeat;
+    };
+    QList<Seen> seen;
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        // Each event once: as the window gets it, before it goes on to the focused widget.
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && qobject_cast<QWindow *>(watched)) {
+            const auto *k = static_cast<QKeyEvent *>(e);
+            seen << Seen{k->key(), e->type(), k->isAutoRepeat()};
+        }
+        return false;
+    }
+    int count(int key, QEvent::Type type, std::optional<bool> autoRepeat = std::nullopt) const {
+        int n = 0;
+        for (const Seen &s : seen)
+            if (s.key == key && s.type == type && (!autoRepeat || s.autoRepeat == *autoRepeat)) ++n;
+        return n;
     }
 };
 
@@ -224,4 +256,52 @@ TEST(OverlayUnderWindowManager, AWindowMadeAgainLeavesTheKeyboardOnTheMainWindow
     EXPECT_TRUE(waitFor([&] { return f.app->calls == QStringList{"goBreak"}; }))
         << "Tab and Enter did not reach the main window: " << f.app->calls.join(u',').toStdString();
     overlay.hide();
+}
+
+// A keyboard-only user leaves a break early: Tab to "Hold 3s for emergency unlock" and
+// hold Space down. The X server repeats the held key (a release and a press every 40 ms
+// after 660 ms), and Qt does not flag every such pair as a repeat; the hold still runs its
+// three seconds to the unlock, once.
+TEST(OverlayUnderWindowManager, HoldingSpaceDownUnlocksTheBreakWhileTheServerRepeatsTheKey) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xset"), {"r", "on"}), 0);  // the server repeats held keys
+    Openbox wm;
+    ASSERT_TRUE(wm.start()) << "openbox did not start";
+
+    ScreenFixture f;
+    const SystemClock clock;  // the key is held in real time
+    f.b().setStage(Stage::onBreak);
+    f.b().setEndAt(clock.now().addSecs(600));
+    Overlay overlay(*f.app, clock, f.opener);
+    overlay.show();
+    ASSERT_EQ(overlay.windows().size(), 1);
+    KeyWindow *w = overlay.windows().first();
+    ASSERT_TRUE(waitFor([&] { return w->isActiveWindow(); })) << "the break window did not take the focus";
+    auto *hold = w->findChild<HoldToUnlock *>();
+    ASSERT_NE(hold, nullptr);
+    ASSERT_EQ(hold->label(), QStringLiteral("Hold 3s for emergency unlock"));
+
+    KeyLog keys;
+    qApp->installEventFilter(&keys);
+    for (int tabs = 1; tabs <= 8 && !hold->hasFocus(); ++tabs) {
+        ASSERT_TRUE(xdotool({"key", "Tab"}));
+        ASSERT_TRUE(waitFor([&] { return keys.count(Qt::Key_Tab, QEvent::KeyRelease) == tabs; }));
+    }
+    ASSERT_TRUE(hold->hasFocus()) << "Tab never reached the hold";
+
+    ASSERT_TRUE(xdotool({"keydown", "space"}));
+    EXPECT_TRUE(waitFor([&] { return f.app->count("unlock") > 0; })) << "the hold never completed";
+    ASSERT_TRUE(xdotool({"keyup", "space"}));
+    // Every release while the key was down came from the server's auto-repeat; the last
+    // one is the key coming up.
+    ASSERT_TRUE(waitFor(
+        [&] { return keys.count(Qt::Key_Space, QEvent::KeyRelease) == keys.count(Qt::Key_Space, QEvent::KeyPress); }));
+    qApp->removeEventFilter(&keys);
+    const int repeats = keys.count(Qt::Key_Space, QEvent::KeyPress) - 1;
+    const int unflagged = keys.count(Qt::Key_Space, QEvent::KeyRelease, false) - 1;
+    std::printf("the server repeated Space %d times while it was held; Qt flagged all but %d of the pairs\n", repeats,
+                unflagged);
+    EXPECT_GT(repeats, 0) << "the server sent no repeats: the hold was not tried against them";
+    EXPECT_EQ(f.app->count("unlock"), 1);
 }

@@ -15,13 +15,17 @@
 
 namespace {
 PaintedButton button(const QString &name, const QRectF &rect, PaintedButton::Kind kind = PaintedButton::Kind::click) {
-    PaintedButton b;
-    b.name = name;
-    b.rect = rect;
-    b.accessibleName = name + QStringLiteral(" button");
-    b.kind = kind;
-    return b;
+    return {.name = name, .rect = rect, .accessibleName = name + QStringLiteral(" button"), .kind = kind};
 }
+
+// A button is built by field name only: a positional list, where the spoken name and the
+// action id could trade places unnoticed, does not compile.
+template <typename... Values>
+concept BuiltInOrder = requires(Values... v) {
+    PaintedButton{v...};
+};
+static_assert(!BuiltInOrder<QString>);
+static_assert(!BuiltInOrder<QString, QRectF, int, QString, QString>);
 
 // A painted widget that fills its buttons grey on black and records what is pressed.
 class Host : public QWidget {
@@ -210,10 +214,110 @@ TEST(PaintedButtons, AHoldFromTheKeyboardFiresOnlyAfterItsFullTime) {
         w.host->clock.advanceMs(qint64(c.heldFor * 1000) - 2500);
         Window::key(c.key, QEvent::KeyRelease);
         EXPECT_EQ(w.host->pressed.size(), c.fires);
-        EXPECT_TRUE(w.host->buttons.holding().isEmpty());
         w.host->clock.advance(5);
         w.host->buttons.poll();
         EXPECT_EQ(w.host->pressed.size(), c.fires);
+        EXPECT_TRUE(w.host->buttons.holding().isEmpty());
+    }
+}
+
+namespace {
+// A key event of a train, at a time after the first press.
+struct KeyStep {
+    qint64 atMs;
+    QEvent::Type type;
+    bool flagged = false;  // flagged as auto-repeat
+    int key = Qt::Key_Space;
+};
+
+// Space held down on a focused hold: the press, then a release and a press every 40 ms as
+// the X server repeats the key (every `unflaggedEvery`-th pair not flagged as a repeat; 0:
+// every pair flagged), up to the key's real release at `upMs`.
+QList<KeyStep> heldSpace(qint64 upMs, int unflaggedEvery) {
+    QList<KeyStep> steps{{0, QEvent::KeyPress}};
+    int pair = 0;
+    for (qint64 t = 40; t < upMs; t += 40) {
+        const bool flagged = unflaggedEvery == 0 || ++pair % unflaggedEvery != 0;
+        steps << KeyStep{t, QEvent::KeyRelease, flagged} << KeyStep{t, QEvent::KeyPress, flagged};
+    }
+    steps << KeyStep{upMs, QEvent::KeyRelease};
+    return steps;
+}
+
+// Plays a train on a window whose focused button is a hold, polling after each event as
+// the hold's timer would; returns when (ms after the first press) each firing came.
+QList<qint64> play(Window &w, const QList<KeyStep> &steps) {
+    QList<qint64> fired;
+    const QDateTime start = w.host->clock.now();
+    for (const KeyStep &s : steps) {
+        w.host->clock.set(start.addMSecs(s.atMs));
+        Window::key(s.key, s.type, s.flagged);
+        w.host->buttons.poll();
+        while (fired.size() < w.host->pressed.size()) fired << s.atMs;
+    }
+    return fired;
+}
+
+void focusHold(Window &w) {
+    w.host->buttons.set({button("unlock", {20, 20, 270, 36}, PaintedButton::Kind::hold)});
+    w.host->setFocus(Qt::OtherFocusReason);
+    Window::tap(Qt::Key_Tab);
+    ASSERT_EQ(w.at(), QStringLiteral("unlock"));
+}
+}  // namespace
+
+TEST(PaintedButtons, AKeyHeldDownHoldsThroughItsRepeatsFlaggedOrNotUntilItIsReallyUp) {
+    const struct {
+        const char *train;
+        QList<KeyStep> steps;
+        QList<qint64> fired;  // ms after the press
+    } cases[] = {
+        {"every pair flagged, up at 2.9 s", heldSpace(2900, 0), {}},
+        {"every third pair unflagged, up at 2.9 s", heldSpace(2900, 3), {}},
+        {"every third pair unflagged, up at 2.999 s", heldSpace(2999, 3), {}},
+        {"every third pair unflagged, up at 3.0 s (last poll at 2.96 s)", heldSpace(3000, 3), {3000}},
+        {"every third pair unflagged, up at 3.1 s", heldSpace(3100, 3), {3000}},
+        {"no pair flagged, up at 3.1 s", heldSpace(3100, 1), {3000}},
+        {"no pair flagged, held 8 s: its repeats start no second hold", heldSpace(8000, 1), {3000}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.train);
+        Window w(false);
+        focusHold(w);
+        EXPECT_EQ(play(w, c.steps), c.fired);
+        // Once the key has been up longer than a repeat's pair takes, the hold is over...
+        w.host->clock.advanceMs(PaintedButtons::repeatPairMs + 1);
+        w.host->buttons.poll();
+        EXPECT_TRUE(w.host->buttons.holding().isEmpty());
+        w.host->clock.advance(5);
+        w.host->buttons.poll();
+        EXPECT_EQ(w.host->pressed.size(), c.fired.size());
+        // ...and the next press is a new hold.
+        Window::key(Qt::Key_Space);
+        EXPECT_EQ(w.host->buttons.holding(), QStringLiteral("unlock"));
+    }
+}
+
+TEST(PaintedButtons, OnlyAPressOfTheSameKeyAtOnceMakesAReleaseARepeat) {
+    const qint64 gap = PaintedButtons::repeatPairMs;
+    const struct {
+        const char *between;
+        QList<KeyStep> steps;  // after a press at 0, before the release at 3 s
+        bool holdsOn;          // the first press's hold goes on and fires at 3 s
+    } cases[] = {
+        {"the press at once", {{1000, QEvent::KeyRelease}, {1000, QEvent::KeyPress}}, true},
+        {"the press a pair's time later", {{1000, QEvent::KeyRelease}, {1000 + gap, QEvent::KeyPress}}, true},
+        {"the press just later", {{1000, QEvent::KeyRelease}, {1001 + gap, QEvent::KeyPress}}, false},
+        {"another key first",
+         {{1000, QEvent::KeyRelease}, {1000, QEvent::KeyPress, false, Qt::Key_A}, {1000, QEvent::KeyPress}},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.between);
+        Window w(false);
+        focusHold(w);
+        play(w, QList<KeyStep>{{0, QEvent::KeyPress}} + c.steps + QList<KeyStep>{{3000, QEvent::KeyRelease}});
+        EXPECT_EQ(w.host->pressed.size(), c.holdsOn ? 1 : 0);
     }
 }
 

@@ -1,6 +1,7 @@
 // The snapshot mode: its size argument, its scenes and its failures.
 #include "platform/stores/memory_defaults.h"
 #include "app/desktop/snapshot/snapshot.h"
+#include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QFile>
@@ -135,5 +136,20 @@ TEST(Snapshot, TheDayScenesStageTheirStageAndPeek) {
             EXPECT_TRUE(f.b().checks().isEmpty());
             EXPECT_EQ(f.b().savedChecks(), (QSet<int>{0, 1}));
         }
+    }
+}
+
+// The wheel scenes land on what they are named for, whatever the catalog holds: the
+// starter catalog has no rare activity of its own.
+TEST(Snapshot, TheWheelScenesLandOnTheirTier) {
+    for (const auto &[scene, tier] : {std::pair{QString("spin-rare"), SpinView::Tier::rare},
+                                      std::pair{QString("spin-anchor"), SpinView::Tier::anchor}}) {
+        ScreenFixture f;
+        QString error;
+        ASSERT_FALSE(Snapshot::render({scene, QString(), QSize(1280, 800)}, f.b(), *f.app, &error).isNull())
+            << error.toStdString();
+        ASSERT_TRUE(f.b().act().has_value()) << scene.toStdString();
+        const SpinView wheel(f.b(), *f.app, f.clock, [] {});
+        EXPECT_EQ(wheel.tier(*f.b().act()), tier) << scene.toStdString();
     }
 }

@@ -1,12 +1,13 @@
 // The landed card from the keyboard alone: Tab walks its buttons in reading order with a
 // ring around the one in focus, Enter or Space presses it, and each has a name a screen
-// reader says.
+// reader says; and a button painted alone once it has landed.
 #include "screens/overlay.h"
 #include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -78,4 +79,27 @@ TEST(SpinKeys, AScreenReaderNamesEachChoice) {
     ASSERT_EQ(wheel->childCount(), 5);
     EXPECT_EQ(wheel->child(0)->text(QAccessible::Name), QStringLiteral("Start Break"));
     EXPECT_EQ(wheel->child(0)->role(), QAccessible::Button);
+}
+
+// Once the wheel has landed nothing turns: a button's rectangle repainted later (the ring
+// moving to it, a press) comes out as the whole paint has it, rays and all.
+TEST(SpinKeys, AButtonRepaintedAloneLaterMatchesTheWholePaint) {
+    LandedOverlay l;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(l.window()));
+    ASSERT_FALSE(l.wheel->animating());
+    QImage whole(l.wheel->size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    QWidget *wheel = l.wheel;  // drawn as the window system asks a widget to draw
+    wheel->render(&whole, QPoint(), QRegion(), {});
+    l.f.clock.advance(90);
+    for (const PaintedButton &b : l.wheel->buttons().buttons()) {
+        const QRect part = b.rect.toAlignedRect().adjusted(-6, -6, 6, 6);
+        QImage again = whole.copy();
+        QPainter p(&again);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillRect(part, Qt::transparent);
+        p.end();
+        wheel->render(&again, part.topLeft(), QRegion(part), {});
+        EXPECT_TRUE(again == whole) << b.name.toStdString();
+    }
 }

@@ -128,14 +128,19 @@ void RitualCard::relayout() {
     layout_ = layoutOf(shown_, width());
     // The header folds and opens; each row of an open list ticks its item (action: its index).
     QList<PaintedButton> buttons;
-    buttons << PaintedButton{QStringLiteral("header"), layout_.header, -1, {},
-                             QStringLiteral("Morning ritual, %1 done").arg(shown_.count), PaintedButton::Kind::click,
-                             13};
+    buttons << PaintedButton{.name = QStringLiteral("header"),
+                             .rect = layout_.header,
+                             .action = -1,
+                             .accessibleName = QStringLiteral("Morning ritual, %1 done").arg(shown_.count),
+                             .radius = 13};
     if (shown_.expanded)
         for (int i = 0; i < layout_.rows.size() && i < shown_.items.size(); ++i)
-            buttons << PaintedButton{QStringLiteral("row%1").arg(i), layout_.rows[i].rect, i, {},
-                                     shown_.items[i] + (checks_.contains(i) ? QStringLiteral(", ticked") : QString()),
-                                     PaintedButton::Kind::click, 9};
+            buttons << PaintedButton{
+                .name = QStringLiteral("row%1").arg(i),
+                .rect = layout_.rows[i].rect,
+                .action = i,
+                .accessibleName = shown_.items[i] + (checks_.contains(i) ? QStringLiteral(", ticked") : QString()),
+                .radius = 9};
     buttons_.set(buttons);
 }
 

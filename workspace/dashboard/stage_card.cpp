@@ -300,12 +300,15 @@ void LiveStageCard::relayout() {
     QList<PaintedButton> buttons;
     for (int i = 0; i < shown_->buttons.size() && i < layout_.buttons.size(); ++i) {
         const Button &b = shown_->buttons[i];
-        buttons << PaintedButton{b.name, layout_.buttons[i], int(b.act), {}, b.title};
+        buttons << PaintedButton{
+            .name = b.name, .rect = layout_.buttons[i], .action = int(b.act), .accessibleName = b.title};
     }
     if (!layout_.workAnyway.isEmpty())
-        buttons << PaintedButton{QStringLiteral("workAnyway"), layout_.workAnyway.adjusted(-4, -2, 4, 2),
-                                 int(Act::startWork), {}, QStringLiteral("Work anyway\u2026"),
-                                 PaintedButton::Kind::click, 6};
+        buttons << PaintedButton{.name = QStringLiteral("workAnyway"),
+                                 .rect = layout_.workAnyway.adjusted(-4, -2, 4, 2),
+                                 .action = int(Act::startWork),
+                                 .accessibleName = QStringLiteral("Work anyway\u2026"),
+                                 .radius = 6};
     buttons_.set(buttons);
 }
 

@@ -76,8 +76,10 @@ public:
         if (open < todos.size()) {
             const qreal w = QFontMetricsF(clearFont()).horizontalAdvance(QStringLiteral("Clear done"));
             l.clearDone = QRectF(width() - w, 0, w, h);
-            list << PaintedButton{QStringLiteral("clearDone"), l.clearDone, 0, {}, QStringLiteral("Clear done"),
-                                  PaintedButton::Kind::click, 4};
+            list << PaintedButton{.name = QStringLiteral("clearDone"),
+                                  .rect = l.clearDone,
+                                  .accessibleName = QStringLiteral("Clear done"),
+                                  .radius = 4};
         }
         buttons.set(list);
         // Without "Clear done" the header is no stop of the keyboard's.
@@ -164,8 +166,10 @@ private:
         QList<PaintedButton> list;
         if (shownText_) {
             returnButton_ = QRectF(width() - 11 - 26, height() / 2.0 - 9, 26, 18);
-            list << PaintedButton{QStringLiteral("return"), returnButton_, 0, {}, QStringLiteral("Add to-do"),
-                                  PaintedButton::Kind::click, 5};
+            list << PaintedButton{.name = QStringLiteral("return"),
+                                  .rect = returnButton_,
+                                  .accessibleName = QStringLiteral("Add to-do"),
+                                  .radius = 5};
         }
         buttons.set(list);
         update();

@@ -122,15 +122,22 @@ void TodoRow::relayout() {
     layout_ = layoutOf(todo_, width());
     const QString &title = todo_.title;
     QList<PaintedButton> buttons;
-    buttons << PaintedButton{QStringLiteral("check"), layout_.box.adjusted(-4, -4, 4, 4), int(Act::check), {},
-                             (todo_.isDone ? QStringLiteral("Reopen: ") : QStringLiteral("Done: ")) + title,
-                             PaintedButton::Kind::click, 9};
+    buttons << PaintedButton{
+        .name = QStringLiteral("check"),
+        .rect = layout_.box.adjusted(-4, -4, 4, 4),
+        .action = int(Act::check),
+        .accessibleName = (todo_.isDone ? QStringLiteral("Reopen: ") : QStringLiteral("Done: ")) + title,
+        .radius = 9};
     if (!layout_.star.isEmpty())
-        buttons << PaintedButton{QStringLiteral("star"), layout_.star, int(Act::star), {},
-                                 lookOf(todo_).starHelp + QStringLiteral(": ") + title, PaintedButton::Kind::click,
-                                 7};
-    buttons << PaintedButton{QStringLiteral("remove"), layout_.remove, int(Act::remove), {},
-                             QStringLiteral("Remove: ") + title};
+        buttons << PaintedButton{.name = QStringLiteral("star"),
+                                 .rect = layout_.star,
+                                 .action = int(Act::star),
+                                 .accessibleName = lookOf(todo_).starHelp + QStringLiteral(": ") + title,
+                                 .radius = 7};
+    buttons << PaintedButton{.name = QStringLiteral("remove"),
+                             .rect = layout_.remove,
+                             .action = int(Act::remove),
+                             .accessibleName = QStringLiteral("Remove: ") + title};
     buttons_.set(buttons);
 }
 

@@ -145,12 +145,7 @@ void TopBar::paint(QPainter &p) const {
 QList<PaintedButton> TopBar::paintedButtons() const {
     QList<PaintedButton> out;
     for (const Capsule &c : buttons) {
-        PaintedButton b;
-        b.name = c.name;
-        b.rect = c.rect;
-        b.action = int(c.button);
-        b.accessibleName = c.title;
-        out << b;
+        out << PaintedButton{.name = c.name, .rect = c.rect, .action = int(c.button), .accessibleName = c.title};
     }
     return out;
 }

@@ -142,6 +142,18 @@ bool stageCommon(Brain &b, const QDateTime &now, QList<Activity> &rooms, Activit
     return true;
 }
 
+// The rare scene's own rare activity (little weight, no room), whatever the catalog holds.
+Activity rareActivity() {
+    Activity a;
+    a.id = QStringLiteral("snapshot-rare");
+    a.emoji = QStringLiteral("\U0001F52D");
+    a.name = QStringLiteral("Find the evening star");
+    a.category = QStringLiteral("outdoors");
+    a.how = QStringLiteral("Step outside at dusk and look west, low over the horizon, for the brightest light.");
+    a.weight = 1;
+    return a;
+}
+
 void stageWheel(Brain &b, const QString &scene, const QDateTime &now) {
     const Catalog cat = b.catalog();
     b.setStage(Stage::choosing);
@@ -149,15 +161,9 @@ void stageWheel(Brain &b, const QString &scene, const QDateTime &now) {
     QList<Activity> pool = cat.activities;
     std::shuffle(pool.begin(), pool.end(), *QRandomGenerator::global());
     pool = pool.mid(0, scene == QLatin1String("spin-small") ? 2 : 14);
-    if (scene == QLatin1String("spin-rare")) {
-        for (const Activity &a : cat.activities)
-            if (a.weight <= 1.5 && !Engine::isRoom(a)) {
-                pool[pool.size() < 5 ? pool.size() - 1 : 4] = a;
-                break;
-            }
-    }
-    b.setReel(pool);
     const qsizetype m = qMin<qsizetype>(pool.size(), 5);
+    if (scene == QLatin1String("spin-rare")) pool[m - 1] = rareActivity();  // where the wheel lands
+    b.setReel(pool);
     const double target = 3.0 * pool.size() + m - 1;
     if (scene == QLatin1String("spin-box")) {
         b.setReel({});
