@@ -5,6 +5,7 @@
 #include "brief/run_processes.h"
 #include "brief/script_check.h"
 #include "brief/text_files.h"
+#include "model/file_limits.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 namespace {
+const QString kRunning = QStringLiteral("running");
+const QString kFailed = QStringLiteral("failed");
 const QString kOut = QStringLiteral("brief.out");
 const QString kLog = QStringLiteral("brief.log");
 
@@ -118,12 +121,20 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
     if (const int n = RunProcesses::stopLeftovers(QDir(brain_.dir()).filePath(recordName())))
         std::fprintf(stderr, "wrenfield: stopped %d process%s that an earlier brief run left running\n", n,
                      n == 1 ? "" : "es");
+    // And its status still says "running": the user's AI reads that it failed.
+    if (const auto bytes = SafeFiles::readAll(brain_.briefStatusURL(), FileLimits::briefStatusBytes))
+        if (std::optional<BriefStatus> left = decodeBriefStatus(*bytes); left && left->state == kRunning) {
+            left->state = kFailed;
+            left->detail = BriefStatus::quitDetail();
+            left->finished = clock_.now();
+            saveStatus(*left);
+        }
 }
 
 ShellScriptRunner::~ShellScriptRunner() {
-    // The program quits during a job: the status file keeps "running" (read as
-    // failed at the next start); nothing of the job runs any more, neither the
-    // script nor what it started (there is no time left for a grace).
+    // The program quits during a job: nothing of the job runs any more,
+    // neither the script nor what it started (there is no time left for a
+    // grace), the brief file is put back as it was, and the job has failed.
     for (const auto &job : jobs_) {
         scheduler_.cancel(job->watchdog);
         scheduler_.cancel(job->kill);
@@ -132,6 +143,14 @@ ShellScriptRunner::~ShellScriptRunner() {
         if (job->process) job->process->disconnect();
         if (job->scriptRuns()) ::kill(-job->group, SIGKILL);
         if (job->processes) job->processes->signal(SIGKILL);
+        if (job->finished) continue;
+        job->processes->finish();
+        job->kept.restore(job->target);
+        BriefStatus status = job->status;
+        status.state = kFailed;
+        status.finished = clock_.now();
+        status.detail = BriefStatus::quitDetail();
+        writeStatus(status);  // the file alone: the views that show the status go first
     }
 }
 
@@ -152,13 +171,17 @@ QProcessEnvironment ShellScriptRunner::scriptEnvironment(const QProcessEnvironme
 
 void ShellScriptRunner::saveStatus(const BriefStatus &status) {
     brain_.setBriefStatus(status);
+    writeStatus(status);
+}
+
+void ShellScriptRunner::writeStatus(const BriefStatus &status) const {
     if (auto bytes = encodeBriefStatus(status)) BriefText::writeRegular(brain_.briefStatusURL(), *bytes);
 }
 
 void ShellScriptRunner::refuse(bool evening, const QString &why, Done done) {
     std::fprintf(stderr, "wrenfield: %s\n", qPrintable(why));
     BriefStatus status;
-    status.state = QStringLiteral("failed");
+    status.state = kFailed;
     status.kind = evening ? QStringLiteral("evening") : QStringLiteral("morning");
     status.started = clock_.now();
     status.finished = status.started;
@@ -184,7 +207,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     if (hooks_.writeContext) hooks_.writeContext();
     if (hooks_.writePrompt) hooks_.writePrompt(evening);
     BriefStatus status;
-    status.state = QStringLiteral("running");
+    status.state = kRunning;
     status.kind = kind;
     status.started = job->started;
     status.brief = job->target;
@@ -235,7 +258,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
         auto j = weak.lock();
         if (!j || error != QProcess::FailedToStart || j->finished) return;
         BriefStatus failed = j->status;
-        failed.state = QStringLiteral("failed");
+        failed.state = kFailed;
         failed.finished = clock_.now();
         failed.detail =
             QStringLiteral("couldn't start ") + j->scriptName + QStringLiteral(": ") + j->process->errorString();
@@ -373,7 +396,7 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
 
     BriefStatus status = job->status;
     status.finished = clock_.now();
-    status.state = ok ? QStringLiteral("ok") : QStringLiteral("failed");
+    status.state = ok ? QStringLiteral("ok") : kFailed;
     if (!ok) {
         if (!job->stoppedFor.isEmpty())
             status.detail = job->stoppedFor;
