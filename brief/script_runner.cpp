@@ -117,6 +117,7 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
       times_(times),
       environment_(std::move(environment)),
       home_(home.isEmpty() ? QDir::homePath() : std::move(home)) {
+    RunProcesses::programMark();
     // A run of a program that crashed (or was killed) may have left processes running.
     if (const int n = RunProcesses::stopLeftovers(QDir(brain_.dir()).filePath(recordName())))
         std::fprintf(stderr, "wrenfield: stopped %d process%s that an earlier brief run left running\n", n,
@@ -142,7 +143,7 @@ ShellScriptRunner::~ShellScriptRunner() {
         scheduler_.cancel(job->watcher);
         if (job->process) job->process->disconnect();
         if (job->scriptRuns()) ::kill(-job->group, SIGKILL);
-        if (job->processes) job->processes->signal(SIGKILL);
+        job->processes->killAll();
         if (job->finished) continue;
         job->processes->finish();
         job->kept.restore(job->target);
@@ -166,6 +167,7 @@ QProcessEnvironment ShellScriptRunner::scriptEnvironment(const QProcessEnvironme
     env.insert(QStringLiteral("WRENFIELD_DIR"), dir);
     env.insert(QStringLiteral("WRENFIELD_OUT"), target);
     env.insert(QStringLiteral("WRENFIELD_KIND"), kind);
+    env.remove(QString::fromLatin1(RunProcesses::programMarkName));
     return env;
 }
 
@@ -216,8 +218,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     job->kept = KeptFile::of(job->target);
 
     const QDir dir(brain_.dir());
-    job->processes = std::make_unique<RunProcesses>(
-        dir.filePath(recordName()), (QStringLiteral("WRENFIELD_DIR=") + brain_.dir()).toLocal8Bit().toStdString());
+    job->processes = std::make_unique<RunProcesses>(dir.filePath(recordName()));
     job->process = std::make_unique<QProcess>();
     QProcess &p = *job->process;
     p.setProgram(QStringLiteral("/bin/sh"));
@@ -272,8 +273,6 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     QObject::connect(&p, &QProcess::started, [this, weak] {
         auto j = weak.lock();
         if (!j) return;
-        j->group = pid_t(j->process->processId());
-        j->processes->begin(j->group);
         j->watchdog = scheduler_.after(times_.watchdog, [this, weak] {
             auto j = weak.lock();
             if (!j || !j->scriptRuns()) return;
@@ -286,6 +285,15 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     });
     jobs_.append(job);
     p.start();
+    // The run is known from the fork on, not from the started signal the
+    // event loop delivers later: a quit, a lost display or a stop in between
+    // finds the script and everything it starts. Its group is made from this
+    // side too, so a signal to the group never comes before the group.
+    if (job->process && p.state() != QProcess::NotRunning) {
+        job->group = pid_t(p.processId());
+        ::setpgid(job->group, job->group);
+        job->processes->begin(job->group);
+    }
 }
 
 void ShellScriptRunner::drain(const std::shared_ptr<Job> &job, bool errors) {

@@ -65,7 +65,8 @@ public:
     void run(const QString &script, bool evening, Done done) override;
 
     // The script's environment: `base` with PATH extended (an unset or empty
-    // PATH counts as none) and the three WRENFIELD_ variables.
+    // PATH counts as none), the three WRENFIELD_ variables, and without the
+    // program's mark (RunProcesses::programMark).
     static QProcessEnvironment scriptEnvironment(const QProcessEnvironment &base, const QString &home,
                                                  const QString &dir, const QString &target, const QString &kind);
 

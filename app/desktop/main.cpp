@@ -3,6 +3,7 @@
 #include "app/desktop/desktop_program.h"
 #include "app/desktop/launch.h"
 #include "app/desktop/program_signals.h"
+#include "brief/run_processes.h"
 #include "kit/font_files.h"
 
 #include <QApplication>
@@ -13,6 +14,9 @@
 int main(int argc, char **argv) {
     // Before anything writes a file: a write past a file-size limit fails and is reported.
     ProgramSignals::ignoreFileSizeLimit();
+    // Before any thread starts: what the program starts itself carries its
+    // mark, so that a brief run never takes it for one of the run's processes.
+    RunProcesses::programMark();
     // The launch values ("--fast", "--sandbox <folder>") are fixed from the
     // command line before anything else reads them.
     setLaunchArguments(argc, argv);

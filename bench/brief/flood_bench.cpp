@@ -46,7 +46,7 @@ void BM_LookForTheRunsProcesses(benchmark::State &state) {
     QProcess script;
     script.start("sleep", {"60"});
     script.waitForStarted();
-    RunProcesses processes(day.path("brief-run.pids"), "WRENFIELD_DIR=" + day.dir.path().toStdString());
+    RunProcesses processes(day.path("brief-run.pids"));
     processes.begin(pid_t(script.processId()));
     for (auto _ : state) benchmark::DoNotOptimize(processes.scan());
     script.kill();
