@@ -1,24 +1,20 @@
 // The UI thread with ten past briefs of 19 MiB each in the app folder (a
 // script gone wrong on ten days), over the two moments that read the past
 // briefs for their picks: the start's context file, and a brief run (the
-// context is written before the script starts). Measured: the longest gap
-// between two turns of the event loop (a 1 ms timer marks the turns) and the
-// process's peak resident memory over the measured span (the kernel's
-// high-water mark, reset first), with the 1-minute load. Aims: a longest
+// context is written before the script starts). Measured (bench/loop_gaps.h):
+// the longest gap between two turns of the event loop and the process's peak
+// resident memory over the span, with the 1-minute load. Aims: a longest
 // stall under 50 ms and a peak within 50 MiB of the resident memory before.
 #include "../../tests/brief/run_day.h"
+#include "bench/loop_gaps.h"
 #include "brief/context_writer.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -35,67 +31,23 @@ void tenLargePastBriefs(BriefDay &day) {
     for (int d = 1; d <= 10; ++d) day.put("briefing-" + today.addDays(-d).toString("yyyy-MM-dd") + ".md", text);
 }
 
-qint64 statusKiB(const char *field) {
-    std::FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    qint64 kib = 0;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0) kib = std::atoll(line + n);
-    std::fclose(f);
-    return kib;
-}
-
-// Resets the kernel's high-water mark of the resident memory to what is resident now.
-void resetPeak() {
-    if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
-
-double loadOneMinute() {
-    double one = 0;
-    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &one) != 1) one = 0;
-        std::fclose(f);
-    }
-    return one;
-}
-
-// Measures `work` (which runs the event loop until it is done): the longest
-// gap between two turns of the loop, and the peak resident memory above what
-// was resident before.
+// Measures `work` (which runs the event loop until it is done).
 template <typename F>
 void measure(benchmark::State &state, F work) {
-    qint64 worst = 0, peakGrowth = 0;
+    double worst = 0, peakGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         RunDay day;
         tenLargePastBriefs(day);
         state.ResumeTiming();
-        malloc_trim(0);  // what earlier iterations freed is not resident any more
-        resetPeak();
-        const qint64 before = statusKiB("VmRSS:");
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longest = 0;
-        QTimer beat;
-        beat.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        beat.start(1);
+        const qint64 before = BenchMemory::startPeak();
+        const LoopGaps gaps;
         work(day);
-        longest = std::max(longest, clock.nsecsElapsed() - last);
-        worst = std::max(worst, longest);
-        peakGrowth = std::max(peakGrowth, statusKiB("VmHWM:") - before);
+        worst = std::max(worst, gaps.longestMs());
+        peakGrowth = std::max(peakGrowth, BenchMemory::peakGrowthMiB(before));
     }
-    state.counters["longest_stall_ms"] = double(worst) / 1e6;
-    state.counters["peak_rss_growth_mib"] = double(peakGrowth) / 1024.0;
+    state.counters["longest_stall_ms"] = worst;
+    state.counters["peak_rss_growth_mib"] = peakGrowth;
     state.counters["loadavg_1min"] = loadOneMinute();
     state.SetLabel("aim: longest stall under 50 ms, peak growth under 50 MiB");
 }
