@@ -7,13 +7,17 @@
 #include "engine/day_lock.h"
 #include "engine/starter.h"
 #include "engine/sun.h"
+#include "model/file_limits.h"
+#include "platform/defaults/bounded_read.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -188,7 +192,15 @@ QJsonObject ContextWriter::build(const QDateTime &now) const {
     const DefaultsStore &d = brain_.d();
 
     QJsonObject used;
-    const QMap<QString, QStringList> picks = Brief::alreadyUsed(brain_.dir(), 45, now, cal);
+    QStringList tooLarge;
+    const QMap<QString, QStringList> picks = Brief::alreadyUsed(brain_.dir(), 45, now, cal, &tooLarge);
+    for (const QString &name : tooLarge)
+        if (!saidTooLarge_.contains(name)) {
+            saidTooLarge_.insert(name);
+            std::fprintf(stderr, "wrenfield: %s is %s, more than a brief holds: its picks are left out of %s\n",
+                         qPrintable(name), qPrintable(BoundedRead::tooLargeReason(FileLimits::briefBytes)),
+                         qPrintable(QFileInfo(path()).fileName()));
+        }
     for (auto it = picks.begin(); it != picks.end(); ++it)
         used.insert(it.key(), QJsonArray::fromStringList(it.value()));
 

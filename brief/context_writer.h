@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QLocale>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -14,6 +15,7 @@
 // (18 members, keys sorted): the date, sun over the house, today's and
 // tomorrow's events, yesterday's and today's break log, the rooms, the
 // computer time, the week, the morning checklist and the picks already used.
+// A past brief too large to be one is left out of the picks, said once.
 class ContextWriter {
 public:
     // `householdName`: the household's name for "name" when "personName" is not
@@ -45,4 +47,5 @@ private:
     CalendarBridge &ding_;
     std::function<QString()> householdName_;
     QLocale locale_;
+    mutable QSet<QString> saidTooLarge_;  // past briefs said to be too large
 };

@@ -1,6 +1,8 @@
 #include "brief/picks.h"
 
 #include "brief/text_files.h"
+#include "model/file_limits.h"
+#include "platform/defaults/bounded_read.h"
 
 #include <QDir>
 #include <QSet>
@@ -62,7 +64,8 @@ QList<Pick> picks(const QString &markdown) {
     return found;
 }
 
-QMap<QString, QStringList> alreadyUsed(const QString &folder, int days, const QDateTime &now, const Cal &cal) {
+QMap<QString, QStringList> alreadyUsed(const QString &folder, int days, const QDateTime &now, const Cal &cal,
+                                       QStringList *tooLarge) {
     struct Dated {
         QDate date;
         QString name;
@@ -85,7 +88,9 @@ QMap<QString, QStringList> alreadyUsed(const QString &folder, int days, const QD
     QHash<QString, QSet<QString>> taken;
     const QDir dir(folder);
     for (const Dated &f : files) {
-        const auto text = BriefText::readUtf8(dir.filePath(f.name));
+        const BoundedRead::Result read = BoundedRead::whole(dir.filePath(f.name), FileLimits::briefBytes);
+        if (read.status == BoundedRead::Result::Status::tooLarge && tooLarge) tooLarge->append(f.name);
+        const std::optional<QString> text = read.ok() ? BriefText::utf8(read.bytes) : std::nullopt;
         if (!text) continue;
         for (const Pick &p : picks(*text)) {
             QStringList &list = used[p.heading];

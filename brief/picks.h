@@ -26,8 +26,10 @@ QList<Pick> picks(const QString &markdown);
 // The picks of the brief files ("briefing-<day>.md", "briefing-evening-<day>.md")
 // of the folder dated within `days` days before `now`, newest brief first
 // (same day: names in descending order), by heading: at most 40 a heading, no two
-// that differ only in letter case. Unreadable files and names without a date add nothing.
+// that differ only in letter case. Unreadable files and names without a date add
+// nothing; a file larger than a brief may be (FileLimits::briefBytes) is not read,
+// and its name is added to `tooLarge` when given.
 QMap<QString, QStringList> alreadyUsed(const QString &folder, int days, const QDateTime &now,
-                                       const Cal &cal = Cal::current());
+                                       const Cal &cal = Cal::current(), QStringList *tooLarge = nullptr);
 
 }  // namespace Brief

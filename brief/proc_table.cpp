@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ProcTable {
@@ -143,6 +144,14 @@ std::optional<bool> environHas(pid_t pid, const std::string &entry) {
     ::close(fd);
     if (!any) return std::nullopt;
     return found || (!tooLong && current == entry);
+}
+
+bool runsThisExecutable(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/exe", int(pid));
+    struct stat theirs {}, ours {};
+    return ::stat(path, &theirs) == 0 && ::stat("/proc/self/exe", &ours) == 0 && theirs.st_dev == ours.st_dev &&
+           theirs.st_ino == ours.st_ino;
 }
 
 std::string bootId() {

@@ -39,6 +39,11 @@ void children(pid_t pid, std::vector<pid_t> &out);
 // environment is not in place yet).
 std::optional<bool> environHas(pid_t pid, const std::string &entry);
 
+// Whether the process runs the same executable file as this one (a fork of
+// this program that has not started another program yet); false when either
+// cannot be told.
+bool runsThisExecutable(pid_t pid);
+
 // The id of this boot of the machine (/proc/sys/kernel/random/boot_id); empty
 // when it cannot be read. Start times count from the boot.
 std::string bootId();

@@ -4,10 +4,13 @@
 #include "platform/defaults/bounded_read.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,9 +39,21 @@ constexpr qint64 kRecordLimit = 256 * 1024;
 
 }  // namespace
 
-RunProcesses::RunProcesses(QString record, std::string marker, Walk walk)
-    : record_(std::move(record)), marker_(std::move(marker)), walk_(walk) {
+RunProcesses::RunProcesses(QString record, Walk walk)
+    : record_(std::move(record)), programMark_(programMark()), walk_(walk) {
     holdSubreaper();
+}
+
+const char *RunProcesses::programMark() {
+    // A plain array: still there for the exit handler, whatever is torn down before it.
+    static char mark[64] = {};
+    if (mark[0] == '\0') {
+        const unsigned long long token = QRandomGenerator::system()->generate64();
+        const int name = std::snprintf(mark, sizeof mark, "%s=", programMarkName);
+        std::snprintf(mark + name, sizeof mark - size_t(name), "%016llx", token);
+        ::setenv(programMarkName, mark + name, 1);
+    }
+    return mark;
 }
 
 RunProcesses::~RunProcesses() {
@@ -66,10 +81,15 @@ bool RunProcesses::known(const ProcTable::Entry &e) const {
 
 bool RunProcesses::adopted(const ProcTable::Entry &e) const {
     if (e.ended()) return false;
-    // One caught in the middle of an exec shows no environment for a moment:
-    // it is the run's when it started after the script did (nothing else of
-    // the program's starts children then).
-    return ProcTable::environHas(e.pid, marker_).value_or(e.start >= scriptStart_);
+    // A fork of the program that has not started its program yet is the program's own.
+    if (ProcTable::runsThisExecutable(e.pid)) return false;
+    // What the program started (xdg-open, what a library spawns, and what
+    // those leave behind) carries its mark; anything else is the run's, with
+    // whatever environment it made itself. One caught in the middle of an exec
+    // (or with no environment at all) shows none: it is the run's when it
+    // started after the script did.
+    if (const std::optional<bool> own = ProcTable::environHas(e.pid, programMark_)) return !*own;
+    return e.start >= scriptStart_;
 }
 
 std::vector<ProcTable::Entry> RunProcesses::collect() const {
@@ -78,20 +98,32 @@ std::vector<ProcTable::Entry> RunProcesses::collect() const {
 }
 
 // The program is the subreaper of the run, so the run's processes are all
-// in its tree: its children that are the run's, and everything under them.
+// in its tree: its children that are the run's, and everything under them. A
+// process whose parent ends while the tree is walked moves under the program
+// after the program's children were listed and before its parent's were: the
+// program's children are listed again after each walk, until no new one comes.
 std::vector<ProcTable::Entry> RunProcesses::collectFromTree() const {
     std::vector<ProcTable::Entry> members;
-    std::vector<pid_t> under;
-    ProcTable::children(::getpid(), under);
-    for (const pid_t pid : under) {
-        const auto e = ProcTable::read(pid);
-        if (e && (known(*e) || adopted(*e))) members.push_back(*e);
-    }
-    for (size_t i = 0; i < members.size() && i < 100000; ++i) {
+    std::vector<pid_t> listed, under;
+    for (int pass = 0; pass < 16; ++pass) {
         under.clear();
-        ProcTable::children(members[i].pid, under);
-        for (const pid_t pid : under)
-            if (const auto e = ProcTable::read(pid); e && e->ppid == members[i].pid) members.push_back(*e);
+        ProcTable::children(::getpid(), under);
+        const size_t from = members.size();
+        bool fresh = false;
+        for (const pid_t pid : under) {
+            if (std::find(listed.begin(), listed.end(), pid) != listed.end()) continue;
+            listed.push_back(pid);
+            fresh = true;
+            const auto e = ProcTable::read(pid);
+            if (e && (known(*e) || adopted(*e))) members.push_back(*e);
+        }
+        if (!fresh) break;
+        for (size_t i = from; i < members.size() && i < 100000; ++i) {
+            under.clear();
+            ProcTable::children(members[i].pid, under);
+            for (const pid_t pid : under)
+                if (const auto e = ProcTable::read(pid); e && e->ppid == members[i].pid) members.push_back(*e);
+        }
     }
     return members;
 }
@@ -173,6 +205,24 @@ void RunProcesses::signal(int sig) {
     }
 }
 
+void RunProcesses::killAll() {
+    // Each look lists the tree before anything in it is killed; a process that
+    // came under the program while the last look was taken is found by the next.
+    // Ends when a look finds nothing running, or after a few hundred looks (a
+    // process stuck in the kernel cannot be waited for).
+    for (int look = 0; look < 500; ++look) {
+        const std::vector<ProcTable::Entry> tree = collect();
+        bool running = false;
+        for (const Known &k : known_)
+            if (sameProcess(k.pid, k.start)) running = ::kill(k.pid, SIGKILL) == 0 || running;
+        for (const ProcTable::Entry &e : tree)
+            if (!e.ended()) running = ::kill(e.pid, SIGKILL) == 0 || running;
+        if (!running) return;
+        const timespec landing{0, 1000000};  // a millisecond for the kills to land
+        ::nanosleep(&landing, nullptr);
+    }
+}
+
 void RunProcesses::finish() {
     finished_ = true;
     if (current == this) current = nullptr;
@@ -186,12 +236,7 @@ void RunProcesses::writeRecord() const {
 }
 
 void RunProcesses::killAtExit() {
-    if (!current) return;
-    // What the last scan knew, and what the tree holds now.
-    for (const Known &k : current->known_)
-        if (sameProcess(k.pid, k.start)) ::kill(k.pid, SIGKILL);
-    for (const ProcTable::Entry &e : current->collect())
-        if (!e.ended()) ::kill(e.pid, SIGKILL);
+    if (current) current->killAll();
 }
 
 int RunProcesses::stopLeftovers(const QString &record) {

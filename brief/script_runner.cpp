@@ -5,6 +5,7 @@
 #include "brief/run_processes.h"
 #include "brief/script_check.h"
 #include "brief/text_files.h"
+#include "model/file_limits.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 namespace {
+const QString kRunning = QStringLiteral("running");
+const QString kFailed = QStringLiteral("failed");
 const QString kOut = QStringLiteral("brief.out");
 const QString kLog = QStringLiteral("brief.log");
 
@@ -114,16 +117,25 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
       times_(times),
       environment_(std::move(environment)),
       home_(home.isEmpty() ? QDir::homePath() : std::move(home)) {
+    RunProcesses::programMark();
     // A run of a program that crashed (or was killed) may have left processes running.
     if (const int n = RunProcesses::stopLeftovers(QDir(brain_.dir()).filePath(recordName())))
         std::fprintf(stderr, "wrenfield: stopped %d process%s that an earlier brief run left running\n", n,
                      n == 1 ? "" : "es");
+    // And its status still says "running": the user's AI reads that it failed.
+    if (const auto bytes = SafeFiles::readAll(brain_.briefStatusURL(), FileLimits::briefStatusBytes))
+        if (std::optional<BriefStatus> left = decodeBriefStatus(*bytes); left && left->state == kRunning) {
+            left->state = kFailed;
+            left->detail = BriefStatus::quitDetail();
+            left->finished = clock_.now();
+            saveStatus(*left);
+        }
 }
 
 ShellScriptRunner::~ShellScriptRunner() {
-    // The program quits during a job: the status file keeps "running" (read as
-    // failed at the next start); nothing of the job runs any more, neither the
-    // script nor what it started (there is no time left for a grace).
+    // The program quits during a job: nothing of the job runs any more,
+    // neither the script nor what it started (there is no time left for a
+    // grace), the brief file is put back as it was, and the job has failed.
     for (const auto &job : jobs_) {
         scheduler_.cancel(job->watchdog);
         scheduler_.cancel(job->kill);
@@ -131,7 +143,15 @@ ShellScriptRunner::~ShellScriptRunner() {
         scheduler_.cancel(job->watcher);
         if (job->process) job->process->disconnect();
         if (job->scriptRuns()) ::kill(-job->group, SIGKILL);
-        if (job->processes) job->processes->signal(SIGKILL);
+        job->processes->killAll();
+        if (job->finished) continue;
+        job->processes->finish();
+        job->kept.restore(job->target);
+        BriefStatus status = job->status;
+        status.state = kFailed;
+        status.finished = clock_.now();
+        status.detail = BriefStatus::quitDetail();
+        writeStatus(status);  // the file alone: the views that show the status go first
     }
 }
 
@@ -147,18 +167,23 @@ QProcessEnvironment ShellScriptRunner::scriptEnvironment(const QProcessEnvironme
     env.insert(QStringLiteral("WRENFIELD_DIR"), dir);
     env.insert(QStringLiteral("WRENFIELD_OUT"), target);
     env.insert(QStringLiteral("WRENFIELD_KIND"), kind);
+    env.remove(QString::fromLatin1(RunProcesses::programMarkName));
     return env;
 }
 
 void ShellScriptRunner::saveStatus(const BriefStatus &status) {
     brain_.setBriefStatus(status);
+    writeStatus(status);
+}
+
+void ShellScriptRunner::writeStatus(const BriefStatus &status) const {
     if (auto bytes = encodeBriefStatus(status)) BriefText::writeRegular(brain_.briefStatusURL(), *bytes);
 }
 
 void ShellScriptRunner::refuse(bool evening, const QString &why, Done done) {
     std::fprintf(stderr, "wrenfield: %s\n", qPrintable(why));
     BriefStatus status;
-    status.state = QStringLiteral("failed");
+    status.state = kFailed;
     status.kind = evening ? QStringLiteral("evening") : QStringLiteral("morning");
     status.started = clock_.now();
     status.finished = status.started;
@@ -184,7 +209,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     if (hooks_.writeContext) hooks_.writeContext();
     if (hooks_.writePrompt) hooks_.writePrompt(evening);
     BriefStatus status;
-    status.state = QStringLiteral("running");
+    status.state = kRunning;
     status.kind = kind;
     status.started = job->started;
     status.brief = job->target;
@@ -193,8 +218,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     job->kept = KeptFile::of(job->target);
 
     const QDir dir(brain_.dir());
-    job->processes = std::make_unique<RunProcesses>(
-        dir.filePath(recordName()), (QStringLiteral("WRENFIELD_DIR=") + brain_.dir()).toLocal8Bit().toStdString());
+    job->processes = std::make_unique<RunProcesses>(dir.filePath(recordName()));
     job->process = std::make_unique<QProcess>();
     QProcess &p = *job->process;
     p.setProgram(QStringLiteral("/bin/sh"));
@@ -235,7 +259,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
         auto j = weak.lock();
         if (!j || error != QProcess::FailedToStart || j->finished) return;
         BriefStatus failed = j->status;
-        failed.state = QStringLiteral("failed");
+        failed.state = kFailed;
         failed.finished = clock_.now();
         failed.detail =
             QStringLiteral("couldn't start ") + j->scriptName + QStringLiteral(": ") + j->process->errorString();
@@ -249,8 +273,6 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     QObject::connect(&p, &QProcess::started, [this, weak] {
         auto j = weak.lock();
         if (!j) return;
-        j->group = pid_t(j->process->processId());
-        j->processes->begin(j->group);
         j->watchdog = scheduler_.after(times_.watchdog, [this, weak] {
             auto j = weak.lock();
             if (!j || !j->scriptRuns()) return;
@@ -263,6 +285,15 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     });
     jobs_.append(job);
     p.start();
+    // The run is known from the fork on, not from the started signal the
+    // event loop delivers later: a quit, a lost display or a stop in between
+    // finds the script and everything it starts. Its group is made from this
+    // side too, so a signal to the group never comes before the group.
+    if (job->process && p.state() != QProcess::NotRunning) {
+        job->group = pid_t(p.processId());
+        ::setpgid(job->group, job->group);
+        job->processes->begin(job->group);
+    }
 }
 
 void ShellScriptRunner::drain(const std::shared_ptr<Job> &job, bool errors) {
@@ -373,7 +404,7 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
 
     BriefStatus status = job->status;
     status.finished = clock_.now();
-    status.state = ok ? QStringLiteral("ok") : QStringLiteral("failed");
+    status.state = ok ? QStringLiteral("ok") : kFailed;
     if (!ok) {
         if (!job->stoppedFor.isEmpty())
             status.detail = job->stoppedFor;

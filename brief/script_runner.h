@@ -44,8 +44,10 @@ struct RunnerTimes {
 // the run (RunProcesses: what left the script's group and tree included), and
 // kills them after the grace; a script that ended leaves nothing running: its
 // leftovers are stopped the same way before the judging. A failed job puts
-// back the brief file as it was. What a run of a crashed program left running
-// is killed when the runner is made.
+// back the brief file as it was. A quit during a job kills everything of it
+// and records the job failed ("stopped because Wrenfield quit"). What a run of
+// a crashed program left running is killed when the runner is made, and its
+// status, still "running", becomes failed with that detail.
 class ShellScriptRunner final : public ScriptRunner {
 public:
     struct Hooks {
@@ -63,7 +65,8 @@ public:
     void run(const QString &script, bool evening, Done done) override;
 
     // The script's environment: `base` with PATH extended (an unset or empty
-    // PATH counts as none) and the three WRENFIELD_ variables.
+    // PATH counts as none), the three WRENFIELD_ variables, and without the
+    // program's mark (RunProcesses::programMark).
     static QProcessEnvironment scriptEnvironment(const QProcessEnvironment &base, const QString &home,
                                                  const QString &dir, const QString &target, const QString &kind);
 
@@ -77,6 +80,7 @@ public:
 private:
     struct Job;
     void saveStatus(const BriefStatus &status);
+    void writeStatus(const BriefStatus &status) const;
     void refuse(bool evening, const QString &why, Done done);
     void drain(const std::shared_ptr<Job> &job, bool errors);
     void watch(const std::shared_ptr<Job> &job);

@@ -16,8 +16,12 @@ namespace BriefText {
 std::optional<QString> readUtf8(const QString &path, qint64 maxBytes) {
     const BoundedRead::Result read = BoundedRead::whole(path, maxBytes);
     if (!read.ok()) return std::nullopt;
+    return utf8(read.bytes);
+}
+
+std::optional<QString> utf8(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(read.bytes);
+    QString text = decoder.decode(bytes);
     if (decoder.hasError()) return std::nullopt;
     return text;
 }

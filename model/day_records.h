@@ -55,6 +55,9 @@ struct BriefStatus {
     QString brief;
     QString log = QStringLiteral("brief.log");
 
+    // The detail of a run the program's end cut short.
+    static QString quitDetail() { return QStringLiteral("stopped because Wrenfield quit"); }
+
     bool operator==(const BriefStatus &) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include "records/microwave_iso.h"
 #include "records/outside_text.h"
 #include "sync/off_thread.h"
+#include "sync/top_level_members.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,9 @@ SyncCacheState relayPart(SyncCacheState s) {
     s.activeDirectiveID.reset();
     return s;
 }
+
+// The members of this computer's part in a file.
+const QList<QByteArray> kOutboxKeys{"outboxDirectives", "outboxAudibles", "activeDirectiveID"};
 
 SyncCacheState outboxPart(const SyncCacheState &s) {
     SyncCacheState o;
@@ -238,17 +242,51 @@ void SyncCacheFiles::readOutbox(const QDateTime &now) {
 }
 
 void SyncCacheFiles::readCache(const QDateTime &now) {
-    // A file of before may still hold the outbox: it is read up to the old
-    // limit once, so the outbox comes out of it whatever became of the rest.
+    // A file of before may still hold the outbox: it is looked at up to the
+    // old limit once, so the outbox comes out of it whatever became of the rest.
     migrateOutbox_ = !outboxFound_;
-    const qint64 limit = migrateOutbox_ ? SafeFiles::maxFileBytes : cacheLimitBytes;
-    BoundedRead::Result file = BoundedRead::whole(cachePath_, limit);
+    BoundedRead::Result opened;
+    qint64 size = 0;
+    const int fd = BoundedRead::openRegular(cachePath_, opened, &size);
+    if (fd < 0) {
+        if (opened.status == BoundedRead::Result::Status::missing)
+            lastCache_ = SyncCacheState{};
+        else if (opened.status == BoundedRead::Result::Status::failed)
+            setAsideCache_ = true;
+        return;
+    }
+    if (size > cacheLimitBytes) {
+        // Judged by its size alone, never read whole; the outbox of a file of
+        // before is taken from its own members, on a thread of its own.
+        tooLarge(cachePath_, size, cacheLimitBytes, now);
+        if (!migrateOutbox_ || size > SafeFiles::maxFileBytes) {
+            ::close(fd);
+            migrateOutbox_ = false;
+            return;
+        }
+        cacheLoaded_ = false;
+        runOffThread<SyncCacheRead>(
+            this,
+            [fd, now] {
+                const QByteArray outbox = TopLevelMembers::pick(fd, kOutboxKeys, outboxLimitBytes);
+                ::close(fd);
+                return decodeSyncCache(outbox, now);
+            },
+            [this](const SyncCacheRead &read) {
+                const SyncCacheState taken = takeCache(read, false);
+                cacheLoaded_ = true;
+                emit cacheRead(taken);
+            });
+        return;
+    }
+    ::close(fd);
+    BoundedRead::Result file = BoundedRead::whole(cachePath_, cacheLimitBytes);
     switch (file.status) {
         case BoundedRead::Result::Status::missing:
             lastCache_ = SyncCacheState{};
             return;
-        case BoundedRead::Result::Status::tooLarge:
-            tooLarge(cachePath_, QFileInfo(cachePath_).size(), limit, now);
+        case BoundedRead::Result::Status::tooLarge:  // it grew meanwhile
+            tooLarge(cachePath_, QFileInfo(cachePath_).size(), cacheLimitBytes, now);
             return;
         case BoundedRead::Result::Status::notRegular:
             return;
@@ -258,9 +296,8 @@ void SyncCacheFiles::readCache(const QDateTime &now) {
         case BoundedRead::Result::Status::ok:
             break;
     }
-    const qint64 size = file.bytes.size();
-    if (size <= parseAtOnceBytes) {
-        const SyncCacheState taken = takeCache(decodeSyncCache(file.bytes, now), size, now);
+    if (file.bytes.size() <= parseAtOnceBytes) {
+        const SyncCacheState taken = takeCache(decodeSyncCache(file.bytes, now), true);
         const bool fromFile = taken.outboxDirectives.size() + taken.outboxAudibles.size() > 0 || taken.activeDirectiveID;
         const SyncCacheState outbox = fromFile ? outboxPart(taken) : outboxPart(loaded_);
         loaded_ = relayPart(taken);
@@ -272,21 +309,19 @@ void SyncCacheFiles::readCache(const QDateTime &now) {
     cacheLoaded_ = false;
     runOffThread<SyncCacheRead>(
         this, [bytes = std::move(file.bytes), now] { return decodeSyncCache(bytes, now); },
-        [this, size, now](const SyncCacheRead &read) {
-            const SyncCacheState taken = takeCache(read, size, now);
+        [this](const SyncCacheRead &read) {
+            const SyncCacheState taken = takeCache(read, true);
             cacheLoaded_ = true;
             emit cacheRead(taken);
         });
 }
 
-SyncCacheState SyncCacheFiles::takeCache(const SyncCacheRead &read, qint64 size, const QDateTime &now) {
+SyncCacheState SyncCacheFiles::takeCache(const SyncCacheRead &read, bool wholeFile) {
     SyncCacheState taken;
-    if (size <= cacheLimitBytes) {
+    if (wholeFile) {
         taken = relayPart(read.state);
         setAsideCache_ = !read.parsed || read.lossy;
         if (!setAsideCache_) lastCache_ = taken;
-    } else {
-        tooLarge(cachePath_, size, cacheLimitBytes, now);
     }
     if (migrateOutbox_ && read.hasOutbox) {
         // The outbox of a file of before moves into a file of its own, once

@@ -76,8 +76,9 @@ QByteArray encodeCacheWithinBudget(const SyncCacheState &state);
 // small, else on a thread of its own (cacheRead() follows). A file that
 // doesn't parse, lost anything on loading, or is over its limit is set aside
 // ("<name>.broken.json") before the first save replaces it; one over its limit
-// is said on stderr and in notice(). An outbox still inside a cache file of
-// before is taken out of it once, into the outbox file.
+// is known by its size, never read whole, and is said on stderr and in
+// notice(). An outbox still inside a cache file of before is taken out of it
+// once, into the outbox file (from an oversized one, its members alone are read).
 class SyncCacheFiles : public QObject {
     Q_OBJECT
 public:
@@ -120,8 +121,9 @@ signals:
 private:
     void readOutbox(const QDateTime &now);
     void readCache(const QDateTime &now);
-    // The relay's part as read, with the outbox of a file of before (taken out once).
-    SyncCacheState takeCache(const SyncCacheRead &read, qint64 size, const QDateTime &now);
+    // The relay's part as read (when the whole file was read), with the
+    // outbox of a file of before (taken out once).
+    SyncCacheState takeCache(const SyncCacheRead &read, bool wholeFile);
     void tooLarge(const QString &path, qint64 size, qint64 limit, const QDateTime &now);
 
     QString cachePath_;

@@ -31,6 +31,7 @@
 #include "platform/clipboard/qt_clipboard.h"
 #include "platform/core/keep_awake.h"
 #include "platform/core/qt_scheduler.h"
+#include "platform/defaults/safe_files.h"
 #include "platform/idle/idle_time.h"
 #include "platform/instance/single_instance.h"
 #include "platform/memory/glibc_heap_trim.h"
@@ -131,6 +132,11 @@ int runDesktopProgram(const LaunchArgs &args) {
             if (!instanceError.isEmpty()) std::fprintf(stderr, "wrenfield: %s\n", qPrintable(instanceError));
             break;
     }
+    // The folder is this program's now: what a write cut short by the end of
+    // an earlier one left beside its file goes.
+    if (const int n = SafeFiles::removeLeftoverTemporaries(dir))
+        std::fprintf(stderr, "wrenfield: removed %d temporary file%s that an interrupted save left\n", n,
+                     n == 1 ? "" : "s");
 
     // 3. The calendar service and the day model over the app folder and the defaults store.
     CalendarService calendar(d, dir, clock, scheduler);

@@ -4,6 +4,7 @@
 #include "app/desktop/launch.h"
 #include "app/desktop/program_signals.h"
 #include "app/desktop/snapshot_mode.h"
+#include "brief/run_processes.h"
 #include "kit/font_files.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@
 int main(int argc, char **argv) {
     // Before anything writes a file: a write past a file-size limit fails and is reported.
     ProgramSignals::ignoreFileSizeLimit();
+    // Before any thread starts: what the program starts itself carries its
+    // mark, so that a brief run never takes it for one of the run's processes.
+    RunProcesses::programMark();
     // The command line is read once, here, before anything else reads it.
     setLaunchArguments(argc, argv);
     if (launchArgs().help) {

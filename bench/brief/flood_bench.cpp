@@ -6,10 +6,8 @@
 // And one look for a run's processes, taken every half second while a run
 // lasts: a walk over all of /proc. Aim: under 5 ms.
 #include "../../tests/brief/run_day.h"
+#include "bench/loop_gaps.h"
 #include "brief/run_processes.h"
-
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -18,26 +16,15 @@
 namespace {
 
 void flood(benchmark::State &state, const char *script) {
-    qint64 worst = 0;
+    double worst = 0;
     for (auto _ : state) {
         RunDay day;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longest = 0;
-        QTimer beat;
-        beat.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        beat.start(1);
+        const LoopGaps gaps;
         const auto ok = day.run(script);
-        longest = std::max(longest, clock.nsecsElapsed() - last);
-        worst = std::max(worst, longest);
+        worst = std::max(worst, gaps.longestMs());
         benchmark::DoNotOptimize(ok);
     }
-    state.counters["longest_stall_ms"] = double(worst) / 1e6;
+    state.counters["longest_stall_ms"] = worst;
     state.SetLabel("aim: longest stall under 50 ms");
 }
 
@@ -46,7 +33,7 @@ void BM_LookForTheRunsProcesses(benchmark::State &state) {
     QProcess script;
     script.start("sleep", {"60"});
     script.waitForStarted();
-    RunProcesses processes(day.path("brief-run.pids"), "WRENFIELD_DIR=" + day.dir.path().toStdString());
+    RunProcesses processes(day.path("brief-run.pids"));
     processes.begin(pid_t(script.processId()));
     for (auto _ : state) benchmark::DoNotOptimize(processes.scan());
     script.kill();

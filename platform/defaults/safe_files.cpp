@@ -8,8 +8,10 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,9 +104,23 @@ QHash<QString, Stamp> &lastWritten() {
     return stamps;
 }
 
+// "<name>.tmp-<1 to 10 digits and small letters>": 48 random bits in base 36.
+const QByteArray kTemporaryInfix = ".tmp-";
+constexpr qsizetype kTemporarySuffixMax = 10;
+
 QByteArray temporaryName(const QByteArray &name) {
     // Visible beside the file, like the file itself: a left-over after a crash is plain to see.
-    return name + ".tmp-" + QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
+    return name + kTemporaryInfix +
+           QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
+}
+
+bool isTemporaryName(const QByteArray &name) {
+    const qsizetype at = name.lastIndexOf(kTemporaryInfix);
+    if (at <= 0) return false;
+    const QByteArray suffix = name.mid(at + kTemporaryInfix.size());
+    if (suffix.isEmpty() || suffix.size() > kTemporarySuffixMax) return false;
+    return std::all_of(suffix.begin(), suffix.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
 }  // namespace
@@ -185,6 +201,28 @@ bool writeAtomic(const QString &path, const QByteArray &bytes, QString *why, Wri
     lastWritten().insert(absolute, stampOf(absolute));
     SaveReports::succeeded(absolute);
     return true;
+}
+
+int removeLeftoverTemporaries(const QString &folder) {
+    Fd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0) return 0;
+    const int listFd = ::dup(dir.fd);
+    DIR *list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!list) {
+        if (listFd >= 0) ::close(listFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent *entry = ::readdir(list)) {
+        const QByteArray name(entry->d_name);
+        if (!isTemporaryName(name)) continue;
+        struct stat st {};
+        // Only a regular file; a link is never followed (nor is one removed).
+        if (::fstatat(dir.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(dir.fd, name.constData(), 0) == 0) ++removed;
+    }
+    ::closedir(list);
+    return removed;
 }
 
 bool copyRegularFile(const QString &from, const QString &to) {

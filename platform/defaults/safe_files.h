@@ -38,6 +38,13 @@ struct WriteOptions {
 // (SaveReports). `why`, when given, receives the reason of a failure.
 bool writeAtomic(const QString &path, const QByteArray &bytes, QString *why = nullptr, WriteOptions options = {});
 
+// Removes from the folder the temporary files writeAtomic() leaves when the
+// program ends in the middle of a write ("<name>.tmp-<random>"): regular files
+// of that exact name shape only, never anything through a link. For the
+// folder's one owner (at start, holding it), as no write of its own runs.
+// Returns how many were removed.
+int removeLeftoverTemporaries(const QString &folder);
+
 // The bare replace of writeAtomic(), reporting nothing: false with the reason
 // in `why` on failure.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString &why);

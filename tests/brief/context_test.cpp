@@ -4,6 +4,7 @@
 #include "brief/context_writer.h"
 #include "brief_day.h"
 #include "golden.h"
+#include "model/file_limits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -196,6 +197,32 @@ TEST(ContextFile, EdgeCases) {
         c.setUp(day);
         EXPECT_EQ(c.pick(day.context()), c.expected);
     }
+}
+
+// A past brief is read up to the size a brief may have: one larger (a script
+// gone wrong) adds no picks, is never read whole, and is said once however
+// often the context is written.
+TEST(ContextFile, APastBriefLargerThanABriefIsLeftOutAndSaidOnce) {
+    ContextDay day;
+    auto brief = [](const QByteArray &pick, qint64 size) {
+        QByteArray text = "# A day\n## Word\n**" + pick + "**\n";
+        return text + QByteArray(size - text.size(), 'x');
+    };
+    day.put("briefing-2026-12-13.md", brief("At the limit", FileLimits::briefBytes));
+    day.put("briefing-2026-12-12.md", brief("Over the limit", FileLimits::briefBytes + 1));
+    ContextWriter w(*day.brain, day.ding, [] { return QStringLiteral("Sam"); }, QLocale::c());
+
+    testing::internal::CaptureStderr();
+    w.write(day.clock.now());
+    w.write(day.clock.now());
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    const QJsonObject used = QJsonDocument::fromJson(day.read("context.json")).object()["alreadyUsed"].toObject();
+    EXPECT_EQ(QJsonDocument(used["Word"].toArray()).toJson(QJsonDocument::Compact), R"(["At the limit"])");
+    const std::string line =
+        "wrenfield: briefing-2026-12-12.md is larger than 256 KiB, more than a brief holds: its picks are left out "
+        "of context.json\n";
+    EXPECT_EQ(said, line);
 }
 
 TEST(Ago, CountsCalendarDaysNotHours) {

@@ -8,9 +8,12 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -124,11 +127,14 @@ TEST(ScriptRunnerLimits, OutputThatCannotBeWrittenStopsTheRunAndFailsIt) {
 
 // Whatever ends the run, nothing the script started runs on: not a child
 // that ignores the stop request, not one that left the script's process
-// group and session and lost its parent.
+// group and session and lost its parent, whatever it kept of the run's
+// environment (all of it, all but the run's variables, nothing).
 TEST(ScriptRunnerEscapes, NothingTheScriptStartedOutlivesTheRun) {
     const QByteArray starts =
         "trap '' TERM\n"
         "( setsid sleep 300 & echo $! > escaped.pid )\n"
+        "( unset WRENFIELD_DIR WRENFIELD_OUT WRENFIELD_KIND; setsid sleep 300 & echo $! > unmarked.pid )\n"
+        "( env -i setsid sleep 300 & echo $! > bare.pid )\n"
         "sleep 300 &\necho $! > child.pid\n";
     struct Case {
         const char *name;
@@ -141,21 +147,24 @@ TEST(ScriptRunnerEscapes, NothingTheScriptStartedOutlivesTheRun) {
         {"the watchdog stops it", "wait\n", {1.0, 0.3, 0.05}, false},
         {"the program quits", "wait\n", {}, true},
     };
+    const char *pidFiles[] = {"escaped.pid", "unmarked.pid", "bare.pid", "child.pid"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RunDay day;
         day.times = c.times;
         start(day, starts + c.tail);
-        const QByteArray escaped = pidFrom(day, "escaped.pid"), child = pidFrom(day, "child.pid");
-        ASSERT_FALSE(escaped.isEmpty());
-        ASSERT_FALSE(child.isEmpty());
+        QList<QByteArray> pids;
+        for (const char *f : pidFiles) {
+            pids << pidFrom(day, f);
+            ASSERT_FALSE(pids.last().isEmpty()) << f;
+        }
         if (c.quit)
             day.runner.reset();
         else
             ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
-        EXPECT_TRUE(runUntil([&] { return gone(escaped) && gone(child); }, 5000));
-        EXPECT_TRUE(gone(escaped)) << "a process in a session of its own outlived the run";
-        EXPECT_TRUE(gone(child));
+        auto allGone = [&] { return std::all_of(pids.begin(), pids.end(), [](const QByteArray &p) { return gone(p); }); };
+        EXPECT_TRUE(runUntil(allGone));
+        for (qsizetype i = 0; i < pids.size(); ++i) EXPECT_TRUE(gone(pids[i])) << pidFiles[i] << " outlived the run";
     }
 }
 
@@ -179,50 +188,62 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
 }
 
 // Both ways of looking for a run's processes find the same ones: the script's
-// child, and an orphan in a session of its own that carries the run's
-// marker; never a child of the program without it.
+// child, and every orphan that comes under the program, whatever its
+// environment; never what the program started itself, a child of its own or
+// one that came under it when its parent ended (it carries the program's mark).
 TEST(ScriptRunnerEscapes, BothWaysOfLookingFindTheRunsProcesses) {
     ensureApplication();
     for (const auto walk : {RunProcesses::Walk::tree, RunProcesses::Walk::everyProcess}) {
         SCOPED_TRACE(walk == RunProcesses::Walk::tree ? "down the tree" : "through every process");
         QTemporaryDir dir;
-        RunProcesses processes(dir.filePath("brief-run.pids"), "WRENFIELD_DIR=/the/run", walk);
+        RunProcesses processes(dir.filePath("brief-run.pids"), walk);
         QProcess other;  // the program's own child, not the run's
         other.start("sleep", {"300"});
         ASSERT_TRUE(other.waitForStarted());
         QProcess script;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("WRENFIELD_DIR", "/the/run");
+        env.remove(RunProcesses::programMarkName);
         script.setProcessEnvironment(env);
         script.setWorkingDirectory(dir.path());
-        script.start("/bin/sh",
-                     {"-c", "( setsid sleep 300 & echo $! > orphan.pid ); sleep 300 & echo $! > child.pid; wait"});
+        script.start("/bin/sh", {"-c",
+                                 "( setsid sleep 300 & echo $! > orphan.pid ); "
+                                 "( env -i setsid sleep 300 & echo $! > bare.pid ); "
+                                 "sleep 300 & echo $! > child.pid; wait"});
         ASSERT_TRUE(script.waitForStarted());
         processes.begin(pid_t(script.processId()));
+        // The program's own orphan: started through a parent that ended at once.
+        qint64 detached = 0;
+        ASSERT_TRUE(QProcess::startDetached("sleep", {"300"}, QString(), &detached));
         auto pidIn = [&](const char *name) {
             QFile f(dir.filePath(name));
             return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
         };
-        ASSERT_TRUE(runUntil([&] { return pidIn("orphan.pid") > 0 && pidIn("child.pid") > 0; }, 10000));
-        // The orphan's parent ended: it is now the program's child.
-        ASSERT_TRUE(runUntil([&] {
-            const auto e = ProcTable::read(pid_t(pidIn("orphan.pid")));
+        ASSERT_TRUE(runUntil([&] { return pidIn("orphan.pid") > 0 && pidIn("bare.pid") > 0 && pidIn("child.pid") > 0; },
+                             10000));
+        // The orphans' parents ended: they are now the program's children.
+        auto underProgram = [](qint64 pid) {
+            const auto e = ProcTable::read(pid_t(pid));
             return e && e->ppid == ::getpid();
+        };
+        ASSERT_TRUE(runUntil([&] {
+            return underProgram(pidIn("orphan.pid")) && underProgram(pidIn("bare.pid")) && underProgram(detached);
         }));
         processes.signal(SIGKILL);
-        EXPECT_TRUE(runUntil(
-            [&] {
-                return gone(QByteArray::number(pidIn("orphan.pid"))) && gone(QByteArray::number(pidIn("child.pid")));
-            },
-            5000))
-            << "orphan " << gone(QByteArray::number(pidIn("orphan.pid"))) << " child "
-            << gone(QByteArray::number(pidIn("child.pid")));
+        const char *runs[] = {"orphan.pid", "bare.pid", "child.pid"};
+        EXPECT_TRUE(runUntil([&] {
+            return std::all_of(std::begin(runs), std::end(runs),
+                               [&](const char *f) { return gone(QByteArray::number(pidIn(f))); });
+        }));
+        for (const char *f : runs) EXPECT_TRUE(gone(QByteArray::number(pidIn(f)))) << f;
         EXPECT_TRUE(runUntil([&] { return script.state() == QProcess::NotRunning; }, 5000));
         EXPECT_EQ(other.state(), QProcess::Running) << "a child of the program outside the run was signalled";
+        EXPECT_FALSE(gone(QByteArray::number(detached))) << "an orphan the program started was signalled";
         EXPECT_FALSE(processes.scan());
         processes.finish();
         other.kill();
         other.waitForFinished();
+        ::kill(pid_t(detached), SIGKILL);
+        ::waitpid(pid_t(detached), nullptr, 0);
     }
 }
 

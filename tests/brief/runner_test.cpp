@@ -123,15 +123,41 @@ TEST(ScriptRunner, WhatAnEndedScriptLeftRunningIsStoppedBeforeTheJudging) {
     EXPECT_EQ(day.doneCalls, 1);
 }
 
-TEST(ScriptRunner, QuittingDuringAJobStopsWhatTheScriptStarted) {
+// A quit during a job stops everything of it and records it failed, with
+// the brief file as it was; a status a killed program left "running" is
+// failed in the file when the next runner is made.
+TEST(ScriptRunner, QuittingDuringAJobStopsWhatTheScriptStartedAndRecordsItFailed) {
     RunDay day;
-    day.put("brief.sh", "( sleep 300 & echo $! > sleep.tmp; mv sleep.tmp sleep.pid; wait ) &\nwait\n");
+    day.earlierBrief();
+    const QByteArray earlier = day.read(day.morningFile());
+    day.put("brief.sh",
+            "printf '# Half a brief\\n' > \"$WRENFIELD_OUT\"\n"
+            "( sleep 300 & echo $! > sleep.tmp; mv sleep.tmp sleep.pid; wait ) &\nwait\n");
     day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler,
                                                      ShellScriptRunner::Hooks{}, day.times, day.env, "/home/sam");
     day.runner->run(day.path("brief.sh"), false, [&day](bool r) { ++day.doneCalls, day.ok = r; });
     ASSERT_TRUE(runUntil([&] { return !day.read("sleep.pid").isEmpty(); }));
+    EXPECT_EQ(day.status().state, "running");
     day.runner.reset();  // the program quits
     EXPECT_TRUE(runUntil([&] { return gone(day.read("sleep.pid")); }));
+    const BriefStatus quit = day.status();
+    EXPECT_EQ(quit.state, "failed");
+    EXPECT_EQ(quit.detail, "stopped because Wrenfield quit");
+    EXPECT_TRUE(quit.finished.has_value());
+    EXPECT_EQ(day.read(day.morningFile()), earlier);
+    EXPECT_EQ(day.doneCalls, 0);
+
+    BriefStatus left = quit;  // as a program killed in the middle of a run leaves it
+    left.state = "running";
+    left.finished.reset();
+    left.detail.clear();
+    day.put("brief-status.json", *encodeBriefStatus(left));
+    ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, {}, day.times, day.env, "/home/sam");
+    EXPECT_EQ(day.status().state, "failed");
+    EXPECT_EQ(day.status().detail, "stopped because Wrenfield quit");
+    EXPECT_TRUE(day.status().finished.has_value());
+    ASSERT_TRUE(day.brain->briefStatus());
+    EXPECT_EQ(day.brain->briefStatus()->state, "failed");
 }
 
 TEST(ScriptRunner, AnEveningJobPutsTheMorningPromptBackWhateverTheOutcome) {

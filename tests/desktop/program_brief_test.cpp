@@ -1,9 +1,11 @@
 // The brief script on the real program, started as a user would start it on
 // an X server and a session bus of the test's own: nothing the script starts
-// outlives the program, however the program ends; the script gets nothing of
-// the program but its three streams; and a file-size limit makes a save fail,
-// said on stderr, instead of ending the program.
+// outlives the program, however the program ends and whatever environment
+// the script's processes kept, and the run is recorded failed; the script
+// gets nothing of the program but its three streams; and a file-size limit
+// makes a save fail, said on stderr, instead of ending the program.
 
+#include "desktop/menu_host.h"
 #include "desktop/test_servers.h"
 
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -100,71 +103,138 @@ struct BriefRun {
     }
 };
 
+// What the script starts: a child in its group, and three that leave its
+// group and session and lose their parent: with the run's environment,
+// without the run's variables, and with no environment at all.
 const QByteArray kStarts =
     "trap '' TERM\n"
-    "( setsid sleep 300 & echo $! > escaped.pid )\n"
     "sleep 300 &\necho $! > child.pid\n"
+    "( setsid sleep 300 & echo $! > escaped.pid )\n"
+    "( unset WRENFIELD_DIR WRENFIELD_OUT WRENFIELD_KIND; setsid sleep 300 & echo $! > unmarked.pid )\n"
+    "( env -i setsid sleep 300 & echo $! > bare.pid )\n"
     "wait\n";
+const QStringList kStarted{"child.pid", "escaped.pid", "unmarked.pid", "bare.pid"};
+
+// How the program ends in the middle of a brief run.
+enum class Ending { quit, terminate, hangUp, lostDisplay, killAndRestart };
+
+struct EndingCase {
+    const char *name;
+    Ending ending;
+};
+
+void PrintTo(const EndingCase &c, std::ostream *os) { *os << c.name; }
+
+class ProgramBriefEnding : public testing::TestWithParam<EndingCase> {};
+
+// The user's Quit in the tray menu, read and chosen over D-Bus as a tray does.
+void chooseQuit(MenuHost &host, QDBusConnection &tray) {
+    ASSERT_TRUE(waitFor([&] { return !host.items_.isEmpty(); }, 30000)) << "no tray item registered";
+    const QString item = host.items_.first();
+    const QString path = itemProperty(tray, item, "Menu").value<QDBusObjectPath>().path();
+    std::optional<MenuNode> menu;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            menu = menuLayout(tray, item, path);
+            return menu && menu->find("Quit Wrenfield");
+        },
+        30000));
+    chooseMenuEntry(tray, item, path, *menu->find("Quit Wrenfield"));
+}
 
 }  // namespace
 
-// Logout ends the session with SIGHUP (or SIGTERM): the program quits as Quit
-// quits, and what its script started, in a session of its own or not, ends with it.
-TEST(ProgramBrief, ASignalEndsTheProgramAndEverythingItsScriptStarted) {
-    for (int sig : {SIGHUP, SIGTERM}) {
-        SCOPED_TRACE(sig);
-        BriefRun run;
-        ASSERT_TRUE(run.startServers());
-        run.start();
-        ASSERT_TRUE(run.runScript(kStarts, {"escaped.pid", "child.pid"}))
-            << run.program.process().readAllStandardError().toStdString();
-        EXPECT_EQ(run.endWith(sig), 0) << "the program did not quit cleanly";
-        EXPECT_TRUE(waitFor([&] { return gone(run.read("escaped.pid")) && gone(run.read("child.pid")); }, 5000));
-        EXPECT_TRUE(gone(run.read("escaped.pid"))) << "a process in a session of its own outlived the program";
-        EXPECT_TRUE(gone(run.read("child.pid")));
+// However the program ends during a run (Quit; SIGTERM or SIGHUP, as a logout
+// ends the session; the X server going away; a kill and the next start), no
+// process the script started runs on, whatever of the run's environment it
+// kept, and the run's status says it failed.
+TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
+    const Ending ending = GetParam().ending;
+    BriefRun run;
+    ASSERT_TRUE(run.startServers());
+    QDBusConnection tray = QDBusConnection::connectToBus(run.bus.address(), "tray-host");
+    MenuHost host;
+    if (ending == Ending::quit) ASSERT_TRUE(host.serve(tray));
+    run.start();
+    ASSERT_TRUE(run.runScript(kStarts, kStarted)) << run.program.process().readAllStandardError().toStdString();
+    QList<QByteArray> pids;
+    for (const QString &f : kStarted) pids << run.read(f).trimmed();
+    auto running = [&] {
+        QStringList out;
+        for (qsizetype i = 0; i < pids.size(); ++i)
+            if (!gone(pids[i])) out << kStarted[i];
+        return out;
+    };
+    QProcess &program = run.program.process();
+
+    switch (ending) {
+        case Ending::quit:
+            chooseQuit(host, tray);
+            ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not quit";
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0);
+            break;
+        case Ending::terminate:
+            EXPECT_EQ(run.endWith(SIGTERM), 0) << "the program did not quit cleanly";
+            break;
+        case Ending::hangUp:
+            EXPECT_EQ(run.endWith(SIGHUP), 0) << "the program did not quit cleanly";
+            break;
+        case Ending::lostDisplay:
+            run.x.stop();
+            ASSERT_TRUE(program.waitForFinished(60000)) << "the program outlived its display";
+            break;
+        case Ending::killAndRestart: {
+            // A program killed outright can stop nothing: the next start stops
+            // what the run's record lists, by pid and start time.
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const QByteArray record = run.read("brief-run.pids");
+                    return std::all_of(pids.begin(), pids.end(),
+                                       [&](const QByteArray &pid) { return record.contains("\n" + pid + " "); });
+                },
+                60000))
+                << run.read("brief-run.pids").toStdString();
+            EXPECT_EQ(run.endWith(SIGKILL), -1);
+            EXPECT_EQ(running(), kStarted);
+            // What a write cut short by the kill leaves, and a link of the same shape.
+            run.put("brief-status.json.tmp-k1ll9", "{ half");
+            run.put("../outside.txt", "kept");
+            ASSERT_TRUE(QFile::link(run.home.filePath("outside.txt"), run.path("context.json.tmp-l1nk")));
+            QFile::remove(run.path("brief.sh"));  // no new run at the next start
+            run.start();
+            EXPECT_TRUE(waitFor([&] { return running().isEmpty(); }, 60000)) << "the next start left them running";
+            EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(run.path("brief-run.pids")); }, 60000));
+            EXPECT_TRUE(waitFor([&] { return !run.read("brief-status.json").contains("\"running\""); }, 60000));
+            EXPECT_FALSE(QFileInfo::exists(run.path("brief-status.json.tmp-k1ll9")));
+            EXPECT_TRUE(QFileInfo(run.path("context.json.tmp-l1nk")).isSymLink());
+            EXPECT_EQ(run.read("../outside.txt"), "kept");
+            EXPECT_EQ(run.endWith(SIGTERM), 0);
+            const QByteArray said = program.readAllStandardError();
+            EXPECT_TRUE(said.contains("wrenfield: stopped 4 processes that an earlier brief run left running"))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains("wrenfield: removed 1 temporary file that an interrupted save left"))
+                << said.toStdString();
+            break;
+        }
     }
+    // The program ends only once they have: nothing is waited for.
+    EXPECT_EQ(running(), QStringList()) << "outlived the program";
+
+    if (ending != Ending::lostDisplay) {  // a lost display leaves it to the next start
+        const QJsonObject status = QJsonDocument::fromJson(run.read("brief-status.json")).object();
+        EXPECT_EQ(status["state"].toString(), "failed");
+        EXPECT_EQ(status["detail"].toString(), "stopped because Wrenfield quit");
+    }
+    QDBusConnection::disconnectFromBus("tray-host");
 }
 
-// The X server goes away (the session ends under the program): the program
-// ends, and so does everything its script started.
-TEST(ProgramBrief, LosingTheDisplayEndsTheScriptWithTheProgram) {
-    BriefRun run;
-    ASSERT_TRUE(run.startServers());
-    run.start();
-    ASSERT_TRUE(run.runScript(kStarts, {"escaped.pid", "child.pid"}));
-    run.x.stop();
-    EXPECT_TRUE(run.program.process().waitForFinished(15000)) << "the program outlived its display";
-    EXPECT_TRUE(waitFor([&] { return gone(run.read("escaped.pid")) && gone(run.read("child.pid")); }, 5000));
-    EXPECT_TRUE(gone(run.read("escaped.pid")));
-    EXPECT_TRUE(gone(run.read("child.pid")));
-}
-
-// A program killed outright can stop nothing; the next start stops what its
-// script left running, found in the run's record by pid and start time.
-TEST(ProgramBrief, TheNextStartStopsWhatAKilledProgramsScriptLeftRunning) {
-    BriefRun run;
-    ASSERT_TRUE(run.startServers());
-    run.start();
-    ASSERT_TRUE(run.runScript(kStarts, {"escaped.pid", "child.pid"}));
-    const QByteArray escaped = run.read("escaped.pid").trimmed(), child = run.read("child.pid").trimmed();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QByteArray record = run.read("brief-run.pids");
-            return record.contains("\n" + escaped + " ") && record.contains("\n" + child + " ");
-        },
-        10000))
-        << run.read("brief-run.pids").toStdString();
-    EXPECT_EQ(run.endWith(SIGKILL), -1);
-    EXPECT_FALSE(gone(escaped));
-    EXPECT_FALSE(gone(child));
-
-    run.start();
-    EXPECT_TRUE(waitFor([&] { return gone(escaped) && gone(child); }, 15000)) << "the next start left them running";
-    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(run.path("brief-run.pids")); }, 5000));
-    EXPECT_EQ(run.endWith(SIGTERM), 0);
-    EXPECT_TRUE(run.program.process().readAllStandardError().contains(
-        "wrenfield: stopped 2 processes that an earlier brief run left running"));
-}
+INSTANTIATE_TEST_SUITE_P(Endings, ProgramBriefEnding,
+                         testing::Values(EndingCase{"Quit", Ending::quit}, EndingCase{"Sigterm", Ending::terminate},
+                                         EndingCase{"Sighup", Ending::hangUp},
+                                         EndingCase{"LosingTheDisplay", Ending::lostDisplay},
+                                         EndingCase{"KillAndRestart", Ending::killAndRestart}),
+                         [](const testing::TestParamInfo<EndingCase> &info) { return std::string(info.param.name); });
 
 // The script sees its three streams and nothing else of the program: no
 // socket, no file, no pipe the program holds.
@@ -177,16 +247,16 @@ TEST(ProgramBrief, TheScriptInheritsNoDescriptorOfTheProgram) {
     const QString pid = QString::fromLatin1(run.read("sleep.pid").trimmed());
     const QString fdDir = "/proc/" + pid + "/fd";
     QList<QByteArray> fds;
-    // Once sleep has loaded (the loader opens its libraries for a moment), it holds what it inherited.
-    waitFor([&] {
-        fds.clear();
-        QFile comm("/proc/" + pid + "/comm");
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll() != "sleep\n") return false;
-        for (const QString &fd :
-             QDir(fdDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
-            fds << (fd + " -> " + QFile::symLinkTarget(fdDir + "/" + fd)).toUtf8();
-        return fds.size() == 3;
-    });
+    // Once sleep sleeps, its loader is done (it opens the libraries for a
+    // moment): what it holds then is what it inherited.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QFile wchan("/proc/" + pid + "/wchan");
+            return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("nanosleep");
+        },
+        60000));
+    for (const QString &fd : QDir(fdDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
+        fds << (fd + " -> " + QFile::symLinkTarget(fdDir + "/" + fd)).toUtf8();
     ASSERT_EQ(fds.size(), 3) << fds.join('\n').toStdString();
     EXPECT_EQ(fds[0], "0 -> /dev/null");
     EXPECT_TRUE(fds[1].startsWith("1 -> ")) << fds[1].toStdString();

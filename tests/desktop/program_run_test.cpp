@@ -2,6 +2,7 @@
 // session bus of the test's own: the tray item and the launcher badge reach
 // the bus, "--go" runs a block into the wheel, and a signal ends it cleanly.
 
+#include "desktop/menu_host.h"
 #include "desktop/test_servers.h"
 
 #include <QDBusArgument>
@@ -23,30 +24,6 @@
 #endif
 
 namespace {
-
-// A tray host of our own: the status-notifier watcher every SNI tray runs.
-class FakeWatcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-    Q_PROPERTY(int ProtocolVersion READ protocol)
-public:
-    bool hostRegistered() const { return true; }
-    QStringList items() const { return items_; }
-    int protocol() const { return 0; }
-    QStringList items_;
-public slots:
-    void RegisterStatusNotifierItem(const QString &service) { items_ << service; }
-    void RegisterStatusNotifierHost(const QString &) {}
-};
-
-// Stands `watcher` up as the tray host on `c`; false when the bus refused it.
-bool hostTray(QDBusConnection &c, FakeWatcher &watcher) {
-    return c.registerObject("/StatusNotifierWatcher", &watcher,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) &&
-           c.registerService("org.kde.StatusNotifierWatcher");
-}
 
 class BadgeListener : public QObject {
     Q_OBJECT
@@ -142,8 +119,8 @@ TEST(ProgramRuns, GoRunsAFastClassicBlockIntoTheWheelWithTrayAndBadgeThenEndsCle
     ProgramRun run;
     ASSERT_TRUE(run.startServers());
     auto c = QDBusConnection::connectToBus(run.bus.address(), "run-test");
-    FakeWatcher watcher;
-    ASSERT_TRUE(hostTray(c, watcher));
+    MenuHost watcher;
+    ASSERT_TRUE(watcher.serve(c));
     BadgeListener badge;
     c.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &badge,
               SLOT(onUpdate(QString, QVariantMap)));
@@ -293,8 +270,8 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
     ProgramRun run;
     ASSERT_TRUE(run.startServers());
     auto c = QDBusConnection::connectToBus(run.bus.address(), "snap-test");
-    FakeWatcher watcher;
-    ASSERT_TRUE(hostTray(c, watcher));
+    MenuHost watcher;
+    ASSERT_TRUE(watcher.serve(c));
 
     const QString png = run.home.filePath("wheel.png");
     run.start({"--sandbox", run.sandbox(), "--snapshot", "spin-mid", png, "800x500"}, "offscreen");
@@ -310,8 +287,8 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
     ProgramRun plain;
     ASSERT_TRUE(plain.startServers());
     auto c2 = QDBusConnection::connectToBus(plain.bus.address(), "snap-test-2");
-    FakeWatcher watcher2;
-    ASSERT_TRUE(hostTray(c2, watcher2));
+    MenuHost watcher2;
+    ASSERT_TRUE(watcher2.serve(c2));
     plain.start({"--sandbox", plain.sandbox(), "--snapshot", "spin-mid"});
     EXPECT_TRUE(waitFor([&] { return !watcher2.items_.isEmpty(); }, 10000)) << "no ordinary start";
     EXPECT_EQ(plain.terminate(), 0);
@@ -325,8 +302,8 @@ TEST(ProgramRuns, ASecondStartHandsOverToTheRunningOneAndLeaves) {
     ProgramRun run;
     ASSERT_TRUE(run.startServers());
     auto c = QDBusConnection::connectToBus(run.bus.address(), "second-start");
-    FakeWatcher watcher;
-    ASSERT_TRUE(hostTray(c, watcher));
+    MenuHost watcher;
+    ASSERT_TRUE(watcher.serve(c));
     run.start({"--sandbox", run.sandbox()});
     ASSERT_TRUE(waitFor([&] { return !watcher.items_.isEmpty(); }, 10000)) << "no tray item registered";
 

@@ -3,13 +3,9 @@
 // over D-Bus (com.canonical.dbusmenu) without ever announcing that it opens
 // it, and chooses "Pause".
 
+#include "desktop/menu_host.h"
 #include "desktop/test_servers.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QDate>
 #include <QFile>
 #include <QJsonDocument>
@@ -23,71 +19,6 @@
 #endif
 
 namespace {
-
-// The status-notifier watcher every SNI tray runs.
-class MenuHost : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-    Q_PROPERTY(int ProtocolVersion READ protocol)
-public:
-    bool hostRegistered() const { return true; }
-    QStringList items() const { return items_; }
-    int protocol() const { return 0; }
-    QStringList items_;
-public slots:
-    void RegisterStatusNotifierItem(const QString &service) { items_ << service; }
-    void RegisterStatusNotifierHost(const QString &) {}
-};
-
-// One node of a dbusmenu layout.
-struct Node {
-    int id = 0;
-    QVariantMap props;
-    QList<Node> children;
-
-    QString label() const { return props.value("label").toString(); }
-    // The first node under this one (itself included) with that label.
-    const Node *find(const QString &text) const {
-        if (label() == text) return this;
-        for (const Node &c : children)
-            if (const Node *hit = c.find(text)) return hit;
-        return nullptr;
-    }
-};
-
-Node readNode(const QDBusArgument &arg) {
-    Node n;
-    arg.beginStructure();
-    arg >> n.id >> n.props;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QDBusVariant v;
-        arg >> v;
-        n.children << readNode(v.variant().value<QDBusArgument>());
-    }
-    arg.endArray();
-    arg.endStructure();
-    return n;
-}
-
-QVariant itemProperty(QDBusConnection &c, const QString &service, const QString &name) {
-    auto m = QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
-    m << QStringLiteral("org.kde.StatusNotifierItem") << name;
-    const QDBusMessage r = c.call(m, QDBus::Block, 3000);
-    if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty()) return {};
-    return r.arguments().first().value<QDBusVariant>().variant();
-}
-
-// The whole menu as the host reads it.
-std::optional<Node> layout(QDBusConnection &c, const QString &service, const QString &path) {
-    auto m = QDBusMessage::createMethodCall(service, path, "com.canonical.dbusmenu", "GetLayout");
-    m << 0 << -1 << QStringList();
-    const QDBusMessage r = c.call(m, QDBus::Block, 3000);
-    if (r.type() != QDBusMessage::ReplyMessage || r.arguments().size() < 2) return std::nullopt;
-    return readNode(r.arguments().at(1).value<QDBusArgument>());
-}
 
 struct MenuRun {
     QTemporaryDir home;
@@ -134,9 +65,7 @@ TEST(StatusMenuOnTheBus, AHostReadsTheMenuAndChoosesPause) {
     ASSERT_TRUE(run.home.isValid() && run.x.start() && run.bus.start());
     auto c = QDBusConnection::connectToBus(run.bus.address(), "menu-host");
     MenuHost host;
-    ASSERT_TRUE(c.registerObject("/StatusNotifierWatcher", &host,
-                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) &&
-                c.registerService("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(host.serve(c));
 
     // A set-up user in classic mode, morning done, a 25-minute block started at launch.
     run.seed({{"workMode", QJsonObject{{"string", "classic"}}},
@@ -154,34 +83,31 @@ TEST(StatusMenuOnTheBus, AHostReadsTheMenuAndChoosesPause) {
     ASSERT_FALSE(path.isEmpty());
 
     // The host never says it opens the menu: the running block's entries arrive anyway.
-    std::optional<Node> menu;
+    std::optional<MenuNode> menu;
     ASSERT_TRUE(waitFor(
         [&] {
-            menu = layout(c, item, path);
+            menu = menuLayout(c, item, path);
             return menu && menu->find("Pause");
         },
         10000))
         << "no Pause entry in the menu";
     for (const char *entry : {"Take Break Now", "Reset", "Quit Wrenfield", "Launch at Login", "Settings…"})
         EXPECT_TRUE(menu->find(QString::fromUtf8(entry))) << entry;
-    const Node *length = menu->find("Work Length: 25 min");
+    const MenuNode *length = menu->find("Work Length: 25 min");
     ASSERT_TRUE(length);
     EXPECT_EQ(length->children.size(), 6);
-    const Node *ticked = length->find("25 min");
+    const MenuNode *ticked = length->find("25 min");
     ASSERT_TRUE(ticked);
     EXPECT_EQ(ticked->props.value("toggle-state").toInt(), 1);
 
     // The host chooses "Pause".
-    auto click = QDBusMessage::createMethodCall(item, path, "com.canonical.dbusmenu", "Event");
-    click << menu->find("Pause")->id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0)))
-          << 0u;
-    c.call(click, QDBus::Block, 3000);
+    chooseMenuEntry(c, item, path, *menu->find("Pause"));
     EXPECT_TRUE(waitFor([&] { return run.storedStage() == "workPaused"; }, 10000))
         << "stage is " << run.storedStage().toStdString();
     // The next reading offers "Resume".
     EXPECT_TRUE(waitFor(
         [&] {
-            menu = layout(c, item, path);
+            menu = menuLayout(c, item, path);
             return menu && menu->find("Resume");
         },
         10000));
@@ -190,5 +116,3 @@ TEST(StatusMenuOnTheBus, AHostReadsTheMenuAndChoosesPause) {
 }
 
 }  // namespace
-
-#include "status_menu_run_test.moc"

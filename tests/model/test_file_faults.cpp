@@ -129,6 +129,40 @@ TEST(SafeFiles, TheCopyAsideKeepsTheWholeNameAndIsMadeOncePerContent) {
     EXPECT_EQ(QDir(tmp.path()).entryList({"activities.broken*"}).size(), 2);
 }
 
+// What an atomic write cut short leaves ("<name>.tmp-<1 to 10 of 0-9a-z>") is
+// removed when the folder is claimed: regular files of that exact shape only;
+// a link of that shape stays, and so does what it points to.
+TEST(SafeFiles, LeftOverTemporariesOfTheWriterAndNothingElseAreRemoved) {
+    QTemporaryDir tmp, outside;
+    const QDir dir(tmp.path());
+    const struct {
+        const char *name;
+        bool removed;
+    } files[] = {
+        {"history.json.tmp-a", true},                 // the shortest suffix
+        {"sync-cache.json.tmp-zzzzzzzzzz", true},     // the longest
+        {"sync-cache.json.tmp-0123456789a", false},   // one longer
+        {"history.json.tmp-", false},                 // no suffix
+        {".tmp-abc", false},                          // no name before it
+        {"history.json.tmp-ABC", false},              // not the writer's digits
+        {"history.json.tmp-ab.c", false},
+        {"history.json", false},
+    };
+    for (const auto &f : files) ASSERT_TRUE(SafeFiles::writeAtomic(dir.filePath(f.name), "left"));
+    const QString target = QDir(outside.path()).filePath("elsewhere.json");
+    ASSERT_TRUE(SafeFiles::writeAtomic(target, "keep"));
+    ASSERT_TRUE(QFile::link(target, dir.filePath("context.json.tmp-l1nk")));
+    ASSERT_TRUE(dir.mkdir("folder.json.tmp-abc"));
+    ASSERT_TRUE(makeFifo(dir.filePath("fifo.json.tmp-abc")));
+
+    EXPECT_EQ(SafeFiles::removeLeftoverTemporaries(tmp.path()), 2);
+    for (const auto &f : files) EXPECT_EQ(QFileInfo::exists(dir.filePath(f.name)), !f.removed) << f.name;
+    EXPECT_TRUE(QFileInfo(dir.filePath("context.json.tmp-l1nk")).isSymLink());
+    EXPECT_EQ(SafeFiles::readAll(target), "keep");
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder.json.tmp-abc")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("fifo.json.tmp-abc")));
+}
+
 // Runs the event loop until `done` holds (or a generous limit passes).
 template <class F>
 bool pumpUntil(F done) {

@@ -286,6 +286,34 @@ TEST(SyncCacheFilesTest, AnOutboxInACacheFileOfBeforeMovesToItsOwnFileOnce) {
     }
 }
 
+// A cache of before over its limit is known by its size and never decoded
+// whole: its outbox comes from its own members alone, so one cut off further
+// on (a write of an old version that never ended) still gives it.
+TEST(SyncCacheFilesTest, AnOversizedCacheOfBeforeGivesItsOutboxFromItsMembersAlone) {
+    ensureApp();
+    QTemporaryDir dir;
+    QByteArray file = encodeSyncOutbox(fullState());
+    file.chop(1);  // the closing brace: the relay's part follows, cut off
+    file += R"(,"sinceSeq":7,"audibles":[)";
+    const QByteArray mission = R"({"id":"m","headline":"Walk","detail":")" + QByteArray(3000, 'd') + R"("},)";
+    while (file.size() <= SyncCacheFiles::cacheLimitBytes) file += mission;
+    write(QDir(dir.path()).filePath("sync-cache.json"), file);
+
+    SyncCacheFiles files(dir.path(), at(0));
+    EXPECT_TRUE(files.notice().contains("sync-cache.broken.json")) << files.notice().toStdString();
+    std::optional<SyncCacheState> cache;
+    QObject::connect(&files, &SyncCacheFiles::cacheRead, [&](const SyncCacheState &c) { cache = c; });
+    if (!files.cacheLoaded()) ASSERT_TRUE(waitFor([&] { return cache.has_value(); }));
+    const SyncCacheState got = cache.value_or(files.loaded());
+    EXPECT_EQ(got.outboxDirectives, fullState().outboxDirectives);
+    EXPECT_EQ(got.outboxAudibles, fullState().outboxAudibles);
+    EXPECT_EQ(got.activeDirectiveID, fullState().activeDirectiveID);
+    EXPECT_EQ(got.sinceSeq, 0) << "the relay sends again what the cache held";
+    EXPECT_EQ(decodeSyncCache(contents(files.outboxPath()), at(0)).state.outboxDirectives,
+              fullState().outboxDirectives);
+    EXPECT_EQ(contents(QDir(dir.path()).filePath("sync-cache.broken.json")), file);
+}
+
 TEST(SyncCacheFilesTest, ACacheOverItsLimitIsSetAsideAndSaidAndTheOutboxStaysWhole) {
     ensureApp();
     QTemporaryDir dir;
