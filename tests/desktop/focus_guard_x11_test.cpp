@@ -146,6 +146,9 @@ protected:
         wm.start(QStringLiteral("openbox"), {"--sm-disable", "--startup", "touch " + ready});
         return wm.waitForStarted() && waitFor([&] { return QFile::exists(ready); });
     }
+    bool active(xcb_window_t w) {
+        return x.property(x.screen->root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW).value(0) == w;
+    }
     bool managed(xcb_window_t w) {
         return x.property(x.screen->root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW).contains(w) && x.wmState(w) == 1;
     }
@@ -175,6 +178,10 @@ TEST_F(FocusGuardX11, UnderAWindowManagerTheBlockedAppIsMinimisedAndTheRestStay)
     ASSERT_TRUE(waitFor([&] { return x.viewable(dock); }));
     EXPECT_FALSE(x11->applicationOf(dock).regular);
     EXPECT_TRUE(x11->applicationOf(blockedToo).regular);
+    // The window manager focuses new windows as it gets to them: the guard starts once that has settled on
+    // the program's own window, so no late focus of a blocked window is taken for the user's.
+    ASSERT_TRUE(activate(own));
+    ASSERT_TRUE(waitFor([&] { return active(own); }));
     guard->start();
 
     // The allowed app and the program's own window come to the front and stay.
