@@ -1,5 +1,6 @@
 // The workspace and its cards: what each shows for the day model, and what its controls do.
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/stepped_animations.h"
 #include "brief_reader/brief_page.h"
 #include "brief_reader/briefing_view.h"
 #include "workspace/dashboard/balance_card.h"
@@ -381,6 +382,7 @@ struct ShownColumn {
 };
 
 TEST(PlanColumn, ATickMovesItsCircleTheBarAndTheFoldBySpringsThatThenStop) {
+    SteppedAnimations frames;
     ShownColumn c;
     ASSERT_TRUE(c.show());
     RitualCard &ritual = *c.column->ritual();
@@ -389,27 +391,28 @@ TEST(PlanColumn, ATickMovesItsCircleTheBarAndTheFoldBySpringsThatThenStop) {
     // A tick made on another screen (the morning screen) moves here too.
     c.fx.b().setChecks({0});
     EXPECT_TRUE(ritual.animating());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ritual.fillShown() > 0.01 && ritual.fillShown() < 1.0 / 3 - 0.01; }))
+    EXPECT_TRUE(frames.stepUntil([&] { return ritual.fillShown() > 0.01 && ritual.fillShown() < 1.0 / 3 - 0.01; }))
         << "the bar's fill on its way";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ritual.animating(); }));
+    ASSERT_TRUE(frames.stepUntil([&] { return !ritual.animating(); }));
     EXPECT_DOUBLE_EQ(ritual.fillShown(), 1.0 / 3);
     // The last tick folds the list away (automatic): the card's height shrinks on the way.
     const int open = ritual.height();
     c.fx.b().setChecks({0, 1, 2});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ritual.foldShown() > 0.05 && ritual.foldShown() < 0.95; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ritual.height() < open; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ritual.animating(); }));
+    EXPECT_TRUE(frames.stepUntil([&] { return ritual.foldShown() > 0.05 && ritual.foldShown() < 0.95; }));
+    EXPECT_TRUE(frames.stepUntil([&] { return ritual.height() < open; }));
+    ASSERT_TRUE(frames.stepUntil([&] { return !ritual.animating(); }));
     EXPECT_DOUBLE_EQ(ritual.foldShown(), 0.0);
     EXPECT_DOUBLE_EQ(ritual.fillShown(), 1.0);
     EXPECT_EQ(ritual.height(), ritual.heightForWidth(340));
     // The header opens it again by its own spring.
     ritual.toggleExpanded();
     EXPECT_TRUE(ritual.animating());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ritual.animating(); }));
+    ASSERT_TRUE(frames.stepUntil([&] { return !ritual.animating(); }));
     EXPECT_DOUBLE_EQ(ritual.foldShown(), 1.0);
 }
 
 TEST(PlanColumn, ATickMovesFromWhereItIsDrawnAndOnlyTheRowsThatChanged) {
+    SteppedAnimations frames;
     QWidget view;
     view.resize(100, 100);
     view.show();
@@ -420,25 +423,26 @@ TEST(PlanColumn, ATickMovesFromWhereItIsDrawnAndOnlyTheRowsThatChanged) {
     EXPECT_EQ(ticks.amount(2), 1);
     ticks.follow({1, 2});
     EXPECT_TRUE(ticks.moving());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.amount(1) > 0.2 && ticks.amount(1) < 0.8; }));
+    ASSERT_TRUE(frames.stepUntil([&] { return ticks.amount(1) > 0.2 && ticks.amount(1) < 0.8; }));
     EXPECT_EQ(ticks.amount(2), 1);
     EXPECT_EQ(ticks.amount(0), 0);
     // Unticked on the way: it turns back from where it is, not from the end.
     const qreal at = ticks.amount(1);
     ticks.follow({2});
     EXPECT_NEAR(ticks.amount(1), at, 0.2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.moving(); }));
+    ASSERT_TRUE(frames.stepUntil([&] { return !ticks.moving(); }));
     EXPECT_EQ(ticks.amount(1), 0);
 }
 
 TEST(PlanColumn, ToDoRowsComeMoveAndGoBySpringsThatThenStop) {
+    SteppedAnimations frames;
     ShownColumn c;
     ASSERT_TRUE(c.show());
     TodoCard &card = *c.column->todos();
     Brain &b = c.fx.b();
     b.addTodo(QStringLiteral("First"), true);
     b.addTodo(QStringLiteral("Second"), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    ASSERT_TRUE(frames.stepUntil([&] { return !card.list()->moving(); }));
     TodoRow *first = card.rows()[0], *second = card.rows()[1];
     const int firstY = first->y(), secondY = second->y();
 
@@ -447,16 +451,16 @@ TEST(PlanColumn, ToDoRowsComeMoveAndGoBySpringsThatThenStop) {
     card.submitNewTodo();
     TodoRow *third = card.rows().value(2);
     ASSERT_TRUE(third);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return third->opacity() > 0.05 && third->opacity() < 0.95; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    EXPECT_TRUE(frames.stepUntil([&] { return third->opacity() > 0.05 && third->opacity() < 0.95; }));
+    ASSERT_TRUE(frames.stepUntil([&] { return !card.list()->moving(); }));
     EXPECT_EQ(third->opacity(), 1);
 
     // Ticking the first moves it below the open ones, passing on the way.
     b.toggleTodo(first->todo().id);
     EXPECT_EQ(card.rows().last(), first);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->y() > firstY + 2 && first->y() < third->y() - 2; }))
+    EXPECT_TRUE(frames.stepUntil([&] { return first->y() > firstY + 2 && first->y() < third->y() - 2; }))
         << "on its way down";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    ASSERT_TRUE(frames.stepUntil([&] { return !card.list()->moving(); }));
     EXPECT_EQ(second->y(), firstY);
     EXPECT_GT(first->y(), secondY);
 
@@ -465,8 +469,8 @@ TEST(PlanColumn, ToDoRowsComeMoveAndGoBySpringsThatThenStop) {
     b.deleteTodo(second->todo().id);
     EXPECT_FALSE(card.rows().contains(second));
     ASSERT_TRUE(leaving);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !leaving || (leaving->opacity() > 0.05 && leaving->opacity() < 0.95); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.list()->moving(); }));
+    EXPECT_TRUE(frames.stepUntil([&] { return !leaving || (leaving->opacity() > 0.05 && leaving->opacity() < 0.95); }));
+    ASSERT_TRUE(frames.stepUntil([&] { return !card.list()->moving(); }));
     EXPECT_FALSE(leaving);
     EXPECT_EQ(card.rows()[0]->y(), firstY);
 }
