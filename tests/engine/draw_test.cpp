@@ -59,11 +59,17 @@ TEST(Draw, FallsBackToTheFreeChoice) {
     call.avoid = "only";
     Activity only = act("only");
     EXPECT_EQ(call.run(catalogOf({only})).pick.id, "free-choice");
+    EXPECT_EQ(call.run(catalogOf({only, act("other")})).pick.id, "other");
+    call.avoid.reset();
+
+    // An activity that only the last level admits still comes before the free choice.
+    Activity later = act("later");
+    later.notFirst = true;
+    EXPECT_EQ(call.run(catalogOf({later})).pick.id, "later");
 
     // Once the day is closed only after-day activities remain.
     Activity closer = act("closer");
     closer.endsDay = true;
-    call.avoid.reset();
     call.history = {rec("closer", wed(9))};
     EXPECT_EQ(call.run(catalogOf({closer, only})).pick.id, "free-choice");
 }
@@ -96,8 +102,12 @@ TEST(Draw, ExclusionsHoldAtEveryLevel) {
     aToday.id = "a";
     aToday.at = wed(8);
 
+    // A note of the user's own is no "already done" mark.
+    Done plainNoted = rec("plain", wed(10), "home");
+    plainNoted.note = "felt good";
+
     Call call;
-    call.history = {doneYesterday, plainYesterday, aToday};
+    call.history = {doneYesterday, plainYesterday, aToday, plainNoted};
     // Another member claimed "b" at 9:00; the claim is over, it still keeps "b" out today.
     Done claim = rec("b", wed(9), "rest");
     claim.note = "household";
@@ -108,6 +118,12 @@ TEST(Draw, ExclusionsHoldAtEveryLevel) {
     // Tomorrow "b" and "a" are back; "weekly" stays out within its weekly window.
     call.now = wed(12).addDays(1);
     EXPECT_EQ(ids(call.run(c).pool), (QStringList{"a", "b", "plain"}));
+
+    // A mark exactly a week old has left the weekly window.
+    Done weekOld = doneYesterday;
+    weekOld.at = call.now.addDays(-7);
+    call.history = {weekOld};
+    EXPECT_EQ(ids(call.run(c).pool), (QStringList{"a", "b", "weekly", "plain"}));
 }
 
 TEST(Draw, ChainsAndAnchors) {
@@ -148,6 +164,14 @@ TEST(Draw, ChainsAndAnchors) {
          false,
          0,
          "b",
+         true},
+        {"a chain follows only the latest record",
+         {spanAll, a, b},
+         {rec("a", wed(10), "x"), rec("plain", wed(11), "w")},
+         wed(12),
+         false,
+         0,
+         "span-all",
          true},
         {"no chain on a reroll", {spanAll, a, b}, {rec("a", wed(10), "x")}, wed(12), true, 0, "span-all", false},
         {"first beats a span on an empty day", {noon, first}, {}, wed(12, 30), false, 0.99, "first", true},
@@ -191,12 +215,17 @@ TEST(Draw, ChainsAndAnchors) {
 }
 
 TEST(Draw, SunAnchorOpensForTwoAndAHalfHoursFromSunrise) {
+    // At 40° N on the meridian the sun rises at 7:15 in Berlin that day: the
+    // window's end falls on a whole minute.
     Catalog c = catalogOf({act("plain", "w")});
+    c.latitude = 40;
+    c.longitude = 0;
     Activity sun = act("morning", "z");
     sun.anchor = "sun";
     c.activities.prepend(sun);
     Engine::clearSunCache();
     const double rise = Engine::sunOnHouse(wed(12), c, berlin).rise;
+    ASSERT_EQ(rise, 7.25);
     Call call;
     call.random = 0.99;
     call.now = berlin.startOfDay(wed(12)).addSecs(qint64(rise * 3600));
@@ -205,6 +234,19 @@ TEST(Draw, SunAnchorOpensForTwoAndAHalfHoursFromSunrise) {
     const Draw late = call.run(c);
     EXPECT_FALSE(late.anchored);
     EXPECT_EQ(late.pick.id, "plain");
+}
+
+// Today runs from local midnight up to the next one, in time order; records at
+// the same instant keep their order in the history.
+TEST(Draw, TodayIsTheLocalDayInTimeOrder) {
+    const QDateTime midnight = berlin.startOfDay(wed(12));
+    const QList<Done> history = {rec("tie-1", wed(12)),     rec("tie-2", wed(12)),
+                                 rec("late", wed(23, 59, 59)), rec("midnight", midnight),
+                                 rec("before", midnight.addSecs(-1)), rec("next", berlin.addDays(midnight, 1))};
+    const auto day = Engine::dayView(Catalog{}, history, wed(12), {}, {}, berlin);
+    QStringList today;
+    for (const Done &d : day.today) today.append(d.id);
+    EXPECT_EQ(today, (QStringList{"midnight", "tie-1", "tie-2", "late"}));
 }
 
 TEST(Draw, RepetitionWeighsOnARerollAtLevelZero) {
@@ -275,6 +317,10 @@ TEST(Draw, WeightFactors) {
     live.completed.reset();
     Done mins = rec("walk", on(2024, 3, 23, 9), "outdoors");
     mins.mins = 30;
+    Done hourMins = mins;
+    hourMins.mins = 60;
+    Done twoHours = mins;
+    twoHours.mins = 120;
     Done manyMins = mins;
     manyMins.mins = 150;
     auto withMess = [&](qint64 m) {
@@ -302,6 +348,13 @@ TEST(Draw, WeightFactors) {
          wed(12),
          0,
          0.4},
+        {"repetition follows the latest record only",
+         act("again", "rest", 1),
+         {rec("o", wed(9), "rest"), rec("p", wed(10), "play")},
+         {},
+         wed(12),
+         0,
+         1},
         {"repetition ignored above level 0", act("again", "rest", 1), {rec("o", wed(9), "rest")}, {}, wed(12), 1, 1},
         {"never-done room", r, {}, {}, wed(12), 2, 6},
         {"room last rated rough", r, withMess(3), {}, wed(12), 2, 3},
@@ -311,8 +364,13 @@ TEST(Draw, WeightFactors) {
         {"a later household rating counts", r, withMess(3), theirRating(rated.at.addSecs(1), 1), wed(12), 2, 1},
         {"on equal times the history's rating counts", r, withMess(3), theirRating(rated.at, 1), wed(12), 2, 3},
         {"outdoors on a Saturday afternoon, 30 minutes this week", walk, {mins}, {}, on(2024, 3, 23, 13), 2, 4},
+        {"outdoors on a Saturday at noon", walk, {mins}, {}, on(2024, 3, 23, 12), 2, 4},
         {"outdoors on a Saturday morning", walk, {mins}, {}, on(2024, 3, 23, 11), 2, 3},
+        {"outdoors on a Saturday afternoon, 60 minutes this week", walk, {hourMins}, {}, on(2024, 3, 23, 13), 2, 3},
         {"outdoors on a Tuesday afternoon", walk, {}, {}, on(2024, 3, 19, 13), 2, 3},
+        {"outdoors on a Wednesday afternoon", walk, {}, {}, on(2024, 3, 20, 13), 2, 3},
+        {"outdoors on a Thursday afternoon", walk, {}, {}, on(2024, 3, 21, 13), 2, 4},
+        {"outdoors with 120 minutes this week", walk, {twoHours}, {}, on(2024, 3, 23, 13), 2, 2},
         {"outdoors with 150 minutes this week", walk, {manyMins}, {}, on(2024, 3, 23, 13), 2, 2},
     };
     for (const Case &c : cases) {
@@ -345,6 +403,10 @@ TEST(Draw, NeverDoneRoomRaisesTheHomeAim) {
     theirs.completed = true;
     const auto done = Engine::dayView(c, {}, wed(15), {theirs}, {}, berlin);
     EXPECT_DOUBLE_EQ(Engine::drawWeights({c.activities[1]}, c, done, 2)[0], 1.75);
+    // One finished this very moment has been done.
+    theirs.at = wed(15);
+    const auto justNow = Engine::dayView(c, {}, wed(15), {theirs}, {}, berlin);
+    EXPECT_DOUBLE_EQ(Engine::drawWeights({c.activities[1]}, c, justNow, 2)[0], 1.75);
     // One still ahead (the household list reaches hours past now) has not been done yet.
     theirs.at = wed(17);
     const auto ahead = Engine::dayView(c, {}, wed(15), {theirs}, {}, berlin);
@@ -362,6 +424,7 @@ TEST(Draw, WeightedPick) {
         {{1, 3}, 0.125, 0},  // r = 0.5
         {{1, 3}, 0.25, 1},   // r = 1.0
         {{1, 3}, 0.999999, 1},
+        {{0.7, 2.5}, std::nextafter(1.0, 0.0), 1},  // rounding leaves r at 0: the last member
         {{2}, 0.5, 0},
         {{1e308, 1e308, 1e308}, 0.5, 1},  // total overflows: proportions kept
         {{1, inf, 5, inf}, 0.0, 1},       // infinite weights share the pick

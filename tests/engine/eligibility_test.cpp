@@ -146,6 +146,14 @@ TEST(Eligibility, RulesByLevel) {
              p.now = wed(15);
          },
          ""},
+        {"a record outside the group does not count toward its cap",
+         [&](Activity &a, Probe &p) {
+             cleanGroup(a, p);
+             p.catalog.activities.append(act("other"));
+             p.history = {rec("room2", wed(8)), rec("other", wed(9))};
+             p.now = wed(15);
+         },
+         "0123"},
         {"group without a rule constrains nothing",
          [](Activity &a, Probe &p) {
              a.groups = QStringList{"loose"};
@@ -225,11 +233,25 @@ TEST(Eligibility, RulesByLevel) {
              p.now = wed(17, 30);
          },
          "0123"},
+        {"daylight 17:35, sunset 18",
+         [](Activity &a, Probe &p) {
+             a.daylight = true;
+             p.sunset = 18;
+             p.now = wed(17, 35);
+         },
+         "0123"},
         {"daylight 17:40, sunset 18",
          [](Activity &a, Probe &p) {
              a.daylight = true;
              p.sunset = 18;
              p.now = wed(17, 40);
+         },
+         "23"},
+        {"daylight 18:00, sunset 18",
+         [](Activity &a, Probe &p) {
+             a.daylight = true;
+             p.sunset = 18;
+             p.now = wed(18);
          },
          "23"},
         {"daylight 18:01, sunset 18",
@@ -316,6 +338,13 @@ TEST(Eligibility, RulesByLevel) {
              p.now = wed(11, 59);
          },
          "123"},
+        {"own gap counts from the latest own record",
+         [](Activity &a, Probe &p) {
+             a.minGap = 120;
+             p.history = {rec("x", wed(8)), rec("x", wed(11))};
+             p.now = wed(12);
+         },
+         "123"},
         {"own gap passed",
          [](Activity &a, Probe &p) {
              a.minGap = 120;
@@ -366,6 +395,10 @@ TEST(Eligibility, NoThirdSeatedBreakInARowAtLevelZero) {
          {rec("read", wed(9), "learning"), rec("stretch", wed(10), "movement-light")},
          "0123"},
         {"after two seated breaks", {rec("read", wed(9), "learning"), rec("language", wed(10), "learning")}, "123"},
+        {"after one on foot, then two seated breaks",
+         {rec("stretch", wed(8), "movement-light"), rec("read", wed(9), "learning"),
+          rec("language", wed(10), "learning")},
+         "123"},
         {"after two seated breaks, the earlier one yesterday",
          {rec("read", wed(0).addSecs(-60), "learning"), rec("language", wed(10), "learning")},
          "0123"},
@@ -440,6 +473,9 @@ TEST(Eligibility, WeeklyWindowFollowsTheRunOfAllowedDays) {
     EXPECT_EQ(p.levels(workdays), "0123");
     p.history.append(rec("wd", on(2024, 3, 18, 9)));
     EXPECT_EQ(p.levels(workdays), "");
+    // Nor does one in the window's very first second (Sunday 23:59:59).
+    p.history = {rec("wd", midnight(2024, 3, 18).addSecs(-1))};
+    EXPECT_EQ(p.levels(workdays), "0123");
 }
 
 TEST(Eligibility, ParseSpan) {

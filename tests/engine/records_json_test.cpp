@@ -132,8 +132,16 @@ TEST(RecordsJson, HistoryDatesAreWholeSecondsUtcWithZ) {
     d.at = utc(2025, 3, 14, 15, 9, 26);
     EXPECT_EQ(back->at(0), d);
 
-    // A date in another zone's offset is the same instant.
+    // A date in another zone's offset is the same instant; the last second of a
+    // day and the largest offsets read.
     EXPECT_EQ(parseIsoDate("2025-03-14T16:09:26+01:00"), utc(2025, 3, 14, 15, 9, 26));
+    EXPECT_EQ(parseIsoDate("2025-03-14T23:59:59Z"), utc(2025, 3, 14, 23, 59, 59));
+    EXPECT_EQ(parseIsoDate("2025-03-14T23:59:59+23:59"), utc(2025, 3, 14, 0, 0, 59));
+    // Years 1 to 9999 in UTC: the ones a history file can write back.
+    EXPECT_EQ(parseIsoDate("0001-01-01T00:00:00Z"), utc(1, 1, 1, 0, 0, 0));
+    EXPECT_EQ(parseIsoDate("9999-12-31T23:59:59Z"), utc(9999, 12, 31, 23, 59, 59));
+    EXPECT_FALSE(parseIsoDate("0001-01-01T00:00:00+00:01"));
+    EXPECT_FALSE(parseIsoDate("9999-12-31T23:59:59-00:01"));
     // Before 1970 the fraction is dropped toward the past too.
     EXPECT_EQ(isoDate(utc(1969, 12, 31, 23, 59, 59, 500)), "1969-12-31T23:59:59Z");
 }
@@ -172,6 +180,8 @@ TEST(RecordsJson, NonFiniteDoubleFailsEncoding) {
     Catalog c;
     c.horizon = QList<double>{0, std::numeric_limits<double>::infinity()};
     EXPECT_FALSE(encodeCatalog(c));
+    c.horizon = QList<double>{0, 2.5};
+    EXPECT_TRUE(encodeCatalog(c));
     Activity a = fullActivity();
     a.weight = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(encodeActivity(a));

@@ -49,6 +49,10 @@ TEST_F(Sun, SolarPositionAndHorizonLookup) {
     const auto p = Engine::solar(QDateTime(QDate(2024, 3, 20), QTime(18, 0), QTimeZone::utc()), 40, -100);
     EXPECT_NEAR(p.alt, 48.575, 0.001);
     EXPECT_NEAR(p.az, 161.770, 0.001);
+    // The first day after a leap year counts from its own January 1st.
+    const auto newYear = Engine::solar(QDateTime(QDate(2025, 1, 1), QTime(18, 0), QTimeZone::utc()), 40, -100);
+    EXPECT_NEAR(newYear.alt, 26.167, 0.001);
+    EXPECT_NEAR(newYear.az, 168.970, 0.001);
 
     EXPECT_DOUBLE_EQ(Engine::horizonAt(45, {0, 10, 0, 0}), 5);
     EXPECT_DOUBLE_EQ(Engine::horizonAt(350, {0, 10, 0, 0}), 0);
