@@ -41,6 +41,7 @@ TEST_F(BrainTest, EveryChangeIsAnnouncedOnceAndNothingElse) {
     b.setSetupDone(true);
     EXPECT_EQ(any, 4);
     b.setChecks({1});
+    EXPECT_EQ(any, 5);
     b.setChecks({1});
     EXPECT_EQ(any, 5);
     b.saveHistory();  // nothing pruned: nothing announced
