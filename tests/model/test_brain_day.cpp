@@ -79,6 +79,15 @@ TEST_F(BrainTest, BriefTextsFollowTheDay) {
     b.setBriefStyle(std::nullopt);
     EXPECT_FALSE(exists("brief-style.md"));
     EXPECT_FALSE(b.briefStyle());
+
+    // An unreadable style is said and copied aside once for this version of the file.
+    write("brief-style.md", "\xff bad");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(b.briefStyle());
+    EXPECT_FALSE(b.briefStyle());
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(said.count("brief-style.md cannot be shown"), 1) << qPrintable(said);
+    EXPECT_EQ(QDir(tmp.path()).entryList({"brief-style.broken*"}).size(), 1);
 }
 
 TEST_F(BrainTest, TodoRules) {
@@ -105,6 +114,11 @@ TEST_F(BrainTest, TodoRules) {
     for (const DailyTodo &t : b.todos()) EXPECT_FALSE(t.isPinned);
     b.toggleTodo("no such id");
     EXPECT_EQ(decodeTodos(read("todos.json"))->size(), 3);
+    b.deleteTodo(b.todos()[1].id);
+    ASSERT_EQ(b.todos().size(), 2);
+    EXPECT_EQ(b.todos()[0].title, QStringLiteral("Write report"));
+    EXPECT_EQ(b.todos()[1].title, QStringLiteral("Later"));
+    EXPECT_EQ(decodeTodos(read("todos.json")), b.todos());
 }
 
 TEST_F(BrainTest, TodoDisplayOrder) {
@@ -117,16 +131,17 @@ TEST_F(BrainTest, TodoDisplayOrder) {
         t.createdAt = monday10().addSecs(minute * 60);
         return t;
     };
+    // F was made in the same instant as B: alike in all three, they keep their order.
     b.setTodos({todo("A", true, false, 0), todo("B", false, false, 1), todo("C", false, true, 3),
-                todo("D", false, false, 2), todo("E", true, true, 4)});
+                todo("D", false, false, 2), todo("E", true, true, 4), todo("F", false, false, 1)});
     QStringList order;
     for (const DailyTodo &t : b.sortedTodos()) order << t.title;
-    EXPECT_EQ(order, (QStringList{"C", "B", "D", "E", "A"}));
+    EXPECT_EQ(order, (QStringList{"C", "B", "F", "D", "E", "A"}));
     EXPECT_EQ(b.topFocusTodo()->title, QStringLiteral("C"));
     b.toggleTodo(b.todos()[2].id);
     EXPECT_EQ(b.topFocusTodo()->title, QStringLiteral("B"));
     b.clearCompletedTodos();
-    EXPECT_EQ(b.todos().size(), 2);
+    EXPECT_EQ(b.todos().size(), 3);
 }
 
 TEST_F(BrainTest, WorkSummary) {
@@ -145,6 +160,10 @@ TEST_F(BrainTest, WorkSummary) {
     EXPECT_EQ(b.openWork(), 0);
     b.setWork({{clock.now().addSecs(-90 * 60), std::nullopt, 25, 0, {}}});
     EXPECT_EQ(b.workSummary(), QStringLiteral("💻 1h 30m on the computer today · 1 ran long (+1h 5m)"));
+    b.setWork({{t0, t0.addSecs(25 * 60), 25, 0, {}}});
+    EXPECT_EQ(b.workSummary(), QStringLiteral("💻 25m on the computer today"));
+    b.setWork({{t0, t0.addSecs(26 * 60), 25, 0, {}}});  // exactly one minute over
+    EXPECT_EQ(b.workSummary(), QStringLiteral("💻 26m on the computer today · 1 ran long (+1m)"));
 }
 
 TEST_F(BrainTest, DayFigures) {
@@ -158,6 +177,9 @@ TEST_F(BrainTest, DayFigures) {
     EXPECT_EQ(b.breakMinutes(), 45);  // 12.4 + 7.3 + 25 (no minutes: the break setting)
     store.setString("break", "long");
     EXPECT_EQ(b.breakMinutes(), 45);
+    // A run that reaches today's first record counts it.
+    b.setHistory({done("a", t, true), done("b", t, std::nullopt), done("c", t, true)});
+    EXPECT_EQ(b.streak(), 2);
 }
 
 TEST_F(BrainTest, FindActivityPrefersTheCatalog) {
@@ -198,16 +220,36 @@ TEST_F(BrainTest, RoomStatistics) {
     EXPECT_EQ(stats[1].lastDone, now.addSecs(-86400));
     EXPECT_EQ(stats[1].avgMins, 20);
     EXPECT_EQ(b.roomsNeedingYou(), 1);  // laundry: rough; the bath never done does not count
+
+    // Later changes of the visits and of the rooms are seen.
+    const auto statOf = [&](const QString &id) {
+        for (const auto &s : b.houseStats())
+            if (s.id == id) return s;
+        return Brain::RoomStat{};
+    };
+    // A household visit at the same time as the user's own counts as the later one.
+    b.setHousehold({done("laundry", now.addSecs(-11 * 86400), true, 30, 1)});
+    EXPECT_EQ(statOf("laundry").mess, 1);
+    EXPECT_EQ(statOf("laundry").avgMins, 30);
+    b.setHousehold({});
+    EXPECT_EQ(statOf("laundry").times, 1);
+    EXPECT_FALSE(statOf("laundry").avgMins) << "no visit recorded minutes";
+    c.activities.append(activity("clean-den", "home"));
+    writeCatalog(c);
+    clock.advance(1);
+    EXPECT_EQ(b.houseStats().size(), 4);
 }
 
 TEST_F(BrainTest, RoomsLeftForMoreThanTenDaysNeedYou) {
     Catalog c;
-    c.activities = {activity("clean-attic", "home"), activity("clean-hall", "home"), activity("kitchen", "home")};
+    c.activities = {activity("clean-attic", "home"), activity("clean-hall", "home"), activity("kitchen", "home"),
+                    activity("clean-den", "home")};
     writeCatalog(c);
     Brain &b = make();
     const QDateTime now = clock.now();
     b.setHistory({done("clean-attic", now.addSecs(-11 * 86400), true, 10, 1),
                   done("clean-hall", now.addSecs(-9 * 86400), true, 10, 2),
+                  done("clean-den", now.addSecs(-10 * 86400), true, 10, 1),  // exactly ten days: not more
                   done("kitchen", now.addSecs(-12 * 86400), false, 10, 1)});  // not done: no visit
     EXPECT_EQ(b.roomsNeedingYou(), 1);
 }
@@ -270,8 +312,10 @@ TEST_F(BrainTest, CategoryProgressAndColours) {
     skipped.skipped = true;
     Done notDone = done("y", clock.now(), false);
     notDone.category = "rest";
-    b.setHistory({skipped, notDone});
-    EXPECT_EQ(b.progress("rest"), (Brain::Progress{1, 3}));
+    Done walked = done("z", clock.now(), true);
+    walked.category = "rest";
+    b.setHistory({skipped, notDone, walked});
+    EXPECT_EQ(b.progress("rest"), (Brain::Progress{2, 3}));
     EXPECT_EQ(b.progress("cooking"), (Brain::Progress{0, 0}));
     EXPECT_EQ(b.tint("home"), WFColors::warm);
     EXPECT_EQ(b.tint("move"), WFColors::yellow);

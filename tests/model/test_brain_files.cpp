@@ -3,8 +3,10 @@
 
 #include "engine/starter.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 
 namespace {
 
@@ -34,16 +36,29 @@ TEST_F(BrainTest, MissingCatalogIsWrittenWithTheStarterCatalog) {
 }
 
 TEST_F(BrainTest, EditsOfTheCatalogFileAreSeen) {
+    int argc = 1;
+    char name[] = "wrenfield";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);  // the change is announced after the current event
     writeCatalog(oneRoom());
     Brain &b = make();
+    QSignalSpy announced(&b, &Brain::catalogChanged);
+    const auto announcedSoFar = [&] {
+        QCoreApplication::sendPostedEvents(&b, QEvent::MetaCall);
+        return announced.count();
+    };
     EXPECT_EQ(b.catalog(), oneRoom());
+    EXPECT_EQ(announcedSoFar(), 0);
     Catalog edited = oneRoom();
     edited.activities[0].name = "Galley";
     ASSERT_TRUE(b.writeCatalog(edited));
     EXPECT_EQ(b.catalog().activities[0].name, QStringLiteral("Galley"));
+    ASSERT_TRUE(b.writeCatalog(edited));
+    EXPECT_EQ(announcedSoFar(), 1) << "once, and not again for the same catalog";
     // Broken by hand: the starter catalog, not the last good one.
     write("activities.json", "{ not json");
     EXPECT_EQ(b.catalog(), Engine::starterCatalog(clock.now()));
+    EXPECT_EQ(announcedSoFar(), 2);
 }
 
 TEST_F(BrainTest, UnusableCatalogIsVisibleToWritersAndKeptOnEveryBreakage) {
@@ -126,6 +141,7 @@ TEST_F(BrainTest, UndecodableListFilesAreSetAsideBeforeTheFirstSave) {
 
 TEST_F(BrainTest, WorkSessionsKeep60DaysAndTodosDropYesterdaysDone) {
     QList<WorkSession> sessions = {{monday10().addSecs(-61 * 86400), monday10().addSecs(-61 * 86400 + 600), 5, 0, {}},
+                                   {monday10().addSecs(-60 * 86400), monday10().addSecs(-60 * 86400 + 600), 5, 0, {}},
                                    {monday10().addSecs(-59 * 86400), std::nullopt, 5, 1, QString("E")}};
     write("work.json", *encodeWorkSessions(sessions));
     DailyTodo openOld, doneYesterday, doneToday;
@@ -141,9 +157,10 @@ TEST_F(BrainTest, WorkSessionsKeep60DaysAndTodosDropYesterdaysDone) {
     write("todos.json", *encodeTodos({openOld, doneYesterday, doneToday}));
 
     Brain &b = make();
-    EXPECT_EQ(b.work().size(), 2);
+    EXPECT_EQ(b.work().size(), 3);
     b.saveWork();
-    EXPECT_EQ(decodeWorkSessions(read("work.json"))->size(), 1);
+    // Only what started strictly before 60 days ago goes.
+    EXPECT_EQ(decodeWorkSessions(read("work.json")), sessions.mid(1));
     ASSERT_EQ(b.todos().size(), 2);
     EXPECT_EQ(b.todos()[0].title, QStringLiteral("open from last week"));
     EXPECT_EQ(b.todos()[1].title, QStringLiteral("done today"));

@@ -90,10 +90,15 @@ TEST_F(BrainTest, LockFollowsOverrideAndLockOff) {
 
 TEST_F(BrainTest, EventIdentifiers) {
     Brain &b = make();
+    int eventChanges = 0;
+    QObject::connect(&b, &Brain::eventIDChanged, [&] { ++eventChanges; });
+    b.setEventID(QStringLiteral("EV"));
     b.setEventID(QStringLiteral("EV"));
     b.setHouseEventID(QStringLiteral("HV"));
     EXPECT_EQ(b.eventID(), QStringLiteral("EV"));
+    EXPECT_EQ(eventChanges, 1);
     b.setEventID(std::nullopt);
+    EXPECT_EQ(eventChanges, 2);
     EXPECT_FALSE(store.contains("eventID"));
     EXPECT_EQ(b.houseEventID(), QStringLiteral("HV"));
 }

@@ -40,8 +40,12 @@ TEST_F(BrainTest, EveryChangeIsAnnouncedOnceAndNothingElse) {
     b.setWorkMode(QStringLiteral("classic"));
     b.setSetupDone(true);
     EXPECT_EQ(any, 4);
+    b.setChecks({1});
+    EXPECT_EQ(any, 5);
+    b.setChecks({1});
+    EXPECT_EQ(any, 5);
     b.saveHistory();  // nothing pruned: nothing announced
-    EXPECT_EQ(any, 4);
+    EXPECT_EQ(any, 5);
 }
 
 TEST_F(BrainTest, PersistWritesOnlyWhatIsThere) {

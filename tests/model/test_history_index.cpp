@@ -73,6 +73,7 @@ TEST(HistoryIndex, TheCommonStartOfTwoHistories) {
         {{a, b}, {b, a}, 0},
         // Equal texts in other storage count as equal.
         {{a}, {Done{QString("a").repeated(1), QString("mo") + "ve", t, true, {}, {}, {}, {}}}, 1},
+        {{a}, {Done{QString("z").repeated(1), QString("mo") + "ve", t, true, {}, {}, {}, {}}}, 0},
     };
     for (const auto &c : cases) EXPECT_EQ(commonStart(c.x, c.y), c.same);
 }

@@ -23,6 +23,9 @@ TEST(WorkMode, RawTextsAreExactAndUnknownCountsAsElastic) {
         EXPECT_EQ(workModeOrElastic(QString::fromUtf8(bad)), WorkMode::elastic) << bad;
     }
     EXPECT_EQ(workModeOrElastic(std::nullopt), WorkMode::elastic);
+    EXPECT_EQ(workModeOrElastic(QStringLiteral("classic")), WorkMode::classic);
+    EXPECT_EQ(rawValue(WorkMode::classic), QStringLiteral("classic"));
+    EXPECT_EQ(rawValue(WorkMode::elastic), QStringLiteral("elastic"));
     EXPECT_EQ(allWorkModes(), (QList<WorkMode>{WorkMode::elastic, WorkMode::classic}));
     EXPECT_EQ(menuTitle(WorkMode::classic), QStringLiteral("🍅 Classic 5/25 Timer"));
     EXPECT_EQ(menuTitle(WorkMode::elastic), QStringLiteral("⚡ Elastic Watcher (Agents)"));
@@ -85,10 +88,16 @@ TEST(MicrowaveISO, ReadsInternetDateTimesAndRefusesOthers) {
     EXPECT_EQ(MicrowaveISO::parseDate("2025-03-14T04:26:53-05:00"), t);
     EXPECT_EQ(MicrowaveISO::parseDate("2025-03-14T09:26:53.5Z"), t.addMSecs(500));
     EXPECT_EQ(MicrowaveISO::parseDate("2025-03-14T09:26:53.1239+00:00"), t.addMSecs(123));
+    EXPECT_EQ(MicrowaveISO::parseDate("2025-03-14T10:25:53+00:59"), t);
+    EXPECT_EQ(MicrowaveISO::parseDate("2025-03-14T00:00:00Z"), utc(2025, 3, 14, 0, 0, 0));
+    // The first and the last instant whose UTC year has four digits.
+    EXPECT_EQ(MicrowaveISO::parseDate("0001-01-01T00:00:00Z"), utc(1, 1, 1, 0, 0, 0));
+    EXPECT_EQ(MicrowaveISO::parseDate("9999-12-31T23:59:59Z"), utc(9999, 12, 31, 23, 59, 59));
     for (const char *bad : {"2025-03-14", "2025-03-14 09:26:53Z", "2025-03-14T09:26:53", "2025-02-30T09:26:53Z",
                             "2025-03-14T25:00:00Z", "", "2025-3-14T09:26:53Z", "2025-03-14T09:26:53.Z",
                             "2025-03-14T09:26:53+0200", "2025-03-14T09:26:53Zjunk", "2025-03-14T09:26:53+02:00x",
-                            "2025-03-14T09:26:53+24:00", "2025-03-14T09:26:53z", "\u0662025-03-14T09:26:53Z"}) {
+                            "2025-03-14T09:26:53+24:00", "2025-03-14T09:26:53z", "\u0662025-03-14T09:26:53Z",
+                            "0001-01-01T00:30:00+01:00", "9999-12-31T23:30:00-01:00"}) {
         QString err;
         EXPECT_FALSE(MicrowaveISO::decodeDate(QJsonValue(QString::fromUtf8(bad)), &err)) << bad;
         EXPECT_EQ(err, QStringLiteral("Invalid ISO8601 date: ") + QString::fromUtf8(bad));
@@ -121,6 +130,8 @@ TEST(MicrowaveDecision, EqualityIsByCaseAndPayload) {
     EXPECT_NE(w, MicrowaveDecision::warning(29, "Watching the microwave · 29s", "sub", 91.5));
     EXPECT_NE(w, MicrowaveDecision::idle(29, 91.0));
     EXPECT_NE(MicrowaveDecision::triggerBreak(25, 120), MicrowaveDecision::idle(25, 120));
+    EXPECT_EQ(MicrowaveDecision::idle(25, 120), MicrowaveDecision::idle(25, 120));
+    EXPECT_NE(MicrowaveDecision::idle(25, 120), MicrowaveDecision::idle(26, 120));
     EXPECT_EQ(MicrowaveDecision::triggerBreak(25, 120), MicrowaveDecision::triggerBreak(25, 120));
 }
 

@@ -48,6 +48,8 @@ TEST(OutsideText, CutsOnlyWhatIsOverItsLimitAndNeverInsideACluster) {
     const QString cut = OutsideText::cut(giant, 1 + 1);
     EXPECT_FALSE(cut.isEmpty());
     EXPECT_FALSE(cut.at(cut.size() - 1).isHighSurrogate());
+    const QString marked = QStringLiteral("e") + QString(5000, QChar(0x0301));
+    EXPECT_EQ(OutsideText::cut(marked, 10), marked.left(9) + QStringLiteral("…"));
 }
 
 TEST(OutsideText, ASymbolIsItsFirstClusterAlone) {

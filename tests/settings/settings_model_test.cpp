@@ -114,6 +114,46 @@ TEST(SettingsModel, AnUnusableCatalogFileIsNeverOverwrittenByLoadingOnlyByAnEdit
     }
 }
 
+// When the window comes back: an edit made in the file meanwhile is read back, a
+// deleted file is written again, an emptied one is left for the user to mend.
+TEST(SettingsModel, TheFileIsReadBackOnlyWhenItChangedOnDisk) {
+    SettingsRig rig;
+    const Catalog mine = catalogWith({activity("walk", "outdoors")}, {"outdoors"});
+    rig.day.put("activities.json", *encodeCatalog(mine));
+    SettingsModel &m = rig.make();
+
+    m.reloadIfChangedOnDisk();
+    EXPECT_EQ(rig.changed, 0) << "unchanged: nothing read, nothing written";
+
+    const Catalog edited = catalogWith({activity("walk", "outdoors"), activity("swim", "outdoors")}, {"outdoors"});
+    rig.day.put("activities.json", *encodeCatalog(edited));
+    m.reloadIfChangedOnDisk();
+    EXPECT_EQ(m.cat(), edited);
+
+    ASSERT_TRUE(QFile::remove(rig.day.path("activities.json")));
+    m.reloadIfChangedOnDisk();
+    EXPECT_EQ(rig.onDisk(), edited);
+
+    rig.day.put("activities.json", "");
+    m.reloadIfChangedOnDisk();
+    EXPECT_EQ(rig.day.read("activities.json"), QByteArray()) << "an emptied file is not overwritten";
+
+    // A write that fails is kept as the reason; the next one that works clears it.
+    const QString folder = rig.day.dir.path();
+    ASSERT_TRUE(QDir().rename(folder, folder + "-away"));
+    {
+        QFile plain(folder);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    m.setCat(mine);
+    EXPECT_FALSE(m.saveError().isEmpty());
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + "-away", folder));
+    m.setCat(mine);
+    EXPECT_EQ(m.saveError(), QString());
+    EXPECT_EQ(rig.onDisk(), mine);
+}
+
 TEST(SettingsModel, AddFilesTheNewActivityAndSelectsIt) {
     struct Case {
         const char *what;
@@ -130,8 +170,11 @@ TEST(SettingsModel, AddFilesTheNewActivityAndSelectsIt) {
         SettingsRig rig;
         rig.day.put("activities.json", *encodeCatalog(catalogWith({activity("walk", "outdoors")}, c.categories)));
         SettingsModel &m = rig.make();
+        int catSignals = 0;
+        QObject::connect(&m, &SettingsModel::catChanged, [&] { ++catSignals; });
         m.add();
         EXPECT_EQ(rig.changed, c.saves);
+        EXPECT_EQ(catSignals, c.saves) << "each write here is a change";
         const Activity &a = m.cat().activities.last();
         EXPECT_EQ(a.id, "my-abcdef");
         EXPECT_EQ(a.category, c.expected);
