@@ -226,7 +226,7 @@ TEST(SetupParse, TooLongAnAnswerIsRefused) {
 // The loose numbers of an answer: hours written as texts, counts as JSON numbers.
 TEST(SetupNumbers, Table) {
     const std::pair<QString, std::optional<double>> decimals[] = {
-        {"5", 5},       {"10", 10},  {"+3", 3},   {" -2.5\t", -2.5}, {".5", 0.5},
+        {"9", 9},       {"10", 10},  {"+3", 3},   {" -2.5\t", -2.5}, {".5", 0.5},
         {"-", {}},      {" ", {}},   {"1.2.3", {}}, {"1e5", {}},
         {QString(30, '1'), 111111111111111111111111111111.0}, {QString(31, '1'), {}}};
     for (const auto &[text, x] : decimals) EXPECT_EQ(SetupNumbers::plainDecimal(text), x) << text.toStdString();
