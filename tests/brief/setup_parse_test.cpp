@@ -55,7 +55,8 @@ const ParseCase kAnswers[] = {
     ParseCase{"fenced json block in prose", kFenced, {}, [](auto &m) { EXPECT_EQ(only(m).id, "walk"); }},
     ParseCase{"bare fence", "Sure\n```\n" + answer(kWalk) + "\n```", {}}, ParseCase{"bare object", answer(kWalk), {}},
     ParseCase{"a fenced block at the very start, braces after it",
-              "```json\n" + answer(kWalk) + "\n```\nChange {anything} later.", {}},
+              "```json\n" + answer(kWalk) + "\n```\nChange {anything} later.",
+              {}},
     ParseCase{"a bare fence at the very start, braces after it", "```\n" + answer(kWalk) + "\n```\n{}", {}},
     ParseCase{"a sentence only", "I will write it tomorrow.", AISetup::noJsonMessage()},
     ParseCase{"reversed braces", "} nothing here {", AISetup::notParsingMessage()},
@@ -226,9 +227,12 @@ TEST(SetupParse, TooLongAnAnswerIsRefused) {
 // The loose numbers of an answer: hours written as texts, counts as JSON numbers.
 TEST(SetupNumbers, Table) {
     const std::pair<QString, std::optional<double>> decimals[] = {
-        {"9", 9},       {"10", 10},  {"+3", 3},   {" -2.5\t", -2.5}, {".5", 0.5},
-        {"-", {}},      {" ", {}},   {"1.2.3", {}}, {"1e5", {}},
-        {QString(30, '1'), 111111111111111111111111111111.0}, {QString(31, '1'), {}}};
+        // clang-format off
+        {"9", 9}, {"10", 10}, {"+3", 3}, {" -2.5\t", -2.5}, {".5", 0.5},
+        {"-", {}}, {" ", {}}, {"1.2.3", {}}, {"1e5", {}},
+        {QString(30, '1'), 111111111111111111111111111111.0}, {QString(31, '1'), {}},
+        // clang-format on
+    };
     for (const auto &[text, x] : decimals) EXPECT_EQ(SetupNumbers::plainDecimal(text), x) << text.toStdString();
     const std::pair<double, std::optional<qint64>> integers[] = {
         {1e9, 1000000000}, {-1e9, -1000000000}, {1e9 + 1, {}}, {-7.9, -7}};
