@@ -64,4 +64,10 @@ TEST(AlreadyUsed, NewestFirstWithoutCaseDuplicatesAndAtMostFortyAHeading) {
     EXPECT_EQ(used.value("Many").size(), 40);
     EXPECT_EQ(used.value("Many").last(), "pick 39");
     EXPECT_EQ(used.size(), 3);
+
+    // Written at midnight: the brief of exactly 45 days before is left out, the next day's is read.
+    day.put("briefing-2026-10-30.md", "## Edge\n**Left out**\n");
+    day.put("briefing-2026-10-31.md", "## Edge\n**Kept**\n");
+    const auto atMidnight = Brief::alreadyUsed(day.dir.path(), 45, berlinAt(2026, 12, 14, 0, 0), day.brain->cal());
+    EXPECT_EQ(atMidnight.value("Edge"), QStringList({"Kept"}));
 }

@@ -1,6 +1,7 @@
 // The setup answer parser: what it finds in a reply, how it mends it, what it
 // makes of each activity, and its messages.
 
+#include "brief/setup/setup_numbers.h"
 #include "brief/setup/setup_parse.h"
 #include "engine/records_json.h"
 
@@ -53,6 +54,10 @@ const ParseCase kAnswers[] = {
     // Finding the object.
     ParseCase{"fenced json block in prose", kFenced, {}, [](auto &m) { EXPECT_EQ(only(m).id, "walk"); }},
     ParseCase{"bare fence", "Sure\n```\n" + answer(kWalk) + "\n```", {}}, ParseCase{"bare object", answer(kWalk), {}},
+    ParseCase{"a fenced block at the very start, braces after it",
+              "```json\n" + answer(kWalk) + "\n```\nChange {anything} later.",
+              {}},
+    ParseCase{"a bare fence at the very start, braces after it", "```\n" + answer(kWalk) + "\n```\n{}", {}},
     ParseCase{"a sentence only", "I will write it tomorrow.", AISetup::noJsonMessage()},
     ParseCase{"reversed braces", "} nothing here {", AISetup::notParsingMessage()},
     ParseCase{"garbage between braces", "{ not json at all }", AISetup::notParsingMessage()},
@@ -62,6 +67,10 @@ const ParseCase kAnswers[] = {
                              "\"category\": \"o\",},\n],}"),
               {},
               [](auto &m) { EXPECT_EQ(only(m).how, "See https://x.org/a"); }},
+    ParseCase{"a comment right after a comma, a trailing comma before a comment",
+              QStringLiteral("{\"activities\": [{\"name\": \"Walk\",// a walk\n \"maxPerDay\": 2, // twice\n}]}"),
+              {},
+              [](auto &m) { EXPECT_EQ(only(m).maxPerDay, 2); }},
     ParseCase{"curly-quoted value with a trailing comma elsewhere",
               QStringLiteral("{\"activities\": [{\"name\": \"Read\", \"how\": \"Read “Dune”\", \"category\": "
                              "\"x\",}]}"),
@@ -210,6 +219,24 @@ TEST(SetupParse, SummaryOfAFullAnswer) {
 TEST(SetupParse, TooLongAnAnswerIsRefused) {
     const QString big = answer(kWalk) + QString(AISetup::maxAnswerBytes, QLatin1Char(' '));
     EXPECT_TRUE(std::holds_alternative<AISetup::ImportError>(AISetup::parse(big, services())));
+    const QString full = answer(kWalk).leftJustified(AISetup::maxAnswerBytes, QLatin1Char(' '));
+    EXPECT_TRUE(std::holds_alternative<AISetup::Imported>(AISetup::parse(full, services()))) << "exactly the limit";
+    EXPECT_TRUE(std::holds_alternative<AISetup::ImportError>(AISetup::parse(full + ' ', services())));
+}
+
+// The loose numbers of an answer: hours written as texts, counts as JSON numbers.
+TEST(SetupNumbers, Table) {
+    const std::pair<QString, std::optional<double>> decimals[] = {
+        // clang-format off
+        {"9", 9}, {"10", 10}, {"+3", 3}, {" -2.5\t", -2.5}, {".5", 0.5},
+        {"-", {}}, {" ", {}}, {"1.2.3", {}}, {"1e5", {}},
+        {QString(30, '1'), 111111111111111111111111111111.0}, {QString(31, '1'), {}},
+        // clang-format on
+    };
+    for (const auto &[text, x] : decimals) EXPECT_EQ(SetupNumbers::plainDecimal(text), x) << text.toStdString();
+    const std::pair<double, std::optional<qint64>> integers[] = {
+        {1e9, 1000000000}, {-1e9, -1000000000}, {1e9 + 1, {}}, {-7.9, -7}};
+    for (const auto &[x, n] : integers) EXPECT_EQ(SetupNumbers::integer(QJsonValue(x)), n) << x;
 }
 
 TEST(SetupSlug, Table) {

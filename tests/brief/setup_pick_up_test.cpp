@@ -68,6 +68,9 @@ TEST(SetupPickUp, AFreshFileWaitsThenIsImportedOnce) {
     p.pickUp.pickUp();
     EXPECT_EQ(p.files(), QStringList{"setup.json"}) << "one second old: left alone";
     EXPECT_TRUE(p.hooks.isEmpty());
+    p.save(kAnswer, 2);
+    p.pickUp.pickUp();
+    EXPECT_EQ(p.files(), QStringList{"setup.json"}) << "two seconds old: still left alone";
 
     p.day.clock.advance(3);
     const QString s = p.secs();
