@@ -94,11 +94,22 @@ TEST(DingAccess, MissingFolderDeniesAndNothingIsRead) {
 
 TEST(DingCalendars, UserCalendarsLeaveOutOursAndSortByPlainTitle) {
     World w;
-    for (const char *t : {"b", "a", "B", "Wrenfield Home", "Wrenfield Extra"})
-        w.fx.collection(QString::fromLatin1(t).toLower().replace(' ', '-') + (QString(t) == "B" ? "2" : ""), t);
+    // Folder and title; the store lists the folders by name.
+    const std::pair<const char *, const char *> calendars[] = {
+        {"a", "b"},
+        {"b", "a"},
+        {"c", "B"},
+        {"d", "Work trips"},  // a longer title before its prefix in the store
+        {"e", "Work"},
+        {"f", "Same"},
+        {"g", "Same"},  // equal titles keep the store's order
+        {"h", "Wrenfield Home"},
+        {"i", "Wrenfield Extra"},
+    };
+    for (const auto &[folder, title] : calendars) w.fx.collection(folder, title);
     QStringList titles;
-    for (const CalCollection &c : w.ding->allCalendars()) titles << c.title;
-    EXPECT_EQ(titles, QStringList({"B", "a", "b"}));
+    for (const CalCollection &c : w.ding->allCalendars()) titles << c.title + " @" + QFileInfo(c.id).fileName();
+    EXPECT_EQ(titles, QStringList({"B @c", "Same @f", "Same @g", "Work @e", "Work trips @d", "a @b", "b @a"}));
 }
 
 TEST(DingCalendars, TitlesSortByCodePointBeyondTheBasicPlane) {
@@ -151,6 +162,7 @@ TEST(DingMeetings, MeetingRules) {
     const QByteArray me = "ATTENDEE;PARTSTAT=ACCEPTED:mailto:ME@example.org\n";
     const Case cases[] = {
         {"plain, started 59 s ago", "", -59, 1800, true, true},
+        {"started exactly 60 s ago", "", -60, 1800, true, false},
         {"started 61 s ago", "", -61, 1800, true, false},
         {"starts in 30 s", "", 30, 1800, true, true},
         {"starts in 90 s", "", 90, 1800, false, true},
@@ -184,7 +196,9 @@ TEST(DingMeetings, LatestEndingRunningMeetingAndEarliestNextOne) {
     World w;
     w.meeting("work", "", -600, 900, "Short");
     w.meeting("work", "", -300, 1800, "Long");
+    w.meeting("work", "", -100, 1800, "Also long");  // the same end, later in the store's answer
     w.meeting("work", "", 1200, 2400, "Later");
+    w.meeting("work", "", 1200, 3000, "Planning");   // the same start, later in the store's answer
     w.meeting("family", "", 60, 600, "School run");  // not a meeting calendar by default
     const auto now = w.ding->meetingNow();
     ASSERT_TRUE(now);
@@ -266,6 +280,10 @@ TEST(DingEvents, UpdateEndAndMoveKeepTheirRules) {
     w.clock.advance(600);
     w.ding->endEvent(id);  // already over: untouched
     EXPECT_EQ(end(), t.addSecs(300));
+    // Ending exactly now is over already, even under a minute long.
+    const QString tea = *w.ding->breakEvent("☕ Tea", "", w.clock.now().addSecs(-30), w.clock.now());
+    w.ding->endEvent(tea);
+    EXPECT_EQ(w.store->event(tea)->end, w.clock.now());
 
     // A move before the start (a remote directive gone wrong) is refused; the event stays.
     w.ding->moveEventEnd(id, t.addSecs(-600));
@@ -339,13 +357,16 @@ TEST(DingReminders, ScheduleWritesAReminderAndDingsTheDesktopAtItsTime) {
     EXPECT_EQ(w.notifier.shown[1].first, "☕ Back to the computer");
 }
 
-TEST(DingReminders, SyncedListSaysThePhoneDings) {
+TEST(DingReminders, SyncedListSaysThePhoneDingsAtTheLocalTime) {
     World w(true);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     Answer a;
     w.ding->schedule(w.clock.now().addSecs(60), "🧪 Wrenfield test ding", into(a));
     World::settle();
+    QLocale::setDefault(before);
     EXPECT_TRUE(a.id);
-    EXPECT_TRUE(a.line.startsWith("⌚ Your phone dings at ")) << a.line.toStdString();
+    EXPECT_EQ(a.line, "⌚ Your phone dings at 11:01.");  // 10:01 UTC on the clock in Berlin
 }
 
 TEST(DingReminders, FailuresGiveNoIdentifierAndAWarning) {

@@ -15,6 +15,8 @@
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -257,6 +259,18 @@ TEST(HouseholdIdentity, NameFallsBackToTheFirstWordOfTheFullNameThenMe) {
     }
 }
 
+// Without a stored name, an installation goes by its account's name: the passwd
+// entry's name field up to its first comma, of which the first word.
+TEST(HouseholdIdentity, WithoutAStoredNameTheAccountsNameIsUsed) {
+    const passwd *pw = ::getpwuid(::getuid());
+    ASSERT_TRUE(pw && pw->pw_gecos);
+    const QString full = QString::fromLocal8Bit(pw->pw_gecos).section(u',', 0, 0);
+    EXPECT_EQ(Household::systemFullName(), full);
+    MemoryDefaults prefs;
+    const QString first = full.section(u' ', 0, 0);
+    EXPECT_EQ(Household(prefs).name(), first.isEmpty() ? QStringLiteral("Me") : first);
+}
+
 // ---------------------------------------------------------------- the room link
 
 TEST(HouseholdRoomLink, ClaimWritesTheLinkAsUrlAndLastNotesLine) {
@@ -437,6 +451,8 @@ TEST(HouseholdRead, EdgeTable) {
         {"given up: skipped", -60, 600, other + "id=clean-kitchen&state=skipped", false},
         {"a room this catalog lacks: skipped", -60, 600, other + "id=garage&name=Garage&state=done", false},
         {"done 10:00 to 10:24", -3600, -2160, other + "id=clean-kitchen&state=done&mess=2", true, false, true, 24.0, 2},
+        {"done, ending at its start: 0 minutes", -3600, -3600, other + "id=clean-kitchen&state=done", true, false, true,
+         0.0},
         {"done, ending before its start: no minutes", -3600, -4000, other + "id=clean-kitchen&state=done&mess=3", true,
          false, true, std::nullopt, 3},
         {"mess x", -3600, -3000, other + "id=clean-kitchen&state=done&mess=x", true, false, true, 10.0},
