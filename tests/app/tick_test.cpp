@@ -340,4 +340,38 @@ TEST(WorkSessionTracker, ASessionClosedWithoutATimeEndsHalfAMinuteAfterTheUserWa
     EXPECT_EQ(*rig.b().work().last().end, left.addMSecs(59'500 + 30'000));
 }
 
+// The closed session's calendar event: actual minutes rounded, the minutes
+// over the plan and the pauses, each only when there are any.
+TEST(WorkSessionTracker, TheClosedSessionsEventTellsItsMinutesOverAndPauses) {
+    const struct {
+        int pauses;
+        int seconds;  // from the block's start to the break
+        QString title, notes;
+    } cases[] = {
+        {0, 25 * 60 + 20, "💻 Computer · 25m", "Planned 25 min, actually 25 min."},
+        {1, 26 * 60 + 20, "💻 Computer · 26m (+1 over)", "Planned 25 min, actually 26 min. Paused 1×."},
+    };
+    for (const auto &c : cases) {
+        DayRig rig;
+        rig.morningDone();
+        rig.defaults.setInt("work", 25);
+        rig.start();
+        const QDateTime start = rig.now();
+        rig.app->startWork();
+        for (int i = 0; i < c.pauses; ++i) {
+            rig.run(60);
+            rig.app->pauseWork();
+            rig.run(10);
+            rig.app->startWork();
+        }
+        rig.runTo(start.addSecs(c.seconds));
+        rig.app->breakNow();
+        ASSERT_EQ(rig.b().work().size(), 1);
+        const WorkSession s = rig.b().work().first();
+        ASSERT_TRUE(s.eventID);
+        EXPECT_EQ(rig.ding.events[*s.eventID].title, c.title);
+        EXPECT_EQ(rig.ding.events[*s.eventID].notes, c.notes);
+    }
+}
+
 }  // namespace
