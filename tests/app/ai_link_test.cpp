@@ -53,6 +53,15 @@ TEST(AiLockout, StartsOnlyOverWorkAndTheWheelIsRefreshedEitherWay) {
         EXPECT_EQ(rig.relay.count("mailbox"), 1) << name.toStdString();
         EXPECT_EQ(rig.b().injectedActivities(), QList<Activity>{extra}) << name.toStdString();
         EXPECT_EQ(rig.b().history(), history) << "a lockout adds no record: " << name.toStdString();
+        // The mailbox hears of the running break only.
+        if (stage == Stage::onBreak) {
+            ASSERT_TRUE(rig.relay.lastActiveBreak);
+            EXPECT_EQ(rig.relay.lastActiveBreak->act, *act);
+            EXPECT_EQ(rig.relay.lastActiveBreak->endAt, rig.b().endAt());
+            EXPECT_EQ(rig.relay.lastActiveBreak->breakMin, rig.b().breakMin());
+        } else {
+            EXPECT_FALSE(rig.relay.lastActiveBreak) << name.toStdString();
+        }
         if (isWork(stage)) {
             EXPECT_EQ(rig.b().stage(), Stage::onBreak) << name.toStdString();
             EXPECT_EQ(rig.b().act(), lockoutAct()) << name.toStdString();
@@ -132,6 +141,8 @@ TEST(AiLinks, OpenedLinksByStage) {
         {"wrenfield://spin", false, true, false},
         {"wrenfield://Spin", false, false, false},  // the spin host is compared as written
         {"WRENFIELD://spin?x=1", false, true, false},
+        {"wrenfield://@spin", false, true, false},     // an empty user part before the host
+        {"wrenfield:///x@spin", false, false, false},  // no host: the "@" is in the path
         {"wrenfield://sync?p=e30", true, false, true},
         {"https://spin", false, false, false},
     };

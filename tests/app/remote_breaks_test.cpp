@@ -92,6 +92,13 @@ TEST(RemoteBreaks, ABreakFinishedElsewhereEntersTheHistoryOnce) {
              rig.app->syncNow();
          },
          250},
+        {"finished breaks either side of the history's 45 days",
+         [](DayRig &rig) {
+             const QDateTime cutoff = rig.now().addSecs(-45 * 86400);
+             rig.relay.directives = {phoneBreak("p1", cutoff, 300, true), phoneBreak("p2", cutoff.addSecs(-1), 300, true)};
+             rig.app->syncNow();
+         },
+         1},
     };
     for (const OnceOnlyCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // The half-second tick: which gated steps run on which whole seconds, the
-// relay cadence, the classic block end, the day rollover.
+// relay cadence, the classic block end, the day rollover; the work-mode switch
+// and the work session tracker the tick runs.
 #include "day_rig.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,82 @@ TEST(Tick, AnUnansweredCheckInRollsOverButARunningBreakEndsFirst) {
     EXPECT_EQ(rig.b().stage(), Stage::breakDone);
     rig.runTo(berlin(2026, 12, 15, 5, 0));
     EXPECT_EQ(rig.b().stage(), Stage::morning);
+}
+
+// To classic while working: the block starts afresh and an agent-sized break
+// length goes; to elastic the end stays. Only the exact text "classic" is classic.
+TEST(WorkMode, SwitchingWhileWorking) {
+    const struct {
+        const char *mode;
+        const char *stored;
+        bool restarts;
+    } cases[] = {{"classic", "classic", true}, {"elastic", "elastic", false}, {"Classic", "elastic", false}};
+    for (const auto &c : cases) {
+        DayRig rig;
+        rig.morningDone();
+        rig.defaults.setInt("work", 25);
+        rig.start();
+        rig.app->startWork();
+        ASSERT_EQ(rig.b().stage(), Stage::working);
+        rig.b().setActiveBreakMin(15);
+        rig.run(60);
+        const QDateTime end = rig.b().endAt();
+        rig.app->setWorkMode(c.mode);
+        EXPECT_EQ(rig.defaults.string("workMode").value, c.stored) << c.mode;
+        EXPECT_EQ(rig.b().endAt(), c.restarts ? rig.now().addSecs(25 * 60) : end) << c.mode;
+        EXPECT_EQ(rig.b().activeBreakMin(), c.restarts ? std::nullopt : std::optional<qint64>(15)) << c.mode;
+    }
+}
+
+// A session closed without a time ends 30 s after the last tick at which the
+// last input was under a minute old.
+TEST(WorkSessionTracker, ASessionClosedWithoutATimeEndsHalfAMinuteAfterTheUserWasLastSeen) {
+    DayRig rig;
+    rig.startClassicBlock();
+    rig.run(10);
+    const QDateTime left = rig.now();  // the last input
+    for (int tick = 1; tick <= 200; ++tick) {
+        rig.idle.idle = tick * 0.5;
+        rig.run(0.5);
+    }
+    rig.app->breakNow();
+    ASSERT_EQ(rig.b().stage(), Stage::choosing);
+    ASSERT_TRUE(rig.b().work().last().end);
+    EXPECT_EQ(*rig.b().work().last().end, left.addMSecs(59'500 + 30'000));
+}
+
+// The closed session's calendar event: actual minutes rounded, the minutes
+// over the plan and the pauses, each only when there are any.
+TEST(WorkSessionTracker, TheClosedSessionsEventTellsItsMinutesOverAndPauses) {
+    const struct {
+        int pauses;
+        int seconds;  // from the block's start to the break
+        QString title, notes;
+    } cases[] = {
+        {0, 25 * 60 + 20, "💻 Computer · 25m", "Planned 25 min, actually 25 min."},
+        {1, 26 * 60 + 20, "💻 Computer · 26m (+1 over)", "Planned 25 min, actually 26 min. Paused 1×."},
+    };
+    for (const auto &c : cases) {
+        DayRig rig;
+        rig.morningDone();
+        rig.defaults.setInt("work", 25);
+        rig.start();
+        const QDateTime start = rig.now();
+        rig.app->startWork();
+        for (int i = 0; i < c.pauses; ++i) {
+            rig.run(60);
+            rig.app->pauseWork();
+            rig.run(10);
+            rig.app->startWork();
+        }
+        rig.runTo(start.addSecs(c.seconds));
+        rig.app->breakNow();
+        ASSERT_EQ(rig.b().work().size(), 1);
+        const WorkSession s = rig.b().work().first();
+        ASSERT_TRUE(s.eventID);
+        EXPECT_EQ(rig.ding.events[*s.eventID].title, c.title);
+        EXPECT_EQ(rig.ding.events[*s.eventID].notes, c.notes);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// The wheel's own buttons: "already done" and the two rerolls.
+// The wheel's own buttons: "already done" and the two rerolls; its tick sounds.
+#include "app/reel.h"
 #include "day_rig.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -53,6 +56,18 @@ TEST(WheelButtons, TwoRerollsThenNoMore) {
     rig.app->spin(true);
     EXPECT_FALSE(rig.b().spinning());
     EXPECT_EQ(rig.b().act()->id, landed);
+}
+
+// The wheel's tick sounds follow the reel's ease-out: the first tile always
+// ticks, the landing tile ticks, and no tick comes within 0.05 s of the one
+// before it (the fast start is thinned).
+TEST(WheelTicks, TheFirstAndLastTilesTickAndTicksStayFiftyMillisecondsApart) {
+    const QList<double> times = reelTickTimes(40, 4.6);
+    ASSERT_GE(times.size(), 2);
+    EXPECT_LT(times.size(), 40);
+    EXPECT_NEAR(times.first(), 4.6 * (1 - std::cbrt(1 - 1 / 40.0)), 1e-9);
+    EXPECT_DOUBLE_EQ(times.last(), 4.6);
+    for (qsizetype i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.05) << i;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // One whole break, end to end on the fake clock, in both work modes:
 // block → wheel (0.7 s, spin, landing) → break → check-in → next block.
 #include "day_rig.h"
+#include "engine/clock_text.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,6 +185,67 @@ TEST(WholeBreak, ElasticAgentsSendTheUserOnABreakSizedByTheirRunway) {
     EXPECT_FALSE(rig.b().activeBreakMin());
     EXPECT_EQ(rig.b().stage(), Stage::working);
     EXPECT_EQ(rig.b().work().size(), 2);
+}
+
+// The watch reminders of a 25-minute break taken at the end of the afternoon
+// (the workday ends at 17): the start one names the end; the end one says the
+// workday is over when the planned end falls in the end hour, and names the
+// meeting the break was shortened for. (The fake calendar's status line tells
+// the reminder's time in UTC.)
+TEST(WholeBreak, TheWatchRemindersTitlesAndStatusLine) {
+    const auto clock = [](int h, int m) { return shortClockTime(QTime(h, m), QLocale()); };
+    const struct {
+        QDateTime at;
+        bool meeting;  // "Sync" at 17:01
+        QString start, end, note;
+    } cases[] = {
+        {berlin(2026, 12, 14, 16, 34, 59), false, "🚶 Walk · until " + clock(16, 59),
+         "⏰ Back to the computer (🚶 break over)", "⌚ Your watch dings at 15:59."},
+        {berlin(2026, 12, 14, 16, 35), false, "🚶 Walk · until " + clock(17, 0),
+         "🌙 🚶 done. Open the laptop one last time for tonight's plan.", "⌚ Your watch dings at 16:00."},
+        {berlin(2026, 12, 14, 16, 35), true, "🚶 Walk · until " + clock(16, 59), "📅 Back for Sync at " + clock(17, 1),
+         "📅 Shortened for Sync at " + clock(17, 1) + ". ⌚ Your watch dings at 15:59."},
+    };
+    Activity walk;
+    walk.id = "walk";
+    walk.emoji = "🚶";
+    walk.name = "Walk";
+    for (const auto &c : cases) {
+        DayRig rig(c.at.addSecs(-6));
+        rig.startClassicBlock();
+        rig.app->breakNow();
+        rig.run(6);
+        ASSERT_EQ(rig.b().stage(), Stage::choosing);
+        ASSERT_FALSE(rig.b().spinning());
+        ASSERT_EQ(rig.now(), c.at);
+        rig.b().setAct(walk);
+        if (c.meeting) rig.ding.meetings = {{berlin(2026, 12, 14, 17, 1), berlin(2026, 12, 14, 17, 30), QString("Sync")}};
+        rig.app->goBreak();
+        rig.ding.answerReminders();
+        EXPECT_EQ(rig.ding.scheduledTitles, QStringList({c.start, c.end}));
+        EXPECT_EQ(rig.b().dingNote(), c.note);
+    }
+}
+
+// Finishing early measures the minutes away; the check-in keeps them, done or not.
+TEST(WholeBreak, MinutesMeasuredByFinishingEarlyStayWhateverTheAnswer) {
+    for (const bool didIt : {true, false}) {
+        DayRig rig;
+        rig.startClassicBlock();
+        rig.app->breakNow();
+        rig.run(6);
+        rig.app->goBreak();
+        ASSERT_EQ(rig.b().stage(), Stage::onBreak);
+        rig.run(90);
+        rig.app->finishEarly();
+        rig.run(30);
+        rig.app->finishBreak(didIt);
+        ASSERT_EQ(rig.b().history().size(), 1);
+        const Done d = rig.b().history().first();
+        EXPECT_EQ(d.completed, didIt);
+        ASSERT_TRUE(d.mins) << didIt;
+        EXPECT_NEAR(*d.mins, 1.5, 0.001) << didIt;
+    }
 }
 
 }  // namespace

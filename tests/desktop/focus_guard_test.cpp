@@ -113,6 +113,7 @@ TEST_F(FocusGuardTest, PoliceHidesWhatTheRulesLeaveToIt) {
         {"exact entry only", list, app("kitty2"), true},
         {"prefix entry", list, app("org.mozilla.firefox"), false},
         {"prefix entry, other prefix", list, app("org.mozillax"), true},
+        {"prefix entry, other case", list, app("Org.Mozilla.Firefox"), false},
         {"case does not count", list, app("steam-beta"), false},
         {"\"*\" allows all", QByteArray(R"(["*"])"), app("steam"), false},
         {"missing list: the built-in one", std::nullopt, app("kitty"), false},
