@@ -153,7 +153,7 @@ void placeRows(Layout &l, const Facts &f, qreal x0) {
         row.text.at = QPointF(tx, row.rect.center().y() - row.text.block.height / 2);
         QRectF hit = row.rect.intersected(l.list);
         if (hit.isEmpty())
-            hit = QRectF(row.rect.left(), row.rect.bottom() < l.list.top() ? l.list.top() : l.list.bottom(),
+            hit = QRectF(row.rect.left(), row.rect.bottom() <= l.list.top() ? l.list.top() : l.list.bottom(),
                          row.rect.width(), 0);
         l.buttons << PaintedButton{.name = QStringLiteral("row%1").arg(i),
                                    .rect = hit,

@@ -115,6 +115,36 @@ TEST(CheckIn, TheKeyboardWalksTheRoomStatesTheNoteAndTheAnswers) {
     EXPECT_EQ(f.app->calls, QStringList{"finishBreak(true)"});
 }
 
+// The card's foot: today's finished breaks and the run of them since the last one not
+// done, or the pinned to-do to return to.
+TEST(CheckIn, TheFootCountsTodaysBreaksOrNamesTheToDoToReturnTo) {
+    Card c(activity("walk", "outdoors"));
+    const QDateTime now = c.f.clock.now();
+    c.f.b().setHistory({Done{"a", "home", now.addSecs(-4000), true}, Done{"b", "home", now.addSecs(-3000), false},
+                        Done{"c", "home", now.addSecs(-2000), true}, Done{"d", "home", now.addSecs(-1000), true},
+                        Done{"e", "home", now.addSecs(-500), std::nullopt}});
+    EXPECT_FALSE(c.view.currentLayout().footerPill);
+    EXPECT_EQ(c.view.currentLayout().footer.lines, QStringList{"3 completed today \u00b7 2\U0001F525 streak"});
+    DailyTodo focus;
+    focus.title = QStringLiteral("Send the draft");
+    focus.createdAt = now;
+    c.f.b().setTodos({focus});
+    EXPECT_TRUE(c.view.currentLayout().footerPill);
+    EXPECT_EQ(c.view.currentLayout().footer.lines, QStringList{"Returning to: Send the draft"});
+}
+
+// A long name on a short screen gives up only the lines the card is short of.
+TEST(CheckIn, ALongNameGivesUpOnlyTheLinesTheScreenIsShortOf) {
+    CheckIn::Facts f;
+    f.name = QStringLiteral("A long walk around the lake and back again ").repeated(4);
+    const CheckIn::Layout tall = CheckIn::layout(f, QSizeF(1280, 2000));
+    const int lines = tall.name.block.lines;
+    ASSERT_GE(lines, 3);
+    const qreal fits = tall.card.height() + 2 * 24;  // the card and its margin above and below
+    EXPECT_EQ(CheckIn::layout(f, QSizeF(1280, fits)).name.block.lines, lines);
+    EXPECT_EQ(CheckIn::layout(f, QSizeF(1280, fits - 1)).name.block.lines, lines - 1);
+}
+
 // A name as long as a link may carry is laid out once, only as far as it can show, and
 // the answers stay on the card.
 TEST(CheckIn, AnOutsizeNameIsCutAndTheAnswersStayOnScreen) {

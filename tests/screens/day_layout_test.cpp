@@ -2,6 +2,7 @@
 // without painting: the ways out stay whole on the common displays, the texts, the list
 // and the brief give up room first.
 #include "brief_reader/briefing_view.h"
+#include "kit/theme.h"
 #include "screens/day_off_screen.h"
 #include "screens/evening_screen.h"
 #include "screens/morning_figures.h"
@@ -97,6 +98,9 @@ TEST(MorningLayout, TextsGiveUpLinesBeforeTheRowsAndTheFooterGrow) {
     f.topFocus = QString("A focus title that goes on and on ").repeated(5);
     const Morning::Layout l = Morning::layout(f, QSizeF(1366, 768));
     EXPECT_EQ(l.rows[1].rect.height(), l.rows[0].rect.height());
+    // A row holds its tick circle and its line inside an 11 padding above and below.
+    EXPECT_GE(l.rows[0].rect.height(), 11 + 22 + 11);
+    EXPECT_GE(l.rows[0].rect.height(), 11 + l.rows[0].text.block.height + 11);
     EXPECT_EQ(l.rows[1].text.block.lines, 1);
     EXPECT_TRUE(l.rows[1].text.block.cut);
     ASSERT_TRUE(l.focusLine.has_value());
@@ -104,12 +108,19 @@ TEST(MorningLayout, TextsGiveUpLinesBeforeTheRowsAndTheFooterGrow) {
     EXPECT_TRUE(l.field.isEmpty());  // the focus line instead of the field
     ASSERT_TRUE(l.status.has_value());
     EXPECT_EQ(l.status->text, "2 items still open");
+    EXPECT_EQ(l.status->color, WFTheme::amber);  // a review's open items, not the preview's muted note
     EXPECT_LE(l.status->at.x() + l.status->block.width, l.buttons.last().rect.left() - 8);
     // A row scrolled out of sight is no target for the mouse, but stays in the keyboard's order.
     const Morning::Layout scrolled = Morning::layout(morning(12), QSizeF(1280, 800), 200);
     ASSERT_GT(scrolled.scroll, 0);
     EXPECT_EQ(scrolled.buttons.first().rect.height(), 0);
     EXPECT_EQ(scrolled.buttons.first().rect.top(), scrolled.list.top());
+    // Its foot just on the list's top edge, a row is still out of sight above.
+    const qreal rowH = scrolled.rows.first().rect.height();
+    const Morning::Layout touching = Morning::layout(morning(12), QSizeF(1280, 800), rowH);
+    ASSERT_EQ(touching.rows.first().rect.bottom(), touching.list.top());
+    EXPECT_EQ(touching.buttons.first().rect.height(), 0);
+    EXPECT_EQ(touching.buttons.first().rect.top(), touching.list.top());
     EXPECT_EQ(Morning::scrollToShow(scrolled, 0), 0);
     EXPECT_EQ(Morning::scrollToShow(scrolled, 5), scrolled.scroll);  // already in view
 }

@@ -115,6 +115,14 @@ TEST(BreakDial, ThePillNamesTheCalendarOnlyWhenTheBreaksEventWasWritten) {
 }
 
 // A title as long as a link may carry is laid out once, and only as far as it can show.
+// The column stands as it was measured: as far from the top as its hold is from the foot.
+TEST(BreakDial, TheColumnIsCentredAsMeasured) {
+    BreakDial::Facts f;  // no how text, reminder or household line
+    f.title = QStringLiteral("Walk");
+    const BreakDial::Layout l = BreakDial::layout(f, QSizeF(1280, 800));
+    EXPECT_NEAR(l.pill.top(), 800 - (l.hold.y() + HoldToUnlock::height), 1);
+}
+
 TEST(BreakDial, AnOutsizeTitleIsLaidOutOnceAndCut) {
     Dial d;
     Activity a = activity("walk", "outdoors");

@@ -32,6 +32,9 @@ TEST(PickGrid, ListsExtraActivitiesFirstAndLeavesOutOffAndAfterDay) {
     PickGrid grid(f.b(), *f.app, {});
     EXPECT_EQ(ids(grid.activities()), (QStringList{"call", "off", "walk", "tea", "bike"}));
     EXPECT_EQ(grid.chips(), (QStringList{"all", "outdoors", "quiet", "rest", "social"}));
+    QStringList labels;
+    for (const PickGrid::Chip &c : PickGrid::layout(grid.facts(), QSizeF(1400, 900)).chips) labels << c.label.lines.join(' ');
+    EXPECT_EQ(labels, (QStringList{"All (5)", "Outdoors", "Quiet", "Rest", "Social"}));
     grid.setCategory("outdoors");
     EXPECT_EQ(ids(grid.filtered()), (QStringList{"walk", "bike"}));
     grid.setCategory("gone");

@@ -68,6 +68,8 @@ TEST(Wheel, StandingChipCountsThisBreak) {
         f.b().setHistory(h);
     };
     const Activity kitchen = *f.b().findActivity("kitchen");
+    done("home", 1);
+    EXPECT_EQ(view.standing(kitchen), QStringLiteral("HOME \u00b7 this makes 2 of 3 today"));
     done("home", 2);
     EXPECT_EQ(view.standing(kitchen), QStringLiteral("HOME \u00b7 this makes 3 of 3 today"));
     done("home", 3);
