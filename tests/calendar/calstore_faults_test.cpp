@@ -209,7 +209,8 @@ TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
         {"a regular file",
          [](const QString &p) {
              VdirFixture::write(p, "old");
-             return QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+             // A mode no usual umask gives a new file.
+             return QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
          },
          true},
         {"a symlink to a file outside", [&](const QString &p) { return QFile::link(outside, p); }, false},
