@@ -39,9 +39,9 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
             "END:VEVENT\n");
     fx.item(work, "floating.ics",
             "BEGIN:VEVENT\nUID:fl\nSUMMARY:Floating\nDTSTART:20260302T120000\nDURATION:PT15M\nEND:VEVENT\n");
-    // Repeated on a listed date, that one moved and given no length.
+    // Without a length, repeated on a listed date, that one moved.
     fx.item(work, "talk.ics",
-            "BEGIN:VEVENT\nUID:talk\nSUMMARY:Talk\nDTSTART:20260302T100000Z\nDURATION:PT30M\n"
+            "BEGIN:VEVENT\nUID:talk\nSUMMARY:Talk\nDTSTART:20260302T100000Z\n"
             "RDATE:20260304T100000Z\nEND:VEVENT\n"
             "BEGIN:VEVENT\nUID:talk\nSUMMARY:Talk (moved)\nRECURRENCE-ID:20260304T100000Z\n"
             "DTSTART:20260305T100000Z\nEND:VEVENT\n");
@@ -71,12 +71,28 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
         {"2026-03-09T00:00:00Z", "2026-03-09T23:00:00Z", {}},
         {"2026-03-16T07:00:00Z", "2026-03-16T09:00:00Z", {}},
         {"2026-03-16T13:10:00Z", "2026-03-16T13:20:00Z", {"Standup (moved)@2026-03-16T13:00:00Z"}},
-        // A moved occurrence without a length, at the window's start, is in it; at its end, not.
+        // An occurrence without a length, at the window's start, is in it; at its end, not.
         {"2026-03-05T10:00:00Z", "2026-03-05T11:00:00Z", {"Talk (moved)@2026-03-05T10:00:00Z"}},
         {"2026-03-05T09:00:00Z", "2026-03-05T10:00:00Z", {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(titlesAt(store.events(utc(c.from), utc(c.to), {work})), c.expected) << c.from << " " << c.to;
+
+    // A store asked first for a later window answers one starting a day before
+    // it (where what it keeps expanded begins) as a fresh one does.
+    const struct {
+        const char *first, *from, *to;
+        QStringList expected;
+    } later[] = {
+        {"2026-03-03T10:00:00Z", "2026-03-02T10:00:00Z", "2026-03-02T10:30:00Z",
+         {"Offsite@2026-03-01T23:00:00Z", "Review@2026-03-02T10:00:00Z", "Talk@2026-03-02T10:00:00Z"}},
+        {"2026-03-06T10:00:00Z", "2026-03-05T10:00:00Z", "2026-03-05T11:00:00Z", {"Talk (moved)@2026-03-05T10:00:00Z"}},
+    };
+    for (const auto &l : later) {
+        VdirCalStore asked(config());
+        asked.events(utc(l.first), utc(l.first).addSecs(3600), {work});
+        EXPECT_EQ(titlesAt(asked.events(utc(l.from), utc(l.to), {work})), l.expected) << l.from;
+    }
 
     // Occurrences carry the series' identifier and are marked as repeating.
     const auto month = store.events(utc("2026-03-02T07:00:00Z"), utc("2026-03-02T09:00:00Z"), {work});
