@@ -209,7 +209,8 @@ TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
         {"a regular file",
          [](const QString &p) {
              VdirFixture::write(p, "old");
-             return QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+             // A mode no usual umask gives a new file.
+             return QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
          },
          true},
         {"a symlink to a file outside", [&](const QString &p) { return QFile::link(outside, p); }, false},
@@ -223,13 +224,15 @@ TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
         const QString path = dir + "/item" + QString::number(++n) + ".ics";
         ASSERT_TRUE(c.make(path)) << c.what;
         const QFileInfo before(path);
+        const bool existed = QFileInfo::exists(path);  // read before the write
+        const QFile::Permissions mode = QFile::permissions(path);
         QString error;
         EXPECT_EQ(writeFileAtomically(path, "new", &error), c.replaced) << c.what;
         const QFileInfo after(path);
         if (c.replaced) {
             EXPECT_EQ(VdirFixture::read(path), "new") << c.what;
-            if (before.exists()) {
-                EXPECT_EQ(after.permissions(), before.permissions()) << c.what;
+            if (existed) {
+                EXPECT_EQ(QFile::permissions(path), mode) << c.what;
             }
         } else {
             EXPECT_TRUE(error.contains("not a regular file")) << c.what << ": " << error.toStdString();

@@ -39,6 +39,12 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
             "END:VEVENT\n");
     fx.item(work, "floating.ics",
             "BEGIN:VEVENT\nUID:fl\nSUMMARY:Floating\nDTSTART:20260302T120000\nDURATION:PT15M\nEND:VEVENT\n");
+    // Without a length, repeated on a listed date, that one moved.
+    fx.item(work, "talk.ics",
+            "BEGIN:VEVENT\nUID:talk\nSUMMARY:Talk\nDTSTART:20260302T100000Z\n"
+            "RDATE:20260304T100000Z\nEND:VEVENT\n"
+            "BEGIN:VEVENT\nUID:talk\nSUMMARY:Talk (moved)\nRECURRENCE-ID:20260304T100000Z\n"
+            "DTSTART:20260305T100000Z\nEND:VEVENT\n");
     VdirCalStore store(config());
 
     struct Case {
@@ -51,8 +57,8 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
         {"2026-03-01T00:00:00+01:00",
          "2026-04-01T00:00:00+02:00",
          {"Offsite@2026-03-01T23:00:00Z", "Standup@2026-03-02T08:00:00Z", "Review@2026-03-02T10:00:00Z",
-          "Floating@2026-03-02T11:00:00Z", "Standup (moved)@2026-03-16T13:00:00Z", "Standup@2026-03-23T08:00:00Z",
-          "Standup@2026-03-30T07:00:00Z"}},
+          "Talk@2026-03-02T10:00:00Z", "Floating@2026-03-02T11:00:00Z", "Talk (moved)@2026-03-05T10:00:00Z",
+          "Standup (moved)@2026-03-16T13:00:00Z", "Standup@2026-03-23T08:00:00Z", "Standup@2026-03-30T07:00:00Z"}},
         // An event that ends exactly at the window's start is not in it; one starting at its end neither.
         {"2026-03-02T11:00:00Z", "2026-03-02T11:00:00Z", {"Offsite@2026-03-01T23:00:00Z"}},
         {"2026-03-02T09:00:00Z", "2026-03-02T10:00:00Z", {"Offsite@2026-03-01T23:00:00Z"}},
@@ -65,9 +71,28 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
         {"2026-03-09T00:00:00Z", "2026-03-09T23:00:00Z", {}},
         {"2026-03-16T07:00:00Z", "2026-03-16T09:00:00Z", {}},
         {"2026-03-16T13:10:00Z", "2026-03-16T13:20:00Z", {"Standup (moved)@2026-03-16T13:00:00Z"}},
+        // An occurrence without a length, at the window's start, is in it; at its end, not.
+        {"2026-03-05T10:00:00Z", "2026-03-05T11:00:00Z", {"Talk (moved)@2026-03-05T10:00:00Z"}},
+        {"2026-03-05T09:00:00Z", "2026-03-05T10:00:00Z", {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(titlesAt(store.events(utc(c.from), utc(c.to), {work})), c.expected) << c.from << " " << c.to;
+
+    // A store asked first for a later window answers one starting a day before
+    // it (where what it keeps expanded begins) as a fresh one does.
+    const struct {
+        const char *first, *from, *to;
+        QStringList expected;
+    } later[] = {
+        {"2026-03-03T10:00:00Z", "2026-03-02T10:00:00Z", "2026-03-02T10:30:00Z",
+         {"Offsite@2026-03-01T23:00:00Z", "Review@2026-03-02T10:00:00Z", "Talk@2026-03-02T10:00:00Z"}},
+        {"2026-03-06T10:00:00Z", "2026-03-05T10:00:00Z", "2026-03-05T11:00:00Z", {"Talk (moved)@2026-03-05T10:00:00Z"}},
+    };
+    for (const auto &l : later) {
+        VdirCalStore asked(config());
+        asked.events(utc(l.first), utc(l.first).addSecs(3600), {work});
+        EXPECT_EQ(titlesAt(asked.events(utc(l.from), utc(l.to), {work})), l.expected) << l.from;
+    }
 
     // Occurrences carry the series' identifier and are marked as repeating.
     const auto month = store.events(utc("2026-03-02T07:00:00Z"), utc("2026-03-02T09:00:00Z"), {work});
@@ -90,6 +115,9 @@ TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer) {
     fx.item(work, "b.ics",
             "BEGIN:VEVENT\nUID:b\nSUMMARY:Focus\nDTSTART:20260302T120000Z\nDTEND:20260302T130000Z\n"
             "TRANSP:TRANSPARENT\nEND:VEVENT\n");
+    fx.item(work, "c.ics",
+            "BEGIN:VEVENT\nUID:c\nSUMMARY:Call\nDTSTART:20260302T140000Z\nDTEND:20260302T150000Z\n"
+            "TRANSP:OPAQUE\nEND:VEVENT\n");
     VdirCalStore store(config({"me@example.org"}));
 
     const auto a = store.event(work + "/a.ics");
@@ -105,6 +133,7 @@ TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer) {
     EXPECT_EQ(a->organizer->email, "boss@example.org");
     EXPECT_FALSE(a->organizer->isCurrentUser);
     EXPECT_EQ(store.event(work + "/b.ics")->availability, Availability::Free);
+    EXPECT_EQ(store.event(work + "/c.ics")->availability, Availability::Busy);
 }
 
 TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity) {
@@ -179,6 +208,38 @@ TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved) {
     EXPECT_TRUE(fresh.removeEvent(e.id, &error));
     EXPECT_FALSE(QFile::exists(e.id));
     EXPECT_EQ(fresh.itemKind(e.id), CalItemKind::None);
+}
+
+// An all-day event is written as whole local days: one at the least.
+TEST_F(StoreTest, AllDayEventsAreWrittenAsWholeDays) {
+    const QString dir = fx.collection("days");
+    VdirCalStore store(config());
+    struct Case {
+        const char *what;
+        const char *end;      // written; the start is local midnight of March 2
+        const char *readEnd;  // read back
+    };
+    const Case cases[] = {
+        {"ending as it starts", "2026-03-01T23:00:00Z", "2026-03-02T23:00:00Z"},
+        {"ending within its day", "2026-03-02T12:00:00Z", "2026-03-02T23:00:00Z"},
+        {"ending at the next midnight", "2026-03-02T23:00:00Z", "2026-03-02T23:00:00Z"},
+        {"two days", "2026-03-03T23:00:00Z", "2026-03-03T23:00:00Z"},
+    };
+    for (const Case &c : cases) {
+        CalEvent e;
+        e.calendarId = dir;
+        e.title = c.what;
+        e.allDay = true;
+        e.start = utc("2026-03-01T23:00:00Z");
+        e.end = utc(c.end);
+        QString error;
+        ASSERT_TRUE(store.saveEvent(e, &error)) << c.what << ": " << error.toStdString();
+        const auto back = VdirCalStore(config()).event(e.id);
+        ASSERT_TRUE(back) << c.what;
+        EXPECT_TRUE(back->allDay) << c.what;
+        EXPECT_EQ(back->start, utc("2026-03-01T23:00:00Z")) << c.what;
+        EXPECT_EQ(back->end, utc(c.readEnd)) << c.what;
+    }
 }
 
 TEST_F(StoreTest, ReadOnlyCollectionsAndForeignPathsAreRefused) {

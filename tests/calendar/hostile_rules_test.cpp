@@ -98,6 +98,10 @@ TEST(HostileRules, RulesLibicalCantWalkInSmallStepsAreReadAsTheirFirstOccurrence
         {"a birthday", "FREQ=YEARLY", 0, 5, 1, 0, "20260302T090000Z", 4 * 365 + 2},
         {"the last Friday of the month", "FREQ=MONTHLY;BYDAY=-1FR", 0, 3, 1, 0, "20260327T090000Z", 64},
         {"February 29", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", 0, 2, 1, 0, "20280229T090000Z", 4 * 365 + 2},
+        {"New Year's Day", "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1", 0, 2, 1, 0, "20270101T090000Z", 366},
+        {"Christmas", "FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=25", 0, 2, 1, 0, "20261225T090000Z", 366},
+        {"its day of the month, yearly", "FREQ=YEARLY;BYMONTHDAY=2", 0, 2, 1, 0, "20260302T090000Z", 366},
+        {"every two hours on weekdays", "FREQ=HOURLY;INTERVAL=2;BYDAY=MO,TU,WE,TH,FR", 0, 72, 3 * 12},
     };
     for (const Case &c : cases) {
         const IcsItem item = parsed(c.rule, c.start);

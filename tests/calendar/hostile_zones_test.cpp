@@ -81,6 +81,8 @@ TEST(HostileZones, DefinitionsLibicalCantExpandSoonAreReadAsUtc) {
         // A name the system knows is read by the system's rules: its definition is never expanded.
         {"a known name", "Europe/Berlin", part("16010101T000000", "+0500", "RRULE:FREQ=SECONDLY\n"),
          "20260302T090000", "2026-03-02T08:00:00Z", false},
+        {"a name the system knows as a link", "US/Eastern", part("16010101T000000", "+0500", "RRULE:FREQ=SECONDLY\n"),
+         "20260302T090000", "2026-03-02T14:00:00Z", false},
     };
     for (const Case &c : cases) {
         const IcsItem item = Ics::parse(file(zone(c.tzid, c.parts), c.tzid, c.local), {});

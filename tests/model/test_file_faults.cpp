@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -129,6 +130,24 @@ TEST(SafeFiles, TheCopyAsideKeepsTheWholeNameAndIsMadeOncePerContent) {
     EXPECT_EQ(QDir(tmp.path()).entryList({"activities.broken*"}).size(), 2);
 }
 
+// A replaced file keeps its permissions (here ones no umask would give a new
+// file); a new one is the user's only.
+TEST(SafeFiles, AReplacedFileKeepsItsPermissionsAndANewOneIsTheUsersOnly) {
+    QTemporaryDir tmp;
+    const QString kept = tmp.filePath("shared.json"), made = tmp.filePath("new.json");
+    const auto mode = [](const QString &p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    ASSERT_TRUE(SafeFiles::writeAtomic(kept, "[1]"));
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0604), 0);
+    ASSERT_TRUE(SafeFiles::writeAtomic(kept, "[2]"));
+    ASSERT_TRUE(SafeFiles::writeAtomic(made, "[3]"));
+    EXPECT_EQ(SafeFiles::readAll(kept), QByteArray("[2]"));
+    EXPECT_EQ(mode(kept), 0604);
+    EXPECT_EQ(mode(made), 0600);
+}
+
 // What an atomic write cut short leaves ("<name>.tmp-<1 to 10 of 0-9a-z>") is
 // removed when the folder is claimed: regular files of that exact shape only;
 // a link of that shape stays, and so does what it points to.
@@ -141,6 +160,7 @@ TEST(SafeFiles, LeftOverTemporariesOfTheWriterAndNothingElseAreRemoved) {
     } files[] = {
         {"history.json.tmp-a", true},                 // the shortest suffix
         {"sync-cache.json.tmp-zzzzzzzzzz", true},     // the longest
+        {"todos.json.tmp-09az", true},                // the writer's first and last digits and letters
         {"sync-cache.json.tmp-0123456789a", false},   // one longer
         {"history.json.tmp-", false},                 // no suffix
         {".tmp-abc", false},                          // no name before it
@@ -155,7 +175,7 @@ TEST(SafeFiles, LeftOverTemporariesOfTheWriterAndNothingElseAreRemoved) {
     ASSERT_TRUE(dir.mkdir("folder.json.tmp-abc"));
     ASSERT_TRUE(makeFifo(dir.filePath("fifo.json.tmp-abc")));
 
-    EXPECT_EQ(SafeFiles::removeLeftoverTemporaries(tmp.path()), 2);
+    EXPECT_EQ(SafeFiles::removeLeftoverTemporaries(tmp.path()), 3);
     for (const auto &f : files) EXPECT_EQ(QFileInfo::exists(dir.filePath(f.name)), !f.removed) << f.name;
     EXPECT_TRUE(QFileInfo(dir.filePath("context.json.tmp-l1nk")).isSymLink());
     EXPECT_EQ(SafeFiles::readAll(target), "keep");
