@@ -109,7 +109,9 @@ TEST(DispatchSyncRequests, OneBadDirectiveLeavesTheRestMergedAndTheHeadQuiet) {
     rig.sync->recordBreakStarted(onMission, now, now.addSecs(600), true);
     rig.sync->recordBreakFinished(onMission, true, std::nullopt, std::nullopt, now.addSecs(300));
     rig.make();
-    EXPECT_EQ(rig.sync->state().remoteDirectives.size(), 2);
+    ASSERT_EQ(rig.sync->state().remoteDirectives.size(), 2);
+    EXPECT_EQ(rig.sync->state().remoteDirectives.first().id, "phone-1");
+    EXPECT_EQ(rig.sync->state().remoteDirectives.last().activityID, "audible-m1");
     ASSERT_EQ(rig.sync->state().outboxAudibles.size(), 1);
     rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":8})"});
     EXPECT_TRUE(rig.syncOnce());
