@@ -611,6 +611,12 @@ TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) 
         a.createdAt = rig.clock.now();
         big.audibles << a;
     }
+    SyncDirective phone;
+    phone.id = "phone-1";
+    phone.source = "phone";
+    phone.startedAt = rig.clock.now().addSecs(-3600);
+    phone.endsAt = phone.startedAt.addSecs(600);
+    big.remoteDirectives << phone;
     QFile file(QDir(rig.dir.path()).filePath("sync-cache.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(encodeSyncCache(big));
@@ -623,6 +629,7 @@ TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) 
     rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":78})"});
     rig.make();
     EXPECT_FALSE(rig.sync->cacheLoaded());
+    rig.sync->recordBreakStarted(walk(), rig.clock.now(), rig.clock.now().addSecs(600), true);  // while it loads
     std::optional<bool> synced;
     bool mailboxDone = false;
     rig.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { synced = ok; });
@@ -633,6 +640,8 @@ TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) 
         << "the sync went before the cache it answers was in";
     EXPECT_EQ(bodyOf(rig.relay->requestsTo("/api/v1/device/sync").first()).value("sinceSeq").toInt(), 5);
     EXPECT_EQ(rig.sync->state().audibles.size(), std::min(big.audibles.size(), SyncCacheLimits::keptAudibles));
+    ASSERT_EQ(rig.sync->state().remoteDirectives.size(), 2) << "the phone's break beside the one made meanwhile";
+    EXPECT_EQ(rig.sync->state().remoteDirectives.first().id, "phone-1");
 }
 
 }  // namespace
