@@ -12,10 +12,12 @@
 namespace {
 
 // Errors that say the exchange itself failed (the network, a proxy, the
-// protocol), as opposed to those Qt derives from a whole reply's HTTP status.
+// protocol), as opposed to those Qt derives from a whole reply's HTTP status
+// (a 400 among them: Qt calls it an invalid operation of the protocol).
 bool isTransportError(QNetworkReply::NetworkError e) {
     if (e == QNetworkReply::NoError) return false;
     const bool fromStatus = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+                            e == QNetworkReply::ProtocolInvalidOperationError ||
                             (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
     return !fromStatus;
 }

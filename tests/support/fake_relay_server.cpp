@@ -73,6 +73,7 @@ void FakeRelayServer::answer(QTcpSocket *socket, const Reply &reply) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
     head += "Content-Type: application/json\r\nConnection: close\r\n";
     if (!reply.location.isEmpty()) head += "Location: " + reply.location + "\r\n";
+    if (!reply.encoding.isEmpty()) head += "Content-Encoding: " + reply.encoding + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     if (reply.cutShort) {
         socket->write(head + reply.body.left(reply.body.size() / 2));

@@ -30,6 +30,7 @@ public:
         bool closeEarly = false;  // the connection closes without an answer
         bool trickle = false;     // headers at once, then one byte per trickleNext()
         bool cutShort = false;    // half the body sent (its whole length announced), then closed
+        QByteArray encoding;      // a Content-Encoding the body is already in
     };
     struct Request {
         QByteArray method;

@@ -313,6 +313,7 @@ TEST(AiMailbox, MissionsBecomeWheelActivities) {
         QJsonObject{{"title", "?!?"}},
         QJsonObject{{"title", "   "}},
         QJsonObject{{"title", "Gone"}, {"expires_at", MicrowaveISO::formatDate(now.addSecs(-1))}},
+        QJsonObject{{"title", "Due now"}, {"expires_at", MicrowaveISO::formatDate(now)}},
         QJsonObject{{"title", "Later"}, {"expires_at", "next tuesday"}, {"id", " byoai-later "}, {"emoji", " 🧹 "}},
         QJsonObject{{"title", "Fractional"},
                     {"expires_at", "2026-12-14T09:00:01.500Z"},
@@ -350,6 +351,7 @@ TEST(AiMailbox, NumbersAreCheckedBeforeTheyBecomeWholeNumbers) {
     EXPECT_EQ(AiLinkValues::minutes(QJsonValue(89.99)), 89);
     EXPECT_FALSE(AiLinkValues::wholeNumber(QJsonValue(std::nan(""))));
     EXPECT_EQ(AiLinkValues::wholeNumber(QJsonValue(-1e300)), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(AiLinkValues::wholeNumber(QJsonValue(9223372036854775808.0)), std::numeric_limits<qint64>::max());
     EXPECT_EQ(AiLinkValues::wholeNumber(QJsonValue(qint64(9007199254740993))), qint64(9007199254740993));
     EXPECT_EQ(AiLinkValues::reportedMinutes(std::nan("")), 25);
     EXPECT_EQ(AiLinkValues::reportedMinutes(1e300), 1000000);

@@ -99,6 +99,32 @@ TEST(DispatchSyncRequests, OneBadDirectiveLeavesTheRestMergedAndTheHeadQuiet) {
     rig.sync->pollHeadAndSyncIfNeeded([&] { ++triggered; });
     ASSERT_TRUE(waitFor([&] { return !rig.sync->checkingHead(); }));
     EXPECT_EQ(triggered, 1) << "a lower seq asks for a full sync too";
+
+    // A mission done here waits, over a restart, beside the phone's break,
+    // until the relay acknowledges it.
+    const QDateTime now = rig.clock.now();
+    Activity onMission;
+    onMission.id = "audible-m1";
+    onMission.category = "outdoors";
+    rig.sync->recordBreakStarted(onMission, now, now.addSecs(600), true);
+    rig.sync->recordBreakFinished(onMission, true, std::nullopt, std::nullopt, now.addSecs(300));
+    rig.make();
+    ASSERT_EQ(rig.sync->state().remoteDirectives.size(), 2);
+    EXPECT_EQ(rig.sync->state().remoteDirectives.first().id, "phone-1");
+    EXPECT_EQ(rig.sync->state().remoteDirectives.last().activityID, "audible-m1");
+    ASSERT_EQ(rig.sync->state().outboxAudibles.size(), 1);
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":8})"});
+    EXPECT_TRUE(rig.syncOnce());
+    EXPECT_FALSE(rig.sync->hasPendingOutbox());
+}
+
+TEST(DispatchSyncRequests, ACompressedReplyIsWholeThoughItsLengthIsTheCompressedOne) {
+    RelayRig rig;
+    FakeRelayServer::Reply compressed{200, qCompress(R"({"ok":true,"seq":3})").mid(4)};  // a zlib stream
+    compressed.encoding = "deflate";
+    rig.relay->script("/v1/sync", compressed);
+    EXPECT_TRUE(rig.syncOnce());
+    EXPECT_EQ(rig.sync->state().sinceSeq, 3);
 }
 
 TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
@@ -112,6 +138,7 @@ TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
     const QList<Case> cases{
         {"ok false", {200, R"({"ok":false})"}, "Sync failed (HTTP 200)."},
         {"server error", {500, R"({"ok":true})"}, "Sync failed (HTTP 500)."},
+        {"bad request", {400, R"({"ok":true})"}, "Sync failed (HTTP 400)."},
         {"garbage", {200, "<html>"}, "Sync failed (HTTP 200)."},
         {"timeout", {200, "{}", {}, false, true}, "No answer from the relay in time."},
         {"closed", {200, "{}", {}, false, false, true}, ""},
@@ -241,12 +268,22 @@ TEST(DispatchSyncPush, OutcomesAndTexts) {
     EXPECT_FALSE(*ok);
     EXPECT_EQ(rig.sync->lastStatusMessage(), "Couldn't reach phone sync (HTTP 0).");
 
-    rig.relay->script("/v1/push", {500, "{}"});
+    // The relay's own error, and one its gateway gives for it.
+    for (const auto &[status, text] : {std::pair{500, "Couldn't reach phone sync (HTTP 500)."},
+                                       std::pair{502, "Couldn't reach phone sync (HTTP 502)."}}) {
+        rig.relay->script("/v1/push", {status, "{}"});
+        ok.reset();
+        rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool r) { ok = r; });
+        ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
+        EXPECT_FALSE(*ok);
+        EXPECT_EQ(rig.sync->lastStatusMessage(), text);
+    }
+
+    rig.relay->script("/v1/push", {299, "{}"});  // the last success code
     ok.reset();
     rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool r) { ok = r; });
     ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
-    EXPECT_FALSE(*ok);
-    EXPECT_EQ(rig.sync->lastStatusMessage(), "Couldn't reach phone sync (HTTP 500).");
+    EXPECT_TRUE(*ok);
 
     RelayRig none(false);
     ok.reset();
@@ -453,6 +490,13 @@ TEST(DispatchSyncAiLink, TrustedWorkerAddresses) {
                                                    "https://relay.wrenfield.invalid"),
                   c.trusted)
             << c.candidate;
+    // An address of 2048 characters is the longest taken.
+    QString longest = "https://relay.wrenfield.invalid/";
+    longest += QString(2048 - longest.size(), QLatin1Char('a'));
+    for (const auto &[candidate, trusted] : {std::pair{longest, true}, std::pair{longest + "a", false}})
+        EXPECT_EQ(DispatchSync::isTrustedWorkerURL(candidate, std::nullopt, "", "https://relay.wrenfield.invalid"),
+                  trusted)
+            << candidate.size();
 }
 
 TEST(DispatchSyncBrief, TitleLines) {
@@ -506,6 +550,29 @@ TEST(DispatchSyncBounds, ARelaySendingNewIdsEveryRoundGrowsNeitherTheListNorTheF
     EXPECT_LT(largestFile, SyncCacheFiles::cacheWriteBudgetBytes);
 }
 
+TEST(DispatchSyncBounds, OfOneReplyTheNewestStayWhereverTheyStandAndOfATieAtTheCutTheLaterOne) {
+    RelayRig rig;
+    const int perReply = int(SyncCacheLimits::newDirectivesPerReply);
+    const QDateTime now = rig.clock.now();
+    // One more than a reply adds: the newest first, then the others oldest
+    // first, the two oldest starting together.
+    QJsonArray directives;
+    for (int i = 0; i <= perReply; ++i) {
+        SyncDirective d;
+        d.id = QStringLiteral("p%1").arg(i);
+        d.source = "phone";
+        d.startedAt = i == 0 ? now.addSecs(-60) : now.addSecs(-3600 - (perReply - std::max(i, 2)));
+        d.endsAt = d.startedAt.addSecs(600);
+        directives.append(d.toJson());
+    }
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"seq", 1}, {"directives", directives}})});
+    ASSERT_TRUE(rig.syncOnce());
+    const QList<SyncDirective> &kept = rig.sync->state().remoteDirectives;
+    ASSERT_EQ(kept.size(), perReply);
+    EXPECT_EQ(kept[0].id, "p0");
+    EXPECT_EQ(kept[1].id, "p2") << "of the two at the cut, the later in the reply";
+}
+
 TEST(DispatchSyncBounds, TheOutboxOutlivesACacheGrownPastItsLimit) {
     RelayRig rig;
     rig.sync->recordBreakStarted(walk(), rig.clock.now(), rig.clock.now().addSecs(600), true);
@@ -544,6 +611,12 @@ TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) 
         a.createdAt = rig.clock.now();
         big.audibles << a;
     }
+    SyncDirective phone;
+    phone.id = "phone-1";
+    phone.source = "phone";
+    phone.startedAt = rig.clock.now().addSecs(-3600);
+    phone.endsAt = phone.startedAt.addSecs(600);
+    big.remoteDirectives << phone;
     QFile file(QDir(rig.dir.path()).filePath("sync-cache.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(encodeSyncCache(big));
@@ -556,6 +629,7 @@ TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) 
     rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":78})"});
     rig.make();
     EXPECT_FALSE(rig.sync->cacheLoaded());
+    rig.sync->recordBreakStarted(walk(), rig.clock.now(), rig.clock.now().addSecs(600), true);  // while it loads
     std::optional<bool> synced;
     bool mailboxDone = false;
     rig.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { synced = ok; });
@@ -566,6 +640,8 @@ TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) 
         << "the sync went before the cache it answers was in";
     EXPECT_EQ(bodyOf(rig.relay->requestsTo("/api/v1/device/sync").first()).value("sinceSeq").toInt(), 5);
     EXPECT_EQ(rig.sync->state().audibles.size(), std::min(big.audibles.size(), SyncCacheLimits::keptAudibles));
+    ASSERT_EQ(rig.sync->state().remoteDirectives.size(), 2) << "the phone's break beside the one made meanwhile";
+    EXPECT_EQ(rig.sync->state().remoteDirectives.first().id, "phone-1");
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ TEST(MissionRulesTest, HeadlineDetailAndEmojiTables) {
     for (const Case &c :
          {Case{"DO SOME PUSH-UPS", "Upper-body push session"}, Case{"CLEAR 12 FOG CELLS", "Walk an unexplored street"},
           Case{"WALK TO THE OLD MILL.", "Walk to the old mill"}, Case{"visit 3 tiles downtown", "visit downtown"},
-          Case{"Two. Stops.", "Two. Stops."}, Case{"do some", "fallback"}, Case{"   ", "fallback"}})
+          Case{"Two. Stops.", "Two. Stops."}, Case{"do some", "fallback"}, Case{"   ", "fallback"},
+          Case{"RUN", "RUN"}, Case{"SWIM", "Swim"}})
         EXPECT_EQ(humanizeHeadline(audible("x", c.headline), "fallback"), c.want) << c.headline;
     EXPECT_EQ(sanitizeFirewallTerms("clear the fog map near the frontier pins"),
               "clear the neighborhood map near the nearby spots");
@@ -103,6 +104,18 @@ TEST(MissionRulesTest, WheelActivitiesFromLiveMissions) {
     EXPECT_EQ(acts[1].name, "Neighborhood bike loop");
     EXPECT_EQ(acts[1].category, "movement-light") << "outdoors is not in this catalog";
     EXPECT_EQ(acts[1].daylight, true);
+
+    // No category of the catalog fits: the first one asked for. The bike emoji
+    // comes from the bucket alone, or from the headline alone.
+    const QList<Activity> bare =
+        mapAudiblesToActivities({audible("s", "Squats", QString("legs")), audible("b", "Loop the park", QString("bike")),
+                                 audible("w", "Walk the park", QString("run"))},
+                                Catalog{}, now);
+    ASSERT_EQ(bare.size(), 3);
+    EXPECT_EQ(bare[0].category, "movement-hard");
+    EXPECT_EQ(bare[1].category, "outdoors");
+    EXPECT_EQ(bare[1].emoji, "🚲");
+    EXPECT_EQ(bare[2].emoji, "🧭");
 }
 
 TEST(MissionRulesTest, RadarOrderLimitAndResetIdeas) {
@@ -123,6 +136,15 @@ TEST(MissionRulesTest, RadarOrderLimitAndResetIdeas) {
     EXPECT_EQ(ids, (QStringList{"4", "1", "6", "3"}));
     EXPECT_EQ(radar[0].emoji, "🏡");
     EXPECT_TRUE(Radar::buildRadarMissions(list, now, {"🌲 idea"}, 0).isEmpty());
+    // In one bucket the newer comes first wherever it stands in the list; a
+    // mission without a headline takes the fallback of an outdoor one.
+    SyncAudible newer = audible("new", "", QString("run")), older = audible("old", "", QString("run"));
+    newer.createdAt = now.addSecs(-10);
+    older.createdAt = now.addSecs(-20);
+    const QList<RadarMission> walks = Radar::buildRadarMissions({newer, older}, now, {}, 4);
+    ASSERT_EQ(walks.size(), 2);
+    EXPECT_EQ(walks[0].id, "new");
+    EXPECT_EQ(walks[0].title, "Take an unhurried neighborhood walk");
 
     RelayRig rig(false);
     EXPECT_FALSE(rig.sync->hasLiveAudibles(now));
@@ -172,16 +194,29 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
     EXPECT_EQ(rig.sync->state().outboxDirectives.last().note, "later");
     EXPECT_EQ(rig.sync->state().outboxDirectives.last().mess, 2);
     EXPECT_EQ(rig.sync->state().outboxDirectives.last().completed, false);
+    EXPECT_EQ(rig.sync->state().outboxDirectives.last().activityID, "audible-x");
     rig.sync->recordBreakStarted(onMission, t0, t0.addSecs(600), true);
     rig.sync->recordBreakFinished(onMission, true, std::nullopt, std::nullopt, t0.addSecs(300));
     EXPECT_TRUE(rig.sync->state().audibles.first().dismissed);
     ASSERT_EQ(rig.sync->state().outboxAudibles.size(), 1);
+    // A second mission done before a sync waits beside the first.
+    SyncAudible second = mission;
+    second.id = "y";
+    rig.sync->ingestAudiblesForTesting({second});
+    Activity onSecond = act("audible-y", "movement-hard");
+    rig.sync->recordBreakStarted(onSecond, t0.addSecs(700), t0.addSecs(1300), true);
+    rig.sync->recordBreakFinished(onSecond, true, std::nullopt, std::nullopt, t0.addSecs(1000));
+    ASSERT_EQ(rig.sync->state().outboxAudibles.size(), 2);
 
     // The outbox survives a restart.
     const SyncCacheState before = rig.sync->state();
     rig.make();
     EXPECT_EQ(rig.sync->state(), before);
     EXPECT_TRUE(rig.sync->hasPendingOutbox());
+
+    // A break the phone says is running becomes this computer's active one.
+    rig.sync->adoptRemoteActiveDirective(QString("phone-1"));
+    EXPECT_EQ(rig.sync->state().activeDirectiveID, "phone-1");
 }
 
 }  // namespace

@@ -153,6 +153,7 @@ TEST(RelayCredentials, TheDatabaseIsReadAtMostEveryThirtySecondsAndNeverWhenSand
     CredRig rig;
     auto resolver = rig.make();
     EXPECT_FALSE(resolver.resolve(rig.clock.now()));
+    EXPECT_FALSE(resolver.resolve(rig.clock.now())) << "asked again at once";
     writeDB(rig.db(), {{"worker_url", "https://d.example"}, {"worker_token", "t"}});
     rig.clock.advance(10);
     EXPECT_FALSE(resolver.resolve(rig.clock.now())) << "the absent values are cached";
@@ -286,6 +287,7 @@ TEST(RelayCredentials, JoinPathAndMaskedToken) {
     EXPECT_FALSE(isSendableToken("tab\there"));
     EXPECT_FALSE(isSendableToken("émoji"));
     EXPECT_TRUE(isSendableToken("A-z_0.9~+/="));
+    EXPECT_TRUE(isSendableToken("!~")) << "the first and last printable characters";
 }
 
 TEST(RelayCredentials, PlainHttpOnlyToThisComputer) {

@@ -358,6 +358,15 @@ TEST(SyncCacheFilesTest, ACacheOverItsLimitIsSetAsideAndSaidAndTheOutboxStaysWho
     EXPECT_EQ(again.outboxDirectives, s.outboxDirectives);
 }
 
+TEST(SyncCacheFilesTest, AnOutboxOverItsLimitIsSaidWithItsSizeAndTheLimit) {
+    QTemporaryDir dir;
+    write(QDir(dir.path()).filePath("sync-outbox.json"), QByteArray(5'000'000, ' '));
+    SyncCacheFiles files(dir.path(), at(0));
+    EXPECT_EQ(files.notice(),
+              "sync-outbox.json was 5.0 MB, over its 4.2 MB limit: it was set aside as sync-outbox.broken.json.");
+    EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath("sync-outbox.broken.json")).size(), 5'000'000);
+}
+
 TEST(SyncCacheFilesTest, AnUnchangedPartIsNotWrittenAgain) {
     QTemporaryDir dir;
     SyncCacheFiles files(dir.path(), at(0));
