@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -256,6 +257,10 @@ TEST(DesktopEvents, WakeUnlockAndSessionSignalsBecomeEventsOnce) {
         EXPECT_TRUE(ev.watchingLogind());
         EXPECT_TRUE(ev.watchingScreenSaver());
         EXPECT_EQ(ev.sessionPath(), QStringLiteral("/org/freedesktop/login1/session/_31"));
+        // A signal the bus gets before a connection's match rules is not passed on: one call on each of the
+        // watcher's connections, answered after the rules it sent before, makes sure the bus has them.
+        for (QDBusConnection *c : {&system, &session})
+            ASSERT_TRUE(c->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")).value());
         QSignalSpy woke(&ev, &DesktopEvents::woke), unlocked(&ev, &DesktopEvents::screenUnlocked),
             active(&ev, &DesktopEvents::sessionActivated);
 
@@ -274,7 +279,8 @@ TEST(DesktopEvents, WakeUnlockAndSessionSignalsBecomeEventsOnce) {
                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
                    {QStringLiteral("org.freedesktop.login1.Session"), QVariantMap{{QStringLiteral("Active"), true}},
                     QStringList()});
-        ASSERT_TRUE(waitFor([&] { return woke.size() == 1 && unlocked.size() == 1 && active.size() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return woke.size() == 1 && unlocked.size() == 1 && active.size() == 1; }))
+            << "woke " << woke.size() << ", unlocked " << unlocked.size() << ", active " << active.size();
         spin(150);
         EXPECT_EQ(woke.size(), 1) << "going to sleep is no wake";
         EXPECT_EQ(unlocked.size(), 1) << "one unlock, however many paths announce it";
