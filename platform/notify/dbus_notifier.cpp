@@ -9,7 +9,15 @@
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
+
+// What the user is told of a call that failed, whether it failed at once or later.
+QString reasonFor(const QDBusError &error) {
+    if (error.type() == QDBusError::ServiceUnknown)
+        return QStringLiteral("there is no notification service on the session D-Bus (reminders are still "
+                              "written to the calendar folder)");
+    return error.message();
 }
+}  // namespace
 
 struct DBusNotifier::Shared {
     bool said = false;
@@ -41,10 +49,11 @@ bool DBusNotifier::notify(const QString &title, const QString &body) {
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
     call << appName_ << uint(0) << QStringLiteral("appointment-soon") << title << body << QStringList() << hints
          << int(-1);
-    // Sent without waiting: the desktop may take its time, the program mustn't.
+    // Sent without waiting: the desktop may take its time, the program mustn't. The bus's own thread
+    // may have the answer already.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     if (watcher->isFinished() && watcher->isError()) {
-        shared_->sayOnce(watcher->error().message());
+        shared_->sayOnce(reasonFor(watcher->error()));
         delete watcher;
         return false;
     }
@@ -52,16 +61,7 @@ bool DBusNotifier::notify(const QString &title, const QString &body) {
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [shared = shared_](QDBusPendingCallWatcher *w) {
                          --shared->unanswered;
-                         if (w->isError()) {
-                             const QDBusError error = w->error();
-                             if (error.type() == QDBusError::ServiceUnknown)
-                                 shared->sayOnce(
-                                     QStringLiteral("there is no notification service on the session "
-                                                    "D-Bus (reminders are still written to the calendar "
-                                                    "folder)"));
-                             else
-                                 shared->sayOnce(error.message());
-                         }
+                         if (w->isError()) shared->sayOnce(reasonFor(w->error()));
                          w->deleteLater();
                      });
     return true;

@@ -147,7 +147,7 @@ TEST(RelayThroughController, ABreakStartedOnThePhoneRunsHereAndEntersTheHistoryO
     EXPECT_EQ(rig.b().history().first(), (Done{"walk", "outdoors", start, true, {}, {}, 8.0, {}}));
 }
 
-TEST(RelayThroughController, ARitualOlderThanAnEditMadeMidRequestLeavesTheEditWhichGoesOutNext) {
+TEST(RelayThroughController, APhoneRitualOlderThanAnEditMadeMidRequestLeavesTheEditAndANewerOneReplacesIt) {
     ControllerOnRelay t;
     DayRig &rig = t.rig;
     rig.make();
@@ -181,6 +181,15 @@ TEST(RelayThroughController, ARitualOlderThanAnEditMadeMidRequestLeavesTheEditWh
     ASSERT_EQ(sent.value("todos").toArray().size(), 2);
     EXPECT_EQ(sent.value("todos").toArray().at(1).toObject().value("title").toString(), "Call the bank");
     EXPECT_EQ(rig.b().todos().size(), 2);
+
+    // A ritual changed on the phone after the last edit here replaces the list.
+    const QJsonObject newer{{"updatedAt", secs(rig.now()) + 60}, {"todos", QJsonArray{todo}}};
+    t.relay.script("/v1/sync", {200, syncReply({{"morningRitual", newer}})});
+    rig.b().addTodo("Water the plants", false);
+    rig.run(2);
+    ASSERT_TRUE(waitFor([&] { return t.relay.requestsTo("/v1/sync").size() == 3 && !t.client->syncing(); }));
+    ASSERT_EQ(rig.b().todos().size(), 1);
+    EXPECT_EQ(rig.b().todos().first().title, "From the phone");
 }
 
 }  // namespace

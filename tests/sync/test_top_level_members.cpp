@@ -5,7 +5,11 @@
 #include "sync/top_level_members.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@ TEST(TopLevelMembers, PicksTheNamedMembersOfTheOuterObjectOnly) {
         {"members in file order, others left", pair, 100, R"({"a":[1],"b":"s"})"},
         {"the result exactly at the limit", pair, 17, R"({"a":[1],"b":"s"})"},
         {"a byte under: the last member left out", pair, 16, R"({"a":[1]})"},
+        {"a name that begins with a wanted one", R"({"ab":1,"a":2})", 100, R"({"a":2})"},
         {"nested names are not members", R"({"x":{"a":1},"b":[{"a":2}]})", 100, R"({"b":[{"a":2}]})"},
         {"strings hide brackets, quotes and names", R"({"x":"}\",{\"a\":9","a":"q\"}{,\\"})", 100,
          R"({"a":"q\"}{,\\"})"},
@@ -41,4 +46,12 @@ TEST(TopLevelMembers, PicksTheNamedMembersOfTheOuterObjectOnly) {
         f.flush();
         EXPECT_EQ(TopLevelMembers::pick(f.handle(), {"a", "b"}, c.maxBytes), c.expected);
     }
+}
+
+TEST(TopLevelMembers, AFileThatCannotBeReadGivesNoMembers) {
+    QTemporaryDir dir;  // opens, but every read of it fails
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(TopLevelMembers::pick(fd, {"a"}, 100), "{}");
+    ::close(fd);
 }
