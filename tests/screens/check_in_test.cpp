@@ -145,6 +145,28 @@ TEST(CheckIn, ALongNameGivesUpOnlyTheLinesTheScreenIsShortOf) {
     EXPECT_EQ(CheckIn::layout(f, QSizeF(1280, fits - 1)).name.block.lines, lines - 1);
 }
 
+// A chore's room states stand on one line between their label and the note field; the
+// answers share one line too, the taller one as far below the field as the field is below
+// the room states.
+TEST(CheckIn, AChoresRowsStandOneUnderTheOtherEvenlySpaced) {
+    CheckIn::Facts f;
+    f.name = QStringLiteral("Bedroom");
+    f.chore = true;
+    const CheckIn::Layout l = CheckIn::layout(f, QSizeF(1280, 900));
+    ASSERT_EQ(l.options.size(), 3);
+    qreal statesFoot = 0;
+    for (const CheckIn::Option &o : l.options) {
+        EXPECT_GE(o.rect.top(), l.pickLabelAt.y() + l.pickLabel.block.height);
+        EXPECT_LE(o.rect.bottom(), l.field.top());
+        EXPECT_NEAR(o.rect.center().y(), l.options[0].rect.center().y(), 0.01);
+        statesFoot = qMax(statesFoot, o.rect.bottom());
+    }
+    const QRectF did = l.answers[0].rect, skip = l.answers[1].rect;
+    EXPECT_NE(did.height(), skip.height());
+    EXPECT_NEAR(did.center().y(), skip.center().y(), 0.01);
+    EXPECT_NEAR(qMin(did.top(), skip.top()) - l.field.bottom(), l.field.top() - statesFoot, 0.01);
+}
+
 // A name as long as a link may carry is laid out once, only as far as it can show, and
 // the answers stay on the card.
 TEST(CheckIn, AnOutsizeNameIsCutAndTheAnswersStayOnScreen) {

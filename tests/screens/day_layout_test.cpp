@@ -149,8 +149,10 @@ TEST(DayEndLayout, TheWaysOutStayWholeAndTheTopGivesUpFirst) {
         EXPECT_TRUE(whole(QRectF(off.hold), size));
         EXPECT_TRUE(whole(QRectF(eve.hold), size));
         // Centred with 8 to spare while it fits; past that its foot stays 8 above the edge
-        // and the medallion at the top is what leaves the screen.
+        // and the medallion at the top is what leaves the screen. The ways out's row is
+        // centred on the column.
         for (const DayEndColumn::Layout *m : {&off.main, &eve.main}) {
+            EXPECT_NEAR((m->buttons.first().left() + m->buttons.last().right()) / 2, m->box.center().x(), 0.01);
             if (m->box.height() <= size.height() - 16)
                 EXPECT_NEAR(m->box.center().y(), size.height() / 2, 0.01);
             else
@@ -164,6 +166,7 @@ TEST(DayEndLayout, TheWaysOutStayWholeAndTheTopGivesUpFirst) {
             EXPECT_LE(card.right(), size.width() - 40);
             EXPECT_LE(card.width(), 600);
             EXPECT_TRUE(whole(eve.picker, size));
+            EXPECT_LE(eve.picker.bottom(), card.top());  // the edition picker stands above the card
         }
     }
 }

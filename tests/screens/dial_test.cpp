@@ -121,6 +121,9 @@ TEST(BreakDial, TheColumnIsCentredAsMeasured) {
     f.title = QStringLiteral("Walk");
     const BreakDial::Layout l = BreakDial::layout(f, QSizeF(1280, 800));
     EXPECT_NEAR(l.pill.top(), 800 - (l.hold.y() + HoldToUnlock::height), 1);
+    // The pill holds its text with 7 to spare above and below.
+    EXPECT_NEAR(l.pillTextAt.y() - l.pill.top(), 7, 0.5);
+    EXPECT_NEAR(l.pill.bottom() - (l.pillTextAt.y() + l.pillText.block.height), 7, 0.5);
 }
 
 TEST(BreakDial, AnOutsizeTitleIsLaidOutOnceAndCut) {

@@ -41,6 +41,16 @@ TEST(PickGrid, ListsExtraActivitiesFirstAndLeavesOutOffAndAfterDay) {
     EXPECT_TRUE(grid.filtered().isEmpty());
 }
 
+// The header's kicker and title stand 22 above the chips, the way back centred beside them.
+TEST(PickGrid, TheHeaderStandsOverTheChipsWithTheWayBackBesideIt) {
+    ScreenFixture f(pickCatalog());
+    PickGrid grid(f.b(), *f.app, {});
+    const PickGrid::Layout l = PickGrid::layout(grid.facts(), QSizeF(1400, 900));
+    const qreal textTop = l.kickerAt.y(), textFoot = l.titleAt.y() + l.title.block.height;
+    EXPECT_NEAR(l.chipRow.top() - textFoot, 22, 0.01);
+    EXPECT_NEAR(l.back.center().y(), (textTop + textFoot) / 2, 0.01);
+}
+
 TEST(PickGrid, ChipsFilterAndATileStartsThatBreak) {
     ScreenFixture f(pickCatalog());
     f.b().setStage(Stage::choosing);

@@ -21,6 +21,10 @@ TEST(RadarMissionsCard, AnEmptyListIsTheHeaderAloneWithTheBadgeOnlyWhenLive) {
     EXPECT_LT(q.size.height(), 80);
     // The badge sits at the header's trailing end, inside the padding.
     EXPECT_NEAR(l.badge.right(), l.size.width() - 20, 0.5);
+    // The header's text and the badge stand inside the padding at the top too.
+    EXPECT_GE(q.headerAt.y(), 20);
+    EXPECT_GE(l.headerAt.y(), 20);
+    EXPECT_GE(l.badge.top(), 20);
     // It depends only on the flag, not on the ideas.
     EXPECT_FALSE(RadarMissionsCard({idea("a", "Walk")}, true).layout(900).badge.isEmpty());
 }
@@ -47,6 +51,11 @@ TEST(RadarMissionsCard, RowsKeepTheirOrderAndAnEmptyDetailIsNoDetail) {
     EXPECT_GE(l.rows[4].title.lines, 3);
     EXPECT_FALSE(l.rows[4].title.cut);
     EXPECT_NEAR(l.size.height(), l.rows.last().rect.bottom() + 20, 0.01);
+    for (const auto &r : l.rows) {  // each row holds its emoji's box and its text
+        EXPECT_TRUE(r.rect.contains(r.emojiBox));
+        EXPECT_GE(r.titleAt.y(), r.rect.top());
+        EXPECT_LE(r.titleAt.y() + r.title.height + (r.detail ? 2 + r.detail->height : 0), r.rect.bottom());
+    }
 
     // It paints within its size.
     QImage img(l.size.toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);

@@ -56,11 +56,14 @@ TEST(SpinKeys, TabWalksTheChoicesInReadingOrderAndSpacePresses) {
     LandedOverlay l;
     ASSERT_TRUE(QTest::qWaitForWindowActive(l.window()));
     QStringList walked;
+    QList<qreal> rings;  // the focus ring's corner: a capsule (below 0), or the link's small box
     for (int i = 0; i < 5; ++i) {
         l.key(Qt::Key_Tab);
         walked << l.wheel->buttons().focused();
+        rings << l.wheel->buttons().find(walked.last())->radius;
     }
     EXPECT_EQ(walked, (QStringList{"start", "reroll", "alreadyDone", "snooze", "pickMyself"}));
+    EXPECT_EQ(rings, (QList<qreal>{-1, -1, -1, -1, 4}));
     l.key(Qt::Key_Tab, Qt::ShiftModifier);
     l.key(Qt::Key_Tab, Qt::ShiftModifier);
     l.key(Qt::Key_Tab, Qt::ShiftModifier);

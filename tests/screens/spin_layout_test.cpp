@@ -67,6 +67,8 @@ TEST(SpinLayout, WaysOutStayWholeOnScreenAndTheHowTextGivesWayFirst) {
                 }
                 EXPECT_LE(c.nameRect.bottom(), chipTop);
                 EXPECT_LE(c.chipRect.bottom(), c.hits.first().rect.top());
+                EXPECT_NEAR((c.buttons.first().rect.left() + c.buttons.last().rect.right()) / 2, size.width() / 2.0,
+                            0.01);  // the buttons' row is centred
                 if (!longText) EXPECT_EQ(c.howLines, 0) << "a short how text keeps all its lines";
             }
     // Where the card has room for all of it, the long how text is cut nowhere.
@@ -74,6 +76,11 @@ TEST(SpinLayout, WaysOutStayWholeOnScreenAndTheHowTextGivesWayFirst) {
               0);
     EXPECT_NE(SpinView::layoutCard(facts(kLongName, longHow(), SpinView::Tier::usual), QSizeF(1366, 768)).howLines,
               0);
+    // Where it fits, the card stands centred, from the badge's top to the pick link's foot.
+    const SpinView::CardLayout roomy = SpinView::layoutCard(
+        facts(QStringLiteral("Kitchen"), QStringLiteral("Counters, sink, floor."), SpinView::Tier::anchor),
+        QSizeF(2560, 1440));
+    EXPECT_NEAR((roomy.badge.top() + roomy.pickRect.bottom()) / 2, 720, 0.5);
 }
 
 // The card's places are laid out from the model's signals and the view's size, so they are
@@ -100,6 +107,10 @@ TEST(SpinLayout, FollowsTheModelAndTheSizeWithoutAPaint) {
                   QSizeF(1366, 768))
                   .hits.first()
                   .rect);
+    // The wheel grows with the screen's height up to 1000 and no further.
+    EXPECT_NEAR(view.layout().selector.width(), 900 * 0.768, 0.01);
+    view.resize(2560, 1440);
+    EXPECT_EQ(view.layout().selector.width(), 900);
 }
 
 // The strip's images are made while it spins and go half a second after the landing, when

@@ -98,6 +98,25 @@ TEST(WaysOut, TheCountdownsHowTextGivesUpALineExactlyWhenTheColumnNoLongerFits) 
     }
 }
 
+TEST(WaysOut, AOneLineHowTextStaysAndTheGapsGiveFirst) {
+    const BreakDial::Facts f = dialFacts(false);  // "Wipe the counters.": one line
+    const BreakDial::Layout tall = BreakDial::layout(f, QSizeF(1280, 4000));
+    ASSERT_EQ(tall.how.block.lines, 1);
+    const qreal fits = std::ceil(tall.column + 2 * 24);
+    const struct {
+        qreal height;
+        bool gapsGive;
+    } cases[] = {{fits, false}, {fits - 1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.height);
+        const BreakDial::Layout l = BreakDial::layout(f, QSizeF(1280, c.height));
+        EXPECT_EQ(l.how.block.lines, 1);
+        EXPECT_EQ(l.gap < 24, c.gapsGive);
+        EXPECT_GT(l.gap, 12);
+        EXPECT_EQ(l.scale, 1);
+    }
+}
+
 TEST(WaysOut, TheCheckInKeepsItsRoomStatesFieldAndAnswersOnScreenAtEverySize) {
     for (const QSize size : kSizes) {
         for (bool longTexts : {false, true}) {
