@@ -4,7 +4,39 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+
+// The threads runOffThread started that have not ended. When the program ends, its last
+// static goes only after each of them has: none runs on while what it uses is torn down.
+class OffThreads {
+public:
+    static OffThreads &running() {
+        static OffThreads threads;
+        return threads;
+    }
+    void add(QThread *t) {
+        std::lock_guard lock(mutex_);
+        threads_.insert(t);
+    }
+    void remove(QThread *t) {
+        std::lock_guard lock(mutex_);
+        threads_.erase(t);
+    }
+    ~OffThreads() {
+        std::set<QThread *> left;
+        {
+            std::lock_guard lock(mutex_);
+            left = threads_;
+        }
+        for (QThread *t : left) t->wait();
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<QThread *> threads_;
+};
 
 // Runs `work` on a thread of its own and hands its result to `done` on
 // `context`'s thread. Once `context` is gone, nothing is handed over; the
@@ -14,6 +46,11 @@ template <typename T>
 void runOffThread(QObject *context, std::function<T()> work, std::function<void(const T &)> done) {
     auto result = std::make_shared<std::optional<T>>();
     QThread *thread = QThread::create([work = std::move(work), result] { result->emplace(work()); });
+    OffThreads &threads = OffThreads::running();
+    threads.add(thread);
+    // Said from the ending thread itself, before anything can delete it.
+    QObject::connect(thread, &QThread::finished, thread, [&threads, thread] { threads.remove(thread); },
+                     Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, context, [result, done = std::move(done)] {
         if (*result) done(**result);
     });
