@@ -16,6 +16,43 @@ namespace {
 bool looksLikeFlag(const QString &arg) { return arg.startsWith(QLatin1Char('-')); }
 bool isLink(const QString &arg) { return arg.startsWith(QLatin1String("wrenfield:"), Qt::CaseInsensitive); }
 
+// Qt's own options, which QApplication takes out of the command line itself:
+// a session manager restores the program with "-session ID", and "-platform xcb"
+// chooses X11 on a Wayland desktop. Qt reads each with one dash or two; one
+// with a value takes the next argument (or, where marked, the text after '=').
+struct QtOption {
+    const char *name;
+    bool value;
+    bool equals;  // also written "-name=value"
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true, false},        {"platformpluginpath", true, false}, {"platformtheme", true, false},
+    {"plugin", true, false},          {"qwindowgeometry", true, false},    {"qwindowicon", true, false},
+    {"qwindowtitle", true, false},    {"session", true, false},            {"display", true, false},
+    {"geometry", true, false},        {"style", true, true},               {"stylesheet", true, true},
+    {"reverse", false, false},        {"widgetcount", false, false},
+};
+
+// How many arguments from `i` on are one of Qt's options and its value; 0 when
+// the argument at `i` is none.
+qsizetype qtOptionLength(const QStringList &arguments, qsizetype i) {
+    QString arg = arguments.at(i);
+    if (arg.startsWith(QLatin1String("--")))
+        arg.remove(0, 2);
+    else if (arg.startsWith(QLatin1Char('-')))
+        arg.remove(0, 1);
+    else
+        return 0;
+    for (const QtOption &o : kQtOptions) {
+        const QLatin1String name(o.name);
+        if (o.equals && arg.startsWith(name + QLatin1Char('='))) return 1;
+        if (arg != name) continue;
+        if (!o.value) return 1;
+        return i + 1 < arguments.size() ? 2 : 0;
+    }
+    return 0;
+}
+
 // An argument as an error line shows it: quoted, its line breaks written out.
 QString quoted(QString arg) {
     arg.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
@@ -80,6 +117,8 @@ LaunchArgs parseLaunchArgs(const QStringList &arguments) {
             if (!a.snapshot) a.snapshot = shot;
         } else if (isLink(arg)) {
             a.links << arg;
+        } else if (const qsizetype qt = qtOptionLength(arguments, i); qt > 0) {
+            i += qt - 1;
         } else {
             fail(QStringLiteral("unknown %1 %2 (see wrenfield --help)")
                      .arg(looksLikeFlag(arg) ? QStringLiteral("flag") : QStringLiteral("argument"), quoted(arg)));

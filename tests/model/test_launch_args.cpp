@@ -92,6 +92,16 @@ TEST(LaunchArgs, CommandLineRules) {
         {{"--fsat", "--help"}, "help", "unknown flag \"--fsat\" (see wrenfield --help)"},
         {{"--a\nb"}, "", "unknown flag \"--a\\nb\" (see wrenfield --help)"},
         {{"spin"}, "", "unknown argument \"spin\" (see wrenfield --help)"},
+        // Qt's own options are Qt's, with their values, in either dash form;
+        // one without its value, or misspelt, is refused like any flag.
+        {{"-session", "10d1f-17", "--go"}, "go", ""},
+        {{"-platform", "xcb", "wrenfield://spin"}, "link=wrenfield://spin", ""},
+        {{"--platform", "offscreen"}, "", ""},
+        {{"-style=Fusion", "-reverse", "--fast"}, "fast", ""},
+        {{"-style", "Fusion"}, "", ""},
+        {{"-platform"}, "", "unknown flag \"-platform\" (see wrenfield --help)"},
+        {{"-platfrom", "xcb"}, "", "unknown flag \"-platfrom\" (see wrenfield --help)"},
+        {{"-reverse=1"}, "", "unknown flag \"-reverse=1\" (see wrenfield --help)"},
         // Links, in order, in any case of the scheme.
         {{"wrenfield://spin", "--sandbox", "/tmp/a", "WRENFIELD:lock"},
          "sandbox=/tmp/a link=wrenfield://spin link=WRENFIELD:lock",
