@@ -170,6 +170,7 @@ void Overlay::hide() {
         w->deleteLater();
     }
     releaseMemory(windows);
+    if (!windows.isEmpty()) emit lowered();
 }
 
 void Overlay::releaseMemory(const QList<QPointer<KeyWindow>> &going) {

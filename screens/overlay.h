@@ -71,6 +71,8 @@ signals:
     // The windows were put up or brought forward again (after each show()); a
     // window meant to stay above them raises itself once more.
     void raised();
+    // The windows were taken down (hide() while they were up).
+    void lowered();
 
 private:
     KeyWindow *makeWindow(QScreen *screen, bool main);

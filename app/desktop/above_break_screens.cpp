@@ -49,3 +49,11 @@ void AboveBreakScreens::overlayRaised() {
     toFront(window_);
     followFocus_ = true;
 }
+
+void AboveBreakScreens::overlayLowered() {
+    followFocus_ = false;
+    if (!above_) return;
+    above_ = false;
+    if (window_)
+        if (QWindow *handle = window_->windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, false);
+}

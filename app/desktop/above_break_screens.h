@@ -23,6 +23,8 @@ public:
     // The break screens came up or were raised: a shown window goes (or stays)
     // above them; a closed or minimised one is left as it is.
     void overlayRaised();
+    // The break screens went: a window put above them is an ordinary one again.
+    void overlayLowered();
 
     bool above() const { return above_ && window_ && window_->isVisible(); }
 

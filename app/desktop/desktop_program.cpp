@@ -249,6 +249,9 @@ int runDesktopProgram(const LaunchArgs &args) {
         QObject::connect(made.get(), &Overlay::raised, made.get(), [&windowsRef] {
             if (auto w = windowsRef.lock()) w->overlayRaised();
         });
+        QObject::connect(made.get(), &Overlay::lowered, made.get(), [&windowsRef] {
+            if (auto w = windowsRef.lock()) w->overlayLowered();
+        });
         return made;
     };
     // The test modes, over the overlay's first window once it is made.

@@ -121,6 +121,7 @@ TEST(AboveBreakScreens, AWindowShownBeforeTheScreensCameUpStaysAboveThem) {
     f.b().setStage(Stage::evening);
     Overlay overlay(*f.app, f.clock, f.opener);
     QObject::connect(&overlay, &Overlay::raised, &keeper, &AboveBreakScreens::overlayRaised);
+    QObject::connect(&overlay, &Overlay::lowered, &keeper, &AboveBreakScreens::overlayLowered);
     overlay.show();
     ASSERT_FALSE(overlay.windows().isEmpty());
     const auto cover = xcb_window_t(overlay.windows().first()->winId());
@@ -129,6 +130,16 @@ TEST(AboveBreakScreens, AWindowShownBeforeTheScreensCameUpStaysAboveThem) {
         return x.over(id, cover) && x.isAboveState(id) && QGuiApplication::focusWindow() == settings->windowHandle();
     })) << "the evening screen buried the settings";
     EXPECT_TRUE(keeper.above());
+
+    // Once the screens go, the settings are an ordinary window again, not above
+    // every other one for the rest of the day.
+    overlay.hide();
+    EXPECT_TRUE(waitFor([&] { return !x.isAboveState(id); })) << "left above the other windows";
+    EXPECT_FALSE(keeper.above());
+    ASSERT_TRUE(settings->isVisible());
+    overlay.show();
+    ASSERT_FALSE(overlay.windows().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return x.isAboveState(id); })) << "not above the screens when they came up again";
 
     // A settings window the user closed stays closed when the screens come up again.
     settings->close();
