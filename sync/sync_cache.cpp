@@ -340,11 +340,12 @@ SyncCacheState SyncCacheFiles::takeCache(const SyncCacheRead &read, bool wholeFi
 }
 
 void SyncCacheFiles::tooLarge(const QString &path, qint64 size, qint64 limit, const QDateTime &now) {
-    // Moved aside at once (it is to be replaced anyway); copied at the first
-    // save when it can't be moved.
-    const QString aside = SafeFiles::brokenName(path);
+    // Moved aside at once (it is to be replaced anyway), under a dated name when
+    // an earlier one holds the first: never copied whole here. Copied at the
+    // first save when it can't be moved.
+    const QString aside = SafeFiles::freeBrokenName(path, now.toLocalTime());
     QString where;
-    if (!QFileInfo::exists(aside) && QFile::rename(path, aside)) {
+    if (QFile::rename(path, aside)) {
         where = aside;
     } else if (const auto copy = SafeFiles::setAside(path, now.toLocalTime())) {
         where = *copy;

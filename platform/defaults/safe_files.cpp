@@ -309,13 +309,18 @@ std::optional<QString> setAside(const QString &path, const QDateTime &now) {
     // Only a regular file is copied: copying a FIFO would wait for a writer.
     if (!fi.isFile()) return std::nullopt;
     if (auto copy = existingCopy(path)) return copy;
+    const QString target = freeBrokenName(path, now);
+    if (!copyRegularFile(path, target)) return std::nullopt;
+    return target;
+}
+
+QString freeBrokenName(const QString &path, const QDateTime &now) {
     QString target = brokenName(path);
     if (taken(target)) {
         const QString stamp = QStringLiteral(".broken-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
         target = withTag(path, stamp);
         for (int n = 2; taken(target); ++n) target = withTag(path, stamp + QStringLiteral("-%1").arg(n));
     }
-    if (!copyRegularFile(path, target)) return std::nullopt;
     return target;
 }
 

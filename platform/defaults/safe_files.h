@@ -66,6 +66,8 @@ std::optional<QString> setAside(const QString &path, const QDateTime &now);
 
 // The name "<base>.broken.<ext>" that setAside tries first.
 QString brokenName(const QString &path);
+// The first of setAside's names for `path` that no file has.
+QString freeBrokenName(const QString &path, const QDateTime &now);
 
 // Creates the folder (and its parents) when missing, readable by the user only.
 bool makePrivateFolder(const QString &path);

@@ -365,6 +365,17 @@ TEST(SyncCacheFilesTest, AnOutboxOverItsLimitIsSaidWithItsSizeAndTheLimit) {
     EXPECT_EQ(files.notice(),
               "sync-outbox.json was 5.0 MB, over its 4.2 MB limit: it was set aside as sync-outbox.broken.json.");
     EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath("sync-outbox.broken.json")).size(), 5'000'000);
+
+    // Again, with that copy kept: the new one is moved beside it under a dated
+    // name, not copied whole while the program starts.
+    write(QDir(dir.path()).filePath("sync-outbox.json"), QByteArray(6'000'000, ' '));
+    SyncCacheFiles again(dir.path(), at(0));
+    const QString dated = "sync-outbox.broken-" + at(0).toLocalTime().toString("yyyyMMdd-HHmmss") + ".json";
+    EXPECT_EQ(again.notice(),
+              "sync-outbox.json was 6.0 MB, over its 4.2 MB limit: it was set aside as " + dated + ".");
+    EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath(dated)).size(), 6'000'000);
+    EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath("sync-outbox.broken.json")).size(), 5'000'000);
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath("sync-outbox.json"))) << "copied, not moved";
 }
 
 TEST(SyncCacheFilesTest, AnUnchangedPartIsNotWrittenAgain) {
