@@ -242,6 +242,18 @@ TEST(AiLinks, ALockoutReplacesTheWheelOrABreakAndLeavesTheBreaksRecordAsItWas) {
         EXPECT_EQ(rig.b().history(), history) << "the lockout wrote into the record";
         EXPECT_FALSE(rig.relay.activeID) << "the relay's record would take the lockout's outcome";
         EXPECT_FALSE(rig.b().houseEventID()) << "the room claim would be settled with the lockout's outcome";
+        // The break's calendar event ends where the break did (an event lasts a
+        // minute at least), and stays so when the lockout is made longer.
+        auto breakEventsEndBy = [&rig](const QDateTime &at) {
+            for (const auto &e : rig.ding.events)
+                if (e.calendar == "break" && e.end > qMax(at, e.start.addSecs(60))) return false;
+            return true;
+        };
+        EXPECT_TRUE(breakEventsEndBy(lockedAt));
+        EXPECT_FALSE(rig.b().eventID());
+        rig.app->extendBreak();
+        EXPECT_EQ(rig.b().endAt(), lockedAt.addSecs(22 * 60));
+        EXPECT_TRUE(breakEventsEndBy(lockedAt)) << "making the lockout longer moved the replaced break's event";
 
         // A wheel still turning lands on nothing: the lockout stays.
         rig.run(6);
@@ -249,7 +261,7 @@ TEST(AiLinks, ALockoutReplacesTheWheelOrABreakAndLeavesTheBreaksRecordAsItWas) {
         EXPECT_EQ(rig.b().act(), lockoutAct());
         EXPECT_FALSE(rig.b().spinning());
 
-        rig.run(12 * 60);
+        rig.run(22 * 60);
         ASSERT_EQ(rig.b().stage(), Stage::breakDone);
         rig.app->finishBreak(true);
         EXPECT_EQ(rig.b().history(), history) << "the lockout's check-in wrote into the record";
