@@ -102,6 +102,7 @@ TEST(RecordsJson, CatalogDecodeFailsAsAWhole) {
         {"number where a Bool belongs", edited("\"weight\":4", "\"weight\":4,\"daylight\":1")},
         {"wrong element type in a list", edited("\"weight\":4", "\"weight\":4,\"groups\":[\"ex\",3]")},
         {"group rule without cap", catalogWith(kActivity, R"({"ex":{"gap":90}})")},
+        {"group rules as a list", catalogWith(kActivity, R"([{"cap":3,"gap":90}])")},
         {"missing categories", QByteArray(good).replace("\"categories\"", "\"categoriez\"")},
     };
     for (const Case &c : cases) EXPECT_FALSE(decodeCatalog(c.json)) << c.what;

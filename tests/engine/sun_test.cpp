@@ -61,6 +61,15 @@ TEST_F(Sun, SolarPositionAndHorizonLookup) {
     EXPECT_DOUBLE_EQ(Engine::horizonAt(123, {7}), 7);
 }
 
+TEST_F(Sun, ASampleExactlyHalfADegreeOverTheHorizonDoesNotCount) {
+    // A flat horizon exactly half a degree under the sun at 09:00: 09:00 is not yet sun, 09:05 is.
+    const QDateTime start = Cal::utc().startOfDay(noonUtc(2024, 3, 20));
+    const auto at9 = Engine::solar(start.addSecs(9 * 3600), 40, 0);
+    const QList<double> profile{at9.alt - 0.5};
+    ASSERT_EQ(Engine::horizonAt(at9.az, profile) + 0.5, at9.alt);  // the sample sits on the edge
+    EXPECT_DOUBLE_EQ(Engine::scanSun(start, place(40, 0, profile)).rise, 9 + 5 / 60.0);
+}
+
 TEST_F(Sun, AbsentEmptyAndFlatProfilesAgree) {
     const QDateTime day = noonUtc(2024, 5, 2);
     const auto absent = Engine::scanSun(Cal::utc().startOfDay(day), place(48, 11));
