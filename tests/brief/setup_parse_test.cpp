@@ -112,12 +112,15 @@ const ParseCase kAnswers[] = {
                   EXPECT_EQ(m.catalog.groups.value("clean").gap, 120);
                   EXPECT_EQ(m.summary, "1 activities in 1 categories, 1 room");
               }},
-    ParseCase{"from after to",
-              answer(R"({"name": "W", "from": 18, "to": 9})"),
+    ParseCase{"from after to, and from equal to to",
+              answer(R"({"name": "W", "from": 18, "to": 9}, {"name": "V", "from": 9, "to": 9})"),
               {},
               [](auto &m) {
-                  EXPECT_EQ(only(m).from, 8);
-                  EXPECT_EQ(only(m).to, 22);
+                  ASSERT_EQ(m.catalog.activities.size(), 2);
+                  for (const Activity &a : m.catalog.activities) {
+                      EXPECT_EQ(a.from, 8) << a.name.toStdString();
+                      EXPECT_EQ(a.to, 22) << a.name.toStdString();
+                  }
               }},
     ParseCase{"from as a decimal text",
               answer(R"({"name": "W", "from": "12.5"})"),

@@ -115,13 +115,21 @@ const FailCase kFiles[] = {
     FailCase{"a sentence", "I'll do it later.",
              "There's no JSON in what you pasted. Copy the whole ```json block your AI wrote."},
     FailCase{"not UTF-8", "{\"name\": \"S\xe9\", " + kAnswer.mid(1), SetupPickUp::notUtf8Message()},
-    FailCase{"over 1 MiB", kAnswer + QByteArray(1024 * 1024, ' '), SetupPickUp::tooLargeMessage()}};
+    FailCase{"one byte over 1 MiB", kAnswer.leftJustified(1024 * 1024 + 1, ' '), SetupPickUp::tooLargeMessage()}};
 
 TEST(SetupPickUp, AFailedImportIsMovedAsideWithItsMessage) {
     for (const FailCase &c : kFiles) {
         SCOPED_TRACE(c.what);
         check(c);
     }
+}
+
+TEST(SetupPickUp, AFileOfExactly1MiBIsImported) {
+    PickUpDay p;
+    p.save(kAnswer.leftJustified(1024 * 1024, ' '), 3);
+    p.pickUp.pickUp();
+    EXPECT_EQ(p.files(), QStringList({"setup-status.json", "setup.imported-" + p.secs() + ".json"}));
+    EXPECT_TRUE(p.status().value("ok").toBool());
 }
 
 TEST(SetupPickUp, AFileThatCannotBeMovedIsImportedOnceUntilItChanges) {
