@@ -82,20 +82,30 @@ QStringList DefaultApps::listFiles() const {
 }
 
 std::optional<QString> DefaultApps::entryFor(const QString &mimeType) const {
+    return entryFor(QStringList{mimeType});
+}
+
+std::optional<QString> DefaultApps::entryFor(const QStringList &mimeTypes) const {
+    // The applications and the lists are read once for all the types.
     const Installed apps = installed(f_.data);
-    QStringList added;
-    QSet<QString> removed;
-    for (const QString &file : listFiles()) {
-        const KeyGroups groups = KeyFile::read(file);
-        for (const QString &id : KeyFile::list(groups.value(QStringLiteral("Default Applications")).value(mimeType)))
-            if (apps.byId.contains(id)) return apps.byId[id].path;
-        added += KeyFile::list(groups.value(QStringLiteral("Added Associations")).value(mimeType));
-        for (const QString &id : KeyFile::list(groups.value(QStringLiteral("Removed Associations")).value(mimeType)))
-            removed.insert(id);
+    QList<KeyGroups> lists;
+    for (const QString &file : listFiles()) lists << KeyFile::read(file);
+    for (const QString &mimeType : mimeTypes) {
+        QStringList added;
+        QSet<QString> removed;
+        for (const KeyGroups &groups : lists) {
+            for (const QString &id :
+                 KeyFile::list(groups.value(QStringLiteral("Default Applications")).value(mimeType)))
+                if (apps.byId.contains(id)) return apps.byId[id].path;
+            added += KeyFile::list(groups.value(QStringLiteral("Added Associations")).value(mimeType));
+            for (const QString &id :
+                 KeyFile::list(groups.value(QStringLiteral("Removed Associations")).value(mimeType)))
+                removed.insert(id);
+        }
+        for (const QString &id : added)
+            if (apps.byId.contains(id) && !removed.contains(id)) return apps.byId[id].path;
+        for (const QString &id : apps.order)
+            if (!removed.contains(id) && apps.byId[id].mimeTypes.contains(mimeType)) return apps.byId[id].path;
     }
-    for (const QString &id : added)
-        if (apps.byId.contains(id) && !removed.contains(id)) return apps.byId[id].path;
-    for (const QString &id : apps.order)
-        if (!removed.contains(id) && apps.byId[id].mimeTypes.contains(mimeType)) return apps.byId[id].path;
     return std::nullopt;
 }

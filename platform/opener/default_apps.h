@@ -28,6 +28,8 @@ public:
 
     // The desktop entry file of the application that opens `mimeType`, or nothing.
     std::optional<QString> entryFor(const QString &mimeType) const;
+    // The same for the first of `mimeTypes` that has one, in their order.
+    std::optional<QString> entryFor(const QStringList &mimeTypes) const;
 
 private:
     QStringList listFiles() const;

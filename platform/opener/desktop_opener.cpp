@@ -20,8 +20,7 @@ bool DesktopOpener::open(const QUrl &url) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return n_.desktop(url);
     const DefaultApps apps(n_.folders);
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    for (const QString &name : QStringList{type.name()} + type.aliases())
-        if (apps.entryFor(name)) return n_.desktop(url);
+    if (apps.entryFor(QStringList{type.name()} + type.aliases())) return n_.desktop(url);
     const QString text = QStringLiteral("text/plain");
     const std::optional<QString> editor = type.inherits(text) ? apps.entryFor(text) : std::nullopt;
     const std::optional<LaunchCommand> command = editor ? launchCommand(*editor, path) : std::nullopt;

@@ -88,6 +88,14 @@ TEST(DesktopOpener, AFileNoApplicationTakesOpensInThePlainTextEditor) {
          },
          Case::desktop,
          {}},
+        {"an application takes the type under its other name: the desktop opens it",
+         "brief.md",
+         [](FakeDesktop &d) {
+             d.app("system", "mdview.desktop", "mdview %f", "text/x-markdown;");
+             d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;");
+         },
+         Case::desktop,
+         {}},
         {"only a text editor: it opens the JSON", "allowlist.json",
          [](FakeDesktop &d) { d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;"); }, Case::started,
          "mousepad"},
