@@ -167,6 +167,7 @@ TEST(RemoteBreaks, AnOpenBreakStartsHereOnlyWhileAtWork) {
         {"working", [](DayRig &) {}, 600, true},
         {"paused", [](DayRig &rig) { rig.app->pauseWork(); }, 600, true},
         {"its end has passed", [](DayRig &) {}, -1, false},
+        {"it ends this very moment", [](DayRig &) {}, 0, false},
         {"the wheel is up", [](DayRig &rig) { rig.app->breakNow(); }, 600, false},
     };
     for (const Case &c : cases) {
@@ -248,12 +249,15 @@ TEST(RemoteBreaks, TheAdoptedBreakFollowsAMoveOfItsEndBeyondFiveSeconds) {
         const char *name;
         qint64 moveMs;
         bool moves;
+        bool toNow = false;  // the new end is this very moment
     };
     const Case cases[] = {
         {"4 s later", 4000, false},
+        {"5 s later", 5000, false},
         {"6 s later", 6000, true},
         {"6 s earlier", -6000, true},
         {"to a time already past", -3600 * 1000, false},
+        {"to this very moment", 0, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +273,7 @@ TEST(RemoteBreaks, TheAdoptedBreakFollowsAMoveOfItsEndBeyondFiveSeconds) {
         SharedBreak own = phoneBreak("wf-own", rig.b().history().last().at, 0);
         own.activityID = rig.b().act()->id;
         own.source = "wrenfield-mac";
-        own.endsAt = end.addMSecs(c.moveMs);
+        own.endsAt = c.toNow ? rig.now() : end.addMSecs(c.moveMs);
         rig.relay.activeID = own.id;
         rig.relay.directives = {own};
         rig.app->syncNow();
@@ -283,8 +287,10 @@ TEST(RemoteBreaks, ThePhoneFinishingTheAdoptedBreakFillsThatBreaksRecordAndEndsI
     struct Case {
         const char *name;
         bool done;
+        bool checkInHere;  // the break was finished early here first
     };
-    for (const Case &c : {Case{"done", true}, Case{"not done", false}}) {
+    for (const Case &c : {Case{"done", true, false}, Case{"not done", false, false},
+                          Case{"done, while the check-in shows here", true, true}}) {
         SCOPED_TRACE(c.name);
         DayRig rig;
         working(rig);
@@ -299,6 +305,10 @@ TEST(RemoteBreaks, ThePhoneFinishingTheAdoptedBreakFillsThatBreaksRecordAndEndsI
         rig.b().setHistory(history);
 
         rig.run(60);
+        if (c.checkInHere) {
+            rig.app->finishEarly();
+            ASSERT_EQ(rig.b().stage(), Stage::breakDone);
+        }
         d.completed = c.done;
         d.endsAt = d.startedAt.addSecs(12 * 60);
         d.note = QString("windy");
@@ -361,6 +371,20 @@ TEST(RemoteBreaks, ThisComputersOwnBreaksAreNeverStartedOrRecordedFromTheRelay) 
     EXPECT_TRUE(rig.b().history().isEmpty());
     EXPECT_FALSE(rig.relay.activeID);
     EXPECT_TRUE(rig.defaults.stringList("syncedRemoteDirectiveIDs").valueOr({}).isEmpty());
+}
+
+// Breaks begun in the same second keep the order they came in: the record kept
+// here first, then the one finished elsewhere.
+TEST(RemoteBreaks, ABreakFinishedElsewhereInTheSameSecondAsOneHereComesAfterIt) {
+    DayRig rig;
+    working(rig);
+    const Done tea = openRecord("tea", rig.now().addSecs(-3600));
+    rig.b().setHistory({tea});
+    rig.relay.directives = {phoneBreak("p1", tea.at, 600, true)};
+    rig.app->syncNow();
+    ASSERT_EQ(rig.b().history().size(), 2);
+    EXPECT_EQ(rig.b().history().at(0), tea);
+    EXPECT_EQ(rig.b().history().at(1).id, "p1");
 }
 
 }  // namespace

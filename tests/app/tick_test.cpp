@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A whole second W since 1970 that is a multiple of 600, on a Monday morning.
@@ -240,6 +242,13 @@ TEST(Tick, ElasticSnoozeRunsOutIntoAWheelSizedByTheRunway) {
     rig.watcher.decisions = {MicrowaveDecision::triggerBreak(12, 0)};  // not asked while snoozed
     rig.run(59);
     EXPECT_EQ(rig.b().stage(), Stage::working);
+    const QDateTime end = rig.b().endAt();
+    rig.clock.set(end.addMSecs(-1));
+    rig.app->tick();
+    EXPECT_EQ(rig.b().stage(), Stage::working) << "a millisecond is still left";
+    rig.clock.set(end);
+    rig.app->tick();
+    EXPECT_EQ(rig.b().stage(), Stage::choosing);
     rig.run(1.5);
     EXPECT_EQ(rig.b().stage(), Stage::choosing);
     EXPECT_EQ(rig.b().activeBreakMin(), 45);
@@ -296,6 +305,40 @@ TEST(Tick, AnUnansweredCheckInRollsOverButARunningBreakEndsFirst) {
     EXPECT_EQ(rig.b().stage(), Stage::breakDone);
     rig.runTo(berlin(2026, 12, 15, 5, 0));
     EXPECT_EQ(rig.b().stage(), Stage::morning);
+}
+
+// Typing in elastic mode opens a work session by itself from five key presses
+// a minute; four are not typing.
+TEST(Tick, ElasticTypingOpensAWorkSessionFromFiveKeyPressesAMinute) {
+    for (const auto &[keys, opens] : {std::pair{4, false}, std::pair{5, true}}) {
+        DayRig rig;
+        rig.morningDone();
+        rig.start();
+        rig.watcher.keystrokes = keys;
+        rig.run(0.5);
+        EXPECT_EQ(rig.b().work().size(), opens ? 1 : 0) << keys << " key presses";
+        EXPECT_EQ(rig.b().stage(), Stage::workReady) << keys;
+    }
+}
+
+// A stage left over from before today's 05:00 rolls over; one that ended at
+// 05:00 sharp is today's and stays.
+TEST(Tick, ACheckInWhoseBreakEndedBeforeFiveRollsOverOneEndingAtFiveSharpStays) {
+    const struct {
+        QDateTime end;
+        Stage at0501;
+    } cases[] = {{berlin(2026, 12, 15, 4, 59, 59), Stage::morning}, {berlin(2026, 12, 15, 5, 0), Stage::breakDone}};
+    for (const auto &c : cases) {
+        DayRig rig(berlin(2026, 12, 14, 16, 0));
+        rig.startClassicBlock();
+        rig.app->breakNow();
+        rig.run(6);
+        rig.app->goBreak();
+        ASSERT_EQ(rig.b().stage(), Stage::onBreak);
+        rig.b().setEndAt(c.end);
+        rig.runTo(berlin(2026, 12, 15, 5, 1));
+        EXPECT_EQ(rig.b().stage(), c.at0501) << c.end.toString(Qt::ISODate).toStdString();
+    }
 }
 
 // To classic while working: the block starts afresh and an agent-sized break
@@ -371,6 +414,77 @@ TEST(WorkSessionTracker, TheClosedSessionsEventTellsItsMinutesOverAndPauses) {
         ASSERT_TRUE(s.eventID);
         EXPECT_EQ(rig.ding.events[*s.eventID].title, c.title);
         EXPECT_EQ(rig.ding.events[*s.eventID].notes, c.notes);
+    }
+}
+
+// More than five minutes without input close the session at the moment of the
+// last input; five minutes exactly keep it open.
+TEST(WorkSessionTracker, AnIdleSessionClosesAtTheLastInputOnlyPastFiveMinutes) {
+    for (const double idle : {300.0, 301.0}) {
+        DayRig rig;
+        rig.defaults.setInt("work", 25);
+        rig.startClassicBlock();
+        rig.run(600);
+        rig.idle.idle = idle;
+        std::optional<QDateTime> end;
+        for (int i = 0; i < 64 && !end; ++i) {  // past the tracker's next 30-second run
+            rig.run(0.5);
+            end = rig.b().work().last().end;
+        }
+        if (idle > 300) {
+            ASSERT_TRUE(end) << idle;
+            EXPECT_EQ(*end, rig.now().addSecs(-301));
+        } else {
+            EXPECT_FALSE(end) << idle;
+        }
+        EXPECT_EQ(rig.b().stage(), Stage::working) << idle;
+    }
+}
+
+// A session opened before calendar access was granted gets its event at the
+// tracker's next run after the grant, and only that one.
+TEST(WorkSessionTracker, ASessionOpenedWithoutCalendarAccessGetsOneEventOnceGranted) {
+    DayRig rig;
+    rig.defaults.setInt("work", 25);
+    rig.ding.granted = false;
+    rig.startClassicBlock();
+    const QDateTime start = rig.now();
+    rig.run(40);
+    ASSERT_FALSE(rig.b().work().last().eventID);
+    rig.ding.granted = true;
+    rig.run(31);
+    ASSERT_TRUE(rig.b().work().last().eventID);
+    const FakeCalendarBridge::Event e = rig.ding.events.value(*rig.b().work().last().eventID);
+    EXPECT_EQ(e.title, QStringLiteral("💻 At the computer"));
+    EXPECT_EQ(e.start, start);
+    EXPECT_EQ(e.end, start.addSecs(25 * 60));
+    rig.run(120);
+    EXPECT_EQ(rig.ding.count("workEvent"), 2) << "one at the block's start without access, one after the grant";
+}
+
+// Outside a running block, switching to classic or changing the settings gives
+// a block not begun the full current length; a paused block keeps its time.
+TEST(WorkMode, ABlockNotBegunTakesTheCurrentLengthAPausedOneKeepsItsTime) {
+    const std::pair<const char *, std::function<void(DayRig &)>> changes[] = {
+        {"to classic", [](DayRig &rig) { rig.app->setWorkMode("classic"); }},
+        {"settings changed", [](DayRig &rig) { rig.app->settingsChanged(); }},
+    };
+    for (const auto &[name, change] : changes) {
+        for (const bool paused : {false, true}) {
+            DayRig rig;
+            rig.morningDone();
+            rig.defaults.setInt("work", 25);
+            rig.start();
+            if (paused) {
+                rig.app->startWork();
+                rig.run(60);
+                rig.app->pauseWork();
+            } else {
+                rig.b().setRemaining(90);
+            }
+            change(rig);
+            EXPECT_DOUBLE_EQ(rig.b().remaining(), paused ? 24 * 60 : 25 * 60) << name << (paused ? ", paused" : "");
+        }
     }
 }
 

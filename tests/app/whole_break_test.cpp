@@ -172,6 +172,8 @@ TEST(WholeBreak, ElasticAgentsSendTheUserOnABreakSizedByTheirRunway) {
     EXPECT_EQ(rig.sounds.count("Tink"), 1) << "one sound per warning";
     EXPECT_EQ(rig.panel.shown, QList<int>({30, 29})) << "refreshed once per changed second";
     EXPECT_EQ(rig.b().microwaveWarningLeft(), 29);
+    EXPECT_EQ(rig.panel.lastHeadline, QStringLiteral("Watching the microwave · 29s"));
+    EXPECT_EQ(rig.panel.lastSubline, QStringLiteral("sub"));
     rig.run(0.5);
     EXPECT_EQ(rig.b().stage(), Stage::choosing);
     EXPECT_EQ(rig.b().activeBreakMin(), 15);
