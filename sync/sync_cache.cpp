@@ -118,6 +118,10 @@ void keepNewest(QList<T> &items, qsizetype limit, Keep keep, When when) {
     for (const T &i : items)
         if (!keep(i)) times << when(i);
     if (times.size() <= limit) return;
+    if (limit <= 0) {  // none of the others stays (there is no oldest time that does)
+        items.removeIf([&](const T &i) { return !keep(i); });
+        return;
+    }
     std::nth_element(times.begin(), times.begin() + (times.size() - limit), times.end());
     const QDateTime cut = times[times.size() - limit];  // the oldest time that stays
     // Equal times at the cut: the later ones in the list stay.

@@ -215,17 +215,23 @@ TEST(SyncCachePruning, KeepsTheHorizonAndTheNewestButAlwaysThisComputersOwn) {
         EXPECT_EQ(s.remoteDirectives.last().id, QStringLiteral("d%1").arg(count - 1));
     }
 
-    // Missions: the expired ones older than the horizon go; live ones stay; the newest are kept.
+    // Missions: the expired ones older than the horizon go (one made exactly at it stays); live ones
+    // stay; the newest are kept.
     SyncCacheState s;
     SyncAudible expired = audible("expired", horizon - 1);
     expired.expiresAt = at(horizon);
+    SyncAudible madeAtHorizon = audible("made at the horizon", horizon);
+    madeAtHorizon.expiresAt = at(horizon);
     SyncAudible live = audible("live", horizon - 86400);
-    s.audibles = {expired, live};
+    s.audibles = {expired, madeAtHorizon, live};
+    pruneSyncCache(s, now);
+    ASSERT_EQ(s.audibles.size(), 2);
+    EXPECT_EQ(s.audibles.first().id, "made at the horizon");
     for (qsizetype i = 0; i < SyncCacheLimits::keptAudibles; ++i)
         s.audibles << audible(QStringLiteral("m%1").arg(i), now.toSecsSinceEpoch() - 5000 + i);
     pruneSyncCache(s, now);
     EXPECT_EQ(s.audibles.size(), SyncCacheLimits::keptAudibles);
-    EXPECT_EQ(s.audibles.first().id, "m0") << "the live one is the oldest: past the newest kept";
+    EXPECT_EQ(s.audibles.first().id, "m0") << "the two older ones: past the newest kept";
 }
 
 TEST(SyncCacheFilesTest, ADamagedFileIsSetAsideBeforeTheFirstSave) {
@@ -359,23 +365,38 @@ TEST(SyncCacheFilesTest, ACacheOverItsLimitIsSetAsideAndSaidAndTheOutboxStaysWho
 }
 
 TEST(SyncCacheFilesTest, AnOutboxOverItsLimitIsSaidWithItsSizeAndTheLimit) {
-    QTemporaryDir dir;
-    write(QDir(dir.path()).filePath("sync-outbox.json"), QByteArray(5'000'000, ' '));
-    SyncCacheFiles files(dir.path(), at(0));
-    EXPECT_EQ(files.notice(),
-              "sync-outbox.json was 5.0 MB, over its 4.2 MB limit: it was set aside as sync-outbox.broken.json.");
-    EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath("sync-outbox.broken.json")).size(), 5'000'000);
+    // With an earlier copy in the way, the new one is moved beside it (never
+    // copied whole while the program starts), named for the local time it was made.
+    for (const bool earlierCopy : {false, true}) {
+        QTemporaryDir dir;
+        const QString broken = QDir(dir.path()).filePath("sync-outbox.broken.json");
+        if (earlierCopy) write(broken, "earlier");
+        write(QDir(dir.path()).filePath("sync-outbox.json"), QByteArray(5'000'000, ' '));
+        SyncCacheFiles files(dir.path(), at(0));
+        const QString copy = earlierCopy ? "sync-outbox.broken-19700101-010000.json" : "sync-outbox.broken.json";
+        EXPECT_EQ(files.notice(),
+                  "sync-outbox.json was 5.0 MB, over its 4.2 MB limit: it was set aside as " + copy + ".");
+        EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath(copy)).size(), 5'000'000) << earlierCopy;
+        EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath("sync-outbox.json"))) << "copied, not moved";
+        if (earlierCopy) {
+            EXPECT_EQ(contents(broken), "earlier");
+        }
+    }
+}
 
-    // Again, with that copy kept: the new one is moved beside it under a dated
-    // name, not copied whole while the program starts.
-    write(QDir(dir.path()).filePath("sync-outbox.json"), QByteArray(6'000'000, ' '));
-    SyncCacheFiles again(dir.path(), at(0));
-    const QString dated = "sync-outbox.broken-" + at(0).toLocalTime().toString("yyyyMMdd-HHmmss") + ".json";
-    EXPECT_EQ(again.notice(),
-              "sync-outbox.json was 6.0 MB, over its 4.2 MB limit: it was set aside as " + dated + ".");
-    EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath(dated)).size(), 6'000'000);
-    EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath("sync-outbox.broken.json")).size(), 5'000'000);
-    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath("sync-outbox.json"))) << "copied, not moved";
+TEST(SyncCacheFilesTest, ACacheOfExactlyItsLimitIsReadAndOneByteMoreIsSetAside) {
+    ensureApp();
+    for (const qint64 size : {SyncCacheFiles::cacheLimitBytes, SyncCacheFiles::cacheLimitBytes + 1}) {
+        QTemporaryDir dir;
+        QByteArray file = encodeSyncCache(fullState());
+        file.append(QByteArray(size - file.size(), ' '));
+        write(QDir(dir.path()).filePath("sync-cache.json"), file);
+        QString notice;
+        const SyncCacheState got = loadAll(dir.path(), &notice);
+        const bool read = size == SyncCacheFiles::cacheLimitBytes;
+        EXPECT_EQ(got.sinceSeq, read ? 41 : 0) << size;
+        EXPECT_EQ(notice.isEmpty(), read) << notice.toStdString();
+    }
 }
 
 TEST(SyncCacheFilesTest, AnUnchangedPartIsNotWrittenAgain) {
@@ -392,6 +413,42 @@ TEST(SyncCacheFilesTest, AnUnchangedPartIsNotWrittenAgain) {
     ASSERT_TRUE(files.save(s, at(0)));
     EXPECT_EQ(QFileInfo(files.cachePath()).lastModified().toUTC(), old);
     EXPECT_NE(QFileInfo(files.outboxPath()).lastModified().toUTC(), old);
+
+    QFile outbox(files.outboxPath());
+    ASSERT_TRUE(outbox.open(QIODevice::ReadWrite) && outbox.setFileTime(old, QFileDevice::FileModificationTime));
+    s.sinceSeq += 1;  // only the relay's part changes
+    ASSERT_TRUE(files.save(s, at(0)));
+    EXPECT_EQ(QFileInfo(files.outboxPath()).lastModified().toUTC(), old);
+    EXPECT_NE(QFileInfo(files.cachePath()).lastModified().toUTC(), old);
+}
+
+TEST(SyncCacheFilesTest, ALargeCacheWrittenBesideTheThreadIsNotWrittenAgainUnchanged) {
+    ensureApp();
+    QTemporaryDir dir;
+    SyncCacheFiles files(dir.path(), at(0));
+    SyncCacheState s;
+    for (qsizetype i = 0; i <= SyncCacheFiles::encodeAtOnceEntries; ++i)
+        s.audibles << audible(QStringLiteral("m%1").arg(i), 100 + i);
+    ASSERT_TRUE(files.save(s, at(0)));
+    ASSERT_TRUE(files.cacheWriting());
+    ASSERT_TRUE(waitFor([&] { return !files.cacheWriting(); }));
+    ASSERT_TRUE(QFile::exists(files.cachePath()));
+    ASSERT_TRUE(files.save(s, at(0)));
+    EXPECT_FALSE(files.cacheWriting());
+}
+
+TEST(SyncCacheFilesTest, ACacheOfExactlyItsWriteBudgetIsWrittenWhole) {
+    SyncCacheState s;
+    s.audibles = {audible("m", 10)};
+    s.audibles[0].detail = QString(SyncCacheFiles::cacheWriteBudgetBytes - encodeSyncCache(s).size(), 'd');
+    ASSERT_EQ(encodeSyncCache(s).size(), SyncCacheFiles::cacheWriteBudgetBytes);
+    EXPECT_EQ(encodeCacheWithinBudget(s), encodeSyncCache(s));
+    // One byte over: the one mission goes, and the break beside it too, alone in its list.
+    s.audibles[0].detail += QLatin1Char('d');
+    s.remoteDirectives = {directive("r1")};
+    const SyncCacheState trimmed = decodeSyncCache(encodeCacheWithinBudget(s), at(0)).state;
+    EXPECT_TRUE(trimmed.audibles.isEmpty());
+    EXPECT_TRUE(trimmed.remoteDirectives.isEmpty());
 }
 
 }  // namespace
