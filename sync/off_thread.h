@@ -8,8 +8,9 @@
 #include <optional>
 #include <set>
 
-// The threads runOffThread started that have not ended. When the program ends, its last
-// static goes only after each of them has: none runs on while what it uses is torn down.
+// The threads runOffThread started that have not ended. The program waits for them
+// before it returns from main(), and again when this static goes: none runs on
+// while what it uses is torn down (statics a thread made itself go before this one).
 class OffThreads {
 public:
     static OffThreads &running() {
@@ -24,7 +25,8 @@ public:
         std::lock_guard lock(mutex_);
         threads_.erase(t);
     }
-    ~OffThreads() {
+    // Waits until every thread started so far has ended.
+    void waitAll() {
         std::set<QThread *> left;
         {
             std::lock_guard lock(mutex_);
@@ -32,6 +34,7 @@ public:
         }
         for (QThread *t : left) t->wait();
     }
+    ~OffThreads() { waitAll(); }
 
 private:
     std::mutex mutex_;

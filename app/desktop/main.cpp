@@ -6,6 +6,7 @@
 #include "app/desktop/snapshot_mode.h"
 #include "brief/run_processes.h"
 #include "kit/font_files.h"
+#include "sync/off_thread.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -46,5 +47,8 @@ int main(int argc, char **argv) {
     // The program lives in the tray all day: closing its last window keeps it running.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    return runDesktopProgram(launchArgs());
+    const int status = runDesktopProgram(launchArgs());
+    // The program's objects are gone; what they started beside it ends before any static does.
+    OffThreads::running().waitAll();
+    return status;
 }
