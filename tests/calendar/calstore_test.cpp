@@ -195,6 +195,8 @@ TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved) {
     VdirFixture::write(e.id, text);
     store.reset();
     auto moved = *store.event(e.id);
+    EXPECT_EQ(moved.availability, Availability::Free);
+    EXPECT_EQ(moved.alarmOffset, -300);
     moved.end = utc("2026-03-02T10:35:00Z");
     ASSERT_TRUE(store.saveEvent(moved, &error)) << error.toStdString();
     VdirCalStore fresh(config());

@@ -105,6 +105,9 @@ TEST(HostileRules, RulesLibicalCantWalkInSmallStepsAreReadAsTheirFirstOccurrence
         {"a birthday by its month", "FREQ=YEARLY;BYMONTH=3", 0, 2, 1, 0, "20260302T090000Z", 366},
         // Counted: the walk ends at its second day, not at the next one after it.
         {"the 31st, twice, walked daily", "FREQ=DAILY;BYMONTHDAY=31;COUNT=2", 0, 2, 59, 0, "20260131T090000Z", 61},
+        // Ending: the walk goes through its last day, which holds no occurrence.
+        {"the first of the month until the 31st", "FREQ=DAILY;BYMONTHDAY=1;UNTIL=20260331T235959Z", 0, 2, 31, 0,
+         "20260201T090000Z", 59},
         // A year keeps its own last week and the two days of 2027's in January 2028.
         {"every minute of the year's last week",
          "FREQ=YEARLY;BYWEEKNO=-1;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYHOUR=" + upTo(24) + ";BYMINUTE=" + upTo(60), 0, 1, 0,
@@ -147,6 +150,14 @@ TEST(HostileRules, AStepThroughDaysWithoutOccurrencesIsChargedTheirTimes) {
                   .size(),
               900);
     EXPECT_EQ(budget.stepsLeft, 0);
+    // So does one that has given all the occurrences it may.
+    budget.stepsLeft = 5000;
+    budget.occurrencesLeft = 900;
+    EXPECT_EQ(Ics::expand(item.event, *item.recurrence, start.toMSecsSinceEpoch(), start.addDays(8).toMSecsSinceEpoch(),
+                          budget)
+                  .size(),
+              900);
+    EXPECT_EQ(budget.stepsLeft, 5000 - 900);
 }
 
 class HostileRuleFolders : public ::testing::Test {
