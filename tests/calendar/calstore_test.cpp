@@ -118,6 +118,10 @@ TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer) {
     fx.item(work, "c.ics",
             "BEGIN:VEVENT\nUID:c\nSUMMARY:Call\nDTSTART:20260302T140000Z\nDTEND:20260302T150000Z\n"
             "TRANSP:OPAQUE\nEND:VEVENT\n");
+    // An invitation to one occurrence of someone else's series: the file holds no master.
+    fx.item(work, "d.ics",
+            "BEGIN:VEVENT\nUID:d\nSUMMARY:Review (this week only)\nRECURRENCE-ID:20260302T160000Z\n"
+            "DTSTART:20260302T170000Z\nDTEND:20260302T180000Z\nEND:VEVENT\n");
     VdirCalStore store(config({"me@example.org"}));
 
     const auto a = store.event(work + "/a.ics");
@@ -134,6 +138,10 @@ TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer) {
     EXPECT_FALSE(a->organizer->isCurrentUser);
     EXPECT_EQ(store.event(work + "/b.ics")->availability, Availability::Free);
     EXPECT_EQ(store.event(work + "/c.ics")->availability, Availability::Busy);
+    const auto d = store.event(work + "/d.ics");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->title, "Review (this week only)");
+    EXPECT_EQ(d->start, utc("2026-03-02T17:00:00Z"));
 }
 
 TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity) {
@@ -173,6 +181,8 @@ TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved) {
     e.notes = "Around the block, no phone";
     e.start = utc("2026-03-02T10:00:00Z");
     e.end = utc("2026-03-02T10:25:00Z");
+    e.availability = Availability::Free;
+    e.alarmOffset = -300;
     QString error;
     ASSERT_TRUE(store.saveEvent(e, &error)) << error.toStdString();
     ASSERT_TRUE(QFile::exists(e.id));
@@ -185,6 +195,8 @@ TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved) {
     VdirFixture::write(e.id, text);
     store.reset();
     auto moved = *store.event(e.id);
+    EXPECT_EQ(moved.availability, Availability::Free);
+    EXPECT_EQ(moved.alarmOffset, -300);
     moved.end = utc("2026-03-02T10:35:00Z");
     ASSERT_TRUE(store.saveEvent(moved, &error)) << error.toStdString();
     VdirCalStore fresh(config());
@@ -193,6 +205,8 @@ TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved) {
     EXPECT_EQ(back->title, "🚶 Walk");
     EXPECT_EQ(back->notes, "Around the block, no phone");
     EXPECT_EQ(back->end, utc("2026-03-02T10:35:00Z"));
+    EXPECT_EQ(back->availability, Availability::Free);
+    EXPECT_EQ(back->alarmOffset, -300);
     EXPECT_EQ(back->attendees.size(), 1);
     EXPECT_TRUE(VdirFixture::read(e.id).contains("X-OTHER-APP:keep me"));
 

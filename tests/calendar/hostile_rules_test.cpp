@@ -102,6 +102,16 @@ TEST(HostileRules, RulesLibicalCantWalkInSmallStepsAreReadAsTheirFirstOccurrence
         {"Christmas", "FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=25", 0, 2, 1, 0, "20261225T090000Z", 366},
         {"its day of the month, yearly", "FREQ=YEARLY;BYMONTHDAY=2", 0, 2, 1, 0, "20260302T090000Z", 366},
         {"every two hours on weekdays", "FREQ=HOURLY;INTERVAL=2;BYDAY=MO,TU,WE,TH,FR", 0, 72, 3 * 12},
+        {"a birthday by its month", "FREQ=YEARLY;BYMONTH=3", 0, 2, 1, 0, "20260302T090000Z", 366},
+        // Counted: the walk ends at its second day, not at the next one after it.
+        {"the 31st, twice, walked daily", "FREQ=DAILY;BYMONTHDAY=31;COUNT=2", 0, 2, 59, 0, "20260131T090000Z", 61},
+        // Ending: the walk goes through its last day, which holds no occurrence.
+        {"the first of the month until the 31st", "FREQ=DAILY;BYMONTHDAY=1;UNTIL=20260331T235959Z", 0, 2, 31, 0,
+         "20260201T090000Z", 59},
+        // A year keeps its own last week and the two days of 2027's in January 2028.
+        {"every minute of the year's last week",
+         "FREQ=YEARLY;BYWEEKNO=-1;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYHOUR=" + upTo(24) + ";BYMINUTE=" + upTo(60), 0, 1, 0,
+         1440, "20261221T000000Z"},
     };
     for (const Case &c : cases) {
         const IcsItem item = parsed(c.rule, c.start);
@@ -132,6 +142,22 @@ TEST(HostileRules, AStepThroughDaysWithoutOccurrencesIsChargedTheirTimes) {
     ASSERT_EQ(found.size(), 901);
     EXPECT_EQ(found.last().start, utc("2026-03-09T00:00:00Z"));
     EXPECT_EQ(budget.stepsLeft, 5000 - 900 - (6 * 1440 + 1));
+
+    // A budget spent to the last step ends the walk there.
+    budget.stepsLeft = 900;
+    EXPECT_EQ(Ics::expand(item.event, *item.recurrence, start.toMSecsSinceEpoch(), start.addDays(8).toMSecsSinceEpoch(),
+                          budget)
+                  .size(),
+              900);
+    EXPECT_EQ(budget.stepsLeft, 0);
+    // So does one that has given all the occurrences it may.
+    budget.stepsLeft = 5000;
+    budget.occurrencesLeft = 900;
+    EXPECT_EQ(Ics::expand(item.event, *item.recurrence, start.toMSecsSinceEpoch(), start.addDays(8).toMSecsSinceEpoch(),
+                          budget)
+                  .size(),
+              900);
+    EXPECT_EQ(budget.stepsLeft, 5000 - 900);
 }
 
 class HostileRuleFolders : public ::testing::Test {

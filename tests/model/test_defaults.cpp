@@ -135,7 +135,10 @@ TEST(SafeFiles, SetAsideNeverReplacesAnEarlierCopy) {
     const QString path = tmp.filePath("history.json");
     const QDateTime now(QDate(2026, 3, 9), QTime(8, 15, 0));
     ASSERT_TRUE(SafeFiles::writeAtomic(path, "one"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     EXPECT_EQ(SafeFiles::setAside(path, now), tmp.filePath("history.broken.json"));
+    // The copy is as readable as the file it keeps, no more.
+    EXPECT_EQ(QFile::permissions(tmp.filePath("history.broken.json")) & 0x0777, 0x0640);
     ASSERT_TRUE(SafeFiles::writeAtomic(path, "two"));
     EXPECT_EQ(SafeFiles::setAside(path, now), tmp.filePath("history.broken-20260309-081500.json"));
     ASSERT_TRUE(SafeFiles::writeAtomic(path, "three"));
