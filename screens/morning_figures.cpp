@@ -93,9 +93,12 @@ qreal briefCardWidth(qreal width) {
     return qBound<qreal>(0, width - 2 * kOuterH - cardWidth - kGap, briefWidth);
 }
 
+// The brief card shows from 320 wide; narrower, it is left out and takes no room.
+bool briefFits(qreal briefW) { return briefW >= 320; }
+
 qreal cardLeft(qreal width) {
     const qreal briefW = briefCardWidth(width);
-    const qreal rowW = cardWidth + (briefW > 0 ? kGap + briefW : 0);
+    const qreal rowW = cardWidth + (briefFits(briefW) ? kGap + briefW : 0);
     return qMax(kOuterH, (width - rowW) / 2);
 }
 
@@ -240,7 +243,7 @@ void placeBrief(Layout &l) {
     l.brief = QRect(qRound(cardLeft(l.size.width()) + cardWidth + kGap), qRound((l.size.height() - briefH) / 2),
                     qRound(briefW), qRound(briefH))
                   .marginsAdded(BriefingView::shadowMargins());
-    l.briefShown = briefW >= 320;
+    l.briefShown = briefFits(briefW);
 }
 }  // namespace
 

@@ -161,10 +161,16 @@ TEST(CheckIn, AChoresRowsStandOneUnderTheOtherEvenlySpaced) {
         EXPECT_NEAR(o.rect.center().y(), l.options[0].rect.center().y(), 0.01);
         statesFoot = qMax(statesFoot, o.rect.bottom());
     }
+    // The room states' row is centred on the card, 10 between each two.
+    EXPECT_NEAR((l.options.first().rect.left() + l.options.last().rect.right()) / 2, l.card.center().x(), 0.01);
+    EXPECT_NEAR(l.options[1].rect.left() - l.options[0].rect.right(), 10, 0.01);
     const QRectF did = l.answers[0].rect, skip = l.answers[1].rect;
     EXPECT_NE(did.height(), skip.height());
     EXPECT_NEAR(did.center().y(), skip.center().y(), 0.01);
     EXPECT_NEAR(qMin(did.top(), skip.top()) - l.field.bottom(), l.field.top() - statesFoot, 0.01);
+    // The card ends its padding of 36 under the foot line.
+    EXPECT_FALSE(l.footerPill);
+    EXPECT_NEAR(l.card.bottom() - (l.footerAt.y() + l.footer.block.height), 36, 0.5);
 }
 
 // A name as long as a link may carry is laid out once, only as far as it can show, and

@@ -78,16 +78,33 @@ TEST(MorningLayout, TheBoundariesOfTheListTheCardAndTheBrief) {
     const Morning::Layout tight = Morning::layout(f, QSizeF(1280, cardH + 15));
     EXPECT_EQ(tight.card.height(), cardH);
     EXPECT_EQ(tight.card.bottom(), cardH + 15 - 8);
-    // The brief takes what is left of the width up to 660, and shows from 320.
+    // The footer's row is as tall as its taller piece (the button or the hold), 18 under
+    // the focus entry and inside the card's padding of 28.
+    const QRectF laptop = tall.buttons.last().rect, hold(tall.hold);
+    ASSERT_EQ(tall.buttons.last().name, "needLaptop");
+    EXPECT_NEAR(qMin(laptop.top(), hold.top()), tall.focusBox.bottom() + 18, 0.5);
+    EXPECT_NEAR(qMax(laptop.bottom(), hold.bottom()), tall.card.bottom() - 28, 0.5);
+    // Scrolled as far as it goes, the last row's foot stands on the list's foot.
+    const Morning::Layout end = Morning::layout(morning(12, {0}), QSizeF(1280, 1400), 10000);
+    ASSERT_GT(end.scroll, 0);
+    EXPECT_EQ(end.rows.last().rect.bottom(), end.list.bottom());
+    // The brief takes what is left of the width up to 660, and shows from 320; the card
+    // and the brief stand centred together, or the card alone while the brief is left out.
     struct Case {
         int width;
         int brief;
         bool shown;
-    } cases[] = {{951, 319, false}, {952, 320, true}, {1291, 659, true}, {1292, 660, true}, {2560, 660, true}};
+        qreal cardLeft;
+    } cases[] = {{951, 319, false, (951 - 520) / 2.0},
+                 {952, 320, true, 40},
+                 {1291, 659, true, 40},
+                 {1292, 660, true, 40},
+                 {2560, 660, true, (2560 - 520 - 32 - 660) / 2.0}};
     for (const Case &c : cases) {
         const Morning::Layout l = Morning::layout(f, QSizeF(c.width, 800));
         EXPECT_EQ(l.brief.marginsRemoved(BriefingView::shadowMargins()).width(), c.brief) << c.width;
         EXPECT_EQ(l.briefShown, c.shown) << c.width;
+        EXPECT_EQ(l.card.left(), c.cardLeft) << c.width;
         if (c.shown) EXPECT_GE(l.brief.marginsRemoved(BriefingView::shadowMargins()).left(), l.card.right()) << c.width;
     }
 }
@@ -153,6 +170,11 @@ TEST(DayEndLayout, TheWaysOutStayWholeAndTheTopGivesUpFirst) {
         // centred on the column.
         for (const DayEndColumn::Layout *m : {&off.main, &eve.main}) {
             EXPECT_NEAR((m->buttons.first().left() + m->buttons.last().right()) / 2, m->box.center().x(), 0.01);
+            // The row is as tall as its tallest button, 22 under the ideas card and 22 over the hold.
+            qreal rowTop = m->buttons.first().top(), rowFoot = m->buttons.first().bottom();
+            for (const QRectF &b : m->buttons) rowTop = qMin(rowTop, b.top()), rowFoot = qMax(rowFoot, b.bottom());
+            EXPECT_NEAR(rowTop - (m->cardAt.y() + m->card.size.height()), 22, 0.01);
+            EXPECT_NEAR(m->hold.top() - rowFoot, 22, 0.01);
             if (m->box.height() <= size.height() - 16)
                 EXPECT_NEAR(m->box.center().y(), size.height() / 2, 0.01);
             else

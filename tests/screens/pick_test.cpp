@@ -49,6 +49,13 @@ TEST(PickGrid, TheHeaderStandsOverTheChipsWithTheWayBackBesideIt) {
     const qreal textTop = l.kickerAt.y(), textFoot = l.titleAt.y() + l.title.block.height;
     EXPECT_NEAR(l.chipRow.top() - textFoot, 22, 0.01);
     EXPECT_NEAR(l.back.center().y(), (textTop + textFoot) / 2, 0.01);
+    // From the header's top to the grid's foot the picker stands centred in the height,
+    // but never nearer the top than 36.
+    const auto top = [](const PickGrid::Layout &l) { return qMin(l.kickerAt.y(), l.back.top()); };
+    EXPECT_NEAR((top(l) + l.grid.bottom()) / 2, 450, 0.01);
+    const PickGrid::Layout tall = PickGrid::layout(grid.facts(), QSizeF(1400, 1400));
+    EXPECT_NEAR((top(tall) + tall.grid.bottom()) / 2, 700, 0.01);
+    EXPECT_NEAR(top(PickGrid::layout(grid.facts(), QSizeF(1280, 720))), 36, 0.01);
 }
 
 TEST(PickGrid, ChipsFilterAndATileStartsThatBreak) {

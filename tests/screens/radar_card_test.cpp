@@ -44,6 +44,8 @@ TEST(RadarMissionsCard, RowsKeepTheirOrderAndAnEmptyDetailIsNoDetail) {
     EXPECT_EQ(l.rows[0].rect.height(), l.rows[1].rect.height());
     ASSERT_TRUE(l.rows[2].detail.has_value());
     EXPECT_GT(l.rows[2].rect.height(), l.rows[0].rect.height());
+    EXPECT_EQ(l.rows[2].title.lines, 1);  // short texts keep one line each
+    EXPECT_EQ(l.rows[2].detail->lines, 1);
     // A long detail is cut after two lines; a long title wraps without a limit.
     ASSERT_TRUE(l.rows[3].detail.has_value());
     EXPECT_EQ(l.rows[3].detail->lines, 2);
