@@ -45,6 +45,10 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
             "RDATE:20260304T100000Z\nEND:VEVENT\n"
             "BEGIN:VEVENT\nUID:talk\nSUMMARY:Talk (moved)\nRECURRENCE-ID:20260304T100000Z\n"
             "DTSTART:20260305T100000Z\nEND:VEVENT\n");
+    // Longer than the occurrences that start before it.
+    fx.item(work, "hackathon.ics",
+            "BEGIN:VEVENT\nUID:hack\nSUMMARY:Hackathon\nDTSTART:20260303T090000Z\nDTEND:20260304T170000Z\n"
+            "RRULE:FREQ=MONTHLY\nEND:VEVENT\n");
     VdirCalStore store(config());
 
     struct Case {
@@ -57,7 +61,8 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
         {"2026-03-01T00:00:00+01:00",
          "2026-04-01T00:00:00+02:00",
          {"Offsite@2026-03-01T23:00:00Z", "Standup@2026-03-02T08:00:00Z", "Review@2026-03-02T10:00:00Z",
-          "Talk@2026-03-02T10:00:00Z", "Floating@2026-03-02T11:00:00Z", "Talk (moved)@2026-03-05T10:00:00Z",
+          "Talk@2026-03-02T10:00:00Z", "Floating@2026-03-02T11:00:00Z", "Hackathon@2026-03-03T09:00:00Z",
+          "Talk (moved)@2026-03-05T10:00:00Z",
           "Standup (moved)@2026-03-16T13:00:00Z", "Standup@2026-03-23T08:00:00Z", "Standup@2026-03-30T07:00:00Z"}},
         // An event that ends exactly at the window's start is not in it; one starting at its end neither.
         {"2026-03-02T11:00:00Z", "2026-03-02T11:00:00Z", {"Offsite@2026-03-01T23:00:00Z"}},
@@ -67,6 +72,8 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
          {"Offsite@2026-03-01T23:00:00Z", "Review@2026-03-02T10:00:00Z", "Floating@2026-03-02T11:00:00Z"}},
         // The all-day event ends at local midnight.
         {"2026-03-02T23:00:00Z", "2026-03-03T08:00:00Z", {}},
+        // The second day of a long occurrence.
+        {"2026-03-04T12:00:00Z", "2026-03-04T13:00:00Z", {"Hackathon@2026-03-03T09:00:00Z"}},
         // The excluded and the moved Monday.
         {"2026-03-09T00:00:00Z", "2026-03-09T23:00:00Z", {}},
         {"2026-03-16T07:00:00Z", "2026-03-16T09:00:00Z", {}},

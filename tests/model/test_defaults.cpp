@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -145,6 +146,12 @@ TEST(SafeFiles, SetAsideNeverReplacesAnEarlierCopy) {
     EXPECT_EQ(SafeFiles::setAside(path, now), tmp.filePath("history.broken-20260309-081500-2.json"));
     EXPECT_EQ(SafeFiles::readAll(tmp.filePath("history.broken.json")), QByteArray("one"));
     EXPECT_FALSE(SafeFiles::setAside(tmp.filePath("missing.json"), now));
+
+    // A file whose reading fails (an I/O error: the process's own memory,
+    // unmapped at its start) is not copied, and no part of a copy is left.
+    const QString copy = tmp.filePath("unreadable.copy");
+    EXPECT_FALSE(SafeFiles::copyRegularFile(QStringLiteral("/proc/self/mem"), copy));
+    EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
 }  // namespace
