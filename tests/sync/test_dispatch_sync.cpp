@@ -113,8 +113,12 @@ TEST(DispatchSyncRequests, OneBadDirectiveLeavesTheRestMergedAndTheHeadQuiet) {
     EXPECT_EQ(rig.sync->state().remoteDirectives.first().id, "phone-1");
     EXPECT_EQ(rig.sync->state().remoteDirectives.last().activityID, "audible-m1");
     ASSERT_EQ(rig.sync->state().outboxAudibles.size(), 1);
+    const QString missionID = rig.sync->state().outboxAudibles.first().id;
     rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":8})"});
     EXPECT_TRUE(rig.syncOnce());
+    const QJsonArray sentMissions = bodyOf(rig.relay->requestsTo("/v1/sync").last()).value("audibles").toArray();
+    ASSERT_EQ(sentMissions.size(), 1) << "the done mission travels";
+    EXPECT_EQ(sentMissions[0].toObject().value("id").toString(), missionID);
     EXPECT_FALSE(rig.sync->hasPendingOutbox());
 }
 
@@ -642,6 +646,63 @@ TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) 
     EXPECT_EQ(rig.sync->state().audibles.size(), std::min(big.audibles.size(), SyncCacheLimits::keptAudibles));
     ASSERT_EQ(rig.sync->state().remoteDirectives.size(), 2) << "the phone's break beside the one made meanwhile";
     EXPECT_EQ(rig.sync->state().remoteDirectives.first().id, "phone-1");
+}
+
+TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBesideWhatWasMadeWhileItLoads) {
+    RelayRig rig(false);  // no relay address: nothing goes out
+    const QDateTime now = rig.clock.now();
+    // A cache of before past the size read at once, still holding its outbox
+    // (a break that was running, a mission done) and the AI link's deck.
+    SyncCacheState before;
+    for (int i = 0; encodeSyncCache(before).size() <= SyncCacheFiles::parseAtOnceBytes; ++i) {
+        SyncAudible a;
+        a.id = QStringLiteral("m%1").arg(i);
+        a.headline = "Walk the loop";
+        a.detail = QString(400, QLatin1Char('d'));
+        a.createdAt = now;
+        before.audibles << a;
+    }
+    before.byoaiMissionActivities = {walk()};
+    SyncDirective earlier;
+    earlier.id = "earlier-break";
+    earlier.source = "mac";
+    earlier.startedAt = now.addSecs(-1200);
+    earlier.endsAt = now.addSecs(-600);
+    earlier.completed = true;
+    before.outboxDirectives << earlier;
+    before.activeDirectiveID = earlier.id;
+    SyncAudible done;
+    done.id = "m-done";
+    done.headline = "Stretch";
+    done.createdAt = now.addSecs(-1800);
+    before.outboxAudibles << done;
+    QJsonObject file = QJsonDocument::fromJson(encodeSyncCache(before)).object();
+    const QJsonObject outbox = QJsonDocument::fromJson(encodeSyncOutbox(before)).object();
+    for (auto it = outbox.begin(); it != outbox.end(); ++it) file.insert(it.key(), it.value());
+    QFile cache(QDir(rig.dir.path()).filePath("sync-cache.json"));
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write(QJsonDocument(file).toJson(QJsonDocument::Compact));
+    cache.close();
+
+    rig.make();
+    ASSERT_FALSE(rig.sync->cacheLoaded());
+    rig.sync->recordBreakStarted(walk(), now, now.addSecs(600), true);  // while it loads
+    const QString running = rig.sync->state().activeDirectiveID.value();
+    rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt});  // said at once: no address
+    const QString said = rig.sync->lastStatusMessage();
+    ASSERT_FALSE(said.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return rig.sync->cacheLoaded(); }));
+
+    const SyncCacheState &s = rig.sync->state();
+    ASSERT_EQ(s.outboxDirectives.size(), 2);
+    EXPECT_EQ(s.outboxDirectives[0].id, "earlier-break");
+    EXPECT_EQ(s.outboxDirectives[1].id, running);
+    ASSERT_EQ(s.outboxAudibles.size(), 1);
+    EXPECT_EQ(s.outboxAudibles[0].id, "m-done");
+    EXPECT_EQ(s.activeDirectiveID, running) << "the break running now, not the one of before";
+    ASSERT_EQ(s.byoaiMissionActivities.size(), 1);
+    EXPECT_EQ(s.byoaiMissionActivities[0].id, "walk");
+    EXPECT_EQ(rig.sync->lastStatusMessage(), said) << "the load says nothing when the file had nothing to say";
 }
 
 }  // namespace

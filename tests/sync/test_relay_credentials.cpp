@@ -4,6 +4,7 @@
 #include "sync/relay_credentials.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -275,6 +276,32 @@ TEST(RelayCredentials, TheUsersTokenGoesOnlyToTheHostItWasStoredFor) {
         EXPECT_EQ(sentTo(r, rig.clock), "relay-a.example old");
         rig.defaults.setString("syncURL", b);  // as a second folder with only an address would
         EXPECT_EQ(sentTo(r, rig.clock), "");
+    }
+}
+
+TEST(RelayCredentials, TheDeploymentFileGivesItsTextMembersTrimmed) {
+    struct Case {
+        const char *name;
+        QByteArray file;  // empty: no file
+        std::optional<QString> url, token;
+    };
+    const QList<Case> cases{
+        {"both members", R"({"url": " https://deploy.example ", "token": "d-token\n"})", "https://deploy.example",
+         "d-token"},
+        {"blank and non-text members", R"({"url": 5, "token": "   "})", std::nullopt, std::nullopt},
+        {"no file", "", std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath("deploy.json");
+        if (!c.file.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        const CredentialPair got = readDeployFile(path);
+        EXPECT_EQ(got.url, c.url) << c.name;
+        EXPECT_EQ(got.token, c.token) << c.name;
     }
 }
 
