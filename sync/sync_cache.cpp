@@ -345,8 +345,8 @@ SyncCacheState SyncCacheFiles::takeCache(const SyncCacheRead &read, bool wholeFi
 
 void SyncCacheFiles::tooLarge(const QString &path, qint64 size, qint64 limit, const QDateTime &now) {
     // Moved aside at once (it is to be replaced anyway), under a dated name when
-    // an earlier one holds the first: never copied whole here. Copied at the
-    // first save when it can't be moved.
+    // an earlier one holds the first. Only a file that can't be moved is copied,
+    // here or, when that fails too, at the first save.
     const QString aside = SafeFiles::freeBrokenName(path, now.toLocalTime());
     QString where;
     if (QFile::rename(path, aside)) {

@@ -53,6 +53,7 @@ public:
     QWidget *settingsWindow() const { return settings_; }
     // The break screens came up or were raised: a shown settings window goes above them.
     void overlayRaised() { above_.overlayRaised(); }
+    // The break screens went: the settings window is an ordinary one again.
     void overlayLowered() { above_.overlayLowered(); }
 
 private:

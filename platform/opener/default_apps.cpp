@@ -56,6 +56,24 @@ Installed installed(const QStringList &dataFolders) {
     return out;
 }
 
+// The application for `mimeType` by the association lists, then by what the
+// applications say they take.
+std::optional<QString> entryIn(const Installed &apps, const QList<KeyGroups> &lists, const QString &mimeType) {
+    QStringList added;
+    QSet<QString> removed;
+    for (const KeyGroups &groups : lists) {
+        for (const QString &id : KeyFile::list(groups.value(QStringLiteral("Default Applications")).value(mimeType)))
+            if (apps.byId.contains(id)) return apps.byId[id].path;
+        added += KeyFile::list(groups.value(QStringLiteral("Added Associations")).value(mimeType));
+        for (const QString &id : KeyFile::list(groups.value(QStringLiteral("Removed Associations")).value(mimeType)))
+            removed.insert(id);
+    }
+    for (const QString &id : added)
+        if (apps.byId.contains(id) && !removed.contains(id)) return apps.byId[id].path;
+    for (const QString &id : apps.order)
+        if (!removed.contains(id) && apps.byId[id].mimeTypes.contains(mimeType)) return apps.byId[id].path;
+    return std::nullopt;
+}
 }  // namespace
 
 DefaultApps::Folders DefaultApps::Folders::fromEnvironment() {
@@ -90,22 +108,7 @@ std::optional<QString> DefaultApps::entryFor(const QStringList &mimeTypes) const
     const Installed apps = installed(f_.data);
     QList<KeyGroups> lists;
     for (const QString &file : listFiles()) lists << KeyFile::read(file);
-    for (const QString &mimeType : mimeTypes) {
-        QStringList added;
-        QSet<QString> removed;
-        for (const KeyGroups &groups : lists) {
-            for (const QString &id :
-                 KeyFile::list(groups.value(QStringLiteral("Default Applications")).value(mimeType)))
-                if (apps.byId.contains(id)) return apps.byId[id].path;
-            added += KeyFile::list(groups.value(QStringLiteral("Added Associations")).value(mimeType));
-            for (const QString &id :
-                 KeyFile::list(groups.value(QStringLiteral("Removed Associations")).value(mimeType)))
-                removed.insert(id);
-        }
-        for (const QString &id : added)
-            if (apps.byId.contains(id) && !removed.contains(id)) return apps.byId[id].path;
-        for (const QString &id : apps.order)
-            if (!removed.contains(id) && apps.byId[id].mimeTypes.contains(mimeType)) return apps.byId[id].path;
-    }
+    for (const QString &mimeType : mimeTypes)
+        if (auto entry = entryIn(apps, lists, mimeType)) return entry;
     return std::nullopt;
 }

@@ -14,6 +14,16 @@ const qint64 kW0 = berlin(2026, 12, 14, 9, 0).toSecsSinceEpoch();
 
 QDateTime at(qint64 w, int ms = 0) { return QDateTime::fromMSecsSinceEpoch(w * 1000 + ms, Qt::UTC); }
 
+// A tick a millisecond before `end` leaves the stage `before`; a tick at `end` turns it to `after`.
+void expectTurnsExactlyAt(DayRig &rig, const QDateTime &end, Stage before, Stage after) {
+    rig.clock.set(end.addMSecs(-1));
+    rig.app->tick();
+    EXPECT_EQ(rig.b().stage(), before) << "a millisecond is still left";
+    rig.clock.set(end);
+    rig.app->tick();
+    EXPECT_EQ(rig.b().stage(), after);
+}
+
 TEST(Tick, GatedStepsRunOnTheirWholeSeconds) {
     ASSERT_EQ(kW0 % 600, 0);
     const struct {
@@ -178,12 +188,7 @@ TEST(Tick, ABreakEndsWhenExactlyNoTimeIsLeft) {
     ASSERT_EQ(rig.b().stage(), Stage::onBreak);
     const int hero = rig.sounds.count("Hero");
     const QDateTime end = rig.b().endAt();
-    rig.clock.set(end.addMSecs(-1));
-    rig.app->tick();
-    EXPECT_EQ(rig.b().stage(), Stage::onBreak) << "a millisecond is still left";
-    rig.clock.set(end);
-    rig.app->tick();
-    EXPECT_EQ(rig.b().stage(), Stage::breakDone);
+    expectTurnsExactlyAt(rig, end, Stage::onBreak, Stage::breakDone);
     EXPECT_EQ(rig.sounds.count("Hero"), hero + 1);
 }
 
@@ -243,12 +248,7 @@ TEST(Tick, ElasticSnoozeRunsOutIntoAWheelSizedByTheRunway) {
     rig.run(59);
     EXPECT_EQ(rig.b().stage(), Stage::working);
     const QDateTime end = rig.b().endAt();
-    rig.clock.set(end.addMSecs(-1));
-    rig.app->tick();
-    EXPECT_EQ(rig.b().stage(), Stage::working) << "a millisecond is still left";
-    rig.clock.set(end);
-    rig.app->tick();
-    EXPECT_EQ(rig.b().stage(), Stage::choosing);
+    expectTurnsExactlyAt(rig, end, Stage::working, Stage::choosing);
     rig.run(1.5);
     EXPECT_EQ(rig.b().stage(), Stage::choosing);
     EXPECT_EQ(rig.b().activeBreakMin(), 45);
