@@ -1,5 +1,7 @@
 #include "app/desktop/launch.h"
 
+#include "app/desktop/snapshot/scene_names.h"
+
 #include "platform/core/clock.h"
 #include "platform/stores/json_file_defaults.h"
 #include "platform/stores/memory_defaults.h"
@@ -17,20 +19,28 @@ bool looksLikeFlag(const QString &arg) { return arg.startsWith(QLatin1Char('-'))
 bool isLink(const QString &arg) { return arg.startsWith(QLatin1String("wrenfield:"), Qt::CaseInsensitive); }
 
 // Qt's own options, which QApplication takes out of the command line itself:
-// a session manager restores the program with "-session ID", and "-platform xcb"
-// chooses X11 on a Wayland desktop. Qt reads each with one dash or two; one
-// with a value takes the next argument (or, where marked, the text after '=').
+// a session manager restores the program with "-session ID", "-platform xcb"
+// chooses X11 on a Wayland desktop, and window-manager rules match the X11
+// resource name given with "-name". Qt reads each with one dash or two; one
+// with a value takes the next argument (or, where marked, the text after '=';
+// "-qmljsdebugger" only so). Those of the X11 platform ("-display", "-name",
+// "-title", "-icon", "-geometry", "-visual", "-nograb", "-dograb") are taken
+// whatever the platform, as Qt ignores them elsewhere.
 struct QtOption {
     const char *name;
     bool value;
     bool equals;  // also written "-name=value"
+    bool spaced = true;  // a value may follow as the next argument
 };
 constexpr QtOption kQtOptions[] = {
     {"platform", true, false},        {"platformpluginpath", true, false}, {"platformtheme", true, false},
     {"plugin", true, false},          {"qwindowgeometry", true, false},    {"qwindowicon", true, false},
     {"qwindowtitle", true, false},    {"session", true, false},            {"display", true, false},
-    {"geometry", true, false},        {"style", true, true},               {"stylesheet", true, true},
-    {"reverse", false, false},        {"widgetcount", false, false},
+    {"geometry", true, false},        {"title", true, false},              {"icon", true, false},
+    {"name", true, false},            {"visual", true, false},             {"style", true, true},
+    {"stylesheet", true, true},       {"qmljsdebugger", true, true, false}, {"reverse", false, false},
+    {"widgetcount", false, false},    {"testability", false, false},       {"nograb", false, false},
+    {"dograb", false, false},
 };
 
 // How many arguments from `i` on are one of Qt's options and its value; 0 when
@@ -48,7 +58,7 @@ qsizetype qtOptionLength(const QStringList &arguments, qsizetype i) {
         if (o.equals && arg.startsWith(name + QLatin1Char('='))) return 1;
         if (arg != name) continue;
         if (!o.value) return 1;
-        return i + 1 < arguments.size() ? 2 : 0;
+        return o.spaced && i + 1 < arguments.size() ? 2 : 0;
     }
     return 0;
 }
@@ -104,16 +114,19 @@ LaunchArgs parseLaunchArgs(const QStringList &arguments) {
             else if (!a.sandbox)
                 a.sandbox = folder;
         } else if (arg == QLatin1String("--snapshot")) {
-            // The two arguments after it are the scene and the file, as written.
-            // With fewer the flag is ignored, with the scene it may have, and
-            // the program starts as usual.
+            // The two arguments after it are the scene and the file, as written;
+            // with fewer, or a scene that names no screen, nothing starts.
             if (i + 2 >= n) {
+                fail(QStringLiteral("--snapshot needs a scene and a file after it: --snapshot SCENE OUT.png [WxH]"));
                 if (value(i + 1) && !isLink(arguments.at(i + 1))) ++i;
                 continue;
             }
             LaunchArgs::Snapshot shot{arguments.at(i + 1), arguments.at(i + 2), std::nullopt};
             i += 2;
             if (value(i + 1) && !isLink(arguments.at(i + 1))) shot.size = arguments.at(++i);
+            if (!Snapshot::knownScene(shot.scene))
+                fail(QStringLiteral("unknown scene %1 for --snapshot (scenes: %2)")
+                         .arg(quoted(shot.scene), Snapshot::sceneList()));
             if (!a.snapshot) a.snapshot = shot;
         } else if (isLink(arg)) {
             a.links << arg;
@@ -128,6 +141,17 @@ LaunchArgs parseLaunchArgs(const QStringList &arguments) {
 }
 
 QString launchHelp() {
+    // The scene names, wrapped under the flag's description.
+    QString scenes;
+    QString line = QStringLiteral("                       SCENE:");
+    for (const QString &name : Snapshot::sceneList().split(QLatin1Char(' '))) {
+        if (line.size() + 1 + name.size() > 86) {
+            scenes += line + QLatin1Char('\n');
+            line = QStringLiteral("                      ");
+        }
+        line += QLatin1Char(' ') + name;
+    }
+    scenes += line + QLatin1Char('\n');
     return QStringLiteral(
         "Usage: wrenfield [flags] [wrenfield:LINK...]\n"
         "\n"
@@ -144,7 +168,9 @@ QString launchHelp() {
         "  --preview-morning    show tomorrow's morning screen\n"
         "  --test-ding          set a reminder ding a minute from now and say how it went\n"
         "  --snapshot SCENE OUT.png [WxH]\n"
-        "                       render one screen to a PNG without a display\n"
+        "                       render one screen to a PNG without a display\n") +
+           scenes +
+           QStringLiteral(
         "  --print-setup-prompt print the setup prompt for your AI and stop\n"
         "  -h, --help           print these flags and stop\n"
         "\n"

@@ -73,16 +73,26 @@ TEST(LaunchArgs, CommandLineRules) {
         {{"--sandbox", "./--fast"}, "sandbox=./--fast", ""},
         {{"--sandbox", "/tmp/a", "--sandbox", "/tmp/b"}, "sandbox=/tmp/a", ""},
         // The snapshot's scene and file, as written, and a size after them if
-        // given; with fewer than two after it the flag is ignored and the
-        // program starts as usual.
+        // given; with fewer than two after it, or a scene that names no screen,
+        // nothing starts.
         {{"--snapshot", "spin", "out.png"}, "snapshot=spin,out.png", ""},
         {{"--snapshot", "spin", "out.png", "800x500", "--fast"}, "fast snapshot=spin,out.png,800x500", ""},
         {{"--snapshot", "spin", "out.png", "--go"}, "go snapshot=spin,out.png", ""},
         {{"--snapshot", "spin", "out.png", "wrenfield://spin"}, "snapshot=spin,out.png link=wrenfield://spin", ""},
-        {{"--snapshot", "--go", "out.png"}, "snapshot=--go,out.png", ""},
-        {{"--snapshot", "spin"}, "", ""},
-        {{"--snapshot", "--go"}, "go", ""},
-        {{"--snapshot"}, "", ""},
+        {{"--snapshot", "morning", "out.png"}, "snapshot=morning,out.png", ""},
+        {{"--snapshot", "settings-nothing", "out.png"}, "snapshot=settings-nothing,out.png", ""},
+        {{"--snapshot", "dashboard-x", "out.png"}, "snapshot=dashboard-x,out.png", ""},
+        {{"--snapshot", "evenign", "out.png"},
+         "snapshot=evenign,out.png",
+         "unknown scene \"evenign\" for --snapshot (scenes: morning, review, preview, pick, break, done, "
+         "done-chore, dayoff-reset, dayoff-capacity, evening, house, welcome, warning, spin…, dashboard…, "
+         "settings…)"},
+        {{"--snapshot", "--go", "out.png"}, "snapshot=--go,out.png", "unknown scene \"--go\" for --snapshot (scenes: "
+         "morning, review, preview, pick, break, done, done-chore, dayoff-reset, dayoff-capacity, evening, house, "
+         "welcome, warning, spin…, dashboard…, settings…)"},
+        {{"--snapshot", "spin"}, "", "--snapshot needs a scene and a file after it: --snapshot SCENE OUT.png [WxH]"},
+        {{"--snapshot", "--go"}, "go", "--snapshot needs a scene and a file after it: --snapshot SCENE OUT.png [WxH]"},
+        {{"--snapshot"}, "", "--snapshot needs a scene and a file after it: --snapshot SCENE OUT.png [WxH]"},
         // Flags are matched whole; anything else is refused, the first fault named.
         {{"--fsat"}, "", "unknown flag \"--fsat\" (see wrenfield --help)"},
         {{"--fast=1"}, "", "unknown flag \"--fast=1\" (see wrenfield --help)"},
@@ -99,6 +109,15 @@ TEST(LaunchArgs, CommandLineRules) {
         {{"--platform", "offscreen"}, "", ""},
         {{"-style=Fusion", "-reverse", "--fast"}, "fast", ""},
         {{"-style", "Fusion"}, "", ""},
+        // Those of the X11 platform, and those Qt takes whatever the platform.
+        {{"-name", "wrenfield-work", "--go"}, "go", ""},
+        {{"--name", "w", "-title", "Breaks", "-icon", "w.png", "-visual", "33"}, "", ""},
+        {{"-display", ":1", "-geometry", "800x600"}, "", ""},
+        {{"-nograb", "-dograb", "-testability", "--fast"}, "fast", ""},
+        {{"-qmljsdebugger=port:3768", "--go"}, "go", ""},
+        {{"-qmljsdebugger", "port:3768"}, "", "unknown flag \"-qmljsdebugger\" (see wrenfield --help)"},
+        {{"-name"}, "", "unknown flag \"-name\" (see wrenfield --help)"},
+        {{"-name=w"}, "", "unknown flag \"-name=w\" (see wrenfield --help)"},
         {{"-platform"}, "", "unknown flag \"-platform\" (see wrenfield --help)"},
         {{"-platfrom", "xcb"}, "", "unknown flag \"-platfrom\" (see wrenfield --help)"},
         {{"-reverse=1"}, "", "unknown flag \"-reverse=1\" (see wrenfield --help)"},
@@ -121,6 +140,10 @@ TEST(LaunchArgs, HelpListsEveryFlag) {
     for (const char *flag : {"--sandbox DIR", "--snapshot SCENE OUT.png [WxH]"})
         EXPECT_TRUE(help.contains(QLatin1String(flag))) << flag;
     EXPECT_TRUE(help.contains("wrenfield --sandbox DIR LINK")) << "how a sandbox takes a link";
+    // Every scene a snapshot takes, and no line wider than a terminal.
+    for (const char *scene : {"morning", "dayoff-capacity", "warning", "spin…", "settings…"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(scene))) << scene;
+    for (const QString &line : help.split('\n')) EXPECT_LE(line.size(), 88) << line.toStdString();
 }
 
 }  // namespace
