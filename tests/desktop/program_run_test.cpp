@@ -265,7 +265,8 @@ TEST(ProgramRuns, ASecondScreenAppearingDuringABreakGetsItsOwnWindow) {
 }
 
 // "--snapshot" runs alone: it writes the picture and ends, before any tray
-// item, timer or day state exists; with one argument too few it is ignored.
+// item, timer or day state exists; with one argument too few, or a scene that
+// names no screen, it is a usage error and nothing starts.
 TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
     ProgramRun run;
     ASSERT_TRUE(run.startServers());
@@ -283,17 +284,34 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
     EXPECT_TRUE(watcher.items_.isEmpty()) << "the snapshot mode showed a tray item";
     EXPECT_EQ(run.storedStage(), QString()) << "the snapshot mode wrote the day's state";
 
-    // "--snapshot" as the second-to-last argument: an ordinary start.
-    ProgramRun plain;
-    ASSERT_TRUE(plain.startServers());
-    auto c2 = QDBusConnection::connectToBus(plain.bus.address(), "snap-test-2");
-    MenuHost watcher2;
-    ASSERT_TRUE(watcher2.serve(c2));
-    plain.start({"--sandbox", plain.sandbox(), "--snapshot", "spin-mid"});
-    EXPECT_TRUE(waitFor([&] { return !watcher2.items_.isEmpty(); }, 10000)) << "no ordinary start";
-    EXPECT_EQ(plain.terminate(), 0);
+    struct Slip {
+        QStringList args;
+        const char *said;
+    };
+    const Slip slips[] = {
+        {{"--snapshot", "spin-mid"}, "wrenfield: --snapshot needs a scene and a file after it"},
+        {{"--snapshot", "evenign", png + ".2"}, "wrenfield: unknown scene \"evenign\" for --snapshot"},
+    };
+    for (const Slip &slip : slips) {
+        ProgramRun plain;
+        ASSERT_TRUE(plain.startServers());
+        auto c2 = QDBusConnection::connectToBus(plain.bus.address(), "snap-test-2");
+        MenuHost watcher2;
+        ASSERT_TRUE(watcher2.serve(c2));
+        QProcess &q = plain.program.process();
+        q.setProcessChannelMode(QProcess::SeparateChannels);  // the line said is read below
+        plain.program.start(WF_PROGRAM, QStringList{"--sandbox", plain.sandbox()} + slip.args, plain.env("xcb"));
+        ASSERT_TRUE(waitFor([&] { return q.state() == QProcess::NotRunning; }, 30000)) << slip.said;
+        EXPECT_EQ(q.exitCode(), 2) << slip.said;
+        const QStringList lines = QString::fromUtf8(q.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.first().startsWith(slip.said)) << lines.first().toStdString();
+        EXPECT_TRUE(watcher2.items_.isEmpty()) << slip.said;
+        EXPECT_FALSE(QFile::exists(png + ".2")) << slip.said;
+        EXPECT_FALSE(QFileInfo::exists(plain.sandbox())) << "the data folder was made: " << slip.said;
+        QDBusConnection::disconnectFromBus("snap-test-2");
+    }
     QDBusConnection::disconnectFromBus("snap-test");
-    QDBusConnection::disconnectFromBus("snap-test-2");
 }
 
 // One program per data folder: a second plain start hands over to the running

@@ -58,14 +58,16 @@ TEST(Snapshot, SceneTable) {
                           "evening",
                           "dayoff-reset",
                           "dayoff-capacity",
-                          "x",
+                          "morning",
                           "house",
                           "dashboard",
                           "dashboard-working",
                           "dashboard-x",
                           "welcome"})
         EXPECT_TRUE(Snapshot::built(s)) << s;
-    for (const char *s : {"settings-ai", "settings"}) EXPECT_FALSE(Snapshot::built(s)) << s;
+    // The settings tabs are drawn elsewhere; a name that matches no screen is no scene.
+    for (const char *s : {"settings-ai", "settings", "x", "evenign", "Morning", "", "-spin"})
+        EXPECT_FALSE(Snapshot::built(s)) << s;
 }
 
 TEST(Snapshot, WritesTheSceneAtTheAskedSize) {
@@ -107,6 +109,8 @@ TEST(Snapshot, FailuresAreReportedWithANonZeroStatus) {
     EXPECT_NE(Snapshot::run(request("welcome", path), app.path(), d, 60), 0);  // its view not handed in
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_NE(Snapshot::run(request("break", out.filePath("missing/dir/x.png")), app.path(), d, 60), 0);
+    EXPECT_NE(Snapshot::run(request("evenign", path), app.path(), d, 60), 0);  // no such scene
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(Snapshot, TheDayScenesStageTheirStageAndPeek) {
@@ -117,7 +121,7 @@ TEST(Snapshot, TheDayScenesStageTheirStageAndPeek) {
     } cases[] = {
         {"review", Stage::workReady, MorningPeek::review}, {"preview", Stage::workReady, MorningPeek::preview},
         {"dayoff-reset", Stage::dayOff, std::nullopt},     {"dayoff-capacity", Stage::dayOff, std::nullopt},
-        {"evening", Stage::evening, std::nullopt},         {"anything", Stage::morning, std::nullopt},
+        {"evening", Stage::evening, std::nullopt},         {"morning", Stage::morning, std::nullopt},
     };
     for (const Case &c : cases) {
         ScreenFixture f;

@@ -1,5 +1,7 @@
 #include "app/desktop/snapshot/snapshot.h"
 
+#include "app/desktop/snapshot/scene_names.h"
+
 #include "engine/records.h"
 #include "model/brain.h"
 #include "platform/opener/desktop_opener.h"
@@ -211,9 +213,9 @@ QSize parseSize(const std::optional<QString> &arg) {
 }
 
 bool built(const QString &scene) {
-    // The settings tabs are drawn elsewhere; every other name is the workspace, the rooms
-    // window, the first-run window or a break screen (the morning by default).
-    return !scene.startsWith(QLatin1String("settings"));
+    // The settings tabs are drawn elsewhere; every other scene is the workspace, the rooms
+    // window, the first-run window or a break screen.
+    return knownScene(scene) && !scene.startsWith(QLatin1String("settings"));
 }
 
 bool built(const QString &scene, const OtherScenes &others) {
@@ -314,7 +316,7 @@ QImage render(const Request &req, Brain &b, AppActions &app, QString *error, con
             b.setDayOffReason(DayLock::capacity(b.cap()));
         } else if (scene == QLatin1String("evening")) {
             b.setStage(Stage::evening);
-        } else {
+        } else {  // "morning"
             b.setStage(Stage::morning);
         }
         view = std::make_unique<OverlayView>(b, app, clock, links, picking);

@@ -30,7 +30,7 @@ struct Request {
 
 // "WxH" with a lower-case x: exactly two numbers give the size, anything else the default.
 QSize parseSize(const std::optional<QString> &arg);
-// Whether the scene is one this layer draws (any other is an unknown scene).
+// Whether the scene is one this layer draws: a known scene (knownScene) but the settings tabs.
 bool built(const QString &scene);
 
 // The scenes other layers draw, handed in by the program.
