@@ -2,29 +2,13 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/scheduler.h"
+#include "sync/net/exchange_end.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <memory>
-
-namespace {
-
-// Errors that say the exchange itself failed (the network, a proxy, the
-// protocol), as opposed to those Qt derives from a whole reply's HTTP status
-// (a 400 among them: Qt calls it an invalid operation of the protocol).
-bool isTransportError(QNetworkReply::NetworkError e) {
-    if (e == QNetworkReply::NoError) return false;
-    const bool fromStatus = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
-                            e == QNetworkReply::ProtocolInvalidOperationError ||
-                            (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
-    return !fromStatus;
-}
-
-QString cutOffText() { return QStringLiteral("The relay's reply was cut off before its end."); }
-
-}  // namespace
 
 QnamRelayHttp::QnamRelayHttp(const Clock &clock, Scheduler &scheduler) : clock_(clock), scheduler_(scheduler) {}
 
@@ -112,31 +96,21 @@ void QnamRelayHttp::send(const QByteArray &verb, const RelayRequest &relayReques
     connect(reply, &QNetworkReply::finished, this, [this, reply, progress, take, done, deadlineJob] {
         scheduler_.cancel(deadlineJob);
         take();
-        RelayReply r;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        r.status = status.isValid() ? status.toInt() : 0;
-        r.tooLarge = progress->tooLarge;
         const auto err = reply->error();
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
         const bool identity = reply->rawHeader("Content-Encoding").isEmpty() ||
                               reply->rawHeader("Content-Encoding").compare("identity", Qt::CaseInsensitive) == 0;
-        const bool short_ = !progress->stopped() && err == QNetworkReply::NoError && identity &&
-                            announced.isValid() && progress->body.size() != announced.toLongLong();
-        if (progress->tooLarge) {
-            // Said by tooLarge alone.
-        } else if (progress->late || err == QNetworkReply::OperationCanceledError ||
-                   err == QNetworkReply::TimeoutError) {
-            r.transportError = true;
-            r.timedOut = true;
-            r.errorText = relayTimeoutText();
-        } else if (short_) {
-            r.transportError = true;
-            r.errorText = cutOffText();
-        } else if (isTransportError(err)) {
-            r.transportError = true;
-            r.errorText = r.status != 0 ? cutOffText() : reply->errorString();
-        }
-        if (r.transportError) r.status = 0;
+        ExchangeEnd end;
+        end.status = status.isValid() ? status.toInt() : 0;
+        end.error = err;
+        end.errorString = reply->errorString();
+        end.tooLarge = progress->tooLarge;
+        end.late = progress->late;
+        end.shortBody = !progress->stopped() && err == QNetworkReply::NoError && identity && announced.isValid() &&
+                        progress->body.size() != announced.toLongLong();
+        RelayReply r;
+        end.judge(r);
         if (!r.transportError && !r.tooLarge) r.body = std::move(progress->body);
         reply->deleteLater();
         if (done) done(r);

@@ -15,9 +15,9 @@ class Scheduler;
 // announced or grown past its cap ends the request there. Qt's transfer
 // timeout only times silence, so a request also ends at its deadline: a timer
 // fires it on time however the bytes trickle, and a byte that arrives when the
-// clock is past it (the computer slept meanwhile) ends it too. A reply cut
-// off before its end (a body shorter than its announced length, a connection
-// closed mid-body) is a transport error, whatever its status line said.
+// clock is past it (the computer slept meanwhile) ends it too. How the end is
+// said is ExchangeEnd's: by the status when one came, unless the body came cut
+// short (shorter than announced, or the connection closed mid-body).
 // Redirects are followed only within the origin, so the Authorization header
 // never travels to another host.
 class QnamRelayHttp final : public QObject, public RelayHttp {

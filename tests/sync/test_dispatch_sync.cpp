@@ -143,6 +143,7 @@ TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
         {"ok false", {200, R"({"ok":false})"}, "Sync failed (HTTP 200)."},
         {"server error", {500, R"({"ok":true})"}, "Sync failed (HTTP 500)."},
         {"bad request", {400, R"({"ok":true})"}, "Sync failed (HTTP 400)."},
+        {"proxy authentication", {407, R"({"ok":true})"}, "Sync failed (HTTP 407)."},
         {"garbage", {200, "<html>"}, "Sync failed (HTTP 200)."},
         {"timeout", {200, "{}", {}, false, true}, "No answer from the relay in time."},
         {"closed", {200, "{}", {}, false, false, true}, ""},
