@@ -5,7 +5,7 @@
 #include "platform/core/clock.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/secrets/secret_store.h"
-#include "sync/off_thread.h"
+#include "platform/core/off_thread.h"
 
 #include <QCryptographicHash>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "platform/defaults/safe_files.h"
 #include "records/microwave_iso.h"
 #include "records/outside_text.h"
-#include "sync/off_thread.h"
+#include "platform/core/off_thread.h"
 #include "sync/top_level_members.h"
 
 #include <QDir>

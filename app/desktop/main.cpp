@@ -6,7 +6,7 @@
 #include "app/desktop/snapshot_mode.h"
 #include "brief/run_processes.h"
 #include "kit/font_files.h"
-#include "sync/off_thread.h"
+#include "platform/core/off_thread.h"
 
 #include <QApplication>
 #include <QIcon>
