@@ -248,11 +248,12 @@ TEST(ProgramBrief, TheScriptInheritsNoDescriptorOfTheProgram) {
     const QString fdDir = "/proc/" + pid + "/fd";
     QList<QByteArray> fds;
     // Once sleep sleeps, its loader is done (it opens the libraries for a
-    // moment): what it holds then is what it inherited.
+    // moment, running): what it holds then is what it inherited.
     ASSERT_TRUE(waitFor(
         [&] {
-            QFile wchan("/proc/" + pid + "/wchan");
-            return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("nanosleep");
+            QFile status("/proc/" + pid + "/status");
+            return QFileInfo(QFile::symLinkTarget("/proc/" + pid + "/exe")).fileName() == "sleep" &&
+                   status.open(QIODevice::ReadOnly) && status.readAll().contains("\nState:\tS (sleeping)");
         },
         60000));
     for (const QString &fd : QDir(fdDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name))

@@ -43,39 +43,21 @@ namespace {
 
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 
-// A session bus of the test's own: its config names one service folder, the test's,
-// so none of the machine's services can be started on it.
+// A session bus of the test's own, on the shared private configuration: it
+// activates only the services of the test's own folder.
 struct ServiceBus {
-    QTemporaryDir dir;
+    PrivateBusConfig config;
     OwnProcess daemon;
     QString address;
 
     // `activatable`: the folder holds a service file for the notification service.
     bool start(bool activatable) {
-        const QString services = dir.filePath(QStringLiteral("services"));
-        QDir().mkpath(services);
-        if (activatable && !write(services + QStringLiteral("/notifications.service"),
+        const QStringList args = config.daemonArgs();
+        if (args.isEmpty()) return false;
+        if (activatable && !write(config.servicesDir() + QStringLiteral("/notifications.service"),
                                   "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n"))
             return false;
-        const QString config = dir.filePath(QStringLiteral("bus.conf"));
-        const QString text =
-            QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <servicedir>%2</servicedir>
-  <policy context="default">
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-                .arg(dir.path(), services);
-        if (!write(config, text.toUtf8())) return false;
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                     QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        daemon.start(QStringLiteral("dbus-daemon"), args);
         address = QString::fromUtf8(daemon.readLine());
         return !address.isEmpty();
     }
