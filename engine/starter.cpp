@@ -268,7 +268,7 @@ QStringList Engine::resetIdeas() {
     return {
         u"🥾 Hike somewhere with a view"_s,
         u"🎣 Go fishing, or just sit by water"_s,
-        u"🧑🤝🧑 See people in person. Make the plan today."_s,
+        u"🧑\u200D🤝\u200D🧑 See people in person. Make the plan today."_s,
         u"🌲 Long walk in nature with the dog, no podcast"_s,
         u"🍳 Cook a big slow meal with someone"_s,
         u"🚲 Ride somewhere you've never been"_s,

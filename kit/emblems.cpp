@@ -112,8 +112,9 @@ std::optional<WFActivityGlyphText::Glyph> WFActivityGlyphText::glyphFor(const QS
     return std::nullopt;
 }
 
-void WFActivityGlyphText::paint(QPainter &p, QPointF center, const QString &emoji, qreal fontSize,
+void WFActivityGlyphText::paint(QPainter &p, const QRectF &frame, const QString &emoji, qreal fontSize,
                                 const QColor &foreground) {
+    const QPointF center = frame.center();
     if (const auto g = glyphFor(emoji)) {
         WFSymbol::drawGradient(p, g->symbol, center, fontSize * 0.88, Qt::white, g->color);
         return;
@@ -121,13 +122,15 @@ void WFActivityGlyphText::paint(QPainter &p, QPointF center, const QString &emoj
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    WFText::drawCentered(p, center, emoji, WFFont::emojiText(emoji, fontSize), foreground);
+    const QSizeF room = frame.size() * frameShare;
+    WFText::drawFitted(p, QRectF(center - QPointF(room.width() / 2, room.height() / 2), room), emoji,
+                       WFFont::emojiText(emoji, fontSize), foreground);
     p.restore();
 }
 
 void WFActivityGlyphText::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    paint(p, QRectF(rect()).center(), emoji_, fontSize_);
+    paint(p, QRectF(rect()), emoji_, fontSize_);
 }
 
 // ---- WFMedallion ----
@@ -188,7 +191,7 @@ void WFMedallion::paint(QPainter &p, QPointF c, const Look &s) {
             WFSymbol::drawGradient(p, *s.symbol, c, size * 0.42, Qt::white, s.tint);
             break;
         case Mark::Emoji:
-            WFActivityGlyphText::paint(p, c, *s.emoji, size * 0.46);
+            WFActivityGlyphText::paint(p, face, *s.emoji, size * 0.46);
             break;
         case Mark::None:
             break;

@@ -45,9 +45,14 @@ public:
 
     // The symbol that replaces the whole emoji text, if it is one of the four marked emoji.
     static std::optional<Glyph> glyphFor(const QString &emoji);
-    // Draws the glyph centred on `center`; plain emoji use `foreground` for any non-colour glyph.
-    static void paint(QPainter &p, QPointF center, const QString &emoji, qreal fontSize,
+    // Draws the glyph centred in `frame` (the tile or face it stands on); plain emoji use
+    // `foreground` for any non-colour glyph. A text wider or taller than the frame's inner
+    // part at `fontSize` (a long cluster the emoji font draws as several glyphs) is drawn
+    // smaller until it fits; one that fits is drawn at `fontSize`.
+    static void paint(QPainter &p, const QRectF &frame, const QString &emoji, qreal fontSize,
                       const QColor &foreground = WFTheme::ink);
+    // The share of its frame's width and height the glyph may take.
+    static constexpr qreal frameShare = 0.8;
 
 protected:
     void paintEvent(QPaintEvent *) override;

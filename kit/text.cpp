@@ -8,6 +8,8 @@
 #include <QTextLayout>
 #include <QtMath>
 
+#include <algorithm>
+
 namespace WFText {
 namespace {
 // The font engine sizes glyphs in whole pixels, so a half-pixel size (15.5) is laid out
@@ -172,6 +174,17 @@ void draw(QPainter &p, QPointF topLeft, qreal width, const Prepared &l, const QC
 void drawCentered(QPainter &p, QPointF center, const QString &text, const QFont &font, const QColor &color) {
     const Laid l = layOut(text, font, 0, 1);
     draw(p, QPointF(center.x() - l.block.width / 2.0, center.y() - l.block.height / 2.0), 0, text, font, color);
+}
+
+void drawFitted(QPainter &p, const QRectF &room, const QString &text, const QFont &font, const QColor &color) {
+    const Block drawn = layOut(text, font, 0, 1).block;
+    const qreal scale =
+        std::min({1.0, room.width() / qMax(drawn.width, 1e-6), room.height() / qMax(drawn.height, 1e-6)});
+    p.save();
+    p.translate(room.center());
+    p.scale(scale, scale);
+    drawCentered(p, QPointF(0, 0), text, font, color);
+    p.restore();
 }
 
 QFont shrinkToFit(const QString &text, QFont font, qreal width, int maxLines, qreal minScale) {

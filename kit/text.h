@@ -48,6 +48,9 @@ void draw(QPainter &p, QPointF topLeft, qreal width, const Prepared &text, const
           Qt::Alignment align = Qt::AlignLeft);
 // Draws one line centred on `center`.
 void drawCentered(QPainter &p, QPointF center, const QString &text, const QFont &font, const QColor &color);
+// Draws one line centred in `room`, drawn smaller (never larger) until it fits it: for a mark
+// in a frame, such as an emoji sequence the emoji font draws as several glyphs.
+void drawFitted(QPainter &p, const QRectF &room, const QString &text, const QFont &font, const QColor &color);
 // The font shrunk, down to `minScale` of its size, until the text fits `maxLines` lines of `width`.
 QFont shrinkToFit(const QString &text, QFont font, qreal width, int maxLines, qreal minScale);
 }  // namespace WFText

@@ -248,7 +248,7 @@ void BreakDial::drawDialLayer() {
     p.fillPath(tp, WFTheme::white(0.06));
     p.setPen(QPen(WFTheme::white(0.12), 1));
     p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 19.5, 19.5);
-    WFActivityGlyphText::paint(p, tile.center(), facts_.emoji, 42);
+    WFActivityGlyphText::paint(p, tile, facts_.emoji, 42);
 }
 
 void BreakDial::resizeEvent(QResizeEvent *) { relayout(); }

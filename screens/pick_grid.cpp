@@ -328,7 +328,7 @@ void PickGrid::paintTiles(QPainter &p) const {
         p.fillPath(gp, WFTheme::alpha(t.tint, 0.16));
         p.setPen(QPen(WFTheme::alpha(t.tint, 0.35), 1));
         p.drawRoundedRect(glyph.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
-        WFActivityGlyphText::paint(p, glyph.center(), t.emoji, 25);
+        WFActivityGlyphText::paint(p, glyph, t.emoji, 25);
         WFText::draw(p, r.topLeft() + t.nameAt, t.textWidth, t.name, WFTheme::ink);
         WFText::draw(p, r.topLeft() + t.howAt, t.textWidth, t.how, WFTheme::inkMuted);
     }

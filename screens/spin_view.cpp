@@ -9,6 +9,7 @@
 #include "kit/glow.h"
 #include "kit/pretty.h"
 #include "kit/rays.h"
+#include "kit/text.h"
 #include "kit/theme.h"
 
 #include <QPainter>
@@ -766,10 +767,12 @@ void SpinView::badge(QPainter &p, const CardLayout &c, double pop) const {
     QPainterPath shape;
     shape.addRoundedRect(face, 52 * k, 52 * k);
     const QColor fg = fg_;
-    auto draw = [&shape, &c, fg](QPainter &bp) {
+    // The emoji keeps inside the face, as the activity's glyph keeps inside its tile.
+    const QRectF room(face.topLeft() * WFActivityGlyphText::frameShare, face.size() * WFActivityGlyphText::frameShare);
+    auto draw = [&shape, &c, fg, room](QPainter &bp) {
         bp.fillPath(shape, WFTheme::alpha(c.colour, 0.18));
         bp.strokePath(shape, QPen(c.colour, 4));
-        WFText::drawCentered(bp, QPointF(0, 0), c.emoji, c.emojiFont, fg);
+        WFText::drawFitted(bp, room, c.emoji, c.emojiFont, fg);
     };
     // The glow follows what the badge draws: its faint fill, its outline and the emoji.
     WFGlow::paintDrawn(p, QStringLiteral("badge|%1|%2").arg(c.emoji).arg(fg.rgba()), face.adjusted(-2, -2, 2, 2), draw,

@@ -14,7 +14,8 @@ packages=(
   libcanberra-dev sound-theme-freedesktop libx11-dev libxss-dev xvfb xauth x11-xserver-utils xdotool dbus  # desktop: sounds, idle time, Xvfb and D-Bus for its tests
   libxi-dev  # agent watcher: XInput2 raw key presses
   libsqlite3-dev libicu-dev  # relay client: the companion app's database (read only), emoji properties
-  desktop-file-utils  # the launcher entry is validated in a test; its link handler cache is updated
+  desktop-file-utils  # the launcher entry is validated in a test; its link handler cache is updated; the opener test indexes its applications
+  libglib2.0-dev  # opening files: GIO finds and starts the desktop's application for a file's type
   xdg-utils  # the "wrenfield:" link handler: xdg-mime at install, xdg-open in a test
   openbox  # a real window manager for the break screen's window test
   zlib1g-dev  # the place search inflates its built-in table a piece at a time

@@ -172,7 +172,8 @@ ActivityEditor::ActivityEditor(SettingsModel &m, QWidget *parent)
         b->setFixedSize(28, 24);
         b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 5px;"
                                         " background: rgba(128, 128, 128, 0.25); }"
-                                        "QToolButton:checked { background: %1; color: black; border-color: %1; }")
+                                        "QToolButton:checked { background: %1; color: black; border-color: %1; }"
+                                        "QToolButton:focus { border: 2px solid palette(text); }")
                              .arg(accentName));
         dayRow->addWidget(b);
         days_ << b;

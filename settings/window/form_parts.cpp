@@ -27,7 +27,13 @@ QVBoxLayout *form(QWidget *tab) {
     auto *scroll = new QScrollArea(tab);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);  // no stop of its own for Tab, which scrolls to each field it reaches
+    scroll->setFocusPolicy(Qt::NoFocus);  // no stop of its own for Tab
+    // A field that takes the focus is scrolled into view, however it came there:
+    // the scroll area itself follows only Tab pressed inside it, not the focus
+    // coming in from the tab bar or going back from the page's first field.
+    QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget *, QWidget *now) {
+        if (now && scroll->widget() && scroll->widget()->isAncestorOf(now)) scroll->ensureWidgetVisible(now);
+    });
     auto *column = new QWidget(scroll);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 12, 16, 12);

@@ -19,7 +19,8 @@ enum class Tone { primary, secondary, accent, warm };
 // a caption (a note under a control, 0.85 of it).
 enum class Size { body, callout, caption };
 
-// A scrolling column of sections filling `tab`; returns the column's layout.
+// A scrolling column of sections filling `tab`, scrolled to each field of it
+// that takes the focus; returns the column's layout.
 QVBoxLayout *form(QWidget *tab);
 // A titled section (no title: none shown) appended to `form`; returns its body.
 QVBoxLayout *section(QVBoxLayout *form, const QString &title);

@@ -1,7 +1,9 @@
 // Opening our own files ("allowlist.json", "activities.json") on a desktop of the
 // test's own: XDG folders in a temporary folder with fake applications, never the
-// machine's. A file no application is set for opens in the plain-text editor when it
-// is text; when nothing opens it, the window the user clicked in says so.
+// machine's (only its MIME database is shared), each read by a probe process of its
+// own. A file opens in the application set for its type, or in the plain-text editor
+// when it is text no application takes; when nothing opens it, the window the user
+// clicked in says so.
 #include "app/desktop/saying_opener.h"
 #include "platform/opener/desktop_opener.h"
 #include "tests/desktop/test_servers.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,15 +25,31 @@
 namespace {
 
 // The test's desktop: a config folder, the user's data folder "home" and the
-// system's "system", each empty until a case writes into it.
+// system's "system" (with the machine's MIME database), each empty of applications
+// until a case writes one. A fake application writes the arguments it was started
+// with to "ran-NAME" beside them.
 struct FakeDesktop {
     QTemporaryDir dir;
-    QStringList desktops;
+    QString desktop;  // XDG_CURRENT_DESKTOP
 
-    DefaultApps::Folders folders() const {
-        return {{dir.filePath(QStringLiteral("config"))},
-                {dir.filePath(QStringLiteral("home")), dir.filePath(QStringLiteral("system"))},
-                desktops};
+    FakeDesktop() {
+        QDir().mkpath(dir.filePath(QStringLiteral("system")));
+        QFile::link(QStringLiteral("/usr/share/mime"), dir.filePath(QStringLiteral("system/mime")));
+    }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("HOME"), dir.path());
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        e.insert(QStringLiteral("XDG_CONFIG_DIRS"), dir.filePath(QStringLiteral("config-system")));
+        e.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("home")));
+        e.insert(QStringLiteral("XDG_DATA_DIRS"), dir.filePath(QStringLiteral("system")));
+        e.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        e.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+        // No session bus: the launch tells none, and none is started for it.
+        e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir.filePath("no-bus"));
+        e.remove(QStringLiteral("DISPLAY"));
+        e.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+        return e;
     }
     // Writes `text` to `path` under the desktop's folder; the written file's path.
     QString write(const QString &path, const QByteArray &text) const {
@@ -40,197 +59,145 @@ struct FakeDesktop {
         EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text) == text.size()) << full.toStdString();
         return full;
     }
-    // An application entry in a data folder ("home" or "system").
-    void app(const QString &folder, const QString &id, const QByteArray &exec, const QByteArray &mimeTypes,
+    // A fake application's program; started, it writes down its arguments.
+    QString program(const QString &name) const {
+        const QString ran = ranFile(name);
+        const QString path = write(QStringLiteral("bin/") + name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
+                                                                      ran.toUtf8() + ".tmp\" && mv \"" + ran.toUtf8() +
+                                                                      ".tmp\" \"" + ran.toUtf8() + "\"\n");
+        EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        return path;
+    }
+    QString ranFile(const QString &name) const { return dir.filePath(QStringLiteral("ran-") + name); }
+    // An application entry in a data folder ("home" or "system") that starts `name` with the file.
+    void app(const QString &folder, const QString &id, const QString &name, const QByteArray &mimeTypes,
              const QByteArray &extra = {}) const {
         write(folder + QStringLiteral("/applications/") + id, "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() +
-                                                                  "\nExec=" + exec + "\nMimeType=" + mimeTypes + "\n" +
-                                                                  extra);
+                                                                  "\nExec=\"" + program(name).toUtf8() +
+                                                                  "\" %f\nMimeType=" + mimeTypes + "\n" + extra);
+    }
+    // What the probe printed for `path`, opened on this desktop. The types each folder's
+    // applications take are indexed first, as installing an application does.
+    QString open(const QString &path) const {
+        for (const char *folder : {"home/applications", "system/applications"})
+            if (QDir(dir.filePath(QLatin1String(folder))).exists())
+                EXPECT_EQ(QProcess::execute(QStringLiteral(WF_UPDATE_DESKTOP_DATABASE),
+                                            {dir.filePath(QLatin1String(folder))}),
+                          0);
+        QProcess probe;
+        probe.setProcessEnvironment(environment());
+        probe.start(QStringLiteral(WF_OPENER_PROBE), {path});
+        if (!probe.waitForFinished(30000)) return QStringLiteral("the probe did not finish");
+        return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
     }
 };
-
-// What the opener did: handed the link to the desktop, or started a program.
-struct Done {
-    QList<QUrl> desktop;
-    QList<LaunchCommand> started;
-};
-
-DesktopOpener openerOn(const FakeDesktop &d, Done &done) {
-    DesktopOpener::Neighbours n;
-    n.folders = d.folders();
-    n.desktop = [&done](const QUrl &url) {
-        done.desktop << url;
-        return true;
-    };
-    n.start = [&done](const LaunchCommand &c) {
-        done.started << c;
-        return true;
-    };
-    return DesktopOpener(n);
-}
 
 }  // namespace
 
 // Which application opens a JSON file (or another of our files), by what the desktop has.
-TEST(DesktopOpener, AFileNoApplicationTakesOpensInThePlainTextEditor) {
+TEST(DesktopOpener, AFileOpensInTheApplicationForItsTypeOrInThePlainTextEditor) {
     struct Case {
         const char *name;
         QString file;  // the file opened, in the data folder
         std::function<void(FakeDesktop &)> setUp;
-        enum { desktop, started, nothing } outcome;
-        QString program;  // the program started
+        QString ran;  // the application that opens it; none: nothing opens it
     } cases[] = {
-        {"an application takes JSON: the desktop opens it",
-         "allowlist.json",
+        {"an application takes JSON", "allowlist.json",
          [](FakeDesktop &d) {
-             d.app("system", "jsonview.desktop", "jsonview %f", "application/json;");
-             d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;");
+             d.app("system", "jsonview.desktop", "jsonview", "application/json;");
+             d.app("system", "mousepad.desktop", "mousepad", "text/plain;");
          },
-         Case::desktop,
-         {}},
-        {"an application takes the type under its other name: the desktop opens it",
-         "brief.md",
+         "jsonview"},
+        {"an application takes the type under its other name", "brief.md",
          [](FakeDesktop &d) {
-             d.app("system", "mdview.desktop", "mdview %f", "text/x-markdown;");
-             d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;");
+             d.app("system", "mdview.desktop", "mdview", "text/x-markdown;");
+             d.app("system", "mousepad.desktop", "mousepad", "text/plain;");
          },
-         Case::desktop,
-         {}},
+         "mdview"},
         {"only a text editor: it opens the JSON", "allowlist.json",
-         [](FakeDesktop &d) { d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;"); }, Case::started,
-         "mousepad"},
+         [](FakeDesktop &d) { d.app("system", "mousepad.desktop", "mousepad", "text/plain;"); }, "mousepad"},
         {"the first installed default for plain text wins over the other editors", "activities.json",
          [](FakeDesktop &d) {
-             d.app("system", "aaa-editor.desktop", "aaa-editor %f", "text/plain;");
-             d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;");
+             d.app("system", "aaa-editor.desktop", "aaa-editor", "text/plain;");
+             d.app("system", "mousepad.desktop", "mousepad", "text/plain;");
              d.write("config/mimeapps.list",
                      "[Default Applications]\ntext/plain=gone.desktop;mousepad.desktop;aaa-editor.desktop;\n");
          },
-         Case::started, "mousepad"},
+         "mousepad"},
         {"the desktop's own list comes before the common one", "allowlist.json",
          [](FakeDesktop &d) {
-             d.desktops = QStringList{QStringLiteral("xfce")};
-             d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;");
-             d.app("system", "vim.desktop", "vim %F", "text/plain;");
+             d.desktop = QStringLiteral("XFCE");
+             d.app("system", "mousepad.desktop", "mousepad", "text/plain;");
+             d.app("system", "vim.desktop", "vim", "text/plain;");
              d.write("config/mimeapps.list", "[Default Applications]\ntext/plain=vim.desktop\n");
              d.write("config/xfce-mimeapps.list", "[Default Applications]\ntext/plain=mousepad.desktop\n");
          },
-         Case::started, "mousepad"},
+         "mousepad"},
         {"the user's entry stands for the system's of the same id", "allowlist.json",
          [](FakeDesktop &d) {
-             d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;");
-             d.app("home", "mousepad.desktop", "my-mousepad %U", "text/plain;");
+             d.app("system", "mousepad.desktop", "mousepad", "text/plain;");
+             d.app("home", "mousepad.desktop", "my-mousepad", "text/plain;");
          },
-         Case::started, "my-mousepad"},
+         "my-mousepad"},
         {"an entry the user hid is not installed",
          "allowlist.json",
          [](FakeDesktop &d) {
-             d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;");
-             d.app("home", "mousepad.desktop", "mousepad %U", "text/plain;", "Hidden=true\n");
+             d.app("system", "mousepad.desktop", "mousepad", "text/plain;");
+             d.app("home", "mousepad.desktop", "mousepad", "text/plain;", "Hidden=true\n");
          },
-         Case::nothing,
          {}},
+        {"an entry whose TryExec program is missing is not installed", "allowlist.json",
+         [](FakeDesktop &d) {
+             d.app("system", "mousepad.desktop", "mousepad", "text/plain;",
+                   "TryExec=" + d.dir.filePath("bin/no-such-program").toUtf8() + "\n");
+             d.app("system", "vim.desktop", "vim", "text/plain;");
+         },
+         "vim"},
         {"a removed association is not taken",
          "allowlist.json",
          [](FakeDesktop &d) {
-             d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;");
+             d.app("system", "mousepad.desktop", "mousepad", "text/plain;");
              d.write("home/applications/mimeapps.list", "[Removed Associations]\ntext/plain=mousepad.desktop;\n");
          },
-         Case::nothing,
          {}},
         {"no application for JSON nor for plain text",
          "allowlist.json",
-         [](FakeDesktop &d) { d.app("system", "viewer.desktop", "viewer %f", "image/png;"); },
-         Case::nothing,
+         [](FakeDesktop &d) { d.app("system", "viewer.desktop", "viewer", "image/png;"); },
          {}},
         {"a file that is not text never goes to the text editor",
          "photo.png",
-         [](FakeDesktop &d) { d.app("system", "mousepad.desktop", "mousepad %U", "text/plain;"); },
-         Case::nothing,
+         [](FakeDesktop &d) { d.app("system", "mousepad.desktop", "mousepad", "text/plain;"); },
          {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeDesktop d;
         c.setUp(d);
-        const QString path = d.write(QStringLiteral("data/") + c.file, "[]\n");
-        Done done;
-        EXPECT_EQ(openerOn(d, done).open(QUrl::fromLocalFile(path)), c.outcome != Case::nothing);
-        EXPECT_EQ(done.desktop, c.outcome == Case::desktop ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
-        ASSERT_EQ(done.started.size(), c.outcome == Case::started ? 1 : 0);
-        if (c.outcome == Case::started) {
-            EXPECT_EQ(done.started[0].program, c.program);
-            EXPECT_EQ(done.started[0].arguments, QStringList{path});
-        }
+        const QString path = d.write(QStringLiteral("my data/") + c.file, "[]\n");  // a space in the path
+        ASSERT_EQ(d.open(path), c.ran.isEmpty() ? QStringLiteral("nothing") : QStringLiteral("opened"));
+        if (c.ran.isEmpty()) continue;
+        QFile ran(d.ranFile(c.ran));
+        ASSERT_TRUE(waitFor([&] { return ran.exists(); }, 10000)) << c.ran.toStdString() << " never ran";
+        ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ran.readAll(), path.toUtf8() + "\n") << "started with the file alone";
+        const QStringList others = QDir(d.dir.path()).entryList({QStringLiteral("ran-*")}, QDir::Files);
+        EXPECT_EQ(others, QStringList{QStringLiteral("ran-") + c.ran}) << others.join(", ").toStdString();
     }
 }
 
 // A folder, or a link, goes to the desktop as it always did.
 TEST(DesktopOpener, FoldersAndLinksGoToTheDesktop) {
-    FakeDesktop d;
-    Done done;
-    DesktopOpener opener = openerOn(d, done);
-    const QList<QUrl> urls{QUrl::fromLocalFile(d.dir.path()), QUrl(QStringLiteral("https://example.org/brief"))};
-    for (const QUrl &url : urls) EXPECT_TRUE(opener.open(url));
-    EXPECT_EQ(done.desktop, urls);
-    EXPECT_TRUE(done.started.isEmpty());
-}
-
-// The command line an entry's Exec key gives for a file whose path has a space.
-TEST(DesktopOpener, TheEntrysCommandLineTakesTheFile) {
-    const QString file = QStringLiteral("/home/ann/my data/allowlist.json");
-    struct Case {
-        QByteArray entry;
-        std::optional<LaunchCommand> command;
-    } cases[] = {
-        {"Exec=mousepad %U", LaunchCommand{"mousepad", {file}, {}}},
-        {"Exec=editor --new-window", LaunchCommand{"editor", {"--new-window", file}, {}}},
-        {"Name=My Editor\nExec=\"/opt/My Editor/ed\" --title=%c %f",
-         LaunchCommand{"/opt/My Editor/ed", {"--title=My Editor", file}, {}}},
-        {"Icon=ed-icon\nExec=ed %i %d %F", LaunchCommand{"ed", {"--icon", "ed-icon", file}, {}}},
-        {"Exec=ed %i 100%% %u", LaunchCommand{"ed", {"100%", file}, {}}},
-        {R"(Exec="say \\"hi\\" \\$HOME" %f)", LaunchCommand{"say \"hi\" $HOME", {file}, {}}},
-        {"Exec=vim %F\nTerminal=true\nPath=/srv/notes",
-         LaunchCommand{"x-terminal-emulator", {"-e", "vim", file}, "/srv/notes"}},
-        {"Exec=\"ed %f", std::nullopt},
-        {"Exec=", std::nullopt},
-    };
     QTemporaryDir dir;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.entry.toStdString());
-        const QString entry = dir.filePath(QStringLiteral("ed.desktop"));
-        QFile f(entry);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[Desktop Entry]\nType=Application\n" + c.entry + "\n");
-        f.close();
-        const std::optional<LaunchCommand> got = launchCommand(entry, file);
-        ASSERT_EQ(got.has_value(), c.command.has_value());
-        if (!got) continue;
-        EXPECT_EQ(got->program, c.command->program);
-        EXPECT_EQ(got->arguments, c.command->arguments);
-        EXPECT_EQ(got->workingDirectory, c.command->workingDirectory);
-    }
-}
-
-// The plain-text editor really starts with the file: a fake editor writes down what it was given.
-TEST(DesktopOpener, StartsThePlainTextEditorWithTheFile) {
-    FakeDesktop d;
-    const QString opened = d.dir.filePath(QStringLiteral("opened"));
-    const QString editor = d.write(QStringLiteral("bin/editor"),
-                                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + opened.toUtf8() + ".tmp\" && mv \"" +
-                                       opened.toUtf8() + ".tmp\" \"" + opened.toUtf8() + "\"\n");
-    ASSERT_TRUE(QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    d.app("system", "editor.desktop", "\"" + editor.toUtf8() + "\" %f", "text/plain;");
-    const QString path = d.write(QStringLiteral("data/allowlist.json"), "[]\n");
-
+    QList<QUrl> desktop;
     DesktopOpener::Neighbours n;
-    n.folders = d.folders();
-    n.desktop = [](const QUrl &) { return false; };
-    EXPECT_TRUE(DesktopOpener(n).open(QUrl::fromLocalFile(path)));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(opened); }, 10000)) << "the editor never ran";
-    QFile f(opened);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), path.toUtf8() + "\n");
+    n.desktop = [&desktop](const QUrl &url) {
+        desktop << url;
+        return true;
+    };
+    DesktopOpener opener(n);
+    const QList<QUrl> urls{QUrl::fromLocalFile(dir.path()), QUrl(QStringLiteral("https://example.org/brief"))};
+    for (const QUrl &url : urls) EXPECT_TRUE(opener.open(url));
+    EXPECT_EQ(desktop, urls);
 }
 
 namespace {

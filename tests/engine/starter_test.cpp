@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QTimeZone>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +49,11 @@ TEST(Starter, CatalogIsCompleteAndConsistent) {
     EXPECT_EQ(c.checklist->size(), 7);
     EXPECT_EQ(Engine::morningChecklist(), *c.checklist);
     EXPECT_EQ(Engine::resetIdeas().size(), 6);
+    // Each reset-day idea opens with one emoji, a joined sequence counted once, then a space.
+    for (const QString &idea : Engine::resetIdeas()) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, idea);
+        EXPECT_EQ(idea.mid(graphemes.toNextBoundary(), 1), QStringLiteral(" ")) << idea.toStdString();
+    }
 
     // It survives its own file format unchanged (every emoji with its selectors).
     const auto bytes = encodeCatalog(c);

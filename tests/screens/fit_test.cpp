@@ -1,6 +1,7 @@
 // On the small laptop screens the ways out of the landed card stay whole on screen,
 // however long the activity's name and how text are. (The countdown's and the check-in's
-// are held by the layout tables of ways_out_test.cpp.)
+// are held by the layout tables of ways_out_test.cpp.) A long emoji sequence stays on the
+// card's badge.
 #include "screens/spin_view.h"
 #include "tests/screens/long_texts.h"
 #include "tests/screens/screen_fixture.h"
@@ -70,4 +71,50 @@ TEST(WaysOutOnSmallScreens, LandedCard) {
             expectInside(view, view.regions(), {"start", "reroll", "alreadyDone", "snooze", "pickMyself"});
         }
     }
+}
+
+namespace {
+// The landed card of an activity with this emoji, drawn at 1728 × 1117; and where its badge is.
+std::pair<QImage, QRectF> landedCard(const QString &emoji) {
+    Catalog c;
+    c.categories = {{"home", {3, 5}}};
+    Activity a = activity("kitchen", "home", 3.0, QStringList{"clean"});
+    a.emoji = emoji;
+    c.activities = {a};
+    ScreenFixture f{c};
+    f.b().setStage(Stage::choosing);
+    f.b().setReel(f.b().catalog().activities);
+    f.b().setSpinning(false);
+    f.b().setAct(f.b().findActivity("kitchen"));
+    f.b().setLandedAt(f.clock.now().addSecs(-30));
+    SpinView view(f.b(), *f.app, f.clock, {});
+    const QSize size(1728, 1117);
+    view.resize(size);
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    view.render(p, img.size(), f.clock.now());
+    return {img, view.layout().card ? view.layout().card->badge : QRectF()};
+}
+}  // namespace
+
+// A long cluster the emoji font draws as several glyphs (a kiss with two skin tones) stays
+// on the landed card's badge, as a single emoji does.
+TEST(LongEmoji, StaysOnTheLandedCardsBadge) {
+    const auto [kiss, badge] = landedCard(
+        QString::fromUcs4(U"\U0001F469\U0001F3FB\u200D\u2764\uFE0F\u200D\U0001F48B\u200D\U0001F468\U0001F3FC"));
+    const auto [leaf, same] = landedCard(QString::fromUcs4(U"\U0001F33F"));
+    ASSERT_FALSE(badge.isEmpty());
+    ASSERT_EQ(badge, same);
+    // Where the two cards differ clearly (the glow around the emoji differs faintly further out).
+    QRect changed;
+    for (int y = 0; y < kiss.height(); ++y)
+        for (int x = 0; x < kiss.width(); ++x) {
+            const QRgb k = kiss.pixel(x, y), l = leaf.pixel(x, y);
+            if (qAbs(qRed(k) - qRed(l)) + qAbs(qGreen(k) - qGreen(l)) + qAbs(qBlue(k) - qBlue(l)) > 24)
+                changed |= QRect(x, y, 1, 1);
+        }
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_TRUE(badge.toAlignedRect().contains(changed)) << "changed " << changed.x() << "…" << changed.right()
+                                                         << " on a badge at " << badge.left() << "…" << badge.right();
 }

@@ -113,6 +113,59 @@ TEST(ScreenKit, ActivityGlyphReplacesOnlyTheWholeMarkedEmoji) {
     }
 }
 
+namespace {
+// Where drawing `emoji` changed an image against drawing an empty text: the glyph's ink.
+QRect glyphInk(const std::function<void(QPainter &, const QString &)> &draw, const QString &emoji) {
+    auto image = [&](const QString &text) {
+        QImage img(480, 320, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        draw(p, text);
+        return img;
+    };
+    const QImage with = image(emoji), without = image(QString());
+    QRect ink;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+}  // namespace
+
+// A long cluster the emoji font draws as several glyphs (a kiss with two skin tones, 15
+// code units) is fitted into the tile or badge face it stands on, in each size the screens
+// draw it; a single emoji is drawn there at its full size.
+TEST(ScreenKit, AnActivityGlyphStaysInsideItsFrame) {
+    const QString kiss =
+        QString::fromUcs4(U"\U0001F469\U0001F3FB\u200D\u2764\uFE0F\u200D\U0001F48B\u200D\U0001F468\U0001F3FC");
+    const QString leaf = QString::fromUcs4(U"\U0001F33F");
+    const QPointF centre(240, 160);
+    const struct {
+        const char *where;
+        qreal side, fontSize;
+        bool badge;  // drawn as a medallion of that side, else as a glyph on a tile of that side
+    } cases[] = {{"dial tile", 72, 42, false}, {"picker tile", 46, 25, false}, {"check-in badge", 78, 78 * 0.46, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        const QRectF tile(centre - QPointF(c.side / 2, c.side / 2), QSizeF(c.side, c.side));
+        const auto onTile = [&](QPainter &p, const QString &e) {
+            if (!c.badge) return WFActivityGlyphText::paint(p, tile, e, c.fontSize);
+            WFMedallion::Look look;
+            look.size = c.side;
+            look.emoji = e;
+            WFMedallion::paint(p, centre, look);
+        };
+        const QRect kissInk = glyphInk(onTile, kiss);
+        EXPECT_TRUE(tile.toAlignedRect().contains(kissInk))
+            << "ink " << kissInk.width() << " by " << kissInk.height() << " on a tile of " << c.side;
+        EXPECT_GT(kissInk.width(), c.side / 2) << "fitted, not shrunk to a speck";
+        const QRectF roomy(centre - QPointF(200, 100), QSizeF(400, 200));
+        const QRect freeLeaf =
+            glyphInk([&](QPainter &p, const QString &e) { WFActivityGlyphText::paint(p, roomy, e, c.fontSize); }, leaf);
+        EXPECT_EQ(glyphInk(onTile, leaf), freeLeaf);
+    }
+}
+
 TEST(ScreenKit, MedallionShowsTheSymbolOverTheEmojiAndNothingWithoutEither) {
     WFMedallion::Look s;
     EXPECT_EQ(WFMedallion::markFor(s), WFMedallion::Mark::None);

@@ -8,12 +8,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -54,29 +58,88 @@ bool showsFocus(QWidget *w) {
     return with != without;
 }
 
+// Whether `w` lies whole inside the visible part of every scroll area around it.
+bool inView(QWidget *w) {
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(p);
+        if (!area) continue;
+        const QRect shown = area->viewport()->rect();
+        const QRect at(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+        if (!shown.contains(at)) return false;
+    }
+    return true;
+}
+
+// Every scroll area of the page shown at its top (`end` false) or its end.
+void scrollPage(QWidget *page, bool end) {
+    for (auto *area : page->findChildren<QAbstractScrollArea *>()) {
+        QScrollBar *bar = area->verticalScrollBar();
+        bar->setValue(end ? bar->maximum() : bar->minimum());
+    }
+}
+
+// The stops of the current page, from the tab bar round to it again with `key`;
+// `check` sees each stop as it takes the focus and names the faults it finds.
+struct Walk {
+    QStringList reached, faults;
+    bool round = false;
+};
+Walk walkPage(QTabWidget *tabs, Qt::Key key, const std::function<bool(QWidget *)> &check) {
+    Walk walk;
+    tabs->tabBar()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QWidget *w = QApplication::focusWidget();
+        if (!w) break;
+        walk.round = w == tabs->tabBar();
+        if (walk.round) break;
+        walk.reached << nameOf(w);
+        if (!check(w)) walk.faults << nameOf(w);
+    }
+    return walk;
+}
+
 TEST(SettingsKeyboard, EveryStopTabReachesOnEveryTabShowsTheFocus) {
     ShownSettings s;
     ASSERT_TRUE(s.show());
     QTabWidget *tabs = s.view->tabs();
-    for (int tab = 0; tab < tabs->count(); ++tab) {
-        SCOPED_TRACE(tabs->tabText(tab).toStdString());
+    // Each tab as it opens, and the Activities tab once more with an activity in its editor.
+    QList<std::pair<int, std::optional<QString>>> pages;
+    for (int tab = 0; tab < tabs->count(); ++tab) pages.append({tab, std::nullopt});
+    pages.append({0, QStringLiteral("walk")});
+    for (const auto &[tab, chosen] : pages) {
+        SCOPED_TRACE(tabs->tabText(tab).toStdString() + (chosen ? " editing " + chosen->toStdString() : ""));
         tabs->setCurrentIndex(tab);
-        tabs->tabBar()->setFocus(Qt::TabFocusReason);
-        QStringList reached, unseen;
-        bool round = false;
-        for (int i = 0; i < 80 && !round; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QWidget *w = QApplication::focusWidget();
-            ASSERT_NE(w, nullptr);
-            round = w == tabs->tabBar();
-            if (round) break;
-            reached << nameOf(w);
-            if (!showsFocus(w)) unseen << nameOf(w);
+        s.fx.m().setSel(chosen);
+        const Walk walk = walkPage(tabs, Qt::Key_Tab, showsFocus);
+        const std::string stops = walk.reached.join(", ").toStdString();
+        EXPECT_TRUE(walk.round) << "Tab stays caught in the page: " << stops;
+        EXPECT_FALSE(walk.reached.isEmpty());
+        EXPECT_EQ(walk.faults.join(", ").toStdString(), "") << "shown without a focus; reached: " << stops;
+    }
+}
+
+// A page entered from the tab bar at its far end (Tab into a page scrolled down,
+// Shift+Tab into one at its top) shows each stop as it takes the focus.
+TEST(SettingsKeyboard, EveryStopIsScrolledIntoViewAsItTakesTheFocus) {
+    ShownSettings s;
+    ASSERT_TRUE(s.show());
+    QTabWidget *tabs = s.view->tabs();
+    QList<std::pair<int, std::optional<QString>>> pages;
+    for (int tab = 0; tab < tabs->count(); ++tab) pages.append({tab, std::nullopt});
+    pages.append({0, QStringLiteral("walk")});
+    for (const auto &[tab, chosen] : pages) {
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            SCOPED_TRACE(tabs->tabText(tab).toStdString() + (chosen ? " editing " + chosen->toStdString() : "") +
+                         (key == Qt::Key_Tab ? ", Tab from its end" : ", Shift+Tab from its top"));
+            tabs->setCurrentIndex(tab);
+            s.fx.m().setSel(chosen);
+            QApplication::processEvents();
+            scrollPage(tabs->currentWidget(), key == Qt::Key_Tab);
+            const Walk walk = walkPage(tabs, key, inView);
+            EXPECT_TRUE(walk.round);
+            EXPECT_EQ(walk.faults.join(", ").toStdString(), "") << "reached: " << walk.reached.join(", ").toStdString();
         }
-        const std::string walk = reached.join(", ").toStdString();
-        EXPECT_TRUE(round) << "Tab stays caught in the page: " << walk;
-        EXPECT_FALSE(reached.isEmpty());
-        EXPECT_EQ(unseen, QStringList()) << "reached: " << walk;
     }
 }
 
