@@ -160,6 +160,41 @@ TEST(SyncCacheCoding, AMissingKeyKeepsTheOutboxABadElementDropsAlone) {
     EXPECT_EQ(r.state.activeDirectiveID, "wf-1-walk");
 }
 
+TEST(SyncCacheCoding, AMemberOfTheWrongTypeIsALossAMissingOrNullOneIsNot) {
+    struct Case {
+        const char *name;
+        const char *key;
+        QJsonValue value;  // undefined: the member is left out
+        bool lossy;
+    };
+    const QList<Case> cases{
+        {"no sequence number", "sinceSeq", QJsonValue(QJsonValue::Undefined), false},
+        {"no running break", "activeDirectiveID", QJsonValue(QJsonValue::Undefined), false},
+        {"a null running break", "activeDirectiveID", QJsonValue(QJsonValue::Null), false},
+        {"no last sync", "lastSyncAt", QJsonValue(QJsonValue::Undefined), false},
+        {"a sequence number in words", "sinceSeq", "nine", true},
+        {"a running break by number", "activeDirectiveID", 5, true},
+        {"missions that are no list", "audibles", "none", true},
+        {"a nudge id that is no text", "byoaiAppliedNudgeIDs", QJsonArray{1}, true},
+        {"a last sync that is no date", "lastSyncAt", "yesterday", true},
+    };
+    const QJsonObject whole = QJsonDocument::fromJson(combinedFile(fullState())).object();
+    for (const Case &c : cases) {
+        QJsonObject o = whole;
+        if (c.value.isUndefined())
+            o.remove(c.key);
+        else
+            o.insert(c.key, c.value);
+        const SyncCacheRead r = decodeSyncCache(QJsonDocument(o).toJson(), at(0));
+        EXPECT_TRUE(r.parsed) << c.name;
+        EXPECT_EQ(r.lossy, c.lossy) << c.name;
+        EXPECT_EQ(r.state.outboxDirectives, fullState().outboxDirectives) << c.name;
+    }
+    // Each file on its own carries only its own members: neither is a loss.
+    EXPECT_FALSE(decodeSyncCache(encodeSyncOutbox(fullState()), at(0)).lossy);
+    EXPECT_FALSE(decodeSyncCache(encodeSyncCache(fullState()), at(0)).lossy);
+}
+
 TEST(SyncCacheCoding, TextsStoredBeforeTheDoorCutThemAreCutOnLoading) {
     SyncCacheState s;
     SyncDirective d = directive("r1");
@@ -169,11 +204,24 @@ TEST(SyncCacheCoding, TextsStoredBeforeTheDoorCutThemAreCutOnLoading) {
     mission.id = "byoai-long";
     mission.name = QString(50000, QLatin1Char('n'));
     mission.how = QString(50000, QLatin1Char('w'));
-    s.byoaiMissionActivities = {mission};
-    const SyncCacheState loaded = decodeSyncCache(encodeSyncCache(s), at(0)).state;
+    mission.emoji = u"\U0001F3C3"_qs + u"\U0001F6B6"_qs.repeated(40);
+    mission.category = QString(1000, QLatin1Char('c'));
+    // An id is refused, never cut: one of its longest is kept, one longer goes.
+    Activity longestId, tooLongId;
+    longestId.id = QString(256, QLatin1Char('i'));
+    tooLongId.id = QString(257, QLatin1Char('i'));
+    s.byoaiMissionActivities = {mission, longestId, tooLongId};
+    const SyncCacheRead read = decodeSyncCache(encodeSyncCache(s), at(0));
+    const SyncCacheState &loaded = read.state;
     EXPECT_LE(loaded.remoteDirectives.value(0).headline.size(), 300);
-    EXPECT_LE(loaded.byoaiMissionActivities.value(0).name.size(), 300);
-    EXPECT_LE(loaded.byoaiMissionActivities.value(0).how.size(), 4096);
+    ASSERT_EQ(loaded.byoaiMissionActivities.size(), 2);
+    const Activity &cut = loaded.byoaiMissionActivities[0];
+    EXPECT_LE(cut.name.size(), 300);
+    EXPECT_LE(cut.how.size(), 4096);
+    EXPECT_EQ(cut.emoji, u"\U0001F3C3"_qs) << "the first symbol alone";
+    EXPECT_LE(cut.category.size(), 300);
+    EXPECT_EQ(loaded.byoaiMissionActivities[1].id, longestId.id);
+    EXPECT_TRUE(read.lossy) << "the refused one is a loss";
 }
 
 TEST(SyncCachePruning, KeepsTheHorizonAndTheNewestButAlwaysThisComputersOwn) {
@@ -232,6 +280,20 @@ TEST(SyncCachePruning, KeepsTheHorizonAndTheNewestButAlwaysThisComputersOwn) {
     pruneSyncCache(s, now);
     EXPECT_EQ(s.audibles.size(), SyncCacheLimits::keptAudibles);
     EXPECT_EQ(s.audibles.first().id, "m0") << "the two older ones: past the newest kept";
+
+    // The deck: its first missions, up to its limit.
+    for (const qsizetype count : {SyncCacheLimits::deckMissions, SyncCacheLimits::deckMissions + 1}) {
+        SyncCacheState deck;
+        for (qsizetype i = 0; i < count; ++i) {
+            Activity a;
+            a.id = QStringLiteral("byoai-%1").arg(i);
+            deck.byoaiMissionActivities << a;
+        }
+        pruneSyncCache(deck, now);
+        ASSERT_EQ(deck.byoaiMissionActivities.size(), SyncCacheLimits::deckMissions) << count;
+        EXPECT_EQ(deck.byoaiMissionActivities.last().id,
+                  QStringLiteral("byoai-%1").arg(SyncCacheLimits::deckMissions - 1));
+    }
 }
 
 TEST(SyncCacheFilesTest, ADamagedFileIsSetAsideBeforeTheFirstSave) {
@@ -420,6 +482,65 @@ TEST(SyncCacheFilesTest, AnUnchangedPartIsNotWrittenAgain) {
     ASSERT_TRUE(files.save(s, at(0)));
     EXPECT_EQ(QFileInfo(files.outboxPath()).lastModified().toUTC(), old);
     EXPECT_NE(QFileInfo(files.cachePath()).lastModified().toUTC(), old);
+}
+
+// After a restart: what the files hold is loaded whole, and a save of the
+// same state leaves both files as they are and sets nothing aside.
+TEST(SyncCacheFilesTest, AfterARestartBothFilesLoadAndAnUnchangedSaveTouchesNeither) {
+    ensureApp();
+    for (const bool large : {false, true}) {
+        QTemporaryDir dir;
+        SyncCacheState s = large ? paddedTo(SyncCacheFiles::parseAtOnceBytes + 1) : fullState();
+        s.outboxDirectives = fullState().outboxDirectives;
+        s.outboxAudibles = fullState().outboxAudibles;
+        s.activeDirectiveID = fullState().activeDirectiveID;
+        {
+            SyncCacheFiles first(dir.path(), at(0));
+            ASSERT_TRUE(first.save(s, at(0)));
+        }
+        const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        for (const char *name : {"sync-cache.json", "sync-outbox.json"}) {
+            QFile f(QDir(dir.path()).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        EXPECT_EQ(loadAll(dir.path()), s) << large;
+        SyncCacheFiles files(dir.path(), at(0));
+        EXPECT_EQ(files.cacheLoaded(), !large);
+        if (large) {
+            std::optional<SyncCacheState> cache;
+            QObject::connect(&files, &SyncCacheFiles::cacheRead, [&](const SyncCacheState &c) { cache = c; });
+            ASSERT_TRUE(waitFor([&] { return cache.has_value(); }));
+        }
+        ASSERT_TRUE(files.save(s, at(0)));
+        EXPECT_FALSE(files.cacheWriting()) << large;
+        for (const QString &path : {files.cachePath(), files.outboxPath()})
+            EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), old) << large << " " << path.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"sync-cache.json", "sync-outbox.json"}))
+            << large;
+    }
+}
+
+// An outbox moved out of a cache file of before and then emptied stays empty
+// at the next start, though the cache file (not written since: its own part
+// did not change) still holds the outbox it once carried.
+TEST(SyncCacheFilesTest, AnOutboxEmptiedAfterItsMoveIsNotBroughtBackByTheOldCacheFile) {
+    QTemporaryDir dir;
+    write(QDir(dir.path()).filePath("sync-cache.json"), combinedFile(fullState()));
+    {
+        SyncCacheFiles files(dir.path(), at(0));
+        SyncCacheState s = files.loaded();
+        ASSERT_EQ(s.outboxDirectives, fullState().outboxDirectives);
+        s.outboxDirectives.clear();  // the relay has acknowledged them
+        s.outboxAudibles.clear();
+        s.activeDirectiveID.reset();  // the break has ended
+        ASSERT_TRUE(files.save(s, at(0)));
+        ASSERT_TRUE(decodeSyncCache(contents(files.cachePath()), at(0)).hasOutbox) << "the fixture's point";
+    }
+    const SyncCacheState again = SyncCacheFiles(dir.path(), at(0)).loaded();
+    EXPECT_TRUE(again.outboxDirectives.isEmpty());
+    EXPECT_TRUE(again.outboxAudibles.isEmpty());
+    EXPECT_FALSE(again.activeDirectiveID.has_value());
+    EXPECT_EQ(again.sinceSeq, fullState().sinceSeq);
 }
 
 TEST(SyncCacheFilesTest, ALargeCacheWrittenBesideTheThreadIsNotWrittenAgainUnchanged) {
