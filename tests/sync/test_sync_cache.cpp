@@ -1,4 +1,5 @@
 #include "sync/sync_cache.h"
+#include "sync/off_thread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -299,24 +300,37 @@ TEST(SyncCachePruning, KeepsTheHorizonAndTheNewestButAlwaysThisComputersOwn) {
 TEST(SyncCacheFilesTest, ADamagedFileIsSetAsideBeforeTheFirstSave) {
     struct Case {
         const char *name;
+        const char *file;
         QByteArray bytes;
         bool setAside;
     };
     QJsonObject lossy = QJsonDocument::fromJson(encodeSyncCache(fullState())).object();
     lossy.insert("audibles", QJsonArray{QJsonObject{{"headline", "no id"}}});
-    for (const Case &c : {Case{"garbage", "{not json", true}, Case{"lossy", QJsonDocument(lossy).toJson(), true},
-                          Case{"whole", encodeSyncCache(fullState()), false}}) {
+    QJsonObject lossyOutbox = QJsonDocument::fromJson(encodeSyncOutbox(fullState())).object();
+    lossyOutbox.insert("outboxDirectives", QJsonArray{QJsonObject{{"id", "no dates"}}});
+    for (const Case &c : {Case{"garbage", "sync-cache", "{not json", true},
+                          Case{"lossy", "sync-cache", QJsonDocument(lossy).toJson(), true},
+                          Case{"whole", "sync-cache", encodeSyncCache(fullState()), false},
+                          Case{"garbage outbox", "sync-outbox", "[1,", true},
+                          Case{"lossy outbox", "sync-outbox", QJsonDocument(lossyOutbox).toJson(), true}}) {
         QTemporaryDir dir;
-        const QString path = QDir(dir.path()).filePath("sync-cache.json");
+        const QString path = QDir(dir.path()).filePath(QString(c.file) + ".json");
         write(path, c.bytes);
         SyncCacheFiles files(dir.path(), at(0));
-        EXPECT_EQ(files.loaded().sinceSeq, QByteArray(c.name) == "garbage" ? 0 : 41) << c.name;
+        if (QByteArray(c.file) == "sync-cache")
+            EXPECT_EQ(files.loaded().sinceSeq, QByteArray(c.name) == "garbage" ? 0 : 41) << c.name;
         SyncCacheState changed;
         changed.sinceSeq = 99;
+        changed.activeDirectiveID = "wf-2-walk";
         EXPECT_TRUE(files.save(changed, at(0)));
-        const QString broken = QDir(dir.path()).filePath("sync-cache.broken.json");
+        const QString broken = QDir(dir.path()).filePath(QString(c.file) + ".broken.json");
         EXPECT_EQ(QFile::exists(broken), c.setAside) << c.name;
         if (c.setAside) EXPECT_EQ(contents(broken), c.bytes) << c.name;
+        // Set aside once: the next save replaces what the first one wrote.
+        changed.sinceSeq += 1;
+        changed.activeDirectiveID = "wf-3-walk";
+        EXPECT_TRUE(files.save(changed, at(0)));
+        EXPECT_EQ(QDir(dir.path()).entryList({"*broken*"}, QDir::Files).size(), c.setAside ? 1 : 0) << c.name;
         EXPECT_EQ(SyncCacheFiles(dir.path(), at(0)).loaded(), changed) << c.name;
     }
 }
@@ -400,6 +414,8 @@ TEST(SyncCacheFilesTest, ACacheOverItsLimitIsSetAsideAndSaidAndTheOutboxStaysWho
     EXPECT_EQ(files.loaded().sinceSeq, 0) << "the relay sends again what the cache held";
     EXPECT_TRUE(files.notice().contains("sync-cache.json")) << files.notice().toStdString();
     EXPECT_TRUE(files.notice().contains("sync-cache.broken.json")) << files.notice().toStdString();
+    EXPECT_TRUE(files.notice().endsWith(" The relay sends the phone's breaks and missions again."))
+        << files.notice().toStdString();
     EXPECT_EQ(contents(QDir(dir.path()).filePath("sync-cache.broken.json")), huge);
 
     // A save never writes what its reader would refuse.
@@ -464,7 +480,11 @@ TEST(SyncCacheFilesTest, ACacheOfExactlyItsLimitIsReadAndOneByteMoreIsSetAside) 
 TEST(SyncCacheFilesTest, AnUnchangedPartIsNotWrittenAgain) {
     QTemporaryDir dir;
     SyncCacheFiles files(dir.path(), at(0));
-    SyncCacheState s = fullState();
+    SyncCacheState s;
+    s.activeDirectiveID = "wf-1-walk";
+    ASSERT_TRUE(files.save(s, at(0)));
+    EXPECT_FALSE(QFile::exists(files.cachePath())) << "an empty relay's part in a new folder: nothing to write";
+    s = fullState();
     ASSERT_TRUE(files.save(s, at(0)));
     const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     for (const QString &path : {files.cachePath(), files.outboxPath()}) {
@@ -556,6 +576,30 @@ TEST(SyncCacheFilesTest, ALargeCacheWrittenBesideTheThreadIsNotWrittenAgainUncha
     ASSERT_TRUE(QFile::exists(files.cachePath()));
     ASSERT_TRUE(files.save(s, at(0)));
     EXPECT_FALSE(files.cacheWriting());
+}
+
+// A save made while an earlier, larger one is still being encoded replaces
+// it: neither the earlier encoding, when done, nor the owner's end writes it.
+TEST(SyncCacheFilesTest, ANewerSaveReplacesOneStillBeingEncoded) {
+    ensureApp();
+    const SyncCacheState big = paddedTo(SyncCacheFiles::parseAtOnceBytes * 3);
+    ASSERT_GT(big.audibles.size(), SyncCacheFiles::encodeAtOnceEntries);
+    const SyncCacheState small = fullState();
+    for (const bool ownerStays : {true, false}) {
+        QTemporaryDir dir;
+        {
+            SyncCacheFiles files(dir.path(), at(0));
+            ASSERT_TRUE(files.save(big, at(0)));
+            ASSERT_TRUE(files.cacheWriting());
+            ASSERT_TRUE(files.save(small, at(0)));
+            EXPECT_FALSE(files.cacheWriting()) << ownerStays;
+            if (ownerStays) {
+                OffThreads::running().waitAll();
+                QCoreApplication::processEvents();  // the earlier encoding's result is handed over
+            }
+        }
+        EXPECT_EQ(loadAll(dir.path()), small) << ownerStays;
+    }
 }
 
 TEST(SyncCacheFilesTest, ACacheOfExactlyItsWriteBudgetIsWrittenWhole) {
