@@ -561,6 +561,22 @@ TEST(SyncCacheFilesTest, AnOutboxEmptiedAfterItsMoveIsNotBroughtBackByTheOldCach
     EXPECT_TRUE(again.outboxAudibles.isEmpty());
     EXPECT_FALSE(again.activeDirectiveID.has_value());
     EXPECT_EQ(again.sinceSeq, fullState().sinceSeq);
+
+    // An outbox file that is there in any form has replaced the old one: one
+    // over its limit, or a folder in its place.
+    for (const bool folder : {false, true}) {
+        QTemporaryDir other;
+        write(QDir(other.path()).filePath("sync-cache.json"), combinedFile(fullState()));
+        const QString outbox = QDir(other.path()).filePath("sync-outbox.json");
+        if (folder)
+            ASSERT_TRUE(QDir().mkdir(outbox));
+        else
+            write(outbox, QByteArray(SyncCacheFiles::outboxLimitBytes + 1, ' '));
+        const SyncCacheState got = SyncCacheFiles(other.path(), at(0)).loaded();
+        EXPECT_TRUE(got.outboxDirectives.isEmpty()) << folder;
+        EXPECT_FALSE(got.activeDirectiveID.has_value()) << folder;
+        EXPECT_EQ(got.sinceSeq, fullState().sinceSeq) << folder;
+    }
 }
 
 TEST(SyncCacheFilesTest, ALargeCacheWrittenBesideTheThreadIsNotWrittenAgainUnchanged) {
