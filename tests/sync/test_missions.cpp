@@ -83,6 +83,7 @@ TEST(MissionRulesTest, HeadlineDetailAndEmojiTables) {
     EXPECT_TRUE(Radar::startsWithPictograph(u"🌙 Moon"));
     for (const char *notOne : {"1 thing", "# tag", "* star", "Plain"})
         EXPECT_FALSE(Radar::startsWithPictograph(QString(notOne)));
+    EXPECT_FALSE(Radar::startsWithPictograph(QStringView()));
 }
 
 TEST(MissionRulesTest, WheelActivitiesFromLiveMissions) {
@@ -145,6 +146,13 @@ TEST(MissionRulesTest, RadarOrderLimitAndResetIdeas) {
     ASSERT_EQ(walks.size(), 2);
     EXPECT_EQ(walks[0].id, "new");
     EXPECT_EQ(walks[0].title, "Take an unhurried neighborhood walk");
+    // A detail is trimmed and cleaned; one of blanks alone is none.
+    const QList<RadarMission> details = Radar::buildRadarMissions(
+        {audible("d", "Map", QString("run"), " clear the fog map \n"), audible("b", "Blank", QString("bike"), " \n ")},
+        now, {}, 4);
+    ASSERT_EQ(details.size(), 2);
+    EXPECT_EQ(details[0].detail, "clear the neighborhood map");
+    EXPECT_EQ(details[1].detail, std::nullopt);
 
     RelayRig rig(false);
     EXPECT_FALSE(rig.sync->hasLiveAudibles(now));

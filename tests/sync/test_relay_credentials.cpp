@@ -122,6 +122,51 @@ TEST(RelayCredentials, PrecedenceAndHostPairing) {
          false,
          CredentialProblem::badToken},
         {"no scheme", "mine.example", "s", {}, {}, std::nullopt, std::nullopt, false, CredentialProblem::missing},
+        {"setting url, deploy token for another host",
+         "https://mine.example",
+         "",
+         {QString("https://deploy.example"), QString("d-token")},
+         {},
+         std::nullopt,
+         std::nullopt,
+         false,
+         CredentialProblem::missing},
+        {"setting url on the deploy host takes its token",
+         "https://DEPLOY.example/v2",
+         "",
+         {QString("https://deploy.example"), QString("d-token")},
+         {},
+         "https://deploy.example/v2",
+         "d-token",
+         true,
+         CredentialProblem::none},
+        {"deploy address without a token, db token for its host",
+         "",
+         "",
+         {QString("https://dunlo.example/v3"), std::nullopt},
+         dbRows,
+         "https://dunlo.example/v3",
+         "db-token",
+         true,
+         CredentialProblem::none},
+        {"deploy address without a token, db token for another host",
+         "",
+         "",
+         {QString("https://deploy.example"), std::nullopt},
+         dbRows,
+         std::nullopt,
+         std::nullopt,
+         false,
+         CredentialProblem::missing},
+        {"a later blank db row leaves the earlier value",
+         "",
+         "",
+         {},
+         {{"worker_url", "https://d.example"}, {"worker_token", "t1"}, {"worker_token", "  "}},
+         "https://d.example",
+         "t1",
+         true,
+         CredentialProblem::none},
         {"blank db value",
          "",
          "",
@@ -193,11 +238,17 @@ TEST(RelayCredentials, SettingsTrimTheLegacyTokenMovesOnlyOnceStoredAndNothingBe
     EXPECT_FALSE(rig.defaults.contains("syncToken"));
     EXPECT_EQ(resolver.resolve(rig.clock.now())->token, "legacy");
 
+    rig.defaults.setString("syncToken", "   ");
+    resolver.migrateLegacyToken();
+    EXPECT_FALSE(rig.defaults.contains("syncToken")) << "a blank one is dropped";
+
     MemorySecretStore loading(false);
     loading.values.insert("syncToken", "s");
     RelayCredentialResolver early(rig.defaults, loading, {}, false, rig.db());
+    EXPECT_EQ(early.tokenSetting(), "") << "unknown until the store has loaded";
     EXPECT_FALSE(early.resolve(rig.clock.now()));
     loading.becomeReady();
+    EXPECT_EQ(early.tokenSetting(), "s");
     EXPECT_TRUE(early.resolve(rig.clock.now()));
 }
 
@@ -259,6 +310,17 @@ TEST(RelayCredentials, TheUsersTokenGoesOnlyToTheHostItWasStoredFor) {
         EXPECT_EQ(sentTo(r, rig.clock), "relay-b.example tok");
     }
     {
+        SCOPED_TRACE("cleared: the token and the host it was stored for go");
+        CredRig rig;
+        auto r = rig.make({}, false);
+        r.setURLSetting(a);
+        r.setTokenSetting("tok");
+        r.setTokenSetting("  ");
+        EXPECT_EQ(sentTo(r, rig.clock), "");
+        EXPECT_FALSE(rig.secrets.values.contains("syncToken"));
+        EXPECT_FALSE(rig.secrets.values.contains("syncToken.host"));
+    }
+    {
         SCOPED_TRACE("typed before any address: it takes the first one set");
         CredRig rig;
         auto r = rig.make({}, false);
@@ -311,6 +373,7 @@ TEST(RelayCredentials, JoinPathAndMaskedToken) {
     EXPECT_EQ(maskedToken("abcdefgh1234"), "••••1234");
     EXPECT_EQ(maskedToken("ab"), "••••ab");
     EXPECT_EQ(maskedToken(""), "");
+    EXPECT_FALSE(isSendableToken(""));
     EXPECT_FALSE(isSendableToken("tab\there"));
     EXPECT_FALSE(isSendableToken("émoji"));
     EXPECT_TRUE(isSendableToken("A-z_0.9~+/="));
@@ -326,6 +389,7 @@ TEST(RelayCredentials, PlainHttpOnlyToThisComputer) {
         {"http://127.0.0.1.example", false}, {"http://[::2]", false},
         {"http://[::ffff:10.0.0.1]", false}, {"http://r.example", false},
         {"ftp://127.0.0.1", false},          {"http://", false},
+        {"https:///v1", false},
     };
     for (const auto &[url, allowed] : cases) EXPECT_EQ(isAllowedAddress(QUrl(url)), allowed) << url;
 }

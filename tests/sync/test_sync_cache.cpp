@@ -1,4 +1,5 @@
 #include "sync/sync_cache.h"
+#include "sync/off_thread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -160,6 +161,41 @@ TEST(SyncCacheCoding, AMissingKeyKeepsTheOutboxABadElementDropsAlone) {
     EXPECT_EQ(r.state.activeDirectiveID, "wf-1-walk");
 }
 
+TEST(SyncCacheCoding, AMemberOfTheWrongTypeIsALossAMissingOrNullOneIsNot) {
+    struct Case {
+        const char *name;
+        const char *key;
+        QJsonValue value;  // undefined: the member is left out
+        bool lossy;
+    };
+    const QList<Case> cases{
+        {"no sequence number", "sinceSeq", QJsonValue(QJsonValue::Undefined), false},
+        {"no running break", "activeDirectiveID", QJsonValue(QJsonValue::Undefined), false},
+        {"a null running break", "activeDirectiveID", QJsonValue(QJsonValue::Null), false},
+        {"no last sync", "lastSyncAt", QJsonValue(QJsonValue::Undefined), false},
+        {"a sequence number in words", "sinceSeq", "nine", true},
+        {"a running break by number", "activeDirectiveID", 5, true},
+        {"missions that are no list", "audibles", "none", true},
+        {"a nudge id that is no text", "byoaiAppliedNudgeIDs", QJsonArray{1}, true},
+        {"a last sync that is no date", "lastSyncAt", "yesterday", true},
+    };
+    const QJsonObject whole = QJsonDocument::fromJson(combinedFile(fullState())).object();
+    for (const Case &c : cases) {
+        QJsonObject o = whole;
+        if (c.value.isUndefined())
+            o.remove(c.key);
+        else
+            o.insert(c.key, c.value);
+        const SyncCacheRead r = decodeSyncCache(QJsonDocument(o).toJson(), at(0));
+        EXPECT_TRUE(r.parsed) << c.name;
+        EXPECT_EQ(r.lossy, c.lossy) << c.name;
+        EXPECT_EQ(r.state.outboxDirectives, fullState().outboxDirectives) << c.name;
+    }
+    // Each file on its own carries only its own members: neither is a loss.
+    EXPECT_FALSE(decodeSyncCache(encodeSyncOutbox(fullState()), at(0)).lossy);
+    EXPECT_FALSE(decodeSyncCache(encodeSyncCache(fullState()), at(0)).lossy);
+}
+
 TEST(SyncCacheCoding, TextsStoredBeforeTheDoorCutThemAreCutOnLoading) {
     SyncCacheState s;
     SyncDirective d = directive("r1");
@@ -169,11 +205,24 @@ TEST(SyncCacheCoding, TextsStoredBeforeTheDoorCutThemAreCutOnLoading) {
     mission.id = "byoai-long";
     mission.name = QString(50000, QLatin1Char('n'));
     mission.how = QString(50000, QLatin1Char('w'));
-    s.byoaiMissionActivities = {mission};
-    const SyncCacheState loaded = decodeSyncCache(encodeSyncCache(s), at(0)).state;
+    mission.emoji = u"\U0001F3C3"_qs + u"\U0001F6B6"_qs.repeated(40);
+    mission.category = QString(1000, QLatin1Char('c'));
+    // An id is refused, never cut: one of its longest is kept, one longer goes.
+    Activity longestId, tooLongId;
+    longestId.id = QString(256, QLatin1Char('i'));
+    tooLongId.id = QString(257, QLatin1Char('i'));
+    s.byoaiMissionActivities = {mission, longestId, tooLongId};
+    const SyncCacheRead read = decodeSyncCache(encodeSyncCache(s), at(0));
+    const SyncCacheState &loaded = read.state;
     EXPECT_LE(loaded.remoteDirectives.value(0).headline.size(), 300);
-    EXPECT_LE(loaded.byoaiMissionActivities.value(0).name.size(), 300);
-    EXPECT_LE(loaded.byoaiMissionActivities.value(0).how.size(), 4096);
+    ASSERT_EQ(loaded.byoaiMissionActivities.size(), 2);
+    const Activity &cut = loaded.byoaiMissionActivities[0];
+    EXPECT_LE(cut.name.size(), 300);
+    EXPECT_LE(cut.how.size(), 4096);
+    EXPECT_EQ(cut.emoji, u"\U0001F3C3"_qs) << "the first symbol alone";
+    EXPECT_LE(cut.category.size(), 300);
+    EXPECT_EQ(loaded.byoaiMissionActivities[1].id, longestId.id);
+    EXPECT_TRUE(read.lossy) << "the refused one is a loss";
 }
 
 TEST(SyncCachePruning, KeepsTheHorizonAndTheNewestButAlwaysThisComputersOwn) {
@@ -232,29 +281,56 @@ TEST(SyncCachePruning, KeepsTheHorizonAndTheNewestButAlwaysThisComputersOwn) {
     pruneSyncCache(s, now);
     EXPECT_EQ(s.audibles.size(), SyncCacheLimits::keptAudibles);
     EXPECT_EQ(s.audibles.first().id, "m0") << "the two older ones: past the newest kept";
+
+    // The deck: its first missions, up to its limit.
+    for (const qsizetype count : {SyncCacheLimits::deckMissions, SyncCacheLimits::deckMissions + 1}) {
+        SyncCacheState deck;
+        for (qsizetype i = 0; i < count; ++i) {
+            Activity a;
+            a.id = QStringLiteral("byoai-%1").arg(i);
+            deck.byoaiMissionActivities << a;
+        }
+        pruneSyncCache(deck, now);
+        ASSERT_EQ(deck.byoaiMissionActivities.size(), SyncCacheLimits::deckMissions) << count;
+        EXPECT_EQ(deck.byoaiMissionActivities.last().id,
+                  QStringLiteral("byoai-%1").arg(SyncCacheLimits::deckMissions - 1));
+    }
 }
 
 TEST(SyncCacheFilesTest, ADamagedFileIsSetAsideBeforeTheFirstSave) {
     struct Case {
         const char *name;
+        const char *file;
         QByteArray bytes;
         bool setAside;
     };
     QJsonObject lossy = QJsonDocument::fromJson(encodeSyncCache(fullState())).object();
     lossy.insert("audibles", QJsonArray{QJsonObject{{"headline", "no id"}}});
-    for (const Case &c : {Case{"garbage", "{not json", true}, Case{"lossy", QJsonDocument(lossy).toJson(), true},
-                          Case{"whole", encodeSyncCache(fullState()), false}}) {
+    QJsonObject lossyOutbox = QJsonDocument::fromJson(encodeSyncOutbox(fullState())).object();
+    lossyOutbox.insert("outboxDirectives", QJsonArray{QJsonObject{{"id", "no dates"}}});
+    for (const Case &c : {Case{"garbage", "sync-cache", "{not json", true},
+                          Case{"lossy", "sync-cache", QJsonDocument(lossy).toJson(), true},
+                          Case{"whole", "sync-cache", encodeSyncCache(fullState()), false},
+                          Case{"garbage outbox", "sync-outbox", "[1,", true},
+                          Case{"lossy outbox", "sync-outbox", QJsonDocument(lossyOutbox).toJson(), true}}) {
         QTemporaryDir dir;
-        const QString path = QDir(dir.path()).filePath("sync-cache.json");
+        const QString path = QDir(dir.path()).filePath(QString(c.file) + ".json");
         write(path, c.bytes);
         SyncCacheFiles files(dir.path(), at(0));
-        EXPECT_EQ(files.loaded().sinceSeq, QByteArray(c.name) == "garbage" ? 0 : 41) << c.name;
+        if (QByteArray(c.file) == "sync-cache")
+            EXPECT_EQ(files.loaded().sinceSeq, QByteArray(c.name) == "garbage" ? 0 : 41) << c.name;
         SyncCacheState changed;
         changed.sinceSeq = 99;
+        changed.activeDirectiveID = "wf-2-walk";
         EXPECT_TRUE(files.save(changed, at(0)));
-        const QString broken = QDir(dir.path()).filePath("sync-cache.broken.json");
+        const QString broken = QDir(dir.path()).filePath(QString(c.file) + ".broken.json");
         EXPECT_EQ(QFile::exists(broken), c.setAside) << c.name;
         if (c.setAside) EXPECT_EQ(contents(broken), c.bytes) << c.name;
+        // Set aside once: the next save replaces what the first one wrote.
+        changed.sinceSeq += 1;
+        changed.activeDirectiveID = "wf-3-walk";
+        EXPECT_TRUE(files.save(changed, at(0)));
+        EXPECT_EQ(QDir(dir.path()).entryList({"*broken*"}, QDir::Files).size(), c.setAside ? 1 : 0) << c.name;
         EXPECT_EQ(SyncCacheFiles(dir.path(), at(0)).loaded(), changed) << c.name;
     }
 }
@@ -338,6 +414,8 @@ TEST(SyncCacheFilesTest, ACacheOverItsLimitIsSetAsideAndSaidAndTheOutboxStaysWho
     EXPECT_EQ(files.loaded().sinceSeq, 0) << "the relay sends again what the cache held";
     EXPECT_TRUE(files.notice().contains("sync-cache.json")) << files.notice().toStdString();
     EXPECT_TRUE(files.notice().contains("sync-cache.broken.json")) << files.notice().toStdString();
+    EXPECT_TRUE(files.notice().endsWith(" The relay sends the phone's breaks and missions again."))
+        << files.notice().toStdString();
     EXPECT_EQ(contents(QDir(dir.path()).filePath("sync-cache.broken.json")), huge);
 
     // A save never writes what its reader would refuse.
@@ -402,7 +480,11 @@ TEST(SyncCacheFilesTest, ACacheOfExactlyItsLimitIsReadAndOneByteMoreIsSetAside) 
 TEST(SyncCacheFilesTest, AnUnchangedPartIsNotWrittenAgain) {
     QTemporaryDir dir;
     SyncCacheFiles files(dir.path(), at(0));
-    SyncCacheState s = fullState();
+    SyncCacheState s;
+    s.activeDirectiveID = "wf-1-walk";
+    ASSERT_TRUE(files.save(s, at(0)));
+    EXPECT_FALSE(QFile::exists(files.cachePath())) << "an empty relay's part in a new folder: nothing to write";
+    s = fullState();
     ASSERT_TRUE(files.save(s, at(0)));
     const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     for (const QString &path : {files.cachePath(), files.outboxPath()}) {
@@ -422,6 +504,81 @@ TEST(SyncCacheFilesTest, AnUnchangedPartIsNotWrittenAgain) {
     EXPECT_NE(QFileInfo(files.cachePath()).lastModified().toUTC(), old);
 }
 
+// After a restart: what the files hold is loaded whole, and a save of the
+// same state leaves both files as they are and sets nothing aside.
+TEST(SyncCacheFilesTest, AfterARestartBothFilesLoadAndAnUnchangedSaveTouchesNeither) {
+    ensureApp();
+    for (const bool large : {false, true}) {
+        QTemporaryDir dir;
+        SyncCacheState s = large ? paddedTo(SyncCacheFiles::parseAtOnceBytes + 1) : fullState();
+        s.outboxDirectives = fullState().outboxDirectives;
+        s.outboxAudibles = fullState().outboxAudibles;
+        s.activeDirectiveID = fullState().activeDirectiveID;
+        {
+            SyncCacheFiles first(dir.path(), at(0));
+            ASSERT_TRUE(first.save(s, at(0)));
+        }
+        const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        for (const char *name : {"sync-cache.json", "sync-outbox.json"}) {
+            QFile f(QDir(dir.path()).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        EXPECT_EQ(loadAll(dir.path()), s) << large;
+        SyncCacheFiles files(dir.path(), at(0));
+        EXPECT_EQ(files.cacheLoaded(), !large);
+        if (large) {
+            std::optional<SyncCacheState> cache;
+            QObject::connect(&files, &SyncCacheFiles::cacheRead, [&](const SyncCacheState &c) { cache = c; });
+            ASSERT_TRUE(waitFor([&] { return cache.has_value(); }));
+        }
+        ASSERT_TRUE(files.save(s, at(0)));
+        EXPECT_FALSE(files.cacheWriting()) << large;
+        for (const QString &path : {files.cachePath(), files.outboxPath()})
+            EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), old) << large << " " << path.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"sync-cache.json", "sync-outbox.json"}))
+            << large;
+    }
+}
+
+// An outbox moved out of a cache file of before and then emptied stays empty
+// at the next start, though the cache file (not written since: its own part
+// did not change) still holds the outbox it once carried.
+TEST(SyncCacheFilesTest, AnOutboxEmptiedAfterItsMoveIsNotBroughtBackByTheOldCacheFile) {
+    QTemporaryDir dir;
+    write(QDir(dir.path()).filePath("sync-cache.json"), combinedFile(fullState()));
+    {
+        SyncCacheFiles files(dir.path(), at(0));
+        SyncCacheState s = files.loaded();
+        ASSERT_EQ(s.outboxDirectives, fullState().outboxDirectives);
+        s.outboxDirectives.clear();  // the relay has acknowledged them
+        s.outboxAudibles.clear();
+        s.activeDirectiveID.reset();  // the break has ended
+        ASSERT_TRUE(files.save(s, at(0)));
+        ASSERT_TRUE(decodeSyncCache(contents(files.cachePath()), at(0)).hasOutbox) << "the fixture's point";
+    }
+    const SyncCacheState again = SyncCacheFiles(dir.path(), at(0)).loaded();
+    EXPECT_TRUE(again.outboxDirectives.isEmpty());
+    EXPECT_TRUE(again.outboxAudibles.isEmpty());
+    EXPECT_FALSE(again.activeDirectiveID.has_value());
+    EXPECT_EQ(again.sinceSeq, fullState().sinceSeq);
+
+    // An outbox file that is there in any form has replaced the old one: one
+    // over its limit, or a folder in its place.
+    for (const bool folder : {false, true}) {
+        QTemporaryDir other;
+        write(QDir(other.path()).filePath("sync-cache.json"), combinedFile(fullState()));
+        const QString outbox = QDir(other.path()).filePath("sync-outbox.json");
+        if (folder)
+            ASSERT_TRUE(QDir().mkdir(outbox));
+        else
+            write(outbox, QByteArray(SyncCacheFiles::outboxLimitBytes + 1, ' '));
+        const SyncCacheState got = SyncCacheFiles(other.path(), at(0)).loaded();
+        EXPECT_TRUE(got.outboxDirectives.isEmpty()) << folder;
+        EXPECT_FALSE(got.activeDirectiveID.has_value()) << folder;
+        EXPECT_EQ(got.sinceSeq, fullState().sinceSeq) << folder;
+    }
+}
+
 TEST(SyncCacheFilesTest, ALargeCacheWrittenBesideTheThreadIsNotWrittenAgainUnchanged) {
     ensureApp();
     QTemporaryDir dir;
@@ -435,6 +592,30 @@ TEST(SyncCacheFilesTest, ALargeCacheWrittenBesideTheThreadIsNotWrittenAgainUncha
     ASSERT_TRUE(QFile::exists(files.cachePath()));
     ASSERT_TRUE(files.save(s, at(0)));
     EXPECT_FALSE(files.cacheWriting());
+}
+
+// A save made while an earlier, larger one is still being encoded replaces
+// it: neither the earlier encoding, when done, nor the owner's end writes it.
+TEST(SyncCacheFilesTest, ANewerSaveReplacesOneStillBeingEncoded) {
+    ensureApp();
+    const SyncCacheState big = paddedTo(SyncCacheFiles::parseAtOnceBytes * 3);
+    ASSERT_GT(big.audibles.size(), SyncCacheFiles::encodeAtOnceEntries);
+    const SyncCacheState small = fullState();
+    for (const bool ownerStays : {true, false}) {
+        QTemporaryDir dir;
+        {
+            SyncCacheFiles files(dir.path(), at(0));
+            ASSERT_TRUE(files.save(big, at(0)));
+            ASSERT_TRUE(files.cacheWriting());
+            ASSERT_TRUE(files.save(small, at(0)));
+            EXPECT_FALSE(files.cacheWriting()) << ownerStays;
+            if (ownerStays) {
+                OffThreads::running().waitAll();
+                QCoreApplication::processEvents();  // the earlier encoding's result is handed over
+            }
+        }
+        EXPECT_EQ(loadAll(dir.path()), small) << ownerStays;
+    }
 }
 
 TEST(SyncCacheFilesTest, ACacheOfExactlyItsWriteBudgetIsWrittenWhole) {
