@@ -1,5 +1,5 @@
 #include "sync/sync_cache.h"
-#include "sync/off_thread.h"
+#include "platform/core/off_thread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
