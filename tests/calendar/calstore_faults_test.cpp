@@ -9,6 +9,7 @@
 #include "vdir_reads.h"
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -67,7 +68,8 @@ TEST_F(StoreFaults, ASaveTheDiskRefusesFailsAndLeavesTheOldFileWhole) {
         });
         EXPECT_EQ(code, 0) << notes << " bytes of notes; 1: said saved, 2: refused without a reason";
         EXPECT_EQ(VdirFixture::read(path), before) << notes;
-        EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"a.ics", "displayname"})) << "a temporary file left";
+        EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList({"a.ics", "displayname"}))
+            << "a temporary file left";
     }
 }
 
@@ -82,6 +84,11 @@ TEST_F(StoreFaults, ANewCalendarWhoseSettingsCantBeWrittenIsNotMade) {
     EXPECT_EQ(code, 0) << "1: said made, 2: refused without a reason";
     EXPECT_EQ(QDir(fx.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList());
+    // The account's folder gone since the store was made: nothing to make the calendar in.
+    ASSERT_TRUE(QDir(fx.root()).removeRecursively());
+    QString error;
+    EXPECT_FALSE(store.createCalendar(CalEntity::Events, "Wrenfield", QColor(Qt::red), fx.root(), &error));
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << error.toStdString();
 }
 
 // Runs `body` in a child process that is killed outright (by SIGXFSZ) at its
@@ -100,6 +107,11 @@ bool killedAtFileSize(rlim_t limit, const std::function<void()> &body) {
     }
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+// The descriptors this process holds open.
+int openFds() {
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 QStringList everything(const QString &dir) {
@@ -130,7 +142,9 @@ TEST_F(StoreFaults, ACalendarCutShortByAKillLeavesNoFolderAndIsMadeUnderItsNameN
         EXPECT_EQ(VdirFolders::removeLeftovers(at.root()), 1);
         EXPECT_EQ(everything(at.root()), QStringList());
         VdirCalStore store(cfg);
+        const int fds = openFds();
         const auto made = store.createCalendar(CalEntity::Events, "W", QColor(Qt::red), at.root(), nullptr);
+        EXPECT_EQ(openFds(), fds) << "a file or folder was left open";
         ASSERT_TRUE(made);
         EXPECT_EQ(made->id, at.root() + "/w");
         EXPECT_EQ(made->title, "W");
@@ -182,7 +196,9 @@ TEST(VdirLeftovers, TheWritersTemporariesAndUnfinishedCalendarsGoAndNothingElse)
     VdirFixture::write(meddled + "/displayname", "Wrenfield");
     ASSERT_TRUE(QFile::link(target, meddled + "/color"));
 
+    const int fds = openFds();
     EXPECT_EQ(VdirFolders::removeLeftovers(fx.root()), 5);
+    EXPECT_EQ(openFds(), fds) << "a folder was left open";
     for (const auto &f : files) EXPECT_EQ(QFileInfo::exists(work + "/" + f.name), !f.removed) << f.name;
     EXPECT_TRUE(QFileInfo(work + "/.b.ics.l1nk.tmp").isSymLink());
     EXPECT_TRUE(QFileInfo(work + "/.c.ics.d1r.tmp").isDir());
@@ -330,6 +346,7 @@ TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
         {"a folder", [](const QString &p) { return QDir().mkdir(p); }, false},
     };
     int n = 0;
+    const int fds = openFds();
     for (const Case &c : cases) {
         const QString path = dir + "/item" + QString::number(++n) + ".ics";
         ASSERT_TRUE(c.make(path)) << c.what;
@@ -350,6 +367,11 @@ TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
             EXPECT_EQ(after.isFile(), before.isFile()) << c.what;
         }
     }
+    // Nor can a file be written in a folder that is not there: said with its reason.
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(dir + "/gone/item.ics", "new", &error));
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << error.toStdString();
+    EXPECT_EQ(openFds(), fds) << "a file was left open";
     EXPECT_EQ(VdirFixture::read(outside), "outside");
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/made.txt"));
     const QStringList left = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

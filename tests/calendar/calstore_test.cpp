@@ -175,9 +175,14 @@ TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity) {
     EXPECT_EQ(evs[0].color->name(), "#4fd1a6");
     EXPECT_EQ(evs[0].type, CalType::Local);
 
-    QString error;
-    EXPECT_FALSE(store.createCalendar(CalEntity::Events, "X", std::nullopt, "/not/a/root", &error));
-    EXPECT_FALSE(error.isEmpty());
+    // No such account, a blank title.
+    for (const auto &[title, account] : {std::pair<QString, QString>{"X", "/not/a/root"}, {" ", src->id}}) {
+        QString error;
+        EXPECT_FALSE(store.createCalendar(CalEntity::Events, title, std::nullopt, account, &error))
+            << title.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(store.calendars(CalEntity::Events).size(), 1);
 }
 
 // A new calendar's folder never takes the place of what holds its name, even
