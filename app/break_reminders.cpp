@@ -33,4 +33,5 @@ void BreakReminders::dropEnd() {
 void BreakReminders::drop() {
     ends_.supersede();  // an answer still on its way for this break is stale now
     b_.cancelDing();
+    b_.setDingNote(QString());  // the line told of the reminder just taken back
 }

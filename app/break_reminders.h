@@ -19,7 +19,7 @@ public:
     void scheduleEnd(const QDateTime &at, const QString &title, const QString &prefix);
     // Removes the end reminder set so far (the break goes on with a new end).
     void dropEnd();
-    // Removes the break's watch reminder and ends its event.
+    // Removes the break's watch reminder and the line that told of it, and ends its event.
     void drop();
 
 private:

@@ -39,6 +39,7 @@
 #include "platform/opener/desktop_opener.h"
 #include "platform/places/offline_place_search.h"
 #include "platform/sounds/canberra_sounds.h"
+#include "platform/stores/vdir_folders.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_status_item.h"
 #include "screens/demo_hooks.h"
@@ -137,6 +138,11 @@ int runDesktopProgram(const LaunchArgs &args) {
     if (const int n = SafeFiles::removeLeftoverTemporaries(dir))
         std::fprintf(stderr, "wrenfield: removed %d temporary file%s that an interrupted save left\n", n,
                      n == 1 ? "" : "s");
+    // And what a calendar save, or a calendar being made, left in the calendar folders.
+    for (const VdirRoot &root : calendarConfig(d, dir).roots)
+        if (const int n = VdirFolders::removeLeftovers(root.path))
+            std::fprintf(stderr, "wrenfield: removed %d leftover%s of an interrupted calendar save in %s\n", n,
+                         n == 1 ? "" : "s", qPrintable(root.path));
 
     // 3. The calendar service and the day model over the app folder and the defaults store.
     CalendarService calendar(d, dir, clock, scheduler);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,11 +19,8 @@ QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // A new file beside `path` that nobody else has opened, or -1 with errno set.
 int createTemporary(const QString &path, QByteArray *tmpName) {
-    const QFileInfo fi(path);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + u'.' +
-                             QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
-        *tmpName = QFile::encodeName(name);
+        *tmpName = QFile::encodeName(temporaryBeside(path));
         const int fd = ::open(tmpName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -47,6 +45,26 @@ bool writeAll(int fd, const QByteArray &bytes, QString *why) {
 }
 
 }  // namespace
+
+QString temporaryBeside(const QString &path) {
+    const QFileInfo fi(path);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + u'.' +
+           QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
+}
+
+bool isTemporaryName(const QByteArray &name) {
+    static constexpr QByteArrayView kEnd(".tmp");
+    // At the least "." + a name + "." + a digit + ".tmp".
+    if (name.size() < 4 + kEnd.size() || !name.startsWith('.') || !name.endsWith(kEnd)) return false;
+    const QByteArrayView inner = QByteArrayView(name).sliced(1, name.size() - 1 - kEnd.size());
+    const qsizetype dot = inner.lastIndexOf('.');
+    if (dot <= 0) return false;  // no name before the random part
+    const QByteArrayView random = inner.sliced(dot + 1);
+    // A 64-bit number in base 36 has 1 to 13 digits.
+    return !random.isEmpty() && random.size() <= 13 && std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+    });
+}
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
     const QByteArray target = QFile::encodeName(path);

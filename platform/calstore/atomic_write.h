@@ -10,3 +10,10 @@
 // a FIFO, a device or a folder at `path` is refused and left as it is, and the
 // rename never writes through a symlink that appears there meanwhile.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// A name beside `path` for a temporary of this writer: "." + the file's name +
+// "." + a random 64-bit number in base 36 (1 to 13 of 0-9a-z) + ".tmp".
+QString temporaryBeside(const QString &path);
+
+// Whether the bare file name `name` has the shape temporaryBeside() gives.
+bool isTemporaryName(const QByteArray &name);

@@ -3,6 +3,7 @@
 #include "platform/calstore/atomic_write.h"
 #include "platform/calstore/refuse.h"
 #include "platform/defaults/bounded_read.h"
+#include "platform/stores/vdir_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -524,22 +525,14 @@ std::optional<CalCollection> VdirCalStore::createCalendar(CalEntity entity, cons
     };
     if (!root) return fail(QStringLiteral("No such calendar account."));
     if (title.trimmed().isEmpty()) return fail(QStringLiteral("A calendar needs a title."));
-    QDir rootDir(root->cfg.path);
-    const QString base = slug(title) + (entity == CalEntity::Reminders ? QStringLiteral("-reminders") : QString());
-    QString name = base;
-    for (int n = 2; rootDir.exists(name); ++n) name = base + u'-' + QString::number(n);
-    if (!rootDir.mkdir(name)) return fail(QStringLiteral("Couldn't create the folder %1.").arg(rootDir.filePath(name)));
-    const QString dir = QDir::cleanPath(rootDir.filePath(name));
-    bool ok = writeFileAtomically(dir + QStringLiteral("/displayname"), title.toUtf8()) &&
-              writeFileAtomically(dir + u'/' + QLatin1String(kComponentsFile),
-                                  entity == CalEntity::Events ? "VEVENT" : "VTODO");
-    if (ok && color)
-        ok = writeFileAtomically(dir + QStringLiteral("/color"), color->name(QColor::HexRgb).toUpper().toUtf8());
-    if (!ok) {
-        QDir(dir).removeRecursively();
-        return fail(QStringLiteral("Couldn't write the calendar's settings in %1.").arg(dir));
-    }
-    return calendar(dir);
+    const QString name = slug(title) + (entity == CalEntity::Reminders ? QStringLiteral("-reminders") : QString());
+    QList<VdirFolders::File> files{{QStringLiteral("displayname"), title.toUtf8()},
+                                   {QLatin1String(kComponentsFile), entity == CalEntity::Events ? "VEVENT" : "VTODO"}};
+    if (color) files.append({QStringLiteral("color"), color->name(QColor::HexRgb).toUpper().toUtf8()});
+    // Whole or not at all: a half-made folder would be taken for someone else's calendar.
+    const auto dir = VdirFolders::makeCollection(root->cfg.path, name, files, error);
+    if (!dir) return std::nullopt;
+    return calendar(*dir);
 }
 
 QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,

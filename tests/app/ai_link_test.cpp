@@ -177,9 +177,10 @@ TEST(AiLinks, OpenedLinksByStage) {
 }
 
 // A link's lockout over a running wheel, break or check-in: what ran is
-// replaced at once, and the break keeps its record as it stood, at the
-// lockout's start and after its check-in: no outcome, minutes or note is
-// written into the history, the room claim or the relay's record.
+// replaced at once (the break's dings and their line go), and the break keeps
+// its record as it stood, at the lockout's start and after its check-in: no
+// outcome, minutes or note is written into the history, the room claim or the
+// relay's record.
 TEST(AiLinks, ALockoutReplacesTheWheelOrABreakAndLeavesTheBreaksRecordAsItWas) {
     struct Case {
         const char *name;
@@ -203,6 +204,7 @@ TEST(AiLinks, ALockoutReplacesTheWheelOrABreakAndLeavesTheBreaksRecordAsItWas) {
              rig.app->breakNow();
              rig.run(6);
              rig.app->goBreak();
+             rig.ding.answerReminders();
              ASSERT_EQ(rig.b().stage(), Stage::onBreak);
          }},
         {"a break's check-in, a note being written",
@@ -210,6 +212,7 @@ TEST(AiLinks, ALockoutReplacesTheWheelOrABreakAndLeavesTheBreaksRecordAsItWas) {
              rig.app->breakNow();
              rig.run(6);
              rig.app->goBreak();
+             rig.ding.answerReminders();
              rig.run(rig.b().activeBreakMin().value_or(rig.b().breakMin()) * 60 + 1);
              ASSERT_EQ(rig.b().stage(), Stage::breakDone);
              rig.b().setNote("half a sentence");
@@ -231,6 +234,9 @@ TEST(AiLinks, ALockoutReplacesTheWheelOrABreakAndLeavesTheBreaksRecordAsItWas) {
         const QList<Done> history = rig.b().history();
         ASSERT_EQ(history.size(), inBreak ? 1 : 0);
         const int settled = int(rig.ding.calls.count("settleRoom"));
+        const std::optional<QString> endDing = rig.b().reminderID();
+        ASSERT_EQ(endDing.has_value(), inBreak);
+        ASSERT_EQ(rig.b().dingNote().isEmpty(), !inBreak);
 
         rig.relay.linkResult = RelayClient::LinkResult{RelayClient::Lockout{lockoutAct(), 12}, "x"};
         rig.app->openURLs({"wrenfield://sync?p=e30"});
@@ -242,6 +248,10 @@ TEST(AiLinks, ALockoutReplacesTheWheelOrABreakAndLeavesTheBreaksRecordAsItWas) {
         EXPECT_EQ(rig.b().history(), history) << "the lockout wrote into the record";
         EXPECT_FALSE(rig.relay.activeID) << "the relay's record would take the lockout's outcome";
         EXPECT_FALSE(rig.b().houseEventID()) << "the room claim would be settled with the lockout's outcome";
+        // The break's end ding goes, and with it the line that told of it.
+        if (endDing) EXPECT_FALSE(rig.ding.reminders.contains(*endDing));
+        EXPECT_TRUE(rig.b().dingNote().isEmpty())
+            << "the lockout shows the replaced break's ding line: " << rig.b().dingNote().toStdString();
         // The break's calendar event ends where the break did (an event lasts a
         // minute at least), and stays so when the lockout is made longer.
         auto breakEventsEndBy = [&rig](const QDateTime &at) {
@@ -252,6 +262,7 @@ TEST(AiLinks, ALockoutReplacesTheWheelOrABreakAndLeavesTheBreaksRecordAsItWas) {
         EXPECT_TRUE(breakEventsEndBy(lockedAt));
         EXPECT_FALSE(rig.b().eventID());
         rig.app->extendBreak();
+        rig.ding.answerReminders();
         EXPECT_EQ(rig.b().endAt(), lockedAt.addSecs(22 * 60));
         EXPECT_TRUE(breakEventsEndBy(lockedAt)) << "making the lockout longer moved the replaced break's event";
 
@@ -264,6 +275,7 @@ TEST(AiLinks, ALockoutReplacesTheWheelOrABreakAndLeavesTheBreaksRecordAsItWas) {
         rig.run(22 * 60);
         ASSERT_EQ(rig.b().stage(), Stage::breakDone);
         rig.app->finishBreak(true);
+        EXPECT_TRUE(rig.ding.reminders.isEmpty()) << "a reminder of the break or the lockout was left in the list";
         EXPECT_EQ(rig.b().history(), history) << "the lockout's check-in wrote into the record";
         EXPECT_EQ(rig.ding.calls.count("settleRoom"), settled);
         ASSERT_FALSE(rig.relay.finished.isEmpty());

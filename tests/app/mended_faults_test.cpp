@@ -143,24 +143,28 @@ TEST(MendedFaults, TheStartReminderStaysTwoMinutesAfterItWasSaved) {
     EXPECT_EQ(rig.ding.reminders.keys(), QStringList{endDing});
 }
 
-TEST(MendedFaults, AnExtensionBeforeTheFirstAnswerLeavesOneCancellableDing) {
-    DayRig rig;
-    rig.startClassicBlock();
-    toBreak(rig);
-    const QDateTime firstEnd = rig.b().endAt();
-    rig.app->extendBreak();
-    EXPECT_EQ(rig.b().endAt(), firstEnd.addSecs(600));
-    rig.ding.answerReminders();  // start, first end, extended end
-    ASSERT_TRUE(rig.b().reminderID());
-    EXPECT_EQ(rig.ding.reminders[*rig.b().reminderID()].at, firstEnd.addSecs(600));
-    EXPECT_TRUE(rig.b().dingNote().startsWith(QStringLiteral("➕ Extended. ")));
-    int endDings = 0;
-    for (const auto &r : rig.ding.reminders) endDings += r.at >= firstEnd;
-    EXPECT_EQ(endDings, 1) << "the first end reminder does not stay behind";
+TEST(MendedFaults, AnExtensionBeforeOrAfterTheFirstAnswerLeavesOneCancellableDing) {
+    for (const bool answeredFirst : {false, true}) {
+        SCOPED_TRACE(answeredFirst ? "after the first answer" : "before it");
+        DayRig rig;
+        rig.startClassicBlock();
+        toBreak(rig);
+        const QDateTime firstEnd = rig.b().endAt();
+        if (answeredFirst) rig.ding.answerReminders();
+        rig.app->extendBreak();
+        EXPECT_EQ(rig.b().endAt(), firstEnd.addSecs(600));
+        rig.ding.answerReminders();  // start, first end, extended end
+        ASSERT_TRUE(rig.b().reminderID());
+        EXPECT_EQ(rig.ding.reminders[*rig.b().reminderID()].at, firstEnd.addSecs(600));
+        EXPECT_TRUE(rig.b().dingNote().startsWith(QStringLiteral("➕ Extended. ")));
+        int endDings = 0;
+        for (const auto &r : rig.ding.reminders) endDings += r.at >= firstEnd;
+        EXPECT_EQ(endDings, 1) << "the first end reminder does not stay behind";
 
-    const QString kept = *rig.b().reminderID();
-    rig.app->unlock();
-    EXPECT_FALSE(rig.ding.reminders.contains(kept)) << "and the one kept is removed with the break";
+        const QString kept = *rig.b().reminderID();
+        rig.app->unlock();
+        EXPECT_FALSE(rig.ding.reminders.contains(kept)) << "and the one kept is removed with the break";
+    }
 }
 
 TEST(MendedFaults, TheCheckInAndTheUnlockActOnlyWhereTheyBelong) {

@@ -3,11 +3,13 @@
 #include "platform/calstore/atomic_write.h"
 #include "platform/calstore/ics_codec.h"
 #include "platform/calstore/ics_lines.h"
+#include "platform/stores/vdir_folders.h"
 #include "platform/stores/vdir_store.h"
 #include "vdir_fixture.h"
 #include "vdir_reads.h"
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -66,7 +68,8 @@ TEST_F(StoreFaults, ASaveTheDiskRefusesFailsAndLeavesTheOldFileWhole) {
         });
         EXPECT_EQ(code, 0) << notes << " bytes of notes; 1: said saved, 2: refused without a reason";
         EXPECT_EQ(VdirFixture::read(path), before) << notes;
-        EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList({"a.ics", "displayname"})) << "a temporary file left";
+        EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList({"a.ics", "displayname"}))
+            << "a temporary file left";
     }
 }
 
@@ -79,7 +82,130 @@ TEST_F(StoreFaults, ANewCalendarWhoseSettingsCantBeWrittenIsNotMade) {
         return refusal(made, error);
     });
     EXPECT_EQ(code, 0) << "1: said made, 2: refused without a reason";
-    EXPECT_TRUE(QDir(fx.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(QDir(fx.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+    // The account's folder gone since the store was made: nothing to make the calendar in.
+    ASSERT_TRUE(QDir(fx.root()).removeRecursively());
+    QString error;
+    EXPECT_FALSE(store.createCalendar(CalEntity::Events, "Wrenfield", QColor(Qt::red), fx.root(), &error));
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << error.toStdString();
+}
+
+// Runs `body` in a child process that is killed outright (by SIGXFSZ) at its
+// first write that takes a file past `limit` bytes. Gives whether it was.
+bool killedAtFileSize(rlim_t limit, const std::function<void()> &body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit lim{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+// The descriptors this process holds open.
+int openFds() {
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+QStringList everything(const QString &dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A program killed while it makes a calendar leaves no folder that the next
+// start would take for someone else's calendar (and so make "w-2" beside it):
+// what it left is hidden, goes at the next claim, and the calendar is then
+// made under its own name.
+TEST_F(StoreFaults, ACalendarCutShortByAKillLeavesNoFolderAndIsMadeUnderItsNameNextTime) {
+    // "W" (1 byte), "VEVENT" (6 bytes), "#FF0000" (7 bytes), written in that order.
+    const struct {
+        const char *killedIn;
+        rlim_t limit;
+    } cases[] = {{"its first setting", 0}, {"its last setting", 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.killedIn);
+        VdirFixture at;
+        const VdirConfig cfg{{VdirRoot{at.root(), false}}, {}, {}};
+        ASSERT_TRUE(killedAtFileSize(c.limit, [&] {
+            VdirCalStore store(cfg);
+            store.createCalendar(CalEntity::Events, "W", QColor(Qt::red), at.root(), nullptr);
+        }));
+        EXPECT_EQ(QDir(at.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_EQ(VdirCalStore(cfg).calendars(CalEntity::Events).size(), 0);
+
+        EXPECT_EQ(VdirFolders::removeLeftovers(at.root()), 1);
+        EXPECT_EQ(everything(at.root()), QStringList());
+        VdirCalStore store(cfg);
+        const int fds = openFds();
+        const auto made = store.createCalendar(CalEntity::Events, "W", QColor(Qt::red), at.root(), nullptr);
+        EXPECT_EQ(openFds(), fds) << "a file or folder was left open";
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->id, at.root() + "/w");
+        EXPECT_EQ(made->title, "W");
+        EXPECT_EQ(everything(made->id), QStringList({".components", "color", "displayname"}));
+    }
+}
+
+// At the claim, what a write cut short left in the calendar folders goes:
+// regular files of the writer's temporary shape in the collections, and the
+// hidden folders of calendars never finished. Nothing is followed through a
+// link or removed as one.
+TEST(VdirLeftovers, TheWritersTemporariesAndUnfinishedCalendarsGoAndNothingElse) {
+    VdirFixture fx;
+    QTemporaryDir outside;
+    const QString work = fx.collection("work", "Work");
+    const struct {
+        const char *name;
+        bool removed;
+    } files[] = {
+        {".a.ics.0.tmp", true},                // the shortest random part
+        {".a.ics.3w5e11264sgsf.tmp", true},    // the longest: 2^64 - 1 in base 36
+        {".displayname.09az.tmp", true},       // the writer's first and last digits and letters
+        {"..components.k1.tmp", true},         // of a hidden file
+        {".a.ics.3w5e11264sgsf0.tmp", false},  // one longer
+        {".a.ics.K1.tmp", false},              // not the writer's letters
+        {"..k1.tmp", false},                   // no name before the random part
+        {"a.ics.k1.tmp", false},               // not hidden
+        {".a.ics.k1.tmpx", false},
+        {"a.ics", false},
+        {"displayname", false},
+    };
+    for (const auto &f : files) VdirFixture::write(work + "/" + f.name, "left");
+    const QString target = outside.filePath("elsewhere.ics");
+    VdirFixture::write(target, "keep");
+    ASSERT_TRUE(QFile::link(target, work + "/.b.ics.l1nk.tmp"));
+    ASSERT_TRUE(QDir().mkdir(work + "/.c.ics.d1r.tmp"));
+    // A collection that is a link to a folder elsewhere.
+    const QString linkedDir = outside.filePath("linked");
+    QDir().mkpath(linkedDir);
+    VdirFixture::write(linkedDir + "/.a.ics.k1.tmp", "keep");
+    ASSERT_TRUE(QFile::link(linkedDir, fx.root() + "/linked"));
+    // A calendar killed while it was made, and one where a link was put in.
+    const QString unfinished = fx.root() + "/.wrenfield.k1ll.tmp";
+    QDir().mkpath(unfinished);
+    VdirFixture::write(unfinished + "/displayname", "Wrenfield");
+    VdirFixture::write(unfinished + "/..components.x1.tmp", "VEV");
+    const QString meddled = fx.root() + "/.wrenfield.k2ll.tmp";
+    QDir().mkpath(meddled);
+    VdirFixture::write(meddled + "/displayname", "Wrenfield");
+    ASSERT_TRUE(QFile::link(target, meddled + "/color"));
+
+    const int fds = openFds();
+    EXPECT_EQ(VdirFolders::removeLeftovers(fx.root()), 5);
+    EXPECT_EQ(openFds(), fds) << "a folder was left open";
+    for (const auto &f : files) EXPECT_EQ(QFileInfo::exists(work + "/" + f.name), !f.removed) << f.name;
+    EXPECT_TRUE(QFileInfo(work + "/.b.ics.l1nk.tmp").isSymLink());
+    EXPECT_TRUE(QFileInfo(work + "/.c.ics.d1r.tmp").isDir());
+    EXPECT_EQ(VdirFixture::read(linkedDir + "/.a.ics.k1.tmp"), "keep");
+    EXPECT_FALSE(QFileInfo::exists(unfinished));
+    EXPECT_EQ(everything(meddled), QStringList({"color"}));
+    EXPECT_EQ(VdirFixture::read(target), "keep");
 }
 
 TEST_F(StoreFaults, AnItemWithAnOverlongLineIsLeftUnreadAndSaidOnce) {
@@ -220,6 +346,7 @@ TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
         {"a folder", [](const QString &p) { return QDir().mkdir(p); }, false},
     };
     int n = 0;
+    const int fds = openFds();
     for (const Case &c : cases) {
         const QString path = dir + "/item" + QString::number(++n) + ".ics";
         ASSERT_TRUE(c.make(path)) << c.what;
@@ -240,6 +367,11 @@ TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
             EXPECT_EQ(after.isFile(), before.isFile()) << c.what;
         }
     }
+    // Nor can a file be written in a folder that is not there: said with its reason.
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(dir + "/gone/item.ics", "new", &error));
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << error.toStdString();
+    EXPECT_EQ(openFds(), fds) << "a file was left open";
     EXPECT_EQ(VdirFixture::read(outside), "outside");
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/made.txt"));
     const QStringList left = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -3,6 +3,7 @@
 #include "vdir_reads.h"
 
 #include <QTimeZone>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -174,9 +175,43 @@ TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity) {
     EXPECT_EQ(evs[0].color->name(), "#4fd1a6");
     EXPECT_EQ(evs[0].type, CalType::Local);
 
-    QString error;
-    EXPECT_FALSE(store.createCalendar(CalEntity::Events, "X", std::nullopt, "/not/a/root", &error));
-    EXPECT_FALSE(error.isEmpty());
+    // No such account, a blank title.
+    for (const auto &[title, account] : {std::pair<QString, QString>{"X", "/not/a/root"}, {" ", src->id}}) {
+        QString error;
+        EXPECT_FALSE(store.createCalendar(CalEntity::Events, title, std::nullopt, account, &error))
+            << title.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(store.calendars(CalEntity::Events).size(), 1);
+}
+
+// A new calendar's folder never takes the place of what holds its name, even
+// an empty folder or a link to nothing.
+TEST_F(StoreTest, ANewCalendarTakesTheNextFreeName) {
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> make;
+    } cases[] = {
+        {"an empty folder", [](const QString &p) { return QDir().mkdir(p); }},
+        {"a file", [](const QString &p) { return QFile(p).open(QIODevice::WriteOnly); }},
+        {"a dangling link", [](const QString &p) { return QFile::link(p + "-target", p); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        VdirFixture at;
+        const QString taken = at.root() + "/wrenfield";
+        ASSERT_TRUE(c.make(taken));
+        const QFileInfo before(taken);
+        VdirCalStore store(VdirConfig{{VdirRoot{at.root(), false}}, {}, {}});
+        const auto made = store.createCalendar(CalEntity::Events, "Wrenfield", std::nullopt, at.root(), nullptr);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->id, taken + "-2");
+        EXPECT_EQ(VdirFixture::read(made->id + "/displayname"), "Wrenfield");
+        const QFileInfo after(taken);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isFile(), before.isFile());
+    }
 }
 
 TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved) {

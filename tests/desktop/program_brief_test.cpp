@@ -201,6 +201,11 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
             run.put("brief-status.json.tmp-k1ll9", "{ half");
             run.put("../outside.txt", "kept");
             ASSERT_TRUE(QFile::link(run.home.filePath("outside.txt"), run.path("context.json.tmp-l1nk")));
+            // And in the calendar folder: a calendar being made, an event being saved.
+            ASSERT_TRUE(QDir().mkpath(run.path("calendars/.wrenfield.k1ll9.tmp")));
+            ASSERT_TRUE(QDir().mkpath(run.path("calendars/work")));
+            run.put("calendars/.wrenfield.k1ll9.tmp/displayname", "Wrenfield");
+            run.put("calendars/work/.b1.ics.k1ll9.tmp", "BEGIN:VCAL");
             QFile::remove(run.path("brief.sh"));  // no new run at the next start
             run.start();
             EXPECT_TRUE(waitFor([&] { return running().isEmpty(); }, 60000)) << "the next start left them running";
@@ -209,11 +214,17 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
             EXPECT_FALSE(QFileInfo::exists(run.path("brief-status.json.tmp-k1ll9")));
             EXPECT_TRUE(QFileInfo(run.path("context.json.tmp-l1nk")).isSymLink());
             EXPECT_EQ(run.read("../outside.txt"), "kept");
+            EXPECT_FALSE(QFileInfo::exists(run.path("calendars/.wrenfield.k1ll9.tmp")));
+            EXPECT_FALSE(QFileInfo::exists(run.path("calendars/work/.b1.ics.k1ll9.tmp")));
+            EXPECT_TRUE(QFileInfo(run.path("calendars/work")).isDir());
             EXPECT_EQ(run.endWith(SIGTERM), 0);
             const QByteArray said = program.readAllStandardError();
             EXPECT_TRUE(said.contains("wrenfield: stopped 4 processes that an earlier brief run left running"))
                 << said.toStdString();
             EXPECT_TRUE(said.contains("wrenfield: removed 1 temporary file that an interrupted save left"))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains("wrenfield: removed 2 leftovers of an interrupted calendar save in " +
+                                      QFile::encodeName(run.path("calendars"))))
                 << said.toStdString();
             break;
         }
