@@ -154,6 +154,9 @@ TEST(CheckIn, AChoresRowsStandOneUnderTheOtherEvenlySpaced) {
     f.chore = true;
     const CheckIn::Layout l = CheckIn::layout(f, QSizeF(1280, 900));
     ASSERT_EQ(l.options.size(), 3);
+    // The name and the line under it span the card inside its padding of 36, 6 apart.
+    EXPECT_EQ(l.nameAt, QPointF(l.card.left() + 36, l.kickerAt.y() + l.kicker.block.height + 6));
+    EXPECT_EQ(l.subAt, QPointF(l.card.left() + 36, l.nameAt.y() + l.name.block.height + 6));
     qreal statesFoot = 0;
     for (const CheckIn::Option &o : l.options) {
         EXPECT_GE(o.rect.top(), l.pickLabelAt.y() + l.pickLabel.block.height);

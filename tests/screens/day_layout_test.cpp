@@ -169,6 +169,10 @@ TEST(DayEndLayout, TheWaysOutStayWholeAndTheTopGivesUpFirst) {
         // and the medallion at the top is what leaves the screen. The ways out's row is
         // centred on the column.
         for (const DayEndColumn::Layout *m : {&off.main, &eve.main}) {
+            // The texts span the column, one under the other, 6 apart.
+            EXPECT_EQ(m->kicker.at.x(), m->box.left());
+            EXPECT_EQ(m->headline.at, QPointF(m->box.left(), m->kicker.at.y() + m->kicker.block.height + 6));
+            EXPECT_EQ(m->body.at, QPointF(m->box.left(), m->headline.at.y() + m->headline.block.height + 6));
             EXPECT_NEAR((m->buttons.first().left() + m->buttons.last().right()) / 2, m->box.center().x(), 0.01);
             // The row is as tall as its tallest button, 22 under the ideas card and 22 over the hold.
             qreal rowTop = m->buttons.first().top(), rowFoot = m->buttons.first().bottom();

@@ -55,6 +55,12 @@ TEST(BreakDial, AShortBreakIsMeasuredAgainstAFullMinute) {
     EXPECT_NEAR(d.at(30).progress, 0.5, 1e-9);
 }
 
+TEST(BreakDial, TheRingMeasuresThisBreaksLengthNotTheSetting) {
+    Dial d;  // the setting: 25 minutes
+    d.f.b().setActiveBreakMin(qint64(10));  // a break sized to the agents' run
+    EXPECT_NEAR(d.at(300).progress, 0.5, 1e-9);  // the setting's 25 minutes would give 0.2
+}
+
 TEST(BreakDial, WithoutAnActivityAndWithTheReminderNote) {
     Dial d;
     auto r = d.at(600);

@@ -127,6 +127,7 @@ TEST(EveningScreen, TheWaysOut) {
     }
     Evening e;
     e.f.b().setBreakMin(5);
+    e.f.b().setWorkMin(12);  // unlike the break, so the title shows which it reads
     const DayEndColumn col = e.screen().column();
     ASSERT_EQ(col.buttons.size(), 2);
     EXPECT_EQ(col.buttons[0].style.title, "Send to Phone & Close Up");

@@ -143,6 +143,11 @@ TEST(PickGrid, ATileCentresItsContentInItsHeight) {
     EXPECT_NEAR((first + last + 1) / 2.0, tile->center().y(), 1.0)
         << first << ".." << last << " in " << tile->top() << ".." << tile->bottom();
     EXPECT_GE(last - first, 40);  // the whole glyph, not a sliver of it
+    // The name beside the glyph, 13 to its right and level with its top; the how under it.
+    for (const PickGrid::Tile &t : grid->currentLayout().tiles) {
+        EXPECT_EQ(t.nameAt, QPointF(t.glyph.right() + 13, t.glyph.top())) << t.id.toStdString();
+        EXPECT_EQ(t.howAt, QPointF(t.nameAt.x(), t.nameAt.y() + t.name.block.height + 4)) << t.id.toStdString();
+    }
 }
 
 // From the keyboard: the way back, the chips, then every tile, scrolling each into view.

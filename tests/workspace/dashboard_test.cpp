@@ -210,12 +210,14 @@ TEST(StageCard, ButtonsByStageCallTheController) {
     struct Case {
         Stage stage;
         bool elastic;
-        bool morningDone;
+        bool locked;  // by the evening
         QStringList titles;
         QString action;  // the first button's
     };
+    // The lengths set unlike each other: 5-minute sprints, 25-minute breaks.
     const Case cases[] = {
         {Stage::workReady, false, false, {"Start 5m Sprint"}, "startWork"},
+        {Stage::workReady, false, true, {"Spin a 25m Break"}, "breakNow"},
         {Stage::workReady, true, false, {"Spin a Break Now"}, "breakNow"},  // the lock is off: settled
         {Stage::working, false, false, {"Spin Break", "Pause"}, "breakNow"},
         {Stage::workPaused, false, false, {"Resume Work"}, "startWork"},
@@ -224,18 +226,40 @@ TEST(StageCard, ButtonsByStageCallTheController) {
         {Stage::evening, false, false, {"Open Full Screen"}, "showOverlay"},
     };
     for (const Case &c : cases) {
+        fx.b().setLockOff(!c.locked);
+        fx.b().setWorkEnd(c.locked ? 0 : 24);
         fx.b().setWorkMode(c.elastic ? QStringLiteral("elastic") : QStringLiteral("classic"));
         fx.b().setStage(c.stage);
         const LiveStageCard::Readout r = card.readout(fx.clock.now());
         QStringList titles;
         for (const auto &b : r.buttons) titles << b.title;
         EXPECT_EQ(titles, c.titles) << int(c.stage);
-        EXPECT_FALSE(r.workAnyway);
+        EXPECT_EQ(r.workAnyway, c.locked);
+        // Idle agents and a settled morning: the dial offers the break's window.
+        if (c.elastic && c.stage == Stage::workReady) EXPECT_EQ(r.centre.main, QStringLiteral("~25m"));
         card.refresh();
         fx.app->calls.clear();
         click(card, r.buttons.first().name);
         EXPECT_EQ(fx.app->count(c.action), 1) << int(c.stage);
     }
+}
+
+TEST(StageCard, ANewSprintOrBreakLengthIsShownAtTheNextRefresh) {
+    ScreenFixture fx;
+    fx.b().setWorkMode(QStringLiteral("classic"));
+    fx.b().setStage(Stage::workReady);
+    LiveStageCard card(fx.b(), *fx.app, fx.clock);
+    card.refresh();
+    ASSERT_EQ(card.shown().buttons.first().title, QStringLiteral("Start 5m Sprint"));
+    fx.b().setWorkMin(12);
+    card.refresh();
+    EXPECT_EQ(card.shown().buttons.first().title, QStringLiteral("Start 12m Sprint"));
+    fx.b().setWorkEnd(0);  // locked for the evening
+    card.refresh();
+    ASSERT_EQ(card.shown().buttons.first().title, QStringLiteral("Spin a 25m Break"));
+    fx.b().setBreakMin(7);
+    card.refresh();
+    EXPECT_EQ(card.shown().buttons.first().title, QStringLiteral("Spin a 7m Break"));
 }
 
 TEST(StageCard, MeetingChipOnlyBeforeMidnightWithItsTitleAsText) {
@@ -646,7 +670,22 @@ TEST(Workspace, BriefArgumentsFollowScriptRunAndStage) {
         EXPECT_EQ(bool(in.onExpandFullscreen), c.expand);
         EXPECT_TRUE(in.empty.startsWith(c.script ? QStringLiteral("Scheduled") : QStringLiteral("Connect")));
     }
-    EXPECT_EQ(*dash.briefInputs().fallbackBreakSummary, QStringLiteral("0 off-screen breaks completed today (0 min)."));
+    // The count of breaks and their minutes, singular at exactly one; counts unlike the minutes.
+    const QDateTime t = fx.clock.now().addSecs(-3600);
+    const struct {
+        QList<Done> history;
+        QString summary;
+    } summaries[] = {
+        {{}, "0 off-screen breaks completed today (0 min)."},
+        {{record("walk", "outdoors", t, true)}, "1 off-screen break completed today (20 min)."},
+        {{record("walk", "outdoors", t, true, std::nullopt, 10), record("walk", "outdoors", t.addSecs(60), true, std::nullopt, 15),
+          record("walk", "outdoors", t.addSecs(120), true)},
+         "3 off-screen breaks completed today (45 min)."},
+    };
+    for (const auto &s : summaries) {
+        fx.b().setHistory(s.history);
+        EXPECT_EQ(*dash.briefInputs().fallbackBreakSummary, s.summary);
+    }
     EXPECT_TRUE(dash.sunWindowText().startsWith(QStringLiteral("\u2600 ")));
 }
 
