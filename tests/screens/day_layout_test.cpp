@@ -109,6 +109,20 @@ TEST(MorningLayout, TheBoundariesOfTheListTheCardAndTheBrief) {
     }
 }
 
+// The header: the medallion and the three texts, one under the other 3 apart, centred
+// together on the header's height, 14 right of the medallion.
+TEST(MorningLayout, TheHeaderStacksItsTextsBesideTheMedallion) {
+    const Morning::Layout l = Morning::layout(morning(3), QSizeF(1280, 800));
+    EXPECT_EQ(l.kicker.text, "MORNING RITUAL");
+    EXPECT_EQ(l.title.text, "Good morning.");
+    const qreal medal = 58 * 1.45, x = l.card.left() + 28;
+    EXPECT_EQ(l.medal, QPointF(x + medal / 2, l.card.top() + 28 + medal / 2));
+    EXPECT_EQ(l.kicker.at.x(), x + medal + 14);
+    EXPECT_EQ(l.title.at, QPointF(x + medal + 14, l.kicker.at.y() + l.kicker.block.height + 3));
+    EXPECT_EQ(l.sub.at, QPointF(x + medal + 14, l.title.at.y() + l.title.block.height + 3));
+    EXPECT_NEAR((l.kicker.at.y() + l.sub.at.y() + l.sub.block.height) / 2, l.medal.y(), 0.01);
+}
+
 TEST(MorningLayout, TextsGiveUpLinesBeforeTheRowsAndTheFooterGrow) {
     Morning::Facts f = morning(3, {0}, MorningPeek::review);
     f.checklist[1] = QString("A checklist item far too long for its row ").repeated(4);
