@@ -5,6 +5,7 @@
 #include "brief_reader/briefing_view.h"
 #include "workspace/dashboard/balance_card.h"
 #include "workspace/dashboard/dashboard.h"
+#include "workspace/dashboard/dial_face.h"
 #include "workspace/dashboard/ritual_card.h"
 #include "workspace/dashboard/stage_card.h"
 #include "workspace/dashboard/today_plan_column.h"
@@ -139,6 +140,7 @@ TEST(StageCard, CentreAndTintFollowStageModeWarningAndLock) {
         EXPECT_EQ(ce.icon, c.icon) << c.name;
         EXPECT_EQ(ce.main, c.main) << c.name;
         EXPECT_EQ(ce.caption, c.caption) << c.name;
+        EXPECT_EQ(WFFont::pixelSizeOf(DialFace::centreOf(ce).mainFont), ce.mainSize) << c.name;
     }
     // A break without an activity shows the leaf sign; the runway is clamped at the top too.
     EXPECT_EQ(LiveStageCard::centreOf(facts(Stage::onBreak, false), 0, WFTheme::mint, 5, 25, std::nullopt).emoji,
