@@ -2,6 +2,9 @@
 // without painting: the ways out stay whole on the common displays, the texts, the list
 // and the brief give up room first.
 #include "brief_reader/briefing_view.h"
+#include "kit/fonts.h"
+#include "kit/symbols.h"
+#include "kit/text.h"
 #include "kit/theme.h"
 #include "screens/day_off_screen.h"
 #include "screens/evening_screen.h"
@@ -123,6 +126,43 @@ TEST(MorningLayout, TheHeaderStacksItsTextsBesideTheMedallion) {
     EXPECT_NEAR((l.kicker.at.y() + l.sub.at.y() + l.sub.block.height) / 2, l.medal.y(), 0.01);
 }
 
+// The progress line over its bar, each row's circle and text, the focus entry's star and line.
+TEST(MorningLayout, TheProgressTheRowsAndTheFocusEntryPlaceTheirParts) {
+    Morning::Facts f = morning(7, {0, 1, 2});
+    f.topFocus = QStringLiteral("Send the draft");
+    const Morning::Layout l = Morning::layout(f, QSizeF(1280, 900));
+    const qreal x = l.card.left() + 28, inner = 520 - 2 * 28;
+    EXPECT_EQ(l.count.text, "3 of 7 complete");
+    EXPECT_EQ(l.count.color, WFTheme::inkMuted);
+    EXPECT_EQ(l.count.at.x(), x);
+    EXPECT_EQ(l.percent, "43%");
+    EXPECT_EQ(l.percentColor, WFTheme::amber);
+    EXPECT_EQ(l.percentFont, WFFont::rounded(12, WFFont::Black));
+    EXPECT_NEAR(l.percentAt.x() + WFText::tabularWidth(l.percent, l.percentFont), x + inner, 0.01);
+    // The bar spans the card's inside, 6 high, 6 under the line and 18 over the list.
+    EXPECT_EQ(l.bar.left(), x);
+    EXPECT_EQ(l.bar.size(), QSizeF(inner, 6));
+    EXPECT_GE(l.bar.top() - 6, l.count.at.y() + l.count.block.height - 0.01);
+    EXPECT_LT(l.bar.top() - 6 - l.count.block.height, l.count.at.y());
+    EXPECT_NEAR(l.list.top() - l.bar.bottom(), 18, 0.01);
+    for (const Morning::Layout::Row &row : l.rows) {
+        EXPECT_EQ(row.circle, QPointF(row.rect.left() + 14 + 11, row.rect.center().y()));
+        EXPECT_EQ(row.text.at.x(), row.rect.left() + 14 + 22 + 12);
+        EXPECT_NEAR(row.text.at.y() + row.text.block.height / 2, row.rect.center().y(), 0.01);
+    }
+    // The star 13 in from the entry's edge, the focus line 9 beyond it, both on its middle.
+    const qreal star = WFSymbol::extent(QStringLiteral("star.fill"), 12).width();
+    EXPECT_EQ(l.star, QPointF(l.focusBox.left() + 13 + star / 2, l.focusBox.center().y()));
+    ASSERT_TRUE(l.focusLine.has_value());
+    EXPECT_EQ(l.focusLine->at.x(), l.focusBox.left() + 13 + star + 9);
+    EXPECT_NEAR(l.focusLine->at.y() + l.focusLine->block.height / 2, l.focusBox.center().y(), 0.01);
+    // Every item ticked: the line and the percentage turn mint.
+    const Morning::Layout done = Morning::layout(morning(2, {0, 1}), QSizeF(1280, 900));
+    EXPECT_EQ(done.count.text, "All set for today");
+    EXPECT_EQ(done.count.color, WFTheme::mint);
+    EXPECT_EQ(done.percentColor, WFTheme::mint);
+}
+
 TEST(MorningLayout, TextsGiveUpLinesBeforeTheRowsAndTheFooterGrow) {
     Morning::Facts f = morning(3, {0}, MorningPeek::review);
     f.checklist[1] = QString("A checklist item far too long for its row ").repeated(4);
@@ -241,6 +281,16 @@ TEST(DayEndLayout, TheEveningsMainColumnGivesUpWidthFirstThenTheBriefSideLeavesU
         EXPECT_NEAR(l.main.box.width(), c.main, 1e-6);
         EXPECT_EQ(l.briefCard.isEmpty() ? 0 : l.briefCard.marginsRemoved(BriefingView::shadowMargins()).width(),
                   c.brief);
+    }
+    // The brief card as tall as the screen allows under the picker, up to 680.
+    e.side = EveningScreen::Side::editions;
+    e.tab = 1;
+    for (const qreal h : {800.0, 1440.0}) {
+        const EveningScreen::Layout l = EveningScreen::layout(e, QSizeF(1600, h));
+        EXPECT_EQ(l.briefCard.marginsRemoved(BriefingView::shadowMargins()).height(),
+                  qRound(qMin<qreal>(680, h - 2 * 40 - (l.picker.height() + 12))))
+            << h;
+        EXPECT_EQ(l.tab, 1);  // the segment drawn chosen
     }
     // No brief: the column stands alone in the middle, without a picker.
     e.side = EveningScreen::Side::none;
