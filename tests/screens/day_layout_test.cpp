@@ -106,6 +106,7 @@ TEST(MorningLayout, TheBoundariesOfTheListTheCardAndTheBrief) {
     for (const Case &c : cases) {
         const Morning::Layout l = Morning::layout(f, QSizeF(c.width, 800));
         EXPECT_EQ(l.brief.marginsRemoved(BriefingView::shadowMargins()).width(), c.brief) << c.width;
+        EXPECT_EQ(l.brief.marginsRemoved(BriefingView::shadowMargins()).height(), 800 - 2 * 32) << c.width;  // up to 740
         EXPECT_EQ(l.briefShown, c.shown) << c.width;
         EXPECT_EQ(l.card.left(), c.cardLeft) << c.width;
         if (c.shown) EXPECT_GE(l.brief.marginsRemoved(BriefingView::shadowMargins()).left(), l.card.right()) << c.width;
@@ -181,6 +182,8 @@ TEST(MorningLayout, TextsGiveUpLinesBeforeTheRowsAndTheFooterGrow) {
     EXPECT_EQ(l.status->text, "2 items still open");
     EXPECT_EQ(l.status->color, WFTheme::amber);  // a review's open items, not the preview's muted note
     EXPECT_LE(l.status->at.x() + l.status->block.width, l.buttons.last().rect.left() - 8);
+    EXPECT_EQ(l.status->at.x(), l.card.left() + 28);
+    EXPECT_NEAR(l.status->at.y() + l.status->block.height / 2, l.buttons.last().rect.center().y(), 0.01);
     // A row scrolled out of sight is no target for the mouse, but stays in the keyboard's order.
     const Morning::Layout scrolled = Morning::layout(morning(12), QSizeF(1280, 800), 200);
     ASSERT_GT(scrolled.scroll, 0);
