@@ -106,7 +106,8 @@ TEST(MorningLayout, TheBoundariesOfTheListTheCardAndTheBrief) {
     for (const Case &c : cases) {
         const Morning::Layout l = Morning::layout(f, QSizeF(c.width, 800));
         EXPECT_EQ(l.brief.marginsRemoved(BriefingView::shadowMargins()).width(), c.brief) << c.width;
-        EXPECT_EQ(l.brief.marginsRemoved(BriefingView::shadowMargins()).height(), 800 - 2 * 32) << c.width;  // up to 740
+        // As tall as the screen allows, up to 740.
+        EXPECT_EQ(l.brief.marginsRemoved(BriefingView::shadowMargins()).height(), 800 - 2 * 32) << c.width;
         EXPECT_EQ(l.briefShown, c.shown) << c.width;
         EXPECT_EQ(l.card.left(), c.cardLeft) << c.width;
         if (c.shown) EXPECT_GE(l.brief.marginsRemoved(BriefingView::shadowMargins()).left(), l.card.right()) << c.width;
@@ -197,6 +198,10 @@ TEST(MorningLayout, TextsGiveUpLinesBeforeTheRowsAndTheFooterGrow) {
     EXPECT_EQ(touching.buttons.first().rect.top(), touching.list.top());
     EXPECT_EQ(Morning::scrollToShow(scrolled, 0), 0);
     EXPECT_EQ(Morning::scrollToShow(scrolled, 5), scrolled.scroll);  // already in view
+    EXPECT_EQ(Morning::scrollToShow(scrolled, -1), scrolled.scroll);  // no such row
+    EXPECT_EQ(Morning::scrollToShow(scrolled, 12), scrolled.scroll);
+    const Morning::Layout unscrolled = Morning::layout(morning(12), QSizeF(1280, 800));
+    EXPECT_EQ(Morning::scrollToShow(unscrolled, 11), unscrolled.listContent - unscrolled.list.height());
 }
 
 TEST(DayEndLayout, TheWaysOutStayWholeAndTheTopGivesUpFirst) {

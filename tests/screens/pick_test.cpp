@@ -60,7 +60,8 @@ TEST(PickGrid, TheHeaderStandsOverTheChipsWithTheWayBackBesideIt) {
     // Chips wider than their row scroll as far as the last one's right edge; narrower, not at all.
     EXPECT_EQ(l.chipMax, 0);
     Catalog many;
-    for (int i = 0; i < 16; ++i) many.activities << activity(QStringLiteral("a%1").arg(i), QStringLiteral("category-%1").arg(i));
+    for (int i = 0; i < 16; ++i)
+        many.activities << activity(QStringLiteral("a%1").arg(i), QStringLiteral("category-%1").arg(i));
     ScreenFixture wide(many);
     const PickGrid::Layout row = PickGrid::layout(PickGrid(wide.b(), *wide.app, {}).facts(), QSizeF(1400, 900));
     ASSERT_GT(row.chips.last().rect.right(), row.chipRow.right());

@@ -680,7 +680,8 @@ TEST(Workspace, BriefArgumentsFollowScriptRunAndStage) {
     } summaries[] = {
         {{}, "0 off-screen breaks completed today (0 min)."},
         {{record("walk", "outdoors", t, true)}, "1 off-screen break completed today (20 min)."},
-        {{record("walk", "outdoors", t, true, std::nullopt, 10), record("walk", "outdoors", t.addSecs(60), true, std::nullopt, 15),
+        {{record("walk", "outdoors", t, true, std::nullopt, 10),
+          record("walk", "outdoors", t.addSecs(60), true, std::nullopt, 15),
           record("walk", "outdoors", t.addSecs(120), true)},
          "3 off-screen breaks completed today (45 min)."},
     };
