@@ -370,6 +370,20 @@ TEST(BalanceCard, RowsScrollWhenShortAndTheClosingLineFollowsThem) {
 
 // ---- the plan column --------------------------------------------------------------
 
+// The ritual's bar fills from the accent (amber while items are left) at its left end to mint.
+TEST(PlanColumn, TheRitualBarFillsFromAmberToMint) {
+    ScreenFixture fx(balanceCatalog());
+    fx.b().setChecks({0, 1});
+    RitualCard card(fx.b(), *fx.app);
+    card.resize(340, card.heightForWidth(340));
+    const QImage img = card.grab().toImage();
+    const QRectF track = card.layout().track;
+    const int y = qRound(track.top() + 2), right = qRound(track.left() + track.width() * 2 / 3) - 3;
+    const QColor left = img.pixelColor(qRound(track.left()) + 3, y), end = img.pixelColor(right, y);
+    EXPECT_GT(left.red(), end.red() + 40);  // amber's red against mint's
+    EXPECT_GT(end.blue(), left.blue() + 40);
+}
+
 TEST(PlanColumn, RitualFoldsWhenDoneUnlessChosenAndTicksReachTheModel) {
     ScreenFixture fx(balanceCatalog());
     TodayPlanColumnView column(fx.b(), *fx.app);
