@@ -127,15 +127,21 @@ BreakDial::Facts BreakDial::facts() const {
     return f;
 }
 
+BreakDial::Countdown BreakDial::countdown(const QDateTime &now) const {
+    Countdown c;
+    const QDateTime end = b_.endAt();
+    c.remaining = end.isValid() ? qMax(0.0, now.msecsTo(end) / 1000.0) : 0.0;
+    const double length = b_.effectiveBreakLen();
+    const double denominator = length >= 60 ? length : 60;
+    c.progress = qBound(0.02, c.remaining / denominator, 1.0);
+    c.time = AppActions::fmt(c.remaining);
+    return c;
+}
+
 BreakDial::Readout BreakDial::readout(const QDateTime &now) const {
     Readout r;
     static_cast<Facts &>(r) = facts();
-    const QDateTime end = b_.endAt();
-    r.remaining = end.isValid() ? qMax(0.0, now.msecsTo(end) / 1000.0) : 0.0;
-    const double length = b_.effectiveBreakLen();
-    const double denominator = length >= 60 ? length : 60;
-    r.progress = qBound(0.02, r.remaining / denominator, 1.0);
-    r.time = AppActions::fmt(r.remaining);
+    static_cast<Countdown &>(r) = countdown(now);
     return r;
 }
 
@@ -274,13 +280,9 @@ QRectF BreakDial::timeRect() const {
 }
 
 void BreakDial::tick() {
-    const QDateTime now = clock_.now();
-    const QDateTime end = b_.endAt();
-    const double remaining = end.isValid() ? qMax(0.0, now.msecsTo(end) / 1000.0) : 0.0;
-    const double length = b_.effectiveBreakLen();
-    const double progress = qBound(0.02, remaining / (length >= 60 ? length : 60), 1.0);
+    const Countdown c = countdown(clock_.now());
     const qreal dpr = devicePixelRatioF();
-    const QRect changed = ring_.render(kRing * layout_.scale, progress, ringLook(layout_.scale, facts_.tint), dpr);
+    const QRect changed = ring_.render(kRing * layout_.scale, c.progress, ringLook(layout_.scale, facts_.tint), dpr);
     // One rectangle around what changed: a paint clipped to a single rectangle only copies
     // images and draws text, where a more complex clip would fill span by span, and
     // Qt's raster engine spreads such fills over its worker threads.
@@ -289,16 +291,15 @@ void BreakDial::tick() {
         const QPointF at = ringImageRect().topLeft() + QPointF(changed.topLeft()) / dpr;
         dirty |= QRectF(at, QSizeF(changed.size()) / dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
     }
-    const QString time = AppActions::fmt(remaining);
-    if (time != time_) {
-        time_ = time;
+    if (c.time != time_) {
+        time_ = c.time;
         dirty |= timeRect().toAlignedRect();
     }
     if (!dirty.isEmpty()) update(dirty);
     // The digits change when the seconds left pass a whole second (they are rounded up).
     next_.stop();
-    if (remaining > 0 && isVisible()) {
-        const double fraction = remaining - std::floor(remaining);
+    if (c.remaining > 0 && isVisible()) {
+        const double fraction = c.remaining - std::floor(c.remaining);
         next_.start(fraction > 0.001 ? int(std::ceil(fraction * 1000)) + 2 : 1000);
     }
 }

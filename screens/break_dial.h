@@ -35,13 +35,16 @@ public:
         QString household;        // empty: no household line
         bool inCalendar = false;  // the break's event was written to the calendar
     };
-    // What it shows at one moment.
-    struct Readout : Facts {
+    // What ticks: the countdown at one moment, as the ring and the digits show it.
+    struct Countdown {
         double remaining = 0;  // seconds, never negative
         double progress = 0;   // share of the ring drawn, 0.02 … 1
         QString time;          // "m:ss"
     };
+    // What it shows at one moment.
+    struct Readout : Facts, Countdown {};
     Facts facts() const;
+    Countdown countdown(const QDateTime &now) const;
     Readout readout(const QDateTime &now) const;
 
     enum Action { finishEarly, extendBreak };

@@ -129,8 +129,11 @@ TEST(CheckIn, TheFootCountsTodaysBreaksOrNamesTheToDoToReturnTo) {
     focus.title = QStringLiteral("Send the draft");
     focus.createdAt = now;
     c.f.b().setTodos({focus});
-    EXPECT_TRUE(c.view.currentLayout().footerPill);
-    EXPECT_EQ(c.view.currentLayout().footer.lines, QStringList{"Returning to: Send the draft"});
+    const CheckIn::Layout &l = c.view.currentLayout();
+    EXPECT_TRUE(l.footerPill);
+    EXPECT_EQ(l.footer.lines, QStringList{"Returning to: Send the draft"});
+    // The pill hugs its short text: 16 either side of the star (and 8) and the text.
+    EXPECT_NEAR(l.footerBox.right() - 16, l.footerAt.x() + l.footer.block.width, 0.5);
 }
 
 // A long name on a short screen gives up only the lines the card is short of.
@@ -154,6 +157,10 @@ TEST(CheckIn, AChoresRowsStandOneUnderTheOtherEvenlySpaced) {
     f.chore = true;
     const CheckIn::Layout l = CheckIn::layout(f, QSizeF(1280, 900));
     ASSERT_EQ(l.options.size(), 3);
+    EXPECT_EQ(l.sub.lines, QStringList{"Log your break honestly \u2014 1 tap gets you right back in flow."});
+    // The name and the line under it span the card inside its padding of 36, 6 apart.
+    EXPECT_EQ(l.nameAt, QPointF(l.card.left() + 36, l.kickerAt.y() + l.kicker.block.height + 6));
+    EXPECT_EQ(l.subAt, QPointF(l.card.left() + 36, l.nameAt.y() + l.name.block.height + 6));
     qreal statesFoot = 0;
     for (const CheckIn::Option &o : l.options) {
         EXPECT_GE(o.rect.top(), l.pickLabelAt.y() + l.pickLabel.block.height);

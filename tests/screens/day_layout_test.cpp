@@ -2,6 +2,9 @@
 // without painting: the ways out stay whole on the common displays, the texts, the list
 // and the brief give up room first.
 #include "brief_reader/briefing_view.h"
+#include "kit/fonts.h"
+#include "kit/symbols.h"
+#include "kit/text.h"
 #include "kit/theme.h"
 #include "screens/day_off_screen.h"
 #include "screens/evening_screen.h"
@@ -103,10 +106,63 @@ TEST(MorningLayout, TheBoundariesOfTheListTheCardAndTheBrief) {
     for (const Case &c : cases) {
         const Morning::Layout l = Morning::layout(f, QSizeF(c.width, 800));
         EXPECT_EQ(l.brief.marginsRemoved(BriefingView::shadowMargins()).width(), c.brief) << c.width;
+        // As tall as the screen allows, up to 740.
+        EXPECT_EQ(l.brief.marginsRemoved(BriefingView::shadowMargins()).height(), 800 - 2 * 32) << c.width;
         EXPECT_EQ(l.briefShown, c.shown) << c.width;
         EXPECT_EQ(l.card.left(), c.cardLeft) << c.width;
         if (c.shown) EXPECT_GE(l.brief.marginsRemoved(BriefingView::shadowMargins()).left(), l.card.right()) << c.width;
     }
+}
+
+// The header: the medallion and the three texts, one under the other 3 apart, centred
+// together on the header's height, 14 right of the medallion.
+TEST(MorningLayout, TheHeaderStacksItsTextsBesideTheMedallion) {
+    const Morning::Layout l = Morning::layout(morning(3), QSizeF(1280, 800));
+    EXPECT_EQ(l.kicker.text, "MORNING RITUAL");
+    EXPECT_EQ(l.title.text, "Good morning.");
+    const qreal medal = 58 * 1.45, x = l.card.left() + 28;
+    EXPECT_EQ(l.medal, QPointF(x + medal / 2, l.card.top() + 28 + medal / 2));
+    EXPECT_EQ(l.kicker.at.x(), x + medal + 14);
+    EXPECT_EQ(l.title.at, QPointF(x + medal + 14, l.kicker.at.y() + l.kicker.block.height + 3));
+    EXPECT_EQ(l.sub.at, QPointF(x + medal + 14, l.title.at.y() + l.title.block.height + 3));
+    EXPECT_NEAR((l.kicker.at.y() + l.sub.at.y() + l.sub.block.height) / 2, l.medal.y(), 0.01);
+}
+
+// The progress line over its bar, each row's circle and text, the focus entry's star and line.
+TEST(MorningLayout, TheProgressTheRowsAndTheFocusEntryPlaceTheirParts) {
+    Morning::Facts f = morning(7, {0, 1, 2});
+    f.topFocus = QStringLiteral("Send the draft");
+    const Morning::Layout l = Morning::layout(f, QSizeF(1280, 900));
+    const qreal x = l.card.left() + 28, inner = 520 - 2 * 28;
+    EXPECT_EQ(l.count.text, "3 of 7 complete");
+    EXPECT_EQ(l.count.color, WFTheme::inkMuted);
+    EXPECT_EQ(l.count.at.x(), x);
+    EXPECT_EQ(l.percent, "43%");
+    EXPECT_EQ(l.percentColor, WFTheme::amber);
+    EXPECT_EQ(l.percentFont, WFFont::rounded(12, WFFont::Black));
+    EXPECT_NEAR(l.percentAt.x() + WFText::tabularWidth(l.percent, l.percentFont), x + inner, 0.01);
+    // The bar spans the card's inside, 6 high, 6 under the line and 18 over the list.
+    EXPECT_EQ(l.bar.left(), x);
+    EXPECT_EQ(l.bar.size(), QSizeF(inner, 6));
+    EXPECT_GE(l.bar.top() - 6, l.count.at.y() + l.count.block.height - 0.01);
+    EXPECT_LT(l.bar.top() - 6 - l.count.block.height, l.count.at.y());
+    EXPECT_NEAR(l.list.top() - l.bar.bottom(), 18, 0.01);
+    for (const Morning::Layout::Row &row : l.rows) {
+        EXPECT_EQ(row.circle, QPointF(row.rect.left() + 14 + 11, row.rect.center().y()));
+        EXPECT_EQ(row.text.at.x(), row.rect.left() + 14 + 22 + 12);
+        EXPECT_NEAR(row.text.at.y() + row.text.block.height / 2, row.rect.center().y(), 0.01);
+    }
+    // The star 13 in from the entry's edge, the focus line 9 beyond it, both on its middle.
+    const qreal star = WFSymbol::extent(QStringLiteral("star.fill"), 12).width();
+    EXPECT_EQ(l.star, QPointF(l.focusBox.left() + 13 + star / 2, l.focusBox.center().y()));
+    ASSERT_TRUE(l.focusLine.has_value());
+    EXPECT_EQ(l.focusLine->at.x(), l.focusBox.left() + 13 + star + 9);
+    EXPECT_NEAR(l.focusLine->at.y() + l.focusLine->block.height / 2, l.focusBox.center().y(), 0.01);
+    // Every item ticked: the line and the percentage turn mint.
+    const Morning::Layout done = Morning::layout(morning(2, {0, 1}), QSizeF(1280, 900));
+    EXPECT_EQ(done.count.text, "All set for today");
+    EXPECT_EQ(done.count.color, WFTheme::mint);
+    EXPECT_EQ(done.percentColor, WFTheme::mint);
 }
 
 TEST(MorningLayout, TextsGiveUpLinesBeforeTheRowsAndTheFooterGrow) {
@@ -127,6 +183,8 @@ TEST(MorningLayout, TextsGiveUpLinesBeforeTheRowsAndTheFooterGrow) {
     EXPECT_EQ(l.status->text, "2 items still open");
     EXPECT_EQ(l.status->color, WFTheme::amber);  // a review's open items, not the preview's muted note
     EXPECT_LE(l.status->at.x() + l.status->block.width, l.buttons.last().rect.left() - 8);
+    EXPECT_EQ(l.status->at.x(), l.card.left() + 28);
+    EXPECT_NEAR(l.status->at.y() + l.status->block.height / 2, l.buttons.last().rect.center().y(), 0.01);
     // A row scrolled out of sight is no target for the mouse, but stays in the keyboard's order.
     const Morning::Layout scrolled = Morning::layout(morning(12), QSizeF(1280, 800), 200);
     ASSERT_GT(scrolled.scroll, 0);
@@ -140,6 +198,10 @@ TEST(MorningLayout, TextsGiveUpLinesBeforeTheRowsAndTheFooterGrow) {
     EXPECT_EQ(touching.buttons.first().rect.top(), touching.list.top());
     EXPECT_EQ(Morning::scrollToShow(scrolled, 0), 0);
     EXPECT_EQ(Morning::scrollToShow(scrolled, 5), scrolled.scroll);  // already in view
+    EXPECT_EQ(Morning::scrollToShow(scrolled, -1), scrolled.scroll);  // no such row
+    EXPECT_EQ(Morning::scrollToShow(scrolled, 12), scrolled.scroll);
+    const Morning::Layout unscrolled = Morning::layout(morning(12), QSizeF(1280, 800));
+    EXPECT_EQ(Morning::scrollToShow(unscrolled, 11), unscrolled.listContent - unscrolled.list.height());
 }
 
 TEST(DayEndLayout, TheWaysOutStayWholeAndTheTopGivesUpFirst) {
@@ -169,6 +231,10 @@ TEST(DayEndLayout, TheWaysOutStayWholeAndTheTopGivesUpFirst) {
         // and the medallion at the top is what leaves the screen. The ways out's row is
         // centred on the column.
         for (const DayEndColumn::Layout *m : {&off.main, &eve.main}) {
+            // The texts span the column, one under the other, 6 apart.
+            EXPECT_EQ(m->kicker.at.x(), m->box.left());
+            EXPECT_EQ(m->headline.at, QPointF(m->box.left(), m->kicker.at.y() + m->kicker.block.height + 6));
+            EXPECT_EQ(m->body.at, QPointF(m->box.left(), m->headline.at.y() + m->headline.block.height + 6));
             EXPECT_NEAR((m->buttons.first().left() + m->buttons.last().right()) / 2, m->box.center().x(), 0.01);
             // The row is as tall as its tallest button, 22 under the ideas card and 22 over the hold.
             qreal rowTop = m->buttons.first().top(), rowFoot = m->buttons.first().bottom();
@@ -223,6 +289,16 @@ TEST(DayEndLayout, TheEveningsMainColumnGivesUpWidthFirstThenTheBriefSideLeavesU
         EXPECT_NEAR(l.main.box.width(), c.main, 1e-6);
         EXPECT_EQ(l.briefCard.isEmpty() ? 0 : l.briefCard.marginsRemoved(BriefingView::shadowMargins()).width(),
                   c.brief);
+    }
+    // The brief card as tall as the screen allows under the picker, up to 680.
+    e.side = EveningScreen::Side::editions;
+    e.tab = 1;
+    for (const qreal h : {800.0, 1440.0}) {
+        const EveningScreen::Layout l = EveningScreen::layout(e, QSizeF(1600, h));
+        EXPECT_EQ(l.briefCard.marginsRemoved(BriefingView::shadowMargins()).height(),
+                  qRound(qMin<qreal>(680, h - 2 * 40 - (l.picker.height() + 12))))
+            << h;
+        EXPECT_EQ(l.tab, 1);  // the segment drawn chosen
     }
     // No brief: the column stands alone in the middle, without a picker.
     e.side = EveningScreen::Side::none;

@@ -98,6 +98,7 @@ TEST(DayOffScreen, IdeasAndTheBreakLengthComeFromTheirSources) {
                       {"🧘", "Stretch", std::nullopt, "e"}};
     d.f.app->liveAudibles = true;
     d.f.b().setBreakMin(5);
+    d.f.b().setWorkMin(12);  // unlike the break, so the title shows which it reads
     const DayEndColumn col = d.view.column();
     EXPECT_EQ(col.card.missions().size(), 4);  // asked with a limit of 4
     EXPECT_TRUE(col.card.isLive());

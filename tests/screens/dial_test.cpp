@@ -55,6 +55,12 @@ TEST(BreakDial, AShortBreakIsMeasuredAgainstAFullMinute) {
     EXPECT_NEAR(d.at(30).progress, 0.5, 1e-9);
 }
 
+TEST(BreakDial, TheRingMeasuresThisBreaksLengthNotTheSetting) {
+    Dial d;  // the setting: 25 minutes
+    d.f.b().setActiveBreakMin(qint64(10));  // a break sized to the agents' run
+    EXPECT_NEAR(d.at(300).progress, 0.5, 1e-9);  // the setting's 25 minutes would give 0.2
+}
+
 TEST(BreakDial, WithoutAnActivityAndWithTheReminderNote) {
     Dial d;
     auto r = d.at(600);
@@ -124,6 +130,29 @@ TEST(BreakDial, TheColumnIsCentredAsMeasured) {
     // The pill holds its text with 7 to spare above and below.
     EXPECT_NEAR(l.pillTextAt.y() - l.pill.top(), 7, 0.5);
     EXPECT_NEAR(l.pill.bottom() - (l.pillTextAt.y() + l.pillText.block.height), 7, 0.5);
+    // With every line: the how 8 under the title, 680 wide about the centre; the reminder
+    // row as tall as its text and a gap (and 4) over the buttons.
+    f.how = QStringLiteral("Around the block");
+    f.showReminder = true;
+    f.reminder = QStringLiteral("Saved for 10:25");
+    const BreakDial::Layout all = BreakDial::layout(f, QSizeF(1280, 1000));
+    EXPECT_EQ(all.howAt, QPointF(640 - 340, all.titleAt.y() + all.title.block.height + 8));
+    ASSERT_GT(all.reminder.block.height, 16);
+    EXPECT_NEAR(all.buttons.first().rect.top() - (all.reminderAt.y() + all.reminder.block.height), all.gap + 4, 0.01);
+    EXPECT_NEAR(all.reminderAt.y() - (all.howAt.y() + all.how.block.height), all.gap, 0.01);
+}
+
+// A dial resized while it shows draws what one made at that size draws: ring and digits.
+TEST(BreakDial, AResizedDialDrawsAsOneMadeAtItsSize) {
+    Dial d;
+    d.at(600);
+    d.view.resize(1280, 800);
+    d.view.show();
+    d.view.resize(1024, 640);
+    BreakDial fresh{d.f.b(), *d.f.app, d.f.clock};
+    fresh.resize(1024, 640);
+    fresh.show();
+    EXPECT_EQ(d.view.grab().toImage(), fresh.grab().toImage());
 }
 
 TEST(BreakDial, AnOutsizeTitleIsLaidOutOnceAndCut) {

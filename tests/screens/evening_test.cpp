@@ -96,6 +96,27 @@ TEST(EveningScreen, ThePickerSwitchesEditionsAndOnlyTonightShowsTheRun) {
     EXPECT_EQ(dynamic_cast<EveningScreen &>(*fresh.current()).edition(), 0);
 }
 
+// A change of what the column shows (here the break's length in a title) is painted at once.
+TEST(EveningScreen, ANewBreakLengthIsPaintedAtOnce) {
+    Evening e;
+    e.overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e.overlay));
+    struct Paints : QObject {
+        int n = 0;
+        bool eventFilter(QObject *, QEvent *ev) override {
+            if (ev->type() == QEvent::Paint) ++n;
+            return false;
+        }
+    } paints;
+    QCoreApplication::processEvents();
+    e.screen().installEventFilter(&paints);
+    e.f.b().setBreakMin(7);
+    emit e.f.b().changed();
+    ASSERT_EQ(e.screen().currentLayout().buttons[1].accessibleName, "Spin a 7m Break");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.n > 0; }, 2000));
+    e.screen().removeEventFilter(&paints);
+}
+
 TEST(EveningScreen, EachShowingReadsBothBriefsAgain) {
     Evening e;
     e.setUpEveningBrief();
@@ -127,6 +148,7 @@ TEST(EveningScreen, TheWaysOut) {
     }
     Evening e;
     e.f.b().setBreakMin(5);
+    e.f.b().setWorkMin(12);  // unlike the break, so the title shows which it reads
     const DayEndColumn col = e.screen().column();
     ASSERT_EQ(col.buttons.size(), 2);
     EXPECT_EQ(col.buttons[0].style.title, "Send to Phone & Close Up");

@@ -219,6 +219,21 @@ TEST(MorningScreen, TheFooterFollowsThePeekAndWhatIsLeft) {
     }
 }
 
+// The progress bar's fill runs from amber at its left end to mint at its right.
+TEST(MorningScreen, TheBarFillsFromAmberToMint) {
+    Morning_ m;
+    QSet<int> all;  // the built-in checklist, every item ticked
+    for (int i = 0; i < m.f.b().checklist().size(); ++i) all << i;
+    m.f.b().setChecks(all);
+    const QImage img = m.screen().grab().toImage();
+    ASSERT_EQ(m.screen().shownFraction(), 1);
+    const QRectF bar = m.screen().currentLayout().bar;
+    const QColor left = img.pixelColor(qRound(bar.left() + 4), qRound(bar.center().y()));
+    const QColor right = img.pixelColor(qRound(bar.right() - 4), qRound(bar.center().y()));
+    EXPECT_GT(left.red(), right.red() + 60);  // amber's red against mint's
+    EXPECT_GT(right.blue(), left.blue() + 60);
+}
+
 TEST(MorningScreen, ARowTogglesByHowItWasDrawn) {
     Morning_ m;
     m.click("row2");

@@ -13,6 +13,27 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+// The away screen: the medallion over its line, the pair centred on the display; the
+// medallion shows the drawn activity's emoji once there is one.
+TEST(SideScreen, TheMedallionStandsOverItsLineInTheMiddle) {
+    ScreenFixture f;
+    SideScreen side(f.b());
+    side.resize(1600, 1000);
+    side.grab();  // delivers the resize
+    const SideScreen::Layout &l = side.currentLayout();
+    EXPECT_EQ(l.text.lines, QStringList{"Away from the screen."});
+    EXPECT_FALSE(l.emoji.has_value());
+    const qreal badge = 78 * 1.45;
+    EXPECT_EQ(l.medal.x(), 800);
+    EXPECT_NEAR(l.textAt.x() + l.text.block.width / 2, 800, 0.01);
+    EXPECT_NEAR(l.textAt.y(), l.medal.y() + badge / 2 + 14, 0.01);
+    EXPECT_NEAR((l.medal.y() - badge / 2 + l.textAt.y() + l.text.block.height) / 2, 500, 0.01);
+    Activity walk = activity("walk", "outdoors");
+    walk.emoji = QStringLiteral("🚶");
+    f.b().setAct(walk);
+    EXPECT_EQ(side.currentLayout().emoji, std::optional<QString>("🚶"));
+}
+
 TEST(Overlay, CoversEveryDisplayWithTheLargestFirstAndTakesThemAllDown) {
     const QList<QScreen *> screens = QGuiApplication::screens();
     ASSERT_EQ(screens.size(), 3);

@@ -46,6 +46,7 @@ TEST(PickGrid, TheHeaderStandsOverTheChipsWithTheWayBackBesideIt) {
     ScreenFixture f(pickCatalog());
     PickGrid grid(f.b(), *f.app, {});
     const PickGrid::Layout l = PickGrid::layout(grid.facts(), QSizeF(1400, 900));
+    EXPECT_EQ(l.kicker.lines, QStringList{"CHOOSE YOUR BREAK"});
     const qreal textTop = l.kickerAt.y(), textFoot = l.titleAt.y() + l.title.block.height;
     EXPECT_NEAR(l.chipRow.top() - textFoot, 22, 0.01);
     EXPECT_NEAR(l.back.center().y(), (textTop + textFoot) / 2, 0.01);
@@ -56,6 +57,15 @@ TEST(PickGrid, TheHeaderStandsOverTheChipsWithTheWayBackBesideIt) {
     const PickGrid::Layout tall = PickGrid::layout(grid.facts(), QSizeF(1400, 1400));
     EXPECT_NEAR((top(tall) + tall.grid.bottom()) / 2, 700, 0.01);
     EXPECT_NEAR(top(PickGrid::layout(grid.facts(), QSizeF(1280, 720))), 36, 0.01);
+    // Chips wider than their row scroll as far as the last one's right edge; narrower, not at all.
+    EXPECT_EQ(l.chipMax, 0);
+    Catalog many;
+    for (int i = 0; i < 16; ++i)
+        many.activities << activity(QStringLiteral("a%1").arg(i), QStringLiteral("category-%1").arg(i));
+    ScreenFixture wide(many);
+    const PickGrid::Layout row = PickGrid::layout(PickGrid(wide.b(), *wide.app, {}).facts(), QSizeF(1400, 900));
+    ASSERT_GT(row.chips.last().rect.right(), row.chipRow.right());
+    EXPECT_EQ(row.chipMax, row.chips.last().rect.right() - row.chipRow.right());
 }
 
 TEST(PickGrid, ChipsFilterAndATileStartsThatBreak) {
@@ -143,6 +153,11 @@ TEST(PickGrid, ATileCentresItsContentInItsHeight) {
     EXPECT_NEAR((first + last + 1) / 2.0, tile->center().y(), 1.0)
         << first << ".." << last << " in " << tile->top() << ".." << tile->bottom();
     EXPECT_GE(last - first, 40);  // the whole glyph, not a sliver of it
+    // The name beside the glyph, 13 to its right and level with its top; the how under it.
+    for (const PickGrid::Tile &t : grid->currentLayout().tiles) {
+        EXPECT_EQ(t.nameAt, QPointF(t.glyph.right() + 13, t.glyph.top())) << t.id.toStdString();
+        EXPECT_EQ(t.howAt, QPointF(t.nameAt.x(), t.nameAt.y() + t.name.block.height + 4)) << t.id.toStdString();
+    }
 }
 
 // From the keyboard: the way back, the chips, then every tile, scrolling each into view.

@@ -1,5 +1,6 @@
 // Tonight's ideas card: the rows it is given, the badge it is told to show.
 #include "screens/radar_missions_card.h"
+#include "kit/fonts.h"
 
 #include <QImage>
 #include <QPainter>
@@ -25,6 +26,10 @@ TEST(RadarMissionsCard, AnEmptyListIsTheHeaderAloneWithTheBadgeOnlyWhenLive) {
     EXPECT_GE(q.headerAt.y(), 20);
     EXPECT_GE(l.headerAt.y(), 20);
     EXPECT_GE(l.badge.top(), 20);
+    // The compass symbol leads the header, on the badge's middle.
+    EXPECT_GT(l.symbol.x(), 20);
+    EXPECT_LT(l.symbol.x(), l.headerAt.x());
+    EXPECT_NEAR(l.symbol.y(), l.badge.center().y(), 0.01);
     // It depends only on the flag, not on the ideas.
     EXPECT_FALSE(RadarMissionsCard({idea("a", "Walk")}, true).layout(900).badge.isEmpty());
 }
@@ -55,6 +60,8 @@ TEST(RadarMissionsCard, RowsKeepTheirOrderAndAnEmptyDetailIsNoDetail) {
     EXPECT_NEAR(l.size.height(), l.rows.last().rect.bottom() + 20, 0.01);
     for (const auto &r : l.rows) {  // each row holds its emoji's box and its text
         EXPECT_TRUE(r.rect.contains(r.emojiBox));
+        EXPECT_EQ(r.emojiFont, WFFont::emojiText(QStringLiteral("🌿"), 19));  // one glyph: not shrunk
+        if (r.detail) EXPECT_EQ(r.detailAt, QPointF(r.titleAt.x(), r.titleAt.y() + r.title.height + 2));
         EXPECT_GE(r.titleAt.y(), r.rect.top());
         EXPECT_LE(r.titleAt.y() + r.title.height + (r.detail ? 2 + r.detail->height : 0), r.rect.bottom());
     }

@@ -76,6 +76,11 @@ TEST(SpinLayout, WaysOutStayWholeOnScreenAndTheHowTextGivesWayFirst) {
               0);
     EXPECT_NE(SpinView::layoutCard(facts(kLongName, longHow(), SpinView::Tier::usual), QSizeF(1366, 768)).howLines,
               0);
+    // Shorter, it keeps a single line before it gives up its place.
+    bool oneLine = false;
+    const auto longCard = facts(kLongName, longHow(), SpinView::Tier::usual);
+    for (int h = 300; h > 20 && !oneLine; --h) oneLine = SpinView::layoutCard(longCard, QSizeF(1366, h)).howLines == 1;
+    EXPECT_TRUE(oneLine);
     // Where it fits, the card stands centred, from the badge's top to the pick link's foot.
     const SpinView::CardLayout roomy = SpinView::layoutCard(
         facts(QStringLiteral("Kitchen"), QStringLiteral("Counters, sink, floor."), SpinView::Tier::anchor),

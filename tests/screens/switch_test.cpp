@@ -86,6 +86,12 @@ TEST(ScreenSwitch, GlowColourFollowsTheMoment) {
     EXPECT_EQ(view.ambientTint(), WFTheme::violet);
     f.b().setStage(Stage::working);
     EXPECT_EQ(view.ambientTint(), WFTheme::mint);
+    // Painted: the canvas in a corner beyond the glow's reach, the glow at the top's middle.
+    f.b().setStage(Stage::dayOff);
+    view.resize(2560, 1440);
+    const QImage img = view.grab().toImage();
+    EXPECT_EQ(img.pixel(2559, 1439), WFTheme::canvas.rgb());
+    EXPECT_NE(img.pixel(1280, 2), WFTheme::canvas.rgb());
 }
 
 TEST(ScreenSwitch, EveryDayScreenOffersItsWayOut) {

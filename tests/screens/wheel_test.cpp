@@ -92,8 +92,9 @@ TEST(LandedCard, ButtonsCallTheControllerWithTheRightArguments) {
     w.click("pickMyself");
     EXPECT_EQ(w.f.app->calls, (QStringList{"goBreak", "spin(true)", "alreadyDone", "snooze"}));
     EXPECT_EQ(w.pickedMyself, 1);
-    EXPECT_TRUE(demoFrames().contains("reroll"));
-    EXPECT_TRUE(demoFrames().contains("snooze"));
+    // The demo finds each of the two by its own rectangle.
+    EXPECT_EQ(demoFrames().value("reroll"), *w.view.regions().rect("reroll"));
+    EXPECT_EQ(demoFrames().value("snooze"), *w.view.regions().rect("snooze"));
 }
 
 TEST(LandedCard, ChoicesFollowRerollsSnoozeAndChores) {

@@ -5,6 +5,7 @@
 #include "brief_reader/briefing_view.h"
 #include "workspace/dashboard/balance_card.h"
 #include "workspace/dashboard/dashboard.h"
+#include "workspace/dashboard/dial_face.h"
 #include "workspace/dashboard/ritual_card.h"
 #include "workspace/dashboard/stage_card.h"
 #include "workspace/dashboard/today_plan_column.h"
@@ -139,6 +140,7 @@ TEST(StageCard, CentreAndTintFollowStageModeWarningAndLock) {
         EXPECT_EQ(ce.icon, c.icon) << c.name;
         EXPECT_EQ(ce.main, c.main) << c.name;
         EXPECT_EQ(ce.caption, c.caption) << c.name;
+        EXPECT_EQ(WFFont::pixelSizeOf(DialFace::centreOf(ce).mainFont), ce.mainSize) << c.name;
     }
     // A break without an activity shows the leaf sign; the runway is clamped at the top too.
     EXPECT_EQ(LiveStageCard::centreOf(facts(Stage::onBreak, false), 0, WFTheme::mint, 5, 25, std::nullopt).emoji,
@@ -210,12 +212,14 @@ TEST(StageCard, ButtonsByStageCallTheController) {
     struct Case {
         Stage stage;
         bool elastic;
-        bool morningDone;
+        bool locked;  // by the evening
         QStringList titles;
         QString action;  // the first button's
     };
+    // The lengths set unlike each other: 5-minute sprints, 25-minute breaks.
     const Case cases[] = {
         {Stage::workReady, false, false, {"Start 5m Sprint"}, "startWork"},
+        {Stage::workReady, false, true, {"Spin a 25m Break"}, "breakNow"},
         {Stage::workReady, true, false, {"Spin a Break Now"}, "breakNow"},  // the lock is off: settled
         {Stage::working, false, false, {"Spin Break", "Pause"}, "breakNow"},
         {Stage::workPaused, false, false, {"Resume Work"}, "startWork"},
@@ -224,18 +228,40 @@ TEST(StageCard, ButtonsByStageCallTheController) {
         {Stage::evening, false, false, {"Open Full Screen"}, "showOverlay"},
     };
     for (const Case &c : cases) {
+        fx.b().setLockOff(!c.locked);
+        fx.b().setWorkEnd(c.locked ? 0 : 24);
         fx.b().setWorkMode(c.elastic ? QStringLiteral("elastic") : QStringLiteral("classic"));
         fx.b().setStage(c.stage);
         const LiveStageCard::Readout r = card.readout(fx.clock.now());
         QStringList titles;
         for (const auto &b : r.buttons) titles << b.title;
         EXPECT_EQ(titles, c.titles) << int(c.stage);
-        EXPECT_FALSE(r.workAnyway);
+        EXPECT_EQ(r.workAnyway, c.locked);
+        // Idle agents and a settled morning: the dial offers the break's window.
+        if (c.elastic && c.stage == Stage::workReady) EXPECT_EQ(r.centre.main, QStringLiteral("~25m"));
         card.refresh();
         fx.app->calls.clear();
         click(card, r.buttons.first().name);
         EXPECT_EQ(fx.app->count(c.action), 1) << int(c.stage);
     }
+}
+
+TEST(StageCard, ANewSprintOrBreakLengthIsShownAtTheNextRefresh) {
+    ScreenFixture fx;
+    fx.b().setWorkMode(QStringLiteral("classic"));
+    fx.b().setStage(Stage::workReady);
+    LiveStageCard card(fx.b(), *fx.app, fx.clock);
+    card.refresh();
+    ASSERT_EQ(card.shown().buttons.first().title, QStringLiteral("Start 5m Sprint"));
+    fx.b().setWorkMin(12);
+    card.refresh();
+    EXPECT_EQ(card.shown().buttons.first().title, QStringLiteral("Start 12m Sprint"));
+    fx.b().setWorkEnd(0);  // locked for the evening
+    card.refresh();
+    ASSERT_EQ(card.shown().buttons.first().title, QStringLiteral("Spin a 25m Break"));
+    fx.b().setBreakMin(7);
+    card.refresh();
+    EXPECT_EQ(card.shown().buttons.first().title, QStringLiteral("Spin a 7m Break"));
 }
 
 TEST(StageCard, MeetingChipOnlyBeforeMidnightWithItsTitleAsText) {
@@ -343,6 +369,20 @@ TEST(BalanceCard, RowsScrollWhenShortAndTheClosingLineFollowsThem) {
 }
 
 // ---- the plan column --------------------------------------------------------------
+
+// The ritual's bar fills from the accent (amber while items are left) at its left end to mint.
+TEST(PlanColumn, TheRitualBarFillsFromAmberToMint) {
+    ScreenFixture fx(balanceCatalog());
+    fx.b().setChecks({0, 1});
+    RitualCard card(fx.b(), *fx.app);
+    card.resize(340, card.heightForWidth(340));
+    const QImage img = card.grab().toImage();
+    const QRectF track = card.layout().track;
+    const int y = qRound(track.top() + 2), right = qRound(track.left() + track.width() * 2 / 3) - 3;
+    const QColor left = img.pixelColor(qRound(track.left()) + 3, y), end = img.pixelColor(right, y);
+    EXPECT_GT(left.red(), end.red() + 40);  // amber's red against mint's
+    EXPECT_GT(end.blue(), left.blue() + 40);
+}
 
 TEST(PlanColumn, RitualFoldsWhenDoneUnlessChosenAndTicksReachTheModel) {
     ScreenFixture fx(balanceCatalog());
@@ -646,7 +686,23 @@ TEST(Workspace, BriefArgumentsFollowScriptRunAndStage) {
         EXPECT_EQ(bool(in.onExpandFullscreen), c.expand);
         EXPECT_TRUE(in.empty.startsWith(c.script ? QStringLiteral("Scheduled") : QStringLiteral("Connect")));
     }
-    EXPECT_EQ(*dash.briefInputs().fallbackBreakSummary, QStringLiteral("0 off-screen breaks completed today (0 min)."));
+    // The count of breaks and their minutes, singular at exactly one; counts unlike the minutes.
+    const QDateTime t = fx.clock.now().addSecs(-3600);
+    const struct {
+        QList<Done> history;
+        QString summary;
+    } summaries[] = {
+        {{}, "0 off-screen breaks completed today (0 min)."},
+        {{record("walk", "outdoors", t, true)}, "1 off-screen break completed today (20 min)."},
+        {{record("walk", "outdoors", t, true, std::nullopt, 10),
+          record("walk", "outdoors", t.addSecs(60), true, std::nullopt, 15),
+          record("walk", "outdoors", t.addSecs(120), true)},
+         "3 off-screen breaks completed today (45 min)."},
+    };
+    for (const auto &s : summaries) {
+        fx.b().setHistory(s.history);
+        EXPECT_EQ(*dash.briefInputs().fallbackBreakSummary, s.summary);
+    }
     EXPECT_TRUE(dash.sunWindowText().startsWith(QStringLiteral("\u2600 ")));
 }
 

@@ -79,6 +79,7 @@ TEST(WelcomeView, ShowsTheStateOfTheImportTheCopyAndTheLastWarning) {
             EXPECT_EQ(rig.view->mainButton()->style().icon, c.copied ? "checkmark" : "doc.on.doc");
             EXPECT_EQ(rig.hintShown(), c.copied);
         }
+        EXPECT_EQ(rig.view->sizeHint().width(), 440);
         const bool warn = c.msg == kWarning;
         EXPECT_EQ(rig.warningShown(), warn);
         if (warn) EXPECT_EQ(rig.view->warning()->text(), kWarning);

@@ -202,6 +202,7 @@ TEST(StageTexts, FactsReadTheDayModel) {
     b.setStareSeconds(6.5);
     b.setRemaining(90);
     b.setWorkMode(QStringLiteral("elastic"));
+    b.setActiveBreakMin(qint64(10));  // this break's length, not the setting's
 
     const StageFacts f = StageFacts::of(b);
     EXPECT_EQ(f.stage, Stage::onBreak);
@@ -211,7 +212,7 @@ TEST(StageTexts, FactsReadTheDayModel) {
     EXPECT_DOUBLE_EQ(f.stare, 6.5);
     EXPECT_DOUBLE_EQ(f.remaining, 90);
     EXPECT_DOUBLE_EQ(f.workLen, b.workLen());
-    EXPECT_DOUBLE_EQ(f.breakLen, b.effectiveBreakLen());
+    EXPECT_DOUBLE_EQ(f.breakLen, 10 * 60);
     EXPECT_FALSE(f.morningSettled);
     b.setLockOff(true);
     EXPECT_TRUE(StageFacts::of(b).morningSettled);

@@ -50,11 +50,6 @@ public:
     void setLook(const DialLook &look);
     // How many times a main text was shaped so far (once per new text).
     int shapes() const { return shapes_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
     // Where the centre's parts go, and the fonts they are set in; the same for
     // every second of one countdown.
     struct Centre {
@@ -64,6 +59,11 @@ private:
         QRectF capInk;                         // where the caption has ink
     };
     static Centre centreOf(const DialCentre &ce);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
     // Whether `to` differs from `from` only by the ring's end and the main text.
     static bool onlyCountdown(const DialLook &from, const DialLook &to);
 
