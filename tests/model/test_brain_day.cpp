@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -119,6 +120,29 @@ TEST_F(BrainTest, TodoRules) {
     EXPECT_EQ(b.todos()[0].title, QStringLiteral("Write report"));
     EXPECT_EQ(b.todos()[1].title, QStringLiteral("Later"));
     EXPECT_EQ(decodeTodos(read("todos.json")), b.todos());
+}
+
+// Each change is saved by itself: a restart finds the list as it was left.
+TEST_F(BrainTest, EveryTodoChangeIsThereAfterARestart) {
+    make().addTodo("Write report", false);
+    brain->addTodo("Call Sam", false);
+    brain->addTodo("Later", false);
+    const struct {
+        const char *what;
+        std::function<void(Brain &)> change;
+    } changes[] = {
+        {"added", [](Brain &b) { b.addTodo("Pack", true); }},
+        {"done", [](Brain &b) { b.toggleTodo(b.todos()[0].id); }},
+        {"pinned, the other one unpinned", [](Brain &b) { b.togglePinTodo(b.todos()[1].id); }},
+        {"deleted", [](Brain &b) { b.deleteTodo(b.todos()[2].id); }},
+        {"the done ones cleared", [](Brain &b) { b.clearCompletedTodos(); }},
+    };
+    for (const auto &c : changes) {
+        c.change(*brain);
+        const QList<DailyTodo> left = brain->todos();
+        EXPECT_EQ(make().todos(), left) << c.what;
+    }
+    EXPECT_EQ(brain->todos().size(), 2);
 }
 
 TEST_F(BrainTest, TodoDisplayOrder) {

@@ -327,6 +327,29 @@ TEST_F(BrainTest, UnreadableFilesAreCopiedAsideAndSaidOnceWithWhatStandsIn) {
     b.saveHistory();
     EXPECT_EQ(countOf(QString::fromStdString(testing::internal::GetCapturedStderr()), "history.json"), 1);
     EXPECT_TRUE(QFileInfo::exists(path("history.json")) && !QFileInfo(path("history.json")).isFile());
+
+    // Once the FIFO is gone the history is written, and from then on the file is
+    // this run's own: later saves make no copy of it.
+    ASSERT_TRUE(QFile::remove(path("history.json")));
+    b.saveHistory();
+    b.saveHistory();
+    EXPECT_EQ(decodeHistory(read("history.json")), b.history());
+    EXPECT_TRUE(QDir(tmp.path()).entryList({"history.broken*"}).isEmpty());
+}
+
+// A catalog file that can neither be used nor copied aside is not replaced,
+// and the writer is told why.
+TEST_F(BrainTest, ACatalogFileThatCanNeitherBeUsedNorCopiedIsNotReplaced) {
+    ASSERT_TRUE(makeFifo(path("activities.json")));
+    Brain &b = make();
+    testing::internal::CaptureStderr();
+    QString why;
+    EXPECT_FALSE(b.writeCatalog(Engine::starterCatalog(clock.now()), &why));
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(why, QStringLiteral("the file there cannot be used and could not be copied aside"));
+    EXPECT_TRUE(said.contains(path("activities.json") + " cannot be used and could not be copied aside"))
+        << qPrintable(said);
+    EXPECT_TRUE(QFileInfo::exists(path("activities.json")) && !QFileInfo(path("activities.json")).isFile());
 }
 
 TEST_F(BrainTest, AnUnchangedBrokenCatalogIsCopiedOnceAcrossStarts) {

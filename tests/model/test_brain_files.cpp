@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 
+#include <limits>
+
 namespace {
 
 Catalog oneRoom() {
@@ -24,15 +26,22 @@ Catalog oneRoom() {
 }
 
 TEST_F(BrainTest, MissingCatalogIsWrittenWithTheStarterCatalog) {
+    int argc = 1;
+    char name[] = "wrenfield";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);  // the change is announced after the current event
     Brain &b = make();
+    QSignalSpy announced(&b, &Brain::catalogChanged);
     const Brain::CatalogRead r = b.catalogRead();
     EXPECT_FALSE(r.fallback);
     EXPECT_EQ(r.catalog, Engine::starterCatalog(clock.now()));
     EXPECT_EQ(decodeCatalog(read("activities.json")), Engine::starterCatalog(clock.now()));
     EXPECT_TRUE(read("activities.json").contains("\n"));
-    // The file just written is the user's from now on: an edit is seen.
+    // The file just written is the user's from now on: an edit is seen and announced.
     writeCatalog(oneRoom());
     EXPECT_EQ(b.catalog(), oneRoom());
+    QCoreApplication::sendPostedEvents(&b, QEvent::MetaCall);
+    EXPECT_EQ(announced.count(), 1);
 }
 
 TEST_F(BrainTest, EditsOfTheCatalogFileAreSeen) {
@@ -55,6 +64,14 @@ TEST_F(BrainTest, EditsOfTheCatalogFileAreSeen) {
     EXPECT_EQ(b.catalog().activities[0].name, QStringLiteral("Galley"));
     ASSERT_TRUE(b.writeCatalog(edited));
     EXPECT_EQ(announcedSoFar(), 1) << "once, and not again for the same catalog";
+    // One that cannot be written as JSON leaves the file as it is, and says why.
+    Catalog unwritable = edited;
+    unwritable.latitude = std::numeric_limits<double>::quiet_NaN();
+    QString why;
+    const QByteArray before = read("activities.json");
+    EXPECT_FALSE(b.writeCatalog(unwritable, &why));
+    EXPECT_EQ(why, QStringLiteral("the activities could not be encoded"));
+    EXPECT_EQ(read("activities.json"), before);
     // Broken by hand: the starter catalog, not the last good one.
     write("activities.json", "{ not json");
     EXPECT_EQ(b.catalog(), Engine::starterCatalog(clock.now()));

@@ -46,6 +46,12 @@ TEST_F(BrainTest, EveryChangeIsAnnouncedOnceAndNothingElse) {
     EXPECT_EQ(any, 5);
     b.saveHistory();  // nothing pruned: nothing announced
     EXPECT_EQ(any, 5);
+    int history = 0;
+    QObject::connect(&b, &Brain::historyChanged, [&] { ++history; });
+    b.setHistory({done("walk", monday10(), true)});
+    b.setHistory({done("walk", monday10(), true)});
+    EXPECT_EQ(history, 1);
+    EXPECT_EQ(any, 6);
 }
 
 TEST_F(BrainTest, PersistWritesOnlyWhatIsThere) {

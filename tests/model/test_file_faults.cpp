@@ -247,6 +247,56 @@ TEST(FileFaults, EveryWriterRefusesALinkAFifoOrAFolderAndLeavesItAsItIs) {
     for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
 }
 
+// A save that cannot be made says why, in the words the user then reads.
+TEST(FileFaults, ASaveThatCannotBeMadeSaysWhy) {
+    QTemporaryDir tmp, outside;
+    const QString elsewhere = outside.filePath("elsewhere.json");
+    ASSERT_TRUE(SafeFiles::writeAtomic(elsewhere, "[1]"));
+    const struct {
+        const char *what;
+        QString path;
+        std::function<bool(const QString &)> make;
+        QString why;
+    } cases[] = {
+        {"no folder", tmp.filePath("missing/file.json"), [](const QString &) { return true; },
+         "No such file or directory"},
+        {"a name too long", tmp.filePath(QString(300, 'n') + ".json"), [](const QString &) { return true; },
+         "File name too long"},
+        {"a name with no room for the temporary's suffix", tmp.filePath(QString(245, 'n') + ".json"),
+         [](const QString &) { return true; }, "File name too long"},
+        {"a link", tmp.filePath("link.json"), [&](const QString &p) { return QFile::link(elsewhere, p); },
+         "it is a symbolic link, which is not followed"},
+        {"a folder", tmp.filePath("folder.json"), [](const QString &p) { return QDir().mkdir(p); }, "it is a folder"},
+        {"a FIFO", tmp.filePath("fifo.json"), [](const QString &p) { return makeFifo(p); },
+         "it is not a regular file"},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.make(c.path)) << c.what;
+        QString why;
+        EXPECT_FALSE(SafeFiles::writeAtomic(c.path, "[2]", &why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+        EXPECT_TRUE(SaveReports::isFailing(c.path)) << c.what;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SafeFiles::readAll(elsewhere), QByteArray("[1]"));
+
+    // A failure with nothing held for it is left to its writer: trying again skips it.
+    EXPECT_FALSE(SafeFiles::writeAtomic(cases[0].path, "[3]", nullptr, {.keepForRetry = false}));
+    SaveReports::retryNow();
+    EXPECT_TRUE(SaveReports::isFailing(cases[0].path));
+
+    // A failure forgotten is heard; forgetting what is not failing is not.
+    int heard = 0;
+    const int listener = SaveReports::subscribe([&] { ++heard; });
+    SaveReports::forget(cases[0].path);
+    SaveReports::forget(cases[0].path);
+    SaveReports::unsubscribe(listener);
+    EXPECT_FALSE(SaveReports::isFailing(cases[0].path));
+    EXPECT_EQ(heard, 1);
+    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+}
+
 // The folder gives way to a plain file: saves into it fail, for root as well.
 struct BlockedFolder {
     QString folder;
@@ -300,6 +350,53 @@ TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMe
     EXPECT_TRUE(said.contains(theirs + " was changed by something else")) << qPrintable(said);
     EXPECT_TRUE(SaveReports::summary().isEmpty());
     EXPECT_GE(heard, 3);
+
+    // What the retry wrote is this run's own file: a later failed save of it is
+    // written back as well, not taken for someone else's change.
+    // Another file's save that works tries what waits at once.
+    BlockedFolder again(folder);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SafeFiles::writeAtomic(kept, "[1,2,3]"));
+    again.unblock();
+    int before = heard;
+    EXPECT_TRUE(SafeFiles::writeAtomic(QDir(folder).filePath("work.json"), "[]"));
+    EXPECT_FALSE(SaveReports::isFailing(kept));
+    EXPECT_EQ(SafeFiles::readAll(kept), QByteArray("[1,2,3]"));
+    EXPECT_EQ(heard, before + 1);
+
+    // The file's own next save that works ends its failure, said and heard.
+    BlockedFolder third(folder);
+    EXPECT_FALSE(SafeFiles::writeAtomic(kept, "[4]"));
+    third.unblock();
+    before = heard;
+    EXPECT_TRUE(SafeFiles::writeAtomic(kept, "[5]"));
+    const QString saidAgain = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(SaveReports::isFailing(kept));
+    EXPECT_EQ(heard, before + 1);
+    EXPECT_TRUE(saidAgain.endsWith(kept + " is saved again\n")) << qPrintable(saidAgain);
+
+    // A retry that only drops what was held is heard too.
+    BlockedFolder fourth(folder);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SafeFiles::writeAtomic(theirs, "[6]"));
+    fourth.unblock();
+    ASSERT_TRUE(SafeFiles::replaceFile(theirs, "[7]", why)) << qPrintable(why);
+    before = heard;
+    SaveReports::retryNow();
+    EXPECT_FALSE(SaveReports::isFailing(theirs));
+    EXPECT_EQ(SafeFiles::readAll(theirs), QByteArray("[7]"));
+    EXPECT_EQ(heard, before + 1);
+
+    // A retry that fails for another reason shows that reason.
+    const QString fresh = QDir(folder).filePath("notes.json");
+    BlockedFolder fifth(folder);
+    EXPECT_FALSE(SafeFiles::writeAtomic(fresh, "[8]"));
+    fifth.unblock();
+    ASSERT_TRUE(QDir().mkdir(fresh));
+    SaveReports::retryNow();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SaveReports::summary(), QStringLiteral("⚠️ Not saved: notes.json (it is a folder); trying again each minute"));
+    SaveReports::forget(fresh);
     SaveReports::unsubscribe(listener);
     SaveReports::setRetryIntervalMs(60000);
 }
