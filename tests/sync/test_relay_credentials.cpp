@@ -189,7 +189,7 @@ TEST(RelayCredentials, PrecedenceAndHostPairing) {
         if (!c.settingToken.isEmpty()) rig.secrets.values.insert("syncToken", c.settingToken);
         if (!c.db.isEmpty()) writeDB(rig.db(), c.db);
         auto resolver = rig.make(c.deploy);
-        CredentialProblem problem{};
+        CredentialProblem problem = CredentialProblem::keyringLocked;  // left from before: each answer sets its own
         const auto got = resolver.resolve(rig.clock.now(), &problem);
         EXPECT_EQ(problem, c.problem) << c.name;
         EXPECT_EQ(got.has_value(), c.url.has_value()) << c.name;
