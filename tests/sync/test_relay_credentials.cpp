@@ -6,8 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,7 +189,7 @@ TEST(RelayCredentials, PrecedenceAndHostPairing) {
         if (!c.settingToken.isEmpty()) rig.secrets.values.insert("syncToken", c.settingToken);
         if (!c.db.isEmpty()) writeDB(rig.db(), c.db);
         auto resolver = rig.make(c.deploy);
-        CredentialProblem problem{};
+        CredentialProblem problem = CredentialProblem::keyringLocked;  // left from before: each answer sets its own
         const auto got = resolver.resolve(rig.clock.now(), &problem);
         EXPECT_EQ(problem, c.problem) << c.name;
         EXPECT_EQ(got.has_value(), c.url.has_value()) << c.name;
@@ -287,6 +293,18 @@ TEST(RelayCredentials, TheStoreIsAskedForOnlyWhenSomeSourceHasAnAddress) {
         EXPECT_EQ(loaded, c.asks ? 1 : 0) << c.name;
         EXPECT_FALSE(resolver.awaitingSecrets()) << c.name;
     }
+    // A locked store is asked again at each try, so unlocking it lets sync go on.
+    CredRig rig;
+    MemorySecretStore locked;
+    locked.lock();
+    rig.defaults.setString("syncURL", "https://mine.example");
+    RelayCredentialResolver resolver(rig.defaults, locked, {}, false, rig.db());
+    for (int round = 1; round <= 3; ++round) {
+        CredentialProblem problem{};
+        EXPECT_FALSE(resolver.resolve(rig.clock.now(), &problem));
+        EXPECT_EQ(problem, CredentialProblem::keyringLocked);
+        EXPECT_EQ(locked.loadAsks, round);
+    }
 }
 
 TEST(RelayCredentials, TheUsersTokenGoesOnlyToTheHostItWasStoredFor) {
@@ -338,6 +356,47 @@ TEST(RelayCredentials, TheUsersTokenGoesOnlyToTheHostItWasStoredFor) {
         EXPECT_EQ(sentTo(r, rig.clock), "relay-a.example old");
         rig.defaults.setString("syncURL", b);  // as a second folder with only an address would
         EXPECT_EQ(sentTo(r, rig.clock), "");
+    }
+}
+
+int openDescriptors() {
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// The database is another program's: whatever lies at its path, reading it
+// leaves no descriptor open and never waits (a FIFO would wait for a writer).
+TEST(RelayCredentials, ReadingTheDatabaseLeavesNothingOpenAndWaitsForNothing) {
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> make;
+        std::optional<QString> token;
+    };
+    const QList<Case> cases{
+        {"a database with both values",
+         [](const QString &p) { writeDB(p, {{"worker_url", "https://d.example"}, {"worker_token", "t"}}); }, "t"},
+        {"a file that is no database",
+         [](const QString &p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(4096, 'x'));
+         },
+         std::nullopt},
+        {"a FIFO", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath("dunlo.db");
+        c.make(path);
+        const int before = openDescriptors();
+        auto reading = std::async(std::launch::async, [path] { return readDunloDB(path); });
+        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {  // only against a hang
+            ADD_FAILURE() << c.name << ": the read waits";
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);  // lets it go on
+        }
+        EXPECT_EQ(reading.get().token, c.token) << c.name;
+        EXPECT_EQ(openDescriptors(), before) << c.name;
     }
 }
 

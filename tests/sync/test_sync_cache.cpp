@@ -94,6 +94,10 @@ SyncCacheState paddedTo(qint64 bytes) {
     return s;
 }
 
+int openDescriptors() {
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
 template <typename F>
 bool waitFor(F done) {
     const QDeadlineTimer guard(20000);  // only against a hang
@@ -368,6 +372,34 @@ TEST(SyncCacheFilesTest, AnOutboxInACacheFileOfBeforeMovesToItsOwnFileOnce) {
     }
 }
 
+// A save made while a large cache of before is still being read: its outbox
+// is newer than the one the old file holds, and the relay's part it carries
+// (empty: nothing was read yet) is no reason to write the cache.
+TEST(SyncCacheFilesTest, ASaveBeforeALargeCacheOfBeforeIsReadKeepsItsOutboxAndTheCache) {
+    ensureApp();
+    QTemporaryDir dir;
+    SyncCacheState before = paddedTo(SyncCacheFiles::parseAtOnceBytes + 1);
+    before.outboxDirectives = fullState().outboxDirectives;
+    before.activeDirectiveID = fullState().activeDirectiveID;
+    write(QDir(dir.path()).filePath("sync-cache.json"), combinedFile(before));
+    SyncCacheState newer;
+    newer.outboxDirectives = {directive("wf-2-walk", 5000)};
+    newer.activeDirectiveID = "wf-2-walk";
+    {
+        SyncCacheFiles files(dir.path(), at(0));
+        ASSERT_FALSE(files.cacheLoaded());
+        std::optional<SyncCacheState> cache;
+        QObject::connect(&files, &SyncCacheFiles::cacheRead, [&](const SyncCacheState &c) { cache = c; });
+        ASSERT_TRUE(files.save(newer, at(0)));
+        ASSERT_TRUE(waitFor([&] { return cache.has_value(); }));
+    }
+    const SyncCacheState again = loadAll(dir.path());
+    EXPECT_EQ(again.outboxDirectives, newer.outboxDirectives) << "the old outbox came back";
+    EXPECT_EQ(again.activeDirectiveID, newer.activeDirectiveID);
+    EXPECT_EQ(again.sinceSeq, before.sinceSeq) << "the cache was written before it was read";
+    EXPECT_EQ(again.audibles.size(), before.audibles.size());
+}
+
 // A cache of before over its limit is known by its size and never decoded
 // whole: its outbox comes from its own members alone, so one cut off further
 // on (a write of an old version that never ended) still gives it.
@@ -381,11 +413,15 @@ TEST(SyncCacheFilesTest, AnOversizedCacheOfBeforeGivesItsOutboxFromItsMembersAlo
     while (file.size() <= SyncCacheFiles::cacheLimitBytes) file += mission;
     write(QDir(dir.path()).filePath("sync-cache.json"), file);
 
+    OffThreads::running().waitAll();
+    const int descriptors = openDescriptors();
     SyncCacheFiles files(dir.path(), at(0));
     EXPECT_TRUE(files.notice().contains("sync-cache.broken.json")) << files.notice().toStdString();
     std::optional<SyncCacheState> cache;
     QObject::connect(&files, &SyncCacheFiles::cacheRead, [&](const SyncCacheState &c) { cache = c; });
     if (!files.cacheLoaded()) ASSERT_TRUE(waitFor([&] { return cache.has_value(); }));
+    OffThreads::running().waitAll();
+    EXPECT_EQ(openDescriptors(), descriptors) << "the file its members were read from is closed";
     const SyncCacheState got = cache.value_or(files.loaded());
     EXPECT_EQ(got.outboxDirectives, fullState().outboxDirectives);
     EXPECT_EQ(got.outboxAudibles, fullState().outboxAudibles);
@@ -407,7 +443,9 @@ TEST(SyncCacheFilesTest, ACacheOverItsLimitIsSetAsideAndSaidAndTheOutboxStaysWho
     const QByteArray huge = encodeSyncCache(paddedTo(SyncCacheFiles::cacheLimitBytes + 1));
     write(first.cachePath(), huge);
 
+    const int descriptors = openDescriptors();
     SyncCacheFiles files(dir.path(), at(0));
+    EXPECT_EQ(openDescriptors(), descriptors) << "judged by its size, and closed";
     EXPECT_TRUE(files.cacheLoaded());
     EXPECT_EQ(files.loaded().outboxDirectives, s.outboxDirectives);
     EXPECT_EQ(files.loaded().activeDirectiveID, s.activeDirectiveID);
@@ -563,19 +601,21 @@ TEST(SyncCacheFilesTest, AnOutboxEmptiedAfterItsMoveIsNotBroughtBackByTheOldCach
     EXPECT_EQ(again.sinceSeq, fullState().sinceSeq);
 
     // An outbox file that is there in any form has replaced the old one: one
-    // over its limit, or a folder in its place.
-    for (const bool folder : {false, true}) {
+    // over its limit, a folder in its place, or a link that can't be opened.
+    for (const char *kind : {"over its limit", "a folder", "a link to itself"}) {
         QTemporaryDir other;
         write(QDir(other.path()).filePath("sync-cache.json"), combinedFile(fullState()));
         const QString outbox = QDir(other.path()).filePath("sync-outbox.json");
-        if (folder)
+        if (QByteArray(kind) == "a folder")
             ASSERT_TRUE(QDir().mkdir(outbox));
+        else if (QByteArray(kind) == "a link to itself")
+            ASSERT_TRUE(QFile::link(outbox, outbox));
         else
             write(outbox, QByteArray(SyncCacheFiles::outboxLimitBytes + 1, ' '));
         const SyncCacheState got = SyncCacheFiles(other.path(), at(0)).loaded();
-        EXPECT_TRUE(got.outboxDirectives.isEmpty()) << folder;
-        EXPECT_FALSE(got.activeDirectiveID.has_value()) << folder;
-        EXPECT_EQ(got.sinceSeq, fullState().sinceSeq) << folder;
+        EXPECT_TRUE(got.outboxDirectives.isEmpty()) << kind;
+        EXPECT_FALSE(got.activeDirectiveID.has_value()) << kind;
+        EXPECT_EQ(got.sinceSeq, fullState().sinceSeq) << kind;
     }
 }
 
@@ -586,9 +626,12 @@ TEST(SyncCacheFilesTest, ALargeCacheWrittenBesideTheThreadIsNotWrittenAgainUncha
     SyncCacheState s;
     for (qsizetype i = 0; i <= SyncCacheFiles::encodeAtOnceEntries; ++i)
         s.audibles << audible(QStringLiteral("m%1").arg(i), 100 + i);
+    int written = 0;
+    QObject::connect(&files, &SyncCacheFiles::cacheWritten, [&] { ++written; });
     ASSERT_TRUE(files.save(s, at(0)));
     ASSERT_TRUE(files.cacheWriting());
     ASSERT_TRUE(waitFor([&] { return !files.cacheWriting(); }));
+    EXPECT_EQ(written, 1) << "said when written";
     ASSERT_TRUE(QFile::exists(files.cachePath()));
     ASSERT_TRUE(files.save(s, at(0)));
     EXPECT_FALSE(files.cacheWriting());
