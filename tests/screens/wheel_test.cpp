@@ -190,6 +190,35 @@ TEST(Wheel, AFrameOnScreenMakesAFewTilesAndTheNextFramesCatchUp) {
     EXPECT_GT(frames, 2);
 }
 
+// Nearly at rest the strip shows its tiles whole: the slots above and below the centre
+// carry their names too, not only the one in the middle.
+TEST(Wheel, TheStripsNeighbourTilesAreDrawnWhole) {
+    ScreenFixture f(wheelCatalog());
+    f.b().setStage(Stage::choosing);
+    f.b().setReel(f.b().catalog().activities);
+    f.b().setSpinning(true);
+    const QDateTime start = f.clock.now();
+    f.b().setReelAnim(Brain::ReelAnim{0, 40, start, 4.0});
+    const QDateTime at = start.addMSecs(3900);
+    SpinView view(f.b(), *f.app, f.clock, {});
+    const QImage img = spinFrame(view, at);
+    const double pos = f.b().shownReel(at), k = 0.8;
+    int neighbours = 0;
+    for (int n = int(std::floor(pos)) - 2; n <= int(std::floor(pos)) + 2; ++n) {
+        if (std::abs(n - pos) < 0.6 || std::abs(n - pos) > 1.4) continue;
+        ++neighbours;
+        const int cy = qRound(400 + 108 * k * (n - pos));
+        int lit = 0;
+        for (int y = cy - 15; y <= cy + 15; ++y)
+            for (int x = 640 - 250; x <= 640 + 250; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (qMax(c.red(), qMax(c.green(), c.blue())) >= 150) ++lit;
+            }
+        EXPECT_GE(lit, 200) << "slot " << n << " at " << pos;
+    }
+    EXPECT_EQ(neighbours, 2);
+}
+
 namespace {
 // One frame as the view draws it now (a hidden view's grab() would resize it, which drops
 // its card).
@@ -327,4 +356,20 @@ TEST(Wheel, RaysHaveAntialiasedEdges) {
     for (int v : ring)
         if (v * 4 >= full && v * 4 <= full * 3) ++partial;
     EXPECT_GE(partial, 16) << "wedge value " << full;
+    // They spread from the frame's centre over all of it: their light reaches as far to
+    // the right and to the bottom as to the left and the top.
+    const auto lightOfColumn = [&](int x) {
+        int most = 0;
+        for (int y = 0; y < img.height(); ++y) most = qMax(most, qRed(img.pixel(x, y)));
+        return most;
+    };
+    const auto lightOfRow = [&](int y) {
+        int most = 0;
+        for (int x = 0; x < img.width(); ++x) most = qMax(most, qRed(img.pixel(x, y)));
+        return most;
+    };
+    EXPECT_GE(lightOfColumn(140), 2);
+    EXPECT_EQ(lightOfColumn(1140), lightOfColumn(140));
+    EXPECT_GE(lightOfRow(100), 2);
+    EXPECT_EQ(lightOfRow(700), lightOfRow(100));
 }
