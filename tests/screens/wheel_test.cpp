@@ -337,6 +337,33 @@ TEST(LandedCard, TheBadgeGlowsFromWhatItDrawsNotItsWholeFace) {
     EXPECT_LT(inside, peak * 0.5) << "inside " << inside << " outline " << peak;
 }
 
+// The landing's confetti fly out around the frame's middle, wider than high: what moves
+// between two frames a hundredth of a second apart is centred there, not in a corner.
+TEST(Wheel, TheConfettiFlyAroundTheMiddle) {
+    Landed w;
+    w.land("walk", 0.6);
+    const QDateTime now = w.f.clock.now();
+    const QImage a = frameOf(w.view, now), b = frameOf(w.view, now.addMSecs(10));
+    double sx = 0, sy = 0, sxx = 0, syy = 0;
+    int moved = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) < 60) continue;
+            sx += x;
+            sy += y;
+            sxx += double(x) * x;
+            syy += double(y) * y;
+            ++moved;
+        }
+    ASSERT_GE(moved, 200);
+    const double mx = sx / moved, my = sy / moved;
+    EXPECT_NEAR(mx, 640, 60);
+    EXPECT_NEAR(my, 420, 60);
+    // They fly wider than high.
+    EXPECT_GT(std::sqrt(sxx / moved - mx * mx), 1.3 * std::sqrt(syy / moved - my * my));
+}
+
 // The rays' wedges have soft edges: around a ring, pixels on an edge take a share of the
 // wedge's light, not all or nothing.
 TEST(Wheel, RaysHaveAntialiasedEdges) {
