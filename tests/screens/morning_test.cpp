@@ -234,6 +234,25 @@ TEST(MorningScreen, TheBarFillsFromAmberToMint) {
     EXPECT_GT(right.blue(), left.blue() + 60);
 }
 
+// A ticked row is struck through along its text, and only along it.
+TEST(MorningScreen, ATickedRowIsStruckThroughAlongItsText) {
+    Morning_ m;
+    m.f.b().setChecks({0});
+    const QImage img = m.screen().grab().toImage();
+    const Morning::Layout::Row &row = m.screen().currentLayout().rows.at(0);
+    ASSERT_TRUE(row.ticked);
+    ASSERT_LT(row.text.block.width + 30, row.text.width) << "a text shorter than its room";
+    const int y = int(row.rect.center().y() + 0.5);
+    const auto light = [&](qreal x) {
+        const QColor c = img.pixelColor(qRound(x), y);
+        return c.red() + c.green() + c.blue();
+    };
+    const int fill = light(row.rect.right() - 12);
+    const qreal x0 = row.text.at.x(), x1 = x0 + row.text.block.width;
+    for (qreal x = x0 + 1; x <= x1 - 1; x += 1) EXPECT_GT(light(x), fill + 40) << "x " << x;
+    EXPECT_EQ(light(x1 + 6), fill) << "past the text's end";
+}
+
 TEST(MorningScreen, ARowTogglesByHowItWasDrawn) {
     Morning_ m;
     m.click("row2");

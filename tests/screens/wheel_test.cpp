@@ -190,6 +190,35 @@ TEST(Wheel, AFrameOnScreenMakesAFewTilesAndTheNextFramesCatchUp) {
     EXPECT_GT(frames, 2);
 }
 
+// Nearly at rest the strip shows its tiles whole: the slots above and below the centre
+// carry their names too, not only the one in the middle.
+TEST(Wheel, TheStripsNeighbourTilesAreDrawnWhole) {
+    ScreenFixture f(wheelCatalog());
+    f.b().setStage(Stage::choosing);
+    f.b().setReel(f.b().catalog().activities);
+    f.b().setSpinning(true);
+    const QDateTime start = f.clock.now();
+    f.b().setReelAnim(Brain::ReelAnim{0, 40, start, 4.0});
+    const QDateTime at = start.addMSecs(3900);
+    SpinView view(f.b(), *f.app, f.clock, {});
+    const QImage img = spinFrame(view, at);
+    const double pos = f.b().shownReel(at), k = 0.8;
+    int neighbours = 0;
+    for (int n = int(std::floor(pos)) - 2; n <= int(std::floor(pos)) + 2; ++n) {
+        if (std::abs(n - pos) < 0.6 || std::abs(n - pos) > 1.4) continue;
+        ++neighbours;
+        const int cy = qRound(400 + 108 * k * (n - pos));
+        int lit = 0;
+        for (int y = cy - 15; y <= cy + 15; ++y)
+            for (int x = 640 - 250; x <= 640 + 250; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (qMax(c.red(), qMax(c.green(), c.blue())) >= 150) ++lit;
+            }
+        EXPECT_GE(lit, 200) << "slot " << n << " at " << pos;
+    }
+    EXPECT_EQ(neighbours, 2);
+}
+
 namespace {
 // One frame as the view draws it now (a hidden view's grab() would resize it, which drops
 // its card).
@@ -308,6 +337,33 @@ TEST(LandedCard, TheBadgeGlowsFromWhatItDrawsNotItsWholeFace) {
     EXPECT_LT(inside, peak * 0.5) << "inside " << inside << " outline " << peak;
 }
 
+// The landing's confetti fly out around the frame's middle, wider than high: what moves
+// between two frames a hundredth of a second apart is centred there, not in a corner.
+TEST(Wheel, TheConfettiFlyAroundTheMiddle) {
+    Landed w;
+    w.land("walk", 0.6);
+    const QDateTime now = w.f.clock.now();
+    const QImage a = frameOf(w.view, now), b = frameOf(w.view, now.addMSecs(10));
+    double sx = 0, sy = 0, sxx = 0, syy = 0;
+    int moved = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) < 60) continue;
+            sx += x;
+            sy += y;
+            sxx += double(x) * x;
+            syy += double(y) * y;
+            ++moved;
+        }
+    ASSERT_GE(moved, 200);
+    const double mx = sx / moved, my = sy / moved;
+    EXPECT_NEAR(mx, 640, 60);
+    EXPECT_NEAR(my, 420, 60);
+    // They fly wider than high.
+    EXPECT_GT(std::sqrt(sxx / moved - mx * mx), 1.3 * std::sqrt(syy / moved - my * my));
+}
+
 // The rays' wedges have soft edges: around a ring, pixels on an edge take a share of the
 // wedge's light, not all or nothing.
 TEST(Wheel, RaysHaveAntialiasedEdges) {
@@ -327,4 +383,20 @@ TEST(Wheel, RaysHaveAntialiasedEdges) {
     for (int v : ring)
         if (v * 4 >= full && v * 4 <= full * 3) ++partial;
     EXPECT_GE(partial, 16) << "wedge value " << full;
+    // They spread from the frame's centre over all of it: their light reaches as far to
+    // the right and to the bottom as to the left and the top.
+    const auto lightOfColumn = [&](int x) {
+        int most = 0;
+        for (int y = 0; y < img.height(); ++y) most = qMax(most, qRed(img.pixel(x, y)));
+        return most;
+    };
+    const auto lightOfRow = [&](int y) {
+        int most = 0;
+        for (int x = 0; x < img.width(); ++x) most = qMax(most, qRed(img.pixel(x, y)));
+        return most;
+    };
+    EXPECT_GE(lightOfColumn(140), 2);
+    EXPECT_EQ(lightOfColumn(1140), lightOfColumn(140));
+    EXPECT_GE(lightOfRow(100), 2);
+    EXPECT_EQ(lightOfRow(700), lightOfRow(100));
 }

@@ -180,6 +180,26 @@ TEST(HouseViewTest, ReadsTheDayAgainWhenShownOnALaterDay) {
     EXPECT_EQ(rowOf(view, kitchen).ago, QStringLiteral("3d"));
 }
 
+// The header: the title in ink to the right of the symbol, above its muted line.
+TEST(HouseViewTest, TheHeaderShowsTheTitleBesideTheSymbolAboveItsLine) {
+    HouseFixture fx;
+    HouseView view(fx.b());
+    const QImage image = draw(view);
+    const int listTop = view.scrollArea()->geometry().top();
+    // Pixels of the title's ink (bright in every channel; the line's ink is not).
+    QRect title;
+    for (int y = 0; y < listTop; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qMin(c.red(), qMin(c.green(), c.blue())) >= 225) title |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(title.isEmpty());
+    const QRect header(20, 20, image.width() - 40, listTop - 12 - 20);
+    EXPECT_TRUE(header.contains(title)) << title.x() << "," << title.y() << " " << title.width() << "x" << title.height();
+    EXPECT_GT(title.left(), 20 + 12) << "right of the symbol";
+    EXPECT_LT(title.bottom(), header.center().y() + 2) << "in the header's upper half";
+}
+
 TEST(HouseViewTest, ACatalogWithoutRoomsShowsTheEmptyState) {
     Catalog c;
     c.activities = {activity(QStringLiteral("walk"), QStringLiteral("outdoors"))};
