@@ -48,8 +48,8 @@ bool pooled(const Activity &room, const Catalog &catalog, const QList<Done> &his
 
 }  // namespace
 
-void houseSelfTest(Ding &ding, const Catalog &catalog, const QList<Done> &history, const QDateTime &now,
-                   const Cal &cal, std::function<void(const QStringList &)> done) {
+void houseSelfTest(Ding &ding, const Catalog &catalog, const QList<Done> &history, const QDateTime &now, const Cal &cal,
+                   std::function<void(const QStringList &)> done) {
     CalStore &ek = ding.ek();
     QStringList lines;
     const auto home = ding.makeHomeCalendar();

@@ -21,5 +21,5 @@
 //     would without any claim, as before the room's earliest hour)
 //   own claim id: <id|nil> (skipped on read as mine)
 // Without a calendar, or with no room in the catalog, only the first line.
-void houseSelfTest(Ding &ding, const Catalog &catalog, const QList<Done> &history, const QDateTime &now,
-                   const Cal &cal, std::function<void(const QStringList &)> done);
+void houseSelfTest(Ding &ding, const Catalog &catalog, const QList<Done> &history, const QDateTime &now, const Cal &cal,
+                   std::function<void(const QStringList &)> done);

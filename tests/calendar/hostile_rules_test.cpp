@@ -283,7 +283,8 @@ TEST_F(HostileRuleFolders, NoFileStarvesAnotherAndOneCutShortIsSaidOnce) {
     // Ten legal rules, each walking a week of minutes from one Monday's occurrence to the next.
     QByteArray tenRules;
     for (int r = 0; r < 10; ++r)
-        tenRules += QByteArray(r ? "\nRRULE:" : "") + "FREQ=MINUTELY;BYDAY=MO;BYHOUR=0;BYMINUTE=" + QByteArray::number(r);
+        tenRules +=
+            QByteArray(r ? "\nRRULE:" : "") + "FREQ=MINUTELY;BYDAY=MO;BYHOUR=0;BYMINUTE=" + QByteArray::number(r);
     // 50,000 starts a minute apart, from a week before the stand-up.
     QByteArray rdates = "BEGIN:VEVENT\nUID:rdates\nSUMMARY:rdates\nDTSTART:20260223T090000Z\nDURATION:PT1S\n";
     const QDateTime first = utc("2026-02-23T09:00:00Z");
@@ -301,8 +302,8 @@ TEST_F(HostileRuleFolders, NoFileStarvesAnotherAndOneCutShortIsSaidOnce) {
     const Case cases[] = {
         {"five costly files", 5, event("costly", tenRules), "2026-03-09T00:00:00Z", Said::never},
         {"fifty costly files", 50, event("costly", tenRules), "2026-03-09T00:00:00Z", Said::whenCut},
-        {"every minute since 1900", 1, event("minutely", "FREQ=MINUTELY", "19000101T000000Z"),
-         "2026-03-02T09:00:00Z", Said::always},
+        {"every minute since 1900", 1, event("minutely", "FREQ=MINUTELY", "19000101T000000Z"), "2026-03-02T09:00:00Z",
+         Said::always},
         {"50,000 extra starts", 1, rdates, "2026-03-02T09:00:00Z", Said::always},
     };
     for (const Case &c : cases) {
@@ -334,7 +335,8 @@ TEST_F(HostileRuleFolders, NoFileStarvesAnotherAndOneCutShortIsSaidOnce) {
                                  "occurrences are read";
             const bool cut = said.contains(line + '\n');
             // Shown, or (where that may be) said.
-            EXPECT_TRUE(shown.value(file) == 10 || (c.said == Said::whenCut && cut)) << c.what << " " << file.toStdString();
+            EXPECT_TRUE(shown.value(file) == 10 || (c.said == Said::whenCut && cut))
+                << c.what << " " << file.toStdString();
             if (c.said != Said::whenCut) {
                 EXPECT_EQ(cut, c.said == Said::always) << c.what << " " << file.toStdString();
             }
