@@ -38,10 +38,18 @@ QString simulatedLink(const Activity &room) {
     return QString::fromLatin1(url.toEncoded());
 }
 
+// Whether the draw at `now` offers the room, with the household's entries.
+bool pooled(const Activity &room, const Catalog &catalog, const QList<Done> &history, const QDateTime &now,
+            const QList<Done> &household, const Cal &cal) {
+    Midpoint random;
+    const Draw draw = Engine::draw(catalog, history, now, std::nullopt, true, household, {}, random, cal);
+    return std::any_of(draw.pool.begin(), draw.pool.end(), [&](const Activity &a) { return a.id == room.id; });
+}
+
 }  // namespace
 
-QStringList houseSelfTest(Ding &ding, const Catalog &catalog, const QList<Done> &history, const QDateTime &now,
-                          const Cal &cal) {
+void houseSelfTest(Ding &ding, const Catalog &catalog, const QList<Done> &history, const QDateTime &now, const Cal &cal,
+                   std::function<void(const QStringList &)> done) {
     CalStore &ek = ding.ek();
     QStringList lines;
     const auto home = ding.makeHomeCalendar();
@@ -51,7 +59,10 @@ QStringList houseSelfTest(Ding &ding, const Catalog &catalog, const QList<Done> 
             if (s.id == home->sourceId) account = s.title;
     lines << QStringLiteral("calendar: %1 on %2").arg(home ? home->title : QStringLiteral("nil"), account);
     const auto room = std::find_if(catalog.activities.begin(), catalog.activities.end(), &Engine::isRoom);
-    if (!home || room == catalog.activities.end()) return lines;
+    if (!home || room == catalog.activities.end()) {
+        done(lines);
+        return;
+    }
 
     CalEvent theirs;
     theirs.calendarId = home->id;
@@ -63,23 +74,29 @@ QStringList houseSelfTest(Ding &ding, const Catalog &catalog, const QList<Done> 
     if (!ek.saveEvent(theirs, &error)) lines << QStringLiteral("save failed: ") + error;
 
     const auto mine = ding.claimRoom(*room, now.addSecs(600), QStringLiteral("claimed"), std::nullopt);
-    ek.reset();  // the read below fetches what was saved
+    // The read back fetches what was saved: the store reads afresh, and answers
+    // a request for access once it has read its folders (a large one on its
+    // reader thread).
+    ek.reset();
+    ek.requestAccess(CalEntity::Events, [&ding, catalog, history, now, cal, room = *room, theirs, mine, lines,
+                                         done = std::move(done)](bool) mutable {
+        CalStore &ek = ding.ek();
+        const HouseholdView view = ding.household(catalog);
+        QStringList entries, live;
+        for (const Done &d : view.entries) entries << d.id + u' ' + d.note.value_or(QString());
+        for (const HouseholdLive &l : view.live) live << l.who + QStringLiteral(": ") + l.room;
+        lines << QStringLiteral("read back: ") + listText(entries) + QStringLiteral(" live: ") + listText(live);
 
-    const HouseholdView view = ding.household(catalog);
-    QStringList entries, live;
-    for (const Done &d : view.entries) entries << d.id + u' ' + d.note.value_or(QString());
-    for (const HouseholdLive &l : view.live) live << l.who + QStringLiteral(": ") + l.room;
-    lines << QStringLiteral("read back: ") + listText(entries) + QStringLiteral(" live: ") + listText(live);
+        // Where the draw leaves the room out at this hour anyway, the claim can't be seen to block it.
+        const QString has = !pooled(room, catalog, history, now, {}, cal)
+                                ? QStringLiteral("not checked, the draw leaves the room out at this hour")
+                            : pooled(room, catalog, history, now, view.entries, cal) ? QStringLiteral("true")
+                                                                                     : QStringLiteral("false");
+        lines << QStringLiteral("expected room blocked: %1; draw pool has it: %2").arg(room.id, has);
 
-    Midpoint random;
-    const Draw draw = Engine::draw(catalog, history, now, std::nullopt, true, view.entries, {}, random, cal);
-    const bool pooled =
-        std::any_of(draw.pool.begin(), draw.pool.end(), [&](const Activity &a) { return a.id == room->id; });
-    lines << QStringLiteral("expected room blocked: %1; draw pool has it: %2")
-                 .arg(room->id, pooled ? QStringLiteral("true") : QStringLiteral("false"));
-
-    if (!theirs.id.isEmpty()) ek.removeEvent(theirs.id, nullptr);
-    if (mine) ek.removeEvent(*mine, nullptr);
-    lines << QStringLiteral("own claim id: %1 (skipped on read as mine)").arg(mine.value_or(QStringLiteral("nil")));
-    return lines;
+        if (!theirs.id.isEmpty()) ek.removeEvent(theirs.id, nullptr);
+        if (mine) ek.removeEvent(*mine, nullptr);
+        lines << QStringLiteral("own claim id: %1 (skipped on read as mine)").arg(mine.value_or(QStringLiteral("nil")));
+        done(lines);
+    });
 }

@@ -141,6 +141,7 @@ QMessageBox *showTestDingAlert(const QString &text) {
 
 void DesktopTestModes::houseSelfTest() {
     const Brain &b = app_.brain();
-    const QStringList lines = ::houseSelfTest(ding_, b.catalog(), b.history(), b.now(), b.cal());
-    writeReport(QStringLiteral("house-selftest.txt"), lines.join(u'\n'));
+    ::houseSelfTest(ding_, b.catalog(), b.history(), b.now(), b.cal(), [this](const QStringList &lines) {
+        writeReport(QStringLiteral("house-selftest.txt"), lines.join(u'\n'));
+    });
 }

@@ -437,14 +437,24 @@ Screened screenRules(icalcomponent *ev, const icaltimetype &start) {
 
 constexpr qint64 kDayMs = 86400LL * 1000;
 
-// What one step of libical's walk of a rule looked at, charged to the step
-// budgets: the times of the days it went through since `fromMs` (where the
-// walk stood), as many as the rule walks in a day (`timesADay`) each, at least
-// one and at most `mostTimes` (IcsRules::stepTimes). When the walk stood at
-// no time (-1) or gave none, the most.
+// libical looks at this many times of a walk without an occurrence in the
+// time one of its steps costs (a microsecond and a half or so): a step through
+// a week of minutes takes a third to half a millisecond, one through a week of
+// hours some 13 microseconds.
+constexpr qint64 kTimesPerStep = 16;
+
+// What one step of libical's walk of a rule cost, charged to the step budgets:
+// one, and one more for each kTimesPerStep of the times it looked at past its
+// first. Those are the times of the days it went through since `fromMs` (where
+// the walk stood), as many as the rule walks in a day (`timesADay`) each, at
+// least one and at most `mostTimes` (IcsRules::stepTimes). When the walk stood
+// at no time (-1) or gave none, the most.
 qint64 stepCost(qint64 fromMs, qint64 toMs, qint64 timesADay, qint64 mostTimes) {
-    if (fromMs < 0 || toMs < 0) return std::max<qint64>(1, mostTimes);
-    return std::clamp<qint64>((toMs - fromMs) / 1000 * timesADay / (kDayMs / 1000), 1, std::max<qint64>(1, mostTimes));
+    const qint64 most = std::max<qint64>(1, mostTimes);
+    const qint64 times = fromMs < 0 || toMs < 0
+                             ? most
+                             : std::clamp<qint64>((toMs - fromMs) / 1000 * timesADay / (kDayMs / 1000), 1, most);
+    return 1 + (times - 1) / kTimesPerStep;
 }
 
 // Where the walk of a rule stands before its first step, for stepCost: at its
@@ -633,7 +643,11 @@ QList<CalEvent> expand(const CalEvent &masterEvent, const IcsRecurrence &rec, qi
         if (rec.exdates.contains(recurrenceId) || rec.overrides.count(recurrenceId)) return;
         const qint64 end = recurrenceId + rec.durationMs;
         const bool overlaps = recurrenceId < toMs && (end > fromMs || (rec.durationMs == 0 && recurrenceId >= fromMs));
-        if (!overlaps || budget.occurrencesLeft <= 0) return;
+        if (!overlaps) return;
+        if (budget.occurrencesLeft <= 0) {
+            budget.cutShort = true;
+            return;
+        }
         CalEvent o = masterEvent;
         o.start = QDateTime::fromMSecsSinceEpoch(recurrenceId, Qt::UTC);
         o.end = QDateTime::fromMSecsSinceEpoch(end, Qt::UTC);
@@ -659,7 +673,13 @@ QList<CalEvent> expand(const CalEvent &masterEvent, const IcsRecurrence &rec, qi
         }
         const qint64 times = IcsRules::timesADay(rule), most = rec.stepTimes.value(index, times);
         qint64 at = walkStart(rule, startMs);
-        while (budget.stepsLeft > 0 && budget.occurrencesLeft > 0) {
+        // Once no occurrence may be handed out, the walk goes on to the next
+        // one in the window, if any, to tell whether one was left out.
+        while (!(budget.occurrencesLeft <= 0 && budget.cutShort)) {
+            if (budget.stepsLeft <= 0) {
+                budget.cutShort = true;  // where the walk would go next is not known
+                break;
+            }
             const icaltimetype t = icalrecur_iterator_next(it);
             const QDateTime s = icaltime_is_null_time(t) ? QDateTime() : toUtc(t, tzid, root);
             const qint64 sMs = s.isValid() ? ms(s) : -1;
@@ -684,9 +704,12 @@ QList<CalEvent> expand(const CalEvent &masterEvent, const IcsRecurrence &rec, qi
         }
     }
     for (const auto &[rid, o] : rec.overrides) {
-        if (budget.occurrencesLeft <= 0) break;
         const qint64 s = ms(o.start), e = ms(o.end);
         if (s < toMs && (e > fromMs || (s == e && s >= fromMs))) {
+            if (budget.occurrencesLeft <= 0) {
+                budget.cutShort = true;
+                break;
+            }
             CalEvent copy = o;
             copy.recurring = true;
             out.append(copy);

@@ -55,9 +55,12 @@ struct IcsItem {
 // Limits on expanding repeating events, shared by all rules of one query.
 struct ExpandBudget {
     int occurrencesLeft = 2000;  // occurrences handed out
-    // Rule iterations, each charged the times libical looked at in it: the
-    // times of the days it walked through to its occurrence, at least one.
+    // Rule iterations, each charged what it cost: one, and more for a step
+    // that walked through the times of days without an occurrence.
     int stepsLeft = 100000;
+    // Set when an occurrence in the window was left out for the occurrences,
+    // or the steps ran out before a walk reached the window's end.
+    bool cutShort = false;
 };
 
 namespace Ics {

@@ -31,9 +31,10 @@ constexpr qint64 kMaxTimesADay = 1440;
 qint64 timesADay(const icalrecurrencetype &rule);
 
 // The most times one step of libical's walk may look at: a week of times at
-// once a minute, 7 * 1440 = 10,080. libical spends a microsecond or more on
-// each (ICU does its date arithmetic), so a step stays near ten milliseconds,
-// and the step budgets of an expansion bound its time. Every minute of one day
+// once a minute, 7 * 1440 = 10,080. libical spends some 30 to 80 nanoseconds
+// on each time it passes over (a step that gives an occurrence costs a
+// microsecond and a half), so such a step stays under a millisecond, and the
+// step budgets of an expansion bound its time. Every minute of one day
 // a week, the densest rule with days left out that calendars hold, walks just
 // that far in one step: the rest of one of its days and the six days to the
 // next. A rule walked every minute that falls only on February 29 looks at

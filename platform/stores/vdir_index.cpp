@@ -5,10 +5,13 @@
 namespace {
 
 constexpr qint64 kDayMs = 86400LL * 1000;
-// Rule steps one expansion of a collection may take, all rules together, each
-// charged the times libical looked at in it (ExpandBudget::stepsLeft): at a
-// microsecond or so a time, under a second wherever the expansion runs.
+// Rule steps one expansion of a collection may take, all its files together,
+// each charged what it cost (ExpandBudget::stepsLeft): at a microsecond and a
+// half or so a step, under a second wherever the expansion runs.
 constexpr int kStepsPerExpansion = 500000;
+// A file's own share of them: an event every hour of the widest window
+// (62 days) walks less.
+constexpr qint64 kOwnSteps = 2000;
 
 bool overlaps(qint64 s, qint64 e, qint64 from, qint64 to) { return s < to && (e > from || (s == e && s >= from)); }
 
@@ -77,27 +80,55 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
         pending_ = repeating_;
         merged_ = false;
     }
-    int stepsLeft = kStepsPerExpansion;
+    // Each file first gets a share of its own, enough for most (an event every
+    // hour of the widest window), or an even share of what is left if that is
+    // less. Files that need more are walked again once every file had its own,
+    // in name order, each with what is left then: a costly file can only use
+    // up what the costly files share.
+    qint64 left = kStepsPerExpansion;
+    std::vector<std::pair<QString, qint64>> costly;  // with the share each had
+    qint64 toGo = qint64(pending_.size());
     for (const QString &file : pending_) {
-        QList<CalEvent> &out = expanded_[file];
-        merged_ = false;
-        const auto it = items.find(file);
-        if (it == items.end() || !it->second.ics.recurrence || stepsLeft <= 0) continue;
-        const IcsRecurrence &rec = *it->second.ics.recurrence;
-        if (rec.firstMs >= to_ || rec.lastEndMs < from_) continue;  // none of its occurrences is near
-        ExpandBudget budget;
-        budget.stepsLeft = std::min(budget.stepsLeft, stepsLeft);
-        const int before = budget.stepsLeft;
-        const CalEvent master = eventOf(it->second, calendarId, file);
-        out = Ics::expand(master, rec, from_, to_, budget);
-        for (CalEvent &o : out) {
-            o.id = master.id;
-            o.calendarId = calendarId;
-        }
-        stepsLeft -= before - budget.stepsLeft;
+        const qint64 share = std::min(kOwnSteps, left / toGo--);
+        const Walk walk = expandOne(items, calendarId, file, share, left);
+        if (walk == Walk::outOfSteps) costly.emplace_back(file, share);
+        if (walk == Walk::cut) cutShort_.insert(file);
     }
     pending_.clear();
+    for (const auto &[file, had] : costly)
+        if (left <= had || expandOne(items, calendarId, file, left, left) != Walk::whole) cutShort_.insert(file);
     if (!merged_) merge();
+}
+
+// Expands one pending file within `share` steps (and the most one event may
+// take), charged to `left`.
+VdirIndex::Walk VdirIndex::expandOne(const VdirScan::Items &items, const QString &calendarId, const QString &file,
+                                     qint64 share, qint64 &left) {
+    QList<CalEvent> &out = expanded_[file];
+    out.clear();
+    merged_ = false;
+    const auto it = items.find(file);
+    if (it == items.end() || !it->second.ics.recurrence) return Walk::whole;
+    const IcsRecurrence &rec = *it->second.ics.recurrence;
+    if (rec.firstMs >= to_ || rec.lastEndMs < from_) return Walk::whole;  // none of its occurrences is near
+    ExpandBudget budget;
+    budget.stepsLeft = int(std::min<qint64>(budget.stepsLeft, share));
+    const int before = budget.stepsLeft;
+    const CalEvent master = eventOf(it->second, calendarId, file);
+    out = Ics::expand(master, rec, from_, to_, budget);
+    for (CalEvent &o : out) {
+        o.id = master.id;
+        o.calendarId = calendarId;
+    }
+    left -= before - budget.stepsLeft;
+    if (!budget.cutShort) return Walk::whole;
+    return budget.stepsLeft <= 0 && before < ExpandBudget().stepsLeft ? Walk::outOfSteps : Walk::cut;
+}
+
+QStringList VdirIndex::takeCutShort() {
+    QStringList out(cutShort_.begin(), cutShort_.end());
+    cutShort_.clear();
+    return out;
 }
 
 void VdirIndex::merge() {

@@ -4,6 +4,7 @@
 #include "platform/stores/vdir_item.h"
 
 #include <QList>
+#include <QStringList>
 #include <set>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
     // Expands, over a window holding [fromMs, toMs) (at least a day before and a
     // week after), the repeating events not yet expanded for it.
     void cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs);
+    // The files whose occurrences over the window were cut short since the
+    // last call (for the occurrences one event may have, or the steps its
+    // share allowed): only their first occurrences are held.
+    QStringList takeCutShort();
     // Appends the events overlapping [fromMs, toMs) that `keep` accepts (all without it).
     void query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                const CalStore::EventFilter &keep, QList<CalEvent> &out);
@@ -35,6 +40,9 @@ private:
         QString file;
         bool operator<(const Slot &o) const { return startMs != o.startMs ? startMs < o.startMs : file < o.file; }
     };
+    enum class Walk { whole, cut, outOfSteps };  // outOfSteps: more steps would give more
+    Walk expandOne(const VdirScan::Items &items, const QString &calendarId, const QString &file, qint64 share,
+                   qint64 &left);
     void count(const VdirScan::Item &item, int sign);
     void merge();
 
@@ -48,6 +56,7 @@ private:
     qint64 from_ = 0, to_ = 0;
     std::map<QString, QList<CalEvent>> expanded_;
     std::set<QString> pending_;
+    std::set<QString> cutShort_;  // not yet taken
     // All of them sorted by start, with their spans; made again when one changes.
     bool merged_ = false;
     QList<CalEvent> occurrences_;

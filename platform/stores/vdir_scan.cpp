@@ -85,7 +85,8 @@ void look(int dirFd, const Job &job, const QString &name, Result &r) {
             break;
         case BoundedRead::Result::Status::tooLarge:
             r.read.emplace(name, Item{stamp, IcsItem{}});
-            r.notes.append(Note{QString(), leftUnread(path, QStringLiteral("is ") + bytes.reason)});
+            r.notes.append(
+                Note{QStringLiteral("large:") + path, leftUnread(path, QStringLiteral("is ") + bytes.reason)});
             return;
         case BoundedRead::Result::Status::missing:
             r.gone.append(name);
@@ -99,8 +100,9 @@ void look(int dirFd, const Job &job, const QString &name, Result &r) {
     ++r.filesRead;
     Item item{stamp, Ics::parse(bytes.bytes, job.own)};
     if (item.ics.lineTooLong)
-        r.notes.append(Note{QString(), leftUnread(path, QStringLiteral("has a line longer than %1 bytes")
-                                                            .arg(IcsLines::kMaxLineBytes))});
+        r.notes.append(
+            Note{QStringLiteral("line:") + path,
+                 leftUnread(path, QStringLiteral("has a line longer than %1 bytes").arg(IcsLines::kMaxLineBytes))});
     for (const IcsZones::Replaced &z : std::as_const(item.ics.replacedZones))
         r.notes.append(Note{QStringLiteral("zone:") + QString::fromUtf8(z.tzid),
                             QStringLiteral("calendar time zone \"%1\" in %2 %3; its times are read as UTC")

@@ -33,8 +33,8 @@ struct Limits {
     qint64 inlineWork = 2000;
 };
 
-// A line for stderr (without the program's prefix). One with a key is said
-// once for the key; one without is said each time it comes.
+// A line for stderr (without the program's prefix), said once in a run for
+// its key (for its text when it has none).
 struct Note {
     QString key;
     QString text;

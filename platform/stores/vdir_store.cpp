@@ -395,6 +395,7 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
     if (result.index) {
         c.items.swap(result.read);
         c.index = std::move(*result.index);
+        sayCutShort(c);
     } else {
         for (const QString &file : std::as_const(result.gone)) put(c, file, std::nullopt);
         int over = 0;
@@ -434,12 +435,24 @@ void VdirCalStore::touch(Collection &c, const QString &file) {
 
 void VdirCalStore::say(const QList<VdirScan::Note> &notes) {
     for (const VdirScan::Note &n : notes) {
-        if (!n.key.isEmpty()) {
-            if (said_.contains(n.key)) continue;
-            said_.insert(n.key);
-        }
+        const QString &key = n.key.isEmpty() ? n.text : n.key;
+        if (said_.contains(key)) continue;
+        said_.insert(key);
         std::fprintf(stderr, "wrenfield: %s\n", qPrintable(n.text));
     }
+}
+
+// The files whose occurrences the collection's index cut short, each said once.
+void VdirCalStore::sayCutShort(Collection &c) {
+    QList<VdirScan::Note> notes;
+    for (const QString &file : c.index.takeCutShort()) {
+        const QString path = itemPath(c, file);
+        notes.append(VdirScan::Note{QStringLiteral("cut:") + path,
+                                    QStringLiteral("calendar event in %1 has more occurrences than its share of an "
+                                                   "expansion takes; only its first occurrences are read")
+                                        .arg(path)});
+    }
+    say(notes);
 }
 
 const VdirCalStore::Root *VdirCalStore::rootOf(const Collection &c) const {
@@ -545,6 +558,7 @@ QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to,
         auto it = collections_.find(id);
         if (it == collections_.end()) continue;
         it->second.index.query(it->second.items, it->second.info.id, f, t, keep, out);
+        sayCutShort(it->second);
     }
     std::stable_sort(out.begin(), out.end(), [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
     if (out.size() > kMaxOccurrencesPerQuery) out.resize(kMaxOccurrencesPerQuery);

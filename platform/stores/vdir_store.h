@@ -120,6 +120,7 @@ private:
     void takeSlice(const QString &dir, quint64 job);
     void touch(Collection &c, const QString &file);
     void say(const QList<VdirScan::Note> &notes);
+    void sayCutShort(Collection &c);
     void settle();
     VdirScan::Note fullNote(const Collection &c, int over) const;
     void readMetadata(Collection &c, const Root &root);

@@ -233,6 +233,9 @@ TEST_F(StoreFaults, AnItemWithAnOverlongLineIsLeftUnreadAndSaidOnce) {
     // Another file arrives: the unchanged hostile one is not read (or said) again.
     fx.item(work, "b.ics", QByteArray(kEvent).replace("UID:a", "UID:b"));
     EXPECT_EQ(store.events(from, to, {work}).size(), 3);
+    store.reset();  // read afresh: not said again
+    store.events(from, to, {work});
+    ASSERT_TRUE(readsDone(store));
     const std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(titles, QStringList({"A", "Long"}));

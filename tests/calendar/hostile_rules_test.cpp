@@ -10,6 +10,7 @@
 #include "vdir_fixture.h"
 #include "vdir_reads.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,7 +130,8 @@ TEST(HostileRules, RulesLibicalCantWalkInSmallStepsAreReadAsTheirFirstOccurrence
     }
 }
 
-// Each step is charged what it looked at: an expansion's budget bounds its time.
+// Each step is charged what it cost: one, and one more for each 16 times it
+// looked at past its first. An expansion's budget bounds its time.
 TEST(HostileRules, AStepThroughDaysWithoutOccurrencesIsChargedTheirTimes) {
     const IcsItem item = parsed("FREQ=MINUTELY;BYDAY=MO");
     ASSERT_TRUE(item.recurrence);
@@ -137,27 +139,45 @@ TEST(HostileRules, AStepThroughDaysWithoutOccurrencesIsChargedTheirTimes) {
     ExpandBudget budget;
     budget.stepsLeft = 5000;
     const QList<CalEvent> found = Ics::expand(item.event, *item.recurrence, start.toMSecsSinceEpoch(),
-                                              start.addDays(8).toMSecsSinceEpoch(), budget);
-    // The 900 minutes left of the first Monday, then one step through six days of minutes.
-    ASSERT_EQ(found.size(), 901);
-    EXPECT_EQ(found.last().start, utc("2026-03-09T00:00:00Z"));
-    EXPECT_EQ(budget.stepsLeft, 5000 - 900 - (6 * 1440 + 1));
+                                              start.addDays(7).toMSecsSinceEpoch(), budget);
+    // The 900 minutes left of the first Monday, then one step through six days
+    // of minutes (8,641 times), then the rest of that Monday's minutes up to
+    // the window's end at 09:00.
+    constexpr int kLongStep = 1 + (6 * 1440 + 1 - 1) / 16;
+    ASSERT_EQ(found.size(), 900 + 540);
+    EXPECT_EQ(found[900].start, utc("2026-03-09T00:00:00Z"));
+    EXPECT_EQ(budget.stepsLeft, 5000 - 900 - kLongStep - 539 - 1);
+    EXPECT_FALSE(budget.cutShort);
 
-    // A budget spent to the last step ends the walk there.
-    budget.stepsLeft = 900;
-    EXPECT_EQ(Ics::expand(item.event, *item.recurrence, start.toMSecsSinceEpoch(), start.addDays(8).toMSecsSinceEpoch(),
-                          budget)
-                  .size(),
-              900);
-    EXPECT_EQ(budget.stepsLeft, 0);
-    // So does one that has given all the occurrences it may.
-    budget.stepsLeft = 5000;
-    budget.occurrencesLeft = 900;
-    EXPECT_EQ(Ics::expand(item.event, *item.recurrence, start.toMSecsSinceEpoch(), start.addDays(8).toMSecsSinceEpoch(),
-                          budget)
-                  .size(),
-              900);
-    EXPECT_EQ(budget.stepsLeft, 5000 - 900);
+    struct Case {
+        const char *what;
+        int steps, occurrences;
+        int found, stepsLeft;
+        bool cutShort;
+    };
+    const Case cases[] = {
+        // A budget spent to the last step ends the walk there: what came next is not known.
+        {"steps spent at the first Monday's end", 900, 5000, 900, 0, true},
+        {"steps spent by the long step", 900 + kLongStep, 5000, 901, 0, true},
+        {"steps spent at the window's last occurrence", 900 + kLongStep + 539, 5000, 1440, 0, true},
+        {"steps spent by the step past the window", 900 + kLongStep + 540, 5000, 1440, 0, false},
+        // Occurrences given out: the walk goes on to the next one in the window, if any.
+        {"occurrences given out at the first Monday's end", 5000, 900, 900, 5000 - 901 - (kLongStep - 1), true},
+        {"occurrences given out one short of the window's", 5000, 1439, 1439, 5000 - 1440 - (kLongStep - 1), true},
+        {"occurrences given out with the window's", 5000, 1440, 1440, 5000 - 1441 - (kLongStep - 1), false},
+    };
+    for (const Case &c : cases) {
+        ExpandBudget b;
+        b.stepsLeft = c.steps;
+        b.occurrencesLeft = c.occurrences;
+        EXPECT_EQ(Ics::expand(item.event, *item.recurrence, start.toMSecsSinceEpoch(),
+                              start.addDays(7).toMSecsSinceEpoch(), b)
+                      .size(),
+                  c.found)
+            << c.what;
+        EXPECT_EQ(b.stepsLeft, c.stepsLeft) << c.what;
+        EXPECT_EQ(b.cutShort, c.cutShort) << c.what;
+    }
 }
 
 class HostileRuleFolders : public ::testing::Test {
@@ -220,11 +240,12 @@ TEST_F(HostileRuleFolders, AFolderWhoseRulesWalkThroughDaysIsReadOffThisThread) 
         bool offThisThread;
         int occurrences;  // from 09:00 to 09:10 on its start, a Monday
         bool said = false;
+        bool cut = false;  // more than one event may have around the days asked about (and today)
     };
     const Case cases[] = {
         {"rare", "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29", true, 1, true},
-        {"costly", "FREQ=MINUTELY;BYDAY=MO", true, 10},
-        {"dense-days", "FREQ=MINUTELY", false, 10},
+        {"costly", "FREQ=MINUTELY;BYDAY=MO", true, 10, false, true},
+        {"dense-days", "FREQ=MINUTELY", false, 10, false, true},
     };
     testing::internal::CaptureStderr();
     std::string said;
@@ -237,6 +258,10 @@ TEST_F(HostileRuleFolders, AFolderWhoseRulesWalkThroughDaysIsReadOffThisThread) 
             said += "wrenfield: calendar event in " + dir.toStdString() +
                     "/rule.ics repeats on days too far apart for its times (1440 a day): one step of its walk would "
                     "look at more than 10080; only its first occurrence is read\n";
+        if (c.cut)
+            said += "wrenfield: calendar event in " + dir.toStdString() +
+                    "/rule.ics has more occurrences than its share of an expansion takes; only its first occurrences "
+                    "are read\n";
         const QDateTime from = utc("2026-03-02T09:00:00Z"), to = utc("2026-03-02T09:10:00Z");
         VdirCalStore store(VdirConfig{{VdirRoot{own.root(), false}}, {}, {}});
         const int first = int(store.events(from, to, {dir}).size());
@@ -249,6 +274,78 @@ TEST_F(HostileRuleFolders, AFolderWhoseRulesWalkThroughDaysIsReadOffThisThread) 
         ASSERT_TRUE(readsDone(store)) << c.folder;
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+}
+
+// A file whose occurrences around the days asked about take more steps than
+// its share, or more than one event may have, keeps its first ones and is said
+// once; it takes nothing from the others: the stand-up after costly files is found.
+TEST_F(HostileRuleFolders, NoFileStarvesAnotherAndOneCutShortIsSaidOnce) {
+    // Ten legal rules, each walking a week of minutes from one Monday's occurrence to the next.
+    QByteArray tenRules;
+    for (int r = 0; r < 10; ++r)
+        tenRules +=
+            QByteArray(r ? "\nRRULE:" : "") + "FREQ=MINUTELY;BYDAY=MO;BYHOUR=0;BYMINUTE=" + QByteArray::number(r);
+    // 50,000 starts a minute apart, from a week before the stand-up.
+    QByteArray rdates = "BEGIN:VEVENT\nUID:rdates\nSUMMARY:rdates\nDTSTART:20260223T090000Z\nDURATION:PT1S\n";
+    const QDateTime first = utc("2026-02-23T09:00:00Z");
+    for (int i = 1; i < 50000; ++i)
+        rdates += "RDATE:" + first.addSecs(60LL * i).toString("yyyyMMddTHHmmssZ").toLatin1() + "\n";
+    rdates += "END:VEVENT\n";
+    enum class Said { never, whenCut, always };
+    struct Case {
+        const char *what;
+        int files;
+        QByteArray body;
+        const char *from;  // ten minutes, from here, hold ten occurrences of each file
+        Said said;
+    };
+    const Case cases[] = {
+        {"five costly files", 5, event("costly", tenRules), "2026-03-09T00:00:00Z", Said::never},
+        {"fifty costly files", 50, event("costly", tenRules), "2026-03-09T00:00:00Z", Said::whenCut},
+        {"every minute since 1900", 1, event("minutely", "FREQ=MINUTELY", "19000101T000000Z"), "2026-03-02T09:00:00Z",
+         Said::always},
+        {"50,000 extra starts", 1, rdates, "2026-03-02T09:00:00Z", Said::always},
+    };
+    for (const Case &c : cases) {
+        const VdirFixture own;
+        const QString dir = own.collection("work");
+        own.item(dir, "standup.ics", event("Standup", "FREQ=WEEKLY"));
+        QStringList files;
+        for (int i = 0; i < c.files; ++i)
+            files << own.item(dir, QString("rule-%1.ics").arg(i, 2, 10, QChar('0')), c.body);
+        const QDateTime from = utc("2026-03-02T09:00:00Z"), to = from.addSecs(600);
+        testing::internal::CaptureStderr();
+        VdirCalStore store(VdirConfig{{VdirRoot{own.root(), false}}, {}, {}});
+        store.events(from, to, {dir});
+        ASSERT_TRUE(readsDone(store)) << c.what;
+        const QList<CalEvent> now = store.events(from, to, {dir});
+        EXPECT_EQ(std::count_if(now.begin(), now.end(), [](const CalEvent &e) { return e.title == "Standup"; }), 1)
+            << c.what;
+        QMap<QString, int> shown;
+        for (const CalEvent &e : store.events(utc(c.from), utc(c.from).addSecs(600), {dir})) ++shown[e.id];
+        store.reset();  // read afresh: not said again
+        store.events(from, to, {dir});
+        ASSERT_TRUE(readsDone(store)) << c.what;
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+        QStringList expected;
+        for (const QString &file : std::as_const(files)) {
+            const QString line = "wrenfield: calendar event in " + file +
+                                 " has more occurrences than its share of an expansion takes; only its first "
+                                 "occurrences are read";
+            const bool cut = said.contains(line + '\n');
+            // Shown, or (where that may be) said.
+            EXPECT_TRUE(shown.value(file) == 10 || (c.said == Said::whenCut && cut))
+                << c.what << " " << file.toStdString();
+            if (c.said != Said::whenCut) {
+                EXPECT_EQ(cut, c.said == Said::always) << c.what << " " << file.toStdString();
+            }
+            if (cut) expected << line;
+        }
+        QStringList lines = said.split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        EXPECT_EQ(lines, expected) << c.what;  // each once
+    }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include "desktop/test_servers.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,10 @@ TEST(HouseSelfTestRun, ReportsTheRoomBlockedAndLeavesTheCalendarClean) {
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        // A zone where it is now past noon and before two: within the rooms' hours.
+        const int ahead = 12 - QDateTime::currentDateTimeUtc().time().hour();
+        env.insert("TZ", ahead == 0 ? QString("Etc/GMT")
+                                    : QString("Etc/GMT%1%2").arg(ahead > 0 ? '-' : '+').arg(std::abs(ahead)));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");

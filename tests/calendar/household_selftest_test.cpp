@@ -16,13 +16,13 @@
 
 namespace {
 
-Activity act(const QString &id, const QString &name, bool room) {
+Activity act(const QString &id, const QString &name, bool room, double from = 0) {
     Activity a;
     a.id = id;
     a.emoji = "•";
     a.name = name;
     a.category = room ? "home" : "move";
-    a.from = 0;
+    a.from = from;
     a.to = 24;
     a.maxPerDay = 5;
     if (room) a.groups = QStringList{"clean"};
@@ -46,7 +46,13 @@ struct SelfTest {
             for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         }
     }
-    QStringList run(const Catalog &catalog) { return houseSelfTest(ding, catalog, {}, clock.now(), cal); }
+    // Its report, once it hands it in.
+    QStringList run(const Catalog &catalog) {
+        std::optional<QStringList> report;
+        houseSelfTest(ding, catalog, {}, clock.now(), cal, [&](const QStringList &lines) { report = lines; });
+        while (!report) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return *report;
+    }
     int homeEvents() {
         const auto home = ding.homeCalendar();
         if (!home) return -1;
@@ -77,6 +83,13 @@ TEST(HouseSelfTest, WithoutRoomsOnlyTheCalendarLineAndTheCalendarIsMade) {
 
 TEST(HouseSelfTest, SimulatedClaimKeepsTheRoomOutOfTheDrawAndBothEventsGoAfterwards) {
     SelfTest t;
+    // The shared calendar already holds more files than a store reads in
+    // place: the read back waits for its reader.
+    const QString home = t.fx.collection("home", "Wrenfield Home");
+    for (int i = 0; i < 70; ++i)
+        t.fx.item(home, QString("old-%1.ics").arg(i),
+                  "BEGIN:VEVENT\nUID:old-" + QByteArray::number(i) +
+                      "\nSUMMARY:Old\nDTSTART:20200302T100000Z\nDURATION:PT1H\nEND:VEVENT\n");
     const Catalog c = withRooms();
     // Without the household, the draw would offer the kitchen.
     Draw free = Engine::draw(c, {}, t.clock.now(), std::nullopt, true, {}, {});
@@ -92,11 +105,28 @@ TEST(HouseSelfTest, SimulatedClaimKeepsTheRoomOutOfTheDrawAndBothEventsGoAfterwa
     static const QRegularExpression own("^own claim id: (.+\\.ics) \\(skipped on read as mine\\)$");
     EXPECT_TRUE(own.match(lines[3]).hasMatch()) << lines[3].toStdString();
     EXPECT_EQ(t.homeEvents(), 0) << "the self-test left events behind";
+    EXPECT_EQ(QDir(home).entryList({"*.ics"}, QDir::Files).size(), 70);
 
     // A second run finds the calendar it made and reports the same.
     const QStringList again = t.run(c);
     ASSERT_EQ(again.size(), 4);
     EXPECT_EQ(again.mid(0, 3), lines.mid(0, 3));
+    EXPECT_EQ(t.homeEvents(), 0);
+}
+
+// Before the kitchen's earliest hour the draw leaves it out without any claim:
+// the report says the check was not made rather than passing it.
+TEST(HouseSelfTest, ACheckThatCantBeMadeAtThisHourSaysSo) {
+    SelfTest t;
+    Catalog c = withRooms();
+    c.activities[1] = act("clean-kitchen", "Kitchen reset", true, 8);
+    t.clock.set(QDateTime(QDate(2026, 3, 2), QTime(6, 0), QTimeZone("Europe/Berlin")).toUTC());
+    const QStringList lines = t.run(c);
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[1], R"(read back: ["clean-kitchen live"] live: ["Tester: Kitchen reset"])");
+    EXPECT_EQ(lines[2],
+              "expected room blocked: clean-kitchen; draw pool has it: not checked, the draw leaves the room out at "
+              "this hour");
     EXPECT_EQ(t.homeEvents(), 0);
 }
 

@@ -231,6 +231,8 @@ TEST_F(LargeFolders, AFilePastTheByteLimitIsLeftUnreadAndSaidOnce) {
     fx.item(work, "b.ics", event(3));  // a change in the folder: the large one is not looked at again
     EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E1", "E3"}));
     EXPECT_EQ(store.filesRead(), reads + 1);
+    store.reset();  // read afresh: not said again
+    EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E1", "E3"}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "wrenfield: calendar item left unread: " + over.toStdString() + " is larger than 2 KiB\n");
 }
