@@ -99,9 +99,9 @@ void BM_QuitWhileReading(benchmark::State &state) {
             store->calendars(CalEntity::Events);
             QElapsedTimer since;
             since.start();
-            while (store->reading() && since.elapsed() < afterMs)
+            while ((store->reading() || store->expanding()) && since.elapsed() < afterMs)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-            if (!store->reading()) continue;
+            if (!store->reading() && !store->expanding()) continue;
             ++whileReading;
             QElapsedTimer quit;
             quit.start();

@@ -92,7 +92,7 @@ void pageWeeks(benchmark::State &state, QByteArray (*make)(int), const char *nam
         QObject::connect(&pager, &QTimer::timeout, [&] {
             const QDateTime from = kNow.addDays(7 * std::min(week + 1, 8));
             found = store.events(from, from.addDays(7), ids).size();
-            if (++week > 8 && !store.reading()) loop.quit();
+            if (++week > 8 && !store.reading() && !store.expanding()) loop.quit();
         });
         pager.start();
         loop.exec();

@@ -44,7 +44,7 @@ void VdirIndex::update(const QString &file, const VdirScan::Item *before, const 
         } else if (before->ics.recurrence) {
             repeating_.erase(file);
             pending_.erase(file);
-            if (expanded_.erase(file)) merged_ = false;
+            drop(file);
         }
     }
     if (after) {
@@ -61,7 +61,57 @@ void VdirIndex::update(const QString &file, const VdirScan::Item *before, const 
     }
 }
 
-void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs) {
+void VdirIndex::drop(const QString &file) {
+    const auto e = expanded_.find(file);
+    if (e == expanded_.end()) return;
+    held_ -= int(e->second.size());
+    expanded_.erase(e);
+    merged_ = false;
+}
+
+bool VdirIndex::covers(qint64 fromMs, qint64 toMs) const {
+    return repeating_.empty() || (window_ && fromMs >= from_ && toMs <= to_ && pending_.empty());
+}
+
+VdirIndex VdirIndex::expansion() const {
+    VdirIndex job;
+    job.repeating_ = repeating_;
+    job.window_ = window_;
+    job.from_ = from_;
+    job.to_ = to_;
+    job.expanded_ = expanded_;
+    job.pending_ = pending_;
+    job.held_ = held_;
+    job.overTheBound_ = overTheBound_;
+    return job;
+}
+
+std::vector<QString> VdirIndex::toExpand(qint64 fromMs, qint64 toMs) const {
+    const bool moves = !window_ || fromMs < from_ || toMs > to_;
+    const std::set<QString> &files = moves ? repeating_ : pending_;
+    return {files.begin(), files.end()};
+}
+
+void VdirIndex::adopt(VdirIndex &&done, const QSet<QString> &changed) {
+    window_ = done.window_;
+    from_ = done.from_;
+    to_ = done.to_;
+    expanded_ = std::move(done.expanded_);
+    occurrences_ = std::move(done.occurrences_);
+    spans_ = std::move(done.spans_);
+    maxOccurrenceMs_ = done.maxOccurrenceMs_;
+    merged_ = done.merged_;
+    held_ = done.held_;
+    overTheBound_ = done.overTheBound_;
+    pending_.clear();
+    for (const QString &file : changed) {
+        drop(file);
+        if (repeating_.count(file)) pending_.insert(file);
+    }
+}
+
+void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+                      const std::atomic<bool> *cancel) {
     if (!window_ || fromMs < from_ || toMs > to_) {
         // Widen the window so that the next queries (a moving six-hour window,
         // today, tomorrow, the last eight days) find their occurrences expanded.
@@ -76,16 +126,24 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
         expanded_.clear();
         pending_ = repeating_;
         merged_ = false;
+        held_ = 0;
+        overTheBound_ = 0;
     }
     int stepsLeft = kStepsPerExpansion;
     for (const QString &file : pending_) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) break;
         QList<CalEvent> &out = expanded_[file];
         merged_ = false;
         const auto it = items.find(file);
         if (it == items.end() || !it->second.ics.recurrence || stepsLeft <= 0) continue;
         const IcsRecurrence &rec = *it->second.ics.recurrence;
         if (rec.firstMs >= to_ || rec.lastEndMs < from_) continue;  // none of its occurrences is near
+        if (held_ >= kMaxOccurrences) {
+            ++overTheBound_;
+            continue;
+        }
         ExpandBudget budget;
+        budget.occurrencesLeft = std::min(budget.occurrencesLeft, kMaxOccurrences - held_);
         budget.stepsLeft = std::min(budget.stepsLeft, stepsLeft);
         const int before = budget.stepsLeft;
         const CalEvent master = eventOf(it->second, calendarId, file);
@@ -95,6 +153,7 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
             o.calendarId = calendarId;
         }
         stepsLeft -= before - budget.stepsLeft;
+        held_ += int(out.size());
     }
     pending_.clear();
     if (!merged_) merge();
@@ -126,11 +185,15 @@ void VdirIndex::query(const VdirScan::Items &items, const QString &calendarId, q
         if (!keep || keep(e)) out.append(std::move(e));
     }
     if (repeating_.empty()) return;
-    cover(items, calendarId, fromMs, toMs);
+    // Expanding is the reader's (cover()): what is expanded is answered, less
+    // the occurrences of files changed since the last merge.
+    const qsizetype prefix = calendarId.size() + 1;
     auto o = std::lower_bound(spans_.begin(), spans_.end(), fromMs - maxOccurrenceMs_,
                               [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; });
     for (; o != spans_.end() && o->first < toMs; ++o) {
         const CalEvent &occurrence = occurrences_.at(o - spans_.begin());
-        if (overlaps(o->first, o->second, fromMs, toMs) && (!keep || keep(occurrence))) out.append(occurrence);
+        if (!overlaps(o->first, o->second, fromMs, toMs)) continue;
+        if (!merged_ && !expanded_.count(occurrence.id.mid(prefix))) continue;
+        if (!keep || keep(occurrence)) out.append(occurrence);
     }
 }

@@ -215,7 +215,8 @@ Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget) 
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         r.index.emplace();
         r.index->build(r.read);
-        r.index->cover(r.read, job.dir, now - 8 * kDayMs, now + 2 * kDayMs);
+        r.index->cover(r.read, job.dir, now - 8 * kDayMs, now + 2 * kDayMs, cancel);
+        r.cancelled = cancel && cancel->load(std::memory_order_relaxed);
     }
     return r;
 }
