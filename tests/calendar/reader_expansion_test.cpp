@@ -71,13 +71,13 @@ TEST_F(ReaderExpansion, AccessIsAnsweredOnceTheReaderHasExpanded) {
             event("Daily", now.addDays(-30).toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(), "FREQ=DAILY"));
     VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
     bool answered = false;
+    QList<CalEvent> seen;
     store.requestAccess(CalEntity::Events, [&](bool granted) {
         answered = granted;
-        EXPECT_FALSE(store.expanding());
+        seen = store.events(now.addSecs(-12 * 3600), now.addSecs(3600), {work});
     });
-    QSignalSpy taken(&store.reads(), &VdirReads::finished);
-    while (!answered) ASSERT_TRUE(taken.wait(5000)) << store.expanding() << taken.count();
-    EXPECT_EQ(titles(store.events(now.addDays(-1), now, {work})), QStringList{"Daily"});
+    while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // at most the access wait
+    EXPECT_EQ(titles(seen), QStringList{"Daily"});
 }
 
 // 2,000 occurrences a file, each file from the window's start: the bound is
