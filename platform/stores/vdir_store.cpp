@@ -41,6 +41,8 @@ bool validFileName(const QString &name) { return VdirScan::isItemName(name) && n
 constexpr qint64 kMaxSettingBytes = 4096;
 // Changes a read of the reader thread brings in per turn of the event loop.
 constexpr int kSliceChanges = 256;
+// How far past a query the weeks expanded reach, or the reader expands ahead.
+constexpr qint64 kAheadMs = 2 * 86400LL * 1000;
 // The longest a granted access waits for the folders to be read.
 constexpr int kAccessWaitMs = 10000;
 
@@ -605,7 +607,14 @@ QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to,
         auto it = collections_.find(id);
         if (it == collections_.end()) continue;
         Collection &c = it->second;
-        if (!c.index.covers(f, t)) expand(c, f, t);
+        // Asked near the end of the expanded weeks (the present moving on, as
+        // the meeting check asks), the reader expands ahead, so that tomorrow
+        // is expanded before the brief's context asks for it.
+        const auto window = c.index.window();
+        if (!c.index.covers(f, t))
+            expand(c, f, t);
+        else if (window && t + kAheadMs > window->second)
+            expand(c, f, t + kAheadMs);
         c.index.query(c.items, c.info.id, f, t, keep, out);
     }
     std::stable_sort(out.begin(), out.end(), [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });

@@ -53,6 +53,15 @@ TEST_F(ReaderExpansion, AWeekOutsideTheExpandedOnesIsExpandedByTheReader) {
     EXPECT_EQ(taken.value(0).value(0).toString(), work);
     EXPECT_EQ(titles(store.events(from, to, {work})), QStringList({"Standup", "Review"}));
 
+    // Near the end of the weeks expanded the reader expands ahead, so that the
+    // next days are answered at once.
+    const QDateTime nearEnd = to.addDays(5);
+    EXPECT_EQ(titles(store.events(nearEnd, nearEnd.addDays(2), {work})), QStringList());
+    EXPECT_TRUE(store.expanding());
+    ASSERT_TRUE(readsDone(store));
+    EXPECT_EQ(titles(store.events(nearEnd.addDays(2), nearEnd.addDays(3), {work})), QStringList{"Standup"});
+    EXPECT_FALSE(store.expanding());
+
     // A rule changed by a sync tool: until the reader has it, neither the old
     // nor the new occurrences.
     fx.item(work, "standup.ics", event("Standup", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=TU"));
