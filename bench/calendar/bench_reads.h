@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 
 // Runs the event loop until the store has taken in every folder its reader
-// thread reads.
+// thread reads and every expansion it makes.
 inline void waitForReads(VdirCalStore &store) {
-    while (store.reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (store.reading() || store.expanding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -544,6 +544,24 @@ int bound(IcsRecurrence &rec, qint64 startMs, icalcomponent *root) {
     return kCountWalk - walkLeft;
 }
 
+// What expanding a repeating event needs of its file, and no more, so that
+// what is held per file stays small: the file's zone definitions and the
+// master's start and rules (its fields and overrides are read already).
+icalcomponent *expansionOnly(icalcomponent *root, icalcomponent *ev, icalcomponent **master) {
+    icalcomponent *cal = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    if (root != ev)
+        for (icalcomponent *z = icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT); z;
+             z = icalcomponent_get_next_component(root, ICAL_VTIMEZONE_COMPONENT))
+            icalcomponent_add_component(cal, icalcomponent_new_clone(z));
+    *master = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    for (const icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_RRULE_PROPERTY})
+        for (icalproperty *p = icalcomponent_get_first_property(ev, kind); p;
+             p = icalcomponent_get_next_property(ev, kind))
+            icalcomponent_add_property(*master, icalproperty_new_clone(p));
+    icalcomponent_add_component(cal, *master);
+    return cal;
+}
+
 }  // namespace
 
 namespace Ics {
@@ -594,7 +612,7 @@ IcsItem parse(const QByteArray &text, const QStringList &own) {
             item.work += screened.work;
             rec->stepTimes = std::move(screened.stepTimes);
             item.work += bound(*rec, ms(item.event.start), root);
-            rec->root = std::shared_ptr<icalcomponent_impl>(parsed.release(), ComponentDeleter());
+            rec->root = std::shared_ptr<icalcomponent_impl>(expansionOnly(root, ev, &rec->master), ComponentDeleter());
             item.event.recurring = true;
             item.recurrence = rec;
         }

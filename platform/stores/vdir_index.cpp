@@ -47,7 +47,7 @@ void VdirIndex::update(const QString &file, const VdirScan::Item *before, const 
         } else if (before->ics.recurrence) {
             repeating_.erase(file);
             pending_.erase(file);
-            if (expanded_.erase(file)) merged_ = false;
+            drop(file);
         }
     }
     if (after) {
@@ -64,7 +64,58 @@ void VdirIndex::update(const QString &file, const VdirScan::Item *before, const 
     }
 }
 
-void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs) {
+void VdirIndex::drop(const QString &file) {
+    const auto e = expanded_.find(file);
+    if (e == expanded_.end()) return;
+    held_ -= int(e->second.size());
+    expanded_.erase(e);
+    merged_ = false;
+}
+
+bool VdirIndex::covers(qint64 fromMs, qint64 toMs) const {
+    return repeating_.empty() || (window_ && fromMs >= from_ && toMs <= to_ && pending_.empty());
+}
+
+VdirIndex VdirIndex::expansion() const {
+    VdirIndex job;
+    job.repeating_ = repeating_;
+    job.window_ = window_;
+    job.from_ = from_;
+    job.to_ = to_;
+    job.expanded_ = expanded_;
+    job.pending_ = pending_;
+    job.held_ = held_;
+    job.overTheBound_ = overTheBound_;
+    return job;
+}
+
+std::vector<QString> VdirIndex::toExpand(qint64 fromMs, qint64 toMs) const {
+    const bool moves = !window_ || fromMs < from_ || toMs > to_;
+    const std::set<QString> &files = moves ? repeating_ : pending_;
+    return {files.begin(), files.end()};
+}
+
+void VdirIndex::adopt(VdirIndex &&done, const QSet<QString> &changed) {
+    window_ = done.window_;
+    from_ = done.from_;
+    to_ = done.to_;
+    expanded_ = std::move(done.expanded_);
+    occurrences_ = std::move(done.occurrences_);
+    spans_ = std::move(done.spans_);
+    maxOccurrenceMs_ = done.maxOccurrenceMs_;
+    merged_ = done.merged_;
+    held_ = done.held_;
+    overTheBound_ = done.overTheBound_;
+    cutShort_.insert(done.cutShort_.begin(), done.cutShort_.end());
+    pending_.clear();
+    for (const QString &file : changed) {
+        drop(file);
+        if (repeating_.count(file)) pending_.insert(file);
+    }
+}
+
+void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+                      const std::atomic<bool> *cancel) {
     if (!window_ || fromMs < from_ || toMs > to_) {
         // Widen the window so that the next queries (a moving six-hour window,
         // today, tomorrow, the last eight days) find their occurrences expanded.
@@ -79,6 +130,8 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
         expanded_.clear();
         pending_ = repeating_;
         merged_ = false;
+        held_ = 0;
+        overTheBound_ = 0;
     }
     // Each file first gets a share of its own, enough for most (an event every
     // hour of the widest window), or an even share of what is left if that is
@@ -89,14 +142,17 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
     std::vector<std::pair<QString, qint64>> costly;  // with the share each had
     qint64 toGo = qint64(pending_.size());
     for (const QString &file : pending_) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) break;
         const qint64 share = std::min(kOwnSteps, left / toGo--);
         const Walk walk = expandOne(items, calendarId, file, share, left);
         if (walk == Walk::outOfSteps) costly.emplace_back(file, share);
         if (walk == Walk::cut) cutShort_.insert(file);
     }
     pending_.clear();
-    for (const auto &[file, had] : costly)
+    for (const auto &[file, had] : costly) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) break;
         if (left <= had || expandOne(items, calendarId, file, left, left) != Walk::whole) cutShort_.insert(file);
+    }
     if (!merged_) merge();
 }
 
@@ -105,13 +161,21 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
 VdirIndex::Walk VdirIndex::expandOne(const VdirScan::Items &items, const QString &calendarId, const QString &file,
                                      qint64 share, qint64 &left) {
     QList<CalEvent> &out = expanded_[file];
+    held_ -= int(out.size());
     out.clear();
     merged_ = false;
     const auto it = items.find(file);
     if (it == items.end() || !it->second.ics.recurrence) return Walk::whole;
     const IcsRecurrence &rec = *it->second.ics.recurrence;
     if (rec.firstMs >= to_ || rec.lastEndMs < from_) return Walk::whole;  // none of its occurrences is near
+    if (held_ >= kMaxOccurrences) {
+        ++overTheBound_;
+        return Walk::whole;
+    }
     ExpandBudget budget;
+    // What the collection may still hold, when less than one event may have.
+    const bool bounded = kMaxOccurrences - held_ < budget.occurrencesLeft;
+    budget.occurrencesLeft = std::min(budget.occurrencesLeft, kMaxOccurrences - held_);
     budget.stepsLeft = int(std::min<qint64>(budget.stepsLeft, share));
     const int before = budget.stepsLeft;
     const CalEvent master = eventOf(it->second, calendarId, file);
@@ -121,7 +185,12 @@ VdirIndex::Walk VdirIndex::expandOne(const VdirScan::Items &items, const QString
         o.calendarId = calendarId;
     }
     left -= before - budget.stepsLeft;
+    held_ += int(out.size());
     if (!budget.cutShort) return Walk::whole;
+    if (bounded && budget.occurrencesLeft <= 0) {  // the collection's bound, said as such
+        ++overTheBound_;
+        return Walk::whole;
+    }
     return budget.stepsLeft <= 0 && before < ExpandBudget().stepsLeft ? Walk::outOfSteps : Walk::cut;
 }
 
@@ -157,11 +226,15 @@ void VdirIndex::query(const VdirScan::Items &items, const QString &calendarId, q
         if (!keep || keep(e)) out.append(std::move(e));
     }
     if (repeating_.empty()) return;
-    cover(items, calendarId, fromMs, toMs);
+    // Expanding is the reader's (cover()): what is expanded is answered, less
+    // the occurrences of files changed since the last merge.
+    const qsizetype prefix = calendarId.size() + 1;
     auto o = std::lower_bound(spans_.begin(), spans_.end(), fromMs - maxOccurrenceMs_,
                               [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; });
     for (; o != spans_.end() && o->first < toMs; ++o) {
         const CalEvent &occurrence = occurrences_.at(o - spans_.begin());
-        if (overlaps(o->first, o->second, fromMs, toMs) && (!keep || keep(occurrence))) out.append(occurrence);
+        if (!overlaps(o->first, o->second, fromMs, toMs)) continue;
+        if (!merged_ && !expanded_.count(occurrence.id.mid(prefix))) continue;
+        if (!keep || keep(occurrence)) out.append(occurrence);
     }
 }

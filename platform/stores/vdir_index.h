@@ -4,7 +4,10 @@
 #include "platform/stores/vdir_item.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
+#include <atomic>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -20,19 +23,41 @@ public:
     // One file's item changed from `before` to `after` (null: there was none, there is none).
     void update(const QString &file, const VdirScan::Item *before, const VdirScan::Item *after);
     // Expands, over a window holding [fromMs, toMs) (at least a day before and a
-    // week after), the repeating events not yet expanded for it.
-    void cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs);
+    // week after), the repeating events not yet expanded for it; stops early once
+    // `cancel` is set. Holds no more than kMaxOccurrences: the files past them
+    // are left out and overTheBound() tells.
+    void cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+               const std::atomic<bool> *cancel = nullptr);
+    // The span whose occurrences are (or are being) expanded; none before the first cover().
+    std::optional<std::pair<qint64, qint64>> window() const {
+        return window_ ? std::optional(std::pair{from_, to_}) : std::nullopt;
+    }
+    // Whether every occurrence over [fromMs, toMs) is expanded.
+    bool covers(qint64 fromMs, qint64 toMs) const;
+    // The repeating files and the window as they are, for cover() to run on
+    // another thread, and the files whose items it needs to cover [fromMs, toMs).
+    VdirIndex expansion() const;
+    std::vector<QString> toExpand(qint64 fromMs, qint64 toMs) const;
+    // Takes the window an expansion() covered; the files in `changed` changed
+    // since it was made and wait for the next.
+    void adopt(VdirIndex &&done, const QSet<QString> &changed);
     // The files whose occurrences over the window were cut short since the
     // last call (for the occurrences one event may have, or the steps its
     // share allowed): only their first occurrences are held.
     QStringList takeCutShort();
-    // Appends the events overlapping [fromMs, toMs) that `keep` accepts (all without it).
+    // Appends the events overlapping [fromMs, toMs) that `keep` accepts (all
+    // without it). Repeating events count with the occurrences expanded so far.
     void query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                const CalStore::EventFilter &keep, QList<CalEvent> &out);
 
     // Items of each kind.
     int events() const { return events_; }
     int reminders() const { return reminders_; }
+    // Files whose occurrences the last cover() left out for kMaxOccurrences.
+    int overTheBound() const { return overTheBound_; }
+
+    // Most occurrences one collection holds for its window.
+    static constexpr int kMaxOccurrences = 50000;
 
 private:
     struct Slot {
@@ -45,6 +70,7 @@ private:
                    qint64 &left);
     void count(const VdirScan::Item &item, int sign);
     void merge();
+    void drop(const QString &file);
 
     std::set<Slot> singles_;
     qint64 maxSingleMs_ = 0;  // the longest single event (never lowered)
@@ -62,4 +88,5 @@ private:
     QList<CalEvent> occurrences_;
     std::vector<std::pair<qint64, qint64>> spans_;
     qint64 maxOccurrenceMs_ = 0;
+    int held_ = 0, overTheBound_ = 0;
 };

@@ -211,13 +211,17 @@ Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget) 
             if (!listed.contains(name)) r.gone.append(name);
     }
     if (job.wholeFolder && job.known.empty() && !r.cancelled) {
-        // What the first queries need is made here, off the caller's thread:
-        // they ask about the present, the last eight days and tomorrow.
-        constexpr qint64 kDayMs = 86400LL * 1000;
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         r.index.emplace();
         r.index->build(r.read);
-        r.index->cover(r.read, job.dir, now - 8 * kDayMs, now + 2 * kDayMs);
+    }
+    if (r.index && workBudget < 0) {
+        // What the first queries need is made here, on the reader: they ask
+        // about the present, the last eight days and tomorrow. A job run in
+        // place leaves it to the reader too.
+        constexpr qint64 kDayMs = 86400LL * 1000;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        r.index->cover(r.read, job.dir, now - 8 * kDayMs, now + 2 * kDayMs, cancel);
+        r.cancelled = cancel && cancel->load(std::memory_order_relaxed);
     }
     return r;
 }

@@ -41,6 +41,8 @@ bool validFileName(const QString &name) { return VdirScan::isItemName(name) && n
 constexpr qint64 kMaxSettingBytes = 4096;
 // Changes a read of the reader thread brings in per turn of the event loop.
 constexpr int kSliceChanges = 256;
+// How far past a query the weeks expanded reach, or the reader expands ahead.
+constexpr qint64 kAheadMs = 2 * 86400LL * 1000;
 // The longest a granted access waits for the folders to be read.
 constexpr int kAccessWaitMs = 10000;
 
@@ -70,6 +72,10 @@ VdirCalStore::Stamp VdirCalStore::statPath(const QString &path) {
 
 bool VdirCalStore::reading() const {
     return std::any_of(collections_.begin(), collections_.end(), [](const auto &c) { return c.second.readJob != 0; });
+}
+
+bool VdirCalStore::expanding() const {
+    return std::any_of(collections_.begin(), collections_.end(), [](const auto &c) { return c.second.expandJob != 0; });
 }
 
 void VdirCalStore::reset() {
@@ -117,7 +123,7 @@ void VdirCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
 
 // Answers what waits for the reads once none is under way.
 void VdirCalStore::settle() {
-    if (reading()) return;
+    if (reading() || expanding()) return;
     auto waiting = std::exchange(afterReads_, {});
     for (const auto &answer : waiting)
         if (*answer) std::exchange(*answer, nullptr)();
@@ -144,6 +150,14 @@ void VdirCalStore::refresh() {
             }
         } else if (!c.dirtyNames.isEmpty()) {
             readItems(c, false);
+        }
+        // What was read in place is expanded around the present (or the window
+        // the collection has) before it is asked for.
+        if (!c.readJob && !c.expandJob) {
+            constexpr qint64 kDayMs = 86400LL * 1000;
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const auto [from, to] = c.index.window().value_or(std::pair{now - 8 * kDayMs, now + 2 * kDayMs});
+            if (!c.index.covers(from, to)) expand(c, from, to);
         }
     }
 }
@@ -395,6 +409,10 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
     if (result.index) {
         c.items.swap(result.read);
         c.index = std::move(*result.index);
+        // An expansion under way was of the items as they were.
+        c.expandJob = 0;
+        c.expandTouched.clear();
+        if (c.index.overTheBound()) result.notes.append(boundNote(c));
         sayCutShort(c);
     } else {
         for (const QString &file : std::as_const(result.gone)) put(c, file, std::nullopt);
@@ -414,6 +432,7 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
 
 // The collection's item for `file` becomes `item` (none: it has none).
 void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> item) {
+    if (c.expandJob) c.expandTouched.insert(file);
     const auto it = c.items.find(file);
     if (!item) {
         if (it == c.items.end()) return;
@@ -426,6 +445,50 @@ void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> i
         const auto made = c.items.emplace(file, std::move(*item)).first;
         c.index.update(file, nullptr, &made->second);
     }
+}
+
+// The reader expands the collection's repeating events over a window holding
+// [fromMs, toMs), or the changed ones waiting: from copies of their items, so
+// that this thread goes on changing them meanwhile. One expansion at a time:
+// a query while it runs is answered from what is expanded, and asks again
+// once it is taken in, when it still needs to.
+void VdirCalStore::expand(Collection &c, qint64 fromMs, qint64 toMs) {
+    if (c.expandJob) return;
+    auto index = std::make_shared<VdirIndex>(c.index.expansion());
+    auto items = std::make_shared<VdirScan::Items>();
+    for (const QString &file : c.index.toExpand(fromMs, toMs))
+        if (const auto it = c.items.find(file); it != c.items.end()) items->emplace(file, it->second);
+    c.expandJob = ++lastJob_;
+    c.expandTouched.clear();
+    reader_.start([this, index, items, dir = c.info.id, job = c.expandJob, fromMs, toMs, cancel = cancel_] {
+        index->cover(*items, dir, fromMs, toMs, cancel.get());
+        if (cancel->load()) return;
+        QMetaObject::invokeMethod(
+            &reads_, [this, dir, job, index] { expanded(dir, job, std::move(*index)); }, Qt::QueuedConnection);
+    });
+}
+
+void VdirCalStore::expanded(const QString &dir, quint64 job, VdirIndex done) {
+    const auto it = collections_.find(dir);
+    if (it == collections_.end() || it->second.expandJob != job) return;
+    Collection &c = it->second;
+    c.index.adopt(std::move(done), c.expandTouched);
+    c.expandJob = 0;
+    c.expandTouched.clear();
+    if (c.index.overTheBound()) say({boundNote(c)});
+    sayCutShort(c);
+    emit reads_.finished(dir);
+    settle();
+}
+
+// Said once for the collection when its window holds all it may.
+VdirScan::Note VdirCalStore::boundNote(const Collection &c) const {
+    return VdirScan::Note{QStringLiteral("occurrences:") + c.info.id,
+                          QStringLiteral("calendar folder %1 repeats more than %2 times in the weeks around the "
+                                         "days asked for; %3 of its repeating events left out")
+                              .arg(c.info.id)
+                              .arg(VdirIndex::kMaxOccurrences)
+                              .arg(c.index.overTheBound())};
 }
 
 // A file this thread changes while the reader reads its folder.
@@ -557,8 +620,17 @@ QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to,
     for (const QString &id : calendarIds) {
         auto it = collections_.find(id);
         if (it == collections_.end()) continue;
-        it->second.index.query(it->second.items, it->second.info.id, f, t, keep, out);
-        sayCutShort(it->second);
+        Collection &c = it->second;
+        // Asked near the end of the expanded weeks (the present moving on, as
+        // the meeting check asks), the reader expands ahead, so that tomorrow
+        // is expanded before the brief's context asks for it.
+        const auto window = c.index.window();
+        if (!c.index.covers(f, t))
+            expand(c, f, t);
+        else if (window && t + kAheadMs > window->second)
+            expand(c, f, t + kAheadMs);
+        c.index.query(c.items, c.info.id, f, t, keep, out);
+        sayCutShort(c);
     }
     std::stable_sort(out.begin(), out.end(), [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
     if (out.size() > kMaxOccurrencesPerQuery) out.resize(kMaxOccurrencesPerQuery);

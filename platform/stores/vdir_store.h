@@ -26,8 +26,8 @@ struct VdirConfig {
     QStringList subscriptions;  // collection folders (paths) that are read-only subscriptions
 };
 
-// Says when the store has taken in the items of a collection folder that its
-// reader thread read.
+// Says when the store has taken in what its reader thread made of a collection
+// folder: the items it read, or the occurrences it expanded for a query.
 class VdirReads : public QObject {
     Q_OBJECT
 signals:
@@ -47,6 +47,11 @@ signals:
 // first time holds no items yet, except one asked for by its identifier, which
 // is read at once; a granted access is answered once the folders are read). What
 // passes the folder's limits is left unread and said.
+//
+// Repeating events are expanded on the reader thread only, over a window of
+// weeks around what was asked: a query outside it (or asked while a changed
+// file waits to be expanded) is answered with the occurrences expanded so far,
+// and reads() says when the reader's expansion is taken in.
 class VdirCalStore final : public CalStore {
 public:
     explicit VdirCalStore(VdirConfig config, VdirScan::Limits limits = {});
@@ -77,6 +82,8 @@ public:
     quint64 filesRead() const { return filesRead_; }
     // Whether a collection folder is being read on the reader thread.
     bool reading() const;
+    // Whether the reader thread expands a collection's repeating events.
+    bool expanding() const;
     VdirReads &reads() { return reads_; }
 
     // Most occurrences one query hands out.
@@ -100,6 +107,9 @@ private:
         QSet<QString> touched;
         std::shared_ptr<VdirScan::Result> intake;  // what of the read is still to take in
         int intakeOver = 0;                        // new files left unread past the limit
+        // An expansion on the reader thread: its number, and the files changed meanwhile.
+        quint64 expandJob = 0;
+        QSet<QString> expandTouched;
     };
     struct Root {
         VdirRoot cfg;
@@ -118,11 +128,14 @@ private:
     void takeIn(Collection &c, VdirScan::Result result);
     void finished(const QString &dir, quint64 job, VdirScan::Result result);
     void takeSlice(const QString &dir, quint64 job);
+    void expand(Collection &c, qint64 fromMs, qint64 toMs);
+    void expanded(const QString &dir, quint64 job, VdirIndex done);
     void touch(Collection &c, const QString &file);
     void say(const QList<VdirScan::Note> &notes);
     void sayCutShort(Collection &c);
     void settle();
     VdirScan::Note fullNote(const Collection &c, int over) const;
+    VdirScan::Note boundNote(const Collection &c) const;
     void readMetadata(Collection &c, const Root &root);
     static void deriveKinds(Collection &c);
     static void put(Collection &c, const QString &file, std::optional<Item> item);

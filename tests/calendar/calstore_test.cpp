@@ -84,7 +84,7 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
         {"2026-03-05T09:00:00Z", "2026-03-05T10:00:00Z", {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(titlesAt(store.events(utc(c.from), utc(c.to), {work})), c.expected) << c.from << " " << c.to;
+        EXPECT_EQ(titlesAt(eventsRead(store, utc(c.from), utc(c.to), {work})), c.expected) << c.from << " " << c.to;
 
     // A store asked first for a later window answers one starting a day before
     // it (where what it keeps expanded begins) as a fresh one does.
@@ -99,11 +99,11 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
     for (const auto &l : later) {
         VdirCalStore asked(config());
         asked.events(utc(l.first), utc(l.first).addSecs(3600), {work});
-        EXPECT_EQ(titlesAt(asked.events(utc(l.from), utc(l.to), {work})), l.expected) << l.from;
+        EXPECT_EQ(titlesAt(eventsRead(asked, utc(l.from), utc(l.to), {work})), l.expected) << l.from;
     }
 
     // Occurrences carry the series' identifier and are marked as repeating.
-    const auto month = store.events(utc("2026-03-02T07:00:00Z"), utc("2026-03-02T09:00:00Z"), {work});
+    const auto month = eventsRead(store, utc("2026-03-02T07:00:00Z"), utc("2026-03-02T09:00:00Z"), {work});
     const auto standup =
         std::find_if(month.begin(), month.end(), [](const CalEvent &e) { return e.title == "Standup"; });
     ASSERT_NE(standup, month.end());
@@ -401,10 +401,10 @@ TEST_F(StoreTest, HostileRulesStayBounded) {
     VdirCalStore store(config());
     store.events(utc("2026-03-01T00:00:00Z"), utc("2026-03-08T00:00:00Z"), {dir});
     ASSERT_TRUE(readsDone(store));  // a folder with a rule denser than a day holds is read on the reader
-    const auto all = store.events(utc("2026-03-01T00:00:00Z"), utc("2026-03-08T00:00:00Z"), {dir});
+    const auto all = eventsRead(store, utc("2026-03-01T00:00:00Z"), utc("2026-03-08T00:00:00Z"), {dir});
     EXPECT_LE(all.size(), VdirCalStore::kMaxOccurrencesPerQuery);
     // A sound daily rule in the same collection still shows its occurrences.
-    const auto day = store.events(utc("2026-03-05T08:00:00Z"), utc("2026-03-05T10:00:00Z"), {dir});
+    const auto day = eventsRead(store, utc("2026-03-05T08:00:00Z"), utc("2026-03-05T10:00:00Z"), {dir});
     EXPECT_TRUE(std::any_of(day.begin(), day.end(), [](const CalEvent &e) { return e.title == "Daily"; }));
     EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const CalEvent &e) { return e.title == "Never"; }));
 }
@@ -452,7 +452,7 @@ TEST_F(StoreTest, CountedAndEndingRulesStopWhereTheySay) {
     for (const Case &c : cases) {
         const QString id = dir + QString("/r%1.ics").arg(++n);
         QStringList starts;
-        for (const CalEvent &e : store.events(utc(c.from), utc(c.to), {dir}))
+        for (const CalEvent &e : eventsRead(store, utc(c.from), utc(c.to), {dir}))
             if (e.id == id) starts << e.start.toString(Qt::ISODate);
         EXPECT_EQ(starts, c.starts) << c.what;
     }
@@ -465,7 +465,7 @@ TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen) {
     fx.item(work, "standup.ics", kWeekly);
     VdirCalStore store(config());
     const QDateTime from = utc("2026-03-02T07:00:00Z"), to = utc("2026-03-02T13:00:00Z");
-    EXPECT_EQ(store.events(from, to, {work}).size(), 2);
+    EXPECT_EQ(eventsRead(store, from, to, {work}).size(), 2);
     const quint64 reads = store.filesRead();
     for (int i = 0; i < 5; ++i) EXPECT_EQ(store.events(from.addSecs(i), to.addSecs(i), {work}).size(), 2);
     EXPECT_EQ(store.filesRead(), reads);

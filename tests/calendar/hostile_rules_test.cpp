@@ -208,7 +208,7 @@ TEST_F(HostileRuleFolders, AFolderWithADenseRuleIsReadOffThisThreadAndSaidOnce) 
     EXPECT_TRUE(store.events(from, to, {work}).isEmpty());
     EXPECT_TRUE(store.reading());
     ASSERT_TRUE(readsDone(store));
-    EXPECT_EQ(titles(store.events(from, to, {work})), expected);
+    EXPECT_EQ(titles(eventsRead(store, from, to, {work})), expected);
 
     // One a sync tool brings later goes to the reader too.
     fx.item(work, "dense-d.ics", event("dense-d", kEverySecondOfTheYear, "20260303T090000Z"));
@@ -217,7 +217,7 @@ TEST_F(HostileRuleFolders, AFolderWithADenseRuleIsReadOffThisThreadAndSaidOnce) 
     ASSERT_TRUE(readsDone(store));
     QStringList more = expected;
     more.insert(4, "2026-03-03T09:00:00Z dense-d");
-    EXPECT_EQ(titles(store.events(from, to, {work})), more);
+    EXPECT_EQ(titles(eventsRead(store, from, to, {work})), more);
 
     store.reset();  // read afresh: not said again
     store.events(from, to, {work});
@@ -264,11 +264,9 @@ TEST_F(HostileRuleFolders, AFolderWhoseRulesWalkThroughDaysIsReadOffThisThread) 
                     "are read\n";
         const QDateTime from = utc("2026-03-02T09:00:00Z"), to = utc("2026-03-02T09:10:00Z");
         VdirCalStore store(VdirConfig{{VdirRoot{own.root(), false}}, {}, {}});
-        const int first = int(store.events(from, to, {dir}).size());
+        store.events(from, to, {dir});
         EXPECT_EQ(store.reading(), c.offThisThread) << c.folder;
-        EXPECT_EQ(first, c.offThisThread ? 0 : 1 + c.occurrences) << c.folder;
-        ASSERT_TRUE(readsDone(store)) << c.folder;
-        EXPECT_EQ(store.events(from, to, {dir}).size(), 1 + c.occurrences) << c.folder;
+        EXPECT_EQ(eventsRead(store, from, to, {dir}).size(), 1 + c.occurrences) << c.folder;
         store.reset();  // read afresh: not said again
         store.events(from, to, {dir});
         ASSERT_TRUE(readsDone(store)) << c.folder;

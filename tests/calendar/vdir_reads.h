@@ -4,11 +4,21 @@
 
 #include <QSignalSpy>
 
-// Waits until the store has taken in every folder its reader thread reads;
-// false when one is still read after a minute.
+// Waits until the store has taken in every folder its reader thread reads and
+// every expansion it makes; false when one is still under way after a minute.
 inline bool readsDone(VdirCalStore &store) {
     QSignalSpy taken(&store.reads(), &VdirReads::finished);
-    while (store.reading())
+    while (store.reading() || store.expanding())
         if (!taken.wait(60000)) return false;
     return true;
+}
+
+// What a query answers once the reader has read and expanded what it asked
+// for: asked until it is answered with nothing under way.
+inline QList<CalEvent> eventsRead(VdirCalStore &store, const QDateTime &from, const QDateTime &to,
+                                  const QStringList &ids, const CalStore::EventFilter &keep = {}) {
+    for (;;) {
+        QList<CalEvent> out = store.events(from, to, ids, keep);
+        if ((!store.reading() && !store.expanding()) || !readsDone(store)) return out;
+    }
 }

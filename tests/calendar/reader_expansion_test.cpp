@@ -1,0 +1,158 @@
+// Repeating events are expanded on the store's reader thread, never on the
+// thread that asks: a query outside the weeks expanded is answered with what
+// is expanded, and the reader's expansion is said when taken in. What a
+// collection holds expanded is bounded, said once, and an expansion stops when
+// the store goes.
+#include "platform/calstore/ics_codec.h"
+#include "platform/stores/vdir_index.h"
+#include "platform/stores/vdir_store.h"
+#include "vdir_fixture.h"
+#include "vdir_reads.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime utc(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+
+QByteArray event(const QByteArray &uid, const QByteArray &start, const QByteArray &rule = {}) {
+    return "BEGIN:VEVENT\nUID:" + uid + "\nSUMMARY:" + uid + "\nDTSTART:" + start + "\nDURATION:PT1M\n" +
+           (rule.isEmpty() ? QByteArray() : "RRULE:" + rule + "\n") + "END:VEVENT\n";
+}
+
+QStringList titles(const QList<CalEvent> &events) {
+    QStringList out;
+    for (const CalEvent &e : events) out << e.title;
+    return out;
+}
+
+class ReaderExpansion : public ::testing::Test {
+protected:
+    void SetUp() override { testApp(); }
+    VdirFixture fx;
+};
+
+// A week far from the one expanded, asked for on this thread, is answered
+// without its repeating events until the reader has expanded them: then the
+// store says so and the next ask holds them. The same for a changed file.
+TEST_F(ReaderExpansion, AWeekOutsideTheExpandedOnesIsExpandedByTheReader) {
+    const QString work = fx.collection("work", "Work");
+    fx.item(work, "standup.ics", event("Standup", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=MO"));
+    fx.item(work, "review.ics", event("Review", "20260908T100000Z"));
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    ASSERT_EQ(titles(eventsRead(store, utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {work})),
+              QStringList{"Standup"});
+
+    const QDateTime from = utc("2026-09-07T00:00:00Z"), to = utc("2026-09-14T00:00:00Z");
+    QSignalSpy taken(&store.reads(), &VdirReads::finished);
+    EXPECT_EQ(titles(store.events(from, to, {work})), QStringList{"Review"});
+    EXPECT_TRUE(store.expanding());
+    ASSERT_TRUE(readsDone(store));
+    EXPECT_EQ(taken.count(), 1);
+    EXPECT_EQ(taken.value(0).value(0).toString(), work);
+    EXPECT_EQ(titles(store.events(from, to, {work})), QStringList({"Standup", "Review"}));
+
+    // Near the end of the weeks expanded the reader expands ahead, so that the
+    // next days are answered at once.
+    const QDateTime nearEnd = to.addDays(5);
+    EXPECT_EQ(titles(store.events(nearEnd, nearEnd.addDays(2), {work})), QStringList());
+    EXPECT_TRUE(store.expanding());
+    ASSERT_TRUE(readsDone(store));
+    EXPECT_EQ(titles(store.events(nearEnd.addDays(2), nearEnd.addDays(3), {work})), QStringList{"Standup"});
+    EXPECT_FALSE(store.expanding());
+
+    // A rule changed by a sync tool: until the reader has it, neither the old
+    // nor the new occurrences.
+    fx.item(work, "standup.ics", event("Standup", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=TU"));
+    EXPECT_EQ(titles(store.events(from, to, {work})), QStringList{"Review"});
+    EXPECT_TRUE(store.expanding());
+    const QList<CalEvent> after = eventsRead(store, from, to, {work});
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after.first().start, utc("2026-09-08T09:00:00Z"));
+}
+
+// A granted access is answered once what was read in place is expanded too.
+TEST_F(ReaderExpansion, AccessIsAnsweredOnceTheReaderHasExpanded) {
+    const QString work = fx.collection("work", "Work");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    fx.item(work, "daily.ics",
+            event("Daily", now.addDays(-30).toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(), "FREQ=DAILY"));
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    bool answered = false;
+    QList<CalEvent> seen;
+    store.requestAccess(CalEntity::Events, [&](bool granted) {
+        answered = granted;
+        seen = store.events(now.addSecs(-12 * 3600), now.addSecs(3600), {work});
+    });
+    while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // at most the access wait
+    EXPECT_EQ(titles(seen), QStringList{"Daily"});
+}
+
+// 2,000 occurrences a file, each file from the window's start: the bound is
+// reached exactly by 25 files; with 26 the last is left out.
+TEST(ExpansionBound, ACollectionHoldsNoMoreOccurrencesThanTheBound) {
+    static_assert(VdirIndex::kMaxOccurrences == 25 * 2000);
+    const QDateTime from = utc("2026-03-02T00:00:00Z");
+    struct Case {
+        int files;
+        int held;
+        int left;
+    };
+    for (const Case c : {Case{25, 25 * 2000, 0}, Case{26, 25 * 2000, 1}}) {
+        VdirScan::Items items;
+        for (int i = 0; i < c.files; ++i)
+            items.emplace(QStringLiteral("m%1.ics").arg(i, 2, 10, QLatin1Char('0')),
+                          VdirScan::Item{{}, Ics::parse("BEGIN:VCALENDAR\r\n" +
+                                                            event("m" + QByteArray::number(i), "20260302T000000Z",
+                                                                  "FREQ=MINUTELY")
+                                                                .replace("\n", "\r\n") +
+                                                            "END:VCALENDAR\r\n",
+                                                        {})});
+        VdirIndex index;
+        index.build(items);
+        index.cover(items, "cal", from.toMSecsSinceEpoch(), from.addDays(1).toMSecsSinceEpoch());
+        QList<CalEvent> all;
+        index.query(items, "cal", from.addDays(-1).toMSecsSinceEpoch(), from.addDays(8).toMSecsSinceEpoch(), {}, all);
+        EXPECT_EQ(all.size(), c.held) << c.files;
+        EXPECT_EQ(index.overTheBound(), c.left) << c.files;
+    }
+}
+
+TEST_F(ReaderExpansion, ACollectionOverTheBoundIsSaidOnce) {
+    const QString ticks = fx.collection("ticks", "Ticks");
+    for (int i = 0; i < 26; ++i)
+        fx.item(ticks, QStringLiteral("m%1.ics").arg(i, 2, 10, QLatin1Char('0')),
+                event("m" + QByteArray::number(i), "20260302T000000Z", "FREQ=MINUTELY"));
+    testing::internal::CaptureStderr();
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    // Two windows apart from the one around the present: each over the bound.
+    eventsRead(store, utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {ticks});
+    eventsRead(store, utc("2026-04-20T00:00:00Z"), utc("2026-04-21T00:00:00Z"), {ticks});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wrenfield: calendar folder " + ticks.toStdString() +
+                  " repeats more than 50000 times in the weeks around the days asked for; 1 of its repeating "
+                  "events left out\n");
+}
+
+// The store's going sets the flag an expansion looks at before each file.
+TEST(ExpansionBound, AnExpansionStopsOnceCancelled) {
+    VdirScan::Items items;
+    items.emplace("w.ics", VdirScan::Item{{}, Ics::parse("BEGIN:VCALENDAR\r\n" +
+                                                             event("w", "20260302T090000Z", "FREQ=WEEKLY")
+                                                                 .replace("\n", "\r\n") +
+                                                             "END:VCALENDAR\r\n",
+                                                         {})});
+    const qint64 from = utc("2026-03-02T00:00:00Z").toMSecsSinceEpoch(), to = from + 86400LL * 1000;
+    for (const bool cancelled : {false, true}) {
+        const std::atomic<bool> cancel = cancelled;
+        VdirIndex index;
+        index.build(items);
+        index.cover(items, "cal", from, to, &cancel);
+        QList<CalEvent> out;
+        index.query(items, "cal", from, to, {}, out);
+        EXPECT_EQ(out.size(), cancelled ? 0 : 1) << cancelled;
+    }
+}
+
+}  // namespace
