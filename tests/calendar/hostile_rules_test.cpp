@@ -316,11 +316,11 @@ TEST_F(HostileRuleFolders, NoFileStarvesAnotherAndOneCutShortIsSaidOnce) {
         VdirCalStore store(VdirConfig{{VdirRoot{own.root(), false}}, {}, {}});
         store.events(from, to, {dir});
         ASSERT_TRUE(readsDone(store)) << c.what;
-        const QList<CalEvent> now = store.events(from, to, {dir});
+        const QList<CalEvent> now = eventsRead(store, from, to, {dir});
         EXPECT_EQ(std::count_if(now.begin(), now.end(), [](const CalEvent &e) { return e.title == "Standup"; }), 1)
             << c.what;
         QMap<QString, int> shown;
-        for (const CalEvent &e : store.events(utc(c.from), utc(c.from).addSecs(600), {dir})) ++shown[e.id];
+        for (const CalEvent &e : eventsRead(store, utc(c.from), utc(c.from).addSecs(600), {dir})) ++shown[e.id];
         store.reset();  // read afresh: not said again
         store.events(from, to, {dir});
         ASSERT_TRUE(readsDone(store)) << c.what;

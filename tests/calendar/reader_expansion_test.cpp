@@ -129,10 +129,13 @@ TEST_F(ReaderExpansion, ACollectionOverTheBoundIsSaidOnce) {
     // Two windows apart from the one around the present: each over the bound.
     eventsRead(store, utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {ticks});
     eventsRead(store, utc("2026-04-20T00:00:00Z"), utc("2026-04-21T00:00:00Z"), {ticks});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "wrenfield: calendar folder " + ticks.toStdString() +
-                  " repeats more than 50000 times in the weeks around the days asked for; 1 of its repeating "
-                  "events left out\n");
+    // Said once, beside the files each cut short at the occurrences one event may have.
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    const QString bound = "wrenfield: calendar folder " + ticks +
+                          " repeats more than 50000 times in the weeks around the days asked for; 1 of its repeating "
+                          "events left out\n";
+    EXPECT_EQ(said.count(bound), 1) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral("calendar folder")), 1) << said.toStdString();
 }
 
 // The store's going sets the flag an expansion looks at before each file.
