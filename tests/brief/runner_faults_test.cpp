@@ -171,6 +171,20 @@ TEST(ScriptRunnerEscapes, NothingTheScriptStartedOutlivesTheRun) {
     }
 }
 
+// Two thousand children running at a quit are all stopped.
+TEST(ScriptRunnerEscapes, TwoThousandChildrenAreAllStoppedAtAQuit) {
+    RunDay day;
+    start(day,
+          "i=0; while [ $i -lt 2000 ]; do sleep 300 & echo $! >> kids.txt; i=$((i+1)); done\n"
+          "mv kids.txt kids.pid\nwait\n");
+    // A loaded machine starts them slowly: the wait is for the file, the limit only a guard.
+    ASSERT_TRUE(runUntil([&] { return day.has("kids.pid"); }, 600000));
+    const QList<QByteArray> kids = day.read("kids.pid").trimmed().split('\n');
+    ASSERT_EQ(kids.size(), 2000);
+    day.runner.reset();
+    EXPECT_EQ(std::count_if(kids.begin(), kids.end(), [](const QByteArray &p) { return !gone(p); }), 0);
+}
+
 // While a run lasts its processes are recorded by pid and start time, the
 // one that left the script's session included.
 TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
