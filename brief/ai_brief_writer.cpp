@@ -4,7 +4,7 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
     : clock_(s.clock),
       context_(brain, ding, std::move(s.householdName), s.locale),
       prompts_(brain, s.clock, std::move(s.fenceCode), s.locale),
-      runner_(brain, s.clock, s.scheduler,
+      runner_(brain, s.clock, s.scheduler, std::move(s.keeper),
               ShellScriptRunner::Hooks{[this] { writeContext(); }, [this](bool evening) { writeBriefPrompt(evening); }},
               s.times, std::move(s.environment), std::move(s.home)),
       gates_(brain, s.clock, runner_,

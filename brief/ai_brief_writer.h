@@ -27,6 +27,9 @@ struct BriefWriterServices {
     Clipboard &clipboard;
     std::function<QString()> householdName;  // "name" of the context when "personName" is not set
     std::function<QString()> fenceCode;      // none: Brief::newTag()
+    // The executable that runs as the brief script's keeper (RunKeeper): the
+    // program's own ("/proc/self/exe" in the program).
+    QString keeper;
     RunnerTimes times = {};
     QLocale locale = QLocale::system();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ProcTable {
@@ -111,47 +110,6 @@ void children(pid_t pid, std::vector<pid_t> &out) {
         ::close(fd);
     }
     ::closedir(tasks);
-}
-
-std::optional<bool> environHas(pid_t pid, const std::string &entry) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/environ", int(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    // Entries end with a NUL; one is compared at a time, however it is split over reads.
-    std::string current;
-    bool found = false, tooLong = false, any = false;
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        any = true;
-        for (ssize_t i = 0; i < n && !found; ++i) {
-            if (buf[i] != '\0') {
-                if (current.size() <= entry.size())
-                    current.push_back(buf[i]);
-                else
-                    tooLong = true;
-                continue;
-            }
-            found = !tooLong && current == entry;
-            current.clear();
-            tooLong = false;
-        }
-        if (found) break;
-    }
-    ::close(fd);
-    if (!any) return std::nullopt;
-    return found || (!tooLong && current == entry);
-}
-
-bool runsThisExecutable(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/exe", int(pid));
-    struct stat theirs {}, ours {};
-    return ::stat(path, &theirs) == 0 && ::stat("/proc/self/exe", &ours) == 0 && theirs.st_dev == ours.st_dev &&
-           theirs.st_ino == ours.st_ino;
 }
 
 std::string bootId() {

@@ -33,17 +33,6 @@ bool childrenListed();
 // its threads; nothing when the process is gone.
 void children(pid_t pid, std::vector<pid_t> &out);
 
-// Whether the environment the process was started with holds `entry`
-// ("NAME=value", whole); nothing when no environment could be read (the
-// process is gone, or is between the two halves of an exec, when its new
-// environment is not in place yet).
-std::optional<bool> environHas(pid_t pid, const std::string &entry);
-
-// Whether the process runs the same executable file as this one (a fork of
-// this program that has not started another program yet); false when either
-// cannot be told.
-bool runsThisExecutable(pid_t pid);
-
 // The id of this boot of the machine (/proc/sys/kernel/random/boot_id); empty
 // when it cannot be read. Start times count from the boot.
 std::string bootId();

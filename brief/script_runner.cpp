@@ -2,6 +2,7 @@
 
 #include "brief/capped_file.h"
 #include "brief/extract.h"
+#include "brief/run_keeper.h"
 #include "brief/run_processes.h"
 #include "brief/script_check.h"
 #include "brief/text_files.h"
@@ -15,6 +16,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,18 +72,24 @@ qint64 sizeOf(const QString &path) {
     return qint64(st.st_size);
 }
 
-// In the script's process, before it starts: a process group of its own, an
-// end with the program (whatever ends it), the default dispositions of the
-// signals the program ignores, and no descriptor of the program but the
-// three streams (a library's descriptor without close-on-exec included).
-void prepareChild(pid_t program) {
+// In the keeper's process, before it starts: a process group of its own, a
+// stop when the program ends (whatever ends it), the default dispositions of
+// the signals the program ignores, and no descriptor of the program but the
+// three streams (a library's descriptor without close-on-exec included) and
+// the keeper's end of the control socket.
+void prepareKeeper(pid_t program, int control) {
     ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0);
     if (::getppid() != program) ::_exit(127);  // the program ended before the line above
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGXFSZ, SIG_DFL);
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::fcntl(control, F_SETFD, 0);
 }
+
+// The runner whose jobs a program that exits without unwinding (the display
+// connection lost ends it so) still stops and records; at most one at a time.
+ShellScriptRunner *atExit = nullptr;
 }  // namespace
 
 struct ShellScriptRunner::Job {
@@ -91,33 +101,31 @@ struct ShellScriptRunner::Job {
     KeptFile kept;
     Done done;
     std::unique_ptr<RunProcesses> processes;  // before the process: it outlives the QProcess
-    std::unique_ptr<QProcess> process;
+    std::unique_ptr<QProcess> process;        // the run's keeper
     CappedFile out, log;
-    pid_t group = 0;
     bool killed = false;    // the watchdog stopped it
     QString stoppedFor;     // why it was killed at once (a limit passed, its output not writable)
     bool stopping = false;  // the run was asked to stop (once)
-    bool killing = false;   // past the grace, or stopped at once: every process of the run found is killed
+    bool killing = false;   // stopped at once: every process of the run is killed
     bool finished = false;  // done was called
     int exitCode = 0;
-    int watched = 0;  // looks at the brief's size so far
-    Scheduler::JobId watchdog = 0, kill = 0, poll = 0, watcher = 0;
+    Scheduler::JobId watchdog = 0, watcher = 0;
 
     bool scriptRuns() const { return process && process->state() != QProcess::NotRunning; }
 };
 
 QString ShellScriptRunner::recordName() { return QStringLiteral("brief-run.pids"); }
 
-ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler &scheduler, Hooks hooks,
-                                     RunnerTimes times, QProcessEnvironment environment, QString home)
+ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler &scheduler, QString keeper,
+                                     Hooks hooks, RunnerTimes times, QProcessEnvironment environment, QString home)
     : brain_(brain),
       clock_(clock),
       scheduler_(scheduler),
+      keeper_(std::move(keeper)),
       hooks_(std::move(hooks)),
       times_(times),
       environment_(std::move(environment)),
       home_(home.isEmpty() ? QDir::homePath() : std::move(home)) {
-    RunProcesses::programMark();
     // A run of a program that crashed (or was killed) may have left processes running.
     if (const int n = RunProcesses::stopLeftovers(QDir(brain_.dir()).filePath(recordName())))
         std::fprintf(stderr, "wrenfield: stopped %d process%s that an earlier brief run left running\n", n,
@@ -136,23 +144,41 @@ ShellScriptRunner::~ShellScriptRunner() {
     // The program quits during a job: nothing of the job runs any more,
     // neither the script nor what it started (there is no time left for a
     // grace), the brief file is put back as it was, and the job has failed.
+    // The keeper is waited for, so its process object ends with it.
+    if (atExit == this) atExit = nullptr;
     for (const auto &job : jobs_) {
         scheduler_.cancel(job->watchdog);
-        scheduler_.cancel(job->kill);
-        scheduler_.cancel(job->poll);
         scheduler_.cancel(job->watcher);
         if (job->process) job->process->disconnect();
-        if (job->scriptRuns()) ::kill(-job->group, SIGKILL);
-        job->processes->killAll();
-        if (job->finished) continue;
-        job->processes->finish();
-        job->kept.restore(job->target);
-        BriefStatus status = job->status;
-        status.state = kFailed;
-        status.finished = clock_.now();
-        status.detail = BriefStatus::quitDetail();
-        writeStatus(status);  // the file alone: the views that show the status go first
+        quitJob(*job);
+        if (job->scriptRuns() && !job->process->waitForFinished(kQuitWaitMs)) {
+            job->process->kill();
+            job->process->waitForFinished(kQuitWaitMs);
+        }
     }
+}
+
+// The keeper kills everything of the run and ends; what it last held is
+// killed here too when it does not end in time. Plain calls and files: this
+// also runs at exit, when the event loop runs no more.
+void ShellScriptRunner::quitJob(Job &job) {
+    if (job.finished) return;
+    job.finished = true;
+    job.processes->kill();
+    if (!job.processes->waitForKeeper(kQuitWaitMs)) job.processes->killHeld();
+    job.processes->finish();
+    job.kept.restore(job.target);
+    BriefStatus status = job.status;
+    status.state = kFailed;
+    status.finished = clock_.now();
+    status.detail = BriefStatus::quitDetail();
+    writeStatus(status);  // the file alone: the views that show the status go first
+}
+
+void ShellScriptRunner::quitAtExit() {
+    if (!atExit) return;
+    for (const auto &job : atExit->jobs_) atExit->quitJob(*job);
+    atExit = nullptr;
 }
 
 QProcessEnvironment ShellScriptRunner::scriptEnvironment(const QProcessEnvironment &base, const QString &home,
@@ -167,7 +193,6 @@ QProcessEnvironment ShellScriptRunner::scriptEnvironment(const QProcessEnvironme
     env.insert(QStringLiteral("WRENFIELD_DIR"), dir);
     env.insert(QStringLiteral("WRENFIELD_OUT"), target);
     env.insert(QStringLiteral("WRENFIELD_KIND"), kind);
-    env.remove(QString::fromLatin1(RunProcesses::programMarkName));
     return env;
 }
 
@@ -219,10 +244,17 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
 
     const QDir dir(brain_.dir());
     job->processes = std::make_unique<RunProcesses>(dir.filePath(recordName()));
+    if (!job->processes->open()) {
+        refuse(evening, QStringLiteral("couldn't start %1: %2").arg(job->scriptName, QString::fromLocal8Bit(std::strerror(errno))),
+               std::move(job->done));
+        return;
+    }
     job->process = std::make_unique<QProcess>();
     QProcess &p = *job->process;
-    p.setProgram(QStringLiteral("/bin/sh"));
-    p.setArguments({script});
+    const int control = job->processes->keeperEnd();
+    p.setProgram(keeper_);
+    p.setArguments({QString::fromLatin1(RunKeeper::flag), QString::number(control),
+                    QString::number(qRound(times_.grace * 1000)), QString::number(qRound(times_.poll * 1000)), script});
     p.setWorkingDirectory(brain_.dir());
     p.setProcessEnvironment(scriptEnvironment(environment_, home_, brain_.dir(), job->target, kind));
     p.setStandardInputFile(QProcess::nullDevice());
@@ -238,7 +270,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     else
         p.setProcessChannelMode(QProcess::ForwardedChannels);
     const pid_t program = ::getpid();
-    p.setChildProcessModifier([program] { prepareChild(program); });
+    p.setChildProcessModifier([program, control] { prepareKeeper(program, control); });
 
     std::weak_ptr<Job> weak = job;
     QObject::connect(&p, &QProcess::readyReadStandardOutput, [this, weak] {
@@ -247,11 +279,13 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     QObject::connect(&p, &QProcess::readyReadStandardError, [this, weak] {
         if (auto j = weak.lock()) drain(j, true);
     });
-    QObject::connect(&p, &QProcess::finished, [this, weak](int exitCode, QProcess::ExitStatus) {
+    QObject::connect(&p, &QProcess::finished, [this, weak](int exitCode, QProcess::ExitStatus how) {
         if (auto j = weak.lock()) {
             drain(j, false);
             drain(j, true);
             j->exitCode = exitCode;
+            // A keeper that was killed could stop nothing: what it held is killed here.
+            if (how == QProcess::CrashExit) j->processes->killHeld();
             ended(j);
         }
     });
@@ -287,12 +321,12 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     p.start();
     // The run is known from the fork on, not from the started signal the
     // event loop delivers later: a quit, a lost display or a stop in between
-    // finds the script and everything it starts. Its group is made from this
-    // side too, so a signal to the group never comes before the group.
+    // finds the keeper.
     if (job->process && p.state() != QProcess::NotRunning) {
-        job->group = pid_t(p.processId());
-        ::setpgid(job->group, job->group);
-        job->processes->begin(job->group);
+        job->processes->begin(pid_t(p.processId()));
+        static const bool registered = std::atexit(&ShellScriptRunner::quitAtExit) == 0;
+        (void)registered;
+        atExit = this;
     }
 }
 
@@ -322,7 +356,6 @@ void ShellScriptRunner::watch(const std::shared_ptr<Job> &job) {
                    QStringLiteral("its brief grew past %1 and it was stopped").arg(mebibytes(SafeFiles::maxFileBytes)));
         return;
     }
-    if (++job->watched % std::max(1, times_.recordEvery) == 0) job->processes->scan();
 }
 
 void ShellScriptRunner::stopAtOnce(const std::shared_ptr<Job> &job, const QString &why) {
@@ -335,55 +368,28 @@ void ShellScriptRunner::stopAtOnce(const std::shared_ptr<Job> &job, const QStrin
     if (job->scriptRuns()) {
         job->process->closeReadChannel(QProcess::StandardOutput);
         job->process->closeReadChannel(QProcess::StandardError);
-        ::kill(-job->group, SIGKILL);
     }
-    job->processes->signal(SIGKILL);
+    job->processes->kill();
 }
 
 void ShellScriptRunner::stopGroup(const std::shared_ptr<Job> &job) {
     if (job->stopping || job->killing) return;
     job->stopping = true;
-    if (job->scriptRuns()) ::kill(-job->group, SIGTERM);
-    job->processes->signal(SIGTERM);
-    std::weak_ptr<Job> weak = job;
-    job->kill = scheduler_.after(times_.grace, [weak] {
-        if (auto j = weak.lock()) {
-            j->kill = 0;
-            j->killing = true;
-            if (j->scriptRuns()) ::kill(-j->group, SIGKILL);
-            j->processes->signal(SIGKILL);
-        }
-    });
+    job->processes->stop();  // the keeper kills what is left after the grace
 }
 
+// The keeper ends once the script has ended and nothing of the run runs (what
+// the script left running was stopped the same way first): the run is judged.
 void ShellScriptRunner::ended(const std::shared_ptr<Job> &job) {
     scheduler_.cancel(job->watchdog);
     scheduler_.cancel(job->watcher);
     job->watchdog = job->watcher = 0;
-    if (!job->processes->scan()) {
-        judge(job);
-        return;
-    }
-    // What the script left running may not write after the judging.
-    stopGroup(job);
-    std::weak_ptr<Job> weak = job;
-    job->poll = scheduler_.every(times_.poll, [this, weak] {
-        auto j = weak.lock();
-        if (!j) return;
-        // Once killing, a process that joined the run since is killed at once too.
-        if (j->killing) j->processes->signal(SIGKILL);
-        if (j->processes->scan()) return;
-        scheduler_.cancel(j->poll);
-        j->poll = 0;
-        judge(j);
-    });
+    judge(job);
 }
 
 void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
     if (job->finished) return;
     job->finished = true;
-    scheduler_.cancel(job->kill);
-    job->kill = 0;
     job->processes->finish();
     job->out.close();
     job->log.close();

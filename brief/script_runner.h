@@ -25,14 +25,15 @@ public:
 struct RunnerTimes {
     double watchdog = 600;  // seconds after the launch
     double grace = 10;      // seconds between the stop request and the kill
-    double poll = 0.05;     // seconds between looks at an ended script's leftovers
+    double poll = 0.2;      // seconds between the keeper's looks at what it holds
     double watch = 0.1;     // seconds between looks at the brief's size while the script runs
-    int recordEvery = 5;    // looks at the size between looks for the run's new processes
 };
 
-// The brief script through "/bin/sh" in the app folder, in a process group of
-// its own, with "brief.out" as its output, "brief.log" as its errors, the null
-// device as its input and WRENFIELD_DIR, WRENFIELD_OUT and WRENFIELD_KIND set.
+// The brief script through "/bin/sh" in the app folder, under the run's keeper
+// (RunKeeper: `keeper` started with its flag; the program's own executable),
+// in a process group of its own, with "brief.out" as its output, "brief.log"
+// as its errors, the null device as its input and WRENFIELD_DIR,
+// WRENFIELD_OUT and WRENFIELD_KIND set.
 // It refreshes the context and prompt files first, records the job in
 // "brief-status.json", and judges the outcome: the brief the script wrote to
 // WRENFIELD_OUT, else the one extracted from its output (read up to 1 MiB).
@@ -41,13 +42,15 @@ struct RunnerTimes {
 // to 4 MiB each; the brief may not pass what the brief reader reads. A run
 // that passes a limit, or whose output cannot be written, is killed at once
 // and fails with the reason. A stop (the watchdog) signals every process of
-// the run (RunProcesses: what left the script's group and tree included), and
-// kills them after the grace; a script that ended leaves nothing running: its
-// leftovers are stopped the same way before the judging. A failed job puts
-// back the brief file as it was. A quit during a job kills everything of it
-// and records the job failed ("stopped because Wrenfield quit"). What a run of
-// a crashed program left running is killed when the runner is made, and its
-// status, still "running", becomes failed with that detail.
+// the run (everything under the keeper: what left the script's group and
+// tree included), and kills them after the grace; a script that ended leaves
+// nothing running: its leftovers are stopped the same way before the
+// judging. A failed job puts back the brief file as it was. A quit during a
+// job kills everything of it, waits for the keeper, and records the job
+// failed ("stopped because Wrenfield quit"); so does an exit without
+// unwinding (a lost display), at exit. What a run of a crashed program left
+// running is killed when the runner is made, and its status, still
+// "running", becomes failed with that detail.
 class ShellScriptRunner final : public ScriptRunner {
 public:
     struct Hooks {
@@ -55,7 +58,8 @@ public:
         std::function<void(bool evening)> writePrompt;
     };
 
-    ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler &scheduler, Hooks hooks, RunnerTimes times = {},
+    ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler &scheduler, QString keeper, Hooks hooks,
+                      RunnerTimes times = {},
                       QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
                       QString home = QString());
     ~ShellScriptRunner() override;
@@ -65,8 +69,7 @@ public:
     void run(const QString &script, bool evening, Done done) override;
 
     // The script's environment: `base` with PATH extended (an unset or empty
-    // PATH counts as none), the three WRENFIELD_ variables, and without the
-    // program's mark (RunProcesses::programMark).
+    // PATH counts as none) and the three WRENFIELD_ variables.
     static QProcessEnvironment scriptEnvironment(const QProcessEnvironment &base, const QString &home,
                                                  const QString &dir, const QString &target, const QString &kind);
 
@@ -79,6 +82,10 @@ public:
 
 private:
     struct Job;
+    // How long a quit waits for a keeper to end after its kill.
+    static constexpr int kQuitWaitMs = 5000;
+    void quitJob(Job &job);
+    static void quitAtExit();
     void saveStatus(const BriefStatus &status);
     void writeStatus(const BriefStatus &status) const;
     void refuse(bool evening, const QString &why, Done done);
@@ -93,6 +100,7 @@ private:
     Brain &brain_;
     const Clock &clock_;
     Scheduler &scheduler_;
+    QString keeper_;
     Hooks hooks_;
     RunnerTimes times_;
     QProcessEnvironment environment_;

@@ -212,6 +212,9 @@ int runDesktopProgram(const LaunchArgs &args) {
     // presence, the sync after a morning job).
     n.briefWriter = [&](AppActions &actions) -> std::shared_ptr<BriefWriter> {
         BriefWriterServices services{clock, scheduler, clipboard};
+        // The keeper is this program itself, the file it was started from even
+        // after an upgrade replaced it.
+        services.keeper = QStringLiteral("/proc/self/exe");
         services.setupSettings = &setupSettings;
         services.householdName = [&calendar] { return calendar.ding().house().name(); };
         services.loginItem = sandboxed ? nullptr : &login;

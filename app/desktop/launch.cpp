@@ -128,6 +128,22 @@ LaunchArgs parseLaunchArgs(const QStringList &arguments) {
                 fail(QStringLiteral("unknown scene %1 for --snapshot (scenes: %2)")
                          .arg(quoted(shot.scene), Snapshot::sceneList()));
             if (!a.snapshot) a.snapshot = shot;
+        } else if (arg == QLatin1String("--brief-keeper")) {
+            // Four values, as the program writes them: three counts and the script.
+            LaunchArgs::Keeper k;
+            bool ok = i + 4 < n;
+            int *counts[] = {&k.control, &k.graceMs, &k.lookMs};
+            for (int c = 0; ok && c < 3; ++c) {
+                *counts[c] = arguments.at(i + 1 + c).toInt(&ok);
+                ok = ok && *counts[c] >= 0;
+            }
+            if (!ok) {
+                fail(QStringLiteral("--brief-keeper needs a descriptor, two times in milliseconds and a script after it"));
+                continue;
+            }
+            k.script = arguments.at(i + 4);
+            i += 4;
+            if (!a.keeper) a.keeper = k;
         } else if (isLink(arg)) {
             a.links << arg;
         } else if (const qsizetype qt = qtOptionLength(arguments, i); qt > 0) {

@@ -33,6 +33,16 @@ struct LaunchArgs {
         std::optional<QString> size;
     };
     std::optional<Snapshot> snapshot;
+    // "--brief-keeper CONTROL GRACE_MS LOOK_MS SCRIPT": this process is the
+    // keeper of a brief run (RunKeeper) and nothing else. The program starts
+    // it so itself; "--help" does not list it.
+    struct Keeper {
+        int control = -1;
+        int graceMs = 0;
+        int lookMs = 0;
+        QString script;
+    };
+    std::optional<Keeper> keeper;
     // The "wrenfield:" links (any case), in order.
     QStringList links;
     // Why the command line can't be used (an unknown flag or argument, a

@@ -4,11 +4,12 @@
 #include "app/desktop/launch.h"
 #include "app/desktop/program_signals.h"
 #include "app/desktop/snapshot_mode.h"
-#include "brief/run_processes.h"
+#include "brief/run_keeper.h"
 #include "kit/font_files.h"
 #include "platform/core/off_thread.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 
 #include <cstdio>
@@ -16,11 +17,13 @@
 int main(int argc, char **argv) {
     // Before anything writes a file: a write past a file-size limit fails and is reported.
     ProgramSignals::ignoreFileSizeLimit();
-    // Before any thread starts: what the program starts itself carries its
-    // mark, so that a brief run never takes it for one of the run's processes.
-    RunProcesses::programMark();
     // The command line is read once, here, before anything else reads it.
     setLaunchArguments(argc, argv);
+    // A brief run's keeper: a small process of its own, no application object.
+    if (const auto &keeper = launchArgs().keeper; keeper && !launchArgs().error) {
+        const QByteArray script = QFile::encodeName(keeper->script);
+        return RunKeeper::run({keeper->control, keeper->graceMs, keeper->lookMs, script.constData()});
+    }
     if (launchArgs().help) {
         std::fputs(qPrintable(launchHelp()), stdout);
         return 0;

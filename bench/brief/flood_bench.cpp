@@ -3,11 +3,8 @@
 // plain brief. Measured: the longest gap between two turns of the event loop
 // from the call that starts the run to its judging (a 1 ms timer marks the
 // turns), the worst over the iterations. Aim: under 50 ms.
-// And one look for a run's processes, taken every half second while a run
-// lasts: a walk over all of /proc. Aim: under 5 ms.
 #include "../../tests/brief/run_day.h"
 #include "bench/loop_gaps.h"
-#include "brief/run_processes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,21 +24,6 @@ void flood(benchmark::State &state, const char *script) {
     state.counters["longest_stall_ms"] = worst;
     state.SetLabel("aim: longest stall under 50 ms");
 }
-
-void BM_LookForTheRunsProcesses(benchmark::State &state) {
-    RunDay day;
-    QProcess script;
-    script.start("sleep", {"60"});
-    script.waitForStarted();
-    RunProcesses processes(day.path("brief-run.pids"));
-    processes.begin(pid_t(script.processId()));
-    for (auto _ : state) benchmark::DoNotOptimize(processes.scan());
-    script.kill();
-    script.waitForFinished();
-    processes.finish();
-    state.SetLabel("aim: under 5 ms");
-}
-BENCHMARK(BM_LookForTheRunsProcesses)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -75,7 +75,7 @@ void BM_BriefRunWithTenLargePastBriefs(benchmark::State &state) {
         day.put("brief.sh", printing(kBrief));
         ContextWriter writer(*day.brain, day.ding, [] { return QStringLiteral("Sam"); });
         ShellScriptRunner::Hooks hooks{[&] { writer.write(day.realClock.now()); }, nullptr};
-        day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler, hooks, day.times,
+        day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler, kKeeper, hooks, day.times,
                                                          day.env, "/home/sam");
         std::optional<bool> ok;
         QTimer::singleShot(0, [&] { day.runner->run(day.path("brief.sh"), false, [&](bool r) { ok = r; }); });

@@ -11,6 +11,12 @@
 #include <QFileDevice>
 #include <QProcessEnvironment>
 
+#ifndef WF_PROGRAM
+#error "WF_PROGRAM names the wrenfield executable, the keeper of each run"
+#endif
+// The program's executable: each run's keeper.
+inline const QString kKeeper = QStringLiteral(WF_PROGRAM);
+
 inline const QByteArray kBrief = "# Monday, gently\n## Word\n**Serendipity** is the word of the day.\n";
 
 // True when the process has ended (a zombie nobody reaps counts as ended).
@@ -43,7 +49,7 @@ struct RunDay : BriefDay {
                                            promptWrites << (e ? "evening" : "morning");
                                            if (prompt) put("brief-prompt.md", *prompt);
                                        }};
-        runner = std::make_unique<ShellScriptRunner>(*brain, realClock, scheduler, hooks, times, env, "/home/sam");
+        runner = std::make_unique<ShellScriptRunner>(*brain, realClock, scheduler, kKeeper, hooks, times, env, "/home/sam");
         runner->run(script, evening, [this](bool r) { ++doneCalls, ok = r; });
         runUntil([this] { return ok.has_value(); });
         return ok;

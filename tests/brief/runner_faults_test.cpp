@@ -2,6 +2,7 @@
 // program, and against an app folder with links, FIFOs and loose permissions.
 
 #include "brief/proc_table.h"
+#include "brief/pinned_signal.h"
 #include "brief/run_processes.h"
 #include "model/file_faults.h"
 #include "run_day.h"
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -27,7 +29,8 @@ qint64 sizeOf(const RunDay &d, const QString &name) { return QFileInfo(d.path(na
 // Starts the script and returns at once (the test waits for what it asserts).
 void start(RunDay &d, const QByteArray &script) {
     d.put("brief.sh", script);
-    d.runner = std::make_unique<ShellScriptRunner>(*d.brain, d.realClock, d.scheduler, ShellScriptRunner::Hooks{},
+    d.runner = std::make_unique<ShellScriptRunner>(*d.brain, d.realClock, d.scheduler, kKeeper,
+                                                   ShellScriptRunner::Hooks{},
                                                    d.times, d.env, "/home/sam");
     d.runner->run(d.path("brief.sh"), false, [&d](bool r) { ++d.doneCalls, d.ok = r; });
 }
@@ -168,12 +171,25 @@ TEST(ScriptRunnerEscapes, NothingTheScriptStartedOutlivesTheRun) {
     }
 }
 
+// Two thousand children running at a quit are all stopped.
+TEST(ScriptRunnerEscapes, TwoThousandChildrenAreAllStoppedAtAQuit) {
+    RunDay day;
+    start(day,
+          "i=0; while [ $i -lt 2000 ]; do sleep 300 & echo $! >> kids.txt; i=$((i+1)); done\n"
+          "mv kids.txt kids.pid\nwait\n");
+    // A loaded machine starts them slowly: the wait is for the file, the limit only a guard.
+    ASSERT_TRUE(runUntil([&] { return day.has("kids.pid"); }, 600000));
+    const QList<QByteArray> kids = day.read("kids.pid").trimmed().split('\n');
+    ASSERT_EQ(kids.size(), 2000);
+    day.runner.reset();
+    EXPECT_EQ(std::count_if(kids.begin(), kids.end(), [](const QByteArray &p) { return !gone(p); }), 0);
+}
+
 // While a run lasts its processes are recorded by pid and start time, the
 // one that left the script's session included.
 TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
     RunDay day;
-    day.times.watch = 0.02;
-    day.times.recordEvery = 1;
+    day.times.poll = 0.02;
     start(day, "setsid sleep 300 &\necho $! > escaped.pid\nwait\n");
     const QByteArray pid = pidFrom(day, "escaped.pid");
     const auto entry = ProcTable::read(pid_t(pid.toInt()));
@@ -187,63 +203,103 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
     EXPECT_TRUE(runUntil([&] { return gone(pid); }, 5000));
 }
 
-// Both ways of looking for a run's processes find the same ones: the script's
-// child, and every orphan that comes under the program, whatever its
-// environment; never what the program started itself, a child of its own or
-// one that came under it when its parent ended (it carries the program's mark).
-TEST(ScriptRunnerEscapes, BothWaysOfLookingFindTheRunsProcesses) {
+#ifndef WF_TITLE_DAEMON
+#error "WF_TITLE_DAEMON names the daemon that writes its title over its environment"
+#endif
+
+// What the program starts itself while a run lasts is never the run's,
+// whatever its environment: a daemon with a fresh environment, one that
+// wrote its title over its environment and a plain one outlive the run's
+// end and a quit, and never come under the program. What the script left
+// running does not outlive either.
+TEST(ScriptRunnerEscapes, WhatTheProgramStartsDuringARunIsNeverTheRuns) {
+    struct Case {
+        const char *name;
+        bool quit;
+    };
+    const Case cases[] = {{"the run ends", false}, {"the program quits", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        day.times = {600, 0.3, 0.05};
+        start(day,
+              "trap '' TERM\n( setsid sleep 300 & echo $! > escaped.pid )\n"
+              "i=0; while [ ! -e go ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n" +
+                  printing(kBrief));
+        const QByteArray escaped = pidFrom(day, "escaped.pid");
+        // The program opens what the user asks for (an editor, and what it leaves running).
+        auto daemon = [&](const QString &name, const QString &exec) {
+            return QProcess::startDetached(
+                "/bin/sh", {"-c", "echo $$ > " + name + ".tmp && mv " + name + ".tmp " + name + ".pid && exec " + exec},
+                day.dir.path());
+        };
+        ASSERT_TRUE(daemon("fresh", "env -i sleep 300"));
+        ASSERT_TRUE(daemon("plain", "sleep 300"));
+        ASSERT_TRUE(QProcess::startDetached(WF_TITLE_DAEMON, {day.path("title.pid")}));
+        const char *own[] = {"fresh.pid", "plain.pid", "title.pid"};
+        QList<QByteArray> pids;
+        for (const char *f : own) pids << pidFrom(day, f);
+        if (c.quit) {
+            day.runner.reset();
+        } else {
+            day.put("go", "");
+            ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+            EXPECT_EQ(day.ok, true);
+        }
+        EXPECT_TRUE(runUntil([&] { return gone(escaped); }));
+        for (qsizetype i = 0; i < pids.size(); ++i) {
+            EXPECT_FALSE(gone(pids[i])) << own[i] << " was taken for the run's";
+            const auto e = ProcTable::read(pid_t(pids[i].toInt()));
+            EXPECT_TRUE(e && e->ppid != ::getpid()) << own[i] << " came under the program";
+        }
+        for (const QByteArray &pid : pids) ::kill(pid_t(pid.toInt()), SIGKILL);
+    }
+}
+
+// Whatever ends under the keeper is reaped while the run lasts: an orphan of
+// the script leaves no zombie behind.
+TEST(ScriptRunnerEscapes, AnOrphanThatEndsUnderTheKeeperIsReaped) {
+    RunDay day;
+    start(day,
+          "( sh -c 'echo $$ > orphan.tmp; mv orphan.tmp orphan.pid; sleep 0.2' & )\n"
+          "i=0; while [ ! -e go ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    const QByteArray orphan = pidFrom(day, "orphan.pid");
+    ASSERT_FALSE(orphan.isEmpty());
+    EXPECT_TRUE(runUntil([&] { return !QFileInfo::exists("/proc/" + orphan); }, 10000)) << "it stays a zombie";
+    EXPECT_FALSE(day.ok.has_value()) << "the run ended first";
+    day.put("go", "");
+    EXPECT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+}
+
+// A signal by pin reaches the recorded process alone: a pid whose process
+// started at another time than recorded, or a process that is gone, is not
+// signalled.
+TEST(ScriptRunnerEscapes, APinnedSignalNeverReachesAnotherProcess) {
     ensureApplication();
-    for (const auto walk : {RunProcesses::Walk::tree, RunProcesses::Walk::everyProcess}) {
-        SCOPED_TRACE(walk == RunProcesses::Walk::tree ? "down the tree" : "through every process");
-        QTemporaryDir dir;
-        RunProcesses processes(dir.filePath("brief-run.pids"), walk);
-        QProcess other;  // the program's own child, not the run's
-        other.start("sleep", {"300"});
-        ASSERT_TRUE(other.waitForStarted());
-        QProcess script;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(RunProcesses::programMarkName);
-        script.setProcessEnvironment(env);
-        script.setWorkingDirectory(dir.path());
-        script.start("/bin/sh", {"-c",
-                                 "( setsid sleep 300 & echo $! > orphan.pid ); "
-                                 "( env -i setsid sleep 300 & echo $! > bare.pid ); "
-                                 "sleep 300 & echo $! > child.pid; wait"});
-        ASSERT_TRUE(script.waitForStarted());
-        processes.begin(pid_t(script.processId()));
-        // The program's own orphan: started through a parent that ended at once.
-        qint64 detached = 0;
-        ASSERT_TRUE(QProcess::startDetached("sleep", {"300"}, QString(), &detached));
-        auto pidIn = [&](const char *name) {
-            QFile f(dir.filePath(name));
-            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
-        };
-        ASSERT_TRUE(runUntil([&] { return pidIn("orphan.pid") > 0 && pidIn("bare.pid") > 0 && pidIn("child.pid") > 0; },
-                             10000));
-        // The orphans' parents ended: they are now the program's children.
-        auto underProgram = [](qint64 pid) {
-            const auto e = ProcTable::read(pid_t(pid));
-            return e && e->ppid == ::getpid();
-        };
-        ASSERT_TRUE(runUntil([&] {
-            return underProgram(pidIn("orphan.pid")) && underProgram(pidIn("bare.pid")) && underProgram(detached);
-        }));
-        processes.signal(SIGKILL);
-        const char *runs[] = {"orphan.pid", "bare.pid", "child.pid"};
-        EXPECT_TRUE(runUntil([&] {
-            return std::all_of(std::begin(runs), std::end(runs),
-                               [&](const char *f) { return gone(QByteArray::number(pidIn(f))); });
-        }));
-        for (const char *f : runs) EXPECT_TRUE(gone(QByteArray::number(pidIn(f)))) << f;
-        EXPECT_TRUE(runUntil([&] { return script.state() == QProcess::NotRunning; }, 5000));
-        EXPECT_EQ(other.state(), QProcess::Running) << "a child of the program outside the run was signalled";
-        EXPECT_FALSE(gone(QByteArray::number(detached))) << "an orphan the program started was signalled";
-        EXPECT_FALSE(processes.scan());
-        processes.finish();
-        other.kill();
-        other.waitForFinished();
-        ::kill(pid_t(detached), SIGKILL);
-        ::waitpid(pid_t(detached), nullptr, 0);
+    struct Case {
+        const char *name;
+        long long shift;  // added to the recorded start time
+        bool sent;
+    };
+    const Case cases[] = {
+        {"its start time", 0, true},
+        {"a later start time", 1, false},
+        {"an earlier start time", -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess sleeper;
+        sleeper.start("sleep", {"300"});
+        ASSERT_TRUE(sleeper.waitForStarted());
+        const pid_t pid = pid_t(sleeper.processId());
+        const auto e = ProcTable::read(pid);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(PinnedSignal::send(pid, e->start + c.shift, SIGTERM), c.sent);
+        // Then a kill that does land: the signal that ended it tells which came first.
+        PinnedSignal::send(pid, e->start, SIGKILL);
+        ASSERT_TRUE(sleeper.waitForFinished(10000));
+        EXPECT_EQ(sleeper.exitCode(), c.sent ? SIGTERM : SIGKILL);
+        EXPECT_FALSE(PinnedSignal::send(pid, e->start, SIGKILL)) << "a reaped process";
     }
 }
 
@@ -277,7 +333,7 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         day.put(ShellScriptRunner::recordName(), "boot " + boot + "\n1 1\n" + QByteArray::number(pid) + ' ' +
                                                      QByteArray::number(entry->start + c.startShift) + "\n");
         testing::internal::CaptureStderr();
-        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, {}, day.times, day.env, "/home/sam");
+        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
         const std::string said = testing::internal::GetCapturedStderr();
         if (c.killed)
             EXPECT_TRUE(left.waitForFinished(5000));

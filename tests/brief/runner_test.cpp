@@ -133,12 +133,15 @@ TEST(ScriptRunner, QuittingDuringAJobStopsWhatTheScriptStartedAndRecordsItFailed
     day.put("brief.sh",
             "printf '# Half a brief\\n' > \"$WRENFIELD_OUT\"\n"
             "( sleep 300 & echo $! > sleep.tmp; mv sleep.tmp sleep.pid; wait ) &\nwait\n");
-    day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler,
+    day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler, kKeeper,
                                                      ShellScriptRunner::Hooks{}, day.times, day.env, "/home/sam");
     day.runner->run(day.path("brief.sh"), false, [&day](bool r) { ++day.doneCalls, day.ok = r; });
     ASSERT_TRUE(runUntil([&] { return !day.read("sleep.pid").isEmpty(); }));
     EXPECT_EQ(day.status().state, "running");
+    testing::internal::CaptureStderr();
     day.runner.reset();  // the program quits
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("QProcess: Destroyed"), std::string::npos) << said;
     EXPECT_TRUE(runUntil([&] { return gone(day.read("sleep.pid")); }));
     const BriefStatus quit = day.status();
     EXPECT_EQ(quit.state, "failed");
@@ -152,7 +155,7 @@ TEST(ScriptRunner, QuittingDuringAJobStopsWhatTheScriptStartedAndRecordsItFailed
     left.finished.reset();
     left.detail.clear();
     day.put("brief-status.json", *encodeBriefStatus(left));
-    ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, {}, day.times, day.env, "/home/sam");
+    ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
     EXPECT_EQ(day.status().state, "failed");
     EXPECT_EQ(day.status().detail, "stopped because Wrenfield quit");
     EXPECT_TRUE(day.status().finished.has_value());

@@ -10,6 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#ifndef WF_PROGRAM
+#error "WF_PROGRAM names the wrenfield executable, the keeper of each run"
+#endif
+
+namespace {
+BriefWriterServices services(const Clock &clock, Scheduler &scheduler, Clipboard &clipboard) {
+    BriefWriterServices s{clock, scheduler, clipboard};
+    s.keeper = QStringLiteral(WF_PROGRAM);
+    return s;
+}
+}  // namespace
+
 TEST(BriefWriter, ARunNowTriggerLeavesABriefAndAnOkStatus) {
     ensureApplication();
     BriefDay day(QDateTime::currentDateTimeUtc());
@@ -17,7 +29,7 @@ TEST(BriefWriter, ARunNowTriggerLeavesABriefAndAnOkStatus) {
     QtScheduler scheduler;
     FakeClipboard clipboard;
     FakeAppActions actions(day.brain.get());
-    AiBriefWriter writer(*day.brain, day.ding, BriefWriterServices{clock, scheduler, clipboard});
+    AiBriefWriter writer(*day.brain, day.ding, services(clock, scheduler, clipboard));
     writer.attach(actions);
 
     day.put("brief.sh",
@@ -45,7 +57,7 @@ TEST(BriefWriter, NoJobBeforeTheControllerIsAttached) {
     SystemClock clock;
     QtScheduler scheduler;
     FakeClipboard clipboard;
-    AiBriefWriter writer(*day.brain, day.ding, BriefWriterServices{clock, scheduler, clipboard});
+    AiBriefWriter writer(*day.brain, day.ding, services(clock, scheduler, clipboard));
     day.put("brief.sh", "echo\n");
     writer.ensureBriefing(true);
     EXPECT_FALSE(day.brain->briefRunning());

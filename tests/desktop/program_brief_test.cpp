@@ -116,7 +116,7 @@ const QByteArray kStarts =
 const QStringList kStarted{"child.pid", "escaped.pid", "unmarked.pid", "bare.pid"};
 
 // How the program ends in the middle of a brief run.
-enum class Ending { quit, terminate, hangUp, lostDisplay, killAndRestart };
+enum class Ending { quit, terminate, hangUp, lostDisplay, killAndRestart, killAllAndRestart };
 
 struct EndingCase {
     const char *name;
@@ -145,9 +145,11 @@ void chooseQuit(MenuHost &host, QDBusConnection &tray) {
 }  // namespace
 
 // However the program ends during a run (Quit; SIGTERM or SIGHUP, as a logout
-// ends the session; the X server going away; a kill and the next start), no
-// process the script started runs on, whatever of the run's environment it
-// kept, and the run's status says it failed.
+// ends the session; the X server going away; a kill, of the program alone or
+// of the run's keeper too, and the next start), no process the script
+// started runs on, whatever of the run's environment it kept, the run's
+// status says it failed and its record is gone; and no process object is
+// left running (Qt would say so on stderr).
 TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
     const Ending ending = GetParam().ending;
     BriefRun run;
@@ -184,9 +186,12 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
             run.x.stop();
             ASSERT_TRUE(program.waitForFinished(60000)) << "the program outlived its display";
             break;
-        case Ending::killAndRestart: {
-            // A program killed outright can stop nothing: the next start stops
-            // what the run's record lists, by pid and start time.
+        case Ending::killAndRestart:
+        case Ending::killAllAndRestart: {
+            // A program killed outright can stop nothing: its keeper stops the
+            // run when the program goes, and when the keeper was killed too,
+            // the next start stops what the run's record lists, by pid and
+            // start time.
             ASSERT_TRUE(waitFor(
                 [&] {
                     const QByteArray record = run.read("brief-run.pids");
@@ -195,8 +200,15 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
                 },
                 60000))
                 << run.read("brief-run.pids").toStdString();
+            // The keeper is listed first.
+            const QByteArray keeper = run.read("brief-run.pids").split('\n').value(1).split(' ').value(0);
+            ASSERT_FALSE(gone(keeper));
             EXPECT_EQ(run.endWith(SIGKILL), -1);
-            EXPECT_EQ(running(), kStarted);
+            if (ending == Ending::killAllAndRestart) {
+                ::kill(pid_t(keeper.toInt()), SIGKILL);
+                ASSERT_TRUE(waitFor([&] { return gone(keeper); }, 10000));
+                EXPECT_EQ(running(), kStarted);
+            }
             // What a write cut short by the kill leaves, and a link of the same shape.
             run.put("brief-status.json.tmp-k1ll9", "{ half");
             run.put("../outside.txt", "kept");
@@ -219,8 +231,9 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
             EXPECT_TRUE(QFileInfo(run.path("calendars/work")).isDir());
             EXPECT_EQ(run.endWith(SIGTERM), 0);
             const QByteArray said = program.readAllStandardError();
-            EXPECT_TRUE(said.contains("wrenfield: stopped 4 processes that an earlier brief run left running"))
-                << said.toStdString();
+            if (ending == Ending::killAllAndRestart)
+                EXPECT_TRUE(said.contains("wrenfield: stopped 4 processes that an earlier brief run left running"))
+                    << said.toStdString();
             EXPECT_TRUE(said.contains("wrenfield: removed 1 temporary file that an interrupted save left"))
                 << said.toStdString();
             EXPECT_TRUE(said.contains("wrenfield: removed 2 leftovers of an interrupted calendar save in " +
@@ -232,11 +245,12 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
     // The program ends only once they have: nothing is waited for.
     EXPECT_EQ(running(), QStringList()) << "outlived the program";
 
-    if (ending != Ending::lostDisplay) {  // a lost display leaves it to the next start
-        const QJsonObject status = QJsonDocument::fromJson(run.read("brief-status.json")).object();
-        EXPECT_EQ(status["state"].toString(), "failed");
-        EXPECT_EQ(status["detail"].toString(), "stopped because Wrenfield quit");
-    }
+    const QJsonObject status = QJsonDocument::fromJson(run.read("brief-status.json")).object();
+    EXPECT_EQ(status["state"].toString(), "failed");
+    EXPECT_EQ(status["detail"].toString(), "stopped because Wrenfield quit");
+    EXPECT_FALSE(QFileInfo::exists(run.path("brief-run.pids")));
+    const QByteArray said = program.readAllStandardError();
+    EXPECT_FALSE(said.contains("QProcess: Destroyed")) << said.toStdString();
     QDBusConnection::disconnectFromBus("tray-host");
 }
 
@@ -244,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, ProgramBriefEnding,
                          testing::Values(EndingCase{"Quit", Ending::quit}, EndingCase{"Sigterm", Ending::terminate},
                                          EndingCase{"Sighup", Ending::hangUp},
                                          EndingCase{"LosingTheDisplay", Ending::lostDisplay},
-                                         EndingCase{"KillAndRestart", Ending::killAndRestart}),
+                                         EndingCase{"KillAndRestart", Ending::killAndRestart},
+                                         EndingCase{"KillAllAndRestart", Ending::killAllAndRestart}),
                          [](const testing::TestParamInfo<EndingCase> &info) { return std::string(info.param.name); });
 
 // The script sees its three streams and nothing else of the program: no

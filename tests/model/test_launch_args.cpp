@@ -40,6 +40,8 @@ QString describe(const LaunchArgs &a) {
     if (a.snapshot)
         w << "snapshot=" + a.snapshot->scene + "," + a.snapshot->outPath +
                  (a.snapshot->size ? "," + *a.snapshot->size : QString());
+    if (a.keeper)
+        w << QStringLiteral("keeper=%1,%2,%3,%4").arg(a.keeper->control).arg(a.keeper->graceMs).arg(a.keeper->lookMs).arg(a.keeper->script);
     for (const QString &link : a.links) w << "link=" + link;
     return w.join(' ');
 }
@@ -54,6 +56,7 @@ TEST(LaunchArgs, EveryFlagSetsItsOwnValueAndNothingElse) {
 }
 
 TEST(LaunchArgs, CommandLineRules) {
+    const char *kKeeperNeeds = "--brief-keeper needs a descriptor, two times in milliseconds and a script after it";
     struct Case {
         QStringList args;  // after the program's path
         const char *found;
@@ -121,6 +124,12 @@ TEST(LaunchArgs, CommandLineRules) {
         {{"-platform"}, "", "unknown flag \"-platform\" (see wrenfield --help)"},
         {{"-platfrom", "xcb"}, "", "unknown flag \"-platfrom\" (see wrenfield --help)"},
         {{"-reverse=1"}, "", "unknown flag \"-reverse=1\" (see wrenfield --help)"},
+        // A brief run's keeper: a descriptor, two times and the script, as the program writes them.
+        {{"--brief-keeper", "7", "10000", "200", "/d/brief.sh"}, "keeper=7,10000,200,/d/brief.sh", ""},
+        {{"--brief-keeper", "0", "0", "0", "-"}, "keeper=0,0,0,-", ""},
+        {{"--brief-keeper", "7", "10000", "200"}, "", kKeeperNeeds},
+        {{"--brief-keeper", "-1", "10000", "200", "s"}, "", kKeeperNeeds},
+        {{"--brief-keeper", "7", "ten", "200", "s"}, "", kKeeperNeeds},
         // Links, in order, in any case of the scheme.
         {{"wrenfield://spin", "--sandbox", "/tmp/a", "WRENFIELD:lock"},
          "sandbox=/tmp/a link=wrenfield://spin link=WRENFIELD:lock",
@@ -144,6 +153,7 @@ TEST(LaunchArgs, HelpListsEveryFlag) {
     for (const char *scene : {"morning", "dayoff-capacity", "warning", "spin…", "settings…"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(scene))) << scene;
     for (const QString &line : help.split('\n')) EXPECT_LE(line.size(), 88) << line.toStdString();
+    EXPECT_FALSE(help.contains("keeper")) << "the program's own flag for a brief run's keeper is not the user's";
 }
 
 }  // namespace
