@@ -515,6 +515,94 @@ TEST(DispatchSyncBrief, TitleLines) {
         EXPECT_EQ(DispatchSync::extractBriefTitle(c.markdown), c.title) << c.markdown.value_or("(none)").toStdString();
 }
 
+
+TEST(DispatchSyncShared, ARepeatedIdInOneReplyKeepsItsLastCopyWhereThatStands) {
+    RelayRig rig;
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":2,"directives":[
+        {"id":"a","headline":"First","startedAt":"2026-03-02T10:00:00Z","endsAt":"2026-03-02T10:10:00Z"},
+        {"id":"b","headline":"Other","startedAt":"2026-03-02T10:00:00Z","endsAt":"2026-03-02T10:10:00Z"},
+        {"id":"a","headline":"Second","startedAt":"2026-03-02T10:00:00Z","endsAt":"2026-03-02T10:20:00Z"}],
+        "audibles":[{"id":"m","headline":"Old"},{"id":"n","headline":"Other"},{"id":"m","headline":"New"}]})"});
+    ASSERT_TRUE(rig.syncOnce());
+    const SyncCacheState &s = rig.sync->state();
+    ASSERT_EQ(s.remoteDirectives.size(), 2);
+    EXPECT_EQ(s.remoteDirectives[0].id, "b");
+    EXPECT_EQ(s.remoteDirectives[1].headline, "Second");
+    ASSERT_EQ(s.audibles.size(), 2);
+    EXPECT_EQ(s.audibles[0].id, "n");
+    EXPECT_EQ(s.audibles[1].headline, "New");
+}
+
+TEST(DispatchSyncShared, ABreakMadeHereTravelsAndReadsBackWithEachTextInItsOwnField) {
+    RelayRig rig;
+    const QDateTime start = rig.clock.now();
+    rig.sync->recordBreakStarted(walk(), start, start.addSecs(600), true);
+    rig.sync->recordBreakFinished(walk(), false, QString("Rain"), 3, start.addSecs(300));
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":1})"});
+    ASSERT_TRUE(rig.syncOnce());
+    const QJsonArray sent = bodyOf(rig.relay->requestsTo("/v1/sync").first()).value("directives").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject d = sent[0].toObject();
+    EXPECT_EQ(d.value("headline").toString(), "Walk");
+    EXPECT_EQ(d.value("subline").toString(), "Around the block.");
+    EXPECT_EQ(d.value("emoji").toString(), "🚶");
+    EXPECT_EQ(d.value("activityID").toString(), "walk");
+    EXPECT_EQ(d.value("kind").toString(), "mission");
+
+    // The controller's reading of the same break.
+    const QList<RelayClient::SharedBreak> shared = rig.sync->remoteDirectives();
+    ASSERT_EQ(shared.size(), 1);
+    const RelayClient::SharedBreak &b = shared[0];
+    EXPECT_EQ(b.id, d.value("id").toString());
+    EXPECT_EQ(b.headline, "Walk");
+    EXPECT_EQ(b.subline, "Around the block.");
+    EXPECT_EQ(b.emoji, "🚶");
+    EXPECT_EQ(b.bucket, rig.sync->state().remoteDirectives[0].bucket);
+    EXPECT_EQ(b.activityID, "walk");
+    EXPECT_EQ(b.startedAt, start);
+    EXPECT_EQ(b.endsAt, start.addSecs(300));
+    EXPECT_EQ(b.source, "wrenfield-mac");
+    EXPECT_EQ(b.completed, false);
+    EXPECT_EQ(b.note, "Rain");
+    EXPECT_EQ(b.mess, 3);
+}
+
+TEST(DispatchSyncShared, TheMorningRitualCrossesTheWireFieldForFieldBothWays) {
+    RelayClient::MorningRitual r;
+    r.updatedAt = 1765700000.5;
+    r.checklist = QStringList{"Water", "Stretch"};
+    r.checksDay = "2026-12-14";
+    r.checks = QList<qint64>{0, 1};
+    r.todos = QList<RelayClient::RitualTodo>{{"t1", "Invoice", true, false, 100.0, 200.0},
+                                             {"t2", "Call", false, true, 300.0, std::nullopt}};
+    const MacMorningRitualWire w = DispatchSync::ritualWire(r);
+    EXPECT_EQ(w.updatedAt, r.updatedAt);
+    EXPECT_EQ(w.checklist, r.checklist);
+    EXPECT_EQ(w.checksDay, r.checksDay);
+    EXPECT_EQ(w.checks, r.checks);
+    ASSERT_TRUE(w.todos);
+    EXPECT_EQ(*w.todos, (QList<MacFocusTodoWire>{{"t1", "Invoice", true, false, 100.0, 200.0},
+                                                 {"t2", "Call", false, true, 300.0, std::nullopt}}));
+
+    const RelayClient::MorningRitual back = DispatchSync::ritualFromWire(w);
+    EXPECT_EQ(back.updatedAt, r.updatedAt);
+    EXPECT_EQ(back.checklist, r.checklist);
+    EXPECT_EQ(back.checksDay, r.checksDay);
+    EXPECT_EQ(back.checks, r.checks);
+    ASSERT_TRUE(back.todos);
+    ASSERT_EQ(back.todos->size(), 2);
+    for (qsizetype i = 0; i < 2; ++i) {
+        const RelayClient::RitualTodo &got = back.todos->at(i), &want = r.todos->at(i);
+        EXPECT_EQ(got.id, want.id) << i;
+        EXPECT_EQ(got.title, want.title) << i;
+        EXPECT_EQ(got.isDone, want.isDone) << i;
+        EXPECT_EQ(got.isPinned, want.isPinned) << i;
+        EXPECT_EQ(got.createdAt, want.createdAt) << i;
+        EXPECT_EQ(got.completedAt, want.completedAt) << i;
+    }
+    EXPECT_FALSE(DispatchSync::ritualFromWire(MacMorningRitualWire{}).todos) << "no list stays no list";
+}
+
 }  // namespace
 
 namespace {
