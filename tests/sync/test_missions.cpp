@@ -189,6 +189,8 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
         rig.sync->recordBreakFinished(walk, true, std::nullopt, std::nullopt, t0.addSecs(c.finishedAfter));
         EXPECT_EQ(rig.sync->state().outboxDirectives.last().endsAt, t0.addSecs(c.wantEnd)) << c.finishedAfter;
         EXPECT_FALSE(rig.sync->state().activeDirectiveID);
+        rig.sync->recordBreakExtended(t0.addSecs(3000));  // nothing runs: a finished break stays as it ended
+        EXPECT_EQ(rig.sync->state().outboxDirectives.last().endsAt, t0.addSecs(c.wantEnd)) << c.finishedAfter;
     }
 
     SyncAudible mission = audible("x", "Squats", QString("legs"));
@@ -225,6 +227,8 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
     // A break the phone says is running becomes this computer's active one.
     rig.sync->adoptRemoteActiveDirective(QString("phone-1"));
     EXPECT_EQ(rig.sync->state().activeDirectiveID, "phone-1");
+    rig.make();
+    EXPECT_EQ(rig.sync->state().activeDirectiveID, "phone-1") << "after a restart";
 }
 
 }  // namespace
