@@ -752,6 +752,10 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
         before.audibles << a;
     }
     before.byoaiMissionActivities = {walk()};
+    before.sinceSeq = 41;
+    before.byoaiLastSeq = 6;
+    before.byoaiAppliedNudgeIDs = {"n1", "n2"};
+    before.lastSyncAt = now.addSecs(-300);
     SyncDirective earlier;
     earlier.id = "earlier-break";
     earlier.source = "mac";
@@ -791,6 +795,10 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     EXPECT_EQ(s.activeDirectiveID, running) << "the break running now, not the one of before";
     ASSERT_EQ(s.byoaiMissionActivities.size(), 1);
     EXPECT_EQ(s.byoaiMissionActivities[0].id, "walk");
+    EXPECT_EQ(s.sinceSeq, 41);
+    EXPECT_EQ(s.byoaiLastSeq, 6);
+    EXPECT_EQ(s.byoaiAppliedNudgeIDs, QStringList({"n1", "n2"}));
+    EXPECT_EQ(s.lastSyncAt, now.addSecs(-300));
     EXPECT_EQ(rig.sync->lastStatusMessage(), said) << "the load says nothing when the file had nothing to say";
 }
 

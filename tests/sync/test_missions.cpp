@@ -176,6 +176,9 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
     EXPECT_EQ(rig.sync->state().activeDirectiveID, "wf-1700000000-walk");
     EXPECT_EQ(rig.sync->state().outboxDirectives.first().kind, "ratchet5");
     EXPECT_EQ(rig.sync->state().outboxDirectives.first().bucket, "run");
+    rig.sync->recordBreakExtended(t0.addSecs(900));
+    rig.make();
+    EXPECT_EQ(rig.sync->state().outboxDirectives.first().endsAt, t0.addSecs(900)) << "the extension outlives a restart";
     rig.sync->recordBreakStarted(walk, t0, t0.addSecs(600), true);
     EXPECT_EQ(rig.sync->state().outboxDirectives.size(), 1);
     EXPECT_EQ(rig.sync->state().remoteDirectives.size(), 1);
