@@ -441,6 +441,16 @@ TEST(DispatchSyncSecrets, WithAnAddressASyncAndAPushGoOnceTheStoreHasLoaded) {
     EXPECT_GT(changes, 0);
 }
 
+TEST(DispatchSyncSecrets, TheStoresLoadIsHeardThoughNoRequestWaitsForIt) {
+    RelayRig rig(true, /*storeLoaded=*/false);
+    rig.sync->pollHeadAndSyncIfNeeded([] {});
+    int changes = 0;
+    QObject::connect(rig.sync.get(), &DispatchSync::changed, [&] { ++changes; });
+    rig.secrets.becomeReady();
+    EXPECT_EQ(changes, 1) << "the tokens are known now";
+    EXPECT_TRUE(rig.relay->requests.isEmpty());
+}
+
 TEST(DispatchSyncSecrets, ALockedKeyringIsSaidKeepsWhatWasThereRegistersNothingAndIsAskedAgain) {
     RelayRig rig(true, /*storeLoaded=*/false);
     rig.secrets.values.insert("byoai.bearer_token.v1", "ai-token");
@@ -565,6 +575,32 @@ TEST(DispatchSyncShared, ABreakMadeHereTravelsAndReadsBackWithEachTextInItsOwnFi
     EXPECT_EQ(b.completed, false);
     EXPECT_EQ(b.note, "Rain");
     EXPECT_EQ(b.mess, 3);
+}
+
+TEST(DispatchSyncShared, ARitualTravelsOnceAndOneTakenFromThePhoneIsNotSentBack) {
+    RelayRig rig;
+    MacMorningRitualWire mine;
+    mine.updatedAt = 100;
+    mine.checklist = QStringList{"Water"};
+    std::optional<MacMorningRitualWire> current = mine;
+    rig.sync->setRitualProvider([&] { return current; });
+    QList<MacMorningRitualWire> taken;
+    rig.sync->setRemoteRitualHandler([&](const MacMorningRitualWire &w) {
+        taken << w;
+        current = w;
+    });
+    auto syncSending = [&](const QByteArray &reply) {
+        rig.relay->script("/v1/sync", {200, reply});
+        EXPECT_TRUE(rig.syncOnce());
+        return bodyOf(rig.relay->requestsTo("/v1/sync").last()).value("morningRitual");
+    };
+    EXPECT_EQ(syncSending(R"({"ok":true})").toObject().value("updatedAt").toDouble(), 100);
+    EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "unchanged, it doesn't travel again";
+
+    EXPECT_TRUE(syncSending(R"({"ok":true,"morningRitual":{"updatedAt":200,"checklist":["Stretch"]}})").isUndefined());
+    ASSERT_EQ(taken.size(), 1);
+    EXPECT_EQ(taken[0].checklist, QStringList{"Stretch"});
+    EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "the phone's own ritual doesn't go back to it";
 }
 
 TEST(DispatchSyncShared, TheMorningRitualCrossesTheWireFieldForFieldBothWays) {

@@ -220,6 +220,8 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
     rig.sync->recordBreakStarted(onSecond, t0.addSecs(700), t0.addSecs(1300), true);
     rig.sync->recordBreakFinished(onSecond, true, std::nullopt, std::nullopt, t0.addSecs(1000));
     ASSERT_EQ(rig.sync->state().outboxAudibles.size(), 2);
+    EXPECT_EQ(rig.sync->state().outboxAudibles[1].id, "y");
+    EXPECT_TRUE(rig.sync->state().audibles.last().dismissed) << "the second mission, not the first again";
 
     // The outbox survives a restart.
     const SyncCacheState before = rig.sync->state();
