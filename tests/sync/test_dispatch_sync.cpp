@@ -34,6 +34,7 @@ TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArg
     rig.sync->syncNow(std::nullopt, QString("# Two"), [&](bool) { ++skipped; });
     rig.sync->syncNow(std::nullopt, QString("# Three"), [&](bool) { ++skipped; });
     rig.sync->syncNow(std::nullopt, QString("# Four\nbody"), [&](bool ok) { third = ok; });
+    rig.sync->pollHeadAndSyncIfNeeded([] {});  // no head check beside a sync
     rig.relay->release();
     ASSERT_TRUE(waitFor([&] { return rig.relay->heldCount() == 1; }));
     rig.relay->release();
@@ -46,6 +47,7 @@ TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArg
     EXPECT_EQ(bodyOf(posts[1]).value("briefMarkdown").toString(), "# Four\nbody");
     EXPECT_EQ(posts[0].headers.value("authorization"), "Bearer relay-token");
     EXPECT_EQ(posts[0].headers.value("content-type"), "application/json");
+    EXPECT_TRUE(rig.relay->requestsTo("/v1/head").isEmpty());
 }
 
 TEST(DispatchSyncRequests, AnExtensionMidRequestStaysQueuedAndAStaleRelayCopyNeverCoversIt) {
@@ -762,7 +764,10 @@ TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) 
     std::optional<bool> synced;
     bool mailboxDone = false;
     rig.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { synced = ok; });
+    bool supersededDone = false;
+    rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{}, [&](auto) { supersededDone = true; });
     rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{}, [&](auto) { mailboxDone = true; });
+    EXPECT_TRUE(supersededDone) << "the exchange a later one replaced is answered at once";
     ASSERT_TRUE(waitFor([&] { return synced.has_value() && mailboxDone; }));
     EXPECT_TRUE(*synced);
     EXPECT_EQ(bodyOf(rig.relay->requestsTo("/v1/sync").first()).value("sinceSeq").toInt(), 77)

@@ -200,6 +200,8 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
     mission.emoji = "💪";
     mission.createdAt = t0;
     rig.sync->ingestAudiblesForTesting({mission});
+    rig.make();
+    ASSERT_EQ(rig.sync->state().audibles.size(), 1) << "kept over a restart";
     Activity onMission = act("audible-x", "movement-hard");
     rig.sync->recordBreakStarted(onMission, t0, t0.addSecs(600), true);
     rig.sync->recordBreakFinished(onMission, false, QString("later"), 2, t0.addSecs(300));
