@@ -469,10 +469,12 @@ TEST(DispatchSyncSecrets, ALockedKeyringIsSaidKeepsWhatWasThereRegistersNothingA
         EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
     };
     for (int pass = 0; pass < 3; ++pass) {
-        const int asks = rig.secrets.loadAsks;
+        int asks = rig.secrets.loadAsks;
         EXPECT_FALSE(rig.syncOnce()) << pass;
+        EXPECT_GT(rig.secrets.loadAsks, asks) << pass << ": the sync asks the keyring again";
+        asks = rig.secrets.loadAsks;
         mailbox();
-        EXPECT_GT(rig.secrets.loadAsks, asks) << pass << ": the keyring is asked again";
+        EXPECT_GT(rig.secrets.loadAsks, asks) << pass << ": the mailbox asks the keyring again";
     }
     const QString locked = "The keyring is locked: sync waits until it is unlocked.";
     EXPECT_EQ(rig.sync->lastStatusMessage(), locked);
