@@ -605,6 +605,12 @@ TEST(DispatchSyncShared, ARitualTravelsOnceAndOneTakenFromThePhoneIsNotSentBack)
     ASSERT_EQ(taken.size(), 1);
     EXPECT_EQ(taken[0].checklist, QStringList{"Stretch"});
     EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "the phone's own ritual doesn't go back to it";
+
+    // A change without a time of its own goes with now.
+    current = MacMorningRitualWire{};
+    current->checklist = QStringList{"Read"};
+    EXPECT_EQ(syncSending(R"({"ok":true})").toObject().value("updatedAt").toDouble(),
+              double(rig.clock.now().toMSecsSinceEpoch()) / 1000.0);
 }
 
 TEST(DispatchSyncShared, TheMorningRitualCrossesTheWireFieldForFieldBothWays) {
@@ -681,6 +687,30 @@ TEST(DispatchSyncBounds, ARelaySendingNewIdsEveryRoundGrowsNeitherTheListNorTheF
         rig.clock.advance(60);
     }
     EXPECT_LT(largestFile, SyncCacheFiles::cacheWriteBudgetBytes);
+}
+
+TEST(DispatchSyncBounds, AMissionAlreadyKnownIsTakenBesideAFullReplyOfNewOnes) {
+    RelayRig rig;
+    const QDateTime now = rig.clock.now();
+    auto mission = [&](const QString &id, const QString &headline, int age) {
+        SyncAudible a;
+        a.id = id;
+        a.headline = headline;
+        a.createdAt = now.addSecs(-age);
+        return a.toJson();
+    };
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"audibles", QJsonArray{mission("known", "Walk", 7200)}}})});
+    ASSERT_TRUE(rig.syncOnce());
+    // The known one, the oldest, beside as many new ones as one reply adds.
+    QJsonArray full{mission("known", "Walk the long loop", 7200)};
+    for (qsizetype i = 0; i < SyncCacheLimits::newAudiblesPerReply; ++i)
+        full.append(mission(QStringLiteral("new-%1").arg(i), "Stretch", 60));
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"audibles", full}})});
+    ASSERT_TRUE(rig.syncOnce());
+    const QList<SyncAudible> &kept = rig.sync->state().audibles;
+    ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newAudiblesPerReply);
+    EXPECT_EQ(kept.first().id, "known");
+    EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
 }
 
 TEST(DispatchSyncBounds, OfOneReplyTheNewestStayWhereverTheyStandAndOfATieAtTheCutTheLaterOne) {
