@@ -191,6 +191,10 @@ TEST(AiMailbox, Nudges) {
             EXPECT_EQ(got->act.how, "Out.") << c.name;
             EXPECT_EQ(got->act.category, "outdoors") << c.name;
             EXPECT_EQ(got->act.emoji, "⚡") << c.name;
+            EXPECT_EQ(got->act.maxPerDay, 1) << c.name;
+            EXPECT_EQ(got->act.from, 8) << c.name;
+            EXPECT_EQ(got->act.to, 22) << c.name;
+            EXPECT_EQ(got->act.weight, 6) << c.name;
         }
         EXPECT_EQ(rig.sync->state().byoaiAppliedNudgeIDs, c.wantAck) << c.name;
         if (!c.wantAck.isEmpty()) {

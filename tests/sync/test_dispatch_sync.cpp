@@ -34,6 +34,7 @@ TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArg
     rig.sync->syncNow(std::nullopt, QString("# Two"), [&](bool) { ++skipped; });
     rig.sync->syncNow(std::nullopt, QString("# Three"), [&](bool) { ++skipped; });
     rig.sync->syncNow(std::nullopt, QString("# Four\nbody"), [&](bool ok) { third = ok; });
+    rig.sync->pollHeadAndSyncIfNeeded([] {});  // no head check beside a sync
     rig.relay->release();
     ASSERT_TRUE(waitFor([&] { return rig.relay->heldCount() == 1; }));
     rig.relay->release();
@@ -46,6 +47,7 @@ TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArg
     EXPECT_EQ(bodyOf(posts[1]).value("briefMarkdown").toString(), "# Four\nbody");
     EXPECT_EQ(posts[0].headers.value("authorization"), "Bearer relay-token");
     EXPECT_EQ(posts[0].headers.value("content-type"), "application/json");
+    EXPECT_TRUE(rig.relay->requestsTo("/v1/head").isEmpty());
 }
 
 TEST(DispatchSyncRequests, AnExtensionMidRequestStaysQueuedAndAStaleRelayCopyNeverCoversIt) {
@@ -441,6 +443,16 @@ TEST(DispatchSyncSecrets, WithAnAddressASyncAndAPushGoOnceTheStoreHasLoaded) {
     EXPECT_GT(changes, 0);
 }
 
+TEST(DispatchSyncSecrets, TheStoresLoadIsHeardThoughNoRequestWaitsForIt) {
+    RelayRig rig(true, /*storeLoaded=*/false);
+    rig.sync->pollHeadAndSyncIfNeeded([] {});
+    int changes = 0;
+    QObject::connect(rig.sync.get(), &DispatchSync::changed, [&] { ++changes; });
+    rig.secrets.becomeReady();
+    EXPECT_EQ(changes, 1) << "the tokens are known now";
+    EXPECT_TRUE(rig.relay->requests.isEmpty());
+}
+
 TEST(DispatchSyncSecrets, ALockedKeyringIsSaidKeepsWhatWasThereRegistersNothingAndIsAskedAgain) {
     RelayRig rig(true, /*storeLoaded=*/false);
     rig.secrets.values.insert("byoai.bearer_token.v1", "ai-token");
@@ -457,10 +469,12 @@ TEST(DispatchSyncSecrets, ALockedKeyringIsSaidKeepsWhatWasThereRegistersNothingA
         EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
     };
     for (int pass = 0; pass < 3; ++pass) {
-        const int asks = rig.secrets.loadAsks;
+        int asks = rig.secrets.loadAsks;
         EXPECT_FALSE(rig.syncOnce()) << pass;
+        EXPECT_GT(rig.secrets.loadAsks, asks) << pass << ": the sync asks the keyring again";
+        asks = rig.secrets.loadAsks;
         mailbox();
-        EXPECT_GT(rig.secrets.loadAsks, asks) << pass << ": the keyring is asked again";
+        EXPECT_GT(rig.secrets.loadAsks, asks) << pass << ": the mailbox asks the keyring again";
     }
     const QString locked = "The keyring is locked: sync waits until it is unlocked.";
     EXPECT_EQ(rig.sync->lastStatusMessage(), locked);
@@ -515,6 +529,126 @@ TEST(DispatchSyncBrief, TitleLines) {
         EXPECT_EQ(DispatchSync::extractBriefTitle(c.markdown), c.title) << c.markdown.value_or("(none)").toStdString();
 }
 
+
+TEST(DispatchSyncShared, ARepeatedIdInOneReplyKeepsItsLastCopyWhereThatStands) {
+    RelayRig rig;
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":2,"directives":[
+        {"id":"a","headline":"First","startedAt":"2026-03-02T10:00:00Z","endsAt":"2026-03-02T10:10:00Z"},
+        {"id":"b","headline":"Other","startedAt":"2026-03-02T10:00:00Z","endsAt":"2026-03-02T10:10:00Z"},
+        {"id":"a","headline":"Second","startedAt":"2026-03-02T10:00:00Z","endsAt":"2026-03-02T10:20:00Z"}],
+        "audibles":[{"id":"m","headline":"Old"},{"id":"n","headline":"Other"},{"id":"m","headline":"New"}]})"});
+    ASSERT_TRUE(rig.syncOnce());
+    const SyncCacheState &s = rig.sync->state();
+    ASSERT_EQ(s.remoteDirectives.size(), 2);
+    EXPECT_EQ(s.remoteDirectives[0].id, "b");
+    EXPECT_EQ(s.remoteDirectives[1].headline, "Second");
+    ASSERT_EQ(s.audibles.size(), 2);
+    EXPECT_EQ(s.audibles[0].id, "n");
+    EXPECT_EQ(s.audibles[1].headline, "New");
+}
+
+TEST(DispatchSyncShared, ABreakMadeHereTravelsAndReadsBackWithEachTextInItsOwnField) {
+    RelayRig rig;
+    const QDateTime start = rig.clock.now();
+    rig.sync->recordBreakStarted(walk(), start, start.addSecs(600), true);
+    rig.sync->recordBreakFinished(walk(), false, QString("Rain"), 3, start.addSecs(300));
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":1})"});
+    ASSERT_TRUE(rig.syncOnce());
+    const QJsonArray sent = bodyOf(rig.relay->requestsTo("/v1/sync").first()).value("directives").toArray();
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject d = sent[0].toObject();
+    EXPECT_EQ(d.value("headline").toString(), "Walk");
+    EXPECT_EQ(d.value("subline").toString(), "Around the block.");
+    EXPECT_EQ(d.value("emoji").toString(), "🚶");
+    EXPECT_EQ(d.value("activityID").toString(), "walk");
+    EXPECT_EQ(d.value("kind").toString(), "mission");
+
+    // The controller's reading of the same break.
+    const QList<RelayClient::SharedBreak> shared = rig.sync->remoteDirectives();
+    ASSERT_EQ(shared.size(), 1);
+    const RelayClient::SharedBreak &b = shared[0];
+    EXPECT_EQ(b.id, d.value("id").toString());
+    EXPECT_EQ(b.headline, "Walk");
+    EXPECT_EQ(b.subline, "Around the block.");
+    EXPECT_EQ(b.emoji, "🚶");
+    EXPECT_EQ(b.bucket, rig.sync->state().remoteDirectives[0].bucket);
+    EXPECT_EQ(b.activityID, "walk");
+    EXPECT_EQ(b.startedAt, start);
+    EXPECT_EQ(b.endsAt, start.addSecs(300));
+    EXPECT_EQ(b.source, "wrenfield-mac");
+    EXPECT_EQ(b.completed, false);
+    EXPECT_EQ(b.note, "Rain");
+    EXPECT_EQ(b.mess, 3);
+}
+
+TEST(DispatchSyncShared, ARitualTravelsOnceAndOneTakenFromThePhoneIsNotSentBack) {
+    RelayRig rig;
+    MacMorningRitualWire mine;
+    mine.updatedAt = 100;
+    mine.checklist = QStringList{"Water"};
+    std::optional<MacMorningRitualWire> current = mine;
+    rig.sync->setRitualProvider([&] { return current; });
+    QList<MacMorningRitualWire> taken;
+    rig.sync->setRemoteRitualHandler([&](const MacMorningRitualWire &w) {
+        taken << w;
+        current = w;
+    });
+    auto syncSending = [&](const QByteArray &reply) {
+        rig.relay->script("/v1/sync", {200, reply});
+        EXPECT_TRUE(rig.syncOnce());
+        return bodyOf(rig.relay->requestsTo("/v1/sync").last()).value("morningRitual");
+    };
+    EXPECT_EQ(syncSending(R"({"ok":true})").toObject().value("updatedAt").toDouble(), 100);
+    EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "unchanged, it doesn't travel again";
+
+    EXPECT_TRUE(syncSending(R"({"ok":true,"morningRitual":{"updatedAt":200,"checklist":["Stretch"]}})").isUndefined());
+    ASSERT_EQ(taken.size(), 1);
+    EXPECT_EQ(taken[0].checklist, QStringList{"Stretch"});
+    EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "the phone's own ritual doesn't go back to it";
+
+    // A change without a time of its own goes with now.
+    current = MacMorningRitualWire{};
+    current->checklist = QStringList{"Read"};
+    EXPECT_EQ(syncSending(R"({"ok":true})").toObject().value("updatedAt").toDouble(),
+              double(rig.clock.now().toMSecsSinceEpoch()) / 1000.0);
+}
+
+TEST(DispatchSyncShared, TheMorningRitualCrossesTheWireFieldForFieldBothWays) {
+    RelayClient::MorningRitual r;
+    r.updatedAt = 1765700000.5;
+    r.checklist = QStringList{"Water", "Stretch"};
+    r.checksDay = "2026-12-14";
+    r.checks = QList<qint64>{0, 1};
+    r.todos = QList<RelayClient::RitualTodo>{{"t1", "Invoice", true, false, 100.0, 200.0},
+                                             {"t2", "Call", false, true, 300.0, std::nullopt}};
+    const MacMorningRitualWire w = DispatchSync::ritualWire(r);
+    EXPECT_EQ(w.updatedAt, r.updatedAt);
+    EXPECT_EQ(w.checklist, r.checklist);
+    EXPECT_EQ(w.checksDay, r.checksDay);
+    EXPECT_EQ(w.checks, r.checks);
+    ASSERT_TRUE(w.todos);
+    EXPECT_EQ(*w.todos, (QList<MacFocusTodoWire>{{"t1", "Invoice", true, false, 100.0, 200.0},
+                                                 {"t2", "Call", false, true, 300.0, std::nullopt}}));
+
+    const RelayClient::MorningRitual back = DispatchSync::ritualFromWire(w);
+    EXPECT_EQ(back.updatedAt, r.updatedAt);
+    EXPECT_EQ(back.checklist, r.checklist);
+    EXPECT_EQ(back.checksDay, r.checksDay);
+    EXPECT_EQ(back.checks, r.checks);
+    ASSERT_TRUE(back.todos);
+    ASSERT_EQ(back.todos->size(), 2);
+    for (qsizetype i = 0; i < 2; ++i) {
+        const RelayClient::RitualTodo &got = back.todos->at(i), &want = r.todos->at(i);
+        EXPECT_EQ(got.id, want.id) << i;
+        EXPECT_EQ(got.title, want.title) << i;
+        EXPECT_EQ(got.isDone, want.isDone) << i;
+        EXPECT_EQ(got.isPinned, want.isPinned) << i;
+        EXPECT_EQ(got.createdAt, want.createdAt) << i;
+        EXPECT_EQ(got.completedAt, want.completedAt) << i;
+    }
+    EXPECT_FALSE(DispatchSync::ritualFromWire(MacMorningRitualWire{}).todos) << "no list stays no list";
+}
+
 }  // namespace
 
 namespace {
@@ -553,6 +687,30 @@ TEST(DispatchSyncBounds, ARelaySendingNewIdsEveryRoundGrowsNeitherTheListNorTheF
         rig.clock.advance(60);
     }
     EXPECT_LT(largestFile, SyncCacheFiles::cacheWriteBudgetBytes);
+}
+
+TEST(DispatchSyncBounds, AMissionAlreadyKnownIsTakenBesideAFullReplyOfNewOnes) {
+    RelayRig rig;
+    const QDateTime now = rig.clock.now();
+    auto mission = [&](const QString &id, const QString &headline, int age) {
+        SyncAudible a;
+        a.id = id;
+        a.headline = headline;
+        a.createdAt = now.addSecs(-age);
+        return a.toJson();
+    };
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"audibles", QJsonArray{mission("known", "Walk", 7200)}}})});
+    ASSERT_TRUE(rig.syncOnce());
+    // The known one, the oldest, beside as many new ones as one reply adds.
+    QJsonArray full{mission("known", "Walk the long loop", 7200)};
+    for (qsizetype i = 0; i < SyncCacheLimits::newAudiblesPerReply; ++i)
+        full.append(mission(QStringLiteral("new-%1").arg(i), "Stretch", 60));
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"audibles", full}})});
+    ASSERT_TRUE(rig.syncOnce());
+    const QList<SyncAudible> &kept = rig.sync->state().audibles;
+    ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newAudiblesPerReply);
+    EXPECT_EQ(kept.first().id, "known");
+    EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
 }
 
 TEST(DispatchSyncBounds, OfOneReplyTheNewestStayWhereverTheyStandAndOfATieAtTheCutTheLaterOne) {
@@ -638,7 +796,10 @@ TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) 
     std::optional<bool> synced;
     bool mailboxDone = false;
     rig.sync->syncNow(std::nullopt, std::nullopt, [&](bool ok) { synced = ok; });
+    bool supersededDone = false;
+    rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{}, [&](auto) { supersededDone = true; });
     rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{}, [&](auto) { mailboxDone = true; });
+    EXPECT_TRUE(supersededDone) << "the exchange a later one replaced is answered at once";
     ASSERT_TRUE(waitFor([&] { return synced.has_value() && mailboxDone; }));
     EXPECT_TRUE(*synced);
     EXPECT_EQ(bodyOf(rig.relay->requestsTo("/v1/sync").first()).value("sinceSeq").toInt(), 77)
@@ -664,6 +825,10 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
         before.audibles << a;
     }
     before.byoaiMissionActivities = {walk()};
+    before.sinceSeq = 41;
+    before.byoaiLastSeq = 6;
+    before.byoaiAppliedNudgeIDs = {"n1", "n2"};
+    before.lastSyncAt = now.addSecs(-300);
     SyncDirective earlier;
     earlier.id = "earlier-break";
     earlier.source = "mac";
@@ -703,6 +868,10 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     EXPECT_EQ(s.activeDirectiveID, running) << "the break running now, not the one of before";
     ASSERT_EQ(s.byoaiMissionActivities.size(), 1);
     EXPECT_EQ(s.byoaiMissionActivities[0].id, "walk");
+    EXPECT_EQ(s.sinceSeq, 41);
+    EXPECT_EQ(s.byoaiLastSeq, 6);
+    EXPECT_EQ(s.byoaiAppliedNudgeIDs, QStringList({"n1", "n2"}));
+    EXPECT_EQ(s.lastSyncAt, now.addSecs(-300));
     EXPECT_EQ(rig.sync->lastStatusMessage(), said) << "the load says nothing when the file had nothing to say";
 }
 

@@ -176,6 +176,9 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
     EXPECT_EQ(rig.sync->state().activeDirectiveID, "wf-1700000000-walk");
     EXPECT_EQ(rig.sync->state().outboxDirectives.first().kind, "ratchet5");
     EXPECT_EQ(rig.sync->state().outboxDirectives.first().bucket, "run");
+    rig.sync->recordBreakExtended(t0.addSecs(900));
+    rig.make();
+    EXPECT_EQ(rig.sync->state().outboxDirectives.first().endsAt, t0.addSecs(900)) << "the extension outlives a restart";
     rig.sync->recordBreakStarted(walk, t0, t0.addSecs(600), true);
     EXPECT_EQ(rig.sync->state().outboxDirectives.size(), 1);
     EXPECT_EQ(rig.sync->state().remoteDirectives.size(), 1);
@@ -189,12 +192,16 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
         rig.sync->recordBreakFinished(walk, true, std::nullopt, std::nullopt, t0.addSecs(c.finishedAfter));
         EXPECT_EQ(rig.sync->state().outboxDirectives.last().endsAt, t0.addSecs(c.wantEnd)) << c.finishedAfter;
         EXPECT_FALSE(rig.sync->state().activeDirectiveID);
+        rig.sync->recordBreakExtended(t0.addSecs(3000));  // nothing runs: a finished break stays as it ended
+        EXPECT_EQ(rig.sync->state().outboxDirectives.last().endsAt, t0.addSecs(c.wantEnd)) << c.finishedAfter;
     }
 
     SyncAudible mission = audible("x", "Squats", QString("legs"));
     mission.emoji = "💪";
     mission.createdAt = t0;
     rig.sync->ingestAudiblesForTesting({mission});
+    rig.make();
+    ASSERT_EQ(rig.sync->state().audibles.size(), 1) << "kept over a restart";
     Activity onMission = act("audible-x", "movement-hard");
     rig.sync->recordBreakStarted(onMission, t0, t0.addSecs(600), true);
     rig.sync->recordBreakFinished(onMission, false, QString("later"), 2, t0.addSecs(300));
@@ -215,6 +222,8 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
     rig.sync->recordBreakStarted(onSecond, t0.addSecs(700), t0.addSecs(1300), true);
     rig.sync->recordBreakFinished(onSecond, true, std::nullopt, std::nullopt, t0.addSecs(1000));
     ASSERT_EQ(rig.sync->state().outboxAudibles.size(), 2);
+    EXPECT_EQ(rig.sync->state().outboxAudibles[1].id, "y");
+    EXPECT_TRUE(rig.sync->state().audibles.last().dismissed) << "the second mission, not the first again";
 
     // The outbox survives a restart.
     const SyncCacheState before = rig.sync->state();
@@ -225,6 +234,8 @@ TEST(OutboxTest, IdsFinishClampAndDismissedMissions) {
     // A break the phone says is running becomes this computer's active one.
     rig.sync->adoptRemoteActiveDirective(QString("phone-1"));
     EXPECT_EQ(rig.sync->state().activeDirectiveID, "phone-1");
+    rig.make();
+    EXPECT_EQ(rig.sync->state().activeDirectiveID, "phone-1") << "after a restart";
 }
 
 }  // namespace
