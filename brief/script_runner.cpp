@@ -5,6 +5,7 @@
 #include "brief/run_processes.h"
 #include "brief/script_check.h"
 #include "brief/text_files.h"
+#include "brief/unfinished_brief.h"
 #include "model/file_limits.h"
 #include "platform/defaults/safe_files.h"
 
@@ -25,7 +26,12 @@ const QString kFailed = QStringLiteral("failed");
 const QString kOut = QStringLiteral("brief.out");
 const QString kLog = QStringLiteral("brief.log");
 
-QString mebibytes(qint64 bytes) { return QString::number(bytes >> 20) + QStringLiteral(" MiB"); }
+// A limit as the status says it: "4 MiB", "256 KiB".
+QString sizeText(qint64 bytes) {
+    if (bytes % FileLimits::MiB == 0) return QString::number(bytes / FileLimits::MiB) + QStringLiteral(" MiB");
+    if (bytes % FileLimits::KiB == 0) return QString::number(bytes / FileLimits::KiB) + QStringLiteral(" KiB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
 
 // The brief file as it was before a job: put back when the job fails.
 struct KeptFile {
@@ -86,6 +92,7 @@ struct ShellScriptRunner::Job {
     QString scriptName;
     bool evening = false;
     QString target;
+    QString runFile;  // where the script writes the brief (WRENFIELD_OUT) until it was judged
     QDateTime started;
     BriefStatus status;  // as saved at the start
     KeptFile kept;
@@ -122,6 +129,9 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
     if (const int n = RunProcesses::stopLeftovers(QDir(brain_.dir()).filePath(recordName())))
         std::fprintf(stderr, "wrenfield: stopped %d process%s that an earlier brief run left running\n", n,
                      n == 1 ? "" : "es");
+    // What it wrote of its brief never became a brief: the gates try again.
+    if (UnfinishedBrief::removeLeftovers(brain_.dir()))
+        std::fprintf(stderr, "wrenfield: removed the unfinished brief of an earlier brief run\n");
     // And its status still says "running": the user's AI reads that it failed.
     if (const auto bytes = SafeFiles::readAll(brain_.briefStatusURL(), FileLimits::briefStatusBytes))
         if (std::optional<BriefStatus> left = decodeBriefStatus(*bytes); left && left->state == kRunning) {
@@ -144,6 +154,7 @@ ShellScriptRunner::~ShellScriptRunner() {
         if (job->process) job->process->disconnect();
         if (job->scriptRuns()) ::kill(-job->group, SIGKILL);
         job->processes->killAll();
+        UnfinishedBrief::remove(job->runFile);
         if (job->finished) continue;
         job->processes->finish();
         job->kept.restore(job->target);
@@ -202,6 +213,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     job->scriptName = QFileInfo(script).fileName();
     job->evening = evening;
     job->target = evening ? brain_.eveningURL() : brain_.briefingURL();
+    job->runFile = UnfinishedBrief::pathFor(job->target);
     job->started = clock_.now();
     job->done = std::move(done);
     const QString kind = evening ? QStringLiteral("evening") : QStringLiteral("morning");
@@ -216,6 +228,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     job->status = status;
     saveStatus(status);
     job->kept = KeptFile::of(job->target);
+    UnfinishedBrief::remove(job->runFile);  // whatever is there after the run, the script wrote
 
     const QDir dir(brain_.dir());
     job->processes = std::make_unique<RunProcesses>(dir.filePath(recordName()));
@@ -224,7 +237,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     p.setProgram(QStringLiteral("/bin/sh"));
     p.setArguments({script});
     p.setWorkingDirectory(brain_.dir());
-    p.setProcessEnvironment(scriptEnvironment(environment_, home_, brain_.dir(), job->target, kind));
+    p.setProcessEnvironment(scriptEnvironment(environment_, home_, brain_.dir(), job->runFile, kind));
     p.setStandardInputFile(QProcess::nullDevice());
     // A stream whose file cannot be made stays the program's own.
     const bool log = job->log.create(dir.filePath(kLog), maxStreamBytes);
@@ -266,6 +279,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
         saveStatus(failed);
         j->finished = true;
         j->processes->finish();
+        UnfinishedBrief::remove(j->runFile);
         Done d = std::move(j->done);
         forget(j);
         if (d) d(false);
@@ -307,8 +321,7 @@ void ShellScriptRunner::drain(const std::shared_ptr<Job> &job, bool errors) {
             return;
         case CappedFile::Outcome::full:
             stopAtOnce(
-                job,
-                QStringLiteral("it printed more than %1 to %2 and was stopped").arg(mebibytes(file.limit()), name));
+                job, QStringLiteral("it printed more than %1 to %2 and was stopped").arg(sizeText(file.limit()), name));
             return;
         case CappedFile::Outcome::failed:
             stopAtOnce(job, QStringLiteral("%1 could not be written (%2), so it was stopped").arg(name, file.error()));
@@ -317,9 +330,9 @@ void ShellScriptRunner::drain(const std::shared_ptr<Job> &job, bool errors) {
 }
 
 void ShellScriptRunner::watch(const std::shared_ptr<Job> &job) {
-    if (sizeOf(job->target) > SafeFiles::maxFileBytes) {
+    if (sizeOf(job->runFile) > SafeFiles::maxFileBytes) {
         stopAtOnce(job,
-                   QStringLiteral("its brief grew past %1 and it was stopped").arg(mebibytes(SafeFiles::maxFileBytes)));
+                   QStringLiteral("its brief grew past %1 and it was stopped").arg(sizeText(SafeFiles::maxFileBytes)));
         return;
     }
     if (++job->watched % std::max(1, times_.recordEvery) == 0) job->processes->scan();
@@ -388,19 +401,22 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
     job->out.close();
     job->log.close();
 
-    bool wrote = false;
-    const QFileInfo written(job->target);
-    if (written.exists() && written.lastModified().toUTC() >= job->started.addSecs(-1)) {
-        wrote = true;
-    } else if (job->stoppedFor.isEmpty()) {
+    // The brief the script wrote, else the one it printed, goes to the run's
+    // file; only a good one replaces today's brief.
+    const QString run = job->runFile;
+    const QFileInfo written(run);
+    bool wrote = written.exists() || written.isSymLink();
+    if (!wrote && job->stoppedFor.isEmpty()) {
         if (auto output = BriefText::readUtf8(QDir(brain_.dir()).filePath(kOut), maxOutputBytes))
-            if (auto brief = Brief::extract(std::move(*output)))
-                wrote = BriefText::writeRegular(job->target, brief->toUtf8());
+            if (auto brief = Brief::extract(std::move(*output))) wrote = BriefText::writeRegular(run, brief->toUtf8());
     }
-    const qint64 size = sizeOf(job->target);
-    const bool sizeOK = QFileInfo(job->target).isFile() && size > 40;
-    const bool tooLarge = size > SafeFiles::maxFileBytes;  // the reader would never show it
-    const bool ok = wrote && sizeOK && !tooLarge && job->stoppedFor.isEmpty();
+    const qint64 size = sizeOf(run);
+    const bool sizeOK = QFileInfo(run).isFile() && size > 40;
+    const bool tooLarge = size > FileLimits::briefBytes;  // the reader would never show it
+    bool ok = wrote && sizeOK && !tooLarge && job->stoppedFor.isEmpty();
+    QString notInPlace;
+    if (ok && !UnfinishedBrief::putInPlace(run, job->target, notInPlace)) ok = false;
+    UnfinishedBrief::remove(run);
 
     BriefStatus status = job->status;
     status.finished = clock_.now();
@@ -412,11 +428,16 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
             status.detail = QStringLiteral("it ran for more than 10 minutes and was stopped");
         else if (wrote && tooLarge)
             status.detail = QStringLiteral("its brief is larger than %1, more than can be shown")
-                                .arg(mebibytes(SafeFiles::maxFileBytes));
+                                .arg(sizeText(FileLimits::briefBytes));
+        else if (!notInPlace.isEmpty())
+            status.detail = QStringLiteral("its brief could not be saved as %1 (%2)")
+                                .arg(QFileInfo(job->target).fileName(), notInPlace);
         else if (job->exitCode != 0)
             status.detail = job->scriptName + QStringLiteral(" exited with code ") + QString::number(job->exitCode);
         else
-            status.detail = job->scriptName + QStringLiteral(" didn't print a brief (what it printed is in brief.out)");
+            status.detail = job->scriptName + QStringLiteral(
+                                                  " didn't print a brief of more than 40 characters "
+                                                  "(what it printed is in brief.out)");
         job->kept.restore(job->target);
     }
     if (job->evening && hooks_.writePrompt) hooks_.writePrompt(false);
