@@ -245,3 +245,15 @@ TEST(ScriptRunner, AProgramKilledWhileTheBriefIsWrittenLeavesNoHalfBrief) {
         EXPECT_EQ(recorder.runs, earlier ? 0 : 1);
     }
 }
+
+// A brief some other run left in the run's file is not this run's brief.
+TEST(ScriptRunner, ABriefLeftInTheRunsFileIsNotTaken) {
+    RunDay day;
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler,
+                             {[&day] { day.put(runFileOf(day), kBrief); }, nullptr}, day.times, day.env, "/home/sam");
+    day.put("brief.sh", "echo hello\n");
+    runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
+    ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+    EXPECT_FALSE(*day.ok);
+    EXPECT_FALSE(day.has(day.morningFile()));
+}
