@@ -25,7 +25,8 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
                                 },
                                 [this] {
                                     if (actions_) actions_->settingsChanged();
-                                }}) {}
+                                },
+                                nullptr}) {}
 
 void AiBriefWriter::writeContext() { context_.write(clock_.now()); }
 

@@ -6,6 +6,7 @@
 #include "brief/run_processes.h"
 #include "brief/script_check.h"
 #include "brief/text_files.h"
+#include "brief/unfinished_brief.h"
 #include "model/file_limits.h"
 #include "platform/defaults/safe_files.h"
 
@@ -29,7 +30,12 @@ const QString kFailed = QStringLiteral("failed");
 const QString kOut = QStringLiteral("brief.out");
 const QString kLog = QStringLiteral("brief.log");
 
-QString mebibytes(qint64 bytes) { return QString::number(bytes >> 20) + QStringLiteral(" MiB"); }
+// A limit as the status says it: "4 MiB", "256 KiB".
+QString sizeText(qint64 bytes) {
+    if (bytes % FileLimits::MiB == 0) return QString::number(bytes / FileLimits::MiB) + QStringLiteral(" MiB");
+    if (bytes % FileLimits::KiB == 0) return QString::number(bytes / FileLimits::KiB) + QStringLiteral(" KiB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
 
 // The brief file as it was before a job: put back when the job fails.
 struct KeptFile {
@@ -96,6 +102,7 @@ struct ShellScriptRunner::Job {
     QString scriptName;
     bool evening = false;
     QString target;
+    QString runFile;  // where the script writes the brief (WRENFIELD_OUT) until it was judged
     QDateTime started;
     BriefStatus status;  // as saved at the start
     KeptFile kept;
@@ -130,6 +137,9 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
     if (const int n = RunProcesses::stopLeftovers(QDir(brain_.dir()).filePath(recordName())))
         std::fprintf(stderr, "wrenfield: stopped %d process%s that an earlier brief run left running\n", n,
                      n == 1 ? "" : "es");
+    // What it wrote of its brief never became a brief: the gates try again.
+    if (UnfinishedBrief::removeLeftovers(brain_.dir()))
+        std::fprintf(stderr, "wrenfield: removed the unfinished brief of an earlier brief run\n");
     // And its status still says "running": the user's AI reads that it failed.
     if (const auto bytes = SafeFiles::readAll(brain_.briefStatusURL(), FileLimits::briefStatusBytes))
         if (std::optional<BriefStatus> left = decodeBriefStatus(*bytes); left && left->state == kRunning) {
@@ -162,10 +172,14 @@ ShellScriptRunner::~ShellScriptRunner() {
 // killed here too when it does not end in time. Plain calls and files: this
 // also runs at exit, when the event loop runs no more.
 void ShellScriptRunner::quitJob(Job &job) {
-    if (job.finished) return;
+    if (job.finished) {
+        UnfinishedBrief::remove(job.runFile);
+        return;
+    }
     job.finished = true;
     job.processes->kill();
     if (!job.processes->waitForKeeper(kQuitWaitMs)) job.processes->killHeld();
+    UnfinishedBrief::remove(job.runFile);
     job.processes->finish();
     job.kept.restore(job.target);
     BriefStatus status = job.status;
@@ -227,6 +241,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     job->scriptName = QFileInfo(script).fileName();
     job->evening = evening;
     job->target = evening ? brain_.eveningURL() : brain_.briefingURL();
+    job->runFile = UnfinishedBrief::pathFor(job->target);
     job->started = clock_.now();
     job->done = std::move(done);
     const QString kind = evening ? QStringLiteral("evening") : QStringLiteral("morning");
@@ -241,6 +256,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     job->status = status;
     saveStatus(status);
     job->kept = KeptFile::of(job->target);
+    UnfinishedBrief::remove(job->runFile);  // whatever is there after the run, the script wrote
 
     const QDir dir(brain_.dir());
     job->processes = std::make_unique<RunProcesses>(dir.filePath(recordName()));
@@ -256,7 +272,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     p.setArguments({QString::fromLatin1(RunKeeper::flag), QString::number(control),
                     QString::number(qRound(times_.grace * 1000)), QString::number(qRound(times_.poll * 1000)), script});
     p.setWorkingDirectory(brain_.dir());
-    p.setProcessEnvironment(scriptEnvironment(environment_, home_, brain_.dir(), job->target, kind));
+    p.setProcessEnvironment(scriptEnvironment(environment_, home_, brain_.dir(), job->runFile, kind));
     p.setStandardInputFile(QProcess::nullDevice());
     // A stream whose file cannot be made stays the program's own.
     const bool log = job->log.create(dir.filePath(kLog), maxStreamBytes);
@@ -300,6 +316,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
         saveStatus(failed);
         j->finished = true;
         j->processes->finish();
+        UnfinishedBrief::remove(j->runFile);
         Done d = std::move(j->done);
         forget(j);
         if (d) d(false);
@@ -341,8 +358,7 @@ void ShellScriptRunner::drain(const std::shared_ptr<Job> &job, bool errors) {
             return;
         case CappedFile::Outcome::full:
             stopAtOnce(
-                job,
-                QStringLiteral("it printed more than %1 to %2 and was stopped").arg(mebibytes(file.limit()), name));
+                job, QStringLiteral("it printed more than %1 to %2 and was stopped").arg(sizeText(file.limit()), name));
             return;
         case CappedFile::Outcome::failed:
             stopAtOnce(job, QStringLiteral("%1 could not be written (%2), so it was stopped").arg(name, file.error()));
@@ -351,9 +367,9 @@ void ShellScriptRunner::drain(const std::shared_ptr<Job> &job, bool errors) {
 }
 
 void ShellScriptRunner::watch(const std::shared_ptr<Job> &job) {
-    if (sizeOf(job->target) > SafeFiles::maxFileBytes) {
+    if (sizeOf(job->runFile) > SafeFiles::maxFileBytes) {
         stopAtOnce(job,
-                   QStringLiteral("its brief grew past %1 and it was stopped").arg(mebibytes(SafeFiles::maxFileBytes)));
+                   QStringLiteral("its brief grew past %1 and it was stopped").arg(sizeText(SafeFiles::maxFileBytes)));
         return;
     }
 }
@@ -394,19 +410,22 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
     job->out.close();
     job->log.close();
 
-    bool wrote = false;
-    const QFileInfo written(job->target);
-    if (written.exists() && written.lastModified().toUTC() >= job->started.addSecs(-1)) {
-        wrote = true;
-    } else if (job->stoppedFor.isEmpty()) {
+    // The brief the script wrote, else the one it printed, goes to the run's
+    // file; only a good one replaces today's brief.
+    const QString run = job->runFile;
+    const QFileInfo written(run);
+    bool wrote = written.exists() || written.isSymLink();
+    if (!wrote && job->stoppedFor.isEmpty()) {
         if (auto output = BriefText::readUtf8(QDir(brain_.dir()).filePath(kOut), maxOutputBytes))
-            if (auto brief = Brief::extract(std::move(*output)))
-                wrote = BriefText::writeRegular(job->target, brief->toUtf8());
+            if (auto brief = Brief::extract(std::move(*output))) wrote = BriefText::writeRegular(run, brief->toUtf8());
     }
-    const qint64 size = sizeOf(job->target);
-    const bool sizeOK = QFileInfo(job->target).isFile() && size > 40;
-    const bool tooLarge = size > SafeFiles::maxFileBytes;  // the reader would never show it
-    const bool ok = wrote && sizeOK && !tooLarge && job->stoppedFor.isEmpty();
+    const qint64 size = sizeOf(run);
+    const bool sizeOK = QFileInfo(run).isFile() && size > 40;
+    const bool tooLarge = size > FileLimits::briefBytes;  // the reader would never show it
+    bool ok = wrote && sizeOK && !tooLarge && job->stoppedFor.isEmpty();
+    QString notInPlace;
+    if (ok && !UnfinishedBrief::putInPlace(run, job->target, notInPlace)) ok = false;
+    UnfinishedBrief::remove(run);
 
     BriefStatus status = job->status;
     status.finished = clock_.now();
@@ -418,11 +437,16 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
             status.detail = QStringLiteral("it ran for more than 10 minutes and was stopped");
         else if (wrote && tooLarge)
             status.detail = QStringLiteral("its brief is larger than %1, more than can be shown")
-                                .arg(mebibytes(SafeFiles::maxFileBytes));
+                                .arg(sizeText(FileLimits::briefBytes));
+        else if (!notInPlace.isEmpty())
+            status.detail = QStringLiteral("its brief could not be saved as %1 (%2)")
+                                .arg(QFileInfo(job->target).fileName(), notInPlace);
         else if (job->exitCode != 0)
             status.detail = job->scriptName + QStringLiteral(" exited with code ") + QString::number(job->exitCode);
         else
-            status.detail = job->scriptName + QStringLiteral(" didn't print a brief (what it printed is in brief.out)");
+            status.detail = job->scriptName + QStringLiteral(
+                                                  " didn't print a brief of more than 40 characters "
+                                                  "(what it printed is in brief.out)");
         job->kept.restore(job->target);
     }
     if (job->evening && hooks_.writePrompt) hooks_.writePrompt(false);

@@ -37,6 +37,9 @@ struct RunnerTimes {
 // It refreshes the context and prompt files first, records the job in
 // "brief-status.json", and judges the outcome: the brief the script wrote to
 // WRENFIELD_OUT, else the one extracted from its output (read up to 1 MiB).
+// WRENFIELD_OUT is a file of the run's own (UnfinishedBrief) that replaces
+// today's brief only once judged good; a brief the reader would not show
+// (over FileLimits::briefBytes) fails with the reason.
 // A script that other users could change is not run (ScriptCheck).
 // The output and errors come through pipes and are written to their files up
 // to 4 MiB each; the brief may not pass what the brief reader reads. A run
@@ -50,7 +53,8 @@ struct RunnerTimes {
 // failed ("stopped because Wrenfield quit"); so does an exit without
 // unwinding (a lost display), at exit. What a run of a crashed program left
 // running is killed when the runner is made, and its status, still
-// "running", becomes failed with that detail.
+// "running", becomes failed with that detail; what it wrote of its brief is
+// removed, so today's brief is the one from before that run.
 class ShellScriptRunner final : public ScriptRunner {
 public:
     struct Hooks {

@@ -76,13 +76,24 @@ void SetupPickUp::pickUp() {
             error = std::get<AISetup::ImportError>(result).msg;
     }
 
+    // While "setup.json" is there the attempt is pending: moving it aside
+    // ends the attempt, so it comes last, after the apply and the answer.
+    // Both may be done again: a program killed before the move imports the
+    // same file at its next start and answers again, so that every attempt
+    // leaves one moved file and one answer whenever the kill came.
     if (!imported) {
-        QFile::rename(path, dir.filePath(QStringLiteral("setup.failed-%1.json").arg(s)));
-        settings_.setImportMsg(QStringLiteral("⚠️ Your AI saved a setup.json I couldn't use: ") + error);
         writeStatus(false, QStringLiteral("error"), error);
+        stepDone(Step::answered);
+        QFile::rename(path, dir.filePath(QStringLiteral("setup.failed-%1.json").arg(s)));
+        stepDone(Step::movedAside);
+        settings_.setImportMsg(QStringLiteral("⚠️ Your AI saved a setup.json I couldn't use: ") + error);
     } else {
         AISetup::apply(*imported, brain_, targets_);
+        stepDone(Step::applied);
+        writeStatus(true, QStringLiteral("summary"), imported->summary);
+        stepDone(Step::answered);
         QFile::rename(path, dir.filePath(QStringLiteral("setup.imported-%1.json").arg(s)));
+        stepDone(Step::movedAside);
         settings_.reload();
         settings_.setImportMsg(QStringLiteral("✅ Your AI saved your setup: ") + imported->summary + QLatin1Char('.'));
         if (imported->place) {
@@ -92,7 +103,6 @@ void SetupPickUp::pickUp() {
                 call(hooks_.writeMorningPrompt);
             });
         }
-        writeStatus(true, QStringLiteral("summary"), imported->summary);
     }
     call(hooks_.writeContext);
     call(hooks_.writeMorningPrompt);

@@ -46,7 +46,8 @@ QByteArray pidFrom(RunDay &d, const QString &name) {
 // The output, the errors and the brief each have a limit; passing one kills
 // every process of the run at once, and the run fails with the reason.
 TEST(ScriptRunnerLimits, AFloodIsCutAtItsLimitAndTheRunFailsWithTheReason) {
-    const QString noBrief = "brief.sh didn't print a brief (what it printed is in brief.out)";
+    const QString noBrief =
+        "brief.sh didn't print a brief of more than 40 characters (what it printed is in brief.out)";
     struct Case {
         const char *name;
         QByteArray script;  // writes the flooding process's pid to flood.pid
@@ -82,30 +83,39 @@ TEST(ScriptRunnerLimits, AFloodIsCutAtItsLimitAndTheRunFailsWithTheReason) {
     }
 }
 
-// A brief the reader would refuse to show is no brief: exactly the reader's
-// limit is taken, one byte more fails with the reason.
+// A brief the reader would refuse to show is no brief, whether the script
+// wrote it or printed it: exactly the reader's limit is taken, one byte more
+// fails with the reason and today's brief stays as it was.
 TEST(ScriptRunnerLimits, ABriefOverTheReadersLimitFails) {
+    constexpr qint64 limit = 256 * 1024;
+    const QString tooLarge = "its brief is larger than 256 KiB, more than can be shown";
+    // A title line and x's up to `size` bytes, with the final line break.
+    auto brief = [](qint64 size) {
+        return "{ printf '# '; head -c " + QByteArray::number(size - 3) + " /dev/zero | tr '\\0' x; echo; }";
+    };
     struct Case {
+        const char *name;
+        QByteArray script;
         qint64 size;
-        bool ok;
-        QString detail;
+        QString detail;  // empty: ok
     };
     const Case cases[] = {
-        {64 * kMiB, true, ""},
-        {64 * kMiB + 1, false, "its brief is larger than 64 MiB, more than can be shown"},
+        {"written, at the limit", brief(limit) + " > \"$WRENFIELD_OUT\"\n", limit, ""},
+        {"written, one byte over", brief(limit + 1) + " > \"$WRENFIELD_OUT\"\n", limit + 1, tooLarge},
+        {"printed, at the limit", brief(limit) + "\n", limit, ""},
+        {"printed, one byte over", brief(limit + 1) + "\n", limit + 1, tooLarge},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.size);
+        SCOPED_TRACE(c.name);
         RunDay day;
-        day.times.watch = 600;  // judged at the end, not caught growing
         day.earlierBrief();
-        const QByteArray script =
-            "printf '# A brief that is long enough to be one\\n' > \"$WRENFIELD_OUT\"\n"
-            "truncate -s " +
-            QByteArray::number(c.size) + " \"$WRENFIELD_OUT\"\n";
-        ASSERT_EQ(day.run(script), c.ok);
+        const QByteArray earlier = day.read(day.morningFile());
+        ASSERT_EQ(day.run(c.script), c.detail.isEmpty()) << day.status().detail.toStdString();
         EXPECT_EQ(day.status().detail, c.detail);
-        if (!c.ok) EXPECT_EQ(day.read(day.morningFile()), "# Earlier today\n## Word\n**Petrichor** after the rain.\n");
+        if (c.detail.isEmpty())
+            EXPECT_EQ(QFileInfo(day.brain->briefingURL()).size(), c.size);
+        else
+            EXPECT_EQ(day.read(day.morningFile()), earlier);
     }
 }
 
@@ -165,7 +175,9 @@ TEST(ScriptRunnerEscapes, NothingTheScriptStartedOutlivesTheRun) {
             day.runner.reset();
         else
             ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
-        auto allGone = [&] { return std::all_of(pids.begin(), pids.end(), [](const QByteArray &p) { return gone(p); }); };
+        auto allGone = [&] {
+            return std::all_of(pids.begin(), pids.end(), [](const QByteArray &p) { return gone(p); });
+        };
         EXPECT_TRUE(runUntil(allGone));
         for (qsizetype i = 0; i < pids.size(); ++i) EXPECT_TRUE(gone(pids[i])) << pidFiles[i] << " outlived the run";
     }

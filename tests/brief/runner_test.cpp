@@ -1,9 +1,20 @@
 // The brief script runner with real shell scripts and fake AI tools (small
 // scripts, never a real AI): how a job is started, judged and recorded.
 
+#include "brief/brief_gates.h"
+#include "brief/unfinished_brief.h"
 #include "run_day.h"
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+namespace {
+// The file name the runner writes the brief to until it was judged.
+QString runFileOf(const RunDay &d) { return QFileInfo(UnfinishedBrief::pathFor(d.brain->briefingURL())).fileName(); }
+}  // namespace
 
 TEST(ScriptRunner, JudgesWhatTheScriptDid) {
     struct Case {
@@ -19,7 +30,8 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
     const QByteArray fortyOne = "# " + QByteArray(39, 'a') + "\n";
     const QByteArray fakeAi =
         "#!/bin/sh\ncat >/dev/null\nprintf '# From the tool\\n## Word\\n**Hygge** by the fire.\\n'\n";
-    const QString noBrief = "brief.sh didn't print a brief (what it printed is in brief.out)";
+    const QString noBrief =
+        "brief.sh didn't print a brief of more than 40 characters (what it printed is in brief.out)";
     auto withFakeAi = [fakeAi](RunDay &d) {
         QDir(d.dir.path()).mkpath("bin");
         d.put("bin/fake-ai", fakeAi);
@@ -47,6 +59,10 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
         {"an indented title", printing(" " + kBrief), false, noBrief, std::nullopt},
         {"40 characters", printing(forty), false, noBrief, std::nullopt},
         {"41 characters", printing(fortyOne), true, "", fortyOne},
+        {"40 bytes to WRENFIELD_OUT", "printf '%s' '" + forty.trimmed() + "' > \"$WRENFIELD_OUT\"\n", false, noBrief,
+         std::nullopt},
+        {"41 bytes to WRENFIELD_OUT", "printf '%s' '" + fortyOne.trimmed() + "' > \"$WRENFIELD_OUT\"\n", true, "",
+         fortyOne.trimmed()},
         {"exit 2", "exit 2\n", false, "brief.sh exited with code 2", std::nullopt},
         {"a brief counts whatever the exit status", printing(kBrief) + "exit 3\n", true, "", kBrief},
         {"a bash-ism", "words=(one two)\necho \"${words[0]}\"\n", false, "brief.sh exited with code 2", std::nullopt,
@@ -91,6 +107,7 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
         else
             EXPECT_FALSE(day.has(day.morningFile()));
         if (c.check) c.check(day);
+        EXPECT_FALSE(day.has(runFileOf(day))) << "the run's file stays";
     }
 }
 
@@ -148,6 +165,7 @@ TEST(ScriptRunner, QuittingDuringAJobStopsWhatTheScriptStartedAndRecordsItFailed
     EXPECT_EQ(quit.detail, "stopped because Wrenfield quit");
     EXPECT_TRUE(quit.finished.has_value());
     EXPECT_EQ(day.read(day.morningFile()), earlier);
+    EXPECT_FALSE(day.has(runFileOf(day))) << "the half brief stays";
     EXPECT_EQ(day.doneCalls, 0);
 
     BriefStatus left = quit;  // as a program killed in the middle of a run leaves it
@@ -183,4 +201,62 @@ TEST(ScriptRunner, AJobThatCannotStartSaysWhyAndKeepsTheEveningPrompt) {
         << day.brain->briefStatus()->detail.toStdString();
     EXPECT_EQ(day.promptWrites, QStringList({"evening"}));
     EXPECT_EQ(day.doneCalls, 1);
+}
+
+// The program is killed (SIGKILL) while the script writes its brief: after
+// the next start today's brief is the one from before the run, or none, and
+// then the morning gate runs the script again.
+TEST(ScriptRunner, AProgramKilledWhileTheBriefIsWrittenLeavesNoHalfBrief) {
+    struct Recorder final : ScriptRunner {
+        void run(const QString &, bool, Done) override { ++runs; }
+        int runs = 0;
+    };
+    const QByteArray half = kBrief.left(kBrief.size() - 12);
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier brief" : "no brief yet");
+        RunDay day;
+        const QDate today = day.clock.now().toTimeZone(QTimeZone("Europe/Berlin")).date();
+        day.clock.set(berlinAt(today.year(), today.month(), today.day(), 10));  // the gate's hours
+        if (earlier) day.earlierBrief();
+        const QByteArray before = day.read(day.morningFile());
+        day.put("brief.sh",
+                "printf '%s' '" + half + "' > \"$WRENFIELD_OUT\"\necho $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300\n");
+        std::fflush(nullptr);
+        const pid_t program = ::fork();
+        if (program == 0) {
+            ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, {}, day.times, day.env, "/home/sam");
+            runner.run(day.path("brief.sh"), false, nullptr);
+            runUntil([&] { return day.has("sh.pid"); }, 20000);
+            ::raise(SIGKILL);
+        }
+        int how = 0;
+        ASSERT_EQ(::waitpid(program, &how, 0), program);
+        ASSERT_TRUE(WIFSIGNALED(how) && WTERMSIG(how) == SIGKILL);
+        ASSERT_TRUE(day.has("sh.pid"));
+        ASSERT_TRUE(runUntil([&] { return gone(day.read("sh.pid")); }));  // it ends with the program
+
+        // The next start.
+        ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, {}, day.times, day.env, "/home/sam");
+        EXPECT_EQ(day.status().state, "failed");
+        EXPECT_EQ(day.has(day.morningFile()), earlier);
+        EXPECT_EQ(day.read(day.morningFile()), before);
+        EXPECT_FALSE(day.has(runFileOf(day))) << "the half brief stays";
+        Recorder recorder;
+        BriefGates gates(*day.brain, day.clock, recorder,
+                         {[&]() -> std::optional<QString> { return day.path("brief.sh"); }, nullptr});
+        gates.ensureBriefing(false);
+        EXPECT_EQ(recorder.runs, earlier ? 0 : 1);
+    }
+}
+
+// A brief some other run left in the run's file is not this run's brief.
+TEST(ScriptRunner, ABriefLeftInTheRunsFileIsNotTaken) {
+    RunDay day;
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler,
+                             {[&day] { day.put(runFileOf(day), kBrief); }, nullptr}, day.times, day.env, "/home/sam");
+    day.put("brief.sh", "echo hello\n");
+    runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
+    ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+    EXPECT_FALSE(*day.ok);
+    EXPECT_FALSE(day.has(day.morningFile()));
 }

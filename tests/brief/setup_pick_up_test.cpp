@@ -12,6 +12,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,13 +57,17 @@ struct PickUpDay {
     BriefDay day;
     RecordingSettings settings;
     QStringList hooks;
+    std::optional<SetupPickUp::Step> killAt;  // the program is killed (SIGKILL) once it has done this step
     SetupPickUp pickUp{*day.brain,
                        day.clock,
                        settings,
                        {},
                        SetupPickUp::Hooks{[this] { hooks << "writeContext"; }, [this] { hooks << "writePrompt"; },
                                           [this] { hooks << "showSettings"; }, [this] { hooks << "showWelcome"; },
-                                          [this] { hooks << "settingsChanged"; }}};
+                                          [this] { hooks << "settingsChanged"; },
+                                          [this](SetupPickUp::Step step) {
+                                              if (killAt == step) ::raise(SIGKILL);
+                                          }}};
 };
 
 TEST(SetupPickUp, AFreshFileWaitsThenIsImportedOnce) {
@@ -175,6 +183,59 @@ TEST(SetupPickUp, AFifoCatalogAndALinkedStatusNeitherHangNorLeak) {
     EXPECT_TRUE(QDir(p.day.dir.path()).entryList({"activities.before-*.json"}).isEmpty());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "{}");
+}
+
+// A kill lands after any step of an attempt: once the program has started
+// again, the attempt has one moved file and one answer, the answer of that
+// attempt.
+TEST(SetupPickUp, AKillAfterAnyStepLeavesOneMovedFileAndOneAnswer) {
+    using Step = SetupPickUp::Step;
+    const QString noJson = "There's no JSON in what you pasted. Copy the whole ```json block your AI wrote.";
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        Step step;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"applied", kAnswer, Step::applied, true},
+        {"answered", kAnswer, Step::answered, true},
+        {"moved aside", kAnswer, Step::movedAside, true},
+        {"a failed answer, answered", "I'll do it later.", Step::answered, false},
+        {"a failed answer, moved aside", "I'll do it later.", Step::movedAside, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PickUpDay p;
+        p.save(c.answer, 3);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            p.killAt = c.step;
+            p.pickUp.pickUp();
+            ::_exit(0);  // the step never came
+        }
+        int how = 0;
+        ASSERT_EQ(::waitpid(child, &how, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(how) && WTERMSIG(how) == SIGKILL) << "not killed at the step";
+
+        p.day.clock.advance(3);  // the program's next start
+        p.pickUp.pickUp();
+        const QStringList moved =
+            QDir(p.day.dir.path()).entryList({"setup.imported-*.json", "setup.failed-*.json"}, QDir::Files);
+        EXPECT_EQ(moved.size(), 1) << moved.join(", ").toStdString();
+        if (!moved.isEmpty()) {
+            EXPECT_TRUE(moved.first().startsWith(c.ok ? "setup.imported-" : "setup.failed-"))
+                << moved.first().toStdString();
+        }
+        EXPECT_FALSE(p.day.has("setup.json"));
+        ASSERT_TRUE(p.day.has("setup-status.json"));
+        EXPECT_EQ(p.status().value("ok").toBool(!c.ok), c.ok);
+        if (c.ok)
+            EXPECT_EQ(p.status().value("summary").toString(), "1 activities in 1 categories, 1 room");
+        else
+            EXPECT_EQ(p.status().value("error").toString(), noJson);
+    }
 }
 
 }  // namespace

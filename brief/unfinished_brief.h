@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The file a brief run writes its brief to: "<brief's name>.writing.md" beside
+// the brief (in the same folder, so that putting it in place is one rename).
+// Today's brief changes only when a run's brief was judged good and is put in
+// place; a run cut short leaves this file alone, and the next start removes it.
+namespace UnfinishedBrief {
+
+// The run's file for the brief at `target`.
+QString pathFor(const QString &target);
+
+// Removes the file at `path` (a link as a link, never followed); a folder
+// stays. True when a file was removed.
+bool remove(const QString &path);
+
+// Removes every run's file in `folder` (what runs cut short left there).
+// Returns how many were removed.
+int removeLeftovers(const QString &folder);
+
+// Moves the run's file at `path` into the place of `target`, once its bytes
+// are on the disk. Only nothing or a regular file at `target` is replaced: a
+// link, a folder or another kind of file there is refused, never written
+// through. False with the reason in `why` on failure (`path` then stays).
+bool putInPlace(const QString &path, const QString &target, QString &why);
+
+}  // namespace UnfinishedBrief
