@@ -224,7 +224,7 @@ TEST(ScriptRunner, AProgramKilledWhileTheBriefIsWrittenLeavesNoHalfBrief) {
         std::fflush(nullptr);
         const pid_t program = ::fork();
         if (program == 0) {
-            ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, {}, day.times, day.env, "/home/sam");
+            ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
             runner.run(day.path("brief.sh"), false, nullptr);
             runUntil([&] { return day.has("sh.pid"); }, 20000);
             ::raise(SIGKILL);
@@ -236,7 +236,7 @@ TEST(ScriptRunner, AProgramKilledWhileTheBriefIsWrittenLeavesNoHalfBrief) {
         ASSERT_TRUE(runUntil([&] { return gone(day.read("sh.pid")); }));  // it ends with the program
 
         // The next start.
-        ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, {}, day.times, day.env, "/home/sam");
+        ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
         EXPECT_EQ(day.status().state, "failed");
         EXPECT_EQ(day.has(day.morningFile()), earlier);
         EXPECT_EQ(day.read(day.morningFile()), before);
@@ -252,7 +252,7 @@ TEST(ScriptRunner, AProgramKilledWhileTheBriefIsWrittenLeavesNoHalfBrief) {
 // A brief some other run left in the run's file is not this run's brief.
 TEST(ScriptRunner, ABriefLeftInTheRunsFileIsNotTaken) {
     RunDay day;
-    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler,
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper,
                              {[&day] { day.put(runFileOf(day), kBrief); }, nullptr}, day.times, day.env, "/home/sam");
     day.put("brief.sh", "echo hello\n");
     runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
