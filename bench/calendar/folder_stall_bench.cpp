@@ -15,6 +15,7 @@
 // so that the occurrences are walked again on this thread. The machine's load
 // average goes with the figures.
 
+#include "bench_fixture.h"
 #include "calendar/ding.h"
 #include "fake_manual_clock.h"
 #include "fake_notifier.h"
@@ -38,15 +39,12 @@
 namespace {
 
 // The present, as the program lives in it: what the reader expands ahead is around it.
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() / 60 * 60, Qt::UTC);
 const VdirScan::Limits kLimits;
 
 QByteArray ics(const QByteArray &body) {
     QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
     return t.replace("\n", "\r\n");
 }
-
-QByteArray stamp(const QDateTime &t) { return t.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
 const QByteArray kOwnZone =
     "BEGIN:VTIMEZONE\nTZID:Customized Time Zone\n"
@@ -59,15 +57,15 @@ const QByteArray kHostileZone =
     "TZOFFSETTO:+0500\nRRULE:FREQ=HOURLY\nEND:STANDARD\nEND:VTIMEZONE\n";
 
 QByteArray item(int i, int version = 0) {
-    const QDateTime start = kNow.addDays(i % 730 - 365).addSecs(3600 * (i % 9) - 1800);
+    const QDateTime start = kBenchNow.addDays(i % 730 - 365).addSecs(3600 * (i % 9) - 1800);
     QByteArray body = "BEGIN:VEVENT\nUID:e" + QByteArray::number(i) + "\nSUMMARY:Meeting " + QByteArray::number(i) +
                       (version ? " v" + QByteArray::number(version) : QByteArray()) + "\n";
     if (i % 100 == 3) {
-        body = kOwnZone + body + "DTSTART;TZID=Customized Time Zone:" + stamp(start).chopped(1) + "\n";
+        body = kOwnZone + body + "DTSTART;TZID=Customized Time Zone:" + icsStamp(start).chopped(1) + "\n";
     } else if (i % 1000 == 7) {
-        body = kHostileZone + body + "DTSTART;TZID=Hostile:" + stamp(start).chopped(1) + "\n";
+        body = kHostileZone + body + "DTSTART;TZID=Hostile:" + icsStamp(start).chopped(1) + "\n";
     } else {
-        body += "DTSTART:" + stamp(start) + "\n";
+        body += "DTSTART:" + icsStamp(start) + "\n";
     }
     body += "DURATION:PT30M\n";
     if (i % 50 == 0) body += "RRULE:FREQ=WEEKLY\n";
@@ -86,7 +84,7 @@ QString itemName(int i) { return QStringLiteral("e%1.ics").arg(i, 6, 10, QLatin1
 
 // One file of exactly the byte limit: long notes, folded, each line below the line limit.
 QByteArray atByteLimit() {
-    QByteArray body = "BEGIN:VEVENT\nUID:large\nSUMMARY:Large\nDTSTART:" + stamp(kNow) + "\nDURATION:PT1H\n";
+    QByteArray body = "BEGIN:VEVENT\nUID:large\nSUMMARY:Large\nDTSTART:" + icsStamp(kBenchNow) + "\nDURATION:PT1H\n";
     QByteArray text = ics(body + "END:VEVENT\n");
     QByteArray notes;
     const qsizetype room = kLimits.itemBytes - text.size();
@@ -118,14 +116,6 @@ const QString &fixtureRoot() {
     return root;
 }
 
-QCoreApplication &app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
-}
-
 double loadAverage() {
     QFile f("/proc/loadavg");
     if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -133,7 +123,7 @@ double loadAverage() {
 }
 
 struct Setup {
-    ManualClock clock{kNow};
+    ManualClock clock{kBenchNow};
     FakeScheduler scheduler{clock};
     FakeNotifier notifier;
     MemoryDefaults prefs;
@@ -212,7 +202,7 @@ void report(benchmark::State &state, const Stalls &st) {
 
 // The first read of the folder, from the first ask on.
 void BM_StallWhileReadingFolderAtLimits(benchmark::State &state) {
-    app();
+    benchApp();
     fixtureRoot();
     for (auto _ : state) {
         Setup s;
@@ -226,7 +216,7 @@ BENCHMARK(BM_StallWhileReadingFolderAtLimits)->Unit(benchmark::kMillisecond)->It
 // A sync tool rewrites `files` items of the folder already read: more than the
 // in-place limit go to the reader, up to it are read in place.
 void BM_StallWhileASyncRewrites(benchmark::State &state) {
-    app();
+    benchApp();
     fixtureRoot();
     const int files = int(state.range(0));
     Setup s;
@@ -262,12 +252,12 @@ QByteArray heavy(int i) {
                  "\nBEGIN:STANDARD\nDTSTART:20050101T000000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0100\n"
                  "RRULE:FREQ=MONTHLY;BYMONTHDAY=1\nEND:STANDARD\nEND:VTIMEZONE\n";
     return ics(zones + "BEGIN:VEVENT\nUID:heavy" + QByteArray::number(i) + "\nSUMMARY:Heavy\nDTSTART;TZID=Dense A:" +
-               stamp(kNow).chopped(1) + "\nDTEND;TZID=Dense B:" + stamp(kNow.addSecs(1800)).chopped(1) +
+               icsStamp(kBenchNow).chopped(1) + "\nDTEND;TZID=Dense B:" + icsStamp(kBenchNow.addSecs(1800)).chopped(1) +
                "\nRRULE:FREQ=DAILY;COUNT=1000\nEND:VEVENT\n");
 }
 
 void BM_StallWhileASyncBringsHeavyFiles(benchmark::State &state) {
-    app();
+    benchApp();
     fixtureRoot();
     Setup s;
     tickWhile(s);
@@ -299,7 +289,7 @@ QByteArray denseEvery(int i) {
     };
     lists += upTo(29).mid(2) + ";BYHOUR=" + upTo(24) + ";BYMINUTE=" + upTo(60) + ";BYSECOND=" + upTo(60);
     return ics("BEGIN:VEVENT\nUID:dense" + QByteArray::number(i) + "\nSUMMARY:Dense " + QByteArray::number(i) +
-               "\nDTSTART:" + stamp(kNow.addDays(-30)) + "\nDURATION:PT1S\nRRULE:FREQ=YEARLY;" + lists +
+               "\nDTSTART:" + icsStamp(kBenchNow.addDays(-30)) + "\nDURATION:PT1S\nRRULE:FREQ=YEARLY;" + lists +
                "\nEND:VEVENT\n");
 }
 
@@ -317,7 +307,7 @@ QString denseRoot(int files) {
 
 // The first read of the program's calendar holding `files` invitations with such a rule.
 void BM_StallWhileReadingDenseRules(benchmark::State &state) {
-    app();
+    benchApp();
     const QString root = denseRoot(int(state.range(0)));
     for (auto _ : state) {
         // Asking for access lists the folders and reads the small ones: no tick
@@ -372,7 +362,7 @@ QString rareRoot() {
 // a week asked for at each ask, a week later each time: each ask outside the
 // weeks expanded walks the repeating events again, on this thread.
 void BM_StallWithRareRules(benchmark::State &state) {
-    app();
+    benchApp();
     const QString root = rareRoot();
     const bool paging = state.range(0);
     for (auto _ : state) {
@@ -389,7 +379,7 @@ void BM_StallWithRareRules(benchmark::State &state) {
             int week = 0;
             const auto nextWeek = [&] {
                 ++week;
-                const QDateTime from = kNow.addDays(7 * week);
+                const QDateTime from = kBenchNow.addDays(7 * week);
                 benchmark::DoNotOptimize(s.store.events(from, from.addDays(7), ids));
             };
             st = tickWhile(s, [&] { return week >= 4; }, nextWeek);

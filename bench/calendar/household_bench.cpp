@@ -11,6 +11,7 @@
 #include "fake_scheduler.h"
 #include "platform/stores/vdir_store.h"
 #include "platform/stores/memory_defaults.h"
+#include "bench_fixture.h"
 #include "bench_reads.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,6 @@ QByteArray ics(const QByteArray &body) {
     QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
     return t.replace("\n", "\r\n");
 }
-
-QByteArray stamp(const QDateTime &t) { return t.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
 QString roomId(int i) { return QStringLiteral("clean-%1-%2").arg(QLatin1String(kWords[i % 16])).arg(i); }
 QString roomName(int i) { return QStringLiteral("%1 corner %2").arg(QLatin1String(kWords[i % 16])).arg(i); }
@@ -68,7 +67,7 @@ const QString &fixtureRoot() {
         QFile f(home + QString("/e%1.ics").arg(i));
         f.open(QIODevice::WriteOnly);
         f.write(ics("BEGIN:VEVENT\nUID:e" + QByteArray::number(i) + "\nSUMMARY:Event " + QByteArray::number(i) +
-                    "\nDTSTART:" + stamp(start) + "\nDTEND:" + stamp(start.addSecs(1500)) + "\n" + extra +
+                    "\nDTSTART:" + icsStamp(start) + "\nDTEND:" + icsStamp(start.addSecs(1500)) + "\n" + extra +
                     "END:VEVENT\n"));
     };
     const char *const states[] = {"claimed", "done", "done", "spotless", "skipped"};
@@ -88,14 +87,6 @@ const QString &fixtureRoot() {
     return root;
 }
 
-QCoreApplication &app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
-}
-
 struct Setup {
     ManualClock clock{kNow};
     FakeScheduler scheduler{clock};
@@ -111,7 +102,7 @@ struct Setup {
 };
 
 void BM_HouseholdFirstRead(benchmark::State &state) {
-    app();
+    benchApp();
     const Catalog catalog = rooms();
     for (auto _ : state) {
         state.PauseTiming();
@@ -128,7 +119,7 @@ void BM_HouseholdFirstRead(benchmark::State &state) {
 BENCHMARK(BM_HouseholdFirstRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_HouseholdSteadyState(benchmark::State &state) {
-    app();
+    benchApp();
     const Catalog catalog = rooms();
     Setup s;
     s.ding.household(catalog);

@@ -8,6 +8,7 @@
 // The folder is made in a temporary folder and removed after.
 
 #include "../loop_gaps.h"
+#include "bench_fixture.h"
 #include "bench_reads.h"
 #include "platform/stores/vdir_store.h"
 
@@ -22,23 +23,11 @@
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() / 60 * 60, Qt::UTC);
-
-QCoreApplication &app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
-}
-
-QByteArray stamp(const QDateTime &t) { return t.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
-
 QByteArray minutely(int i) {
     QByteArray body;
     for (int e = 0; e < 5; ++e)
         body += "BEGIN:VEVENT\nUID:m" + QByteArray::number(i) + "-" + QByteArray::number(e) + "\nSUMMARY:Tick " +
-                QByteArray::number(e) + "\nDTSTART:" + stamp(kNow.addDays(-3).addSecs(e * 7)) +
+                QByteArray::number(e) + "\nDTSTART:" + icsStamp(kBenchNow.addDays(-3).addSecs(e * 7)) +
                 "\nDURATION:PT5S\nRRULE:FREQ=MINUTELY\nEND:VEVENT\n";
     QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
     return t.replace("\n", "\r\n");
@@ -60,7 +49,7 @@ std::unique_ptr<QTemporaryDir> makeFolder(int files) {
 VdirConfig config(const QTemporaryDir &tmp) { return VdirConfig{{VdirRoot{tmp.path() + "/cal", false}}, {}, {}}; }
 
 void BM_ManySmallFiles(benchmark::State &state) {
-    app();
+    benchApp();
     const auto tmp = makeFolder(int(state.range(0)));
     for (auto _ : state) {
         const qint64 startKiB = BenchMemory::startPeak();
@@ -72,7 +61,7 @@ void BM_ManySmallFiles(benchmark::State &state) {
             for (const CalCollection &c : store.calendars(CalEntity::Events)) ids << c.id;
             QTimer ask;
             ask.setInterval(100);
-            const QDateTime day = kNow.date().startOfDay(Qt::UTC);
+            const QDateTime day = kBenchNow.date().startOfDay(Qt::UTC);
             QObject::connect(&ask, &QTimer::timeout, [&] { today = store.events(day, day.addDays(1), ids).size(); });
             ask.start();
             waitForReads(store);
@@ -89,7 +78,7 @@ BENCHMARK(BM_ManySmallFiles)->Arg(2000)->Arg(50000)->Unit(benchmark::kMillisecon
 // The store goes while its reader is at the folder's first read: the longest
 // it took to go, made and let read for 0, 100, 300, 1,000 and 3,000 ms.
 void BM_QuitWhileReading(benchmark::State &state) {
-    app();
+    benchApp();
     const auto tmp = makeFolder(int(state.range(0)));
     for (auto _ : state) {
         double longestMs = 0;

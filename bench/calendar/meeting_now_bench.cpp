@@ -9,6 +9,7 @@
 #include "fake_scheduler.h"
 #include "platform/stores/vdir_store.h"
 #include "platform/stores/memory_defaults.h"
+#include "bench_fixture.h"
 #include "bench_reads.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,6 @@ QByteArray ics(const QByteArray &body) {
     QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
     return t.replace("\n", "\r\n");
 }
-
-QByteArray stamp(const QDateTime &t) { return t.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
 // 4,900 single meetings over 2026 (working hours, some with attendees) and 100
 // weekly or daily series, split over a work and a personal calendar.
@@ -44,7 +43,7 @@ const QString &fixtureRoot() {
             "BEGIN:VEVENT\nUID:e" + QByteArray::number(i) + "\nSUMMARY:Meeting " + QByteArray::number(i) + "\n";
         const QDateTime start =
             yearStart.addDays(rng.bounded(365)).addSecs(3600 * (7 + rng.bounded(10)) + 900 * rng.bounded(4));
-        body += "DTSTART:" + stamp(start) + "\nDTEND:" + stamp(start.addSecs(1800 + 1800 * rng.bounded(3))) + "\n";
+        body += "DTSTART:" + icsStamp(start) + "\nDTEND:" + icsStamp(start.addSecs(1800 + 1800 * rng.bounded(3))) + "\n";
         if (i % 50 == 0) body += i % 100 == 0 ? "RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\n" : "RRULE:FREQ=WEEKLY\n";
         if (i % 3 == 0) body += "ORGANIZER:mailto:boss@example.org\nATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\n";
         body += "END:VEVENT\n";
@@ -70,16 +69,8 @@ struct Setup {
     }
 };
 
-QCoreApplication &app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
-}
-
 void BM_MeetingNowFirstCall(benchmark::State &state) {
-    app();
+    benchApp();
     fixtureRoot();
     for (auto _ : state) {
         state.PauseTiming();
@@ -96,7 +87,7 @@ void BM_MeetingNowFirstCall(benchmark::State &state) {
 BENCHMARK(BM_MeetingNowFirstCall)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MeetingNowSteadyState(benchmark::State &state) {
-    app();
+    benchApp();
     Setup s;
     s.ding.meetingNow();
     waitForReads(s.store);
@@ -112,7 +103,7 @@ BENCHMARK(BM_MeetingNowSteadyState)->Unit(benchmark::kMicrosecond);
 // Today's events as the morning screen asks for them when it shows (goal: under 1 ms),
 // the folder already read.
 void BM_EventsTodaySteadyState(benchmark::State &state) {
-    app();
+    benchApp();
     Setup s;
     s.ding.eventsToday(0);
     waitForReads(s.store);
@@ -144,7 +135,7 @@ const QString &longLinesRoot() {
 }
 
 void BM_FirstReadWithLongLines(benchmark::State &state) {
-    app();
+    benchApp();
     const QString root = longLinesRoot();
     const QDateTime from(QDate(2026, 6, 10), QTime(0, 0), Qt::UTC);
     for (auto _ : state) {

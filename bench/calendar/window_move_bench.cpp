@@ -9,6 +9,7 @@
 // the last week asked, once answered, go with it.
 
 #include "../loop_gaps.h"
+#include "bench_fixture.h"
 #include "bench_reads.h"
 #include "platform/stores/vdir_store.h"
 
@@ -21,22 +22,10 @@
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() / 60 * 60, Qt::UTC);
-
-QCoreApplication &app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
-}
-
 QByteArray ics(const QByteArray &body) {
     QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
     return t.replace("\n", "\r\n");
 }
-
-QByteArray stamp(const QDateTime &t) { return t.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
 void write(const QString &path, const QByteArray &bytes) {
     QFile f(path);
@@ -49,15 +38,15 @@ QByteArray costly(int i) {
     QByteArray rules;
     for (int r = 0; r < 10; ++r) rules += "RRULE:FREQ=MINUTELY;BYDAY=MO;BYHOUR=0;BYMINUTE=" + QByteArray::number(r) + "\n";
     return ics("BEGIN:VEVENT\nUID:costly" + QByteArray::number(i) + "\nSUMMARY:Costly " + QByteArray::number(i) +
-               "\nDTSTART:" + stamp(kNow.addDays(-60).date().startOfDay(Qt::UTC)) + "\nDURATION:PT1M\n" + rules +
+               "\nDTSTART:" + icsStamp(kBenchNow.addDays(-60).date().startOfDay(Qt::UTC)) + "\nDURATION:PT1M\n" + rules +
                "END:VEVENT\n");
 }
 
 // A meeting every weekday at its own time, begun months ago.
 QByteArray everyday(int i) {
-    const QDateTime start = kNow.addDays(-90).date().startOfDay(Qt::UTC).addSecs(7 * 3600 + (i % 40) * 900);
+    const QDateTime start = kBenchNow.addDays(-90).date().startOfDay(Qt::UTC).addSecs(7 * 3600 + (i % 40) * 900);
     return ics("BEGIN:VEVENT\nUID:day" + QByteArray::number(i) + "\nSUMMARY:Meeting " + QByteArray::number(i) +
-               "\nDTSTART:" + stamp(start) + "\nDURATION:PT30M\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\n" +
+               "\nDTSTART:" + icsStamp(start) + "\nDURATION:PT30M\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\n" +
                "ORGANIZER:mailto:boss@example.org\nATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\nEND:VEVENT\n");
 }
 
@@ -71,7 +60,7 @@ QString folder(QTemporaryDir &tmp, const char *name, int files, QByteArray (*mak
 }
 
 void pageWeeks(benchmark::State &state, QByteArray (*make)(int), const char *name) {
-    app();
+    benchApp();
     static QTemporaryDir tmp;
     const int files = int(state.range(0));
     const QString root = folder(tmp, name, files, make);
@@ -90,7 +79,7 @@ void pageWeeks(benchmark::State &state, QByteArray (*make)(int), const char *nam
         QTimer pager;
         pager.setInterval(5);
         QObject::connect(&pager, &QTimer::timeout, [&] {
-            const QDateTime from = kNow.addDays(7 * std::min(week + 1, 8));
+            const QDateTime from = kBenchNow.addDays(7 * std::min(week + 1, 8));
             found = store.events(from, from.addDays(7), ids).size();
             if (++week > 8 && !store.reading() && !store.expanding()) loop.quit();
         });
