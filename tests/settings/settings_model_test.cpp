@@ -285,9 +285,13 @@ TEST(SettingsModel, PastePreviewSetsPendingOrSaysWhy) {
         SCOPED_TRACE(c.what);
         SettingsRig rig;
         SettingsModel &m = rig.make();
+        rig.clipboard.content = QStringLiteral("```json\n{\"activities\": 3}\n```");
+        m.previewPaste();
+        ASSERT_FALSE(m.importMsg().isEmpty()) << "a broken answer from before";
         rig.clipboard.content = kAnswer.arg(QString());
         m.previewPaste();
         ASSERT_TRUE(m.pending()) << "a pending import from before";
+        EXPECT_EQ(m.importMsg(), QString()) << "a good answer takes back what was said of a broken one";
         rig.clipboard.content = c.clipboard;
         m.previewPaste();
         EXPECT_EQ(bool(m.pending()), c.pending);
