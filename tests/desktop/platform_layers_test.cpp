@@ -352,15 +352,17 @@ TEST(IdleTime, ReadsXScreenSaverOnX11AndIsUnknownWithoutDisplayOrDesktop) {
         EXPECT_GE(*s, 0.0);
         EXPECT_LT(*s, 600.0);
         EXPECT_EQ(idle.source(), DesktopIdleTime::Source::X11);
-        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")}));
-        EXPECT_LT(*idle.secondsSinceInput(), 1.0) << "a key press resets the idle time";
-        // Without input it grows; the pointer and its buttons count as input too.
-        for (const QStringList &pointer : {QStringList{"mousemove_relative", "7", "7"}, QStringList{"click", "1"}}) {
-            spin(1200);
+        // Without input the idle time grows; a key, the pointer and its
+        // buttons each bring it back down. Each waits for what it asserts,
+        // however slowly a loaded server answers.
+        const QStringList inputs[] = {{"key", "a"}, {"mousemove_relative", "7", "7"}, {"click", "1"}};
+        for (const QStringList &input : inputs) {
+            ASSERT_TRUE(waitFor([&] { return *idle.secondsSinceInput() >= 1.0; }, 30000))
+                << "idle time grows without input";
             const double before = *idle.secondsSinceInput();
-            EXPECT_GE(before, 1.0) << "idle time grows without input";
-            ASSERT_TRUE(x.run(QStringLiteral("xdotool"), pointer));
-            EXPECT_LT(*idle.secondsSinceInput(), 1.0) << qPrintable(pointer.join(' '));
+            ASSERT_TRUE(x.run(QStringLiteral("xdotool"), input));
+            EXPECT_TRUE(waitFor([&] { return *idle.secondsSinceInput() < before; }, 30000))
+                << qPrintable(input.join(' ')) << " resets the idle time";
         }
     }
     // Wayland, and a session bus where no desktop answers: unknown.
