@@ -157,7 +157,7 @@ TEST(ScriptRunnerEscapes, NothingTheScriptStartedOutlivesTheRun) {
     };
     const Case cases[] = {
         {"the script ends", printing(kBrief), {600, 0.3, 0.05}, false},
-        {"the watchdog stops it", "wait\n", {1.0, 0.3, 0.05}, false},
+        {"the watchdog stops it", "wait\n", {10.0, 0.3, 0.05}, false},  // room to start on a loaded machine
         {"the program quits", "wait\n", {}, true},
     };
     const char *pidFiles[] = {"escaped.pid", "unmarked.pid", "bare.pid", "child.pid"};

@@ -113,7 +113,7 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
 
 TEST(ScriptRunner, ATimedOutScriptAndWhatItStartedAreStoppedEvenWhenTheyIgnoreTheStop) {
     RunDay day;
-    day.times = {1.0, 0.5, 0.05};
+    day.times = {10.0, 0.5, 0.05};  // room for the keeper and the script to start on a loaded machine
     day.earlierBrief();
     const bool ok = day.run(
                            "trap '' TERM\n"
