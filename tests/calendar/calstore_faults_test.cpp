@@ -1,5 +1,6 @@
 // The calendar store under faults: a disk that refuses writes, hostile lines
 // and files that are no regular files.
+#include "open_descriptors.h"
 #include "platform/calstore/atomic_write.h"
 #include "platform/calstore/ics_codec.h"
 #include "platform/calstore/ics_lines.h"
@@ -142,9 +143,10 @@ TEST_F(StoreFaults, ACalendarCutShortByAKillLeavesNoFolderAndIsMadeUnderItsNameN
         EXPECT_EQ(VdirFolders::removeLeftovers(at.root()), 1);
         EXPECT_EQ(everything(at.root()), QStringList());
         VdirCalStore store(cfg);
-        const int fds = openFds();
+        // The store's reader thread opens files of its own meanwhile.
+        const int fds = descriptorsOpenUnder(at.root());
         const auto made = store.createCalendar(CalEntity::Events, "W", QColor(Qt::red), at.root(), nullptr);
-        EXPECT_EQ(openFds(), fds) << "a file or folder was left open";
+        EXPECT_EQ(descriptorsOpenUnder(at.root()), fds) << "a file or folder was left open";
         ASSERT_TRUE(made);
         EXPECT_EQ(made->id, at.root() + "/w");
         EXPECT_EQ(made->title, "W");

@@ -1,4 +1,5 @@
 #include "fake_manual_clock.h"
+#include "open_descriptors.h"
 #include "platform/stores/memory_defaults.h"
 #include "platform/secrets/memory_secret_store.h"
 #include "sync/relay_credentials.h"
@@ -359,10 +360,6 @@ TEST(RelayCredentials, TheUsersTokenGoesOnlyToTheHostItWasStoredFor) {
     }
 }
 
-int openDescriptors() {
-    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
-}
-
 // The database is another program's: whatever lies at its path, reading it
 // leaves no descriptor open and never waits (a FIFO would wait for a writer).
 TEST(RelayCredentials, ReadingTheDatabaseLeavesNothingOpenAndWaitsForNothing) {
@@ -388,7 +385,7 @@ TEST(RelayCredentials, ReadingTheDatabaseLeavesNothingOpenAndWaitsForNothing) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath("dunlo.db");
         c.make(path);
-        const int before = openDescriptors();
+        const int before = descriptorsOpenUnder(dir.path());
         auto reading = std::async(std::launch::async, [path] { return readDunloDB(path); });
         if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {  // only against a hang
             ADD_FAILURE() << c.name << ": the read waits";
@@ -396,7 +393,7 @@ TEST(RelayCredentials, ReadingTheDatabaseLeavesNothingOpenAndWaitsForNothing) {
             if (writer >= 0) ::close(writer);  // lets it go on
         }
         EXPECT_EQ(reading.get().token, c.token) << c.name;
-        EXPECT_EQ(openDescriptors(), before) << c.name;
+        EXPECT_EQ(descriptorsOpenUnder(dir.path()), before) << c.name;
     }
 }
 

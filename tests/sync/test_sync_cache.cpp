@@ -1,4 +1,5 @@
 #include "sync/sync_cache.h"
+#include "open_descriptors.h"
 #include "platform/core/off_thread.h"
 
 #include <QCoreApplication>
@@ -92,10 +93,6 @@ SyncCacheState paddedTo(qint64 bytes) {
         }
     }
     return s;
-}
-
-int openDescriptors() {
-    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 template <typename F>
@@ -414,14 +411,14 @@ TEST(SyncCacheFilesTest, AnOversizedCacheOfBeforeGivesItsOutboxFromItsMembersAlo
     write(QDir(dir.path()).filePath("sync-cache.json"), file);
 
     OffThreads::running().waitAll();
-    const int descriptors = openDescriptors();
+    const int descriptors = descriptorsOpenUnder(dir.path());
     SyncCacheFiles files(dir.path(), at(0));
     EXPECT_TRUE(files.notice().contains("sync-cache.broken.json")) << files.notice().toStdString();
     std::optional<SyncCacheState> cache;
     QObject::connect(&files, &SyncCacheFiles::cacheRead, [&](const SyncCacheState &c) { cache = c; });
     if (!files.cacheLoaded()) ASSERT_TRUE(waitFor([&] { return cache.has_value(); }));
     OffThreads::running().waitAll();
-    EXPECT_EQ(openDescriptors(), descriptors) << "the file its members were read from is closed";
+    EXPECT_EQ(descriptorsOpenUnder(dir.path()), descriptors) << "the file its members were read from is closed";
     const SyncCacheState got = cache.value_or(files.loaded());
     EXPECT_EQ(got.outboxDirectives, fullState().outboxDirectives);
     EXPECT_EQ(got.outboxAudibles, fullState().outboxAudibles);
@@ -443,9 +440,9 @@ TEST(SyncCacheFilesTest, ACacheOverItsLimitIsSetAsideAndSaidAndTheOutboxStaysWho
     const QByteArray huge = encodeSyncCache(paddedTo(SyncCacheFiles::cacheLimitBytes + 1));
     write(first.cachePath(), huge);
 
-    const int descriptors = openDescriptors();
+    const int descriptors = descriptorsOpenUnder(dir.path());
     SyncCacheFiles files(dir.path(), at(0));
-    EXPECT_EQ(openDescriptors(), descriptors) << "judged by its size, and closed";
+    EXPECT_EQ(descriptorsOpenUnder(dir.path()), descriptors) << "judged by its size, and closed";
     EXPECT_TRUE(files.cacheLoaded());
     EXPECT_EQ(files.loaded().outboxDirectives, s.outboxDirectives);
     EXPECT_EQ(files.loaded().activeDirectiveID, s.activeDirectiveID);
