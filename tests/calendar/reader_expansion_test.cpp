@@ -90,32 +90,40 @@ TEST_F(ReaderExpansion, AccessIsAnsweredOnceTheReaderHasExpanded) {
 }
 
 // 2,000 occurrences a file, each file from the window's start: the bound is
-// reached exactly by 25 files; with 26 the last is left out.
+// reached exactly by 25 files; with 26 the last is left out. With a first file
+// of 1,000 the last is cut at the bound halfway: counted as left out, not named
+// as a file cut short (those are the ones stopped at what one event may have).
 TEST(ExpansionBound, ACollectionHoldsNoMoreOccurrencesThanTheBound) {
     static_assert(VdirIndex::kMaxOccurrences == 25 * 2000);
     const QDateTime from = utc("2026-03-02T00:00:00Z");
     struct Case {
         int files;
+        int firstCount;  // occurrences of the first file; 0: as many as the others
         int held;
         int left;
+        int cutShort;
     };
-    for (const Case c : {Case{25, 25 * 2000, 0}, Case{26, 25 * 2000, 1}}) {
+    for (const Case c : {Case{25, 0, 25 * 2000, 0, 25}, Case{26, 0, 25 * 2000, 1, 25},
+                         Case{26, 1000, 25 * 2000, 1, 24}}) {
         VdirScan::Items items;
-        for (int i = 0; i < c.files; ++i)
+        for (int i = 0; i < c.files; ++i) {
+            const QByteArray rule = i == 0 && c.firstCount ? "FREQ=MINUTELY;COUNT=" + QByteArray::number(c.firstCount)
+                                                           : QByteArray("FREQ=MINUTELY");
             items.emplace(QStringLiteral("m%1.ics").arg(i, 2, 10, QLatin1Char('0')),
                           VdirScan::Item{{}, Ics::parse("BEGIN:VCALENDAR\r\n" +
-                                                            event("m" + QByteArray::number(i), "20260302T000000Z",
-                                                                  "FREQ=MINUTELY")
+                                                            event("m" + QByteArray::number(i), "20260302T000000Z", rule)
                                                                 .replace("\n", "\r\n") +
                                                             "END:VCALENDAR\r\n",
                                                         {})});
+        }
         VdirIndex index;
         index.build(items);
         index.cover(items, "cal", from.toMSecsSinceEpoch(), from.addDays(1).toMSecsSinceEpoch());
         QList<CalEvent> all;
         index.query(items, "cal", from.addDays(-1).toMSecsSinceEpoch(), from.addDays(8).toMSecsSinceEpoch(), {}, all);
-        EXPECT_EQ(all.size(), c.held) << c.files;
-        EXPECT_EQ(index.overTheBound(), c.left) << c.files;
+        EXPECT_EQ(all.size(), c.held) << c.files << " " << c.firstCount;
+        EXPECT_EQ(index.overTheBound(), c.left) << c.files << " " << c.firstCount;
+        EXPECT_EQ(index.takeCutShort().size(), c.cutShort) << c.files << " " << c.firstCount;
     }
 }
 
