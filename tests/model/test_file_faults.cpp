@@ -132,7 +132,7 @@ TEST(SafeFiles, TheCopyAsideKeepsTheWholeNameAndIsMadeOncePerContent) {
 
 // A replaced file keeps its permissions (here ones no umask would give a new
 // file); a new one is the user's only.
-TEST(SafeFiles, AReplacedFileKeepsItsPermissionsAndANewOneIsTheUsersOnly) {
+TEST(SafeFiles, AReplacedFileOrFolderKeepsItsPermissionsAndANewOneIsTheUsersOnly) {
     QTemporaryDir tmp;
     const QString kept = tmp.filePath("shared.json"), made = tmp.filePath("new.json");
     const auto mode = [](const QString &p) {
@@ -146,6 +146,14 @@ TEST(SafeFiles, AReplacedFileKeepsItsPermissionsAndANewOneIsTheUsersOnly) {
     EXPECT_EQ(SafeFiles::readAll(kept), QByteArray("[2]"));
     EXPECT_EQ(mode(kept), 0604);
     EXPECT_EQ(mode(made), 0600);
+
+    const QString newFolder = tmp.filePath("a/b"), oldFolder = tmp.filePath("shared");
+    ASSERT_TRUE(QDir().mkdir(oldFolder));
+    ASSERT_EQ(::chmod(QFile::encodeName(oldFolder).constData(), 0750), 0);
+    ASSERT_TRUE(SafeFiles::makePrivateFolder(newFolder));
+    ASSERT_TRUE(SafeFiles::makePrivateFolder(oldFolder));
+    EXPECT_EQ(mode(newFolder), 0700);
+    EXPECT_EQ(mode(oldFolder), 0750) << "a folder that is there is left as its owner set it";
 }
 
 // What an atomic write cut short leaves ("<name>.tmp-<1 to 10 of 0-9a-z>") is
