@@ -306,6 +306,27 @@ TEST(SettingsModel, AFoundPlaceSetsTheCentreToFourPlacesAndDropsTheHorizon) {
     }
 }
 
+// The window closed (the model gone) before the place search answers: the answer is dropped.
+TEST(SettingsModel, APlaceFoundAfterTheModelIsGoneIsDropped) {
+    struct LaterPlaceSearch final : PlaceSearch {
+        void search(const QString &, std::function<void(PlaceAnswer)> done) override { pending = std::move(done); }
+        std::function<void(PlaceAnswer)> pending;
+    } search;
+    SettingsRig rig;
+    SettingsModel &m = rig.make(&search);
+    const Catalog before = m.cat();
+    m.setPlace(QStringLiteral("Leipzig"));
+    bool doneRan = false;
+    m.findPlace([&](std::optional<QString>) { doneRan = true; });
+    ASSERT_TRUE(search.pending);
+    rig.model.reset();
+    PlaceAnswer found;
+    found.place = PlaceMatch{QStringLiteral("Leipzig, Germany"), 51.34, 12.37};
+    search.pending(found);
+    EXPECT_FALSE(doneRan);
+    EXPECT_EQ(rig.onDisk(), before) << "nothing written for a model that is gone";
+}
+
 TEST(SettingsModel, PastePreviewSetsPendingOrSaysWhy) {
     struct Case {
         const char *what;
