@@ -80,6 +80,11 @@ TEST(Defaults, RemoveAndUnchangedWrites) {
     m.remove("work");
     EXPECT_EQ(m.changes(), 3);
     EXPECT_FALSE(m.contains("work"));
+    m.setDouble("len", 5.0);
+    m.setInt("len", 5);
+    m.setDouble("len", 5.0);
+    EXPECT_EQ(m.changes(), 6) << "the same number under another type is a change";
+    EXPECT_TRUE(m.integer("len").wrongType());
 
     QTemporaryDir tmp;
     auto s = JsonFileDefaults::open(tmp.filePath("s.json"), kOpenedAt);
