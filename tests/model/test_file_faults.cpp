@@ -5,6 +5,7 @@
 #include "platform/defaults/safe_files.h"
 #include "platform/defaults/save_reports.h"
 #include "platform/secrets/file_secret_store.h"
+#include "support/open_descriptors.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -183,7 +184,9 @@ TEST(SafeFiles, LeftOverTemporariesOfTheWriterAndNothingElseAreRemoved) {
     ASSERT_TRUE(dir.mkdir("folder.json.tmp-abc"));
     ASSERT_TRUE(makeFifo(dir.filePath("fifo.json.tmp-abc")));
 
+    const int open = descriptorsOpenUnder(tmp.path());
     EXPECT_EQ(SafeFiles::removeLeftoverTemporaries(tmp.path()), 3);
+    EXPECT_EQ(descriptorsOpenUnder(tmp.path()), open) << "the folder's listing is closed";
     for (const auto &f : files) EXPECT_EQ(QFileInfo::exists(dir.filePath(f.name)), !f.removed) << f.name;
     EXPECT_TRUE(QFileInfo(dir.filePath("context.json.tmp-l1nk")).isSymLink());
     EXPECT_EQ(SafeFiles::readAll(target), "keep");
