@@ -286,6 +286,15 @@ TEST_F(BrainTest, AnUnchangedBriefIsNotReadAgain) {
     EXPECT_EQ(b.briefing(), QStringLiteral("# Other\nGo."));
 }
 
+// A first start has none of the list files: that is no fault, and nothing is said.
+TEST_F(BrainTest, MissingListFilesStartEmptyWithoutAWord) {
+    writeCatalog(Engine::starterCatalog(clock.now()));
+    testing::internal::CaptureStderr();
+    Brain &b = make();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(b.history().isEmpty() && b.work().isEmpty() && b.todos().isEmpty());
+}
+
 TEST_F(BrainTest, UnreadableFilesAreCopiedAsideAndSaidOnceWithWhatStandsIn) {
     ASSERT_TRUE(makeFifo(path("history.json")));  // no writer: a blocking read would hang the start
     write("work.json", "[{\"start\": ");

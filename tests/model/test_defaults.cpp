@@ -1,6 +1,7 @@
 #include "platform/stores/json_file_defaults.h"
 #include "platform/stores/memory_defaults.h"
 #include "platform/defaults/safe_files.h"
+#include "file_faults.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,11 @@ TEST(Defaults, RemoveAndUnchangedWrites) {
     m.remove("work");
     EXPECT_EQ(m.changes(), 3);
     EXPECT_FALSE(m.contains("work"));
+    m.setDouble("len", 5.0);
+    m.setInt("len", 5);
+    m.setDouble("len", 5.0);
+    EXPECT_EQ(m.changes(), 6) << "the same number under another type is a change";
+    EXPECT_TRUE(m.integer("len").wrongType());
 
     QTemporaryDir tmp;
     auto s = JsonFileDefaults::open(tmp.filePath("s.json"), kOpenedAt);
@@ -152,6 +158,17 @@ TEST(SafeFiles, SetAsideNeverReplacesAnEarlierCopy) {
     const QString copy = tmp.filePath("unreadable.copy");
     EXPECT_FALSE(SafeFiles::copyRegularFile(QStringLiteral("/proc/self/mem"), copy));
     EXPECT_FALSE(QFileInfo::exists(copy));
+
+    // A copy the disk has no room for fails and leaves nothing behind.
+    const QString cut = tmp.filePath("cut.copy");
+    EXPECT_EQ(inChildWithFileSizeLimit(2, [&] { return SafeFiles::copyRegularFile(path, cut) ? 1 : 0; }), 0);
+    EXPECT_FALSE(QFileInfo::exists(cut));
+
+    // Nor is a copy made over what is already at its target.
+    const QString taken = tmp.filePath("taken.copy");
+    ASSERT_TRUE(SafeFiles::writeAtomic(taken, "mine"));
+    EXPECT_FALSE(SafeFiles::copyRegularFile(path, taken));
+    EXPECT_EQ(SafeFiles::readAll(taken), QByteArray("mine"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/defaults/safe_files.h"
 #include "platform/defaults/save_reports.h"
 #include "platform/secrets/file_secret_store.h"
+#include "support/open_descriptors.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -132,7 +133,7 @@ TEST(SafeFiles, TheCopyAsideKeepsTheWholeNameAndIsMadeOncePerContent) {
 
 // A replaced file keeps its permissions (here ones no umask would give a new
 // file); a new one is the user's only.
-TEST(SafeFiles, AReplacedFileKeepsItsPermissionsAndANewOneIsTheUsersOnly) {
+TEST(SafeFiles, AReplacedFileOrFolderKeepsItsPermissionsAndANewOneIsTheUsersOnly) {
     QTemporaryDir tmp;
     const QString kept = tmp.filePath("shared.json"), made = tmp.filePath("new.json");
     const auto mode = [](const QString &p) {
@@ -146,6 +147,14 @@ TEST(SafeFiles, AReplacedFileKeepsItsPermissionsAndANewOneIsTheUsersOnly) {
     EXPECT_EQ(SafeFiles::readAll(kept), QByteArray("[2]"));
     EXPECT_EQ(mode(kept), 0604);
     EXPECT_EQ(mode(made), 0600);
+
+    const QString newFolder = tmp.filePath("a/b"), oldFolder = tmp.filePath("shared");
+    ASSERT_TRUE(QDir().mkdir(oldFolder));
+    ASSERT_EQ(::chmod(QFile::encodeName(oldFolder).constData(), 0750), 0);
+    ASSERT_TRUE(SafeFiles::makePrivateFolder(newFolder));
+    ASSERT_TRUE(SafeFiles::makePrivateFolder(oldFolder));
+    EXPECT_EQ(mode(newFolder), 0700);
+    EXPECT_EQ(mode(oldFolder), 0750) << "a folder that is there is left as its owner set it";
 }
 
 // What an atomic write cut short leaves ("<name>.tmp-<1 to 10 of 0-9a-z>") is
@@ -175,7 +184,9 @@ TEST(SafeFiles, LeftOverTemporariesOfTheWriterAndNothingElseAreRemoved) {
     ASSERT_TRUE(dir.mkdir("folder.json.tmp-abc"));
     ASSERT_TRUE(makeFifo(dir.filePath("fifo.json.tmp-abc")));
 
+    const int open = descriptorsOpenUnder(tmp.path());
     EXPECT_EQ(SafeFiles::removeLeftoverTemporaries(tmp.path()), 3);
+    EXPECT_EQ(descriptorsOpenUnder(tmp.path()), open) << "the folder's listing is closed";
     for (const auto &f : files) EXPECT_EQ(QFileInfo::exists(dir.filePath(f.name)), !f.removed) << f.name;
     EXPECT_TRUE(QFileInfo(dir.filePath("context.json.tmp-l1nk")).isSymLink());
     EXPECT_EQ(SafeFiles::readAll(target), "keep");

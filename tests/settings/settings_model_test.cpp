@@ -97,10 +97,12 @@ TEST(SettingsModel, AnUnusableCatalogFileIsNeverOverwrittenByLoadingOnlyByAnEdit
         SettingsModel &m = rig.make();
         EXPECT_FALSE(m.cat().activities.isEmpty()) << "the starter catalog stands in";
 
+        m.save();  // before any reload: the stand-in is known from the model's first read
+        EXPECT_EQ(rig.day.read("activities.json"), mine);
         m.reload();
         m.reload();
         EXPECT_EQ(rig.day.read("activities.json"), mine);
-        EXPECT_EQ(rig.changed, 2) << "each reload still says it ran";
+        EXPECT_EQ(rig.changed, 3) << "each save and reload still says it ran";
         if (olderCopy) EXPECT_TRUE(brokenCopies(rig.day).contains("an older copy"));
 
         // The first real edit writes the model's copy, once the user's file is set aside.
@@ -137,6 +139,9 @@ TEST(SettingsModel, TheFileIsReadBackOnlyWhenItChangedOnDisk) {
     rig.day.put("activities.json", "");
     m.reloadIfChangedOnDisk();
     EXPECT_EQ(rig.day.read("activities.json"), QByteArray()) << "an emptied file is not overwritten";
+    int seen = rig.changed;
+    m.reloadIfChangedOnDisk();
+    EXPECT_EQ(rig.changed, seen) << "an unusable file once read is not read again";
 
     // A write that fails is kept as the reason; the next one that works clears it.
     const QString folder = rig.day.dir.path();
@@ -152,6 +157,40 @@ TEST(SettingsModel, TheFileIsReadBackOnlyWhenItChangedOnDisk) {
     m.setCat(mine);
     EXPECT_EQ(m.saveError(), QString());
     EXPECT_EQ(rig.onDisk(), mine);
+    seen = rig.changed;
+    m.reloadIfChangedOnDisk();
+    EXPECT_EQ(rig.changed, seen) << "the model's own write is not read back as an edit";
+}
+
+// The window's own fields: a new value is kept and announced once, the same value again is not announced.
+TEST(SettingsModel, EachWindowFieldAnnouncesOnlyARealChange) {
+    SettingsRig rig;
+    SettingsModel &m = rig.make();
+    struct Case {
+        const char *what;
+        void (SettingsModel::*signal)();
+        std::function<void()> set;
+        std::function<bool()> holds;
+    } cases[] = {
+        {"selection", &SettingsModel::selChanged, [&] { m.setSel(QStringLiteral("walk")); },
+         [&] { return m.sel() == QStringLiteral("walk"); }},
+        {"place", &SettingsModel::placeChanged, [&] { m.setPlace(QStringLiteral("Leipzig")); },
+         [&] { return m.place() == QStringLiteral("Leipzig"); }},
+        {"tab", &SettingsModel::tabChanged, [&] { m.setTab(2); }, [&] { return m.tab() == 2; }},
+        {"import line", &SettingsModel::importMsgChanged, [&] { m.setImportMsg(QStringLiteral("hello")); },
+         [&] { return m.importMsg() == QStringLiteral("hello"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int announced = 0;
+        const auto link = QObject::connect(&m, c.signal, [&] { ++announced; });
+        c.set();
+        EXPECT_TRUE(c.holds());
+        EXPECT_EQ(announced, 1);
+        c.set();
+        EXPECT_EQ(announced, 1) << "the same value again";
+        QObject::disconnect(link);
+    }
 }
 
 TEST(SettingsModel, AddFilesTheNewActivityAndSelectsIt) {
@@ -265,6 +304,27 @@ TEST(SettingsModel, AFoundPlaceSetsTheCentreToFourPlacesAndDropsTheHorizon) {
         EXPECT_EQ(m.place(), expected);
         EXPECT_EQ(rig.day.defaults.string("placeName").valueOr({}), expected);
     }
+}
+
+// The window closed (the model gone) before the place search answers: the answer is dropped.
+TEST(SettingsModel, APlaceFoundAfterTheModelIsGoneIsDropped) {
+    struct LaterPlaceSearch final : PlaceSearch {
+        void search(const QString &, std::function<void(PlaceAnswer)> done) override { pending = std::move(done); }
+        std::function<void(PlaceAnswer)> pending;
+    } search;
+    SettingsRig rig;
+    SettingsModel &m = rig.make(&search);
+    const Catalog before = m.cat();
+    m.setPlace(QStringLiteral("Leipzig"));
+    bool doneRan = false;
+    m.findPlace([&](std::optional<QString>) { doneRan = true; });
+    ASSERT_TRUE(search.pending);
+    rig.model.reset();
+    PlaceAnswer found;
+    found.place = PlaceMatch{QStringLiteral("Leipzig, Germany"), 51.34, 12.37};
+    search.pending(found);
+    EXPECT_FALSE(doneRan);
+    EXPECT_EQ(rig.onDisk(), before) << "nothing written for a model that is gone";
 }
 
 TEST(SettingsModel, PastePreviewSetsPendingOrSaysWhy) {

@@ -427,6 +427,13 @@ TEST(SyncCacheFilesTest, AnOversizedCacheOfBeforeGivesItsOutboxFromItsMembersAlo
     EXPECT_EQ(decodeSyncCache(contents(files.outboxPath()), at(0)).state.outboxDirectives,
               fullState().outboxDirectives);
     EXPECT_EQ(contents(QDir(dir.path()).filePath("sync-cache.broken.json")), file);
+
+    // Once its outbox is taken, the relay's part is saved again and found after a restart.
+    SyncCacheState next = got;
+    next.sinceSeq = 9;
+    ASSERT_TRUE(files.save(next, at(0)));
+    OffThreads::running().waitAll();
+    EXPECT_EQ(loadAll(dir.path()).sinceSeq, 9);
 }
 
 TEST(SyncCacheFilesTest, ACacheOverItsLimitIsSetAsideAndSaidAndTheOutboxStaysWhole) {
