@@ -33,7 +33,8 @@ TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArg
     EXPECT_TRUE(rig.sync->syncing());
     rig.sync->syncNow(std::nullopt, QString("# Two"), [&](bool) { ++skipped; });
     rig.sync->syncNow(std::nullopt, QString("# Three"), [&](bool) { ++skipped; });
-    rig.sync->syncNow(std::nullopt, QString("# Four\nbody"), [&](bool ok) { third = ok; });
+    const AgentRunwayState agents(AgentStatus::cooking, {"coder"}, 40, QString("tests"), rig.clock.now());
+    rig.sync->syncNow(agents, QString("# Four\nbody"), [&](bool ok) { third = ok; });
     rig.sync->pollHeadAndSyncIfNeeded([] {});  // no head check beside a sync
     rig.relay->release();
     ASSERT_TRUE(waitFor([&] { return rig.relay->heldCount() == 1; }));
@@ -45,6 +46,8 @@ TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArg
     ASSERT_EQ(posts.size(), 2);
     EXPECT_EQ(bodyOf(posts[1]).value("briefTitle").toString(), "Four");
     EXPECT_EQ(bodyOf(posts[1]).value("briefMarkdown").toString(), "# Four\nbody");
+    EXPECT_FALSE(bodyOf(posts[0]).contains("agentState"));
+    EXPECT_EQ(bodyOf(posts[1]).value("agentState").toObject(), agents.toJson());
     EXPECT_EQ(posts[0].headers.value("authorization"), "Bearer relay-token");
     EXPECT_EQ(posts[0].headers.value("content-type"), "application/json");
     EXPECT_TRUE(rig.relay->requestsTo("/v1/head").isEmpty());
