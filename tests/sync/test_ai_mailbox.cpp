@@ -364,6 +364,28 @@ TEST(AiMailbox, AClientClosedWhileTheWorkersTokenIsBeingWrittenIsNotCalledBack) 
     EXPECT_TRUE(rig.relay->requestsTo(kMailbox).isEmpty());
 }
 
+TEST(AiMailbox, EachSettingSaysItChangedAndATokenAgainWhenTheStoreHasKeptIt) {
+    MailboxRig rig;
+    LateWritingStore late;
+    DispatchSyncSetup setup = rig.setup();
+    setup.secrets = &late;
+    DispatchSync client(setup);
+    int changes = 0;
+    QObject::connect(&client, &DispatchSync::changed, [&] { ++changes; });
+    std::optional<bool> kept;
+    client.setByoaiToken(" t-9 ", [&](bool ok) { kept = ok; });
+    EXPECT_EQ(changes, 1) << "said at once";
+    EXPECT_FALSE(kept);
+    late.finishWrites();
+    EXPECT_EQ(kept, true);
+    EXPECT_EQ(changes, 2) << "said again when kept";
+    EXPECT_EQ(late.values.value("byoai.bearer_token.v1"), "t-9");
+    client.setByoaiEnabled(false);
+    EXPECT_EQ(changes, 3);
+    client.setByoaiWorkerURL("https://worker.example.test/");
+    EXPECT_EQ(changes, 4);
+}
+
 TEST(AiMailbox, MissionsBecomeWheelActivities) {
     const QDateTime now(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
     Catalog noOutdoors = catalog();
