@@ -140,6 +140,8 @@ TEST(AiDeepLinks, Payloads) {
             EXPECT_EQ(got->lockout->act.name, "STEP OFF GLASS") << c.name;
             EXPECT_EQ(got->lockout->act.how, "20m walk now.") << c.name;
             EXPECT_EQ(got->lockout->act.category, "outdoors") << c.name;
+            EXPECT_EQ(got->lockout->act.emoji, "⚡") << c.name;
+            EXPECT_EQ(got->lockout->act.weight, 6) << c.name;
         }
         // The deck is kept in the cache file.
         rig.make();

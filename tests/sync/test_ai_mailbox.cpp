@@ -71,6 +71,43 @@ struct MailboxRig : RelayRig {
     }
 };
 
+// A loaded store whose writes finish only when the test says so, as a
+// keyring's do once its service answers.
+class LateWritingStore final : public SecretStore {
+public:
+    bool isReady() const override { return true; }
+    void whenReady(std::function<void()> ready) override {
+        if (ready) ready();
+    }
+    std::optional<QString> value(const QString &account) const override {
+        const auto it = values.constFind(account);
+        if (it == values.cend()) return std::nullopt;
+        return *it;
+    }
+    void setValue(const QString &account, const QString &value, Done done = {}) override {
+        pending.append([this, account, value, done] {
+            values.insert(account, value);
+            if (done) done(true);
+        });
+    }
+    void remove(const QString &account, Done done = {}) override {
+        pending.append([this, account, done] {
+            values.remove(account);
+            if (done) done(true);
+        });
+    }
+    QString backendDescription() const override { return QStringLiteral("late"); }
+
+    void finishWrites() {
+        const auto writes = std::move(pending);
+        pending.clear();
+        for (const auto &w : writes) w();
+    }
+
+    QHash<QString, QString> values;
+    QList<std::function<void()>> pending;
+};
+
 QJsonObject nudge(const QJsonValue &id, const QString &title, const QJsonValue &minutes = QJsonValue::Undefined) {
     QJsonObject n{{"title", title}, {"body", "Out."}, {"lock_now", true}};
     if (!id.isUndefined()) n.insert("id", id);
@@ -306,6 +343,47 @@ TEST(AiMailbox, SwitchedOffOrWithoutAToken) {
         EXPECT_FALSE(rig.exchange());
         EXPECT_TRUE(rig.relay->requests.isEmpty());
     }
+}
+
+TEST(AiMailbox, AClientClosedWhileTheWorkersTokenIsBeingWrittenIsNotCalledBack) {
+    MailboxRig rig;
+    LateWritingStore late;
+    DispatchSyncSetup setup = rig.setup();
+    setup.secrets = &late;
+    auto client = std::make_unique<DispatchSync>(setup);
+    rig.relay->script("/register", with(200, R"({"token":"worker-token-99"})"));
+    bool answered = false;
+    client->syncBYOAIMailbox("elastic", {}, std::nullopt, catalog(),
+                             [&](std::optional<RelayClient::Lockout>) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return late.pending.size() == 1; }));
+    client.reset();
+    late.finishWrites();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(late.values.value("byoai.bearer_token.v1"), "worker-token-99") << "the token is kept";
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(rig.relay->requestsTo(kMailbox).isEmpty());
+}
+
+TEST(AiMailbox, EachSettingSaysItChangedAndATokenAgainWhenTheStoreHasKeptIt) {
+    MailboxRig rig;
+    LateWritingStore late;
+    DispatchSyncSetup setup = rig.setup();
+    setup.secrets = &late;
+    DispatchSync client(setup);
+    int changes = 0;
+    QObject::connect(&client, &DispatchSync::changed, [&] { ++changes; });
+    std::optional<bool> kept;
+    client.setByoaiToken(" t-9 ", [&](bool ok) { kept = ok; });
+    EXPECT_EQ(changes, 1) << "said at once";
+    EXPECT_FALSE(kept);
+    late.finishWrites();
+    EXPECT_EQ(kept, true);
+    EXPECT_EQ(changes, 2) << "said again when kept";
+    EXPECT_EQ(late.values.value("byoai.bearer_token.v1"), "t-9");
+    client.setByoaiEnabled(false);
+    EXPECT_EQ(changes, 3);
+    client.setByoaiWorkerURL("https://worker.example.test/");
+    EXPECT_EQ(changes, 4);
 }
 
 TEST(AiMailbox, MissionsBecomeWheelActivities) {

@@ -22,6 +22,7 @@ TEST(AiSetupPrompt, TheRelayBaseWithTrailingSlashesGivesTheGoldenText) {
 
     // The worker setting wins, and goes the same way.
     rig.sync->setByoaiWorkerURL(" https://worker.example.test/x/// ");
+    EXPECT_EQ(rig.defaults.string("byoai.worker_url.v1").valueOr(""), "https://worker.example.test/x");
     const QString withSetting = rig.sync->buildBYOAISetupPrompt();
     EXPECT_TRUE(withSetting.contains("`https://worker.example.test/x/mcp`"));
     EXPECT_TRUE(withSetting.contains("`POST https://worker.example.test/x/api/v1/map/badges`"));

@@ -33,7 +33,8 @@ TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArg
     EXPECT_TRUE(rig.sync->syncing());
     rig.sync->syncNow(std::nullopt, QString("# Two"), [&](bool) { ++skipped; });
     rig.sync->syncNow(std::nullopt, QString("# Three"), [&](bool) { ++skipped; });
-    rig.sync->syncNow(std::nullopt, QString("# Four\nbody"), [&](bool ok) { third = ok; });
+    const AgentRunwayState agents(AgentStatus::cooking, {"coder"}, 40, QString("tests"), rig.clock.now());
+    rig.sync->syncNow(agents, QString("# Four\nbody"), [&](bool ok) { third = ok; });
     rig.sync->pollHeadAndSyncIfNeeded([] {});  // no head check beside a sync
     rig.relay->release();
     ASSERT_TRUE(waitFor([&] { return rig.relay->heldCount() == 1; }));
@@ -45,6 +46,8 @@ TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArg
     ASSERT_EQ(posts.size(), 2);
     EXPECT_EQ(bodyOf(posts[1]).value("briefTitle").toString(), "Four");
     EXPECT_EQ(bodyOf(posts[1]).value("briefMarkdown").toString(), "# Four\nbody");
+    EXPECT_FALSE(bodyOf(posts[0]).contains("agentState"));
+    EXPECT_EQ(bodyOf(posts[1]).value("agentState").toObject(), agents.toJson());
     EXPECT_EQ(posts[0].headers.value("authorization"), "Bearer relay-token");
     EXPECT_EQ(posts[0].headers.value("content-type"), "application/json");
     EXPECT_TRUE(rig.relay->requestsTo("/v1/head").isEmpty());
@@ -306,17 +309,20 @@ TEST(DispatchSyncAiLink, SettingsTravelOnlyWhenChangedAndARelayTokenNeverReplace
         QJsonObject relayConfig;
         QString wantToken;
         QString wantWorker;
+        bool wantEnabled = false;
     };
     const QList<Case> cases{
         {"adopted",
          "",
          {{"bearerToken", " t-1 "}, {"workerURL", "https://relay.wrenfield.invalid/w"}, {"enabled", true}},
          "t-1",
-         "https://relay.wrenfield.invalid/w"},
-        {"kept", "mine", {{"bearerToken", "theirs"}, {"workerURL", "https://relay.wrenfield.invalid/x"}}, "mine", ""},
+         "https://relay.wrenfield.invalid/w",
+         true},
+        {"kept", "mine", {{"bearerToken", "theirs"}, {"workerURL", "https://relay.wrenfield.invalid/x"}, {"enabled", true}},
+         "mine", ""},
         {"http worker", "", {{"bearerToken", "t-2"}, {"workerURL", "http://relay.wrenfield.invalid"}}, "t-2", ""},
         {"foreign host", "", {{"bearerToken", "t-3"}, {"workerURL", "https://evil.example"}}, "t-3", ""},
-        {"CR LF token", "", {{"bearerToken", "a\r\nX: y"}}, "", ""},
+        {"CR LF token", "", {{"bearerToken", "a\r\nX: y"}, {"enabled", true}}, "", ""},
     };
     for (const Case &c : cases) {
         RelayRig rig;
@@ -325,6 +331,7 @@ TEST(DispatchSyncAiLink, SettingsTravelOnlyWhenChangedAndARelayTokenNeverReplace
         EXPECT_TRUE(rig.syncOnce()) << c.name;
         EXPECT_EQ(rig.sync->byoaiToken(), c.wantToken) << c.name;
         EXPECT_EQ(rig.defaults.string("byoai.worker_url.v1").valueOr(""), c.wantWorker) << c.name;
+        EXPECT_EQ(rig.sync->byoaiEnabled(), c.wantEnabled) << c.name;
         const QJsonObject sent = bodyOf(rig.relay->requestsTo("/v1/sync").first());
         EXPECT_EQ(sent.contains("byoaiConfig"), !c.localToken.isEmpty()) << c.name;
         // Unchanged settings don't travel again.
@@ -370,6 +377,34 @@ TEST(DispatchSyncAiLink, RegistrationStoresTheWorkersTokenOrAnOfflineOneAndFails
     EXPECT_EQ(offline.sync->lastStatusMessage(),
               "Saved offline AI token — will connect when cloud relay is reachable.");
 
+    // A token kept from before goes to the worker, and stays when the worker can't be reached.
+    RelayRig keeping;
+    keeping.defaults.setString("byoai.worker_url.v1", keeping.relay->url().toString());
+    keeping.secrets.values.insert("byoai.bearer_token.v1", "kept-token");
+    keeping.relay->script("/register", {500, "{}"});
+    got.reset();
+    keeping.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
+    ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
+    EXPECT_EQ(got->token, "kept-token");
+    EXPECT_EQ(bodyOf(keeping.relay->requestsTo("/register").first()).value("existingToken").toString(), "kept-token");
+    EXPECT_EQ(keeping.sync->lastStatusMessage(),
+              "Saved offline AI token — will connect when cloud relay is reachable.");
+
+    // A worker no token may go to, or no address at all: answered at once, nothing sent.
+    struct Unsent {
+        const char *worker;
+        bool wantToken;
+    };
+    for (const Unsent &u : {Unsent{"http://worker.example.invalid", true}, Unsent{"worker.example.invalid", false}}) {
+        RelayRig unsent;
+        unsent.defaults.setString("byoai.worker_url.v1", u.worker);
+        got.reset();
+        unsent.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
+        ASSERT_TRUE(got.has_value()) << u.worker;
+        EXPECT_EQ(got->token.has_value(), u.wantToken) << u.worker;
+        EXPECT_TRUE(unsent.relay->requests.isEmpty()) << u.worker;
+    }
+
     RelayRig refusing;
     refusing.defaults.setString("byoai.worker_url.v1", refusing.relay->url().toString());
     refusing.relay->script("/register", {200, R"({"token":"worker-token"})"});
@@ -378,6 +413,7 @@ TEST(DispatchSyncAiLink, RegistrationStoresTheWorkersTokenOrAnOfflineOneAndFails
     refusing.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
     ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
     EXPECT_FALSE(got->token) << "success without a stored token would make the mailbox register for ever";
+    EXPECT_EQ(refusing.sync->lastStatusMessage(), "Couldn't keep the AI token: memory");
 
     EXPECT_NE(DispatchSync::generateOfflineBYOAIToken(), DispatchSync::generateOfflineBYOAIToken());
 }
@@ -395,6 +431,12 @@ TEST(DispatchSyncAiLink, NothingTokenBearingLeavesBeforeTheStoreHasLoaded) {
     rig.secrets.becomeReady();
     ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
     EXPECT_EQ(got->token, "w");
+
+    RelayRig unread(false, false);
+    unread.secrets.values.insert("byoai.bearer_token.v1", "ai-1");
+    EXPECT_TRUE(unread.sync->byoaiToken().isEmpty()) << "read before the store has loaded";
+    unread.secrets.becomeReady();
+    EXPECT_EQ(unread.sync->byoaiToken(), "ai-1");
 }
 
 TEST(DispatchSyncSecrets, WithoutAnAddressOrALegacyTokenTheStoreIsNeverAskedFor) {
@@ -418,9 +460,12 @@ TEST(DispatchSyncSecrets, WithoutAnAddressOrALegacyTokenTheStoreIsNeverAskedFor)
         moving.defaults.setString(legacy, "left-behind");
         moving.make();
         EXPECT_EQ(moving.secrets.loadAsks, 1) << legacy;
+        int changes = 0;
+        QObject::connect(moving.sync.get(), &DispatchSync::changed, [&] { ++changes; });
         moving.secrets.becomeReady();
         EXPECT_EQ(moving.secrets.values.value(legacy), "left-behind") << legacy;
         EXPECT_FALSE(moving.defaults.contains(legacy)) << legacy;
+        EXPECT_GT(changes, 0) << legacy << ": the move is said";
     }
 }
 
@@ -611,6 +656,26 @@ TEST(DispatchSyncShared, ARitualTravelsOnceAndOneTakenFromThePhoneIsNotSentBack)
     current->checklist = QStringList{"Read"};
     EXPECT_EQ(syncSending(R"({"ok":true})").toObject().value("updatedAt").toDouble(),
               double(rig.clock.now().toMSecsSinceEpoch()) / 1000.0);
+}
+
+TEST(DispatchSyncShared, AnEmptyProviderAndHandlerTakeTheFormerOnesPlaces) {
+    RelayRig rig;
+    int asked = 0, handed = 0;
+    rig.sync->installRitualProvider([&]() -> std::optional<RelayClient::MorningRitual> {
+        ++asked;
+        RelayClient::MorningRitual r;
+        r.updatedAt = 100;
+        r.checklist = QStringList{"Water"};
+        return r;
+    });
+    rig.sync->installRemoteRitualHandler([&](const RelayClient::MorningRitual &) { ++handed; });
+    rig.sync->installRitualProvider({});
+    rig.sync->installRemoteRitualHandler({});
+    rig.relay->script("/v1/sync", {200, R"({"ok":true,"morningRitual":{"updatedAt":200,"checklist":["Stretch"]}})"});
+    EXPECT_TRUE(rig.syncOnce());
+    EXPECT_FALSE(bodyOf(rig.relay->requestsTo("/v1/sync").last()).contains("morningRitual"));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(handed, 0);
 }
 
 TEST(DispatchSyncShared, TheMorningRitualCrossesTheWireFieldForFieldBothWays) {
@@ -873,6 +938,26 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     EXPECT_EQ(s.byoaiAppliedNudgeIDs, QStringList({"n1", "n2"}));
     EXPECT_EQ(s.lastSyncAt, now.addSecs(-300));
     EXPECT_EQ(rig.sync->lastStatusMessage(), said) << "the load says nothing when the file had nothing to say";
+
+    // A sync link's deck taken in while the cache loads is not covered by the cache's older one,
+    // and is on disk once the load is in.
+    rig.sync.reset();
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cache.write(QJsonDocument(file).toJson(QJsonDocument::Compact));
+    cache.close();
+    rig.make();
+    ASSERT_FALSE(rig.sync->cacheLoaded());
+    const QByteArray deck = QJsonDocument(QJsonArray{QJsonObject{{"title", "Tea"}, {"minutes", 15}}})
+                                .toJson(QJsonDocument::Compact)
+                                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    ASSERT_TRUE(rig.sync->applyBYOAIDeepLink("wrenfield://sync?p=" + QString::fromLatin1(deck), Catalog{}));
+    ASSERT_TRUE(waitFor([&] { return rig.sync->cacheLoaded(); }));
+    ASSERT_EQ(rig.sync->state().byoaiMissionActivities.size(), 1);
+    EXPECT_EQ(rig.sync->state().byoaiMissionActivities[0].name, "Tea");
+    rig.make();
+    ASSERT_TRUE(waitFor([&] { return rig.sync->cacheLoaded(); }));
+    ASSERT_EQ(rig.sync->state().byoaiMissionActivities.size(), 1);
+    EXPECT_EQ(rig.sync->state().byoaiMissionActivities[0].name, "Tea") << "after a restart";
 }
 
 }  // namespace
