@@ -283,6 +283,49 @@ TEST(ScriptRunnerEscapes, AnOrphanThatEndsUnderTheKeeperIsReaped) {
     EXPECT_TRUE(runUntil([&] { return day.ok.has_value(); }));
 }
 
+// The keeper learns that the program went from its control socket alone (a
+// program that set no death signal): it stops everything of the run and ends.
+TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
+    RunDay day;
+    day.put("brief.sh", "sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const QByteArray program = QFile::encodeName(kKeeper), script = QFile::encodeName(day.path("brief.sh"));
+    const QByteArray control = QByteArray::number(pair[1]);
+    std::fflush(nullptr);
+    const pid_t keeper = ::fork();
+    if (keeper == 0) {
+        ::fcntl(pair[1], F_SETFD, 0);
+        ::chdir(QFile::encodeName(day.dir.path()).constData());
+        ::execl(program.constData(), program.constData(), "--brief-keeper", control.constData(), "300", "50",
+                script.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pair[1]);
+    const QByteArray kid = pidFrom(day, "kid.pid");
+    ASSERT_FALSE(kid.isEmpty());
+    // Once it said it holds the script and the child alone, it has nothing
+    // more to say: the closed socket is seen while reading, not while telling.
+    QByteArray said;
+    ASSERT_TRUE(runUntil([&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(pair[0], buf, sizeof buf, MSG_DONTWAIT)) > 0;) said.append(buf, n);
+        const QList<QByteArray> lines = said.split('\n');
+        const QList<QByteArray> last = lines.size() < 2 ? QList<QByteArray>() : lines[lines.size() - 2].split(' ');
+        return last.size() == 5 && last[3] == kid;
+    }, 10000)) << said.toStdString();
+    ::close(pair[0]);  // the program goes
+    EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the run outlived its program";
+    if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
+    bool ended = false;
+    runUntil([&] { return ended = ended || ::waitpid(keeper, nullptr, WNOHANG) == keeper; }, 10000);
+    if (!ended) {
+        ::kill(keeper, SIGKILL);
+        ::waitpid(keeper, nullptr, 0);
+    }
+    EXPECT_TRUE(ended) << "the keeper did not end";
+}
+
 // A signal by pin reaches the recorded process alone: a pid whose process
 // started at another time than recorded, or a process that is gone, is not
 // signalled.

@@ -134,11 +134,21 @@ TEST(ScriptRunner, ATimedOutScriptAndWhatItStartedAreStoppedEvenWhenTheyIgnoreTh
     EXPECT_EQ(day.read(day.morningFile()), "# Earlier today\n## Word\n**Petrichor** after the rain.\n");
 }
 
+// What an ended script left running is asked to stop first (a process that
+// handles the request ends its own way), and what ignores it is killed after
+// the grace.
 TEST(ScriptRunner, WhatAnEndedScriptLeftRunningIsStoppedBeforeTheJudging) {
     RunDay day;
     day.times = {600, 0.3, 0.05};
-    EXPECT_EQ(day.run(printing(kBrief) + "trap '' TERM\nsleep 300 &\necho $! > left.pid\n"), true);
+    EXPECT_EQ(day.run(printing(kBrief) +
+                      "sh -c 'trap \"echo asked > asked.txt; exit 0\" TERM; touch ready; sleep 300 & wait' &\n"
+                      "echo $! > asked.pid\n"
+                      "i=0; while [ ! -e ready ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                      "trap '' TERM\nsleep 300 &\necho $! > left.pid\n"),
+              true);
     EXPECT_TRUE(gone(day.read("left.pid")));
+    EXPECT_TRUE(gone(day.read("asked.pid")));
+    EXPECT_EQ(day.read("asked.txt"), "asked\n") << "killed without being asked to stop";
     EXPECT_EQ(day.doneCalls, 1);
 }
 
