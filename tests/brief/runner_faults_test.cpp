@@ -215,6 +215,28 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
     EXPECT_TRUE(runUntil([&] { return gone(pid); }, 5000));
 }
 
+// A keeper killed during a run stops nothing: what it last said it held is
+// killed by the program, a process that left the script's session included.
+TEST(ScriptRunnerEscapes, WhatAKilledKeeperHeldIsKilled) {
+    RunDay day;
+    day.times.poll = 0.02;
+    start(day, "setsid sleep 300 &\necho $! > escaped.pid\nwait\n");
+    const QByteArray pid = pidFrom(day, "escaped.pid");
+    const auto entry = ProcTable::read(pid_t(pid.toInt()));
+    ASSERT_TRUE(entry);
+    const QByteArray held = pid + ' ' + QByteArray::number(entry->start);
+    ASSERT_TRUE(runUntil([&] { return day.read(ShellScriptRunner::recordName()).contains(held); }, 10000));
+    const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
+    ASSERT_GT(lines.size(), 1);
+    const pid_t keeper = pid_t(lines[1].split(' ').first().toInt());  // the keeper is listed first
+    ASSERT_GT(keeper, 1);
+    ::kill(keeper, SIGKILL);
+    ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+    EXPECT_FALSE(*day.ok);
+    EXPECT_TRUE(runUntil([&] { return gone(pid); }, 10000)) << "what the keeper held outlived it";
+    if (!gone(pid)) ::kill(pid_t(pid.toInt()), SIGKILL);
+}
+
 #ifndef WF_TITLE_DAEMON
 #error "WF_TITLE_DAEMON names the daemon that writes its title over its environment"
 #endif
@@ -356,6 +378,10 @@ TEST(ScriptRunnerEscapes, APinnedSignalNeverReachesAnotherProcess) {
         EXPECT_EQ(sleeper.exitCode(), c.sent ? SIGTERM : SIGKILL);
         EXPECT_FALSE(PinnedSignal::send(pid, e->start, SIGKILL)) << "a reaped process";
     }
+    // Never init, even by its own start time (signal 0 only asks).
+    const auto init = ProcTable::read(1);
+    ASSERT_TRUE(init);
+    EXPECT_FALSE(PinnedSignal::send(1, init->start, 0));
 }
 
 // A start after a crash kills what the record lists, but only a process that
