@@ -37,40 +37,6 @@ QString sizeText(qint64 bytes) {
     return QString::number(bytes) + QStringLiteral(" bytes");
 }
 
-// The brief file as it was before a job: put back when the job fails.
-struct KeptFile {
-    bool existed = false;
-    QString link;                     // the target of the symlink it was, if it was one
-    std::optional<QByteArray> bytes;  // absent: it existed but could not be read
-
-    static KeptFile of(const QString &path) {
-        KeptFile k;
-        const QFileInfo info(path);
-        k.existed = info.exists() || info.isSymLink();
-        if (info.isSymLink())
-            k.link = info.symLinkTarget();
-        else if (k.existed)
-            k.bytes = SafeFiles::readAll(path);
-        return k;
-    }
-    void restore(const QString &path) const {
-        const QFileInfo now(path);
-        if (!existed) {
-            // A link the script made is removed as a link, never followed.
-            if (now.isFile() || now.isSymLink()) QFile::remove(path);
-            return;
-        }
-        if (!link.isEmpty()) {
-            if (now.isSymLink() && now.symLinkTarget() == link) return;
-            if (now.isFile() || now.isSymLink()) QFile::remove(path);
-            QFile::link(link, path);
-            return;
-        }
-        if (now.isSymLink()) QFile::remove(path);
-        if (bytes && SafeFiles::readAll(path) != bytes) BriefText::writeRegular(path, *bytes);
-    }
-};
-
 // The size of the file at `path` (through a link, as the reader reads it); -1 when there is none.
 qint64 sizeOf(const QString &path) {
     struct stat st;
@@ -105,7 +71,6 @@ struct ShellScriptRunner::Job {
     QString runFile;  // where the script writes the brief (WRENFIELD_OUT) until it was judged
     QDateTime started;
     BriefStatus status;  // as saved at the start
-    KeptFile kept;
     Done done;
     std::unique_ptr<RunProcesses> processes;  // before the process: it outlives the QProcess
     std::unique_ptr<QProcess> process;        // the run's keeper
@@ -153,7 +118,7 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
 ShellScriptRunner::~ShellScriptRunner() {
     // The program quits during a job: nothing of the job runs any more,
     // neither the script nor what it started (there is no time left for a
-    // grace), the brief file is put back as it was, and the job has failed.
+    // grace), what it wrote of its brief is removed, and the job has failed.
     // The keeper is waited for, so its process object ends with it.
     if (atExit == this) atExit = nullptr;
     for (const auto &job : jobs_) {
@@ -172,21 +137,18 @@ ShellScriptRunner::~ShellScriptRunner() {
 // killed here too when it does not end in time. Plain calls and files: this
 // also runs at exit, when the event loop runs no more.
 void ShellScriptRunner::quitJob(Job &job) {
-    if (job.finished) {
-        UnfinishedBrief::remove(job.runFile);
-        return;
+    if (!job.finished) {
+        job.finished = true;
+        job.processes->kill();
+        if (!job.processes->waitForKeeper(kQuitWaitMs)) job.processes->killHeld();
+        job.processes->finish();
+        BriefStatus status = job.status;
+        status.state = kFailed;
+        status.finished = clock_.now();
+        status.detail = BriefStatus::quitDetail();
+        writeStatus(status);  // the file alone: the views that show the status go first
     }
-    job.finished = true;
-    job.processes->kill();
-    if (!job.processes->waitForKeeper(kQuitWaitMs)) job.processes->killHeld();
-    UnfinishedBrief::remove(job.runFile);
-    job.processes->finish();
-    job.kept.restore(job.target);
-    BriefStatus status = job.status;
-    status.state = kFailed;
-    status.finished = clock_.now();
-    status.detail = BriefStatus::quitDetail();
-    writeStatus(status);  // the file alone: the views that show the status go first
+    UnfinishedBrief::remove(job.runFile);  // what the run wrote of its brief never becomes a brief
 }
 
 void ShellScriptRunner::quitAtExit() {
@@ -255,7 +217,6 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     status.brief = job->target;
     job->status = status;
     saveStatus(status);
-    job->kept = KeptFile::of(job->target);
     UnfinishedBrief::remove(job->runFile);  // whatever is there after the run, the script wrote
 
     const QDir dir(brain_.dir());
@@ -447,7 +408,6 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
             status.detail = job->scriptName + QStringLiteral(
                                                   " didn't print a brief of more than 40 characters "
                                                   "(what it printed is in brief.out)");
-        job->kept.restore(job->target);
     }
     if (job->evening && hooks_.writePrompt) hooks_.writePrompt(false);
     saveStatus(status);

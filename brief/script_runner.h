@@ -48,13 +48,13 @@ struct RunnerTimes {
 // the run (everything under the keeper: what left the script's group and
 // tree included), and kills them after the grace; a script that ended leaves
 // nothing running: its leftovers are stopped the same way before the
-// judging. A failed job puts back the brief file as it was. A quit during a
-// job kills everything of it, waits for the keeper, and records the job
-// failed ("stopped because Wrenfield quit"); so does an exit without
-// unwinding (a lost display), at exit. What a run of a crashed program left
-// running is killed when the runner is made, and its status, still
-// "running", becomes failed with that detail; what it wrote of its brief is
-// removed, so today's brief is the one from before that run.
+// judging. A failed job leaves today's brief as it is (a brief pasted during
+// the run included). A quit during a job kills everything of it, waits for
+// the keeper, and records the job failed ("stopped because Wrenfield quit");
+// so does an exit without unwinding (a lost display), at exit. What a run of
+// a crashed program left running is killed when the runner is made, and its
+// status, still "running", becomes failed with that detail; what it wrote of
+// its brief is removed, so today's brief is the one from before that run.
 class ShellScriptRunner final : public ScriptRunner {
 public:
     struct Hooks {

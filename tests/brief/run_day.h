@@ -19,12 +19,14 @@ inline const QString kKeeper = QStringLiteral(WF_PROGRAM);
 
 inline const QByteArray kBrief = "# Monday, gently\n## Word\n**Serendipity** is the word of the day.\n";
 
-// True when the process has ended (a zombie nobody reaps counts as ended).
+// True when the process has ended (a zombie nobody reaps counts as ended, and
+// so does one seen dead while it is reaped).
 inline bool gone(const QByteArray &pid) {
     QFile stat("/proc/" + pid.trimmed() + "/stat");
     if (!stat.open(QIODevice::ReadOnly)) return true;
     const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+    return line.isEmpty() || state == "Z" || state == "X";
 }
 
 struct RunDay : BriefDay {

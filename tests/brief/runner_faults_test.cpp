@@ -215,6 +215,28 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
     EXPECT_TRUE(runUntil([&] { return gone(pid); }, 5000));
 }
 
+// A keeper killed during a run stops nothing: what it last said it held is
+// killed by the program, a process that left the script's session included.
+TEST(ScriptRunnerEscapes, WhatAKilledKeeperHeldIsKilled) {
+    RunDay day;
+    day.times.poll = 0.02;
+    start(day, "setsid sleep 300 &\necho $! > escaped.pid\nwait\n");
+    const QByteArray pid = pidFrom(day, "escaped.pid");
+    const auto entry = ProcTable::read(pid_t(pid.toInt()));
+    ASSERT_TRUE(entry);
+    const QByteArray held = pid + ' ' + QByteArray::number(entry->start);
+    ASSERT_TRUE(runUntil([&] { return day.read(ShellScriptRunner::recordName()).contains(held); }, 10000));
+    const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
+    ASSERT_GT(lines.size(), 1);
+    const pid_t keeper = pid_t(lines[1].split(' ').first().toInt());  // the keeper is listed first
+    ASSERT_GT(keeper, 1);
+    ::kill(keeper, SIGKILL);
+    ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+    EXPECT_FALSE(*day.ok);
+    EXPECT_TRUE(runUntil([&] { return gone(pid); }, 10000)) << "what the keeper held outlived it";
+    if (!gone(pid)) ::kill(pid_t(pid.toInt()), SIGKILL);
+}
+
 #ifndef WF_TITLE_DAEMON
 #error "WF_TITLE_DAEMON names the daemon that writes its title over its environment"
 #endif
@@ -283,6 +305,49 @@ TEST(ScriptRunnerEscapes, AnOrphanThatEndsUnderTheKeeperIsReaped) {
     EXPECT_TRUE(runUntil([&] { return day.ok.has_value(); }));
 }
 
+// The keeper learns that the program went from its control socket alone (a
+// program that set no death signal): it stops everything of the run and ends.
+TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
+    RunDay day;
+    day.put("brief.sh", "sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const QByteArray program = QFile::encodeName(kKeeper), script = QFile::encodeName(day.path("brief.sh"));
+    const QByteArray control = QByteArray::number(pair[1]);
+    std::fflush(nullptr);
+    const pid_t keeper = ::fork();
+    if (keeper == 0) {
+        ::fcntl(pair[1], F_SETFD, 0);
+        ::chdir(QFile::encodeName(day.dir.path()).constData());
+        ::execl(program.constData(), program.constData(), "--brief-keeper", control.constData(), "300", "50",
+                script.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pair[1]);
+    const QByteArray kid = pidFrom(day, "kid.pid");
+    ASSERT_FALSE(kid.isEmpty());
+    // Once it said it holds the script and the child alone, it has nothing
+    // more to say: the closed socket is seen while reading, not while telling.
+    QByteArray said;
+    ASSERT_TRUE(runUntil([&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(pair[0], buf, sizeof buf, MSG_DONTWAIT)) > 0;) said.append(buf, n);
+        const QList<QByteArray> lines = said.split('\n');
+        const QList<QByteArray> last = lines.size() < 2 ? QList<QByteArray>() : lines[lines.size() - 2].split(' ');
+        return last.size() == 5 && last[3] == kid;
+    }, 10000)) << said.toStdString();
+    ::close(pair[0]);  // the program goes
+    EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the run outlived its program";
+    if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
+    bool ended = false;
+    runUntil([&] { return ended = ended || ::waitpid(keeper, nullptr, WNOHANG) == keeper; }, 10000);
+    if (!ended) {
+        ::kill(keeper, SIGKILL);
+        ::waitpid(keeper, nullptr, 0);
+    }
+    EXPECT_TRUE(ended) << "the keeper did not end";
+}
+
 // A signal by pin reaches the recorded process alone: a pid whose process
 // started at another time than recorded, or a process that is gone, is not
 // signalled.
@@ -313,6 +378,10 @@ TEST(ScriptRunnerEscapes, APinnedSignalNeverReachesAnotherProcess) {
         EXPECT_EQ(sleeper.exitCode(), c.sent ? SIGTERM : SIGKILL);
         EXPECT_FALSE(PinnedSignal::send(pid, e->start, SIGKILL)) << "a reaped process";
     }
+    // Never init, even by its own start time (signal 0 only asks).
+    const auto init = ProcTable::read(1);
+    ASSERT_TRUE(init);
+    EXPECT_FALSE(PinnedSignal::send(1, init->start, 0));
 }
 
 // A start after a crash kills what the record lists, but only a process that

@@ -2,7 +2,9 @@
 // scripts, never a real AI): how a job is started, judged and recorded.
 
 #include "brief/brief_gates.h"
+#include "brief/chat_brief.h"
 #include "brief/unfinished_brief.h"
+#include "fake_clipboard.h"
 #include "run_day.h"
 
 #include <csignal>
@@ -132,11 +134,21 @@ TEST(ScriptRunner, ATimedOutScriptAndWhatItStartedAreStoppedEvenWhenTheyIgnoreTh
     EXPECT_EQ(day.read(day.morningFile()), "# Earlier today\n## Word\n**Petrichor** after the rain.\n");
 }
 
+// What an ended script left running is asked to stop first (a process that
+// handles the request ends its own way), and what ignores it is killed after
+// the grace.
 TEST(ScriptRunner, WhatAnEndedScriptLeftRunningIsStoppedBeforeTheJudging) {
     RunDay day;
     day.times = {600, 0.3, 0.05};
-    EXPECT_EQ(day.run(printing(kBrief) + "trap '' TERM\nsleep 300 &\necho $! > left.pid\n"), true);
+    EXPECT_EQ(day.run(printing(kBrief) +
+                      "sh -c 'trap \"echo asked > asked.txt; exit 0\" TERM; touch ready; sleep 300 & wait' &\n"
+                      "echo $! > asked.pid\n"
+                      "i=0; while [ ! -e ready ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                      "trap '' TERM\nsleep 300 &\necho $! > left.pid\n"),
+              true);
     EXPECT_TRUE(gone(day.read("left.pid")));
+    EXPECT_TRUE(gone(day.read("asked.pid")));
+    EXPECT_EQ(day.read("asked.txt"), "asked\n") << "killed without being asked to stop";
     EXPECT_EQ(day.doneCalls, 1);
 }
 
@@ -201,6 +213,41 @@ TEST(ScriptRunner, AJobThatCannotStartSaysWhyAndKeepsTheEveningPrompt) {
         << day.brain->briefStatus()->detail.toStdString();
     EXPECT_EQ(day.promptWrites, QStringList({"evening"}));
     EXPECT_EQ(day.doneCalls, 1);
+}
+
+// Once brief.sh is gone the user can paste today's brief, also while a run
+// of it still goes on: a run that then fails, or is cut short by a quit,
+// leaves the pasted brief as it is, whether or not a brief was there before.
+TEST(ScriptRunner, ABriefPastedDuringARunOutlivesTheRunsFailure) {
+    const QString pasted = "# Pasted from the chat\n## Word\n**Sonder** is the word of the day.";
+    for (const bool quit : {false, true})
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(quit ? "a quit" : "a failed run") + (earlier ? ", over an earlier brief" : ""));
+            RunDay day;
+            if (earlier) day.earlierBrief();
+            day.put("brief.sh",
+                    "echo $$ > sh.tmp\nmv sh.tmp sh.pid\n"
+                    "while [ ! -e pasted ]; do sleep 0.05; done\nexit 1\n");
+            day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler, kKeeper,
+                                                             ShellScriptRunner::Hooks{}, day.times, day.env,
+                                                             "/home/sam");
+            day.runner->run(day.path("brief.sh"), false, [&day](bool r) { ++day.doneCalls, day.ok = r; });
+            ASSERT_TRUE(runUntil([&] { return day.has("sh.pid"); }));
+            QFile::remove(day.path("brief.sh"));
+            FakeClipboard clipboard;
+            clipboard.content = pasted;
+            ChatBrief(*day.brain, clipboard, nullptr).paste();
+            ASSERT_EQ(day.brain->briefing(), pasted);
+            if (quit) {
+                day.runner.reset();
+                EXPECT_EQ(day.status().detail, "stopped because Wrenfield quit");
+            } else {
+                day.put("pasted", "");
+                ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+                EXPECT_EQ(day.status().detail, "brief.sh exited with code 1");
+            }
+            EXPECT_EQ(day.read(day.morningFile()), pasted.toUtf8());
+        }
 }
 
 // The program is killed (SIGKILL) while the script writes its brief: after
