@@ -63,23 +63,26 @@ void RunProcesses::read() {
         return;
     }
     inbox_.append(buf, qsizetype(n));
-    for (qsizetype end; (end = inbox_.indexOf('\n')) >= 0; inbox_.remove(0, end + 1)) take(inbox_.left(end));
+    bool changed = false;
+    for (qsizetype end; (end = inbox_.indexOf('\n')) >= 0; inbox_.remove(0, end + 1))
+        changed = take(inbox_.left(end)) || changed;
     if (inbox_.size() > kLineLimit) inbox_.clear();
+    if (changed && !finished_) writeRecord();  // once for all the reports read now
 }
 
-void RunProcesses::take(const QByteArray &line) {
+bool RunProcesses::take(const QByteArray &line) {
     const QList<QByteArray> fields = line.split(' ');
-    if (fields.first() != "held" || fields.size() % 2 != 1) return;
+    if (fields.first() != "held" || fields.size() % 2 != 1) return false;
     std::vector<Held> held;
     for (qsizetype i = 1; i + 1 < fields.size(); i += 2) {
         bool pidOk = false, startOk = false;
         const int pid = fields[i].toInt(&pidOk);
         const unsigned long long start = fields[i + 1].toULongLong(&startOk);
-        if (!pidOk || !startOk || pid <= 1) return;
+        if (!pidOk || !startOk || pid <= 1) return false;
         held.push_back({pid_t(pid), start});
     }
     held_ = std::move(held);
-    if (!finished_) writeRecord();
+    return true;
 }
 
 void RunProcesses::send(const char *command) {

@@ -60,7 +60,8 @@ public:
 
 private:
     void read();
-    void take(const QByteArray &line);
+    // Takes in one report of what the keeper holds; false when it is none.
+    bool take(const QByteArray &line);
     void send(const char *command);
     void writeRecord() const;
 

@@ -28,6 +28,12 @@ public:
     // are left out and overTheBound() tells.
     void cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                const std::atomic<bool> *cancel = nullptr);
+    // What the first queries of a folder ask about, at `nowMs`: the present,
+    // the last eight days and tomorrow.
+    static std::pair<qint64, qint64> firstQueries(qint64 nowMs) {
+        constexpr qint64 kDayMs = 86400LL * 1000;
+        return {nowMs - 8 * kDayMs, nowMs + 2 * kDayMs};
+    }
     // The span whose occurrences are (or are being) expanded; none before the first cover().
     std::optional<std::pair<qint64, qint64>> window() const {
         return window_ ? std::optional(std::pair{from_, to_}) : std::nullopt;

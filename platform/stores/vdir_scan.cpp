@@ -215,12 +215,10 @@ Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget) 
         r.index->build(r.read);
     }
     if (r.index && workBudget < 0) {
-        // What the first queries need is made here, on the reader: they ask
-        // about the present, the last eight days and tomorrow. A job run in
-        // place leaves it to the reader too.
-        constexpr qint64 kDayMs = 86400LL * 1000;
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        r.index->cover(r.read, job.dir, now - 8 * kDayMs, now + 2 * kDayMs, cancel);
+        // What the first queries need is made here, on the reader. A job run
+        // in place leaves it to the reader too.
+        const auto [from, to] = VdirIndex::firstQueries(QDateTime::currentMSecsSinceEpoch());
+        r.index->cover(r.read, job.dir, from, to, cancel);
         r.cancelled = cancel && cancel->load(std::memory_order_relaxed);
     }
     return r;

@@ -154,9 +154,8 @@ void VdirCalStore::refresh() {
         // What was read in place is expanded around the present (or the window
         // the collection has) before it is asked for.
         if (!c.readJob && !c.expandJob) {
-            constexpr qint64 kDayMs = 86400LL * 1000;
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            const auto [from, to] = c.index.window().value_or(std::pair{now - 8 * kDayMs, now + 2 * kDayMs});
+            const auto [from, to] =
+                c.index.window().value_or(VdirIndex::firstQueries(QDateTime::currentMSecsSinceEpoch()));
             if (!c.index.covers(from, to)) expand(c, from, to);
         }
     }

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -39,6 +41,17 @@ void start(RunDay &d, const QByteArray &script) {
 QByteArray pidFrom(RunDay &d, const QString &name) {
     runUntil([&] { return d.read(name).endsWith('\n'); });
     return d.read(name).trimmed();
+}
+
+// Starts a run whose script leaves a process of another session running: its
+// pid and the line ("PID START") the record lists it by; none when it ended at once.
+std::optional<std::pair<QByteArray, QByteArray>> startEscaped(RunDay &d) {
+    d.times.poll = 0.02;
+    start(d, "setsid sleep 300 &\necho $! > escaped.pid\nwait\n");
+    const QByteArray pid = pidFrom(d, "escaped.pid");
+    const auto entry = ProcTable::read(pid_t(pid.toInt()));
+    if (!entry) return std::nullopt;
+    return std::pair{pid, pid + ' ' + QByteArray::number(entry->start)};
 }
 
 }  // namespace
@@ -201,12 +214,9 @@ TEST(ScriptRunnerEscapes, TwoThousandChildrenAreAllStoppedAtAQuit) {
 // one that left the script's session included.
 TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
     RunDay day;
-    day.times.poll = 0.02;
-    start(day, "setsid sleep 300 &\necho $! > escaped.pid\nwait\n");
-    const QByteArray pid = pidFrom(day, "escaped.pid");
-    const auto entry = ProcTable::read(pid_t(pid.toInt()));
-    ASSERT_TRUE(entry);
-    const QByteArray line = pid + ' ' + QByteArray::number(entry->start);
+    const auto escaped = startEscaped(day);
+    ASSERT_TRUE(escaped);
+    const auto &[pid, line] = *escaped;
     EXPECT_TRUE(runUntil([&] { return day.read(ShellScriptRunner::recordName()).contains(line); }, 10000))
         << day.read(ShellScriptRunner::recordName()).toStdString();
     EXPECT_TRUE(day.read(ShellScriptRunner::recordName())
@@ -219,12 +229,9 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
 // killed by the program, a process that left the script's session included.
 TEST(ScriptRunnerEscapes, WhatAKilledKeeperHeldIsKilled) {
     RunDay day;
-    day.times.poll = 0.02;
-    start(day, "setsid sleep 300 &\necho $! > escaped.pid\nwait\n");
-    const QByteArray pid = pidFrom(day, "escaped.pid");
-    const auto entry = ProcTable::read(pid_t(pid.toInt()));
-    ASSERT_TRUE(entry);
-    const QByteArray held = pid + ' ' + QByteArray::number(entry->start);
+    const auto escaped = startEscaped(day);
+    ASSERT_TRUE(escaped);
+    const auto &[pid, held] = *escaped;
     ASSERT_TRUE(runUntil([&] { return day.read(ShellScriptRunner::recordName()).contains(held); }, 10000));
     const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
     ASSERT_GT(lines.size(), 1);
