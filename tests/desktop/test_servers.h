@@ -19,13 +19,18 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-// Runs the event loop until `p` holds or `ms` have passed; p's last answer.
+// Runs the event loop until `p` holds or `ms` have passed; whether it held.
 template <class Pred>
 bool waitFor(Pred p, int ms = 3000) {
+    // True once `p` held: asked again, a state the program passes through
+    // (windows made again after a second screen change) could read false.
     QElapsedTimer t;
     t.start();
-    while (!p() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return p();
+    for (;;) {
+        if (p()) return true;
+        if (t.elapsed() >= ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 class OwnProcess {
