@@ -72,6 +72,8 @@ TEST(FileFaults, OnlyRegularFilesOfBoundedSizeAreRead) {
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.reason.isEmpty(), c.status == Status::ok) << c.name;
         EXPECT_EQ(r.bytes, c.status == Status::ok ? QByteArray("[1]") : QByteArray()) << c.name;
+        EXPECT_EQ(SafeFiles::readAll(tmp.filePath(c.name)).has_value(), c.status == Status::ok)
+            << c.name << ": what cannot be read is no empty file";
     }
     EXPECT_EQ(SafeFiles::read(tmp.filePath("huge.json")).reason, QStringLiteral("larger than 64 MiB"));
 
@@ -410,6 +412,31 @@ TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMe
     SaveReports::forget(fresh);
     SaveReports::unsubscribe(listener);
     SaveReports::setRetryIntervalMs(60000);
+}
+
+// The user's line names each failing file once, at most three of them, with
+// the reason of the first.
+TEST(SaveReports, TheLineNamesEachFileOnceAndAtMostThree) {
+    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    const struct {
+        QStringList paths;
+        QString line;
+    } cases[] = {
+        {{"/a/history.json"}, "⚠️ Not saved: history.json (full)"},
+        {{"/a/history.json", "/b/history.json"}, "⚠️ Not saved: history.json (full)"},
+        {{"/a/history.json", "/a/todos.json", "/a/work.json"}, "⚠️ Not saved: history.json, todos.json, work.json (full)"},
+        {{"/a/history.json", "/a/todos.json", "/a/work.json", "/b/history.json"},
+         "⚠️ Not saved: history.json, todos.json, work.json (full)"},
+        {{"/a/history.json", "/a/todos.json", "/a/work.json", "/a/zones.json"},
+         "⚠️ Not saved: history.json, todos.json, work.json and 1 more (full)"},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto &c : cases) {
+        for (const QString &p : c.paths) SaveReports::failed(p, "full");
+        EXPECT_EQ(SaveReports::summary(), c.line) << qPrintable(c.paths.join(' '));
+        for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 TEST(FileFaults, ADamagedSecretsFileIsSetAsideBeforeATokenReplacesIt) {
