@@ -67,6 +67,7 @@ TEST(FileFaults, OnlyRegularFilesOfBoundedSizeAreRead) {
         {"fifo.json", Status::notRegular}, {"folder.json", Status::notRegular}, {"huge.json", Status::tooLarge},
         {"missing.json", Status::missing}, {"plain.json", Status::ok},
     };
+    const int open = descriptorsOpenUnder(tmp.path());
     for (const Case &c : cases) {
         const BoundedRead::Result r = SafeFiles::read(tmp.filePath(c.name));
         EXPECT_EQ(r.status, c.status) << c.name;
@@ -82,6 +83,31 @@ TEST(FileFaults, OnlyRegularFilesOfBoundedSizeAreRead) {
     EXPECT_EQ(tail.offset, 1);
     EXPECT_EQ(BoundedRead::tail(tmp.filePath("fifo.json"), 8192).status, Status::notRegular);
     EXPECT_EQ(BoundedRead::whole(tmp.filePath("plain.json"), 2).status, Status::tooLarge);
+    EXPECT_EQ(descriptorsOpenUnder(tmp.path()), open) << "every read closes what it opened";
+
+    BoundedRead::Result error;
+    qint64 size = -1;
+    const int fd = BoundedRead::openRegular(tmp.filePath("plain.json"), error, &size);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(size, 3);
+}
+
+// A file that holds more than its size said when it was opened (it grew
+// meanwhile; the kernel's own files always do): a whole read still keeps to
+// its limit and gives nothing, a tail gives what fits.
+TEST(FileFaults, AFileThatGrewAfterItWasMeasuredIsReadNoFurtherThanTheLimit) {
+    const QString grown = "/proc/self/status";  // size 0, some hundred bytes
+    ASSERT_EQ(QFileInfo(grown).size(), 0);
+    const BoundedRead::Result whole = BoundedRead::whole(grown, 16);
+    EXPECT_EQ(whole.status, Status::tooLarge);
+    EXPECT_EQ(whole.bytes, QByteArray());
+    EXPECT_EQ(whole.reason, QStringLiteral("larger than 16 bytes"));
+    const BoundedRead::Result tail = BoundedRead::tail(grown, 16);
+    EXPECT_EQ(tail.status, Status::ok);
+    EXPECT_EQ(tail.offset, 0);
+    EXPECT_EQ(tail.bytes.size(), 16);
+    EXPECT_TRUE(tail.bytes.startsWith("Name:")) << tail.bytes.constData();
 }
 
 TEST(FileFaults, SettingsFileThatIsTooLargeIsSetAsideAndOneThatIsNoFileIsNotOpened) {
