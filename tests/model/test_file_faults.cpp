@@ -440,6 +440,67 @@ TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMe
     SaveReports::setRetryIntervalMs(60000);
 }
 
+// Someone else's file is kept however it was changed while the save failed,
+// even when all but one of what tells files apart matches what this run wrote:
+// a new file put in its place, written over where it is, or given back its
+// time (as tools that keep times do).
+TEST(SaveReports, AFileChangedMeanwhileIsKeptWhicheverOfItsMarksAloneDiffers) {
+    const auto modified = [](const QString &p) {
+        struct stat st {};
+        ::stat(QFile::encodeName(p).constData(), &st);
+        return st.st_mtim;
+    };
+    const auto setModified = [](const QString &p, timespec t) {
+        const timespec times[2] = {t, t};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times, 0) == 0;
+    };
+    const auto writeInPlace = [](const QString &p, const QByteArray &bytes) {
+        QFile f(p);
+        return f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size();
+    };
+    const struct {
+        const char *what;
+        QByteArray theirs;
+        std::function<bool(const QString &file, timespec written)> change;
+    } cases[] = {
+        {"a new file of the same size and time", "[9]",
+         [&](const QString &file, timespec written) {
+             const QString other = file + ".theirs";
+             QFile f(other);
+             return f.open(QIODevice::WriteOnly) && f.write("[9]") == 3 && (f.close(), setModified(other, written)) &&
+                    QFile::rename(file, file + ".old") && QFile::rename(other, file);
+         }},
+        {"written over in place, the same size", "[9]",
+         [&](const QString &file, timespec written) {
+             ++written.tv_sec;
+             return writeInPlace(file, "[9]") && setModified(file, written);
+         }},
+        {"written over in place and given back its time", "[9,9]",
+         [&](const QString &file, timespec written) {
+             return writeInPlace(file, "[9,9]") && setModified(file, written);
+         }},
+    };
+    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    for (const auto &c : cases) {
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath("app");
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString file = QDir(folder).filePath("todos.json");
+        ASSERT_TRUE(SafeFiles::writeAtomic(file, "[1]"));
+        const timespec written = modified(file);
+        BlockedFolder blocked(folder);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SafeFiles::writeAtomic(file, "[1,2]")) << c.what;
+        blocked.unblock();
+        ASSERT_TRUE(c.change(file, written)) << c.what;
+        SaveReports::retryNow();
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_FALSE(SaveReports::isFailing(file)) << c.what;
+        EXPECT_EQ(SafeFiles::readAll(file), c.theirs) << c.what;
+        EXPECT_TRUE(said.contains(file + " was changed by something else")) << c.what << ": " << qPrintable(said);
+    }
+}
+
 // The user's line names each failing file once, at most three of them, with
 // the reason of the first.
 TEST(SaveReports, TheLineNamesEachFileOnceAndAtMostThree) {
