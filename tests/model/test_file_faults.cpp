@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,7 +34,10 @@ TEST(FileFaults, AFullDiskLeavesTheOldFileWholeAndTheSaveFails) {
     };
     const Writer writers[] = {
         {"an atomic write", [](const QString &p) { ASSERT_TRUE(SafeFiles::writeAtomic(p, "[1, 2, 3]")); },
-         [&](const QString &p) { return !SafeFiles::writeAtomic(p, payload) && SaveReports::isFailing(p); }},
+         [&](const QString &p) {
+             QString why;
+             return !SafeFiles::writeAtomic(p, payload, &why) && why == "File too large" && SaveReports::isFailing(p);
+         }},
         {"the settings file", [](const QString &p) { JsonFileDefaults::open(p, kNow)->setInt("work", 25); },
          [&](const QString &p) {
              auto s = JsonFileDefaults::open(p, kNow);
@@ -437,6 +441,38 @@ TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMe
     EXPECT_EQ(SaveReports::summary(), QStringLiteral("⚠️ Not saved: notes.json (it is a folder); trying again each minute"));
     SaveReports::forget(fresh);
     SaveReports::unsubscribe(listener);
+    SaveReports::setRetryIntervalMs(60000);
+}
+
+// A retry runs only while something waits to be written, never before its
+// interval is up; a new interval holds at once.
+TEST(SaveReports, RetriesRunOnTheirIntervalAndOnlyWhileSomethingWaits) {
+    int argc = 1;
+    char name[] = "t";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    const auto running = [&] {
+        int n = 0;
+        for (const QTimer *t : app.findChildren<QTimer *>()) n += t->isActive();
+        return n;
+    };
+    int tries = 0;
+    const QString path = "/nowhere/todos.json";
+    testing::internal::CaptureStderr();
+    SaveReports::failed(path, "full", [&](QString &why) {
+        ++tries;
+        why = "still full";
+        return SaveReports::RetryResult::failed;
+    });
+    EXPECT_EQ(running(), 1);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(tries, 0) << "nothing is tried before the interval is up";
+    SaveReports::setRetryIntervalMs(1);
+    EXPECT_TRUE(pumpUntil([&] { return tries >= 2; }));
+    SaveReports::forget(path);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(running(), 0) << "nothing runs while every save works";
     SaveReports::setRetryIntervalMs(60000);
 }
 
