@@ -113,6 +113,8 @@ TEST_F(BrainTest, TodoRules) {
     EXPECT_TRUE(b.todos()[0].isPinned && !b.todos()[1].isPinned);
     b.togglePinTodo(first);
     for (const DailyTodo &t : b.todos()) EXPECT_FALSE(t.isPinned);
+    b.togglePinTodo("no such id");
+    for (const DailyTodo &t : b.todos()) EXPECT_FALSE(t.isPinned) << "an unknown id pins nothing";
     b.toggleTodo("no such id");
     EXPECT_EQ(decodeTodos(read("todos.json"))->size(), 3);
     b.deleteTodo(b.todos()[1].id);
