@@ -280,6 +280,15 @@ TEST(SettingsModel, AnAccessorReadsTheFreeChoiceAndDropsWritesOnceItsActivityIsG
     access->set(renamed);
     EXPECT_EQ(rig.changed, saves) << "a write to a removed activity saves nothing";
     EXPECT_EQ(m.cat().activities.size(), 1);
+
+    // The window closed (the model gone) while an editor still holds an accessor.
+    auto walk = m.binding("walk");
+    ASSERT_TRUE(walk);
+    const Catalog before = rig.onDisk();
+    rig.model.reset();
+    EXPECT_EQ(walk->get().id, Engine::freeChoice().id);
+    walk->set(renamed);
+    EXPECT_EQ(rig.onDisk(), before) << "nothing written for a model that is gone";
 }
 
 TEST(SettingsModel, AFoundPlaceSetsTheCentreToFourPlacesAndDropsTheHorizon) {
