@@ -219,6 +219,7 @@ TEST(SettingsModel, AddFilesTheNewActivityAndSelectsIt) {
         EXPECT_EQ(a.category, c.expected);
         EXPECT_EQ(a.emoji, "⭐️");
         EXPECT_EQ(a.name, "New activity");
+        EXPECT_EQ(a.how, "What exactly to do, in a sentence you'd want to read mid-break.");
         EXPECT_EQ(a.maxPerDay, 1);
         EXPECT_EQ(a.from, 8);
         EXPECT_EQ(a.to, 22);
