@@ -97,6 +97,25 @@ TEST(FileFaults, OnlyRegularFilesOfBoundedSizeAreRead) {
     EXPECT_EQ(size, 3);
 }
 
+// The reason given for a file over its limit names the limit in the largest
+// whole unit.
+TEST(FileFaults, AFileOverItsLimitIsSaidInTheLargestWholeUnit) {
+    const struct {
+        qint64 limit;
+        const char *reason;
+    } cases[] = {
+        {1023, "larger than 1023 bytes"},
+        {1024, "larger than 1 KiB"},
+        {1025, "larger than 1025 bytes"},
+        {256 * 1024, "larger than 256 KiB"},
+        {1024 * 1024 - 1024, "larger than 1023 KiB"},
+        {1024 * 1024, "larger than 1 MiB"},
+        {1024 * 1024 + 1024, "larger than 1025 KiB"},
+        {64 * 1024 * 1024, "larger than 64 MiB"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(BoundedRead::tooLargeReason(c.limit), QString(c.reason)) << c.limit;
+}
+
 // A file that holds more than its size said when it was opened (it grew
 // meanwhile; the kernel's own files always do): a whole read still keeps to
 // its limit and gives nothing, a tail gives what fits.
