@@ -54,6 +54,27 @@ std::optional<std::pair<QByteArray, QByteArray>> startEscaped(RunDay &d) {
     return std::pair{pid, pid + ' ' + QByteArray::number(entry->start)};
 }
 
+// The state letter of a process ("S" sleeping, "T" stopped); empty once it is gone.
+QByteArray stateOf(pid_t pid) {
+    QFile stat("/proc/" + QByteArray::number(pid) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1);
+}
+
+// How many sockets this process holds open (a run's control socket is the
+// only kind the runner makes).
+int openSockets() {
+    int n = 0;
+    const QString fds = "/proc/self/fd";
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[256];
+        const ssize_t got = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), target, sizeof target - 1);
+        if (got > 0 && QByteArray(target, int(got)).startsWith("socket:")) ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 // The output, the errors and the brief each have a limit; passing one kills
@@ -225,6 +246,23 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
     EXPECT_TRUE(runUntil([&] { return gone(pid); }, 5000));
 }
 
+// The record lists the keeper from its start on, before it said anything: a
+// program killed at once leaves what stops the run behind.
+TEST(ScriptRunnerEscapes, TheRecordListsTheKeeperFromItsStart) {
+    RunDay day;
+    start(day, "exec sleep 300\n");  // no event has been handled since
+    const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "boot " + QByteArray::fromStdString(ProcTable::bootId()));
+    const QList<QByteArray> keeper = lines[1].split(' ');
+    ASSERT_EQ(keeper.size(), 2);
+    const auto e = ProcTable::read(pid_t(keeper[0].toInt()));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ppid, ::getpid());
+    EXPECT_EQ(QByteArray::number(e->start), keeper[1]);
+    day.runner.reset();
+}
+
 // A keeper killed during a run stops nothing: what it last said it held is
 // killed by the program, a process that left the script's session included.
 TEST(ScriptRunnerEscapes, WhatAKilledKeeperHeldIsKilled) {
@@ -241,6 +279,26 @@ TEST(ScriptRunnerEscapes, WhatAKilledKeeperHeldIsKilled) {
     ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
     EXPECT_FALSE(*day.ok);
     EXPECT_TRUE(runUntil([&] { return gone(pid); }, 10000)) << "what the keeper held outlived it";
+    if (!gone(pid)) ::kill(pid_t(pid.toInt()), SIGKILL);
+}
+
+// A keeper that does not end at a quit (here it is stopped) is waited for a
+// while; then what it last said it held is killed by the program, a process
+// that left the script's session included.
+TEST(ScriptRunnerEscapes, WhatAStoppedKeeperHeldIsKilledAtAQuit) {
+    RunDay day;
+    const auto escaped = startEscaped(day);
+    ASSERT_TRUE(escaped);
+    const auto &[pid, held] = *escaped;
+    ASSERT_TRUE(runUntil([&] { return day.read(ShellScriptRunner::recordName()).contains(held); }, 10000));
+    const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
+    ASSERT_GT(lines.size(), 1);
+    const pid_t keeper = pid_t(lines[1].split(' ').first().toInt());  // the keeper is listed first
+    ASSERT_GT(keeper, 1);
+    ASSERT_EQ(::kill(keeper, SIGSTOP), 0);
+    ASSERT_TRUE(runUntil([&] { return stateOf(keeper) == "T"; }, 10000));
+    day.runner.reset();  // the program quits
+    EXPECT_TRUE(runUntil([&] { return gone(pid); }, 10000)) << "what the stopped keeper held outlived the quit";
     if (!gone(pid)) ::kill(pid_t(pid.toInt()), SIGKILL);
 }
 
@@ -434,6 +492,19 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
     }
 }
 
+// A record that names the program itself (a run of this same process) ends
+// nothing: the program is never signalled by it.
+TEST(ScriptRunnerEscapes, ARecordNamingTheProgramItselfEndsNothing) {
+    RunDay day;
+    const auto self = ProcTable::read(::getpid());
+    ASSERT_TRUE(self);
+    day.put(ShellScriptRunner::recordName(), "boot " + QByteArray::fromStdString(ProcTable::bootId()) + "\n" +
+                                                 QByteArray::number(::getpid()) + ' ' +
+                                                 QByteArray::number(self->start) + "\n");
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+    EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
+}
+
 // Links and FIFOs where the runner's files belong: nothing is written through
 // a link, nothing waits on a FIFO. The output files are made afresh; the
 // status file and the brief are not written through a link.
@@ -551,9 +622,23 @@ TEST(ScriptRunnerFolder, AScriptOtherUsersCouldChangeIsNotRun) {
         EXPECT_EQ(day.doneCalls, 1);
         EXPECT_EQ(day.status().detail, detail);
         EXPECT_EQ(day.status().state, detail.isEmpty() ? "ok" : "failed");
-        if (!detail.isEmpty()) EXPECT_EQ(said, ("wrenfield: " + detail + "\n").toStdString());
+        if (!detail.isEmpty()) {
+            EXPECT_EQ(said, ("wrenfield: " + detail + "\n").toStdString());
+            // A refused run is over as soon as it was refused, and names the brief it did not write.
+            EXPECT_EQ(day.status().finished, day.status().started);
+            EXPECT_EQ(day.status().brief, day.brain->briefingURL());
+        }
     }
     ::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700);
+}
+
+// A run that has ended leaves neither end of its control socket open in the program.
+TEST(ScriptRunnerFolder, AnEndedRunLeavesNoSocketOpen) {
+    RunDay day;
+    const int before = openSockets();
+    ASSERT_EQ(day.run(printing(kBrief)), true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openSockets(), before);
 }
 
 // The script gets its three streams and nothing else of the program: a
