@@ -54,6 +54,24 @@ std::optional<std::pair<QByteArray, QByteArray>> startEscaped(RunDay &d) {
     return std::pair{pid, pid + ' ' + QByteArray::number(entry->start)};
 }
 
+// Starts the program as the keeper of the app folder's brief.sh on the
+// control socket end `control` (a grace of 300 ms, a look every 50 ms),
+// without a runner: the test is the program.
+pid_t startKeeper(const RunDay &d, int control) {
+    const QByteArray program = QFile::encodeName(kKeeper), script = QFile::encodeName(d.path("brief.sh"));
+    const QByteArray end = QByteArray::number(control), folder = QFile::encodeName(d.dir.path());
+    std::fflush(nullptr);
+    const pid_t keeper = ::fork();
+    if (keeper == 0) {
+        ::fcntl(control, F_SETFD, 0);
+        if (::chdir(folder.constData()) != 0) ::_exit(127);
+        ::execl(program.constData(), program.constData(), "--brief-keeper", end.constData(), "300", "50",
+                script.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    return keeper;
+}
+
 // The state letter of a process ("S" sleeping, "T" stopped); empty once it is gone.
 QByteArray stateOf(pid_t pid) {
     QFile stat("/proc/" + QByteArray::number(pid) + "/stat");
@@ -370,6 +388,37 @@ TEST(ScriptRunnerEscapes, AnOrphanThatEndsUnderTheKeeperIsReaped) {
     EXPECT_TRUE(runUntil([&] { return day.ok.has_value(); }));
 }
 
+// The keeper tells what it holds when that changes, not at each look: while
+// the script sleeps (many looks) it is reported once, and no report repeats
+// the one before it, up to the end of the run.
+TEST(ScriptRunnerEscapes, TheKeeperReportsOnlyWhatChanged) {
+    RunDay day;
+    day.put("brief.sh", "sleep 1\n");
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const pid_t keeper = startKeeper(day, pair[1]);
+    ::close(pair[1]);
+    QByteArray said;
+    bool ended = false;  // the keeper closed its end
+    runUntil([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(pair[0], buf, sizeof buf, MSG_DONTWAIT)) > 0) said.append(buf, n);
+        return ended = n == 0;
+    });
+    ::close(pair[0]);
+    if (!ended) ::kill(keeper, SIGKILL);
+    int how = 0;
+    ASSERT_EQ(::waitpid(keeper, &how, 0), keeper);
+    ASSERT_TRUE(ended) << said.toStdString();
+    EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0);
+    const QList<QByteArray> reports = said.split('\n');
+    ASSERT_GE(reports.size(), 3) << said.toStdString();  // the script and its sleep, then nothing
+    EXPECT_EQ(reports.last(), "");
+    for (qsizetype i = 1; i + 1 < reports.size(); ++i)
+        EXPECT_NE(reports[i], reports[i - 1]) << "report " << i << " repeats the one before:\n" << said.toStdString();
+}
+
 // The keeper learns that the program went from its control socket alone (a
 // program that set no death signal): it stops everything of the run and ends.
 TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
@@ -377,17 +426,7 @@ TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
     day.put("brief.sh", "sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    const QByteArray program = QFile::encodeName(kKeeper), script = QFile::encodeName(day.path("brief.sh"));
-    const QByteArray control = QByteArray::number(pair[1]);
-    std::fflush(nullptr);
-    const pid_t keeper = ::fork();
-    if (keeper == 0) {
-        ::fcntl(pair[1], F_SETFD, 0);
-        ::chdir(QFile::encodeName(day.dir.path()).constData());
-        ::execl(program.constData(), program.constData(), "--brief-keeper", control.constData(), "300", "50",
-                script.constData(), static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t keeper = startKeeper(day, pair[1]);
     ::close(pair[1]);
     const QByteArray kid = pidFrom(day, "kid.pid");
     ASSERT_FALSE(kid.isEmpty());
