@@ -54,6 +54,45 @@ std::optional<std::pair<QByteArray, QByteArray>> startEscaped(RunDay &d) {
     return std::pair{pid, pid + ' ' + QByteArray::number(entry->start)};
 }
 
+// Starts the program as the keeper of the app folder's brief.sh on the
+// control socket end `control` (a grace of 300 ms, a look every 50 ms),
+// without a runner: the test is the program.
+pid_t startKeeper(const RunDay &d, int control) {
+    const QByteArray program = QFile::encodeName(kKeeper), script = QFile::encodeName(d.path("brief.sh"));
+    const QByteArray end = QByteArray::number(control), folder = QFile::encodeName(d.dir.path());
+    std::fflush(nullptr);
+    const pid_t keeper = ::fork();
+    if (keeper == 0) {
+        ::fcntl(control, F_SETFD, 0);
+        if (::chdir(folder.constData()) != 0) ::_exit(127);
+        ::execl(program.constData(), program.constData(), "--brief-keeper", end.constData(), "300", "50",
+                script.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    return keeper;
+}
+
+// The state letter of a process ("S" sleeping, "T" stopped); empty once it is gone.
+QByteArray stateOf(pid_t pid) {
+    QFile stat("/proc/" + QByteArray::number(pid) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1);
+}
+
+// How many sockets this process holds open (a run's control socket is the
+// only kind the runner makes).
+int openSockets() {
+    int n = 0;
+    const QString fds = "/proc/self/fd";
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[256];
+        const ssize_t got = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), target, sizeof target - 1);
+        if (got > 0 && QByteArray(target, int(got)).startsWith("socket:")) ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 // The output, the errors and the brief each have a limit; passing one kills
@@ -225,6 +264,23 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
     EXPECT_TRUE(runUntil([&] { return gone(pid); }, 5000));
 }
 
+// The record lists the keeper from its start on, before it said anything: a
+// program killed at once leaves what stops the run behind.
+TEST(ScriptRunnerEscapes, TheRecordListsTheKeeperFromItsStart) {
+    RunDay day;
+    start(day, "exec sleep 300\n");  // no event has been handled since
+    const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "boot " + QByteArray::fromStdString(ProcTable::bootId()));
+    const QList<QByteArray> keeper = lines[1].split(' ');
+    ASSERT_EQ(keeper.size(), 2);
+    const auto e = ProcTable::read(pid_t(keeper[0].toInt()));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ppid, ::getpid());
+    EXPECT_EQ(QByteArray::number(e->start), keeper[1]);
+    day.runner.reset();
+}
+
 // A keeper killed during a run stops nothing: what it last said it held is
 // killed by the program, a process that left the script's session included.
 TEST(ScriptRunnerEscapes, WhatAKilledKeeperHeldIsKilled) {
@@ -241,6 +297,26 @@ TEST(ScriptRunnerEscapes, WhatAKilledKeeperHeldIsKilled) {
     ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
     EXPECT_FALSE(*day.ok);
     EXPECT_TRUE(runUntil([&] { return gone(pid); }, 10000)) << "what the keeper held outlived it";
+    if (!gone(pid)) ::kill(pid_t(pid.toInt()), SIGKILL);
+}
+
+// A keeper that does not end at a quit (here it is stopped) is waited for a
+// while; then what it last said it held is killed by the program, a process
+// that left the script's session included.
+TEST(ScriptRunnerEscapes, WhatAStoppedKeeperHeldIsKilledAtAQuit) {
+    RunDay day;
+    const auto escaped = startEscaped(day);
+    ASSERT_TRUE(escaped);
+    const auto &[pid, held] = *escaped;
+    ASSERT_TRUE(runUntil([&] { return day.read(ShellScriptRunner::recordName()).contains(held); }, 10000));
+    const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
+    ASSERT_GT(lines.size(), 1);
+    const pid_t keeper = pid_t(lines[1].split(' ').first().toInt());  // the keeper is listed first
+    ASSERT_GT(keeper, 1);
+    ASSERT_EQ(::kill(keeper, SIGSTOP), 0);
+    ASSERT_TRUE(runUntil([&] { return stateOf(keeper) == "T"; }, 10000));
+    day.runner.reset();  // the program quits
+    EXPECT_TRUE(runUntil([&] { return gone(pid); }, 10000)) << "what the stopped keeper held outlived the quit";
     if (!gone(pid)) ::kill(pid_t(pid.toInt()), SIGKILL);
 }
 
@@ -312,6 +388,37 @@ TEST(ScriptRunnerEscapes, AnOrphanThatEndsUnderTheKeeperIsReaped) {
     EXPECT_TRUE(runUntil([&] { return day.ok.has_value(); }));
 }
 
+// The keeper tells what it holds when that changes, not at each look: while
+// the script sleeps (many looks) it is reported once, and no report repeats
+// the one before it, up to the end of the run.
+TEST(ScriptRunnerEscapes, TheKeeperReportsOnlyWhatChanged) {
+    RunDay day;
+    day.put("brief.sh", "sleep 1\n");
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const pid_t keeper = startKeeper(day, pair[1]);
+    ::close(pair[1]);
+    QByteArray said;
+    bool ended = false;  // the keeper closed its end
+    runUntil([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(pair[0], buf, sizeof buf, MSG_DONTWAIT)) > 0) said.append(buf, n);
+        return ended = n == 0;
+    });
+    ::close(pair[0]);
+    if (!ended) ::kill(keeper, SIGKILL);
+    int how = 0;
+    ASSERT_EQ(::waitpid(keeper, &how, 0), keeper);
+    ASSERT_TRUE(ended) << said.toStdString();
+    EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0);
+    const QList<QByteArray> reports = said.split('\n');
+    ASSERT_GE(reports.size(), 3) << said.toStdString();  // the script and its sleep, then nothing
+    EXPECT_EQ(reports.last(), "");
+    for (qsizetype i = 1; i + 1 < reports.size(); ++i)
+        EXPECT_NE(reports[i], reports[i - 1]) << "report " << i << " repeats the one before:\n" << said.toStdString();
+}
+
 // The keeper learns that the program went from its control socket alone (a
 // program that set no death signal): it stops everything of the run and ends.
 TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
@@ -319,17 +426,7 @@ TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
     day.put("brief.sh", "sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    const QByteArray program = QFile::encodeName(kKeeper), script = QFile::encodeName(day.path("brief.sh"));
-    const QByteArray control = QByteArray::number(pair[1]);
-    std::fflush(nullptr);
-    const pid_t keeper = ::fork();
-    if (keeper == 0) {
-        ::fcntl(pair[1], F_SETFD, 0);
-        ::chdir(QFile::encodeName(day.dir.path()).constData());
-        ::execl(program.constData(), program.constData(), "--brief-keeper", control.constData(), "300", "50",
-                script.constData(), static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t keeper = startKeeper(day, pair[1]);
     ::close(pair[1]);
     const QByteArray kid = pidFrom(day, "kid.pid");
     ASSERT_FALSE(kid.isEmpty());
@@ -432,6 +529,19 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         left.kill();
         left.waitForFinished();
     }
+}
+
+// A record that names the program itself (a run of this same process) ends
+// nothing: the program is never signalled by it.
+TEST(ScriptRunnerEscapes, ARecordNamingTheProgramItselfEndsNothing) {
+    RunDay day;
+    const auto self = ProcTable::read(::getpid());
+    ASSERT_TRUE(self);
+    day.put(ShellScriptRunner::recordName(), "boot " + QByteArray::fromStdString(ProcTable::bootId()) + "\n" +
+                                                 QByteArray::number(::getpid()) + ' ' +
+                                                 QByteArray::number(self->start) + "\n");
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+    EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
 }
 
 // Links and FIFOs where the runner's files belong: nothing is written through
@@ -551,9 +661,23 @@ TEST(ScriptRunnerFolder, AScriptOtherUsersCouldChangeIsNotRun) {
         EXPECT_EQ(day.doneCalls, 1);
         EXPECT_EQ(day.status().detail, detail);
         EXPECT_EQ(day.status().state, detail.isEmpty() ? "ok" : "failed");
-        if (!detail.isEmpty()) EXPECT_EQ(said, ("wrenfield: " + detail + "\n").toStdString());
+        if (!detail.isEmpty()) {
+            EXPECT_EQ(said, ("wrenfield: " + detail + "\n").toStdString());
+            // A refused run is over as soon as it was refused, and names the brief it did not write.
+            EXPECT_EQ(day.status().finished, day.status().started);
+            EXPECT_EQ(day.status().brief, day.brain->briefingURL());
+        }
     }
     ::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700);
+}
+
+// A run that has ended leaves neither end of its control socket open in the program.
+TEST(ScriptRunnerFolder, AnEndedRunLeavesNoSocketOpen) {
+    RunDay day;
+    const int before = openSockets();
+    ASSERT_EQ(day.run(printing(kBrief)), true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openSockets(), before);
 }
 
 // The script gets its three streams and nothing else of the program: a

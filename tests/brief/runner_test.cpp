@@ -211,6 +211,7 @@ TEST(ScriptRunner, AJobThatCannotStartSaysWhyAndKeepsTheEveningPrompt) {
     EXPECT_EQ(day.brain->briefStatus()->state, "failed");
     EXPECT_TRUE(day.brain->briefStatus()->detail.startsWith("couldn't start brief.sh: "))
         << day.brain->briefStatus()->detail.toStdString();
+    EXPECT_TRUE(day.brain->briefStatus()->finished);
     EXPECT_EQ(day.promptWrites, QStringList({"evening"}));
     EXPECT_EQ(day.doneCalls, 1);
 }
