@@ -1,6 +1,7 @@
 // The break check-in writes the room state and the note to the day model and answers
 // the controller.
 #include "screens/check_in.h"
+#include "kit/symbols.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QApplication>
@@ -134,6 +135,10 @@ TEST(CheckIn, TheFootCountsTodaysBreaksOrNamesTheToDoToReturnTo) {
     EXPECT_EQ(l.footer.lines, QStringList{"Returning to: Send the draft"});
     // The pill hugs its short text: 16 either side of the star (and 8) and the text.
     EXPECT_NEAR(l.footerBox.right() - 16, l.footerAt.x() + l.footer.block.width, 0.5);
+    // The star 16 in from the pill's left on its middle, the text 8 beyond it.
+    const qreal star = WFSymbol::extent(QStringLiteral("star.fill"), 11).width();
+    EXPECT_EQ(l.footerSymbol, QPointF(l.footerBox.left() + 16 + star / 2, l.footerBox.center().y()));
+    EXPECT_EQ(l.footerAt.x(), l.footerBox.left() + 16 + star + 8);
 }
 
 // A long name on a short screen gives up only the lines the card is short of.
@@ -161,6 +166,10 @@ TEST(CheckIn, AChoresRowsStandOneUnderTheOtherEvenlySpaced) {
     // The name and the line under it span the card inside its padding of 36, 6 apart.
     EXPECT_EQ(l.nameAt, QPointF(l.card.left() + 36, l.kickerAt.y() + l.kicker.block.height + 6));
     EXPECT_EQ(l.subAt, QPointF(l.card.left() + 36, l.nameAt.y() + l.name.block.height + 6));
+    // Their label centred on the card, 22 under the line above.
+    EXPECT_EQ(l.pickLabel.lines, QStringList{"HOW WAS THE ROOM STARTING OUT?"});
+    EXPECT_NEAR(l.pickLabelAt.x() + l.pickLabel.block.width / 2, l.card.center().x(), 0.01);
+    EXPECT_NEAR(l.pickLabelAt.y(), l.subAt.y() + l.sub.block.height + 22, 0.01);
     qreal statesFoot = 0;
     for (const CheckIn::Option &o : l.options) {
         EXPECT_GE(o.rect.top(), l.pickLabelAt.y() + l.pickLabel.block.height);

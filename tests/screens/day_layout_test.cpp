@@ -230,7 +230,11 @@ TEST(DayEndLayout, TheWaysOutStayWholeAndTheTopGivesUpFirst) {
         // Centred with 8 to spare while it fits; past that its foot stays 8 above the edge
         // and the medallion at the top is what leaves the screen. The ways out's row is
         // centred on the column.
-        for (const DayEndColumn::Layout *m : {&off.main, &eve.main}) {
+        for (const auto &[column, m] : {std::pair{&off.column, &off.main}, std::pair{&eve.column, &eve.main}}) {
+            // The medallion at the column's top in its middle, the kicker 22 under its badge.
+            const qreal badge = column->medallionSize * 1.45;
+            EXPECT_EQ(m->medal, QPointF(m->box.center().x(), m->box.top() + badge / 2));
+            EXPECT_NEAR(m->kicker.at.y(), m->box.top() + badge + 22, 0.01);
             // The texts span the column, one under the other, 6 apart.
             EXPECT_EQ(m->kicker.at.x(), m->box.left());
             EXPECT_EQ(m->headline.at, QPointF(m->box.left(), m->kicker.at.y() + m->kicker.block.height + 6));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,6 +109,44 @@ TEST(DayOffScreen, IdeasAndTheBreakLengthComeFromTheirSources) {
     EXPECT_EQ(col.buttons[1].style.title, "Spin a 5m Break");
     EXPECT_EQ(col.buttons[2].style.title, "Close Window");
     EXPECT_TRUE(col.buttons[2].style.icon.isEmpty());
+}
+
+// The ideas are read again at each change of the day, and the screen lays out again when
+// any of them differs from what it shows: one more behind them, one fewer, one field.
+TEST(DayOffScreen, AnyChangeOfTheIdeasIsShownAtTheDaysNextChange) {
+    const QList<RadarMission> two{{"🌿", "Walk", std::nullopt, "a"}, {"📚", "Read", "Ten pages", "b"}};
+    const auto changed = [&](const std::function<void(RadarMission &)> &change) {
+        QList<RadarMission> l = two;
+        change(l[1]);
+        return l;
+    };
+    const auto text = [](const QList<RadarMission> &ideas) {
+        QStringList out;
+        for (const RadarMission &m : ideas) out << m.emoji + "|" + m.title + "|" + m.detail.value_or("-") + "|" + m.id;
+        return out.join(", ").toStdString();
+    };
+    const struct {
+        const char *what;
+        QList<RadarMission> ideas;
+    } cases[] = {
+        {"one more behind them", two + QList<RadarMission>{{"🍲", "Cook", std::nullopt, "c"}}},
+        {"the last gone", two.mid(0, 1)},
+        {"none", {}},
+        {"another id", changed([](RadarMission &m) { m.id = "x"; })},
+        {"another emoji", changed([](RadarMission &m) { m.emoji = "📖"; })},
+        {"another title", changed([](RadarMission &m) { m.title = "Read more"; })},
+        {"another detail", changed([](RadarMission &m) { m.detail = "Ten more pages"; })},
+        {"no detail", changed([](RadarMission &m) { m.detail.reset(); })},
+    };
+    for (const auto &c : cases) {
+        DayOff d;
+        d.f.app->ideas = two;
+        d.f.b().setChecks({0});  // a change of the day: the screen reads what it shows again
+        ASSERT_EQ(text(d.view.currentLayout().column.card.missions()), text(two)) << c.what;
+        d.f.app->ideas = c.ideas;
+        d.f.b().setChecks({1});
+        EXPECT_EQ(text(d.view.currentLayout().column.card.missions()), text(c.ideas)) << c.what;
+    }
 }
 
 TEST(DayOffScreen, EachWayOutCallsItsAction) {

@@ -2,6 +2,7 @@
 // mouse and keyboard, the pill's calendar claim, and what a second repaints.
 #include "screens/break_dial.h"
 #include "kit/hold_to_unlock.h"
+#include "kit/symbols.h"
 #include "screens/overlay_view.h"
 #include "tests/screens/screen_fixture.h"
 
@@ -127,6 +128,10 @@ TEST(BreakDial, TheColumnIsCentredAsMeasured) {
     f.title = QStringLiteral("Walk");
     const BreakDial::Layout l = BreakDial::layout(f, QSizeF(1280, 800));
     EXPECT_NEAR(l.pill.top(), 800 - (l.hold.y() + HoldToUnlock::height), 1);
+    // The title spans the screen inside 40 at each side.
+    EXPECT_EQ(l.textWidth, 1280 - 80);
+    EXPECT_EQ(l.titleAt.x(), 40);
+    EXPECT_EQ(l.title.lines, QStringList{"Walk"});
     // The pill holds its text with 7 to spare above and below.
     EXPECT_NEAR(l.pillTextAt.y() - l.pill.top(), 7, 0.5);
     EXPECT_NEAR(l.pill.bottom() - (l.pillTextAt.y() + l.pillText.block.height), 7, 0.5);
@@ -140,6 +145,20 @@ TEST(BreakDial, TheColumnIsCentredAsMeasured) {
     ASSERT_GT(all.reminder.block.height, 16);
     EXPECT_NEAR(all.buttons.first().rect.top() - (all.reminderAt.y() + all.reminder.block.height), all.gap + 4, 0.01);
     EXPECT_NEAR(all.reminderAt.y() - (all.howAt.y() + all.how.block.height), all.gap, 0.01);
+    // The watch leads the reminder 7 before it, the two centred together on the row's middle.
+    const qreal watch = WFSymbol::extent(QStringLiteral("applewatch.radiowaves.left.and.right"), 13).width();
+    EXPECT_NEAR(all.reminderSymbol.x() + watch / 2 + 7, all.reminderAt.x(), 0.01);
+    EXPECT_NEAR(all.reminderSymbol.x() - watch / 2 + (watch + 7 + all.reminder.block.width) / 2, 640, 0.01);
+    EXPECT_NEAR(all.reminderSymbol.y(), all.reminderAt.y() + all.reminder.block.height / 2, 0.01);
+    // The household line a gap under the reminder row, as wide as the title, and a gap
+    // (and 4) over the buttons.
+    f.household = QStringLiteral("🧹 Sam is tackling kitchen right now \u2014 divide and conquer.");
+    const BreakDial::Layout home = BreakDial::layout(f, QSizeF(1280, 1000));
+    EXPECT_EQ(home.household.lines, QStringList{f.household});
+    EXPECT_EQ(home.householdAt.x(), 40);
+    EXPECT_NEAR(home.householdAt.y() - (home.reminderAt.y() + home.reminder.block.height), home.gap, 0.01);
+    EXPECT_NEAR(home.buttons.first().rect.top() - (home.householdAt.y() + home.household.block.height), home.gap + 4,
+                0.01);
 }
 
 // A dial resized while it shows draws what one made at that size draws: ring and digits.

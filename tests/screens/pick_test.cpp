@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,6 +67,34 @@ TEST(PickGrid, TheHeaderStandsOverTheChipsWithTheWayBackBesideIt) {
     const PickGrid::Layout row = PickGrid::layout(PickGrid(wide.b(), *wide.app, {}).facts(), QSizeF(1400, 900));
     ASSERT_GT(row.chips.last().rect.right(), row.chipRow.right());
     EXPECT_EQ(row.chipMax, row.chips.last().rect.right() - row.chipRow.right());
+}
+
+// The chosen chip stands out; each chip and tile carries its category's tint, and a tile
+// its activity's name and how text.
+TEST(PickGrid, TheChosenChipAndEachTilesOwnLook) {
+    ScreenFixture f(pickCatalog());
+    PickGrid grid(f.b(), *f.app, {});
+    PickGrid::Facts facts = grid.facts();
+    for (const QString &category : {QStringLiteral("all"), QStringLiteral("rest")}) {
+        SCOPED_TRACE(category.toStdString());
+        facts.category = category;
+        const PickGrid::Layout l = PickGrid::layout(facts, QSizeF(1400, 900));
+        QStringList chosen;
+        for (const PickGrid::Chip &c : l.chips) {
+            if (c.selected) chosen << c.key;
+            EXPECT_EQ(c.tint, facts.tints.value(c.key)) << c.key.toStdString();
+        }
+        EXPECT_EQ(chosen, QStringList{category});
+        ASSERT_FALSE(l.tiles.isEmpty());
+        for (const PickGrid::Tile &t : l.tiles) {
+            const auto a = std::find_if(facts.all.begin(), facts.all.end(), [&](const Activity &a) { return a.id == t.id; });
+            ASSERT_NE(a, facts.all.end()) << t.id.toStdString();
+            EXPECT_TRUE(t.tint.isValid()) << t.id.toStdString();
+            EXPECT_EQ(t.tint, facts.tints.value(a->category)) << t.id.toStdString();
+            EXPECT_EQ(t.name.lines, QStringList{a->name});
+            EXPECT_EQ(t.how.lines, QStringList{a->how});
+        }
+    }
 }
 
 TEST(PickGrid, ChipsFilterAndATileStartsThatBreak) {

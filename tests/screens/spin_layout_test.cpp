@@ -1,6 +1,8 @@
 // The wheel's layout without pixels: the landed card's ways out stay whole on screen at
 // every size, its places follow the model and the view's size (never a paint), and the
 // strip's tile images are dropped once the wheel has landed.
+#include "kit/fonts.h"
+#include "kit/text.h"
 #include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
 
@@ -86,6 +88,45 @@ TEST(SpinLayout, WaysOutStayWholeOnScreenAndTheHowTextGivesWayFirst) {
         facts(QStringLiteral("Kitchen"), QStringLiteral("Counters, sink, floor."), SpinView::Tier::anchor),
         QSizeF(2560, 1440));
     EXPECT_NEAR((roomy.badge.top() + roomy.pickRect.bottom()) / 2, 720, 0.5);
+}
+
+// Each text of the landed card is set in its own face, scaled with the screen's height up
+// to 1000 (the pick link's is not), and its place holds it as measured in that face; the
+// card keeps the tier's colour and the category's apart, and its banner names the tier.
+TEST(SpinLayout, EachTextOfTheCardHasItsFaceAndAPlaceThatHoldsIt) {
+    for (const QSizeF size : {QSizeF(1280, 800), QSizeF(2560, 1440)}) {
+        SCOPED_TRACE(size.height());
+        const double k = qMin(size.height() / 1000.0, 1.0);
+        SpinView::CardFacts f =
+            facts(QStringLiteral("Kitchen"), QStringLiteral("Counters, sink, floor."), SpinView::Tier::anchor);
+        f.colour = QColor(Qt::yellow);  // the tier's colour, apart from the category's
+        const SpinView::CardLayout c = SpinView::layoutCard(f, size);
+        EXPECT_EQ(c.colour, QColor(Qt::yellow));
+        EXPECT_EQ(c.catColour, QColor(Qt::cyan));
+        const struct {
+            const char *text;
+            QFont font, face;
+        } faces[] = {
+            {"banner", c.bannerFont, WFFont::tracked(WFFont::rounded(15 * k, WFFont::Heavy), 2)},
+            {"how", c.howFont, WFFont::rounded(26 * k)},
+            {"chip", c.chipFont, WFFont::tracked(WFFont::rounded(16 * k, WFFont::Heavy), 1.5)},
+            {"pick", c.pickFont, WFFont::rounded(15.5, WFFont::Semibold)},
+        };
+        for (const auto &f : faces) EXPECT_EQ(f.font, f.face) << f.text;
+        EXPECT_NEAR(c.bannerRect.width(), WFText::measure(c.banner, c.bannerFont).width, 0.01);
+        EXPECT_GT(c.nameRect.height(), 0);
+        EXPECT_NEAR(c.nameRect.height(), WFText::measure(c.name, c.nameFont, 1100 * k, 2).height, 0.01);
+        EXPECT_NEAR(c.chipRect.height(), WFText::measure(c.chip, c.chipFont).height + 16 * k, 0.01);
+    }
+    // The banner names the tier: none for the usual one.
+    const struct {
+        SpinView::Tier tier;
+        QString banner;
+    } tiers[] = {{SpinView::Tier::usual, ""},
+                 {SpinView::Tier::anchor, "📌 DAILY ANCHOR · RIGHT ON TIME"},
+                 {SpinView::Tier::rare, "✨ RARE ONE · IT DOESN'T COME UP OFTEN"}};
+    for (const auto &t : tiers)
+        EXPECT_EQ(SpinView::layoutCard(facts("Kitchen", "Counters.", t.tier), QSizeF(1280, 800)).banner, t.banner);
 }
 
 // The card's places are laid out from the model's signals and the view's size, so they are

@@ -117,6 +117,34 @@ TEST(WaysOut, AOneLineHowTextStaysAndTheGapsGiveFirst) {
     }
 }
 
+// Once the texts and the gaps have given all they can, the dial gives up size (down to
+// half) before the margins: from the height where it starts, the column still fits.
+TEST(WaysOut, TheCountdownsDialGivesUpSizeBeforeTheMargins) {
+    const BreakDial::Facts f = dialFacts(false);
+    int turn = 0;  // the tallest screen on which the dial is smaller than full
+    for (int h = 1000; h > 200 && turn == 0; --h)
+        if (BreakDial::layout(f, QSizeF(1280, h)).scale < 1) turn = h;
+    ASSERT_GT(turn, 0) << "the dial never gave up size";
+    const BreakDial::Layout half = BreakDial::layout(f, QSizeF(1280, 200));
+    ASSERT_GT(half.column + 2 * 24, 200);
+    const struct {
+        qreal height;
+        qreal scale;  // 0: between half and full
+        bool fits;    // the column inside its margins of 24
+    } cases[] = {{qreal(turn + 1), 1, true}, {qreal(turn), 0, true}, {qreal(turn - 40), 0, true}, {200, 0.5, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.height);
+        const BreakDial::Layout l = BreakDial::layout(f, QSizeF(1280, c.height));
+        if (c.scale > 0)
+            EXPECT_EQ(l.scale, c.scale);
+        else
+            EXPECT_TRUE(l.scale > 0.5 && l.scale < 1) << l.scale;
+        EXPECT_EQ(l.column + 2 * 24 <= c.height + 0.01, c.fits) << l.column;
+        EXPECT_EQ(l.pill.top() >= 24 - 0.01, c.fits) << l.pill.top();
+        expectWaysOutInside(l);
+    }
+}
+
 TEST(WaysOut, TheCheckInKeepsItsRoomStatesFieldAndAnswersOnScreenAtEverySize) {
     for (const QSize size : kSizes) {
         for (bool longTexts : {false, true}) {
