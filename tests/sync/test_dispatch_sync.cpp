@@ -92,9 +92,12 @@ TEST(DispatchSyncRequests, OneBadDirectiveLeavesTheRestMergedAndTheHeadQuiet) {
         {"id":"phone-2","startedAt":"garbage","endsAt":"2026-03-02T10:10:00Z"}],
         "audibles":[{"id":"m1","headline":"Walk the park loop"}]})"});
     EXPECT_TRUE(rig.syncOnce());
+    // What the sync brought is kept, with nothing else saved after it.
+    rig.make();
     EXPECT_EQ(rig.sync->state().sinceSeq, 7);
     ASSERT_EQ(rig.sync->state().remoteDirectives.size(), 1);
     EXPECT_EQ(rig.sync->state().audibles.size(), 1);
+    EXPECT_EQ(rig.sync->state().lastSyncAt, rig.clock.now());
     rig.relay->script("/v1/head", {200, R"({"ok":true,"seq":7})"});
     int triggered = 0;
     rig.sync->pollHeadAndSyncIfNeeded([&] { ++triggered; });
