@@ -648,9 +648,13 @@ TEST(DispatchSyncShared, ARitualTravelsOnceAndOneTakenFromThePhoneIsNotSentBack)
     };
     EXPECT_EQ(syncSending(R"({"ok":true})").toObject().value("updatedAt").toDouble(), 100);
     EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "unchanged, it doesn't travel again";
+    // A phone's ritual older than the last one sent or taken is not taken.
+    syncSending(R"({"ok":true,"morningRitual":{"updatedAt":50,"checklist":["Old"]}})");
+    EXPECT_TRUE(taken.isEmpty()) << "older than the one sent";
 
     EXPECT_TRUE(syncSending(R"({"ok":true,"morningRitual":{"updatedAt":200,"checklist":["Stretch"]}})").isUndefined());
-    ASSERT_EQ(taken.size(), 1);
+    syncSending(R"({"ok":true,"morningRitual":{"updatedAt":150,"checklist":["Old"]}})");
+    ASSERT_EQ(taken.size(), 1) << "older than the one taken";
     EXPECT_EQ(taken[0].checklist, QStringList{"Stretch"});
     EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "the phone's own ritual doesn't go back to it";
 
