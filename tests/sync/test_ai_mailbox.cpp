@@ -44,7 +44,7 @@ Catalog catalog() {
 
 // A worker with the link switched on and a token stored.
 struct MailboxRig : RelayRig {
-    MailboxRig() : RelayRig(false) {
+    explicit MailboxRig(bool storeLoaded = true) : RelayRig(false, storeLoaded) {
         defaults.setString("byoai.worker_url.v1", relay->url().toString());
         defaults.setBool("byoai.enabled.v1", true);
         secrets.values.insert("byoai.bearer_token.v1", "ai-token-1");
@@ -342,6 +342,21 @@ TEST(AiMailbox, SwitchedOffOrWithoutAToken) {
         rig.defaults.setString("byoai.worker_url.v1", "http://worker.example.invalid");
         EXPECT_FALSE(rig.exchange());
         EXPECT_TRUE(rig.relay->requests.isEmpty());
+    }
+    {  // A store still loading: the exchange waits for it, then goes with its token.
+        MailboxRig rig(/*storeLoaded=*/false);
+        rig.answer({{"ok", true}, {"seq", 5}});
+        bool done = false;
+        rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, catalog(),
+                                   [&](std::optional<RelayClient::Lockout>) { done = true; });
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(rig.relay->requests.isEmpty());
+        rig.secrets.becomeReady();
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        ASSERT_EQ(rig.relay->requestsTo(kMailbox).size(), 1);
+        EXPECT_EQ(rig.relay->requestsTo(kMailbox)[0].headers.value("authorization"), "Bearer ai-token-1");
+        EXPECT_EQ(rig.sync->state().byoaiLastSeq, 5);
+        EXPECT_FALSE(rig.sync->mailboxInFlight());
     }
 }
 

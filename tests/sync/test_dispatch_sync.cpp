@@ -92,9 +92,12 @@ TEST(DispatchSyncRequests, OneBadDirectiveLeavesTheRestMergedAndTheHeadQuiet) {
         {"id":"phone-2","startedAt":"garbage","endsAt":"2026-03-02T10:10:00Z"}],
         "audibles":[{"id":"m1","headline":"Walk the park loop"}]})"});
     EXPECT_TRUE(rig.syncOnce());
+    // What the sync brought is kept, with nothing else saved after it.
+    rig.make();
     EXPECT_EQ(rig.sync->state().sinceSeq, 7);
     ASSERT_EQ(rig.sync->state().remoteDirectives.size(), 1);
     EXPECT_EQ(rig.sync->state().audibles.size(), 1);
+    EXPECT_EQ(rig.sync->state().lastSyncAt, rig.clock.now());
     rig.relay->script("/v1/head", {200, R"({"ok":true,"seq":7})"});
     int triggered = 0;
     rig.sync->pollHeadAndSyncIfNeeded([&] { ++triggered; });
@@ -645,9 +648,13 @@ TEST(DispatchSyncShared, ARitualTravelsOnceAndOneTakenFromThePhoneIsNotSentBack)
     };
     EXPECT_EQ(syncSending(R"({"ok":true})").toObject().value("updatedAt").toDouble(), 100);
     EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "unchanged, it doesn't travel again";
+    // A phone's ritual older than the last one sent or taken is not taken.
+    syncSending(R"({"ok":true,"morningRitual":{"updatedAt":50,"checklist":["Old"]}})");
+    EXPECT_TRUE(taken.isEmpty()) << "older than the one sent";
 
     EXPECT_TRUE(syncSending(R"({"ok":true,"morningRitual":{"updatedAt":200,"checklist":["Stretch"]}})").isUndefined());
-    ASSERT_EQ(taken.size(), 1);
+    syncSending(R"({"ok":true,"morningRitual":{"updatedAt":150,"checklist":["Old"]}})");
+    ASSERT_EQ(taken.size(), 1) << "older than the one taken";
     EXPECT_EQ(taken[0].checklist, QStringList{"Stretch"});
     EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "the phone's own ritual doesn't go back to it";
 

@@ -360,10 +360,17 @@ TEST(SyncCacheFilesTest, AnOutboxInACacheFileOfBeforeMovesToItsOwnFileOnce) {
         const SyncCacheRead outboxFile = decodeSyncCache(contents(files.outboxPath()), at(0));
         EXPECT_EQ(outboxFile.state.outboxDirectives, before.outboxDirectives) << "written at once";
 
-        // The cache is written without it; the next start reads the outbox from its own file.
+        // The cache is written without it; the next start reads the outbox from its own
+        // file. That file holds it as moved, so it is not written again.
+        const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        {
+            QFile f(files.outboxPath());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
         SyncCacheState now = got;
         now.sinceSeq += 1;
         ASSERT_TRUE(files.save(now, at(0)));
+        EXPECT_EQ(QFileInfo(files.outboxPath()).lastModified().toUTC(), old) << large;
         EXPECT_FALSE(decodeSyncCache(contents(files.cachePath()), at(0)).hasOutbox) << large;
         EXPECT_EQ(loadAll(dir.path()).outboxDirectives, before.outboxDirectives) << large;
     }
@@ -566,6 +573,8 @@ TEST(SyncCacheFilesTest, AfterARestartBothFilesLoadAndAnUnchangedSaveTouchesNeit
             ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
         }
         EXPECT_EQ(loadAll(dir.path()), s) << large;
+        OffThreads::running().waitAll();
+        const int descriptors = descriptorsOpenUnder(dir.path());
         SyncCacheFiles files(dir.path(), at(0));
         EXPECT_EQ(files.cacheLoaded(), !large);
         if (large) {
@@ -573,6 +582,8 @@ TEST(SyncCacheFilesTest, AfterARestartBothFilesLoadAndAnUnchangedSaveTouchesNeit
             QObject::connect(&files, &SyncCacheFiles::cacheRead, [&](const SyncCacheState &c) { cache = c; });
             ASSERT_TRUE(waitFor([&] { return cache.has_value(); }));
         }
+        OffThreads::running().waitAll();
+        EXPECT_EQ(descriptorsOpenUnder(dir.path()), descriptors) << large << ": both files read are closed";
         ASSERT_TRUE(files.save(s, at(0)));
         EXPECT_FALSE(files.cacheWriting()) << large;
         for (const QString &path : {files.cachePath(), files.outboxPath()})
