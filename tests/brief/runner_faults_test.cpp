@@ -6,6 +6,7 @@
 #include "brief/run_processes.h"
 #include "model/file_faults.h"
 #include "run_day.h"
+#include "support/open_descriptors.h"
 
 #include <QTemporaryDir>
 
@@ -72,25 +73,11 @@ pid_t startKeeper(const RunDay &d, int control) {
     return keeper;
 }
 
-// The state letter of a process ("S" sleeping, "T" stopped); empty once it is gone.
-QByteArray stateOf(pid_t pid) {
-    QFile stat("/proc/" + QByteArray::number(pid) + "/stat");
-    if (!stat.open(QIODevice::ReadOnly)) return {};
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1);
-}
-
-// How many sockets this process holds open (a run's control socket is the
-// only kind the runner makes).
-int openSockets() {
-    int n = 0;
-    const QString fds = "/proc/self/fd";
-    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char target[256];
-        const ssize_t got = ::readlink(QFile::encodeName(fds + "/" + fd).constData(), target, sizeof target - 1);
-        if (got > 0 && QByteArray(target, int(got)).startsWith("socket:")) ++n;
-    }
-    return n;
+// Once the run's record lists `held`, the keeper it names (listed first); 0 if it never did.
+pid_t keeperHolding(RunDay &d, const QByteArray &held) {
+    if (!runUntil([&] { return d.read(ShellScriptRunner::recordName()).contains(held); }, 10000)) return 0;
+    const QList<QByteArray> lines = d.read(ShellScriptRunner::recordName()).split('\n');
+    return lines.size() > 1 ? pid_t(lines[1].split(' ').first().toInt()) : 0;
 }
 
 }  // namespace
@@ -288,10 +275,7 @@ TEST(ScriptRunnerEscapes, WhatAKilledKeeperHeldIsKilled) {
     const auto escaped = startEscaped(day);
     ASSERT_TRUE(escaped);
     const auto &[pid, held] = *escaped;
-    ASSERT_TRUE(runUntil([&] { return day.read(ShellScriptRunner::recordName()).contains(held); }, 10000));
-    const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
-    ASSERT_GT(lines.size(), 1);
-    const pid_t keeper = pid_t(lines[1].split(' ').first().toInt());  // the keeper is listed first
+    const pid_t keeper = keeperHolding(day, held);
     ASSERT_GT(keeper, 1);
     ::kill(keeper, SIGKILL);
     ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
@@ -308,13 +292,13 @@ TEST(ScriptRunnerEscapes, WhatAStoppedKeeperHeldIsKilledAtAQuit) {
     const auto escaped = startEscaped(day);
     ASSERT_TRUE(escaped);
     const auto &[pid, held] = *escaped;
-    ASSERT_TRUE(runUntil([&] { return day.read(ShellScriptRunner::recordName()).contains(held); }, 10000));
-    const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
-    ASSERT_GT(lines.size(), 1);
-    const pid_t keeper = pid_t(lines[1].split(' ').first().toInt());  // the keeper is listed first
+    const pid_t keeper = keeperHolding(day, held);
     ASSERT_GT(keeper, 1);
     ASSERT_EQ(::kill(keeper, SIGSTOP), 0);
-    ASSERT_TRUE(runUntil([&] { return stateOf(keeper) == "T"; }, 10000));
+    ASSERT_TRUE(runUntil([&] {
+        const auto e = ProcTable::read(keeper);
+        return e && e->state == 'T';
+    }, 10000));
     day.runner.reset();  // the program quits
     EXPECT_TRUE(runUntil([&] { return gone(pid); }, 10000)) << "what the stopped keeper held outlived the quit";
     if (!gone(pid)) ::kill(pid_t(pid.toInt()), SIGKILL);
@@ -674,10 +658,11 @@ TEST(ScriptRunnerFolder, AScriptOtherUsersCouldChangeIsNotRun) {
 // A run that has ended leaves neither end of its control socket open in the program.
 TEST(ScriptRunnerFolder, AnEndedRunLeavesNoSocketOpen) {
     RunDay day;
-    const int before = openSockets();
+    const auto socket = [](const QString &to) { return to.startsWith("socket:"); };
+    const int before = descriptorsOpenOn(socket);
     ASSERT_EQ(day.run(printing(kBrief)), true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(openSockets(), before);
+    EXPECT_EQ(descriptorsOpenOn(socket), before);
 }
 
 // The script gets its three streams and nothing else of the program: a

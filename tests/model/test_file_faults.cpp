@@ -22,6 +22,16 @@ const QDateTime kNow(QDate(2026, 3, 9), QTime(8, 15), Qt::UTC);
 
 using Status = BoundedRead::Result::Status;
 
+// The application the save reports' retry timer runs on, made and gone with one test.
+class ScopedApp : public QCoreApplication {
+    static inline int argc = 1;
+    static inline char name[] = "t";
+    static inline char *argv[] = {name, nullptr};
+
+public:
+    ScopedApp() : QCoreApplication(argc, argv) {}
+};
+
 TEST(FileFaults, AFullDiskLeavesTheOldFileWholeAndTheSaveFails) {
     // Smaller than Qt's write buffer, so that a buffered write would only fail
     // at the flush inside commit(); larger than the child may write.
@@ -375,10 +385,7 @@ struct BlockedFolder {
 };
 
 TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMeanwhile) {
-    int argc = 1;
-    char name[] = "t";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    ScopedApp app;
     for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
     SaveReports::setRetryIntervalMs(20);
     int heard = 0;
@@ -466,10 +473,7 @@ TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMe
 // A retry runs only while something waits to be written, never before its
 // interval is up; a new interval holds at once.
 TEST(SaveReports, RetriesRunOnTheirIntervalAndOnlyWhileSomethingWaits) {
-    int argc = 1;
-    char name[] = "t";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    ScopedApp app;
     for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
     const auto running = [&] {
         int n = 0;
