@@ -135,6 +135,10 @@ TEST(BreakDial, TheColumnIsCentredAsMeasured) {
     // The pill holds its text with 7 to spare above and below.
     EXPECT_NEAR(l.pillTextAt.y() - l.pill.top(), 7, 0.5);
     EXPECT_NEAR(l.pill.bottom() - (l.pillTextAt.y() + l.pillText.block.height), 7, 0.5);
+    // The dial on the middle line, halfway between the pill and the title; no reminder row.
+    EXPECT_EQ(l.centre.x(), 640);
+    EXPECT_NEAR(l.centre.y(), (l.pill.bottom() + l.titleAt.y()) / 2, 0.01);
+    EXPECT_FALSE(l.reminderRow);
     // With every line: the how 8 under the title, 680 wide about the centre; the reminder
     // row as tall as its text and a gap (and 4) over the buttons.
     f.how = QStringLiteral("Around the block");
@@ -142,6 +146,7 @@ TEST(BreakDial, TheColumnIsCentredAsMeasured) {
     f.reminder = QStringLiteral("Saved for 10:25");
     const BreakDial::Layout all = BreakDial::layout(f, QSizeF(1280, 1000));
     EXPECT_EQ(all.howAt, QPointF(640 - 340, all.titleAt.y() + all.title.block.height + 8));
+    EXPECT_TRUE(all.reminderRow);
     ASSERT_GT(all.reminder.block.height, 16);
     EXPECT_NEAR(all.buttons.first().rect.top() - (all.reminderAt.y() + all.reminder.block.height), all.gap + 4, 0.01);
     EXPECT_NEAR(all.reminderAt.y() - (all.howAt.y() + all.how.block.height), all.gap, 0.01);
