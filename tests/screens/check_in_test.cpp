@@ -139,6 +139,9 @@ TEST(CheckIn, TheFootCountsTodaysBreaksOrNamesTheToDoToReturnTo) {
     const qreal star = WFSymbol::extent(QStringLiteral("star.fill"), 11).width();
     EXPECT_EQ(l.footerSymbol, QPointF(l.footerBox.left() + 16 + star / 2, l.footerBox.center().y()));
     EXPECT_EQ(l.footerAt.x(), l.footerBox.left() + 16 + star + 8);
+    // The pill centred on the card, which ends its padding of 36 under it.
+    EXPECT_NEAR(l.footerBox.center().x(), l.card.center().x(), 0.01);
+    EXPECT_NEAR(l.card.bottom() - l.footerBox.bottom(), 36, 0.01);
 }
 
 // A long name on a short screen gives up only the lines the card is short of.
@@ -163,6 +166,10 @@ TEST(CheckIn, AChoresRowsStandOneUnderTheOtherEvenlySpaced) {
     const CheckIn::Layout l = CheckIn::layout(f, QSizeF(1280, 900));
     ASSERT_EQ(l.options.size(), 3);
     EXPECT_EQ(l.sub.lines, QStringList{"Log your break honestly \u2014 1 tap gets you right back in flow."});
+    // The medallion's badge on the card's middle line inside its padding, the kicker 22 under it.
+    const qreal badge = 78 * 1.45;
+    EXPECT_EQ(l.medal, QPointF(l.card.center().x(), l.card.top() + 36 + badge / 2));
+    EXPECT_NEAR(l.kickerAt.y(), l.medal.y() + badge / 2 + 22, 0.01);
     // The name and the line under it span the card inside its padding of 36, 6 apart.
     EXPECT_EQ(l.nameAt, QPointF(l.card.left() + 36, l.kickerAt.y() + l.kicker.block.height + 6));
     EXPECT_EQ(l.subAt, QPointF(l.card.left() + 36, l.nameAt.y() + l.name.block.height + 6));
@@ -184,6 +191,9 @@ TEST(CheckIn, AChoresRowsStandOneUnderTheOtherEvenlySpaced) {
     EXPECT_NE(did.height(), skip.height());
     EXPECT_NEAR(did.center().y(), skip.center().y(), 0.01);
     EXPECT_NEAR(qMin(did.top(), skip.top()) - l.field.bottom(), l.field.top() - statesFoot, 0.01);
+    // The pencil 16 in from the note field's left, on its middle.
+    const qreal pencil = WFSymbol::extent(QStringLiteral("pencil.line"), 14).width();
+    EXPECT_EQ(l.fieldSymbol, QPointF(l.field.left() + 16 + pencil / 2, l.field.center().y()));
     // The card ends its padding of 36 under the foot line.
     EXPECT_FALSE(l.footerPill);
     EXPECT_NEAR(l.card.bottom() - (l.footerAt.y() + l.footer.block.height), 36, 0.5);
