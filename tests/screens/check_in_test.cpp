@@ -166,6 +166,7 @@ TEST(CheckIn, AChoresRowsStandOneUnderTheOtherEvenlySpaced) {
     const CheckIn::Layout l = CheckIn::layout(f, QSizeF(1280, 900));
     ASSERT_EQ(l.options.size(), 3);
     EXPECT_EQ(l.sub.lines, QStringList{"Log your break honestly \u2014 1 tap gets you right back in flow."});
+    EXPECT_EQ(l.kicker.lines, QStringList{"WELCOME BACK"});
     // The medallion's badge on the card's middle line inside its padding, the kicker 22 under it.
     const qreal badge = 78 * 1.45;
     EXPECT_EQ(l.medal, QPointF(l.card.center().x(), l.card.top() + 36 + badge / 2));

@@ -312,3 +312,34 @@ TEST(DayEndLayout, TheEveningsMainColumnGivesUpWidthFirstThenTheBriefSideLeavesU
     EXPECT_NEAR(alone.main.box.center().x(), 640, 0.5);
     EXPECT_EQ(alone.buttons.size(), 2);
 }
+
+// The column is as wide as its widest part (the ideas card, the headline, the body line),
+// up to the width it is given.
+TEST(DayEndLayout, TheColumnIsAsWideAsItsWidestPartUpToItsLimit) {
+    const QString shortText = QStringLiteral("Done.");
+    const QString headline = QStringLiteral("Close the laptop, the evening is yours and theirs");
+    const QString body = headline + QStringLiteral(", and tomorrow is another day");
+    const qreal card = DayEndColumn().card.layout(2000).size.width();
+    const qreal headlineW = WFText::measure(headline, WFFont::rounded(46, WFFont::Black)).width;
+    const qreal bodyW = WFText::measure(body, WFFont::rounded(18)).width;
+    ASSERT_GT(headlineW, card);
+    ASSERT_GT(bodyW, card);
+    ASSERT_NE(headlineW, bodyW);
+    const struct {
+        QString headline, body;
+        qreal limit, width;
+    } cases[] = {
+        {shortText, shortText, 2000, card},
+        {headline, shortText, 2000, headlineW},
+        {shortText, body, 2000, bodyW},
+        {headline, shortText, headlineW, headlineW},
+        {headline, shortText, headlineW - 1, headlineW - 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.headline.size() << " " << c.body.size() << " in " << c.limit);
+        DayEndColumn col;
+        col.headline = c.headline;
+        col.body = c.body;
+        EXPECT_EQ(col.naturalWidth(c.limit), c.width);
+    }
+}
