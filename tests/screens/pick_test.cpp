@@ -51,6 +51,8 @@ TEST(PickGrid, TheHeaderStandsOverTheChipsWithTheWayBackBesideIt) {
     const qreal textTop = l.kickerAt.y(), textFoot = l.titleAt.y() + l.title.block.height;
     EXPECT_NEAR(l.chipRow.top() - textFoot, 22, 0.01);
     EXPECT_NEAR(l.back.center().y(), (textTop + textFoot) / 2, 0.01);
+    EXPECT_NEAR(l.titleAt.x() + l.titleWidth, l.back.left() - 8, 0.01);  // the title stops 8 short of it
+    EXPECT_EQ(PickGrid::buttonsFor(l, 0, 0).first().accessibleName, "Back to Wheel");
     // From the header's top to the grid's foot the picker stands centred in the height,
     // but never nearer the top than 36.
     const auto top = [](const PickGrid::Layout &l) { return qMin(l.kickerAt.y(), l.back.top()); };
@@ -83,6 +85,11 @@ TEST(PickGrid, TheChosenChipAndEachTilesOwnLook) {
         for (const PickGrid::Chip &c : l.chips) {
             if (c.selected) chosen << c.key;
             EXPECT_EQ(c.tint, facts.tints.value(c.key)) << c.key.toStdString();
+            // Every chip but "All" leads with its tint's dot; the label follows it, centred in the height.
+            EXPECT_EQ(c.dot, c.key != "all") << c.key.toStdString();
+            EXPECT_EQ(c.textAt, QPointF(c.rect.left() + 14 + (c.dot ? 13 : 0),
+                                        c.rect.center().y() - c.label.block.height / 2))
+                << c.key.toStdString();
         }
         EXPECT_EQ(chosen, QStringList{category});
         ASSERT_FALSE(l.tiles.isEmpty());
@@ -91,6 +98,7 @@ TEST(PickGrid, TheChosenChipAndEachTilesOwnLook) {
             ASSERT_NE(a, facts.all.end()) << t.id.toStdString();
             EXPECT_TRUE(t.tint.isValid()) << t.id.toStdString();
             EXPECT_EQ(t.tint, facts.tints.value(a->category)) << t.id.toStdString();
+            EXPECT_EQ(t.emoji, a->emoji);
             EXPECT_EQ(t.name.lines, QStringList{a->name});
             EXPECT_EQ(t.how.lines, QStringList{a->how});
         }
@@ -186,6 +194,7 @@ TEST(PickGrid, ATileCentresItsContentInItsHeight) {
     for (const PickGrid::Tile &t : grid->currentLayout().tiles) {
         EXPECT_EQ(t.nameAt, QPointF(t.glyph.right() + 13, t.glyph.top())) << t.id.toStdString();
         EXPECT_EQ(t.howAt, QPointF(t.nameAt.x(), t.nameAt.y() + t.name.block.height + 4)) << t.id.toStdString();
+        EXPECT_EQ(t.nameAt.x() + t.textWidth, t.rect.width() - 14) << t.id.toStdString();  // 14 clear of the right edge
     }
 }
 

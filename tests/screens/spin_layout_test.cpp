@@ -67,6 +67,10 @@ TEST(SpinLayout, WaysOutStayWholeOnScreenAndTheHowTextGivesWayFirst) {
                     EXPECT_LE(c.nameRect.bottom(), c.howRect.top());
                     EXPECT_LE(c.howRect.bottom(), chipTop);
                 }
+                if (c.howLines > 0)  // cut: its box holds the lines it keeps, no more
+                    EXPECT_NEAR(c.howRect.height(),
+                                WFText::measure(c.how, c.howFont, c.howRect.width(), c.howLines).height, 0.01);
+                EXPECT_GE(c.badge.top(), 0) << "the card's top stays on screen too";
                 EXPECT_LE(c.nameRect.bottom(), chipTop);
                 EXPECT_LE(c.chipRect.bottom(), c.hits.first().rect.top());
                 EXPECT_NEAR((c.buttons.first().rect.left() + c.buttons.last().rect.right()) / 2, size.width() / 2.0,
@@ -103,11 +107,15 @@ TEST(SpinLayout, EachTextOfTheCardHasItsFaceAndAPlaceThatHoldsIt) {
         const SpinView::CardLayout c = SpinView::layoutCard(f, size);
         EXPECT_EQ(c.colour, QColor(Qt::yellow));
         EXPECT_EQ(c.catColour, QColor(Qt::cyan));
+        EXPECT_EQ(c.name, QStringLiteral("Kitchen"));
+        EXPECT_EQ(c.how, QStringLiteral("Counters, sink, floor."));
         const struct {
             const char *text;
             QFont font, face;
         } faces[] = {
+            {"emoji", c.emojiFont, WFFont::emojiText(f.act.emoji, 132 * k)},
             {"banner", c.bannerFont, WFFont::tracked(WFFont::rounded(15 * k, WFFont::Heavy), 2)},
+            {"name", c.nameFont, WFFont::rounded(66 * k, WFFont::Black)},  // short: not shrunk
             {"how", c.howFont, WFFont::rounded(26 * k)},
             {"chip", c.chipFont, WFFont::tracked(WFFont::rounded(16 * k, WFFont::Heavy), 1.5)},
             {"pick", c.pickFont, WFFont::rounded(15.5, WFFont::Semibold)},
