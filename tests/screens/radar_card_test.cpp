@@ -61,7 +61,9 @@ TEST(RadarMissionsCard, RowsKeepTheirOrderAndAnEmptyDetailIsNoDetail) {
     for (const auto &r : l.rows) {  // each row holds its emoji's box and its text
         EXPECT_TRUE(r.rect.contains(r.emojiBox));
         EXPECT_EQ(r.emojiFont, WFFont::emojiText(QStringLiteral("🌿"), 19));  // one glyph: not shrunk
-        if (r.detail) EXPECT_EQ(r.detailAt, QPointF(r.titleAt.x(), r.titleAt.y() + r.title.height + 2));
+        if (r.detail) {
+            EXPECT_EQ(r.detailAt, QPointF(r.titleAt.x(), r.titleAt.y() + r.title.height + 2));
+        }
         EXPECT_GE(r.titleAt.y(), r.rect.top());
         EXPECT_EQ(r.titleAt.x() + r.textWidth, r.rect.right() - 10);  // the texts stop 10 short of the row's edge
         EXPECT_LE(r.titleAt.y() + r.title.height + (r.detail ? 2 + r.detail->height : 0), r.rect.bottom());
