@@ -946,6 +946,19 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     EXPECT_EQ(s.lastSyncAt, now.addSecs(-300));
     EXPECT_EQ(rig.sync->lastStatusMessage(), said) << "the load says nothing when the file had nothing to say";
 
+    // With no break started while it loads, the break of before is still the one running, after a restart too.
+    RelayRig idle(false);
+    QFile idleCache(QDir(idle.dir.path()).filePath("sync-cache.json"));
+    ASSERT_TRUE(idleCache.open(QIODevice::WriteOnly));
+    idleCache.write(QJsonDocument(file).toJson(QJsonDocument::Compact));
+    idleCache.close();
+    idle.make();
+    ASSERT_TRUE(waitFor([&] { return idle.sync->cacheLoaded(); }));
+    EXPECT_EQ(idle.sync->state().activeDirectiveID, earlier.id);
+    idle.make();
+    ASSERT_TRUE(waitFor([&] { return idle.sync->cacheLoaded(); }));
+    EXPECT_EQ(idle.sync->state().activeDirectiveID, earlier.id) << "after a restart";
+
     // A sync link's deck taken in while the cache loads is not covered by the cache's older one,
     // and is on disk once the load is in.
     rig.sync.reset();
