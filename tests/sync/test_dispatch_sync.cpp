@@ -683,6 +683,16 @@ TEST(DispatchSyncShared, AnEmptyProviderAndHandlerTakeTheFormerOnesPlaces) {
     EXPECT_FALSE(bodyOf(rig.relay->requestsTo("/v1/sync").last()).contains("morningRitual"));
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(handed, 0);
+
+    // A provider with no ritual to give sends none.
+    rig.sync->installRitualProvider([&]() -> std::optional<RelayClient::MorningRitual> {
+        ++asked;
+        return std::nullopt;
+    });
+    rig.relay->script("/v1/sync", {200, R"({"ok":true})"});
+    EXPECT_TRUE(rig.syncOnce());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(bodyOf(rig.relay->requestsTo("/v1/sync").last()).contains("morningRitual"));
 }
 
 TEST(DispatchSyncShared, TheMorningRitualCrossesTheWireFieldForFieldBothWays) {
