@@ -107,6 +107,10 @@ TEST(DispatchSyncRequests, OneBadDirectiveLeavesTheRestMergedAndTheHeadQuiet) {
     rig.sync->pollHeadAndSyncIfNeeded([&] { ++triggered; });
     ASSERT_TRUE(waitFor([&] { return !rig.sync->checkingHead(); }));
     EXPECT_EQ(triggered, 1) << "a lower seq asks for a full sync too";
+    rig.relay->script("/v1/head", {500, R"({"ok":true,"seq":3})"});
+    rig.sync->pollHeadAndSyncIfNeeded([&] { ++triggered; });
+    ASSERT_TRUE(waitFor([&] { return !rig.sync->checkingHead(); }));
+    EXPECT_EQ(triggered, 1) << "a failed head asks for nothing, whatever its body reads";
 
     // A mission done here waits, over a restart, beside the phone's break,
     // until the relay acknowledges it.
@@ -121,6 +125,12 @@ TEST(DispatchSyncRequests, OneBadDirectiveLeavesTheRestMergedAndTheHeadQuiet) {
     EXPECT_EQ(rig.sync->state().remoteDirectives.first().id, "phone-1");
     EXPECT_EQ(rig.sync->state().remoteDirectives.last().activityID, "audible-m1");
     ASSERT_EQ(rig.sync->state().outboxAudibles.size(), 1);
+    const qsizetype heads = rig.relay->requestsTo("/v1/head").size();
+    int full = 0;
+    rig.sync->pollHeadAndSyncIfNeeded([&] { ++full; });
+    EXPECT_EQ(full, 1) << "what waits to go asks for a full sync at once";
+    EXPECT_FALSE(rig.sync->checkingHead());
+    EXPECT_EQ(rig.relay->requestsTo("/v1/head").size(), heads);
     const QString missionID = rig.sync->state().outboxAudibles.first().id;
     rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":8})"});
     EXPECT_TRUE(rig.syncOnce());
