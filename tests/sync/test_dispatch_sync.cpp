@@ -347,10 +347,11 @@ TEST(DispatchSyncAiLink, SettingsTravelOnlyWhenChangedAndARelayTokenNeverReplace
         EXPECT_EQ(rig.sync->byoaiEnabled(), c.wantEnabled) << c.name;
         const QJsonObject sent = bodyOf(rig.relay->requestsTo("/v1/sync").first());
         EXPECT_EQ(sent.contains("byoaiConfig"), !c.localToken.isEmpty()) << c.name;
-        // Unchanged settings don't travel again.
-        rig.relay->script("/v1/sync", {200, R"({"ok":true})"});
+        // Unchanged settings don't travel again, and the relay's sent again change nothing.
+        rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"byoaiConfig", c.relayConfig}})});
         EXPECT_TRUE(rig.syncOnce()) << c.name;
         EXPECT_FALSE(bodyOf(rig.relay->requestsTo("/v1/sync").last()).contains("byoaiConfig")) << c.name;
+        EXPECT_EQ(rig.sync->byoaiToken(), c.wantToken) << c.name << ", again";
     }
 }
 
