@@ -481,6 +481,13 @@ TEST(DispatchSyncSecrets, WithoutAnAddressOrALegacyTokenTheStoreIsNeverAskedFor)
         EXPECT_FALSE(moving.defaults.contains(legacy)) << legacy;
         EXPECT_GT(changes, 0) << legacy << ": the move is said";
     }
+    // A client closed before the store has loaded moves nothing and is not called back.
+    RelayRig closed(false, false);
+    closed.defaults.setString("syncToken", "left-behind");
+    closed.make();
+    closed.sync.reset();
+    closed.secrets.becomeReady();
+    EXPECT_EQ(closed.defaults.string("syncToken").valueOr(""), "left-behind");
 }
 
 TEST(DispatchSyncSecrets, WithAnAddressASyncAndAPushGoOnceTheStoreHasLoaded) {
@@ -853,6 +860,27 @@ TEST(DispatchSyncBounds, TheOutboxOutlivesACacheGrownPastItsLimit) {
     EXPECT_EQ(bodyOf(rig.relay->requestsTo("/v1/sync").last()).value("sinceSeq").toInt(), 0);
 }
 
+TEST(DispatchSyncBounds, ACacheReadAtStartKeepsOnlyWhatTheHorizonNeeds) {
+    RelayRig rig(false);
+    SyncCacheState old;
+    SyncAudible gone;
+    gone.id = "gone";
+    gone.dismissed = true;
+    gone.createdAt = rig.clock.now().addDays(-SyncCacheLimits::horizonDays - 1);
+    SyncAudible recent = gone;
+    recent.id = "recent";
+    recent.createdAt = rig.clock.now().addDays(-1);
+    old.audibles = {gone, recent};
+    QFile file(QDir(rig.dir.path()).filePath("sync-cache.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeSyncCache(old));
+    file.close();
+    rig.make();
+    ASSERT_TRUE(rig.sync->cacheLoaded());
+    ASSERT_EQ(rig.sync->state().audibles.size(), 1);
+    EXPECT_EQ(rig.sync->state().audibles.first().id, "recent");
+}
+
 TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) {
     RelayRig rig;
     // A cache past the size read at once: many phone missions, and a sequence number.
@@ -953,6 +981,8 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     ASSERT_TRUE(waitFor([&] { return rig.sync->cacheLoaded(); }));
 
     const SyncCacheState &s = rig.sync->state();
+    ASSERT_GT(before.audibles.size(), SyncCacheLimits::keptAudibles);
+    EXPECT_EQ(s.audibles.size(), SyncCacheLimits::keptAudibles) << "no more than the horizon needs";
     ASSERT_EQ(s.outboxDirectives.size(), 2);
     EXPECT_EQ(s.outboxDirectives[0].id, "earlier-break");
     EXPECT_EQ(s.outboxDirectives[1].id, running);
