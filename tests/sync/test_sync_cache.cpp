@@ -499,7 +499,10 @@ TEST(SyncCacheFilesTest, AnOutboxOverItsLimitIsSaidWithItsSizeAndTheLimit) {
         const QString broken = QDir(dir.path()).filePath("sync-outbox.broken.json");
         if (earlierCopy) write(broken, "earlier");
         write(QDir(dir.path()).filePath("sync-outbox.json"), QByteArray(5'000'000, ' '));
+        testing::internal::CaptureStderr();
         SyncCacheFiles files(dir.path(), at(0));
+        const QString logged = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(logged.contains("wrenfield: " + files.notice() + "\n")) << logged.toStdString();
         const QString copy = earlierCopy ? "sync-outbox.broken-19700101-010000.json" : "sync-outbox.broken.json";
         EXPECT_EQ(files.notice(),
                   "sync-outbox.json was 5.0 MB, over its 4.2 MB limit: it was set aside as " + copy + ".");
