@@ -28,6 +28,8 @@ Catalog outdoorsCatalog() {
 TEST(AiDeepLinks, LinkForms) {
     const QString p = pack(QJsonDocument(kThree));
     const QString other = pack(QJsonDocument(QJsonArray{mission("Other")}));
+    const QString urlSafe = pack(QJsonDocument(QJsonArray{mission("Tea >> ~~ ??")}));
+    ASSERT_TRUE(urlSafe.contains('-') && urlSafe.contains('_'));
     struct Case {
         QString link;
         int wantMissions;  // 0: the link doesn't apply
@@ -41,6 +43,7 @@ TEST(AiDeepLinks, LinkForms) {
         {"wrenfield://sync?p=" + p + "&payload=" + other, 3},
         {"wrenfield://sync?p=%20" + p + "%0A", 3},  // blanks around it
         {"wrenfield://sync?p=" + pack(QJsonDocument(kThree), true), 3},
+        {"wrenfield://sync?p=" + urlSafe, 1},  // with both letters of the URL-safe alphabet
         {"wrenfield://other?p=" + p, 0},
         {"fernly://sync?p=" + p, 0},
         {"wrenfield://sync?q=" + p, 0},

@@ -418,9 +418,10 @@ TEST(AiMailbox, MissionsBecomeWheelActivities) {
                     {"how", " Sit. "},
                     {"minutes", 7.9},
                     {"category", "rest"}},
+        QJsonObject{{"title", "(Stretch both arms and legs slowly now)"}},
     };
     const QList<Activity> got = DispatchSync::parseBYOAIMissionActivities(missions, noOutdoors, now);
-    ASSERT_EQ(got.size(), 4);
+    ASSERT_EQ(got.size(), 5);
     EXPECT_EQ(got[0].id, "byoai-walk-the-dog");
     EXPECT_EQ(got[0].how, "20-minute offline mission.");
     EXPECT_EQ(got[0].daylight, true);
@@ -438,6 +439,7 @@ TEST(AiMailbox, MissionsBecomeWheelActivities) {
     EXPECT_EQ(got[3].how, "Sit.");
     EXPECT_FALSE(got[3].daylight);
     EXPECT_EQ(got[3].category, "rest");
+    EXPECT_EQ(got[4].id, "byoai-stretch-both-arms-and-legs-s") << "a slug has no dash in front and 28 characters at most";
     EXPECT_EQ(DispatchSync::parseBYOAIMissionActivities(missions, catalog(), now)[0].category, "outdoors");
 }
 

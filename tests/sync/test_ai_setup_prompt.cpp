@@ -43,6 +43,11 @@ TEST(AiSetupPrompt, WithoutAnythingTheDefaultEndpointAndOneTokenMadeAndReused) {
         EXPECT_TRUE(it.next().captured(1).startsWith(def + "/"));
     EXPECT_EQ(seen, 8);
     EXPECT_FALSE(first.endsWith('\n'));
+
+    // A worker setting of slashes alone reads as none.
+    RelayRig slashes(false);
+    slashes.defaults.setString("byoai.worker_url.v1", "//");
+    EXPECT_TRUE(slashes.sync->buildBYOAISetupPrompt().contains("`" + def + "/mcp`"));
 }
 
 TEST(AiSetupPrompt, BeforeTheStoreHasLoadedOneTokenServesEveryPromptAndIsKeptOnlyWhenNoneWas) {

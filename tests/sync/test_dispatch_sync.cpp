@@ -107,6 +107,10 @@ TEST(DispatchSyncRequests, OneBadDirectiveLeavesTheRestMergedAndTheHeadQuiet) {
     rig.sync->pollHeadAndSyncIfNeeded([&] { ++triggered; });
     ASSERT_TRUE(waitFor([&] { return !rig.sync->checkingHead(); }));
     EXPECT_EQ(triggered, 1) << "a lower seq asks for a full sync too";
+    rig.relay->script("/v1/head", {500, R"({"ok":true,"seq":3})"});
+    rig.sync->pollHeadAndSyncIfNeeded([&] { ++triggered; });
+    ASSERT_TRUE(waitFor([&] { return !rig.sync->checkingHead(); }));
+    EXPECT_EQ(triggered, 1) << "a failed head asks for nothing, whatever its body reads";
 
     // A mission done here waits, over a restart, beside the phone's break,
     // until the relay acknowledges it.
@@ -121,6 +125,12 @@ TEST(DispatchSyncRequests, OneBadDirectiveLeavesTheRestMergedAndTheHeadQuiet) {
     EXPECT_EQ(rig.sync->state().remoteDirectives.first().id, "phone-1");
     EXPECT_EQ(rig.sync->state().remoteDirectives.last().activityID, "audible-m1");
     ASSERT_EQ(rig.sync->state().outboxAudibles.size(), 1);
+    const qsizetype heads = rig.relay->requestsTo("/v1/head").size();
+    int full = 0;
+    rig.sync->pollHeadAndSyncIfNeeded([&] { ++full; });
+    EXPECT_EQ(full, 1) << "what waits to go asks for a full sync at once";
+    EXPECT_FALSE(rig.sync->checkingHead());
+    EXPECT_EQ(rig.relay->requestsTo("/v1/head").size(), heads);
     const QString missionID = rig.sync->state().outboxAudibles.first().id;
     rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":8})"});
     EXPECT_TRUE(rig.syncOnce());
@@ -337,10 +347,11 @@ TEST(DispatchSyncAiLink, SettingsTravelOnlyWhenChangedAndARelayTokenNeverReplace
         EXPECT_EQ(rig.sync->byoaiEnabled(), c.wantEnabled) << c.name;
         const QJsonObject sent = bodyOf(rig.relay->requestsTo("/v1/sync").first());
         EXPECT_EQ(sent.contains("byoaiConfig"), !c.localToken.isEmpty()) << c.name;
-        // Unchanged settings don't travel again.
-        rig.relay->script("/v1/sync", {200, R"({"ok":true})"});
+        // Unchanged settings don't travel again, and the relay's sent again change nothing.
+        rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"byoaiConfig", c.relayConfig}})});
         EXPECT_TRUE(rig.syncOnce()) << c.name;
         EXPECT_FALSE(bodyOf(rig.relay->requestsTo("/v1/sync").last()).contains("byoaiConfig")) << c.name;
+        EXPECT_EQ(rig.sync->byoaiToken(), c.wantToken) << c.name << ", again";
     }
 }
 
@@ -470,6 +481,13 @@ TEST(DispatchSyncSecrets, WithoutAnAddressOrALegacyTokenTheStoreIsNeverAskedFor)
         EXPECT_FALSE(moving.defaults.contains(legacy)) << legacy;
         EXPECT_GT(changes, 0) << legacy << ": the move is said";
     }
+    // A client closed before the store has loaded moves nothing and is not called back.
+    RelayRig closed(false, false);
+    closed.defaults.setString("syncToken", "left-behind");
+    closed.make();
+    closed.sync.reset();
+    closed.secrets.becomeReady();
+    EXPECT_EQ(closed.defaults.string("syncToken").valueOr(""), "left-behind");
 }
 
 TEST(DispatchSyncSecrets, WithAnAddressASyncAndAPushGoOnceTheStoreHasLoaded) {
@@ -683,6 +701,16 @@ TEST(DispatchSyncShared, AnEmptyProviderAndHandlerTakeTheFormerOnesPlaces) {
     EXPECT_FALSE(bodyOf(rig.relay->requestsTo("/v1/sync").last()).contains("morningRitual"));
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(handed, 0);
+
+    // A provider with no ritual to give sends none.
+    rig.sync->installRitualProvider([&]() -> std::optional<RelayClient::MorningRitual> {
+        ++asked;
+        return std::nullopt;
+    });
+    rig.relay->script("/v1/sync", {200, R"({"ok":true})"});
+    EXPECT_TRUE(rig.syncOnce());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(bodyOf(rig.relay->requestsTo("/v1/sync").last()).contains("morningRitual"));
 }
 
 TEST(DispatchSyncShared, TheMorningRitualCrossesTheWireFieldForFieldBothWays) {
@@ -832,6 +860,27 @@ TEST(DispatchSyncBounds, TheOutboxOutlivesACacheGrownPastItsLimit) {
     EXPECT_EQ(bodyOf(rig.relay->requestsTo("/v1/sync").last()).value("sinceSeq").toInt(), 0);
 }
 
+TEST(DispatchSyncBounds, ACacheReadAtStartKeepsOnlyWhatTheHorizonNeeds) {
+    RelayRig rig(false);
+    SyncCacheState old;
+    SyncAudible gone;
+    gone.id = "gone";
+    gone.dismissed = true;
+    gone.createdAt = rig.clock.now().addDays(-SyncCacheLimits::horizonDays - 1);
+    SyncAudible recent = gone;
+    recent.id = "recent";
+    recent.createdAt = rig.clock.now().addDays(-1);
+    old.audibles = {gone, recent};
+    QFile file(QDir(rig.dir.path()).filePath("sync-cache.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeSyncCache(old));
+    file.close();
+    rig.make();
+    ASSERT_TRUE(rig.sync->cacheLoaded());
+    ASSERT_EQ(rig.sync->state().audibles.size(), 1);
+    EXPECT_EQ(rig.sync->state().audibles.first().id, "recent");
+}
+
 TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) {
     RelayRig rig;
     // A cache past the size read at once: many phone missions, and a sequence number.
@@ -932,6 +981,8 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     ASSERT_TRUE(waitFor([&] { return rig.sync->cacheLoaded(); }));
 
     const SyncCacheState &s = rig.sync->state();
+    ASSERT_GT(before.audibles.size(), SyncCacheLimits::keptAudibles);
+    EXPECT_EQ(s.audibles.size(), SyncCacheLimits::keptAudibles) << "no more than the horizon needs";
     ASSERT_EQ(s.outboxDirectives.size(), 2);
     EXPECT_EQ(s.outboxDirectives[0].id, "earlier-break");
     EXPECT_EQ(s.outboxDirectives[1].id, running);
@@ -945,6 +996,19 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     EXPECT_EQ(s.byoaiAppliedNudgeIDs, QStringList({"n1", "n2"}));
     EXPECT_EQ(s.lastSyncAt, now.addSecs(-300));
     EXPECT_EQ(rig.sync->lastStatusMessage(), said) << "the load says nothing when the file had nothing to say";
+
+    // With no break started while it loads, the break of before is still the one running, after a restart too.
+    RelayRig idle(false);
+    QFile idleCache(QDir(idle.dir.path()).filePath("sync-cache.json"));
+    ASSERT_TRUE(idleCache.open(QIODevice::WriteOnly));
+    idleCache.write(QJsonDocument(file).toJson(QJsonDocument::Compact));
+    idleCache.close();
+    idle.make();
+    ASSERT_TRUE(waitFor([&] { return idle.sync->cacheLoaded(); }));
+    EXPECT_EQ(idle.sync->state().activeDirectiveID, earlier.id);
+    idle.make();
+    ASSERT_TRUE(waitFor([&] { return idle.sync->cacheLoaded(); }));
+    EXPECT_EQ(idle.sync->state().activeDirectiveID, earlier.id) << "after a restart";
 
     // A sync link's deck taken in while the cache loads is not covered by the cache's older one,
     // and is on disk once the load is in.

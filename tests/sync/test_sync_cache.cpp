@@ -499,7 +499,10 @@ TEST(SyncCacheFilesTest, AnOutboxOverItsLimitIsSaidWithItsSizeAndTheLimit) {
         const QString broken = QDir(dir.path()).filePath("sync-outbox.broken.json");
         if (earlierCopy) write(broken, "earlier");
         write(QDir(dir.path()).filePath("sync-outbox.json"), QByteArray(5'000'000, ' '));
+        testing::internal::CaptureStderr();
         SyncCacheFiles files(dir.path(), at(0));
+        const QString logged = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(logged.contains("wrenfield: " + files.notice() + "\n")) << logged.toStdString();
         const QString copy = earlierCopy ? "sync-outbox.broken-19700101-010000.json" : "sync-outbox.broken.json";
         EXPECT_EQ(files.notice(),
                   "sync-outbox.json was 5.0 MB, over its 4.2 MB limit: it was set aside as " + copy + ".");
@@ -508,6 +511,39 @@ TEST(SyncCacheFilesTest, AnOutboxOverItsLimitIsSaidWithItsSizeAndTheLimit) {
         if (earlierCopy) {
             EXPECT_EQ(contents(broken), "earlier");
         }
+    }
+}
+
+// A file that can be read but not moved: its folder's path leaves too little
+// room for the longer names beside it (a whole path holds 4095 bytes at most).
+TEST(SyncCacheFilesTest, AnOutboxThatCantBeMovedIsNamedByTheCopyThatHoldsIt) {
+    struct Case {
+        const char *name;
+        qsizetype folderLength;  // room for "/sync-outbox.broken.json" or not
+        bool identicalCopy;      // a copy of this very content is already there
+        QString said;            // the name in the notice
+    };
+    const QList<Case> cases{
+        {"no room for a copy", 4075, false, "sync-outbox.broken.json"},
+        {"the copy already there", 4060, true, "sync-outbox.broken.json"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir top;
+        QString folder = top.path();
+        while (folder.size() < c.folderLength)
+            folder += QLatin1Char('/') + QString(std::min<qsizetype>(200, c.folderLength - folder.size() - 1), 'd');
+        ASSERT_TRUE(QDir().mkpath(folder)) << c.name;
+        ASSERT_EQ(folder.size(), c.folderLength) << c.name;
+        const QByteArray big(5'000'000, ' ');
+        write(QDir(folder).filePath("sync-outbox.json"), big);
+        if (c.identicalCopy) write(QDir(folder).filePath("sync-outbox.broken.json"), big);
+        testing::internal::CaptureStderr();  // the names too long to use are logged
+        SyncCacheFiles files(folder, at(0));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(files.notice(),
+                  "sync-outbox.json was 5.0 MB, over its 4.2 MB limit: it was set aside as " + c.said + ".")
+            << c.name;
+        EXPECT_EQ(QFileInfo(QDir(folder).filePath("sync-outbox.json")).size(), big.size()) << c.name << ": still there";
     }
 }
 
