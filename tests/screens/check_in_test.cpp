@@ -143,6 +143,33 @@ TEST(CheckIn, TheFootCountsTodaysBreaksOrNamesTheToDoToReturnTo) {
     EXPECT_EQ(l.footerAt.x(), l.footerBox.left() + 16 + star + 8);
 }
 
+// The card shows the break's face and name (a sparkle and "Break complete" without one)
+// and the room state picked; once the day is full its answers finish the day.
+TEST(CheckIn, TheCardShowsTheBreakThePickAndWhetherWorkGoesOn) {
+    Card none(std::nullopt);
+    EXPECT_EQ(none.view.facts().emoji, QStringLiteral("✨"));
+    EXPECT_EQ(none.view.currentLayout().name.lines, QStringList{"Break complete"});
+    Activity a = kRoom;
+    a.emoji = QStringLiteral("🛏");
+    a.name = QStringLiteral("Bedroom");
+    Card c(a);
+    EXPECT_EQ(c.view.facts().emoji, QStringLiteral("🛏"));
+    EXPECT_EQ(c.view.currentLayout().name.lines, QStringList{"Bedroom"});
+    const auto titles = [&] {
+        QStringList out;
+        for (const CheckIn::Answer &x : c.view.currentLayout().answers) out << x.style.title;
+        return out;
+    };
+    EXPECT_EQ(titles(), (QStringList{"Did It \u00b7 Start Work", "Skipped \u00b7 Start Work"}));
+    c.f.b().setMess(3);
+    EXPECT_EQ(c.view.facts().selected, 3);
+    EXPECT_TRUE(c.view.currentLayout().options.value(2).selected);
+    c.f.defaults.setInt(QStringLiteral("cap"), 1);
+    c.f.b().setHistory({Done{"a", "home", c.f.clock.now().addSecs(-600), true}});
+    EXPECT_TRUE(c.view.facts().locked);
+    EXPECT_EQ(titles(), (QStringList{"Did It \u00b7 Finish", "Skipped"}));
+}
+
 // A long name on a short screen gives up only the lines the card is short of.
 TEST(CheckIn, ALongNameGivesUpOnlyTheLinesTheScreenIsShortOf) {
     CheckIn::Facts f;
