@@ -82,8 +82,10 @@ TEST(EveningScreen, ThePickerSwitchesEditionsAndOnlyTonightShowsTheRun) {
     EXPECT_FALSE(in->text.has_value());
     EXPECT_TRUE(in->writing);
     EXPECT_EQ(in->editionLabel, "EVENING EDITION");
+    EXPECT_EQ(e.screen().currentLayout().tab, 0);
     e.click("tab1");
     EXPECT_EQ(e.screen().edition(), 1);
+    EXPECT_EQ(e.screen().currentLayout().tab, 1);  // the picker marks the edition shown
     e.screen().grab();
     in = &e.screen().briefCard()->inputs();
     EXPECT_EQ(in->text, std::optional<QString>("# Morning news"));
