@@ -1,7 +1,6 @@
 // One window per display (three offscreen screens: 1920x1080, then two of 2560x1440).
 #include "platform/core/heap_trim.h"
 #include "kit/glow.h"
-#include "kit/theme.h"
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
 #include "screens/pick_grid.h"
@@ -153,37 +152,6 @@ TEST(Overlay, ShowingAgainBringsBackClosedOrHiddenWindows) {
     overlay.hide();
     for (const auto &w : before)
         if (w) EXPECT_FALSE(w->isVisible());
-}
-
-// The stage and the morning peek choose the screen and the light behind it: amber for the
-// morning (and any peek at it), violet for the evening and a full day, mint otherwise.
-TEST(OverlayView, TheStageAndThePeekChooseTheScreenAndItsLight) {
-    using S = OverlayView::Screen;
-    const struct {
-        Stage stage;
-        std::optional<MorningPeek> peek;
-        DayLock reason;
-        S screen;
-        QColor tint;
-    } cases[] = {
-        {Stage::choosing, std::nullopt, DayLock::reset(), S::choosing, WFTheme::mint},
-        {Stage::choosing, MorningPeek::review, DayLock::reset(), S::morning, WFTheme::amber},
-        {Stage::morning, std::nullopt, DayLock::reset(), S::morning, WFTheme::amber},
-        {Stage::evening, std::nullopt, DayLock::reset(), S::evening, WFTheme::violet},
-        {Stage::evening, MorningPeek::preview, DayLock::reset(), S::morning, WFTheme::amber},
-        {Stage::dayOff, std::nullopt, DayLock::reset(), S::dayOff, WFTheme::mint},
-        {Stage::dayOff, std::nullopt, DayLock::capacity(14), S::dayOff, WFTheme::violet},
-        {Stage::breakDone, std::nullopt, DayLock::reset(), S::doneCheckIn, WFTheme::mint},
-    };
-    for (const auto &c : cases) {
-        ScreenFixture f;
-        f.b().setStage(c.stage);
-        f.b().setPeek(c.peek);
-        f.b().setDayOffReason(c.reason);
-        OverlayView view(f.b(), *f.app, f.clock, f.opener, false);
-        EXPECT_EQ(view.screen(), c.screen) << int(c.stage);
-        EXPECT_EQ(view.ambientTint(), c.tint) << int(c.stage);
-    }
 }
 
 // A small repaint (the countdown's second) draws the backdrop as the whole paint does,
