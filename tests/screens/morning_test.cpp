@@ -399,7 +399,13 @@ TEST(MorningScreen, TheWaysOutStayWholeAndTheBriefGivesUpWidthFirst) {
         EXPECT_LE(brief.right(), size.width() - 40) << size.width();
         EXPECT_EQ(brief.width(), qMin(660, size.width() - 80 - 32 - 520)) << size.width();
         EXPECT_GE(brief.left(), m.screen().cardRect().right());
+        EXPECT_TRUE(m.screen().briefCard()->isVisibleTo(&m.screen())) << size.width();
     }
+    // Narrower than the card and the least brief, the brief is left out.
+    Morning_ m;
+    m.overlay.resize(951, 800);
+    m.screen().grab();
+    EXPECT_FALSE(m.screen().briefCard()->isVisibleTo(&m.screen()));
 }
 
 // The list keeps the place it last showed: once the window is tall enough for the whole
