@@ -119,6 +119,33 @@ TEST(LandedCard, ChoicesFollowRerollsSnoozeAndChores) {
     }
 }
 
+// The landed card reads its banner and colour from the drawn activity's tier, its
+// category's own colour beside them, and the chip from the category's count today.
+TEST(LandedCard, ShowsTheTierTheCategorysColourAndTheChip) {
+    const struct {
+        QString id;
+        bool anchored;
+        QString banner;
+        QColor colour;
+        QString category, chip;
+    } cases[] = {
+        {"kitchen", true, "📌 DAILY ANCHOR · RIGHT ON TIME", SpinView::gold, "home", "HOME \u00b7 this makes 1 of 3 today"},
+        {"museum", false, "✨ RARE ONE · IT DOESN'T COME UP OFTEN", SpinView::violet, "outdoors", "OUTDOORS"},
+    };
+    for (const auto &c : cases) {
+        Landed w;
+        w.f.b().setAnchored(c.anchored);
+        w.land(c.id);
+        ASSERT_TRUE(w.view.layout().card.has_value()) << c.id.toStdString();
+        const SpinView::CardLayout &card = *w.view.layout().card;
+        EXPECT_EQ(card.banner, c.banner) << c.id.toStdString();
+        EXPECT_EQ(card.colour, c.colour) << c.id.toStdString();
+        const Rgb tint = w.f.b().tint(c.category);
+        EXPECT_EQ(card.catColour, QColor::fromRgbF(float(tint.r), float(tint.g), float(tint.b))) << c.id.toStdString();
+        EXPECT_EQ(card.chip, c.chip) << c.id.toStdString();
+    }
+}
+
 TEST(LandedCard, ChoicesTakeNoClicksUntilTheyHaveFadedIn) {
     Landed w;
     w.land("walk", 0.8);
