@@ -120,7 +120,8 @@ TEST(LandedCard, ChoicesFollowRerollsSnoozeAndChores) {
 }
 
 // The landed card reads its banner and colour from the drawn activity's tier, its
-// category's own colour beside them, and the chip from the category's count today.
+// category's own colour beside them, the chip from the category's count today, and each
+// way out its own symbol.
 TEST(LandedCard, ShowsTheTierTheCategorysColourAndTheChip) {
     const struct {
         QString id;
@@ -128,13 +129,17 @@ TEST(LandedCard, ShowsTheTierTheCategorysColourAndTheChip) {
         QString banner;
         QColor colour;
         QString category, chip;
+        QStringList icons;
     } cases[] = {
-        {"kitchen", true, "📌 DAILY ANCHOR · RIGHT ON TIME", SpinView::gold, "home", "HOME \u00b7 this makes 1 of 3 today"},
-        {"museum", false, "✨ RARE ONE · IT DOESN'T COME UP OFTEN", SpinView::violet, "outdoors", "OUTDOORS"},
+        {"kitchen", true, "📌 DAILY ANCHOR · RIGHT ON TIME", SpinView::gold, "home", "HOME \u00b7 this makes 1 of 3 today",
+         {"arrow.right", "arrow.clockwise", "sparkles", "clock"}},
+        {"museum", false, "✨ RARE ONE · IT DOESN'T COME UP OFTEN", SpinView::violet, "outdoors", "OUTDOORS",
+         {"arrow.right", "arrow.clockwise", "clock"}},
     };
     for (const auto &c : cases) {
         Landed w;
         w.f.b().setAnchored(c.anchored);
+        w.f.b().setRerolls(1);
         w.land(c.id);
         ASSERT_TRUE(w.view.layout().card.has_value()) << c.id.toStdString();
         const SpinView::CardLayout &card = *w.view.layout().card;
@@ -143,6 +148,9 @@ TEST(LandedCard, ShowsTheTierTheCategorysColourAndTheChip) {
         const Rgb tint = w.f.b().tint(c.category);
         EXPECT_EQ(card.catColour, QColor::fromRgbF(float(tint.r), float(tint.g), float(tint.b))) << c.id.toStdString();
         EXPECT_EQ(card.chip, c.chip) << c.id.toStdString();
+        QStringList icons;
+        for (const SpinView::CardButton &b : card.buttons) icons << b.style.icon;
+        EXPECT_EQ(icons, c.icons) << c.id.toStdString();
     }
 }
 
