@@ -190,6 +190,17 @@ QImage spinFrame(SpinView &view, const QDateTime &at, std::optional<int> tilesTo
     return img;
 }
 
+// Before anything is drawn the wheel's emblem and rays turn with the clock.
+TEST(Wheel, TheWaitingWheelMovesWithTheClock) {
+    ScreenFixture f(wheelCatalog());
+    f.b().setStage(Stage::choosing);
+    SpinView view(f.b(), *f.app, f.clock, {});
+    view.resize(1280, 800);
+    ASSERT_TRUE(view.animating());
+    const QDateTime at = f.clock.now();
+    EXPECT_NE(spinFrame(view, at), spinFrame(view, at.addMSecs(250)));
+}
+
 // On screen a frame makes only a few tile images: when the strip speeds up, a tile's
 // image at the new blur is made over the next frames, its image at the old blur standing
 // in meanwhile, until the frame is exactly the one drawn with every image made at once.
