@@ -1,7 +1,9 @@
 // The break check-in writes the room state and the note to the day model and answers
 // the controller.
 #include "screens/check_in.h"
+#include "kit/fonts.h"
 #include "kit/symbols.h"
+#include "kit/theme.h"
 #include "tests/screens/screen_fixture.h"
 
 #include <QApplication>
@@ -144,6 +146,33 @@ TEST(CheckIn, TheFootCountsTodaysBreaksOrNamesTheToDoToReturnTo) {
     EXPECT_NEAR(l.card.bottom() - l.footerBox.bottom(), 36, 0.01);
 }
 
+// The card shows the break's face and name (a sparkle and "Break complete" without one)
+// and the room state picked; once the day is full its answers finish the day.
+TEST(CheckIn, TheCardShowsTheBreakThePickAndWhetherWorkGoesOn) {
+    Card none(std::nullopt);
+    EXPECT_EQ(none.view.facts().emoji, QStringLiteral("✨"));
+    EXPECT_EQ(none.view.currentLayout().name.lines, QStringList{"Break complete"});
+    Activity a = kRoom;
+    a.emoji = QStringLiteral("🛏");
+    a.name = QStringLiteral("Bedroom");
+    Card c(a);
+    EXPECT_EQ(c.view.facts().emoji, QStringLiteral("🛏"));
+    EXPECT_EQ(c.view.currentLayout().name.lines, QStringList{"Bedroom"});
+    const auto titles = [&] {
+        QStringList out;
+        for (const CheckIn::Answer &x : c.view.currentLayout().answers) out << x.style.title;
+        return out;
+    };
+    EXPECT_EQ(titles(), (QStringList{"Did It \u00b7 Start Work", "Skipped \u00b7 Start Work"}));
+    c.f.b().setMess(3);
+    EXPECT_EQ(c.view.facts().selected, 3);
+    EXPECT_TRUE(c.view.currentLayout().options.value(2).selected);
+    c.f.defaults.setInt(QStringLiteral("cap"), 1);
+    c.f.b().setHistory({Done{"a", "home", c.f.clock.now().addSecs(-600), true}});
+    EXPECT_TRUE(c.view.facts().locked);
+    EXPECT_EQ(titles(), (QStringList{"Did It \u00b7 Finish", "Skipped"}));
+}
+
 // A long name on a short screen gives up only the lines the card is short of.
 TEST(CheckIn, ALongNameGivesUpOnlyTheLinesTheScreenIsShortOf) {
     CheckIn::Facts f;
@@ -198,6 +227,38 @@ TEST(CheckIn, AChoresRowsStandOneUnderTheOtherEvenlySpaced) {
     // The card ends its padding of 36 under the foot line.
     EXPECT_FALSE(l.footerPill);
     EXPECT_NEAR(l.card.bottom() - (l.footerAt.y() + l.footer.block.height), 36, 0.5);
+}
+
+// Each room state shows its face, its word and its colour; only the picked one is marked.
+// Its pill holds the face and the word, 20 in from either end and 7 between.
+TEST(CheckIn, EachRoomStateShowsItsFaceWordAndColourAndOnlyThePickIsMarked) {
+    CheckIn::Facts f;
+    f.name = QStringLiteral("Bedroom");
+    f.chore = true;
+    f.selected = 3;
+    const CheckIn::Layout l = CheckIn::layout(f, QSizeF(1280, 900));
+    struct Row {
+        QString emoji, label;
+        QColor colour;
+        bool selected;
+    } rows[] = {
+        {"✨", "Spotless", WFTheme::mint, false},
+        {"👌", "Normal", WFTheme::amber, false},
+        {"🔥", "Rough", WFTheme::coral, true},
+    };
+    ASSERT_EQ(l.options.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const CheckIn::Option &o = l.options[i];
+        const Row &r = rows[i];
+        EXPECT_EQ(o.emoji.lines, QStringList{r.emoji}) << i;
+        EXPECT_EQ(o.emojiFont, WFFont::emojiText(r.emoji, 15)) << i;
+        EXPECT_EQ(o.emoji.font, o.emojiFont) << i;
+        EXPECT_EQ(o.label.lines, QStringList{r.label}) << i;
+        EXPECT_EQ(o.colour, r.colour) << i;
+        EXPECT_EQ(o.selected, r.selected) << i;
+        EXPECT_NEAR(o.rect.width(), 20 + o.emoji.block.width + 7 + o.label.block.width + 20, 0.01) << i;
+        EXPECT_NEAR(o.rect.height(), 11 + qMax(o.emoji.block.height, o.label.block.height) + 11, 0.01) << i;
+    }
 }
 
 // A name as long as a link may carry is laid out once, only as far as it can show, and

@@ -55,6 +55,7 @@ TEST(DayOffScreen, TheResetDayHasItsOwnLookEveryOtherReasonTheCapacityOne) {
         EXPECT_EQ(col.kicker, c.kicker);
         EXPECT_EQ(col.headline, c.headline);
         EXPECT_EQ(col.accent, c.accent);
+        EXPECT_EQ(col.body, DayOffScreen::variant(c.reason.isReset()).body);
         // The count behind a capacity lock is never shown.
         for (const QString &text : {col.kicker, col.headline, col.body})
             EXPECT_FALSE(text.contains(QString::number(c.reason.count)) && c.reason.count > 1) << text.toStdString();

@@ -3,6 +3,7 @@
 #include "screens/break_dial.h"
 #include "kit/hold_to_unlock.h"
 #include "kit/symbols.h"
+#include "kit/theme.h"
 #include "screens/overlay_view.h"
 #include "tests/screens/screen_fixture.h"
 
@@ -77,6 +78,23 @@ TEST(BreakDial, WithoutAnActivityAndWithTheReminderNote) {
     r = d.view.readout(d.f.clock.now());
     EXPECT_TRUE(r.showReminder);  // the row depends on the note, not on what is left of it
     EXPECT_TRUE(r.reminder.isEmpty());
+}
+
+// A break's activity gives the dial its face, name, how-to and its category's colour;
+// without one the dial is mint.
+TEST(BreakDial, AnActivityGivesItsFaceNameHowAndCategoryColour) {
+    Dial d;
+    EXPECT_EQ(d.at(600).tint, WFTheme::mint);
+    Activity a = activity("walk", "outdoors");
+    a.emoji = QStringLiteral("🚶");
+    d.f.b().setAct(a);
+    const auto r = d.at(600);
+    EXPECT_EQ(r.emoji, QStringLiteral("🚶"));
+    EXPECT_EQ(r.title, QStringLiteral("walk"));
+    EXPECT_EQ(r.how, QStringLiteral("How to walk"));
+    const Rgb c = d.f.b().tint(QStringLiteral("outdoors"));
+    EXPECT_EQ(r.tint, QColor::fromRgbF(float(c.r), float(c.g), float(c.b)));
+    EXPECT_NE(r.tint, WFTheme::mint);
 }
 
 TEST(BreakDial, HouseholdLineOnlyForARoomAndOnlyTheFirstMember) {

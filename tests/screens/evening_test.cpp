@@ -3,6 +3,7 @@
 #include "screens/evening_screen.h"
 #include "screens/overlay_view.h"
 #include "kit/hold_to_unlock.h"
+#include "kit/theme.h"
 #include "tests/screens/screen_fixture.h"
 #include "brief_reader/briefing_view.h"
 
@@ -81,8 +82,10 @@ TEST(EveningScreen, ThePickerSwitchesEditionsAndOnlyTonightShowsTheRun) {
     EXPECT_FALSE(in->text.has_value());
     EXPECT_TRUE(in->writing);
     EXPECT_EQ(in->editionLabel, "EVENING EDITION");
+    EXPECT_EQ(e.screen().currentLayout().tab, 0);
     e.click("tab1");
     EXPECT_EQ(e.screen().edition(), 1);
+    EXPECT_EQ(e.screen().currentLayout().tab, 1);  // the picker marks the edition shown
     e.screen().grab();
     in = &e.screen().briefCard()->inputs();
     EXPECT_EQ(in->text, std::optional<QString>("# Morning news"));
@@ -162,6 +165,30 @@ TEST(EveningScreen, TheWaysOut) {
     e.f.clock.advance(3.0);
     hold->poll();
     EXPECT_EQ(e.f.app->calls, QStringList{"eveningUnlock"});
+}
+
+// The evening's own look: its moon, amber, a larger medallion and type than the day-off
+// screen's, and the first four of tonight's ideas with the live mark.
+TEST(EveningScreen, TheColumnHasTheEveningsLookAndTonightsIdeas) {
+    Evening e;
+    e.f.app->ideas = {{"a", "Walk", std::nullopt, "a"}, {"b", "Read", std::nullopt, "b"},
+                      {"c", "Cook", std::nullopt, "c"}, {"d", "Play", std::nullopt, "d"},
+                      {"e", "Stretch", std::nullopt, "e"}};
+    e.f.app->liveAudibles = true;
+    const DayEndColumn col = e.screen().column();
+    EXPECT_EQ(col.symbol, "moon.stars.fill");
+    EXPECT_EQ(col.accent, WFTheme::amber);
+    const struct {
+        const char *what;
+        qreal value, expected;
+    } sizes[] = {{"medallion", col.medallionSize, 76},
+                 {"kicker tracking", col.kickerTracking, 1.6},
+                 {"headline", col.headlineSize, 48},
+                 {"body", col.bodySize, 19}};
+    for (const auto &s : sizes) EXPECT_EQ(s.value, s.expected) << s.what;
+    EXPECT_EQ(col.card.missions().size(), 4);
+    EXPECT_EQ(col.card.missions().value(3).title, "Play");
+    EXPECT_TRUE(col.card.isLive());
 }
 
 TEST(EveningScreen, OnSmallDisplaysTheBriefKeepsItsWidthAndTheWaysOutStayWhole) {

@@ -17,6 +17,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -398,7 +399,33 @@ TEST(MorningScreen, TheWaysOutStayWholeAndTheBriefGivesUpWidthFirst) {
         EXPECT_LE(brief.right(), size.width() - 40) << size.width();
         EXPECT_EQ(brief.width(), qMin(660, size.width() - 80 - 32 - 520)) << size.width();
         EXPECT_GE(brief.left(), m.screen().cardRect().right());
+        EXPECT_TRUE(m.screen().briefCard()->isVisibleTo(&m.screen())) << size.width();
     }
+    // Narrower than the card and the least brief, the brief is left out.
+    Morning_ m;
+    m.overlay.resize(951, 800);
+    m.screen().grab();
+    EXPECT_FALSE(m.screen().briefCard()->isVisibleTo(&m.screen()));
+}
+
+// The list keeps the place it last showed: once the window is tall enough for the whole
+// list it shows it from the top, and stays there when the window is made short again.
+TEST(MorningScreen, AListThatFitsOnceStartsFromItsTopAfterwards) {
+    Morning_ m;
+    const auto sizeTo = [&](int h) {
+        m.overlay.resize(1280, h);
+        m.overlay.grab();
+        return m.screen().currentLayout();
+    };
+    Morning::Layout l = sizeTo(640);
+    ASSERT_GT(l.listContent, l.list.height());
+    const QPointF at = l.list.center();
+    QWheelEvent down(at, m.screen().mapToGlobal(at), QPoint(), QPoint(0, -2400), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&m.screen(), &down);
+    ASSERT_GT(m.screen().currentLayout().scroll, 0);
+    EXPECT_EQ(sizeTo(800).scroll, 0);
+    EXPECT_EQ(sizeTo(640).scroll, 0);
 }
 
 TEST(MorningScreen, TheFieldsBlinkingCursorRepaintsTheFieldAlone) {

@@ -36,6 +36,7 @@ TEST(PickGrid, ListsExtraActivitiesFirstAndLeavesOutOffAndAfterDay) {
     QStringList labels;
     for (const PickGrid::Chip &c : PickGrid::layout(grid.facts(), QSizeF(1400, 900)).chips) labels << c.label.lines.join(' ');
     EXPECT_EQ(labels, (QStringList{"All (5)", "Outdoors", "Quiet", "Rest", "Social"}));
+    EXPECT_EQ(ids(grid.filtered()), ids(grid.activities()));  // the "all" chip lists every one
     grid.setCategory("outdoors");
     EXPECT_EQ(ids(grid.filtered()), (QStringList{"walk", "bike"}));
     grid.setCategory("gone");

@@ -163,6 +163,8 @@ TEST(SpinLayout, FollowsTheModelAndTheSizeWithoutAPaint) {
                   .rect);
     // The wheel grows with the screen's height up to 1000 and no further.
     EXPECT_NEAR(view.layout().selector.width(), 900 * 0.768, 0.01);
+    EXPECT_EQ(view.layout().captionFont, WFFont::rounded(30 * 0.768, WFFont::Heavy));  // the caption over the wheel
+    EXPECT_EQ(view.layout().arrowFont, WFFont::system(34 * 0.768));                      // the selector's arrows
     view.resize(2560, 1440);
     EXPECT_EQ(view.layout().selector.width(), 900);
 }

@@ -119,6 +119,41 @@ TEST(LandedCard, ChoicesFollowRerollsSnoozeAndChores) {
     }
 }
 
+// The landed card reads its banner and colour from the drawn activity's tier, its
+// category's own colour beside them, the chip from the category's count today, and each
+// way out its own symbol.
+TEST(LandedCard, ShowsTheTierTheCategorysColourAndTheChip) {
+    const struct {
+        QString id;
+        bool anchored;
+        QString banner;
+        QColor colour;
+        QString category, chip;
+        QStringList icons;
+    } cases[] = {
+        {"kitchen", true, "📌 DAILY ANCHOR · RIGHT ON TIME", SpinView::gold, "home", "HOME \u00b7 this makes 1 of 3 today",
+         {"arrow.right", "arrow.clockwise", "sparkles", "clock"}},
+        {"museum", false, "✨ RARE ONE · IT DOESN'T COME UP OFTEN", SpinView::violet, "outdoors", "OUTDOORS",
+         {"arrow.right", "arrow.clockwise", "clock"}},
+    };
+    for (const auto &c : cases) {
+        Landed w;
+        w.f.b().setAnchored(c.anchored);
+        w.f.b().setRerolls(1);
+        w.land(c.id);
+        ASSERT_TRUE(w.view.layout().card.has_value()) << c.id.toStdString();
+        const SpinView::CardLayout &card = *w.view.layout().card;
+        EXPECT_EQ(card.banner, c.banner) << c.id.toStdString();
+        EXPECT_EQ(card.colour, c.colour) << c.id.toStdString();
+        const Rgb tint = w.f.b().tint(c.category);
+        EXPECT_EQ(card.catColour, QColor::fromRgbF(float(tint.r), float(tint.g), float(tint.b))) << c.id.toStdString();
+        EXPECT_EQ(card.chip, c.chip) << c.id.toStdString();
+        QStringList icons;
+        for (const SpinView::CardButton &b : card.buttons) icons << b.style.icon;
+        EXPECT_EQ(icons, c.icons) << c.id.toStdString();
+    }
+}
+
 TEST(LandedCard, ChoicesTakeNoClicksUntilTheyHaveFadedIn) {
     Landed w;
     w.land("walk", 0.8);
@@ -153,6 +188,17 @@ QImage spinFrame(SpinView &view, const QDateTime &at, std::optional<int> tilesTo
     QPainter p(&img);
     view.render(p, img.size(), at, tilesToMake);
     return img;
+}
+
+// Before anything is drawn the wheel's emblem and rays turn with the clock.
+TEST(Wheel, TheWaitingWheelMovesWithTheClock) {
+    ScreenFixture f(wheelCatalog());
+    f.b().setStage(Stage::choosing);
+    SpinView view(f.b(), *f.app, f.clock, {});
+    view.resize(1280, 800);
+    ASSERT_TRUE(view.animating());
+    const QDateTime at = f.clock.now();
+    EXPECT_NE(spinFrame(view, at), spinFrame(view, at.addMSecs(250)));
 }
 
 // On screen a frame makes only a few tile images: when the strip speeds up, a tile's
