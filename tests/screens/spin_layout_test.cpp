@@ -61,21 +61,26 @@ TEST(SpinLayout, WaysOutStayWholeOnScreenAndTheHowTextGivesWayFirst) {
                     EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(h.rect)) << h.name.toStdString();
                 EXPECT_EQ(c.banner.isEmpty(), tier == SpinView::Tier::usual);
                 EXPECT_LE(c.badge.bottom(), c.nameRect.top());
-                if (!c.banner.isEmpty()) EXPECT_LE(c.bannerRect.bottom(), c.nameRect.top());
+                if (!c.banner.isEmpty()) {
+                    EXPECT_LE(c.bannerRect.bottom(), c.nameRect.top());
+                }
                 const double chipTop = c.chipRect.top();
                 if (c.howLines >= 0) {
                     EXPECT_LE(c.nameRect.bottom(), c.howRect.top());
                     EXPECT_LE(c.howRect.bottom(), chipTop);
                 }
-                if (c.howLines > 0)  // cut: its box holds the lines it keeps, no more
+                if (c.howLines > 0) {  // cut: its box holds the lines it keeps, no more
                     EXPECT_NEAR(c.howRect.height(),
                                 WFText::measure(c.how, c.howFont, c.howRect.width(), c.howLines).height, 0.01);
+                }
                 EXPECT_GE(c.badge.top(), 0) << "the card's top stays on screen too";
                 EXPECT_LE(c.nameRect.bottom(), chipTop);
                 EXPECT_LE(c.chipRect.bottom(), c.hits.first().rect.top());
                 EXPECT_NEAR((c.buttons.first().rect.left() + c.buttons.last().rect.right()) / 2, size.width() / 2.0,
                             0.01);  // the buttons' row is centred
-                if (!longText) EXPECT_EQ(c.howLines, 0) << "a short how text keeps all its lines";
+                if (!longText) {
+                    EXPECT_EQ(c.howLines, 0) << "a short how text keeps all its lines";
+                }
             }
     // Where the card has room for all of it, the long how text is cut nowhere.
     EXPECT_EQ(SpinView::layoutCard(facts(kLongName, longHow(), SpinView::Tier::usual), QSizeF(2560, 1440)).howLines,
