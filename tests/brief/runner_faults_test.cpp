@@ -444,6 +444,8 @@ TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
 // signalled.
 TEST(ScriptRunnerEscapes, APinnedSignalNeverReachesAnotherProcess) {
     ensureApplication();
+    const auto pin = [](const QString &to) { return to == "anon_inode:[pidfd]"; };
+    const int pinsBefore = descriptorsOpenOn(pin);
     struct Case {
         const char *name;
         long long shift;  // added to the recorded start time
@@ -473,6 +475,7 @@ TEST(ScriptRunnerEscapes, APinnedSignalNeverReachesAnotherProcess) {
     const auto init = ProcTable::read(1);
     ASSERT_TRUE(init);
     EXPECT_FALSE(PinnedSignal::send(1, init->start, 0));
+    EXPECT_EQ(descriptorsOpenOn(pin), pinsBefore) << "a pin is left open";
 }
 
 // A start after a crash kills what the record lists, but only a process that
@@ -705,4 +708,5 @@ TEST(ScriptRunnerFolder, TheScriptInheritsNoDescriptorButItsStreams) {
     ASSERT_FALSE(fds.isEmpty());
     EXPECT_FALSE(fds.contains("leak-marker")) << fds.toStdString();
     EXPECT_FALSE(fds.contains(socket)) << fds.toStdString();
+    EXPECT_TRUE(fds.contains(" 0 -> /dev/null")) << "the script reads from the program: " << fds.toStdString();
 }
