@@ -285,8 +285,8 @@ TEST(ScriptRunnerEscapes, WhatAKilledKeeperHeldIsKilled) {
 }
 
 // A keeper that does not end at a quit (here it is stopped) is waited for a
-// while; then what it last said it held is killed by the program, a process
-// that left the script's session included.
+// while; then it is killed, and what it last said it held is killed by the
+// program, a process that left the script's session included.
 TEST(ScriptRunnerEscapes, WhatAStoppedKeeperHeldIsKilledAtAQuit) {
     RunDay day;
     const auto escaped = startEscaped(day);
@@ -299,7 +299,10 @@ TEST(ScriptRunnerEscapes, WhatAStoppedKeeperHeldIsKilledAtAQuit) {
         const auto e = ProcTable::read(keeper);
         return e && e->state == 'T';
     }, 10000));
+    testing::internal::CaptureStderr();
     day.runner.reset();  // the program quits
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("QProcess: Destroyed"), std::string::npos) << "the keeper was left running: " << said;
     EXPECT_TRUE(runUntil([&] { return gone(pid); }, 10000)) << "what the stopped keeper held outlived the quit";
     if (!gone(pid)) ::kill(pid_t(pid.toInt()), SIGKILL);
 }
@@ -441,6 +444,8 @@ TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
 // signalled.
 TEST(ScriptRunnerEscapes, APinnedSignalNeverReachesAnotherProcess) {
     ensureApplication();
+    const auto pin = [](const QString &to) { return to == "anon_inode:[pidfd]"; };
+    const int pinsBefore = descriptorsOpenOn(pin);
     struct Case {
         const char *name;
         long long shift;  // added to the recorded start time
@@ -470,6 +475,7 @@ TEST(ScriptRunnerEscapes, APinnedSignalNeverReachesAnotherProcess) {
     const auto init = ProcTable::read(1);
     ASSERT_TRUE(init);
     EXPECT_FALSE(PinnedSignal::send(1, init->start, 0));
+    EXPECT_EQ(descriptorsOpenOn(pin), pinsBefore) << "a pin is left open";
 }
 
 // A start after a crash kills what the record lists, but only a process that
@@ -513,6 +519,21 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         left.kill();
         left.waitForFinished();
     }
+}
+
+// A keeper that cannot be started fails the run with the reason, and leaves
+// no record of the run's processes for the next start to act on.
+TEST(ScriptRunnerEscapes, AKeeperThatCannotStartLeavesNoRecord) {
+    RunDay day;
+    day.put("brief.sh", printing(kBrief));
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, day.path("no-keeper"), {}, day.times, day.env,
+                             "/home/sam");
+    runner.run(day.path("brief.sh"), false, [&day](bool r) { ++day.doneCalls, day.ok = r; });
+    ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+    EXPECT_FALSE(*day.ok);
+    EXPECT_EQ(day.doneCalls, 1);
+    EXPECT_TRUE(day.status().detail.startsWith("couldn't start brief.sh: ")) << day.status().detail.toStdString();
+    EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
 }
 
 // A record that names the program itself (a run of this same process) ends
@@ -647,8 +668,9 @@ TEST(ScriptRunnerFolder, AScriptOtherUsersCouldChangeIsNotRun) {
         EXPECT_EQ(day.status().state, detail.isEmpty() ? "ok" : "failed");
         if (!detail.isEmpty()) {
             EXPECT_EQ(said, ("wrenfield: " + detail + "\n").toStdString());
-            // A refused run is over as soon as it was refused, and names the brief it did not write.
+            // A refused run is over as soon as it was refused, and names its kind and the brief it did not write.
             EXPECT_EQ(day.status().finished, day.status().started);
+            EXPECT_EQ(day.status().kind, "morning");
             EXPECT_EQ(day.status().brief, day.brain->briefingURL());
         }
     }
@@ -686,4 +708,5 @@ TEST(ScriptRunnerFolder, TheScriptInheritsNoDescriptorButItsStreams) {
     ASSERT_FALSE(fds.isEmpty());
     EXPECT_FALSE(fds.contains("leak-marker")) << fds.toStdString();
     EXPECT_FALSE(fds.contains(socket)) << fds.toStdString();
+    EXPECT_TRUE(fds.contains(" 0 -> /dev/null")) << "the script reads from the program: " << fds.toStdString();
 }
