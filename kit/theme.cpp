@@ -19,9 +19,7 @@ QLinearGradient borderGradient(const QRectF &r) {
 }
 }  // namespace WFTheme
 
-namespace {
 QColor fromModel(const Rgb &c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
-}  // namespace
 
 const QColor &bgWork() {
     static const QColor c = fromModel(WFColors::bgWork);

@@ -27,6 +27,11 @@ QColor white(qreal opacity);
 QLinearGradient borderGradient(const QRectF &r);
 }  // namespace WFTheme
 
+struct Rgb;
+
+// A colour of the model (a category's tint, the accent) as the screens draw it.
+QColor fromModel(const Rgb &c);
+
 // Module colours of the break screens.
 const QColor &bgWork();
 const QColor &accent();  // the model's accent colour

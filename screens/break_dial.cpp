@@ -109,12 +109,7 @@ BreakDial::Facts BreakDial::facts() const {
     f.emoji = act ? act->emoji : QStringLiteral("🌿");
     f.title = act ? act->name : QStringLiteral("Break");
     f.how = act ? act->how : QString();
-    if (act) {
-        const Rgb c = b_.tint(act->category);
-        f.tint = QColor::fromRgbF(float(c.r), float(c.g), float(c.b));
-    } else {
-        f.tint = WFTheme::mint;
-    }
+    f.tint = act ? fromModel(b_.tint(act->category)) : WFTheme::mint;
     const QString note = b_.dingNote();
     f.showReminder = !note.isEmpty();
     f.reminder = QString(note).remove(QStringLiteral("\u231a "));

@@ -145,10 +145,7 @@ PickGrid::Facts PickGrid::facts() const {
     f.category = category_;
     // One tint lookup per category.
     for (const Activity &a : f.all)
-        if (!f.tints.contains(a.category)) {
-            const Rgb c = b_.tint(a.category);
-            f.tints.insert(a.category, QColor::fromRgbF(float(c.r), float(c.g), float(c.b)));
-        }
+        if (!f.tints.contains(a.category)) f.tints.insert(a.category, fromModel(b_.tint(a.category)));
     return f;
 }
 

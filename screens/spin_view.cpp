@@ -170,8 +170,7 @@ void SpinView::dropTiles() {
 QColor SpinView::tintOf(const QString &category) const {
     auto it = tints_.constFind(category);
     if (it != tints_.constEnd()) return *it;
-    const Rgb c = b_.tint(category);
-    const QColor q = QColor::fromRgbF(float(c.r), float(c.g), float(c.b));
+    const QColor q = fromModel(b_.tint(category));
     tints_.insert(category, q);
     return q;
 }

@@ -1,5 +1,6 @@
 #include "settings/window/form_parts.h"
 
+#include "kit/theme.h"
 #include "model/colors.h"
 
 #include <QApplication>
@@ -17,8 +18,6 @@ namespace FormParts {
 
 namespace {
 const char *const kTone = "wfTone";
-
-QColor qcolor(const Rgb &c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
 }  // namespace
 
 QVBoxLayout *form(QWidget *tab) {
@@ -72,10 +71,10 @@ void setTone(QLabel *label, Tone tone) {
             colour = QColor::fromRgbF(0.6f, 0.6f, 0.63f);
             break;
         case Tone::accent:
-            colour = qcolor(WFColors::accent);
+            colour = fromModel(WFColors::accent);
             break;
         case Tone::warm:
-            colour = qcolor(WFColors::warm);
+            colour = fromModel(WFColors::warm);
             break;
     }
     p.setColor(QPalette::WindowText, colour);

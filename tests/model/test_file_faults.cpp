@@ -22,6 +22,11 @@ const QDateTime kNow(QDate(2026, 3, 9), QTime(8, 15), Qt::UTC);
 
 using Status = BoundedRead::Result::Status;
 
+// Saves that failed before (in folders now gone) are not this test's.
+void forgetEveryFailure() {
+    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+}
+
 // The application the save reports' retry timer runs on, made and gone with one test.
 class ScopedApp : public QCoreApplication {
     static inline int argc = 1;
@@ -316,7 +321,7 @@ TEST(FileFaults, EveryWriterRefusesALinkAFifoOrAFolderAndLeavesItAsItIs) {
         }
     EXPECT_EQ(SafeFiles::readAll(precious), QByteArray("keep me"));
     EXPECT_FALSE(QFileInfo(device).isFile());
-    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    forgetEveryFailure();
 }
 
 // A save that cannot be made says why, in the words the user then reads.
@@ -366,7 +371,7 @@ TEST(FileFaults, ASaveThatCannotBeMadeSaysWhy) {
     SaveReports::unsubscribe(listener);
     EXPECT_FALSE(SaveReports::isFailing(cases[0].path));
     EXPECT_EQ(heard, 1);
-    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    forgetEveryFailure();
 }
 
 // The folder gives way to a plain file: saves into it fail, for root as well.
@@ -386,7 +391,7 @@ struct BlockedFolder {
 
 TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMeanwhile) {
     ScopedApp app;
-    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    forgetEveryFailure();
     SaveReports::setRetryIntervalMs(20);
     int heard = 0;
     const int listener = SaveReports::subscribe([&] { ++heard; });
@@ -474,7 +479,7 @@ TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMe
 // interval is up; a new interval holds at once.
 TEST(SaveReports, RetriesRunOnTheirIntervalAndOnlyWhileSomethingWaits) {
     ScopedApp app;
-    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    forgetEveryFailure();
     const auto running = [&] {
         int n = 0;
         for (const QTimer *t : app.findChildren<QTimer *>()) n += t->isActive();
@@ -539,7 +544,7 @@ TEST(SaveReports, AFileChangedMeanwhileIsKeptWhicheverOfItsMarksAloneDiffers) {
              return writeInPlace(file, "[9,9]") && setModified(file, written);
          }},
     };
-    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    forgetEveryFailure();
     for (const auto &c : cases) {
         QTemporaryDir tmp;
         const QString folder = tmp.filePath("app");
@@ -563,7 +568,7 @@ TEST(SaveReports, AFileChangedMeanwhileIsKeptWhicheverOfItsMarksAloneDiffers) {
 // The user's line names each failing file once, at most three of them, with
 // the reason of the first.
 TEST(SaveReports, TheLineNamesEachFileOnceAndAtMostThree) {
-    for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+    forgetEveryFailure();
     const struct {
         QStringList paths;
         QString line;
@@ -580,7 +585,7 @@ TEST(SaveReports, TheLineNamesEachFileOnceAndAtMostThree) {
     for (const auto &c : cases) {
         for (const QString &p : c.paths) SaveReports::failed(p, "full");
         EXPECT_EQ(SaveReports::summary(), c.line) << qPrintable(c.paths.join(' '));
-        for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
+        forgetEveryFailure();
     }
     testing::internal::GetCapturedStderr();
 }

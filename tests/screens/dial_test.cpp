@@ -92,8 +92,7 @@ TEST(BreakDial, AnActivityGivesItsFaceNameHowAndCategoryColour) {
     EXPECT_EQ(r.emoji, QStringLiteral("🚶"));
     EXPECT_EQ(r.title, QStringLiteral("walk"));
     EXPECT_EQ(r.how, QStringLiteral("How to walk"));
-    const Rgb c = d.f.b().tint(QStringLiteral("outdoors"));
-    EXPECT_EQ(r.tint, QColor::fromRgbF(float(c.r), float(c.g), float(c.b)));
+    EXPECT_EQ(r.tint, fromModel(d.f.b().tint(QStringLiteral("outdoors"))));
     EXPECT_NE(r.tint, WFTheme::mint);
 }
 

@@ -1,4 +1,5 @@
 // The wheel's tiers and colours, the landed card's chip and its choices.
+#include "kit/theme.h"
 #include "screens/demo_hooks.h"
 #include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
@@ -145,8 +146,7 @@ TEST(LandedCard, ShowsTheTierTheCategorysColourAndTheChip) {
         const SpinView::CardLayout &card = *w.view.layout().card;
         EXPECT_EQ(card.banner, c.banner) << c.id.toStdString();
         EXPECT_EQ(card.colour, c.colour) << c.id.toStdString();
-        const Rgb tint = w.f.b().tint(c.category);
-        EXPECT_EQ(card.catColour, QColor::fromRgbF(float(tint.r), float(tint.g), float(tint.b))) << c.id.toStdString();
+        EXPECT_EQ(card.catColour, fromModel(w.f.b().tint(c.category))) << c.id.toStdString();
         EXPECT_EQ(card.chip, c.chip) << c.id.toStdString();
         QStringList icons;
         for (const SpinView::CardButton &b : card.buttons) icons << b.style.icon;

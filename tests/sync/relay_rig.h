@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -69,6 +71,12 @@ struct RelayRig {
     void make() {
         sync.reset();
         sync = std::make_unique<DispatchSync>(setup());
+    }
+
+    // A sync cache left by an earlier run, for the next make() to find.
+    bool putCache(const QByteArray &bytes) {
+        QFile f(QDir(dir.path()).filePath("sync-cache.json"));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
     }
 
     // One full sync, waited for; returns its outcome.

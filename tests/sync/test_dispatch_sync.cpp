@@ -871,10 +871,7 @@ TEST(DispatchSyncBounds, ACacheReadAtStartKeepsOnlyWhatTheHorizonNeeds) {
     recent.id = "recent";
     recent.createdAt = rig.clock.now().addDays(-1);
     old.audibles = {gone, recent};
-    QFile file(QDir(rig.dir.path()).filePath("sync-cache.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(encodeSyncCache(old));
-    file.close();
+    ASSERT_TRUE(rig.putCache(encodeSyncCache(old)));
     rig.make();
     ASSERT_TRUE(rig.sync->cacheLoaded());
     ASSERT_EQ(rig.sync->state().audibles.size(), 1);
@@ -901,10 +898,7 @@ TEST(DispatchSyncBounds, ALargeCacheIsReadBesideTheProgramAndRequestsWaitForIt) 
     phone.startedAt = rig.clock.now().addSecs(-3600);
     phone.endsAt = phone.startedAt.addSecs(600);
     big.remoteDirectives << phone;
-    QFile file(QDir(rig.dir.path()).filePath("sync-cache.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(encodeSyncCache(big));
-    file.close();
+    ASSERT_TRUE(rig.putCache(encodeSyncCache(big)));
 
     rig.defaults.setBool("byoai.enabled.v1", true);
     rig.secrets.values.insert("byoai.bearer_token.v1", "ai-token");
@@ -966,10 +960,7 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     QJsonObject file = QJsonDocument::fromJson(encodeSyncCache(before)).object();
     const QJsonObject outbox = QJsonDocument::fromJson(encodeSyncOutbox(before)).object();
     for (auto it = outbox.begin(); it != outbox.end(); ++it) file.insert(it.key(), it.value());
-    QFile cache(QDir(rig.dir.path()).filePath("sync-cache.json"));
-    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
-    cache.write(QJsonDocument(file).toJson(QJsonDocument::Compact));
-    cache.close();
+    ASSERT_TRUE(rig.putCache(QJsonDocument(file).toJson(QJsonDocument::Compact)));
 
     rig.make();
     ASSERT_FALSE(rig.sync->cacheLoaded());
@@ -999,10 +990,7 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
 
     // With no break started while it loads, the break of before is still the one running, after a restart too.
     RelayRig idle(false);
-    QFile idleCache(QDir(idle.dir.path()).filePath("sync-cache.json"));
-    ASSERT_TRUE(idleCache.open(QIODevice::WriteOnly));
-    idleCache.write(QJsonDocument(file).toJson(QJsonDocument::Compact));
-    idleCache.close();
+    ASSERT_TRUE(idle.putCache(QJsonDocument(file).toJson(QJsonDocument::Compact)));
     idle.make();
     ASSERT_TRUE(waitFor([&] { return idle.sync->cacheLoaded(); }));
     EXPECT_EQ(idle.sync->state().activeDirectiveID, earlier.id);
@@ -1013,9 +1001,7 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     // A sync link's deck taken in while the cache loads is not covered by the cache's older one,
     // and is on disk once the load is in.
     rig.sync.reset();
-    ASSERT_TRUE(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    cache.write(QJsonDocument(file).toJson(QJsonDocument::Compact));
-    cache.close();
+    ASSERT_TRUE(rig.putCache(QJsonDocument(file).toJson(QJsonDocument::Compact)));
     rig.make();
     ASSERT_FALSE(rig.sync->cacheLoaded());
     const QByteArray deck = QJsonDocument(QJsonArray{QJsonObject{{"title", "Tea"}, {"minutes", 15}}})

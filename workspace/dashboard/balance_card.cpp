@@ -18,8 +18,6 @@
 namespace {
 constexpr qreal kPad = 16, kGap = 12, kRowGap = 7, kLineGap = 4;
 
-QColor qcolor(const Rgb &c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
-
 QFont headFont() { return WFFont::tracked(WFFont::rounded(10.5, WFFont::Heavy), 1.2); }
 QFont blocksFont() { return WFFont::rounded(11, WFFont::Semibold); }
 QFont valueFont() { return WFFont::rounded(16.5, WFFont::Black); }
@@ -120,7 +118,7 @@ BalanceCard::Readout BalanceCard::readout() const {
         Row row;
         row.key = it.key();
         row.title = pretty(it.key());
-        row.color = qcolor(b_.tint(it.key()));
+        row.color = fromModel(b_.tint(it.key()));
         row.done = pr.done;
         row.target = pr.aim;
         row.pips = int(std::min<qint64>(pr.aim, 5));
