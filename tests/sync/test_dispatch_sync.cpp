@@ -23,6 +23,28 @@ QJsonObject bodyOf(const FakeRelayServer::Request &r) { return QJsonDocument::fr
 
 QByteArray reply(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
+// A cache of before past the size read at once: many missions of the relay.
+SyncCacheState largeCacheOfBefore(const QDateTime &now) {
+    SyncCacheState before;
+    for (int i = 0; encodeSyncCache(before).size() <= SyncCacheFiles::parseAtOnceBytes; ++i) {
+        SyncAudible a;
+        a.id = QStringLiteral("m%1").arg(i);
+        a.headline = "Walk the loop";
+        a.detail = QString(400, QLatin1Char('d'));
+        a.createdAt = now;
+        before.audibles << a;
+    }
+    return before;
+}
+
+// The file a program of before wrote: the relay's part and the outbox in one.
+QByteArray withItsOutbox(const SyncCacheState &before) {
+    QJsonObject file = QJsonDocument::fromJson(encodeSyncCache(before)).object();
+    const QJsonObject outbox = QJsonDocument::fromJson(encodeSyncOutbox(before)).object();
+    for (auto it = outbox.begin(); it != outbox.end(); ++it) file.insert(it.key(), it.value());
+    return QJsonDocument(file).toJson(QJsonDocument::Compact);
+}
+
 TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArguments) {
     RelayRig rig;
     rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":1})", {}, true});
@@ -671,7 +693,8 @@ TEST(DispatchSyncShared, ARitualTravelsOnceAndOneTakenFromThePhoneIsNotSentBack)
     EXPECT_TRUE(taken.isEmpty()) << "older than the one sent";
 
     EXPECT_TRUE(syncSending(R"({"ok":true,"morningRitual":{"updatedAt":200,"checklist":["Stretch"]}})").isUndefined());
-    syncSending(R"({"ok":true,"morningRitual":{"updatedAt":150,"checklist":["Old"]}})");
+    EXPECT_TRUE(syncSending(R"({"ok":true,"morningRitual":{"updatedAt":150,"checklist":["Old"]}})").isUndefined())
+        << "the phone's own ritual doesn't go back to it";
     ASSERT_EQ(taken.size(), 1) << "older than the one taken";
     EXPECT_EQ(taken[0].checklist, QStringList{"Stretch"});
     EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "the phone's own ritual doesn't go back to it";
@@ -813,6 +836,33 @@ TEST(DispatchSyncBounds, AMissionAlreadyKnownIsTakenBesideAFullReplyOfNewOnes) {
     EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
 }
 
+TEST(DispatchSyncBounds, ABreakAlreadyKnownIsTakenBesideAFullReplyOfNewOnes) {
+    RelayRig rig;
+    const QDateTime now = rig.clock.now();
+    auto phoneBreak = [&](const QString &id, const QString &headline, int age) {
+        SyncDirective d;
+        d.id = id;
+        d.source = "phone";
+        d.headline = headline;
+        d.startedAt = now.addSecs(-age);
+        d.endsAt = d.startedAt.addSecs(600);
+        return d.toJson();
+    };
+    rig.relay->script("/v1/sync",
+                      {200, reply({{"ok", true}, {"directives", QJsonArray{phoneBreak("known", "Walk", 7200)}}})});
+    ASSERT_TRUE(rig.syncOnce());
+    // The known one, the oldest, beside as many new ones as one reply adds.
+    QJsonArray full{phoneBreak("known", "Walk the long loop", 7200)};
+    for (qsizetype i = 0; i < SyncCacheLimits::newDirectivesPerReply; ++i)
+        full.append(phoneBreak(QStringLiteral("new-%1").arg(i), "Stretch", 60));
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"directives", full}})});
+    ASSERT_TRUE(rig.syncOnce());
+    const QList<SyncDirective> &kept = rig.sync->state().remoteDirectives;
+    ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newDirectivesPerReply);
+    EXPECT_EQ(kept.first().id, "known");
+    EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
+}
+
 TEST(DispatchSyncBounds, OfOneReplyTheNewestStayWhereverTheyStandAndOfATieAtTheCutTheLaterOne) {
     RelayRig rig;
     const int perReply = int(SyncCacheLimits::newDirectivesPerReply);
@@ -930,15 +980,7 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     const QDateTime now = rig.clock.now();
     // A cache of before past the size read at once, still holding its outbox
     // (a break that was running, a mission done) and the AI link's deck.
-    SyncCacheState before;
-    for (int i = 0; encodeSyncCache(before).size() <= SyncCacheFiles::parseAtOnceBytes; ++i) {
-        SyncAudible a;
-        a.id = QStringLiteral("m%1").arg(i);
-        a.headline = "Walk the loop";
-        a.detail = QString(400, QLatin1Char('d'));
-        a.createdAt = now;
-        before.audibles << a;
-    }
+    SyncCacheState before = largeCacheOfBefore(now);
     before.byoaiMissionActivities = {walk()};
     before.sinceSeq = 41;
     before.byoaiLastSeq = 6;
@@ -957,10 +999,8 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     done.headline = "Stretch";
     done.createdAt = now.addSecs(-1800);
     before.outboxAudibles << done;
-    QJsonObject file = QJsonDocument::fromJson(encodeSyncCache(before)).object();
-    const QJsonObject outbox = QJsonDocument::fromJson(encodeSyncOutbox(before)).object();
-    for (auto it = outbox.begin(); it != outbox.end(); ++it) file.insert(it.key(), it.value());
-    ASSERT_TRUE(rig.putCache(QJsonDocument(file).toJson(QJsonDocument::Compact)));
+    const QByteArray file = withItsOutbox(before);
+    ASSERT_TRUE(rig.putCache(file));
 
     rig.make();
     ASSERT_FALSE(rig.sync->cacheLoaded());
@@ -990,7 +1030,7 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
 
     // With no break started while it loads, the break of before is still the one running, after a restart too.
     RelayRig idle(false);
-    ASSERT_TRUE(idle.putCache(QJsonDocument(file).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(idle.putCache(file));
     idle.make();
     ASSERT_TRUE(waitFor([&] { return idle.sync->cacheLoaded(); }));
     EXPECT_EQ(idle.sync->state().activeDirectiveID, earlier.id);
@@ -1001,7 +1041,7 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     // A sync link's deck taken in while the cache loads is not covered by the cache's older one,
     // and is on disk once the load is in.
     rig.sync.reset();
-    ASSERT_TRUE(rig.putCache(QJsonDocument(file).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(rig.putCache(file));
     rig.make();
     ASSERT_FALSE(rig.sync->cacheLoaded());
     const QByteArray deck = QJsonDocument(QJsonArray{QJsonObject{{"title", "Tea"}, {"minutes", 15}}})
@@ -1015,6 +1055,34 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     ASSERT_TRUE(waitFor([&] { return rig.sync->cacheLoaded(); }));
     ASSERT_EQ(rig.sync->state().byoaiMissionActivities.size(), 1);
     EXPECT_EQ(rig.sync->state().byoaiMissionActivities[0].name, "Tea") << "after a restart";
+}
+
+TEST(DispatchSyncBounds, ABreakRecordedAgainWhileALargeCacheLoadsWaitsInTheOutboxOnceAsRecordedNow) {
+    RelayRig rig(false);
+    const QDateTime now = rig.clock.now();
+    // The cache of before holds this break, recorded when it started; while the
+    // cache loads the same break (same activity, same start) is recorded again.
+    SyncCacheState before = largeCacheOfBefore(now);
+    SyncDirective recorded;
+    recorded.id = QStringLiteral("wf-%1-walk").arg(now.toSecsSinceEpoch());
+    recorded.source = "mac";
+    recorded.activityID = "walk";
+    recorded.startedAt = now;
+    recorded.endsAt = now.addSecs(300);
+    before.outboxDirectives << recorded;
+    before.activeDirectiveID = recorded.id;
+    ASSERT_TRUE(rig.putCache(withItsOutbox(before)));
+
+    rig.make();
+    ASSERT_FALSE(rig.sync->cacheLoaded());
+    rig.sync->recordBreakStarted(walk(), now, now.addSecs(600), true);
+    ASSERT_EQ(rig.sync->state().activeDirectiveID, recorded.id);
+    ASSERT_TRUE(waitFor([&] { return rig.sync->cacheLoaded(); }));
+
+    const SyncCacheState &s = rig.sync->state();
+    ASSERT_EQ(s.outboxDirectives.size(), 1) << "one break, sent once";
+    EXPECT_EQ(s.outboxDirectives[0].endsAt, now.addSecs(600)) << "as recorded now";
+    EXPECT_EQ(s.activeDirectiveID, recorded.id);
 }
 
 }  // namespace
