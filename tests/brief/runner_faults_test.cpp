@@ -265,6 +265,7 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheKeeperFromItsStart) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->ppid, ::getpid());
     EXPECT_EQ(QByteArray::number(e->start), keeper[1]);
+    EXPECT_EQ(::getpgid(e->pid), e->pid) << "a signal to the program's group is the program's to handle";
     day.runner.reset();
 }
 
@@ -437,6 +438,41 @@ TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
         ::waitpid(keeper, nullptr, 0);
     }
     EXPECT_TRUE(ended) << "the keeper did not end";
+}
+
+// A keeper whose program died stops the run even while the program's end of
+// the control socket lives on in another process (here a child the program
+// forked and that never ran anything else).
+TEST(ScriptRunnerEscapes, AKeeperStopsWhenItsProgramDiesThoughItsSocketLivesOn) {
+    RunDay day;
+    day.put("brief.sh", "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300\n");
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    std::fflush(nullptr);
+    const pid_t program = ::fork();
+    if (program == 0) {
+        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+        runner.run(day.path("brief.sh"), false, nullptr);
+        runUntil([&] { return day.has("sh.pid"); }, 20000);
+        const pid_t holder = ::fork();
+        if (holder == 0)
+            for (;;) ::pause();
+        if (::write(told[1], &holder, sizeof holder) != sizeof holder) ::_exit(1);
+        ::raise(SIGKILL);
+    }
+    ::close(told[1]);
+    pid_t holder = 0;
+    const bool heard = ::read(told[0], &holder, sizeof holder) == sizeof holder;
+    ::close(told[0]);
+    int how = 0;
+    ASSERT_EQ(::waitpid(program, &how, 0), program);
+    ASSERT_TRUE(heard);
+    ASSERT_TRUE(WIFSIGNALED(how) && WTERMSIG(how) == SIGKILL);
+    const QByteArray script = day.read("sh.pid").trimmed();
+    ASSERT_FALSE(script.isEmpty());
+    EXPECT_TRUE(runUntil([&] { return gone(script); }, 10000)) << "the run outlived its program";
+    if (holder > 0) ::kill(holder, SIGKILL);
+    if (!gone(script)) ::kill(-pid_t(script.toInt()), SIGKILL);
 }
 
 // A signal by pin reaches the recorded process alone: a pid whose process
