@@ -11,9 +11,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,7 +24,9 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -583,6 +588,97 @@ TEST(ScriptRunnerEscapes, ARecordNamingTheProgramItselfEndsNothing) {
                                                  QByteArray::number(self->start) + "\n");
     ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
     EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
+}
+
+// What the keeper says it holds is taken only from a whole report: "held",
+// then pairs of a pid above 1 and a start time. A line still unfinished once
+// more than 1 MiB of it is read is no report. Anything else leaves the last
+// report standing.
+TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
+    ensureApplication();
+    QTemporaryDir dir;
+    RunProcesses run(dir.filePath("run.pids"));
+    ASSERT_TRUE(run.open());
+    const int keeper = ::dup(run.keeperEnd());  // the test speaks as the keeper
+    ASSERT_GE(keeper, 0);
+    run.begin(::getpid());
+    using Held = std::vector<std::pair<pid_t, unsigned long long>>;
+    const auto held = [&run] {
+        Held h;
+        for (const RunProcesses::Held &e : run.held()) h.emplace_back(e.pid, e.start);
+        return h;
+    };
+    // Sends the text from a thread of its own (it may be larger than the
+    // socket holds) and waits until the program has read all of it.
+    const auto say = [&](const QByteArray &text) {
+        std::atomic<bool> sent = false;
+        std::thread writer([&] {
+            for (qsizetype at = 0; at < text.size();) {
+                const ssize_t n = ::send(keeper, text.constData() + at, size_t(text.size() - at), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                at += n;
+            }
+            sent = true;
+        });
+        const bool read = runUntil([&] {
+            int unread = -1;
+            return sent && ::ioctl(keeper, SIOCOUTQ, &unread) == 0 && unread == 0;
+        }, 10000);
+        if (!read) ::shutdown(keeper, SHUT_WR);
+        writer.join();
+        ASSERT_TRUE(read);
+    };
+    QByteArray tooLong = "held";
+    while (tooLong.size() <= (2 << 20)) tooLong += " 7 70";
+    struct Case {
+        const char *name;
+        QByteArray line;
+        std::optional<Held> taken;  // none: the last report stands
+    };
+    const Case cases[] = {
+        {"two processes", "held 7 70 8 80", Held{{7, 70}, {8, 80}}},
+        {"nothing held", "held", Held{}},
+        {"pid 2", "held 2 5", Held{{2, 5}}},
+        {"pid 1", "held 1 5", std::nullopt},
+        {"pid 0", "held 0 5", std::nullopt},
+        {"a negative pid", "held -3 5", std::nullopt},
+        {"a pid without its start", "held 7", std::nullopt},
+        {"a second pid without its start", "held 7 70 8", std::nullopt},
+        {"another word", "holds 7 70", std::nullopt},
+        {"a pid that is no number", "held x 70", std::nullopt},
+        {"a start that is no number", "held 7 y", std::nullopt},
+        {"an empty line", "", std::nullopt},
+        {"a line of 2 MiB", tooLong, std::nullopt},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Held before{{pid_t(3000 + round), 1}};
+        say("held " + QByteArray::number(3000 + round++) + " 1\n");
+        ASSERT_EQ(held(), before);
+        say(c.line + '\n');
+        EXPECT_EQ(held(), c.taken.value_or(before));
+    }
+    run.finish();
+    ::close(keeper);
+}
+
+// A finished run has closed its socket: when it goes, it closes no
+// descriptor opened since (one that took the socket's number).
+TEST(RunProcessesReports, AFinishedRunClosesNothingOpenedAfterIt) {
+    ensureApplication();
+    QTemporaryDir dir;
+    auto run = std::make_unique<RunProcesses>(dir.filePath("run.pids"));
+    ASSERT_TRUE(run->open());
+    run->begin(::getpid());
+    run->finish();
+    std::vector<int> opened;
+    for (int i = 0; i < 3; ++i) opened.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    run.reset();
+    for (const int fd : opened) {
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " was closed by the finished run";
+        ::close(fd);
+    }
 }
 
 // Links and FIFOs where the runner's files belong: nothing is written through
