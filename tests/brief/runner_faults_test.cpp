@@ -528,12 +528,14 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         unsigned long long startShift;
         bool otherBoot;
         bool killed;
+        const char *more = "";  // after the start time on its line
     };
     const Case cases[] = {
         {"the recorded process", 0, false, true},
         {"its pid, started later", 1, false, false},
         {"its pid, started earlier", static_cast<unsigned long long>(-1), false, false},
         {"a record of another boot", 0, true, false},
+        {"its line with a field more", 0, false, false, " 1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -547,7 +549,8 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         const QByteArray boot =
             c.otherBoot ? "00000000-0000-0000-0000-000000000000" : QByteArray::fromStdString(ProcTable::bootId());
         day.put(ShellScriptRunner::recordName(), "boot " + boot + "\n1 1\n" + QByteArray::number(pid) + ' ' +
-                                                     QByteArray::number(entry->start + c.startShift) + "\n");
+                                                     QByteArray::number(entry->start + c.startShift) + c.more +
+                                                     "\n");
         testing::internal::CaptureStderr();
         ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
         const std::string said = testing::internal::GetCapturedStderr();
@@ -661,6 +664,24 @@ TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
     }
     run.finish();
     ::close(keeper);
+}
+
+// A wait for the keeper ends as soon as its end of the socket closes (what
+// it says meanwhile is read and dropped), and not while it is open.
+TEST(RunProcessesReports, AWaitForTheKeeperEndsWhenItsEndCloses) {
+    ensureApplication();
+    QTemporaryDir dir;
+    RunProcesses run(dir.filePath("run.pids"));
+    ASSERT_TRUE(run.open());
+    const int keeper = ::dup(run.keeperEnd());
+    ASSERT_GE(keeper, 0);
+    run.begin(::getpid());
+    EXPECT_FALSE(run.waitForKeeper(50)) << "its end is open";
+    const QByteArray said = "held 7 70\n";
+    ASSERT_EQ(::send(keeper, said.constData(), size_t(said.size()), MSG_NOSIGNAL), said.size());
+    ::close(keeper);
+    EXPECT_TRUE(run.waitForKeeper(20000));
+    run.finish();
 }
 
 // A finished run has closed its socket: when it goes, it closes no
