@@ -684,6 +684,24 @@ TEST(RunProcessesReports, AWaitForTheKeeperEndsWhenItsEndCloses) {
     run.finish();
 }
 
+// A run object that goes unfinished closes both ends of its socket, whether
+// its keeper started or not.
+TEST(RunProcessesReports, ARunThatGoesUnfinishedLeavesNoSocketOpen) {
+    ensureApplication();
+    QTemporaryDir dir;
+    const auto socket = [](const QString &to) { return to.startsWith("socket:"); };
+    const int before = descriptorsOpenOn(socket);
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started ? "its keeper started" : "no keeper");
+        {
+            RunProcesses run(dir.filePath("run.pids"));
+            ASSERT_TRUE(run.open());
+            if (started) run.begin(::getpid());
+        }
+        EXPECT_EQ(descriptorsOpenOn(socket), before);
+    }
+}
+
 // A finished run has closed its socket: when it goes, it closes no
 // descriptor opened since (one that took the socket's number).
 TEST(RunProcessesReports, AFinishedRunClosesNothingOpenedAfterIt) {
