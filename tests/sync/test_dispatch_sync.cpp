@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <type_traits>
+
 namespace {
 
 Activity walk() {
@@ -812,55 +814,52 @@ TEST(DispatchSyncBounds, ARelaySendingNewIdsEveryRoundGrowsNeitherTheListNorTheF
     EXPECT_LT(largestFile, SyncCacheFiles::cacheWriteBudgetBytes);
 }
 
-TEST(DispatchSyncBounds, AMissionAlreadyKnownIsTakenBesideAFullReplyOfNewOnes) {
+// A sync that takes in one known item of the phone (a mission or a break), then
+// one whose reply holds that item changed, the oldest, beside as many new ones
+// as one reply adds; what is kept afterwards.
+template <typename Item>
+QList<Item> keptBesideAFullReplyOfNewOnes(const char *key, qsizetype perReply, QList<Item> SyncCacheState::*kept) {
     RelayRig rig;
     const QDateTime now = rig.clock.now();
-    auto mission = [&](const QString &id, const QString &headline, int age) {
-        SyncAudible a;
-        a.id = id;
-        a.headline = headline;
-        a.createdAt = now.addSecs(-age);
-        return a.toJson();
+    auto item = [&](const QString &id, const QString &headline, int age) {
+        Item x;
+        x.id = id;
+        x.headline = headline;
+        if constexpr (std::is_same_v<Item, SyncAudible>) {
+            x.createdAt = now.addSecs(-age);
+        } else {
+            x.source = "phone";
+            x.startedAt = now.addSecs(-age);
+            x.endsAt = x.startedAt.addSecs(600);
+        }
+        return x.toJson();
     };
-    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"audibles", QJsonArray{mission("known", "Walk", 7200)}}})});
-    ASSERT_TRUE(rig.syncOnce());
-    // The known one, the oldest, beside as many new ones as one reply adds.
-    QJsonArray full{mission("known", "Walk the long loop", 7200)};
-    for (qsizetype i = 0; i < SyncCacheLimits::newAudiblesPerReply; ++i)
-        full.append(mission(QStringLiteral("new-%1").arg(i), "Stretch", 60));
-    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"audibles", full}})});
-    ASSERT_TRUE(rig.syncOnce());
-    const QList<SyncAudible> &kept = rig.sync->state().audibles;
-    ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newAudiblesPerReply);
-    EXPECT_EQ(kept.first().id, "known");
-    EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {key, QJsonArray{item("known", "Walk", 7200)}}})});
+    EXPECT_TRUE(rig.syncOnce());
+    QJsonArray full{item("known", "Walk the long loop", 7200)};
+    for (qsizetype i = 0; i < perReply; ++i) full.append(item(QStringLiteral("new-%1").arg(i), "Stretch", 60));
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {key, full}})});
+    EXPECT_TRUE(rig.syncOnce());
+    return rig.sync->state().*kept;
 }
 
-TEST(DispatchSyncBounds, ABreakAlreadyKnownIsTakenBesideAFullReplyOfNewOnes) {
-    RelayRig rig;
-    const QDateTime now = rig.clock.now();
-    auto phoneBreak = [&](const QString &id, const QString &headline, int age) {
-        SyncDirective d;
-        d.id = id;
-        d.source = "phone";
-        d.headline = headline;
-        d.startedAt = now.addSecs(-age);
-        d.endsAt = d.startedAt.addSecs(600);
-        return d.toJson();
-    };
-    rig.relay->script("/v1/sync",
-                      {200, reply({{"ok", true}, {"directives", QJsonArray{phoneBreak("known", "Walk", 7200)}}})});
-    ASSERT_TRUE(rig.syncOnce());
-    // The known one, the oldest, beside as many new ones as one reply adds.
-    QJsonArray full{phoneBreak("known", "Walk the long loop", 7200)};
-    for (qsizetype i = 0; i < SyncCacheLimits::newDirectivesPerReply; ++i)
-        full.append(phoneBreak(QStringLiteral("new-%1").arg(i), "Stretch", 60));
-    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"directives", full}})});
-    ASSERT_TRUE(rig.syncOnce());
-    const QList<SyncDirective> &kept = rig.sync->state().remoteDirectives;
-    ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newDirectivesPerReply);
-    EXPECT_EQ(kept.first().id, "known");
-    EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
+TEST(DispatchSyncBounds, AMissionOrBreakAlreadyKnownIsTakenBesideAFullReplyOfNewOnes) {
+    {
+        SCOPED_TRACE("a mission");
+        const QList<SyncAudible> kept = keptBesideAFullReplyOfNewOnes(
+            "audibles", SyncCacheLimits::newAudiblesPerReply, &SyncCacheState::audibles);
+        ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newAudiblesPerReply);
+        EXPECT_EQ(kept.first().id, "known");
+        EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
+    }
+    {
+        SCOPED_TRACE("a break");
+        const QList<SyncDirective> kept = keptBesideAFullReplyOfNewOnes(
+            "directives", SyncCacheLimits::newDirectivesPerReply, &SyncCacheState::remoteDirectives);
+        ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newDirectivesPerReply);
+        EXPECT_EQ(kept.first().id, "known");
+        EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
+    }
 }
 
 TEST(DispatchSyncBounds, OfOneReplyTheNewestStayWhereverTheyStandAndOfATieAtTheCutTheLaterOne) {
