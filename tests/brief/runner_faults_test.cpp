@@ -881,3 +881,21 @@ TEST(ScriptRunnerFolder, TheScriptInheritsNoDescriptorButItsStreams) {
     EXPECT_FALSE(fds.contains(socket)) << fds.toStdString();
     EXPECT_TRUE(fds.contains(" 0 -> /dev/null")) << "the script reads from the program: " << fds.toStdString();
 }
+
+// The program ignores a broken pipe and an oversized file (each fails a
+// write instead); the script gets the default action of each, as a shell
+// started by hand would.
+TEST(ScriptRunnerFolder, TheScriptGetsTheDefaultActionOfTheSignalsTheProgramIgnores) {
+    RunDay day;
+    const auto pipeWas = std::signal(SIGPIPE, SIG_IGN), sizeWas = std::signal(SIGXFSZ, SIG_IGN);
+    day.run("grep '^SigIgn:' /proc/$$/status > ignored.txt\n");
+    std::signal(SIGPIPE, pipeWas);
+    std::signal(SIGXFSZ, sizeWas);
+    const QByteArray line = day.read("ignored.txt").trimmed();
+    ASSERT_TRUE(line.startsWith("SigIgn:")) << line.toStdString();
+    bool parsed = false;
+    const qulonglong ignored = line.mid(7).trimmed().toULongLong(&parsed, 16);
+    ASSERT_TRUE(parsed) << line.toStdString();
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << "a broken pipe is ignored";
+    EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0U) << "an oversized file is ignored";
+}
