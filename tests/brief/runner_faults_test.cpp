@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <linux/sockios.h>
@@ -480,6 +481,41 @@ TEST(ScriptRunnerEscapes, AKeeperStopsWhenItsProgramDiesThoughItsSocketLivesOn) 
     if (!gone(script)) ::kill(-pid_t(script.toInt()), SIGKILL);
 }
 
+// A TERM, HUP or INT to the keeper stops the run as a stop from the program
+// does: everything it holds ends, a process of another session included, and
+// the keeper ends by itself.
+TEST(ScriptRunnerEscapes, AKeeperStopsTheRunOnTermHangupOrInterrupt) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        RunDay day;
+        day.put("brief.sh", "setsid sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        const pid_t keeper = startKeeper(day, pair[1]);
+        ::close(pair[1]);
+        const QByteArray kid = pidFrom(day, "kid.pid");
+        ASSERT_FALSE(kid.isEmpty());
+        QByteArray said;
+        ASSERT_TRUE(runUntil([&] {
+            char buf[4096];
+            for (ssize_t n; (n = ::recv(pair[0], buf, sizeof buf, MSG_DONTWAIT)) > 0;) said.append(buf, n);
+            return said.contains(' ' + kid + ' ');
+        }, 10000)) << said.toStdString();
+        ASSERT_EQ(::kill(keeper, sig), 0);
+        EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the run outlived the signal";
+        if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
+        int how = 0;
+        bool ended = false;
+        runUntil([&] { return ended = ended || ::waitpid(keeper, &how, WNOHANG) == keeper; }, 10000);
+        if (!ended) {
+            ::kill(keeper, SIGKILL);
+            ::waitpid(keeper, nullptr, 0);
+        }
+        EXPECT_TRUE(ended && WIFEXITED(how)) << "the keeper was ended by the signal: " << how;
+        ::close(pair[0]);
+    }
+}
+
 // A signal by pin reaches the recorded process alone: a pid whose process
 // started at another time than recorded, or a process that is gone, is not
 // signalled.
@@ -879,6 +915,7 @@ TEST(ScriptRunnerFolder, TheScriptInheritsNoDescriptorButItsStreams) {
     ASSERT_FALSE(fds.isEmpty());
     EXPECT_FALSE(fds.contains("leak-marker")) << fds.toStdString();
     EXPECT_FALSE(fds.contains(socket)) << fds.toStdString();
+    EXPECT_FALSE(fds.contains("socket:")) << "the keeper's control socket: " << fds.toStdString();
     EXPECT_TRUE(fds.contains(" 0 -> /dev/null")) << "the script reads from the program: " << fds.toStdString();
 }
 
