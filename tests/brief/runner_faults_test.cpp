@@ -516,6 +516,37 @@ TEST(ScriptRunnerEscapes, AKeeperStopsTheRunOnTermHangupOrInterrupt) {
     }
 }
 
+// An unfinished line longer than any command is dropped once read, so a
+// command that follows it is heard.
+TEST(ScriptRunnerEscapes, AKeeperHearsAStopAfterAnUnfinishedLineLongerThanAnyCommand) {
+    RunDay day;
+    day.put("brief.sh", "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nexec sleep 300\n");
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const pid_t keeper = startKeeper(day, pair[1]);
+    ::close(pair[1]);
+    const QByteArray script = pidFrom(day, "sh.pid");
+    ASSERT_FALSE(script.isEmpty());
+    const auto sendAll = [&](const QByteArray &text) {
+        ASSERT_EQ(::send(pair[0], text.constData(), size_t(text.size()), MSG_NOSIGNAL), text.size());
+        ASSERT_TRUE(runUntil([&] {
+            int unread = -1;
+            return ::ioctl(pair[0], SIOCOUTQ, &unread) == 0 && unread == 0;
+        }, 10000));
+    };
+    sendAll(QByteArray(100, 'x'));
+    sendAll("stop\n");
+    EXPECT_TRUE(runUntil([&] { return gone(script); }, 10000)) << "the stop was not heard";
+    if (!gone(script)) ::kill(pid_t(script.toInt()), SIGKILL);
+    bool ended = false;
+    runUntil([&] { return ended = ended || ::waitpid(keeper, nullptr, WNOHANG) == keeper; }, 10000);
+    if (!ended) {
+        ::kill(keeper, SIGKILL);
+        ::waitpid(keeper, nullptr, 0);
+    }
+    ::close(pair[0]);
+}
+
 // A signal by pin reaches the recorded process alone: a pid whose process
 // started at another time than recorded, or a process that is gone, is not
 // signalled.
