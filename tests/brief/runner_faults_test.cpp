@@ -11,9 +11,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,7 +25,9 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -265,6 +271,7 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheKeeperFromItsStart) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->ppid, ::getpid());
     EXPECT_EQ(QByteArray::number(e->start), keeper[1]);
+    EXPECT_EQ(::getpgid(e->pid), e->pid) << "a signal to the program's group is the program's to handle";
     day.runner.reset();
 }
 
@@ -439,6 +446,107 @@ TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
     EXPECT_TRUE(ended) << "the keeper did not end";
 }
 
+// A keeper whose program died stops the run even while the program's end of
+// the control socket lives on in another process (here a child the program
+// forked and that never ran anything else).
+TEST(ScriptRunnerEscapes, AKeeperStopsWhenItsProgramDiesThoughItsSocketLivesOn) {
+    RunDay day;
+    day.put("brief.sh", "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300\n");
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    std::fflush(nullptr);
+    const pid_t program = ::fork();
+    if (program == 0) {
+        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+        runner.run(day.path("brief.sh"), false, nullptr);
+        runUntil([&] { return day.has("sh.pid"); }, 20000);
+        const pid_t holder = ::fork();
+        if (holder == 0)
+            for (;;) ::pause();
+        if (::write(told[1], &holder, sizeof holder) != sizeof holder) ::_exit(1);
+        ::raise(SIGKILL);
+    }
+    ::close(told[1]);
+    pid_t holder = 0;
+    const bool heard = ::read(told[0], &holder, sizeof holder) == sizeof holder;
+    ::close(told[0]);
+    int how = 0;
+    ASSERT_EQ(::waitpid(program, &how, 0), program);
+    ASSERT_TRUE(heard);
+    ASSERT_TRUE(WIFSIGNALED(how) && WTERMSIG(how) == SIGKILL);
+    const QByteArray script = day.read("sh.pid").trimmed();
+    ASSERT_FALSE(script.isEmpty());
+    EXPECT_TRUE(runUntil([&] { return gone(script); }, 10000)) << "the run outlived its program";
+    if (holder > 0) ::kill(holder, SIGKILL);
+    if (!gone(script)) ::kill(-pid_t(script.toInt()), SIGKILL);
+}
+
+// A TERM, HUP or INT to the keeper stops the run as a stop from the program
+// does: everything it holds ends, a process of another session included, and
+// the keeper ends by itself.
+TEST(ScriptRunnerEscapes, AKeeperStopsTheRunOnTermHangupOrInterrupt) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        RunDay day;
+        day.put("brief.sh", "setsid sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        const pid_t keeper = startKeeper(day, pair[1]);
+        ::close(pair[1]);
+        const QByteArray kid = pidFrom(day, "kid.pid");
+        ASSERT_FALSE(kid.isEmpty());
+        QByteArray said;
+        ASSERT_TRUE(runUntil([&] {
+            char buf[4096];
+            for (ssize_t n; (n = ::recv(pair[0], buf, sizeof buf, MSG_DONTWAIT)) > 0;) said.append(buf, n);
+            return said.contains(' ' + kid + ' ');
+        }, 10000)) << said.toStdString();
+        ASSERT_EQ(::kill(keeper, sig), 0);
+        EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the run outlived the signal";
+        if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
+        int how = 0;
+        bool ended = false;
+        runUntil([&] { return ended = ended || ::waitpid(keeper, &how, WNOHANG) == keeper; }, 10000);
+        if (!ended) {
+            ::kill(keeper, SIGKILL);
+            ::waitpid(keeper, nullptr, 0);
+        }
+        EXPECT_TRUE(ended && WIFEXITED(how)) << "the keeper was ended by the signal: " << how;
+        ::close(pair[0]);
+    }
+}
+
+// An unfinished line longer than any command is dropped once read, so a
+// command that follows it is heard.
+TEST(ScriptRunnerEscapes, AKeeperHearsAStopAfterAnUnfinishedLineLongerThanAnyCommand) {
+    RunDay day;
+    day.put("brief.sh", "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nexec sleep 300\n");
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const pid_t keeper = startKeeper(day, pair[1]);
+    ::close(pair[1]);
+    const QByteArray script = pidFrom(day, "sh.pid");
+    ASSERT_FALSE(script.isEmpty());
+    const auto sendAll = [&](const QByteArray &text) {
+        ASSERT_EQ(::send(pair[0], text.constData(), size_t(text.size()), MSG_NOSIGNAL), text.size());
+        ASSERT_TRUE(runUntil([&] {
+            int unread = -1;
+            return ::ioctl(pair[0], SIOCOUTQ, &unread) == 0 && unread == 0;
+        }, 10000));
+    };
+    sendAll(QByteArray(100, 'x'));
+    sendAll("stop\n");
+    EXPECT_TRUE(runUntil([&] { return gone(script); }, 10000)) << "the stop was not heard";
+    if (!gone(script)) ::kill(pid_t(script.toInt()), SIGKILL);
+    bool ended = false;
+    runUntil([&] { return ended = ended || ::waitpid(keeper, nullptr, WNOHANG) == keeper; }, 10000);
+    if (!ended) {
+        ::kill(keeper, SIGKILL);
+        ::waitpid(keeper, nullptr, 0);
+    }
+    ::close(pair[0]);
+}
+
 // A signal by pin reaches the recorded process alone: a pid whose process
 // started at another time than recorded, or a process that is gone, is not
 // signalled.
@@ -487,12 +595,14 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         unsigned long long startShift;
         bool otherBoot;
         bool killed;
+        const char *more = "";  // after the start time on its line
     };
     const Case cases[] = {
         {"the recorded process", 0, false, true},
         {"its pid, started later", 1, false, false},
         {"its pid, started earlier", static_cast<unsigned long long>(-1), false, false},
         {"a record of another boot", 0, true, false},
+        {"its line with a field more", 0, false, false, " 1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -506,7 +616,8 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         const QByteArray boot =
             c.otherBoot ? "00000000-0000-0000-0000-000000000000" : QByteArray::fromStdString(ProcTable::bootId());
         day.put(ShellScriptRunner::recordName(), "boot " + boot + "\n1 1\n" + QByteArray::number(pid) + ' ' +
-                                                     QByteArray::number(entry->start + c.startShift) + "\n");
+                                                     QByteArray::number(entry->start + c.startShift) + c.more +
+                                                     "\n");
         testing::internal::CaptureStderr();
         ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
         const std::string said = testing::internal::GetCapturedStderr();
@@ -547,6 +658,133 @@ TEST(ScriptRunnerEscapes, ARecordNamingTheProgramItselfEndsNothing) {
                                                  QByteArray::number(self->start) + "\n");
     ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
     EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
+}
+
+// What the keeper says it holds is taken only from a whole report: "held",
+// then pairs of a pid above 1 and a start time. A line still unfinished once
+// more than 1 MiB of it is read is no report. Anything else leaves the last
+// report standing.
+TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
+    ensureApplication();
+    QTemporaryDir dir;
+    RunProcesses run(dir.filePath("run.pids"));
+    ASSERT_TRUE(run.open());
+    const int keeper = ::dup(run.keeperEnd());  // the test speaks as the keeper
+    ASSERT_GE(keeper, 0);
+    run.begin(::getpid());
+    using Held = std::vector<std::pair<pid_t, unsigned long long>>;
+    const auto held = [&run] {
+        Held h;
+        for (const RunProcesses::Held &e : run.held()) h.emplace_back(e.pid, e.start);
+        return h;
+    };
+    // Sends the text from a thread of its own (it may be larger than the
+    // socket holds) and waits until the program has read all of it.
+    const auto say = [&](const QByteArray &text) {
+        std::atomic<bool> sent = false;
+        std::thread writer([&] {
+            for (qsizetype at = 0; at < text.size();) {
+                const ssize_t n = ::send(keeper, text.constData() + at, size_t(text.size() - at), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                at += n;
+            }
+            sent = true;
+        });
+        const bool read = runUntil([&] {
+            int unread = -1;
+            return sent && ::ioctl(keeper, SIOCOUTQ, &unread) == 0 && unread == 0;
+        }, 10000);
+        if (!read) ::shutdown(keeper, SHUT_WR);
+        writer.join();
+        ASSERT_TRUE(read);
+    };
+    QByteArray tooLong = "held";
+    while (tooLong.size() <= (2 << 20)) tooLong += " 7 70";
+    struct Case {
+        const char *name;
+        QByteArray line;
+        std::optional<Held> taken;  // none: the last report stands
+    };
+    const Case cases[] = {
+        {"two processes", "held 7 70 8 80", Held{{7, 70}, {8, 80}}},
+        {"nothing held", "held", Held{}},
+        {"pid 2", "held 2 5", Held{{2, 5}}},
+        {"pid 1", "held 1 5", std::nullopt},
+        {"pid 0", "held 0 5", std::nullopt},
+        {"a negative pid", "held -3 5", std::nullopt},
+        {"a pid without its start", "held 7", std::nullopt},
+        {"a second pid without its start", "held 7 70 8", std::nullopt},
+        {"another word", "holds 7 70", std::nullopt},
+        {"a pid that is no number", "held x 70", std::nullopt},
+        {"a start that is no number", "held 7 y", std::nullopt},
+        {"an empty line", "", std::nullopt},
+        {"a line of 2 MiB", tooLong, std::nullopt},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Held before{{pid_t(3000 + round), 1}};
+        say("held " + QByteArray::number(3000 + round++) + " 1\n");
+        ASSERT_EQ(held(), before);
+        say(c.line + '\n');
+        EXPECT_EQ(held(), c.taken.value_or(before));
+    }
+    run.finish();
+    ::close(keeper);
+}
+
+// A wait for the keeper ends as soon as its end of the socket closes (what
+// it says meanwhile is read and dropped), and not while it is open.
+TEST(RunProcessesReports, AWaitForTheKeeperEndsWhenItsEndCloses) {
+    ensureApplication();
+    QTemporaryDir dir;
+    RunProcesses run(dir.filePath("run.pids"));
+    ASSERT_TRUE(run.open());
+    const int keeper = ::dup(run.keeperEnd());
+    ASSERT_GE(keeper, 0);
+    run.begin(::getpid());
+    EXPECT_FALSE(run.waitForKeeper(50)) << "its end is open";
+    const QByteArray said = "held 7 70\n";
+    ASSERT_EQ(::send(keeper, said.constData(), size_t(said.size()), MSG_NOSIGNAL), said.size());
+    ::close(keeper);
+    EXPECT_TRUE(run.waitForKeeper(20000));
+    run.finish();
+}
+
+// A run object that goes unfinished closes both ends of its socket, whether
+// its keeper started or not.
+TEST(RunProcessesReports, ARunThatGoesUnfinishedLeavesNoSocketOpen) {
+    ensureApplication();
+    QTemporaryDir dir;
+    const auto socket = [](const QString &to) { return to.startsWith("socket:"); };
+    const int before = descriptorsOpenOn(socket);
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started ? "its keeper started" : "no keeper");
+        {
+            RunProcesses run(dir.filePath("run.pids"));
+            ASSERT_TRUE(run.open());
+            if (started) run.begin(::getpid());
+        }
+        EXPECT_EQ(descriptorsOpenOn(socket), before);
+    }
+}
+
+// A finished run has closed its socket: when it goes, it closes no
+// descriptor opened since (one that took the socket's number).
+TEST(RunProcessesReports, AFinishedRunClosesNothingOpenedAfterIt) {
+    ensureApplication();
+    QTemporaryDir dir;
+    auto run = std::make_unique<RunProcesses>(dir.filePath("run.pids"));
+    ASSERT_TRUE(run->open());
+    run->begin(::getpid());
+    run->finish();
+    std::vector<int> opened;
+    for (int i = 0; i < 3; ++i) opened.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    run.reset();
+    for (const int fd : opened) {
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " was closed by the finished run";
+        ::close(fd);
+    }
 }
 
 // Links and FIFOs where the runner's files belong: nothing is written through
@@ -708,5 +946,24 @@ TEST(ScriptRunnerFolder, TheScriptInheritsNoDescriptorButItsStreams) {
     ASSERT_FALSE(fds.isEmpty());
     EXPECT_FALSE(fds.contains("leak-marker")) << fds.toStdString();
     EXPECT_FALSE(fds.contains(socket)) << fds.toStdString();
+    EXPECT_FALSE(fds.contains("socket:")) << "the keeper's control socket: " << fds.toStdString();
     EXPECT_TRUE(fds.contains(" 0 -> /dev/null")) << "the script reads from the program: " << fds.toStdString();
+}
+
+// The program ignores a broken pipe and an oversized file (each fails a
+// write instead); the script gets the default action of each, as a shell
+// started by hand would.
+TEST(ScriptRunnerFolder, TheScriptGetsTheDefaultActionOfTheSignalsTheProgramIgnores) {
+    RunDay day;
+    const auto pipeWas = std::signal(SIGPIPE, SIG_IGN), sizeWas = std::signal(SIGXFSZ, SIG_IGN);
+    day.run("grep '^SigIgn:' /proc/$$/status > ignored.txt\n");
+    std::signal(SIGPIPE, pipeWas);
+    std::signal(SIGXFSZ, sizeWas);
+    const QByteArray line = day.read("ignored.txt").trimmed();
+    ASSERT_TRUE(line.startsWith("SigIgn:")) << line.toStdString();
+    bool parsed = false;
+    const qulonglong ignored = line.mid(7).trimmed().toULongLong(&parsed, 16);
+    ASSERT_TRUE(parsed) << line.toStdString();
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << "a broken pipe is ignored";
+    EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0U) << "an oversized file is ignored";
 }

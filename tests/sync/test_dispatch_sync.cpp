@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <type_traits>
+
 namespace {
 
 Activity walk() {
@@ -22,6 +24,28 @@ Activity walk() {
 QJsonObject bodyOf(const FakeRelayServer::Request &r) { return QJsonDocument::fromJson(r.body).object(); }
 
 QByteArray reply(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+// A cache of before past the size read at once: many missions of the relay.
+SyncCacheState largeCacheOfBefore(const QDateTime &now) {
+    SyncCacheState before;
+    for (int i = 0; encodeSyncCache(before).size() <= SyncCacheFiles::parseAtOnceBytes; ++i) {
+        SyncAudible a;
+        a.id = QStringLiteral("m%1").arg(i);
+        a.headline = "Walk the loop";
+        a.detail = QString(400, QLatin1Char('d'));
+        a.createdAt = now;
+        before.audibles << a;
+    }
+    return before;
+}
+
+// The file a program of before wrote: the relay's part and the outbox in one.
+QByteArray withItsOutbox(const SyncCacheState &before) {
+    QJsonObject file = QJsonDocument::fromJson(encodeSyncCache(before)).object();
+    const QJsonObject outbox = QJsonDocument::fromJson(encodeSyncOutbox(before)).object();
+    for (auto it = outbox.begin(); it != outbox.end(); ++it) file.insert(it.key(), it.value());
+    return QJsonDocument(file).toJson(QJsonDocument::Compact);
+}
 
 TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArguments) {
     RelayRig rig;
@@ -671,7 +695,8 @@ TEST(DispatchSyncShared, ARitualTravelsOnceAndOneTakenFromThePhoneIsNotSentBack)
     EXPECT_TRUE(taken.isEmpty()) << "older than the one sent";
 
     EXPECT_TRUE(syncSending(R"({"ok":true,"morningRitual":{"updatedAt":200,"checklist":["Stretch"]}})").isUndefined());
-    syncSending(R"({"ok":true,"morningRitual":{"updatedAt":150,"checklist":["Old"]}})");
+    EXPECT_TRUE(syncSending(R"({"ok":true,"morningRitual":{"updatedAt":150,"checklist":["Old"]}})").isUndefined())
+        << "the phone's own ritual doesn't go back to it";
     ASSERT_EQ(taken.size(), 1) << "older than the one taken";
     EXPECT_EQ(taken[0].checklist, QStringList{"Stretch"});
     EXPECT_TRUE(syncSending(R"({"ok":true})").isUndefined()) << "the phone's own ritual doesn't go back to it";
@@ -789,28 +814,52 @@ TEST(DispatchSyncBounds, ARelaySendingNewIdsEveryRoundGrowsNeitherTheListNorTheF
     EXPECT_LT(largestFile, SyncCacheFiles::cacheWriteBudgetBytes);
 }
 
-TEST(DispatchSyncBounds, AMissionAlreadyKnownIsTakenBesideAFullReplyOfNewOnes) {
+// A sync that takes in one known item of the phone (a mission or a break), then
+// one whose reply holds that item changed, the oldest, beside as many new ones
+// as one reply adds; what is kept afterwards.
+template <typename Item>
+QList<Item> keptBesideAFullReplyOfNewOnes(const char *key, qsizetype perReply, QList<Item> SyncCacheState::*kept) {
     RelayRig rig;
     const QDateTime now = rig.clock.now();
-    auto mission = [&](const QString &id, const QString &headline, int age) {
-        SyncAudible a;
-        a.id = id;
-        a.headline = headline;
-        a.createdAt = now.addSecs(-age);
-        return a.toJson();
+    auto item = [&](const QString &id, const QString &headline, int age) {
+        Item x;
+        x.id = id;
+        x.headline = headline;
+        if constexpr (std::is_same_v<Item, SyncAudible>) {
+            x.createdAt = now.addSecs(-age);
+        } else {
+            x.source = "phone";
+            x.startedAt = now.addSecs(-age);
+            x.endsAt = x.startedAt.addSecs(600);
+        }
+        return x.toJson();
     };
-    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"audibles", QJsonArray{mission("known", "Walk", 7200)}}})});
-    ASSERT_TRUE(rig.syncOnce());
-    // The known one, the oldest, beside as many new ones as one reply adds.
-    QJsonArray full{mission("known", "Walk the long loop", 7200)};
-    for (qsizetype i = 0; i < SyncCacheLimits::newAudiblesPerReply; ++i)
-        full.append(mission(QStringLiteral("new-%1").arg(i), "Stretch", 60));
-    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"audibles", full}})});
-    ASSERT_TRUE(rig.syncOnce());
-    const QList<SyncAudible> &kept = rig.sync->state().audibles;
-    ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newAudiblesPerReply);
-    EXPECT_EQ(kept.first().id, "known");
-    EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {key, QJsonArray{item("known", "Walk", 7200)}}})});
+    EXPECT_TRUE(rig.syncOnce());
+    QJsonArray full{item("known", "Walk the long loop", 7200)};
+    for (qsizetype i = 0; i < perReply; ++i) full.append(item(QStringLiteral("new-%1").arg(i), "Stretch", 60));
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {key, full}})});
+    EXPECT_TRUE(rig.syncOnce());
+    return rig.sync->state().*kept;
+}
+
+TEST(DispatchSyncBounds, AMissionOrBreakAlreadyKnownIsTakenBesideAFullReplyOfNewOnes) {
+    {
+        SCOPED_TRACE("a mission");
+        const QList<SyncAudible> kept = keptBesideAFullReplyOfNewOnes(
+            "audibles", SyncCacheLimits::newAudiblesPerReply, &SyncCacheState::audibles);
+        ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newAudiblesPerReply);
+        EXPECT_EQ(kept.first().id, "known");
+        EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
+    }
+    {
+        SCOPED_TRACE("a break");
+        const QList<SyncDirective> kept = keptBesideAFullReplyOfNewOnes(
+            "directives", SyncCacheLimits::newDirectivesPerReply, &SyncCacheState::remoteDirectives);
+        ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newDirectivesPerReply);
+        EXPECT_EQ(kept.first().id, "known");
+        EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
+    }
 }
 
 TEST(DispatchSyncBounds, OfOneReplyTheNewestStayWhereverTheyStandAndOfATieAtTheCutTheLaterOne) {
@@ -930,15 +979,7 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     const QDateTime now = rig.clock.now();
     // A cache of before past the size read at once, still holding its outbox
     // (a break that was running, a mission done) and the AI link's deck.
-    SyncCacheState before;
-    for (int i = 0; encodeSyncCache(before).size() <= SyncCacheFiles::parseAtOnceBytes; ++i) {
-        SyncAudible a;
-        a.id = QStringLiteral("m%1").arg(i);
-        a.headline = "Walk the loop";
-        a.detail = QString(400, QLatin1Char('d'));
-        a.createdAt = now;
-        before.audibles << a;
-    }
+    SyncCacheState before = largeCacheOfBefore(now);
     before.byoaiMissionActivities = {walk()};
     before.sinceSeq = 41;
     before.byoaiLastSeq = 6;
@@ -957,10 +998,8 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     done.headline = "Stretch";
     done.createdAt = now.addSecs(-1800);
     before.outboxAudibles << done;
-    QJsonObject file = QJsonDocument::fromJson(encodeSyncCache(before)).object();
-    const QJsonObject outbox = QJsonDocument::fromJson(encodeSyncOutbox(before)).object();
-    for (auto it = outbox.begin(); it != outbox.end(); ++it) file.insert(it.key(), it.value());
-    ASSERT_TRUE(rig.putCache(QJsonDocument(file).toJson(QJsonDocument::Compact)));
+    const QByteArray file = withItsOutbox(before);
+    ASSERT_TRUE(rig.putCache(file));
 
     rig.make();
     ASSERT_FALSE(rig.sync->cacheLoaded());
@@ -990,7 +1029,7 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
 
     // With no break started while it loads, the break of before is still the one running, after a restart too.
     RelayRig idle(false);
-    ASSERT_TRUE(idle.putCache(QJsonDocument(file).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(idle.putCache(file));
     idle.make();
     ASSERT_TRUE(waitFor([&] { return idle.sync->cacheLoaded(); }));
     EXPECT_EQ(idle.sync->state().activeDirectiveID, earlier.id);
@@ -1001,7 +1040,7 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     // A sync link's deck taken in while the cache loads is not covered by the cache's older one,
     // and is on disk once the load is in.
     rig.sync.reset();
-    ASSERT_TRUE(rig.putCache(QJsonDocument(file).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(rig.putCache(file));
     rig.make();
     ASSERT_FALSE(rig.sync->cacheLoaded());
     const QByteArray deck = QJsonDocument(QJsonArray{QJsonObject{{"title", "Tea"}, {"minutes", 15}}})
@@ -1015,6 +1054,34 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     ASSERT_TRUE(waitFor([&] { return rig.sync->cacheLoaded(); }));
     ASSERT_EQ(rig.sync->state().byoaiMissionActivities.size(), 1);
     EXPECT_EQ(rig.sync->state().byoaiMissionActivities[0].name, "Tea") << "after a restart";
+}
+
+TEST(DispatchSyncBounds, ABreakRecordedAgainWhileALargeCacheLoadsWaitsInTheOutboxOnceAsRecordedNow) {
+    RelayRig rig(false);
+    const QDateTime now = rig.clock.now();
+    // The cache of before holds this break, recorded when it started; while the
+    // cache loads the same break (same activity, same start) is recorded again.
+    SyncCacheState before = largeCacheOfBefore(now);
+    SyncDirective recorded;
+    recorded.id = QStringLiteral("wf-%1-walk").arg(now.toSecsSinceEpoch());
+    recorded.source = "mac";
+    recorded.activityID = "walk";
+    recorded.startedAt = now;
+    recorded.endsAt = now.addSecs(300);
+    before.outboxDirectives << recorded;
+    before.activeDirectiveID = recorded.id;
+    ASSERT_TRUE(rig.putCache(withItsOutbox(before)));
+
+    rig.make();
+    ASSERT_FALSE(rig.sync->cacheLoaded());
+    rig.sync->recordBreakStarted(walk(), now, now.addSecs(600), true);
+    ASSERT_EQ(rig.sync->state().activeDirectiveID, recorded.id);
+    ASSERT_TRUE(waitFor([&] { return rig.sync->cacheLoaded(); }));
+
+    const SyncCacheState &s = rig.sync->state();
+    ASSERT_EQ(s.outboxDirectives.size(), 1) << "one break, sent once";
+    EXPECT_EQ(s.outboxDirectives[0].endsAt, now.addSecs(600)) << "as recorded now";
+    EXPECT_EQ(s.activeDirectiveID, recorded.id);
 }
 
 }  // namespace
