@@ -97,6 +97,14 @@ TEST(SetupPickUp, AFreshFileWaitsThenIsImportedOnce) {
                                              "place:Graz", "findPlace", "tab:4"}));
     EXPECT_EQ(p.hooks, QStringList({"writeContext", "writePrompt", "writeContext", "writePrompt", "showSettings",
                                     "settingsChanged"}));
+
+    // Once it was moved aside, the AI saves the same answer again, with the
+    // size and time of the first: a new attempt.
+    p.day.clock.advance(1);
+    p.save(kAnswer, 6);
+    p.pickUp.pickUp();
+    EXPECT_EQ(p.hooks.count("showSettings"), 2);
+    EXPECT_FALSE(p.day.has("setup.json"));
 }
 
 struct FailCase {
