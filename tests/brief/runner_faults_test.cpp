@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -61,23 +62,67 @@ std::optional<std::pair<QByteArray, QByteArray>> startEscaped(RunDay &d) {
     return std::pair{pid, pid + ' ' + QByteArray::number(entry->start)};
 }
 
-// Starts the program as the keeper of the app folder's brief.sh on the
-// control socket end `control` (a grace of 300 ms, a look every 50 ms),
-// without a runner: the test is the program.
-pid_t startKeeper(const RunDay &d, int control) {
-    const QByteArray program = QFile::encodeName(kKeeper), script = QFile::encodeName(d.path("brief.sh"));
-    const QByteArray end = QByteArray::number(control), folder = QFile::encodeName(d.dir.path());
-    std::fflush(nullptr);
-    const pid_t keeper = ::fork();
-    if (keeper == 0) {
-        ::fcntl(control, F_SETFD, 0);
-        if (::chdir(folder.constData()) != 0) ::_exit(127);
-        ::execl(program.constData(), program.constData(), "--brief-keeper", end.constData(), "300", "50",
-                script.constData(), static_cast<char *>(nullptr));
-        ::_exit(127);
+// The program started as the keeper of the app folder's brief.sh (a grace of
+// 300 ms, a look every 50 ms) without a runner: the test is the program and
+// holds the program's end of the control socket.
+struct TestKeeper {
+    explicit TestKeeper(const RunDay &d) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+        const QByteArray program = QFile::encodeName(kKeeper), script = QFile::encodeName(d.path("brief.sh"));
+        const QByteArray end = QByteArray::number(pair[1]), folder = QFile::encodeName(d.dir.path());
+        std::fflush(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::fcntl(pair[1], F_SETFD, 0);
+            if (::chdir(folder.constData()) != 0) ::_exit(127);
+            ::execl(program.constData(), program.constData(), "--brief-keeper", end.constData(), "300", "50",
+                    script.constData(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pair[1]);
+        programEnd = pair[0];
     }
-    return keeper;
-}
+    ~TestKeeper() {
+        closeProgramEnd();
+        reap();
+    }
+
+    // Reads what it says until `enough` holds (or its end closed, or `ms` passed).
+    bool hearUntil(const std::function<bool()> &enough, int ms = 10000) {
+        return runUntil([&] {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::recv(programEnd, buf, sizeof buf, MSG_DONTWAIT)) > 0) said.append(buf, n);
+            closed = closed || n == 0;
+            return enough() || closed;
+        }, ms) && enough();
+    }
+    void closeProgramEnd() {
+        if (programEnd >= 0) ::close(programEnd);
+        programEnd = -1;
+    }
+    // Waits up to 10 s for it to end, then kills it; true when it ended by
+    // itself, its wait status in `how`.
+    bool reap(int *how = nullptr) {
+        if (pid <= 0) return ended;
+        int status = 0;
+        runUntil([&] { return ended = ended || ::waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        pid = -pid;  // reaped
+        if (how) *how = status;
+        return ended;
+    }
+
+    pid_t pid = 0;
+    int programEnd = -1;
+    QByteArray said;      // everything it said so far
+    bool closed = false;  // it closed its end
+    bool ended = false;   // it ended by itself
+};
 
 // Once the run's record lists `held`, the keeper it names (listed first); 0 if it never did.
 pid_t keeperHolding(RunDay &d, const QByteArray &held) {
@@ -388,23 +433,14 @@ TEST(ScriptRunnerEscapes, AnOrphanThatEndsUnderTheKeeperIsReaped) {
 TEST(ScriptRunnerEscapes, TheKeeperReportsOnlyWhatChanged) {
     RunDay day;
     day.put("brief.sh", "sleep 1\n");
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    const pid_t keeper = startKeeper(day, pair[1]);
-    ::close(pair[1]);
-    QByteArray said;
-    bool ended = false;  // the keeper closed its end
-    runUntil([&] {
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::recv(pair[0], buf, sizeof buf, MSG_DONTWAIT)) > 0) said.append(buf, n);
-        return ended = n == 0;
-    });
-    ::close(pair[0]);
-    if (!ended) ::kill(keeper, SIGKILL);
+    TestKeeper keeper(day);
+    ASSERT_GT(keeper.pid, 0);
+    keeper.hearUntil([&] { return keeper.closed; }, 60000);
+    const QByteArray said = keeper.said;
+    keeper.closeProgramEnd();
     int how = 0;
-    ASSERT_EQ(::waitpid(keeper, &how, 0), keeper);
-    ASSERT_TRUE(ended) << said.toStdString();
+    ASSERT_TRUE(keeper.closed) << said.toStdString();
+    ASSERT_TRUE(keeper.reap(&how));
     EXPECT_TRUE(WIFEXITED(how) && WEXITSTATUS(how) == 0);
     const QList<QByteArray> reports = said.split('\n');
     ASSERT_GE(reports.size(), 3) << said.toStdString();  // the script and its sleep, then nothing
@@ -418,32 +454,21 @@ TEST(ScriptRunnerEscapes, TheKeeperReportsOnlyWhatChanged) {
 TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
     RunDay day;
     day.put("brief.sh", "sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    const pid_t keeper = startKeeper(day, pair[1]);
-    ::close(pair[1]);
+    TestKeeper keeper(day);
+    ASSERT_GT(keeper.pid, 0);
     const QByteArray kid = pidFrom(day, "kid.pid");
     ASSERT_FALSE(kid.isEmpty());
     // Once it said it holds the script and the child alone, it has nothing
     // more to say: the closed socket is seen while reading, not while telling.
-    QByteArray said;
-    ASSERT_TRUE(runUntil([&] {
-        char buf[4096];
-        for (ssize_t n; (n = ::recv(pair[0], buf, sizeof buf, MSG_DONTWAIT)) > 0;) said.append(buf, n);
-        const QList<QByteArray> lines = said.split('\n');
+    ASSERT_TRUE(keeper.hearUntil([&] {
+        const QList<QByteArray> lines = keeper.said.split('\n');
         const QList<QByteArray> last = lines.size() < 2 ? QList<QByteArray>() : lines[lines.size() - 2].split(' ');
         return last.size() == 5 && last[3] == kid;
-    }, 10000)) << said.toStdString();
-    ::close(pair[0]);  // the program goes
+    })) << keeper.said.toStdString();
+    keeper.closeProgramEnd();  // the program goes
     EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the run outlived its program";
     if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
-    bool ended = false;
-    runUntil([&] { return ended = ended || ::waitpid(keeper, nullptr, WNOHANG) == keeper; }, 10000);
-    if (!ended) {
-        ::kill(keeper, SIGKILL);
-        ::waitpid(keeper, nullptr, 0);
-    }
-    EXPECT_TRUE(ended) << "the keeper did not end";
+    EXPECT_TRUE(keeper.reap()) << "the keeper did not end";
 }
 
 // A keeper whose program died stops the run even while the program's end of
@@ -489,30 +514,17 @@ TEST(ScriptRunnerEscapes, AKeeperStopsTheRunOnTermHangupOrInterrupt) {
         SCOPED_TRACE(strsignal(sig));
         RunDay day;
         day.put("brief.sh", "setsid sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
-        int pair[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-        const pid_t keeper = startKeeper(day, pair[1]);
-        ::close(pair[1]);
+        TestKeeper keeper(day);
+        ASSERT_GT(keeper.pid, 0);
         const QByteArray kid = pidFrom(day, "kid.pid");
         ASSERT_FALSE(kid.isEmpty());
-        QByteArray said;
-        ASSERT_TRUE(runUntil([&] {
-            char buf[4096];
-            for (ssize_t n; (n = ::recv(pair[0], buf, sizeof buf, MSG_DONTWAIT)) > 0;) said.append(buf, n);
-            return said.contains(' ' + kid + ' ');
-        }, 10000)) << said.toStdString();
-        ASSERT_EQ(::kill(keeper, sig), 0);
+        ASSERT_TRUE(keeper.hearUntil([&] { return keeper.said.contains(' ' + kid + ' '); }))
+            << keeper.said.toStdString();
+        ASSERT_EQ(::kill(keeper.pid, sig), 0);
         EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the run outlived the signal";
         if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
         int how = 0;
-        bool ended = false;
-        runUntil([&] { return ended = ended || ::waitpid(keeper, &how, WNOHANG) == keeper; }, 10000);
-        if (!ended) {
-            ::kill(keeper, SIGKILL);
-            ::waitpid(keeper, nullptr, 0);
-        }
-        EXPECT_TRUE(ended && WIFEXITED(how)) << "the keeper was ended by the signal: " << how;
-        ::close(pair[0]);
+        EXPECT_TRUE(keeper.reap(&how) && WIFEXITED(how)) << "the keeper was ended by the signal: " << how;
     }
 }
 
@@ -521,30 +533,21 @@ TEST(ScriptRunnerEscapes, AKeeperStopsTheRunOnTermHangupOrInterrupt) {
 TEST(ScriptRunnerEscapes, AKeeperHearsAStopAfterAnUnfinishedLineLongerThanAnyCommand) {
     RunDay day;
     day.put("brief.sh", "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nexec sleep 300\n");
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    const pid_t keeper = startKeeper(day, pair[1]);
-    ::close(pair[1]);
+    TestKeeper keeper(day);
+    ASSERT_GT(keeper.pid, 0);
     const QByteArray script = pidFrom(day, "sh.pid");
     ASSERT_FALSE(script.isEmpty());
     const auto sendAll = [&](const QByteArray &text) {
-        ASSERT_EQ(::send(pair[0], text.constData(), size_t(text.size()), MSG_NOSIGNAL), text.size());
+        ASSERT_EQ(::send(keeper.programEnd, text.constData(), size_t(text.size()), MSG_NOSIGNAL), text.size());
         ASSERT_TRUE(runUntil([&] {
             int unread = -1;
-            return ::ioctl(pair[0], SIOCOUTQ, &unread) == 0 && unread == 0;
+            return ::ioctl(keeper.programEnd, SIOCOUTQ, &unread) == 0 && unread == 0;
         }, 10000));
     };
     sendAll(QByteArray(100, 'x'));
     sendAll("stop\n");
     EXPECT_TRUE(runUntil([&] { return gone(script); }, 10000)) << "the stop was not heard";
     if (!gone(script)) ::kill(pid_t(script.toInt()), SIGKILL);
-    bool ended = false;
-    runUntil([&] { return ended = ended || ::waitpid(keeper, nullptr, WNOHANG) == keeper; }, 10000);
-    if (!ended) {
-        ::kill(keeper, SIGKILL);
-        ::waitpid(keeper, nullptr, 0);
-    }
-    ::close(pair[0]);
 }
 
 // A signal by pin reaches the recorded process alone: a pid whose process

@@ -1,3 +1,4 @@
+#include "combined_cache_file.h"
 #include "relay_rig.h"
 
 #include <QDir>
@@ -37,14 +38,6 @@ SyncCacheState largeCacheOfBefore(const QDateTime &now) {
         before.audibles << a;
     }
     return before;
-}
-
-// The file a program of before wrote: the relay's part and the outbox in one.
-QByteArray withItsOutbox(const SyncCacheState &before) {
-    QJsonObject file = QJsonDocument::fromJson(encodeSyncCache(before)).object();
-    const QJsonObject outbox = QJsonDocument::fromJson(encodeSyncOutbox(before)).object();
-    for (auto it = outbox.begin(); it != outbox.end(); ++it) file.insert(it.key(), it.value());
-    return QJsonDocument(file).toJson(QJsonDocument::Compact);
 }
 
 TEST(DispatchSyncRequests, ThreeCallsDuringAHeldReplySendOneMoreWithTheThirdsArguments) {
@@ -998,7 +991,7 @@ TEST(DispatchSyncBounds, ALargeCacheOfBeforeHandsOverItsOutboxDeckAndBreakBeside
     done.headline = "Stretch";
     done.createdAt = now.addSecs(-1800);
     before.outboxAudibles << done;
-    const QByteArray file = withItsOutbox(before);
+    const QByteArray file = combinedFile(before);
     ASSERT_TRUE(rig.putCache(file));
 
     rig.make();
@@ -1070,7 +1063,7 @@ TEST(DispatchSyncBounds, ABreakRecordedAgainWhileALargeCacheLoadsWaitsInTheOutbo
     recorded.endsAt = now.addSecs(300);
     before.outboxDirectives << recorded;
     before.activeDirectiveID = recorded.id;
-    ASSERT_TRUE(rig.putCache(withItsOutbox(before)));
+    ASSERT_TRUE(rig.putCache(combinedFile(before)));
 
     rig.make();
     ASSERT_FALSE(rig.sync->cacheLoaded());

@@ -1,4 +1,5 @@
 #include "sync/sync_cache.h"
+#include "combined_cache_file.h"
 #include "open_descriptors.h"
 #include "platform/core/off_thread.h"
 
@@ -60,13 +61,6 @@ SyncCacheState fullState() {
     return s;
 }
 
-// A cache file from before the outbox had a file of its own: every key in one object.
-QByteArray combinedFile(const SyncCacheState &s) {
-    QJsonObject o = QJsonDocument::fromJson(encodeSyncCache(s)).object();
-    const QJsonObject outbox = QJsonDocument::fromJson(encodeSyncOutbox(s)).object();
-    for (auto it = outbox.begin(); it != outbox.end(); ++it) o.insert(it.key(), it.value());
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
 
 void write(const QString &path, const QByteArray &bytes) {
     QFile f(path);
