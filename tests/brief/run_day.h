@@ -11,6 +11,13 @@
 #include <QFileDevice>
 #include <QProcessEnvironment>
 
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #ifndef WF_PROGRAM
 #error "WF_PROGRAM names the wrenfield executable, the keeper of each run"
 #endif
@@ -55,6 +62,23 @@ struct RunDay : BriefDay {
         runner->run(script, evening, [this](bool r) { ++doneCalls, ok = r; });
         runUntil([this] { return ok.has_value(); });
         return ok;
+    }
+    // A program of its own (a forked copy of this process) runs brief.sh until
+    // the script has written `ready`, then runs `last` and is killed -9.
+    // Returns its wait status; none when it could not be waited for.
+    std::optional<int> runInAProgramKilledOnce(const QString &ready, const std::function<void()> &last = {}) {
+        std::fflush(nullptr);
+        const pid_t program = ::fork();
+        if (program == 0) {
+            ShellScriptRunner own(*brain, realClock, scheduler, kKeeper, {}, times, env, "/home/sam");
+            own.run(path("brief.sh"), false, nullptr);
+            runUntil([&] { return has(ready); }, 20000);
+            if (last) last();
+            ::raise(SIGKILL);
+        }
+        int how = 0;
+        if (program < 0 || ::waitpid(program, &how, 0) != program) return std::nullopt;
+        return how;
     }
     BriefStatus status() const { return decodeBriefStatus(read("brief-status.json")).value_or(BriefStatus{}); }
     QString morningFile() const { return QFileInfo(brain->briefingURL()).fileName(); }

@@ -124,6 +124,32 @@ struct TestKeeper {
     bool ended = false;   // it ended by itself
 };
 
+// Waits until the other end of the socket `fd` has read everything sent on it.
+bool readByThePeer(int fd) {
+    return runUntil([fd] {
+        int unread = -1;
+        return ::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0;
+    }, 10000);
+}
+
+// The program's side of a run whose keeper the test speaks for: `keeper` is
+// the keeper's end of the control socket, and the run has begun.
+struct SpokenRun {
+    SpokenRun() {
+        ensureApplication();
+        if (!run.open()) return;
+        keeper = ::dup(run.keeperEnd());
+        run.begin(::getpid());
+    }
+    ~SpokenRun() {
+        run.finish();
+        if (keeper >= 0) ::close(keeper);
+    }
+    QTemporaryDir dir;
+    RunProcesses run{dir.filePath("run.pids")};
+    int keeper = -1;
+};
+
 // Once the run's record lists `held`, the keeper it names (listed first); 0 if it never did.
 pid_t keeperHolding(RunDay &d, const QByteArray &held) {
     if (!runUntil([&] { return d.read(ShellScriptRunner::recordName()).contains(held); }, 10000)) return 0;
@@ -479,26 +505,19 @@ TEST(ScriptRunnerEscapes, AKeeperStopsWhenItsProgramDiesThoughItsSocketLivesOn) 
     day.put("brief.sh", "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300\n");
     int told[2];
     ASSERT_EQ(::pipe(told), 0);
-    std::fflush(nullptr);
-    const pid_t program = ::fork();
-    if (program == 0) {
-        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
-        runner.run(day.path("brief.sh"), false, nullptr);
-        runUntil([&] { return day.has("sh.pid"); }, 20000);
+    const std::optional<int> how = day.runInAProgramKilledOnce("sh.pid", [&] {
         const pid_t holder = ::fork();
         if (holder == 0)
             for (;;) ::pause();
         if (::write(told[1], &holder, sizeof holder) != sizeof holder) ::_exit(1);
-        ::raise(SIGKILL);
-    }
+    });
     ::close(told[1]);
     pid_t holder = 0;
     const bool heard = ::read(told[0], &holder, sizeof holder) == sizeof holder;
     ::close(told[0]);
-    int how = 0;
-    ASSERT_EQ(::waitpid(program, &how, 0), program);
+    ASSERT_TRUE(how);
     ASSERT_TRUE(heard);
-    ASSERT_TRUE(WIFSIGNALED(how) && WTERMSIG(how) == SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(*how) && WTERMSIG(*how) == SIGKILL);
     const QByteArray script = day.read("sh.pid").trimmed();
     ASSERT_FALSE(script.isEmpty());
     EXPECT_TRUE(runUntil([&] { return gone(script); }, 10000)) << "the run outlived its program";
@@ -539,10 +558,7 @@ TEST(ScriptRunnerEscapes, AKeeperHearsAStopAfterAnUnfinishedLineLongerThanAnyCom
     ASSERT_FALSE(script.isEmpty());
     const auto sendAll = [&](const QByteArray &text) {
         ASSERT_EQ(::send(keeper.programEnd, text.constData(), size_t(text.size()), MSG_NOSIGNAL), text.size());
-        ASSERT_TRUE(runUntil([&] {
-            int unread = -1;
-            return ::ioctl(keeper.programEnd, SIOCOUTQ, &unread) == 0 && unread == 0;
-        }, 10000));
+        ASSERT_TRUE(readByThePeer(keeper.programEnd));
     };
     sendAll(QByteArray(100, 'x'));
     sendAll("stop\n");
@@ -668,13 +684,10 @@ TEST(ScriptRunnerEscapes, ARecordNamingTheProgramItselfEndsNothing) {
 // more than 1 MiB of it is read is no report. Anything else leaves the last
 // report standing.
 TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
-    ensureApplication();
-    QTemporaryDir dir;
-    RunProcesses run(dir.filePath("run.pids"));
-    ASSERT_TRUE(run.open());
-    const int keeper = ::dup(run.keeperEnd());  // the test speaks as the keeper
-    ASSERT_GE(keeper, 0);
-    run.begin(::getpid());
+    SpokenRun spoken;
+    ASSERT_GE(spoken.keeper, 0);
+    const RunProcesses &run = spoken.run;
+    const int keeper = spoken.keeper;
     using Held = std::vector<std::pair<pid_t, unsigned long long>>;
     const auto held = [&run] {
         Held h;
@@ -693,10 +706,7 @@ TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
             }
             sent = true;
         });
-        const bool read = runUntil([&] {
-            int unread = -1;
-            return sent && ::ioctl(keeper, SIOCOUTQ, &unread) == 0 && unread == 0;
-        }, 10000);
+        const bool read = runUntil([&] { return bool(sent); }, 10000) && readByThePeer(keeper);
         if (!read) ::shutdown(keeper, SHUT_WR);
         writer.join();
         ASSERT_TRUE(read);
@@ -732,26 +742,18 @@ TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
         say(c.line + '\n');
         EXPECT_EQ(held(), c.taken.value_or(before));
     }
-    run.finish();
-    ::close(keeper);
 }
 
 // A wait for the keeper ends as soon as its end of the socket closes (what
 // it says meanwhile is read and dropped), and not while it is open.
 TEST(RunProcessesReports, AWaitForTheKeeperEndsWhenItsEndCloses) {
-    ensureApplication();
-    QTemporaryDir dir;
-    RunProcesses run(dir.filePath("run.pids"));
-    ASSERT_TRUE(run.open());
-    const int keeper = ::dup(run.keeperEnd());
-    ASSERT_GE(keeper, 0);
-    run.begin(::getpid());
-    EXPECT_FALSE(run.waitForKeeper(50)) << "its end is open";
+    SpokenRun spoken;
+    ASSERT_GE(spoken.keeper, 0);
+    EXPECT_FALSE(spoken.run.waitForKeeper(50)) << "its end is open";
     const QByteArray said = "held 7 70\n";
-    ASSERT_EQ(::send(keeper, said.constData(), size_t(said.size()), MSG_NOSIGNAL), said.size());
-    ::close(keeper);
-    EXPECT_TRUE(run.waitForKeeper(20000));
-    run.finish();
+    ASSERT_EQ(::send(spoken.keeper, said.constData(), size_t(said.size()), MSG_NOSIGNAL), said.size());
+    ::close(std::exchange(spoken.keeper, -1));
+    EXPECT_TRUE(spoken.run.waitForKeeper(20000));
 }
 
 // A run object that goes unfinished closes both ends of its socket, whether

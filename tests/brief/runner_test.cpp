@@ -269,17 +269,9 @@ TEST(ScriptRunner, AProgramKilledWhileTheBriefIsWrittenLeavesNoHalfBrief) {
         const QByteArray before = day.read(day.morningFile());
         day.put("brief.sh",
                 "printf '%s' '" + half + "' > \"$WRENFIELD_OUT\"\necho $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300\n");
-        std::fflush(nullptr);
-        const pid_t program = ::fork();
-        if (program == 0) {
-            ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
-            runner.run(day.path("brief.sh"), false, nullptr);
-            runUntil([&] { return day.has("sh.pid"); }, 20000);
-            ::raise(SIGKILL);
-        }
-        int how = 0;
-        ASSERT_EQ(::waitpid(program, &how, 0), program);
-        ASSERT_TRUE(WIFSIGNALED(how) && WTERMSIG(how) == SIGKILL);
+        const std::optional<int> how = day.runInAProgramKilledOnce("sh.pid");
+        ASSERT_TRUE(how);
+        ASSERT_TRUE(WIFSIGNALED(*how) && WTERMSIG(*how) == SIGKILL);
         ASSERT_TRUE(day.has("sh.pid"));
         ASSERT_TRUE(runUntil([&] { return gone(day.read("sh.pid")); }));  // it ends with the program
 

@@ -837,21 +837,22 @@ QList<Item> keptBesideAFullReplyOfNewOnes(const char *key, qsizetype perReply, Q
 }
 
 TEST(DispatchSyncBounds, AMissionOrBreakAlreadyKnownIsTakenBesideAFullReplyOfNewOnes) {
-    {
-        SCOPED_TRACE("a mission");
-        const QList<SyncAudible> kept = keptBesideAFullReplyOfNewOnes(
-            "audibles", SyncCacheLimits::newAudiblesPerReply, &SyncCacheState::audibles);
-        ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newAudiblesPerReply);
+    const auto expectKnownFirst = [](const auto &kept, qsizetype perReply) {
+        ASSERT_EQ(kept.size(), 1 + perReply);
         EXPECT_EQ(kept.first().id, "known");
         EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
+    };
+    {
+        SCOPED_TRACE("a mission");
+        expectKnownFirst(keptBesideAFullReplyOfNewOnes("audibles", SyncCacheLimits::newAudiblesPerReply,
+                                                       &SyncCacheState::audibles),
+                         SyncCacheLimits::newAudiblesPerReply);
     }
     {
         SCOPED_TRACE("a break");
-        const QList<SyncDirective> kept = keptBesideAFullReplyOfNewOnes(
-            "directives", SyncCacheLimits::newDirectivesPerReply, &SyncCacheState::remoteDirectives);
-        ASSERT_EQ(kept.size(), 1 + SyncCacheLimits::newDirectivesPerReply);
-        EXPECT_EQ(kept.first().id, "known");
-        EXPECT_EQ(kept.first().headline, "Walk the long loop") << "its update was cut as if it were new";
+        expectKnownFirst(keptBesideAFullReplyOfNewOnes("directives", SyncCacheLimits::newDirectivesPerReply,
+                                                       &SyncCacheState::remoteDirectives),
+                         SyncCacheLimits::newDirectivesPerReply);
     }
 }
 

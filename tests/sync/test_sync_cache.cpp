@@ -61,7 +61,6 @@ SyncCacheState fullState() {
     return s;
 }
 
-
 void write(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
