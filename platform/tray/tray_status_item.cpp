@@ -7,8 +7,6 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include <cstdio>
-
 TrayStatusItem::TrayStatusItem(QObject *parent) : QObject(parent) {
     menu_ = new QMenu();
     icon_ = new QSystemTrayIcon(this);
@@ -19,20 +17,12 @@ TrayStatusItem::TrayStatusItem(QObject *parent) : QObject(parent) {
     });
     menuMayOpenUnannounced_ = hostReadsMenuOverDBus(QDBusConnection::sessionBus());
     setTitle(QStringLiteral("🍅 Go"));
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) std::fprintf(stderr, "%s\n", qPrintable(noTrayNotice()));
     icon_->show();
 }
 
 TrayStatusItem::~TrayStatusItem() {
     icon_->setContextMenu(nullptr);
     delete menu_;
-}
-
-QString TrayStatusItem::noTrayNotice() {
-    return QStringLiteral(
-        "wrenfield: this desktop shows no tray icons, so the status item is hidden; "
-        "Wrenfield keeps running: open it again from the app launcher to reach its window "
-        "(on GNOME the AppIndicator extension adds a tray).");
 }
 
 bool TrayStatusItem::hostReadsMenuOverDBus(const QDBusConnection &bus) {

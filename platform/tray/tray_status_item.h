@@ -13,7 +13,7 @@ class QSystemTrayIcon;
 // leading symbol and countdown minutes; the whole title is the tooltip. Both
 // are touched only when they change, so a redraw twice a second costs nothing
 // while the text stands still. Without a tray host (plain GNOME, a bare X
-// server) one line on stderr says so and the program goes on without it.
+// server) the program goes on without it (TrayHostNotice says so).
 class TrayStatusItem : public QObject {
     Q_OBJECT
 public:
@@ -38,9 +38,6 @@ public:
     // StatusNotifierWatcher is registered on `bus`.
     static bool hostReadsMenuOverDBus(const QDBusConnection &bus);
     QSystemTrayIcon *icon() const { return icon_; }
-
-    // The line printed when no tray host runs.
-    static QString noTrayNotice();
 
 signals:
     // The icon was clicked (not the menu).
