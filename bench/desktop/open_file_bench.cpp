@@ -8,10 +8,10 @@
 // answer (bench/loop_gaps.h), how long the answer took, and whether it opened.
 
 #include "../loop_gaps.h"
+#include "bench/desktop/offscreen_app.h"
 #include "platform/opener/desktop_opener.h"
 #include "support/private_bus_config.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -30,17 +30,6 @@
 #pragma pop_macro("signals")
 
 namespace {
-
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
 
 void write(const QString &path, const QByteArray &text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -116,7 +105,7 @@ void report(benchmark::State &state, const Click &c) {
 }
 
 void BM_StallOpeningWithoutABus(benchmark::State &state) {
-    app();
+    offscreenApp();
     Desktop &d = Desktop::get();
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + d.dir.filePath("no-bus").toUtf8());
     DesktopOpener opener;
@@ -125,7 +114,7 @@ void BM_StallOpeningWithoutABus(benchmark::State &state) {
 BENCHMARK(BM_StallOpeningWithoutABus)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_StallOpeningOnABusStoppedForTwoSeconds(benchmark::State &state) {
-    app();
+    offscreenApp();
     Desktop &d = Desktop::get();
     PrivateBusConfig config;
     const QStringList args = config.daemonArgs();

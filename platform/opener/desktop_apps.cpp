@@ -82,6 +82,5 @@ void DesktopApps::launched(GObject *, GAsyncResult *result, gpointer data) {
 }
 
 void DesktopApps::tell(Launch &launch, bool opened) {
-    launch.limit.stop();
     if (Outcome done = std::exchange(launch.done, {})) done(opened);
 }

@@ -50,7 +50,7 @@ private:
     struct Launch;
     // GIO's answer to a launch (a GAsyncReadyCallback).
     static void launched(_GObject *source, _GAsyncResult *result, void *launch);
-    static void tell(Launch &launch, bool opened);
+    static void tell(Launch &launch, bool opened);  // once
 
     int answerWithinMs_;
     std::set<Launch *> pending_;  // asked, and GIO has not answered yet
