@@ -12,9 +12,8 @@ TrayHostNotice::TrayHostNotice(Scheduler &scheduler, HostShows hostShows)
 TrayHostNotice::~TrayHostNotice() { scheduler_.cancel(look_); }
 
 void TrayHostNotice::start() {
-    if (look_ || hostShows_()) return;
+    if (hostShows_()) return;
     look_ = scheduler_.after(kGraceSeconds, [this] {
-        look_ = 0;
         if (!hostShows_()) std::fprintf(stderr, "%s\n", qPrintable(text()));
     });
 }

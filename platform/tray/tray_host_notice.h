@@ -26,7 +26,8 @@ public:
     TrayHostNotice(const TrayHostNotice &) = delete;
     TrayHostNotice &operator=(const TrayHostNotice &) = delete;
 
-    // Looks now, and when no host shows the item, once more after the grace.
+    // Looks now, and when no host shows the item, once more after the grace
+    // (once, at the program's start).
     void start();
 
     // The line said.
@@ -35,5 +36,5 @@ public:
 private:
     Scheduler &scheduler_;
     HostShows hostShows_;
-    Scheduler::JobId look_ = 0;
+    Scheduler::JobId look_ = 0;  // the look after the grace
 };
