@@ -224,14 +224,25 @@ TEST(DesktopOpener, ALaunchTheBusNeverAnswersHoldsNothingAndOpensNothing) {
 // A D-Bus activated default application on a bus that answers: the bus starts
 // it and it opens the file; one the bus can't start opens nothing, and the
 // answer says so (GIO waits for the application's reply, not only for the ask).
+// Where Qt's event loop does not turn GLib's, the opener turns it.
 TEST(DesktopOpener, ADBusActivatedApplicationOpensTheFileOrTheAnswerSaysNothingOpened) {
-    for (const bool startable : {true, false}) {
-        SCOPED_TRACE(startable ? "the bus starts it" : "the bus can't start it");
+    const struct {
+        const char *what;
+        bool startable;
+        bool glibLoop;
+    } rows[] = {
+        {"the bus starts it", true, true},
+        {"the bus can't start it", false, true},
+        {"the bus starts it, QT_NO_GLIB", true, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
         FakeDesktop d;
+        d.glibLoop = r.glibLoop;
         PrivateBus bus;
         const QString got = d.dir.filePath(QStringLiteral("got-uris"));
         ASSERT_TRUE(bus.start());
-        if (startable) {
+        if (r.startable) {
             QFile service(bus.servicesDir() + QStringLiteral("/org.example.Editor.service"));
             const QByteArray text = "[D-BUS Service]\nName=org.example.Editor\nExec=" WF_FAKE_DBUS_APP
                                     " org.example.Editor " + got.toUtf8() + "\n";
@@ -240,8 +251,8 @@ TEST(DesktopOpener, ADBusActivatedApplicationOpensTheFileOrTheAnswerSaysNothingO
         d.bus = bus.address();
         d.dbusApp(QStringLiteral("org.example.Editor.desktop"), QStringLiteral("editor"));
         const QString path = d.write(QStringLiteral("my data/activities.json"), "{}\n");
-        ASSERT_EQ(d.open(path).toStdString(), startable ? "opened" : "nothing");
-        if (startable) {
+        ASSERT_EQ(d.open(path).toStdString(), r.startable ? "opened" : "nothing");
+        if (r.startable) {
             QFile uris(got);
             ASSERT_TRUE(waitFor([&] { return uris.exists(); }, 10000)) << "the application was never asked";
             ASSERT_TRUE(uris.open(QIODevice::ReadOnly));
