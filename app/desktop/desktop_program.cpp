@@ -153,7 +153,7 @@ int runDesktopProgram(const LaunchArgs &args) {
     // 4. The desktop's services: the status item (tray icon and launcher
     // badge), the clipboard, the autostart entry, the place search, the opener.
     TrayStatusItem tray;
-    TrayHostNotice trayNotice(scheduler);  // no tray host by the end of its grace: a line on stderr
+    TrayHostNotice trayNotice(scheduler, [&tray] { return tray.hostShows(); });  // a line on stderr without a tray
     trayNotice.start();
     LauncherBadge badge;
     const auto status = std::make_shared<TrayStatus>(brain, tray, badge);

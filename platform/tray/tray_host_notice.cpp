@@ -1,10 +1,6 @@
 #include "platform/tray/tray_host_notice.h"
 
-#include <QSystemTrayIcon>
-
 #include <cstdio>
-
-bool TrayHostNotice::trayShows() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 TrayHostNotice::TrayHostNotice(Scheduler &scheduler, HostShows hostShows)
     : scheduler_(scheduler), hostShows_(std::move(hostShows)) {}

@@ -14,13 +14,10 @@
 class TrayHostNotice {
 public:
     static constexpr double kGraceSeconds = 10.0;
-    // Whether a tray host shows the status item now.
+    // Whether a tray host shows the status item now (TrayStatusItem::hostShows).
     using HostShows = std::function<bool()>;
-    // Qt's answer: a StatusNotifierItem host that ran when the item was made,
-    // or an XEmbed tray now.
-    static bool trayShows();
 
-    explicit TrayHostNotice(Scheduler &scheduler, HostShows hostShows = trayShows);
+    TrayHostNotice(Scheduler &scheduler, HostShows hostShows);
     // A look still waiting is dropped.
     ~TrayHostNotice();
     TrayHostNotice(const TrayHostNotice &) = delete;

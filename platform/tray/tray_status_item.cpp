@@ -15,7 +15,8 @@ TrayStatusItem::TrayStatusItem(QObject *parent) : QObject(parent) {
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) emit activated();
     });
-    menuMayOpenUnannounced_ = hostReadsMenuOverDBus(QDBusConnection::sessionBus());
+    overDBus_ = hostReadsMenuOverDBus(QDBusConnection::sessionBus());
+    menuMayOpenUnannounced_ = overDBus_;
     setTitle(QStringLiteral("🍅 Go"));
     icon_->show();
 }
@@ -29,6 +30,8 @@ bool TrayStatusItem::hostReadsMenuOverDBus(const QDBusConnection &bus) {
     if (!bus.isConnected() || !bus.interface()) return false;
     return bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
 }
+
+bool TrayStatusItem::hostShows() const { return overDBus_ || QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void TrayStatusItem::setTitle(const QString &title) {
     if (title == title_) return;

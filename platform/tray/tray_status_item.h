@@ -39,6 +39,12 @@ public:
     static bool hostReadsMenuOverDBus(const QDBusConnection &bus);
     QSystemTrayIcon *icon() const { return icon_; }
 
+    // Whether a tray host shows the icon now: the StatusNotifierItem host it
+    // went to (a watcher ran when it was made, so Qt gave it to one), or else
+    // an XEmbed tray, which Qt then looks for on the X server alone. (Qt's own
+    // answer for a D-Bus icon asks the watcher itself, and waits on it.)
+    bool hostShows() const;
+
 signals:
     // The icon was clicked (not the menu).
     void activated();
@@ -51,5 +57,6 @@ private:
     QString title_;
     TrayGlyph glyph_;
     int iconPaints_ = 0;
+    bool overDBus_ = false;  // a StatusNotifierWatcher ran when the icon was made
     bool menuMayOpenUnannounced_ = true;
 };

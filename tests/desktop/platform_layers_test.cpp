@@ -122,7 +122,7 @@ TEST(TrayStatusItem, RepaintsTheIconOnlyWhenWhatItShowsChanges) {
 
 TEST(TrayHostNotice, NoTrayHostNoticeSaysWhereToFindTheProgram) {
     // Offscreen has no tray host: the item still takes titles.
-    EXPECT_FALSE(TrayHostNotice::trayShows());
+    EXPECT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     const QString notice = TrayHostNotice::text();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("wrenfield: "))) << "the prefix of every line on stderr";
     EXPECT_FALSE(notice.contains(QLatin1Char('\n')));

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -90,7 +91,7 @@ TEST(TrayHostNoticeX11, ATrayThatComesUpWithinTheGraceTakesTheIconAndNothingIsSa
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
-        ASSERT_TRUE(waitFor([] { return !TrayHostNotice::trayShows(); })) << "the last row's tray is still seen";
+        ASSERT_TRUE(waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); })) << "the last row's tray is still seen";
         XEmbedTray tray;
         if (r.trayAfter == 0.0) tray.comeUp();
         ManualClock clock;
@@ -98,7 +99,7 @@ TEST(TrayHostNoticeX11, ATrayThatComesUpWithinTheGraceTakesTheIconAndNothingIsSa
         testing::internal::CaptureStderr();
         {
             TrayStatusItem item;
-            TrayHostNotice notice(scheduler);  // Qt's answer
+            TrayHostNotice notice(scheduler, [&item] { return item.hostShows(); });
             notice.start();
             if (r.trayAfter > 0.0) {
                 scheduler.advance(*r.trayAfter);
