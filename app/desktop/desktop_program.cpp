@@ -41,6 +41,7 @@
 #include "platform/sounds/canberra_sounds.h"
 #include "platform/stores/vdir_folders.h"
 #include "platform/sysevents/desktop_events.h"
+#include "platform/tray/tray_host_notice.h"
 #include "platform/tray/tray_status_item.h"
 #include "screens/demo_hooks.h"
 #include "screens/overlay.h"
@@ -152,6 +153,8 @@ int runDesktopProgram(const LaunchArgs &args) {
     // 4. The desktop's services: the status item (tray icon and launcher
     // badge), the clipboard, the autostart entry, the place search, the opener.
     TrayStatusItem tray;
+    TrayHostNotice trayNotice(scheduler, [&tray] { return tray.hostShows(); });  // a line on stderr without a tray
+    trayNotice.start();
     LauncherBadge badge;
     const auto status = std::make_shared<TrayStatus>(brain, tray, badge);
     QtClipboard clipboard;

@@ -1,5 +1,6 @@
 #include "app/desktop/focus_guard.h"
 
+#include "app/desktop/passing_opener.h"
 #include "model/brain.h"
 #include "platform/activation/protected_apps.h"
 #include "platform/core/clock.h"
@@ -36,6 +37,14 @@ bool DesktopFocusGuard::mayHide(const Activation &app) const {
 }
 
 void DesktopFocusGuard::openedByUs() { passUntil_ = s_.clock.now().addMSecs(kOpenedPassMs); }
+
+void DesktopFocusGuard::openAnswered(bool opened) {
+    if (!passUntil_) return;  // taken already
+    if (opened)
+        openedByUs();
+    else
+        passUntil_.reset();
+}
 
 void DesktopFocusGuard::police(const Activation &app) {
     // The pass is taken whether the guard acts now or not: an editor opened
@@ -84,5 +93,5 @@ void DesktopFocusGuard::toggleGuard() { s_.brain.setFocusGuard(!s_.brain.focusGu
 
 void DesktopFocusGuard::editAllow() {
     s_.brain.allowlistRead();  // makes the file from the built-in list when it is missing
-    if (s_.opener.open(QUrl::fromLocalFile(s_.brain.allowURL()))) openedByUs();
+    PassingOpener(s_.opener, *this).open(QUrl::fromLocalFile(s_.brain.allowURL()));
 }

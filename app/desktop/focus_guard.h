@@ -57,6 +57,10 @@ public:
     // known: the desktop's opener starts it, or hands the file to an instance
     // already running.)
     void openedByUs();
+    // The desktop answered that open. A pass not taken yet is withdrawn when
+    // nothing opened, and runs kOpenedPassMs from now when a program was
+    // started (a slow launch's program comes up after the answer).
+    void openAnswered(bool opened);
 
     // FocusGuardControls.
     bool available() const override;

@@ -1,6 +1,7 @@
 #include "app/desktop/launch.h"
 
 #include "app/desktop/snapshot/scene_names.h"
+#include "app/desktop/snapshot/size_arg.h"
 
 #include "platform/core/clock.h"
 #include "platform/stores/json_file_defaults.h"
@@ -115,18 +116,34 @@ LaunchArgs parseLaunchArgs(const QStringList &arguments) {
                 a.sandbox = folder;
         } else if (arg == QLatin1String("--snapshot")) {
             // The two arguments after it are the scene and the file, as written;
-            // with fewer, or a scene that names no screen, nothing starts.
+            // with fewer, a flag for the file, a scene that names no screen or a
+            // size that is none, nothing starts.
             if (i + 2 >= n) {
                 fail(QStringLiteral("--snapshot needs a scene and a file after it: --snapshot SCENE OUT.png [WxH]"));
                 if (value(i + 1) && !isLink(arguments.at(i + 1))) ++i;
                 continue;
             }
-            LaunchArgs::Snapshot shot{arguments.at(i + 1), arguments.at(i + 2), std::nullopt};
+            const QString &file = arguments.at(i + 2);
+            if (looksLikeFlag(file)) {
+                // A flag in the file's place stays a flag, read as one: no picture named "--fast".
+                fail(QStringLiteral("--snapshot needs a file after the scene, not the flag %1 "
+                                    "(write ./%2 for a file of that name)")
+                         .arg(quoted(file), file));
+                ++i;
+                continue;
+            }
+            LaunchArgs::Snapshot shot{arguments.at(i + 1), file, std::nullopt};
             i += 2;
-            if (value(i + 1) && !isLink(arguments.at(i + 1))) shot.size = arguments.at(++i);
             if (!Snapshot::knownScene(shot.scene))
                 fail(QStringLiteral("unknown scene %1 for --snapshot (scenes: %2)")
                          .arg(quoted(shot.scene), Snapshot::sceneList()));
+            if (value(i + 1) && !isLink(arguments.at(i + 1))) {
+                shot.size = arguments.at(++i);
+                if (!Snapshot::sizeFrom(*shot.size))
+                    fail(QStringLiteral("bad size %1 for --snapshot (write WIDTHxHEIGHT, each from 1 to %2, as 1440x900)")
+                             .arg(quoted(*shot.size))
+                             .arg(Snapshot::kMaxSide));
+            }
             if (!a.snapshot) a.snapshot = shot;
         } else if (arg == QLatin1String("--brief-keeper")) {
             // Four values, as the program writes them: three counts and the script.

@@ -46,7 +46,9 @@ struct LaunchArgs {
     // The "wrenfield:" links (any case), in order.
     QStringList links;
     // Why the command line can't be used (an unknown flag or argument, a
-    // sandbox without its folder or with a flag in its place): one line, said on
+    // sandbox without its folder or with a flag in its place, a snapshot without
+    // its scene and file, with a flag for its file, a scene that names no screen
+    // or a size that is no width and height): one line, said on
     // stderr, and the program stops with status 2 before it reads or writes
     // anything. The first fault found.
     std::optional<QString> error;

@@ -4,15 +4,18 @@
 #include "platform/opener/opener.h"
 
 // Opens through the desktop for our own menu entries and buttons, and tells the
-// focus guard, so the program that comes up for the file is never hidden.
+// focus guard, so the program that comes up for the file is never hidden: when
+// asked (it may come up before the desktop answers), and again with the answer.
 class PassingOpener final : public Opener {
 public:
     PassingOpener(Opener &desktop, DesktopFocusGuard &guard) : desktop_(desktop), guard_(guard) {}
 
-    bool open(const QUrl &url) override {
-        const bool asked = desktop_.open(url);
-        if (asked) guard_.openedByUs();
-        return asked;
+    void open(const QUrl &url, Outcome done = {}) override {
+        guard_.openedByUs();
+        desktop_.open(url, [&guard = guard_, done = std::move(done)](bool opened) {
+            guard.openAnswered(opened);
+            if (done) done(opened);
+        });
     }
 
 private:

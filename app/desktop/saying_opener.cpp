@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
-bool SayingOpener::open(const QUrl &url) {
-    if (desktop_.open(url)) return true;
-    showNothingOpened(url, QApplication::activeWindow());
-    return false;
+void SayingOpener::open(const QUrl &url, Outcome done) {
+    // The desktop answers later: the window clicked in may be closed, or gone, by then.
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    desktop_.open(url, [url, window, done = std::move(done)](bool opened) {
+        if (!opened) showNothingOpened(url, window && window->isVisible() ? window.data() : nullptr);
+        if (done) done(opened);
+    });
 }
 
 QMessageBox *showNothingOpened(const QUrl &url, QWidget *window) {
@@ -21,7 +25,8 @@ QMessageBox *showNothingOpened(const QUrl &url, QWidget *window) {
     box->setWindowTitle(QStringLiteral("Wrenfield"));
     box->setText(QStringLiteral("Nothing opened \u201c%1\u201d").arg(name));
     box->setInformativeText(QStringLiteral("No application on this desktop is set to open it, and no text editor "
-                                           "either. Open it by hand; it is here:\n%1")
+                                           "either, or the desktop did not answer in time. Open it by hand; it is "
+                                           "here:\n%1")
                                 .arg(where));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->show();

@@ -7,12 +7,13 @@ class QWidget;
 
 // Opens for our own entries and buttons, and says so on screen when nothing on
 // the desktop opens the file: a message over the window the user clicked in
-// (our active window; a window of its own after a tray menu entry) that names
-// the file and where it is, so it can be opened by hand.
+// (our active window when asked, while it is still shown; a window of its own
+// after a tray menu entry) that names the file and where it is, so it can be
+// opened by hand.
 class SayingOpener final : public Opener {
 public:
     explicit SayingOpener(Opener &desktop) : desktop_(desktop) {}
-    bool open(const QUrl &url) override;
+    void open(const QUrl &url, Outcome done = {}) override;
 
 private:
     Opener &desktop_;

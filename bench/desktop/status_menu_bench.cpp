@@ -5,6 +5,7 @@
 
 #include "app/desktop/status_menu.h"
 #include "app/desktop/status_menu_setters.h"
+#include "bench/desktop/offscreen_app.h"
 #include "calendar/ding.h"
 #include "model/brain.h"
 #include "platform/stores/vdir_store.h"
@@ -15,7 +16,6 @@
 #include "tests/support/fake_notifier.h"
 #include "tests/support/fake_scheduler.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -23,17 +23,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QApplication &app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
 
 const QDateTime kNow(QDate(2026, 6, 10), QTime(9, 40), Qt::UTC);
 
@@ -105,7 +94,7 @@ struct Setup {
 };
 
 void StatusMenuOpening(benchmark::State &state) {
-    app();
+    offscreenApp();
     Setup s;
     for (auto _ : state) {
         s.clock.advanceMs(500);
@@ -116,7 +105,7 @@ void StatusMenuOpening(benchmark::State &state) {
 BENCHMARK(StatusMenuOpening)->Unit(benchmark::kMillisecond);
 
 void StatusMenuEntriesOnly(benchmark::State &state) {
-    app();
+    offscreenApp();
     Setup s;
     for (auto _ : state) {
         s.clock.advanceMs(500);
@@ -127,7 +116,7 @@ BENCHMARK(StatusMenuEntriesOnly)->Unit(benchmark::kMillisecond);
 
 // What the half-second redraw pays on average for keeping a closed menu fresh.
 void StatusMenuRefreshPerTick(benchmark::State &state) {
-    app();
+    offscreenApp();
     Setup s;
     s.menu.install(s.qmenu);
     for (auto _ : state) {

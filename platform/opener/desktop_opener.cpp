@@ -1,7 +1,5 @@
 #include "platform/opener/desktop_opener.h"
 
-#include "platform/opener/desktop_apps.h"
-
 #include <QDesktopServices>
 #include <QFileInfo>
 
@@ -9,10 +7,14 @@ bool DesktopOpener::handToDesktop(const QUrl &url) { return QDesktopServices::op
 
 DesktopOpener::DesktopOpener() : DesktopOpener(Neighbours{}) {}
 
-DesktopOpener::DesktopOpener(Neighbours n) : n_(std::move(n)) {}
+DesktopOpener::DesktopOpener(Neighbours n) : n_(std::move(n)), apps_(n_.answerWithinMs) {}
 
-bool DesktopOpener::open(const QUrl &url) {
+void DesktopOpener::open(const QUrl &url, Outcome done) {
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return n_.desktop(url);
-    return DesktopApps::open(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        const bool handed = n_.desktop(url);
+        if (done) done(handed);
+        return;
+    }
+    apps_.open(path, std::move(done));
 }

@@ -4,12 +4,24 @@
 
 #include <QList>
 
-// Records what it was asked to open, in order, and opens nothing.
+// Records what it was asked to open, in order, and opens nothing. Each ask
+// hears at once that it opened, or, while `holding`, waits for answer().
 class RecordingOpener final : public Opener {
 public:
-    bool open(const QUrl &url) override {
+    void open(const QUrl &url, Outcome done = {}) override {
         opened << url;
-        return true;
+        if (holding)
+            waiting << std::move(done);
+        else if (done)
+            done(true);
     }
+    // Answers the oldest ask still waiting.
+    void answer(bool opens) {
+        const Outcome done = waiting.takeFirst();
+        if (done) done(opens);
+    }
+
     QList<QUrl> opened;
+    bool holding = false;
+    QList<Outcome> waiting;
 };

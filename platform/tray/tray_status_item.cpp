@@ -7,8 +7,6 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include <cstdio>
-
 TrayStatusItem::TrayStatusItem(QObject *parent) : QObject(parent) {
     menu_ = new QMenu();
     icon_ = new QSystemTrayIcon(this);
@@ -17,9 +15,9 @@ TrayStatusItem::TrayStatusItem(QObject *parent) : QObject(parent) {
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) emit activated();
     });
-    menuMayOpenUnannounced_ = hostReadsMenuOverDBus(QDBusConnection::sessionBus());
+    overDBus_ = hostReadsMenuOverDBus(QDBusConnection::sessionBus());
+    menuMayOpenUnannounced_ = overDBus_;
     setTitle(QStringLiteral("🍅 Go"));
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) std::fprintf(stderr, "%s\n", qPrintable(noTrayNotice()));
     icon_->show();
 }
 
@@ -28,17 +26,12 @@ TrayStatusItem::~TrayStatusItem() {
     delete menu_;
 }
 
-QString TrayStatusItem::noTrayNotice() {
-    return QStringLiteral(
-        "wrenfield: this desktop shows no tray icons, so the status item is hidden; "
-        "Wrenfield keeps running: open it again from the app launcher to reach its window "
-        "(on GNOME the AppIndicator extension adds a tray).");
-}
-
 bool TrayStatusItem::hostReadsMenuOverDBus(const QDBusConnection &bus) {
     if (!bus.isConnected() || !bus.interface()) return false;
     return bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
 }
+
+bool TrayStatusItem::hostShows() const { return overDBus_ || QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void TrayStatusItem::setTitle(const QString &title) {
     if (title == title_) return;

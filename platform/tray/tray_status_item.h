@@ -13,7 +13,7 @@ class QSystemTrayIcon;
 // leading symbol and countdown minutes; the whole title is the tooltip. Both
 // are touched only when they change, so a redraw twice a second costs nothing
 // while the text stands still. Without a tray host (plain GNOME, a bare X
-// server) one line on stderr says so and the program goes on without it.
+// server) the program goes on without it (TrayHostNotice says so).
 class TrayStatusItem : public QObject {
     Q_OBJECT
 public:
@@ -39,8 +39,11 @@ public:
     static bool hostReadsMenuOverDBus(const QDBusConnection &bus);
     QSystemTrayIcon *icon() const { return icon_; }
 
-    // The line printed when no tray host runs.
-    static QString noTrayNotice();
+    // Whether a tray host shows the icon now: the StatusNotifierItem host it
+    // went to (a watcher ran when it was made, so Qt gave it to one), or else
+    // an XEmbed tray, which Qt then looks for on the X server alone. (Qt's own
+    // answer for a D-Bus icon asks the watcher itself, and waits on it.)
+    bool hostShows() const;
 
 signals:
     // The icon was clicked (not the menu).
@@ -54,5 +57,6 @@ private:
     QString title_;
     TrayGlyph glyph_;
     int iconPaints_ = 0;
+    bool overDBus_ = false;  // a StatusNotifierWatcher ran when the icon was made
     bool menuMayOpenUnannounced_ = true;
 };

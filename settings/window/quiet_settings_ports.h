@@ -59,7 +59,9 @@ public:
 
 class QuietOpener final : public Opener {
 public:
-    bool open(const QUrl &) override { return false; }
+    void open(const QUrl &, Outcome done = {}) override {
+        if (done) done(false);
+    }
 };
 
 class QuietLoginItem final : public LoginItem {

@@ -253,7 +253,7 @@ TEST_F(FocusGuardTest, TheProgramOurOwnEntryOpensIsNeverHidden) {
         source.hidden.clear();
         DesktopFocusGuard &fresh = guarding();
         PassingOpener passing(opener, fresh);  // a settings button or "Edit Activities File…"
-        EXPECT_TRUE(passing.open(QUrl::fromLocalFile(path("activities.json"))));
+        passing.open(QUrl::fromLocalFile(path("activities.json")));
         clock.advanceMs(e.after);
         fresh.police(app("gedit"));
         EXPECT_EQ(source.hidden, e.hidden ? QStringList{"gedit"} : QStringList()) << e.after;
@@ -271,6 +271,49 @@ TEST_F(FocusGuardTest, TheProgramOurOwnEntryOpensIsNeverHidden) {
     resting.police(app("mousepad"));
     EXPECT_EQ(source.hidden, QStringList());
     resting.police(app("steam"));
+    EXPECT_EQ(source.hidden, QStringList{"steam"});
+}
+
+// The desktop answers an open later. The pass waits from the ask, as the
+// program may come up before the answer; when nothing opened it is withdrawn;
+// when a program was started, a pass still waiting runs again from the answer
+// (a slow start), and one taken already is not given again.
+TEST_F(FocusGuardTest, TheDesktopsAnswerWithdrawsOrRenewsTheWaitingPass) {
+    const struct {
+        const char *what;
+        QString before;  // comes to the front before the answer
+        qint64 answerAfterMs;
+        bool opened;
+        qint64 afterMs;
+        QString after;  // comes to the front afterMs after the answer
+        QStringList hidden;
+    } rows[] = {
+        {"nothing opened", {}, 3000, false, 1000, "steam", {"steam"}},
+        {"a slow start", {}, 19'000, true, 19'000, "gedit", {}},
+        {"the program came first", "mousepad", 3000, true, 1000, "steam", {"steam"}},
+        {"an answer after the pass ran out", {}, 25'000, true, 19'000, "gedit", {}},
+    };
+    for (const auto &r : rows) {
+        guard_.reset();
+        source.hidden.clear();
+        opener.holding = true;
+        DesktopFocusGuard &g = guarding();
+        PassingOpener passing(opener, g);  // "Edit Activities File…"
+        passing.open(QUrl::fromLocalFile(path("activities.json")));
+        if (!r.before.isEmpty()) g.police(app(r.before));
+        clock.advanceMs(r.answerAfterMs);
+        opener.answer(r.opened);
+        clock.advanceMs(r.afterMs);
+        g.police(app(r.after));
+        EXPECT_EQ(source.hidden, r.hidden) << r.what;
+    }
+    // "Edit Allowed Apps…" asks the same way.
+    guard_.reset();
+    source.hidden.clear();
+    DesktopFocusGuard &g = guarding();
+    g.editAllow();
+    opener.answer(false);
+    g.police(app("steam"));
     EXPECT_EQ(source.hidden, QStringList{"steam"});
 }
 

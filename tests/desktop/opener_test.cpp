@@ -2,15 +2,18 @@
 // test's own: XDG folders in a temporary folder with fake applications, never the
 // machine's (only its MIME database is shared), each read by a probe process of its
 // own. A file opens in the application set for its type, or in the plain-text editor
-// when it is text no application takes; when nothing opens it, the window the user
-// clicked in says so.
+// when it is text no application takes; a D-Bus activated one is asked over the
+// session bus, and a bus that never answers holds nothing; when nothing opens it,
+// the window the user clicked in says so.
 #include "app/desktop/saying_opener.h"
 #include "platform/opener/desktop_opener.h"
+#include "platform/opener/recording_opener.h"
 #include "tests/desktop/test_servers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -31,6 +34,8 @@ namespace {
 struct FakeDesktop {
     QTemporaryDir dir;
     QString desktop;  // XDG_CURRENT_DESKTOP
+    QString bus;      // DBUS_SESSION_BUS_ADDRESS; none: no session bus
+    bool glibLoop = true;  // false: the probe's Qt runs without GLib's event loop (QT_NO_GLIB)
 
     FakeDesktop() {
         QDir().mkpath(dir.filePath(QStringLiteral("system")));
@@ -45,8 +50,10 @@ struct FakeDesktop {
         e.insert(QStringLiteral("XDG_DATA_DIRS"), dir.filePath(QStringLiteral("system")));
         e.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
         e.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
-        // No session bus: the launch tells none, and none is started for it.
-        e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir.filePath("no-bus"));
+        // Without a bus of the case's own none: the launch tells none, and none is started for it.
+        e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                 bus.isEmpty() ? QStringLiteral("unix:path=") + dir.filePath("no-bus") : bus);
+        if (!glibLoop) e.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
         e.remove(QStringLiteral("DISPLAY"));
         e.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
         return e;
@@ -76,17 +83,26 @@ struct FakeDesktop {
                                                                   "\nExec=\"" + program(name).toUtf8() +
                                                                   "\" %f\nMimeType=" + mimeTypes + "\n" + extra);
     }
-    // What the probe printed for `path`, opened on this desktop. The types each folder's
-    // applications take are indexed first, as installing an application does.
-    QString open(const QString &path) const {
-        for (const char *folder : {"home/applications", "system/applications"})
-            if (QDir(dir.filePath(QLatin1String(folder))).exists())
+    // A D-Bus activated application ("org.example.Editor.desktop"): the desktop asks
+    // the session bus to start it; its Exec line starts `name` only where there is no bus.
+    void dbusApp(const QString &id, const QString &name) const {
+        app("home", id, name, "application/json;text/plain;", "DBusActivatable=true\n");
+        write("config/mimeapps.list", "[Default Applications]\napplication/json=" + id.toUtf8() + "\n");
+    }
+    // What the probe printed for `path`, opened on this desktop (`more`: the probe's
+    // time limit and "turns"). The types each folder's applications take are indexed
+    // first, as installing an application does.
+    QString open(const QString &path, const QStringList &more = {}) const {
+        for (const char *folder : {"home/applications", "system/applications"}) {
+            if (QDir(dir.filePath(QLatin1String(folder))).exists()) {
                 EXPECT_EQ(QProcess::execute(QStringLiteral(WF_UPDATE_DESKTOP_DATABASE),
                                             {dir.filePath(QLatin1String(folder))}),
                           0);
+            }
+        }
         QProcess probe;
         probe.setProcessEnvironment(environment());
-        probe.start(QStringLiteral(WF_OPENER_PROBE), {path});
+        probe.start(QStringLiteral(WF_OPENER_PROBE), QStringList{path} + more);
         if (!probe.waitForFinished(30000)) return QStringLiteral("the probe did not finish");
         return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
     }
@@ -185,6 +201,67 @@ TEST(DesktopOpener, AFileOpensInTheApplicationForItsTypeOrInThePlainTextEditor) 
     }
 }
 
+// A D-Bus activated default application, on a session bus that takes the
+// connection and never answers (a bus that is stuck or overloaded): the ask
+// does not wait for it, the event loop goes on turning, and when the launch has
+// not answered in time the answer is that nothing opened, and nothing started.
+// The same where Qt's event loop does not turn GLib's (the opener turns it).
+TEST(DesktopOpener, ALaunchTheBusNeverAnswersHoldsNothingAndOpensNothing) {
+    for (const bool glibLoop : {true, false}) {
+        SCOPED_TRACE(glibLoop ? "Qt's GLib event loop" : "QT_NO_GLIB");
+        FakeDesktop d;
+        d.glibLoop = glibLoop;
+        d.dbusApp(QStringLiteral("org.example.Editor.desktop"), QStringLiteral("editor"));
+        QLocalServer stuck;  // takes connections, never reads or answers
+        ASSERT_TRUE(stuck.listen(d.dir.filePath(QStringLiteral("stuck-bus"))));
+        d.bus = QStringLiteral("unix:path=") + stuck.fullServerName();
+        const QString path = d.write(QStringLiteral("allowlist.json"), "[]\n");
+        EXPECT_EQ(d.open(path, {QStringLiteral("300"), QStringLiteral("turns")}).toStdString(), "turned\nnothing");
+        EXPECT_FALSE(QFile::exists(d.ranFile(QStringLiteral("editor"))));
+    }
+}
+
+// A D-Bus activated default application on a bus that answers: the bus starts
+// it and it opens the file; one the bus can't start opens nothing, and the
+// answer says so (GIO waits for the application's reply, not only for the ask).
+// Where Qt's event loop does not turn GLib's, the opener turns it.
+TEST(DesktopOpener, ADBusActivatedApplicationOpensTheFileOrTheAnswerSaysNothingOpened) {
+    const struct {
+        const char *what;
+        bool startable;
+        bool glibLoop;
+    } rows[] = {
+        {"the bus starts it", true, true},
+        {"the bus can't start it", false, true},
+        {"the bus starts it, QT_NO_GLIB", true, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        FakeDesktop d;
+        d.glibLoop = r.glibLoop;
+        PrivateBus bus;
+        const QString got = d.dir.filePath(QStringLiteral("got-uris"));
+        ASSERT_TRUE(bus.start());
+        if (r.startable) {
+            QFile service(bus.servicesDir() + QStringLiteral("/org.example.Editor.service"));
+            const QByteArray text = "[D-BUS Service]\nName=org.example.Editor\nExec=" WF_FAKE_DBUS_APP
+                                    " org.example.Editor " + got.toUtf8() + "\n";
+            ASSERT_TRUE(service.open(QIODevice::WriteOnly) && service.write(text) == text.size());
+        }
+        d.bus = bus.address();
+        d.dbusApp(QStringLiteral("org.example.Editor.desktop"), QStringLiteral("editor"));
+        const QString path = d.write(QStringLiteral("my data/activities.json"), "{}\n");
+        ASSERT_EQ(d.open(path).toStdString(), r.startable ? "opened" : "nothing");
+        if (r.startable) {
+            QFile uris(got);
+            ASSERT_TRUE(waitFor([&] { return uris.exists(); }, 10000)) << "the application was never asked";
+            ASSERT_TRUE(uris.open(QIODevice::ReadOnly));
+            EXPECT_EQ(uris.readAll(), QUrl::fromLocalFile(path).toEncoded() + "\n");
+        }
+        EXPECT_FALSE(QFile::exists(d.ranFile(QStringLiteral("editor")))) << "started by its Exec line, not the bus";
+    }
+}
+
 // A folder, or a link, goes to the desktop as it always did.
 TEST(DesktopOpener, FoldersAndLinksGoToTheDesktop) {
     QTemporaryDir dir;
@@ -196,20 +273,13 @@ TEST(DesktopOpener, FoldersAndLinksGoToTheDesktop) {
     };
     DesktopOpener opener(n);
     const QList<QUrl> urls{QUrl::fromLocalFile(dir.path()), QUrl(QStringLiteral("https://example.org/brief"))};
-    for (const QUrl &url : urls) EXPECT_TRUE(opener.open(url));
+    QList<bool> answers;
+    for (const QUrl &url : urls) opener.open(url, [&answers](bool opened) { answers << opened; });
     EXPECT_EQ(desktop, urls);
+    EXPECT_EQ(answers, QList<bool>({true, true}));
 }
 
 namespace {
-
-struct FixedOpener : Opener {
-    bool opens = false;
-    QList<QUrl> asked;
-    bool open(const QUrl &url) override {
-        asked << url;
-        return opens;
-    }
-};
 
 QList<QMessageBox *> boxes() {
     QList<QMessageBox *> out;
@@ -220,22 +290,30 @@ QList<QMessageBox *> boxes() {
 
 }  // namespace
 
-// "Edit allowed apps…" in a window: when nothing opens the file, that window says so,
-// naming the file and its path; from the tray menu (no window of ours active) the message
-// has a window of its own; a file that opens says nothing.
+// "Edit allowed apps…" in a window: the desktop answers later, and when nothing
+// opened the file that window says so, naming the file and its path; a window
+// closed before the answer, or the tray menu (no window of ours active), gets a
+// message in a window of its own; a file that opens says nothing. The one who
+// asked hears the answer too.
 TEST(SayingOpener, SaysInTheWindowClickedInWhenNothingOpensTheFile) {
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/home/ann/.local/share/Wrenfield/allowlist.json"));
-    FixedOpener desktop;
+    RecordingOpener desktop;
+    desktop.holding = true;
     SayingOpener opener(desktop);
+    QList<bool> heard;
+    const auto hear = [&heard](bool opened) { heard << opened; };
 
     auto window = std::make_unique<QWidget>();
     auto *edit = new QPushButton(QStringLiteral("Edit allowed apps…"), window.get());
-    QObject::connect(edit, &QPushButton::clicked, [&] { opener.open(url); });
+    QObject::connect(edit, &QPushButton::clicked, [&] { opener.open(url, hear); });
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::mouseClick(edit, Qt::LeftButton);
-    ASSERT_EQ(desktop.asked, QList<QUrl>{url});
+    ASSERT_EQ(desktop.opened, QList<QUrl>{url});
+    EXPECT_TRUE(boxes().isEmpty()) << "said before the desktop answered";
+    desktop.answer(false);
+    EXPECT_EQ(heard, QList<bool>{false});
     const QList<QMessageBox *> said = boxes();
     ASSERT_EQ(said.size(), 1) << "nothing was said on screen";
     EXPECT_EQ(said[0]->parentWidget(), window.get());
@@ -243,16 +321,28 @@ TEST(SayingOpener, SaysInTheWindowClickedInWhenNothingOpensTheFile) {
     EXPECT_TRUE(said[0]->text().contains(QStringLiteral("allowlist.json")));
     EXPECT_TRUE(said[0]->informativeText().contains(url.toLocalFile()));
     delete said[0];
+
+    // The window closes before the answer comes.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    window->hide();
+    desktop.answer(false);
+    const QList<QMessageBox *> closed = boxes();
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0]->parentWidget(), nullptr);
+    delete closed[0];
     window.reset();
 
     ASSERT_TRUE(waitFor([] { return QApplication::activeWindow() == nullptr; }));
-    EXPECT_FALSE(opener.open(url));
+    opener.open(url);
+    desktop.answer(false);
     const QList<QMessageBox *> alone = boxes();
     ASSERT_EQ(alone.size(), 1);
     EXPECT_EQ(alone[0]->parentWidget(), nullptr);
     delete alone[0];
 
-    desktop.opens = true;
-    EXPECT_TRUE(opener.open(url));
+    heard.clear();
+    opener.open(url, hear);
+    desktop.answer(true);
+    EXPECT_EQ(heard, QList<bool>{true});
     EXPECT_TRUE(boxes().isEmpty());
 }

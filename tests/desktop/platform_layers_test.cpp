@@ -9,7 +9,9 @@
 #include "platform/sounds/sound_names.h"
 #include "platform/sysevents/desktop_events.h"
 #include "platform/tray/tray_glyph.h"
+#include "platform/tray/tray_host_notice.h"
 #include "platform/tray/tray_status_item.h"
+#include "support/fake_scheduler.h"
 #include "desktop/test_servers.h"
 
 #include <QApplication>
@@ -118,14 +120,61 @@ TEST(TrayStatusItem, RepaintsTheIconOnlyWhenWhatItShowsChanges) {
     EXPECT_EQ(item.glyph().figure, QStringLiteral("1"));
 }
 
-TEST(TrayStatusItem, NoTrayHostNoticeSaysWhereToFindTheProgram) {
+TEST(TrayHostNotice, NoTrayHostNoticeSaysWhereToFindTheProgram) {
     // Offscreen has no tray host: the item still takes titles.
     EXPECT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    const QString notice = TrayStatusItem::noTrayNotice();
+    const QString notice = TrayHostNotice::text();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("wrenfield: "))) << "the prefix of every line on stderr";
     EXPECT_FALSE(notice.contains(QLatin1Char('\n')));
     EXPECT_TRUE(notice.contains(QStringLiteral("keeps running")));
     EXPECT_TRUE(notice.contains(QStringLiteral("launcher")));
+}
+
+// A panel that comes up a moment after the program (a login) shows the item,
+// and nothing is said; one there at the start says nothing either; with none by
+// the end of the grace the line is said, once.
+TEST(TrayHostNotice, SaidOnlyWhenNoTrayHostCameWithinTheGrace) {
+    const double grace = TrayHostNotice::kGraceSeconds;
+    const struct {
+        const char *what;
+        std::optional<double> hostAfter;  // seconds after the start; none: never
+        bool said;
+    } rows[] = {
+        {"a host before the program", 0, false},
+        {"a host a moment after", 2, false},
+        {"a host in the grace's last millisecond", grace - 0.001, false},
+        {"a host after the grace", grace + 1, true},
+        {"no host", std::nullopt, true},
+    };
+    for (const auto &r : rows) {
+        ManualClock clock;
+        FakeScheduler scheduler(clock);
+        const QDateTime start = clock.now();
+        const auto at = [&start](double seconds) { return start.addMSecs(qRound64(seconds * 1000)); };
+        bool host = r.hostAfter == 0.0;
+        const auto hostComes = [&](bool beforeGrace) {
+            if (r.hostAfter && *r.hostAfter > 0 && (*r.hostAfter < grace) == beforeGrace) {
+                scheduler.advanceTo(at(*r.hostAfter));
+                host = true;
+            }
+        };
+        testing::internal::CaptureStderr();
+        {
+            TrayHostNotice notice(scheduler, [&host] { return host; });
+            notice.start();
+            EXPECT_EQ(scheduler.pending(), host ? 0 : 1) << r.what << ": a look after the grace waits only without a host";
+            hostComes(true);
+            scheduler.advanceTo(at(grace - 0.001));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << r.what << ": said before the grace ended";
+            testing::internal::CaptureStderr();
+            scheduler.advanceTo(at(grace));
+            hostComes(false);
+            scheduler.advance(3600);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  r.said ? TrayHostNotice::text().toStdString() + "\n" : std::string())
+            << r.what;
+    }
 }
 
 // ---- Dock badge --------------------------------------------------------

@@ -265,8 +265,9 @@ TEST(ProgramRuns, ASecondScreenAppearingDuringABreakGetsItsOwnWindow) {
 }
 
 // "--snapshot" runs alone: it writes the picture and ends, before any tray
-// item, timer or day state exists; with one argument too few, or a scene that
-// names no screen, it is a usage error and nothing starts.
+// item, timer or day state exists; with one argument too few, a scene that
+// names no screen, a flag for the file or a size that is none, it is a usage
+// error and nothing starts.
 TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
     ProgramRun run;
     ASSERT_TRUE(run.startServers());
@@ -291,6 +292,8 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
     const Slip slips[] = {
         {{"--snapshot", "spin-mid"}, "wrenfield: --snapshot needs a scene and a file after it"},
         {{"--snapshot", "evenign", png + ".2"}, "wrenfield: unknown scene \"evenign\" for --snapshot"},
+        {{"--snapshot", "spin-mid", "--fast"}, "wrenfield: --snapshot needs a file after the scene, not the flag"},
+        {{"--snapshot", "spin-mid", png + ".2", "0x0"}, "wrenfield: bad size \"0x0\" for --snapshot"},
     };
     for (const Slip &slip : slips) {
         ProgramRun plain;
@@ -300,6 +303,7 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
         ASSERT_TRUE(watcher2.serve(c2));
         QProcess &q = plain.program.process();
         q.setProcessChannelMode(QProcess::SeparateChannels);  // the line said is read below
+        q.setWorkingDirectory(plain.home.path());             // where a picture named "--fast" would go
         plain.program.start(WF_PROGRAM, QStringList{"--sandbox", plain.sandbox()} + slip.args, plain.env("xcb"));
         ASSERT_TRUE(waitFor([&] { return q.state() == QProcess::NotRunning; }, 30000)) << slip.said;
         EXPECT_EQ(q.exitCode(), 2) << slip.said;
@@ -308,6 +312,7 @@ TEST(ProgramRuns, SnapshotModeRendersAndStopsBeforeAnythingElse) {
         EXPECT_TRUE(lines.first().startsWith(slip.said)) << lines.first().toStdString();
         EXPECT_TRUE(watcher2.items_.isEmpty()) << slip.said;
         EXPECT_FALSE(QFile::exists(png + ".2")) << slip.said;
+        EXPECT_FALSE(QFile::exists(plain.home.filePath("--fast"))) << slip.said;
         EXPECT_FALSE(QFileInfo::exists(plain.sandbox())) << "the data folder was made: " << slip.said;
         QDBusConnection::disconnectFromBus("snap-test-2");
     }

@@ -76,6 +76,8 @@ public:
         return !address_.isEmpty();
     }
     QString address() const { return address_; }
+    // The one folder the bus activates services from (empty unless a test writes one).
+    QString servicesDir() const { return config_.servicesDir(); }
 
 private:
     PrivateBusConfig config_;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // The flags without values and the word each leaves in describe().
@@ -55,12 +57,21 @@ TEST(LaunchArgs, EveryFlagSetsItsOwnValueAndNothingElse) {
     }
 }
 
+// The lines said for a flag in the snapshot file's place, and for a size that is none.
+std::string snapshotFileFlag(const char *flag) {
+    return std::string("--snapshot needs a file after the scene, not the flag \"") + flag + "\" (write ./" + flag +
+           " for a file of that name)";
+}
+std::string snapshotBadSize(const char *size) {
+    return std::string("bad size \"") + size + "\" for --snapshot (write WIDTHxHEIGHT, each from 1 to 16384, as 1440x900)";
+}
+
 TEST(LaunchArgs, CommandLineRules) {
     const char *kKeeperNeeds = "--brief-keeper needs a descriptor, two times in milliseconds and a script after it";
     struct Case {
         QStringList args;  // after the program's path
         const char *found;
-        const char *error;  // the whole line, or "" for none
+        std::string error;  // the whole line, or "" for none
     };
     const Case cases[] = {
         // The sandbox's folder: given, missing at the end, empty, or a flag in its
@@ -96,6 +107,29 @@ TEST(LaunchArgs, CommandLineRules) {
         {{"--snapshot", "spin"}, "", "--snapshot needs a scene and a file after it: --snapshot SCENE OUT.png [WxH]"},
         {{"--snapshot", "--go"}, "go", "--snapshot needs a scene and a file after it: --snapshot SCENE OUT.png [WxH]"},
         {{"--snapshot"}, "", "--snapshot needs a scene and a file after it: --snapshot SCENE OUT.png [WxH]"},
+        // A flag where the file goes is refused and still read as the flag:
+        // never a picture named "--fast".
+        {{"--snapshot", "spin", "--fast"}, "fast", snapshotFileFlag("--fast")},
+        {{"--snapshot", "spin", "--go", "out.png"}, "go", snapshotFileFlag("--go")},
+        {{"--snapshot", "spin", "-h"}, "help", snapshotFileFlag("-h")},
+        {{"--snapshot", "spin", "./--fast"}, "snapshot=spin,./--fast", ""},
+        // The size: a width and a height from 1 to 16384, with a lower-case x;
+        // anything else is refused, never drawn at the default size unsaid.
+        {{"--snapshot", "spin", "out.png", "1x1"}, "snapshot=spin,out.png,1x1", ""},
+        {{"--snapshot", "spin", "out.png", "16384x16384"}, "snapshot=spin,out.png,16384x16384", ""},
+        {{"--snapshot", "spin", "out.png", "x1200x800x"}, "snapshot=spin,out.png,x1200x800x", ""},
+        {{"--snapshot", "spin", "out.png", "0x0"}, "snapshot=spin,out.png,0x0", snapshotBadSize("0x0")},
+        {{"--snapshot", "spin", "out.png", "0x1"}, "snapshot=spin,out.png,0x1", snapshotBadSize("0x1")},
+        {{"--snapshot", "spin", "out.png", "1x0"}, "snapshot=spin,out.png,1x0", snapshotBadSize("1x0")},
+        {{"--snapshot", "spin", "out.png", "0.4x1"}, "snapshot=spin,out.png,0.4x1", snapshotBadSize("0.4x1")},
+        {{"--snapshot", "spin", "out.png", "1x-5"}, "snapshot=spin,out.png,1x-5", snapshotBadSize("1x-5")},
+        {{"--snapshot", "spin", "out.png", "16385x1"}, "snapshot=spin,out.png,16385x1", snapshotBadSize("16385x1")},
+        {{"--snapshot", "spin", "out.png", "nanx1"}, "snapshot=spin,out.png,nanx1", snapshotBadSize("nanx1")},
+        {{"--snapshot", "spin", "out.png", "1200X800"}, "snapshot=spin,out.png,1200X800", snapshotBadSize("1200X800")},
+        {{"--snapshot", "spin", "out.png", "1x2x3"}, "snapshot=spin,out.png,1x2x3", snapshotBadSize("1x2x3")},
+        {{"--snapshot", "spin", "out.png", "wide"}, "snapshot=spin,out.png,wide", snapshotBadSize("wide")},
+        {{"--snapshot", "spin", "out.png", ""}, "snapshot=spin,out.png,", snapshotBadSize("")},
+        {{"--snapshot", "spin", "out.png", "-1x5"}, "snapshot=spin,out.png", "unknown flag \"-1x5\" (see wrenfield --help)"},
         // Flags are matched whole; anything else is refused, the first fault named.
         {{"--fsat"}, "", "unknown flag \"--fsat\" (see wrenfield --help)"},
         {{"--fast=1"}, "", "unknown flag \"--fast=1\" (see wrenfield --help)"},
@@ -139,7 +173,7 @@ TEST(LaunchArgs, CommandLineRules) {
         const LaunchArgs a = parseLaunchArgs(QStringList{"wrenfield"} + c.args);
         const std::string line = c.args.join(' ').toStdString();
         EXPECT_EQ(describe(a), QString::fromUtf8(c.found)) << line;
-        EXPECT_EQ(a.error.value_or(QString()), QString::fromUtf8(c.error)) << line;
+        EXPECT_EQ(a.error.value_or(QString()), QString::fromStdString(c.error)) << line;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/desktop/snapshot/snapshot.h"
 
 #include "app/desktop/snapshot/scene_names.h"
+#include "app/desktop/snapshot/size_arg.h"
 
 #include "engine/records.h"
 #include "model/brain.h"
@@ -200,17 +201,7 @@ bool writePng(const QImage &image, const QString &path, QString *error) {
 }  // namespace
 
 namespace Snapshot {
-QSize parseSize(const std::optional<QString> &arg) {
-    if (!arg) return defaultSize;
-    QList<double> nums;
-    for (const QString &piece : arg->split(QLatin1Char('x'), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const double v = piece.toDouble(&ok);
-        if (ok) nums << v;
-    }
-    if (nums.size() != 2 || nums[0] < 1 || nums[1] < 1 || nums[0] > 16384 || nums[1] > 16384) return defaultSize;
-    return QSize(qRound(nums[0]), qRound(nums[1]));
-}
+QSize parseSize(const std::optional<QString> &arg) { return arg ? sizeFrom(*arg).value_or(defaultSize) : defaultSize; }
 
 bool built(const QString &scene) {
     // The settings tabs are drawn elsewhere; every other scene is the workspace, the rooms

@@ -28,7 +28,7 @@ struct Request {
     QSize size = defaultSize;
 };
 
-// "WxH" with a lower-case x: exactly two numbers give the size, anything else the default.
+// The size argument as sizeFrom() reads it (size_arg.h); none, or no size, gives the default.
 QSize parseSize(const std::optional<QString> &arg);
 // Whether the scene is one this layer draws: a known scene (knownScene) but the settings tabs.
 bool built(const QString &scene);
