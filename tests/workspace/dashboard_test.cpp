@@ -854,6 +854,15 @@ TEST(Workspace, TheSyncBadgeFollowsTheRelayAtOnce) {
         EXPECT_EQ(dash.topBarView()->bar().badge.isEmpty(), !synced);
         EXPECT_TRUE(QTest::qWaitFor([&] { return barPaints.paints > before; })) << synced;
     }
+    // A change the badge doesn't show (a sync as good as the last) repaints nothing;
+    // the checklist tick that follows is the only repaint.
+    PaintCounter ritualPaints;
+    dash.planColumn()->ritual()->installEventFilter(&ritualPaints);
+    const int before = barPaints.paints;
+    dash.relayChanged();
+    fx.b().setChecks({0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ritualPaints.paints > 0; }));
+    EXPECT_EQ(barPaints.paints, before);
     // Hidden, it is read again when the workspace is shown.
     dash.hide();
     fx.app->synced = false;
