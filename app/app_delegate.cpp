@@ -272,7 +272,10 @@ QList<RadarMission> AppDelegate::radarMissions(int limit) { return dispatch().ra
 bool AppDelegate::hasLiveAudibles() { return dispatch().hasLiveAudibles(now()); }
 bool AppDelegate::eveningRunning() const { return brief_->eveningRunning(); }
 std::optional<Meeting> AppDelegate::nextMeeting(const QDateTime &before) { return ding_.nextMeeting(before); }
-bool AppDelegate::hasRelayCredentials() { return dispatch().resolvedCredentials(now()).has_value(); }
+bool AppDelegate::phoneSynced() {
+    RelayClient &relay = dispatch();
+    return relay.resolvedCredentials(now()).has_value() && !relay.lastSyncFailed();
+}
 
 std::optional<QString> AppDelegate::briefScript() const {
     const QString path = QDir(b_.dir()).filePath(QStringLiteral("brief.sh"));

@@ -166,7 +166,7 @@ public:
     std::optional<QString> briefScript() const override;
     bool eveningRunning() const override;
     std::optional<Meeting> nextMeeting(const QDateTime &before) override;
-    bool hasRelayCredentials() override;
+    bool phoneSynced() override;
 
     // ---- for the desktop program's demo modes and the tests ---------------------------
     // The one settings model, made on first use and kept.

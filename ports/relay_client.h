@@ -67,6 +67,9 @@ public:
     virtual void sendPush(const PhonePushAlert &alert) = 0;
     // The relay's address and token at `now`; absent while either is missing.
     virtual std::optional<RelayCredentials> resolvedCredentials(const QDateTime &now) = 0;
+    // True while the relay's last answer was a failure (a full sync or a head
+    // check), until the next good one; false before any.
+    virtual bool lastSyncFailed() const = 0;
 
     // ---- The AI link's mailbox and its links ------------------------------------------------
     // A forced break asked for by the user's AI: the activity and its length.

@@ -3,6 +3,7 @@
 #include "sync/dispatch_sync.h"
 
 #include "platform/core/clock.h"
+#include "platform/defaults/bounded_read.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/core/off_thread.h"
@@ -37,6 +38,12 @@ QList<T> lastOfEachId(const QList<T> &items) {
         }
     std::reverse(out.begin(), out.end());
     return out;
+}
+
+// The status line's text for a sync whose reply passed its cap.
+QString replyTooLargeText(qint64 cap) {
+    return QStringLiteral("The relay's reply was ") + BoundedRead::tooLargeReason(cap) +
+           QStringLiteral(", the most a sync takes in.");
 }
 
 // A reply larger than this is decoded on a thread of its own.
@@ -239,9 +246,13 @@ void DispatchSync::pollHeadAndSyncIfNeeded(std::function<void()> fullSyncNeeded)
         "GET", request(RelayCredentialRules::joinPath(creds->baseURL, QStringLiteral("/v1/head")), creds->token, false),
         {}, limits, [this, fullSyncNeeded](const RelayReply &reply) {
             checkingHead_ = false;
-            if (!reply.ok()) return;
-            const auto head = SyncHeadResponse::fromJson(reply.body);
-            if (head && head->ok && head->seq != state_.sinceSeq && fullSyncNeeded) fullSyncNeeded();
+            const auto head = reply.ok() ? SyncHeadResponse::fromJson(reply.body) : std::nullopt;
+            const bool failed = !head || !head->ok;
+            if (failed != headFailed_) {
+                headFailed_ = failed;
+                emit changed();
+            }
+            if (!failed && head->seq != state_.sinceSeq && fullSyncNeeded) fullSyncNeeded();
         });
 }
 
@@ -347,15 +358,22 @@ void DispatchSync::handleSyncReply(const RelayReply &reply, const std::optional<
     syncing_ = false;
     std::optional<SyncArgs> queued = std::exchange(pending_, std::nullopt);
     bool ok = false;
+    QString status;
     if (reply.transportError) {
-        setStatus(reply.errorText);
+        status = reply.errorText;
+    } else if (reply.tooLarge) {
+        status = replyTooLargeText(setup_.syncReplyCap);
     } else if (!decoded || !decoded->response.ok) {
-        setStatus(QStringLiteral("Sync failed (HTTP %1).").arg(reply.status));
+        status = QStringLiteral("Sync failed (HTTP %1).").arg(reply.status);
     } else {
         mergeReply(*decoded, sent);
-        setStatus(QStringLiteral("Synced ") + QLocale().toString(now().toLocalTime().time(), QLocale::ShortFormat));
+        status = QStringLiteral("Synced ") + QLocale().toString(now().toLocalTime().time(), QLocale::ShortFormat);
         ok = true;
     }
+    // A good sync answers for the head checks too; a failed one stands until the next good sync.
+    syncFailed_ = !ok;
+    if (ok) headFailed_ = false;
+    setStatus(status);
     // What follows in turns of its own (the cache written, then the caller
     // told), so that no one turn of the program's thread holds all of it.
     if (ok) QMetaObject::invokeMethod(this, [this] { saveCache(); }, Qt::QueuedConnection);

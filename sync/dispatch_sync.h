@@ -82,6 +82,9 @@ public:
     QString lastStatusMessage() const { return status_; }
     bool syncing() const { return syncing_; }
     bool checkingHead() const { return checkingHead_; }
+    // True from a failed full sync until the next good one, and from a failed
+    // head check until the next good head check or full sync; false before any.
+    bool lastSyncFailed() const override { return syncFailed_ || headFailed_; }
     // False while a large cache file is read on its thread: until then no
     // request that depends on it goes out (they run once it is in).
     bool cacheLoaded() const { return cacheReady_; }
@@ -179,6 +182,8 @@ private:
     QString status_;
     bool syncing_ = false;
     bool checkingHead_ = false;
+    bool syncFailed_ = false;  // the last full sync failed
+    bool headFailed_ = false;  // a head check failed since the last good one or good full sync
     std::optional<SyncArgs> pending_;
     std::optional<SyncArgs> retry_;  // a sync that met the store still loading
     RitualProvider ritualProvider_;

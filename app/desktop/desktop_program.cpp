@@ -234,7 +234,13 @@ int runDesktopProgram(const LaunchArgs &args) {
     n.windows = [&](AppActions &controller) {
         AppActions *actions = &controller;
         auto made = std::make_shared<DesktopWindows>(
-            brain, d, sandboxed, [&brain, &clock, actions] { return new Dashboard(brain, *actions, clock); },
+            brain, d, sandboxed,
+            [&brain, &clock, &relaySettings, actions] {
+                // The sync badge follows the relay client's syncs and settings as they change.
+                auto *dash = new Dashboard(brain, *actions, clock);
+                QObject::connect(relaySettings.get(), &RelaySettings::changed, dash, &Dashboard::relayChanged);
+                return dash;
+            },
             [&, actions] {
                 SettingsPorts ports;
                 ports.opener = &opener;

@@ -1,14 +1,15 @@
 #include "sync/net/exchange_end.h"
 
-namespace {
+#include <QJsonDocument>
+#include <QJsonParseError>
 
-// Qt's errors of the connection itself (below its proxy range): after a status
-// line, the body did not come whole.
-bool brokeTheConnection(QNetworkReply::NetworkError e) {
-    return e > QNetworkReply::NoError && e < QNetworkReply::ProxyConnectionRefusedError;
+bool ExchangeEnd::cameWhole() const {
+    if (announced) return body.size() == *announced;
+    if (error == QNetworkReply::NoError || status >= 400) return true;
+    QJsonParseError parsed;
+    QJsonDocument::fromJson(body, &parsed);
+    return parsed.error == QJsonParseError::NoError;
 }
-
-}  // namespace
 
 void ExchangeEnd::judge(RelayReply &r) const {
     r.status = status;
@@ -21,9 +22,12 @@ void ExchangeEnd::judge(RelayReply &r) const {
     } else if (error != QNetworkReply::NoError && status == 0) {
         r.transportError = true;
         r.errorText = errorString;
-    } else if (shortBody || (error != QNetworkReply::NoError && brokeTheConnection(error))) {
+    } else if (!cameWhole()) {
         r.transportError = true;
         r.errorText = relayCutOffText();
     }
-    if (r.transportError) r.status = 0;
+    if (r.transportError)
+        r.status = 0;
+    else
+        r.body = body;
 }

@@ -2,25 +2,34 @@
 
 #include "sync/relay_http.h"
 
+#include <QByteArray>
 #include <QNetworkReply>
 #include <QString>
+#include <optional>
 
 // How an exchange with the relay ended, as Qt told it.
 struct ExchangeEnd {
     int status = 0;  // the HTTP status; 0 when none came
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorString;     // Qt's words for `error`
-    bool tooLarge = false;   // ended because the body passed its cap
-    bool late = false;       // ended because the deadline passed
-    bool shortBody = false;  // no error, but the body is shorter than its announced length
+    QString errorString;    // Qt's words for `error`
+    bool tooLarge = false;  // ended because the body passed its cap
+    bool late = false;      // ended because the deadline passed
+    QByteArray body;        // what came of the body
+    std::optional<qint64> announced;  // the body's length as announced, when it came unencoded
 
-    // What the program makes of it: the reply's status, transportError,
+    // What the program makes of it: the reply's status, body, transportError,
     // timedOut and errorText. A reply without an HTTP status failed in the
     // transport, for the transport's own reason; one with a status is said by
-    // that status (Qt's errors derived from it, a 407 among them, included),
-    // unless its body was cut short: shorter than announced, or the connection
-    // broken while it came.
+    // that status (Qt's errors derived from a status of 400 or more, a 407
+    // among them, included), unless its body came cut short.
     void judge(RelayReply &reply) const;
+    // Whether the body came whole. Its announced length says so when there is
+    // one. Without one, a body Qt read to its end is whole, and so is any body
+    // of a status of 400 or more (Qt's error may be the status's own); but
+    // after an error of the transport (a connection closed, an HTTP/2 stream
+    // reset) only a body that is a whole JSON document, as every relay reply
+    // is, came whole.
+    bool cameWhole() const;
 };
 
 // The status line's text for a reply cut short.

@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <memory>
+#include <utility>
 
 QnamRelayHttp::QnamRelayHttp(const Clock &clock, Scheduler &scheduler) : clock_(clock), scheduler_(scheduler) {}
 
@@ -107,11 +108,10 @@ void QnamRelayHttp::send(const QByteArray &verb, const RelayRequest &relayReques
         end.errorString = reply->errorString();
         end.tooLarge = progress->tooLarge;
         end.late = progress->late;
-        end.shortBody = !progress->stopped() && err == QNetworkReply::NoError && identity && announced.isValid() &&
-                        progress->body.size() != announced.toLongLong();
+        end.body = std::exchange(progress->body, QByteArray());
+        if (identity && announced.isValid()) end.announced = announced.toLongLong();
         RelayReply r;
         end.judge(r);
-        if (!r.transportError && !r.tooLarge) r.body = std::move(progress->body);
         reply->deleteLater();
         if (done) done(r);
     });

@@ -17,7 +17,8 @@ class Scheduler;
 // fires it on time however the bytes trickle, and a byte that arrives when the
 // clock is past it (the computer slept meanwhile) ends it too. How the end is
 // said is ExchangeEnd's: by the status when one came, unless the body came cut
-// short (shorter than announced, or the connection closed mid-body).
+// short (shorter than announced, or not known whole when the connection broke
+// or the stream was reset after the status).
 // Redirects are followed only within the origin, so the Authorization header
 // never travels to another host.
 class QnamRelayHttp final : public QObject, public RelayHttp {

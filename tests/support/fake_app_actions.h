@@ -64,7 +64,7 @@ public:
     std::optional<QString> script;
     bool evening = false;
     std::optional<Meeting> meeting;  // nextMeeting() gives it when it starts before the asked end
-    bool credentials = false;
+    bool synced = false;  // phoneSynced()
     bool guardWorks = true;  // guardAvailable()
     QList<DayEvent> eventsToday(int dayOffset) override { return events.value(dayOffset); }
     QList<RadarMission> radarMissions(int limit) override { return ideas.mid(0, qMax(0, limit)); }
@@ -75,7 +75,7 @@ public:
         if (meeting && meeting->start < before) return meeting;
         return std::nullopt;
     }
-    bool hasRelayCredentials() override { return credentials; }
+    bool phoneSynced() override { return synced; }
 
     int count(const QString &action) const { return int(calls.count(action)); }
 

@@ -50,6 +50,8 @@ public:
     bool hasLiveAudibles(const QDateTime &) override { return liveAudibles; }
     std::optional<RelayCredentials> resolvedCredentials(const QDateTime &) override { return credentials; }
     std::optional<RelayCredentials> credentials;
+    bool lastSyncFailed() const override { return syncFailed; }
+    bool syncFailed = false;
     void sendPush(const PhonePushAlert &alert) override {
         calls << "sendPush";
         pushes << alert;

@@ -227,13 +227,24 @@ TEST(DispatchSyncRequests, ATrickleEndsAtTheDeadlineAndAnOversizeReplyAtItsCap) 
     EXPECT_EQ(rig.sync->lastStatusMessage(), "No answer from the relay in time.");
     EXPECT_EQ(rig.sync->state().sinceSeq, 0);
 
-    DispatchSyncSetup small = rig.setup();
-    small.syncReplyCap = 64;
-    rig.sync.reset();
-    rig.sync = std::make_unique<DispatchSync>(small);
-    rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":3,"pad":")" + QByteArray(200, 'x') + "\"}"});
-    EXPECT_FALSE(rig.syncOnce());
-    EXPECT_EQ(rig.sync->state().sinceSeq, 0);
+    // A reply past the cap: the status line says so and names the cap.
+    const QByteArray oversize = R"({"ok":true,"seq":3,"pad":")" + QByteArray(2000, 'x') + "\"}";
+    const struct {
+        qint64 cap;
+        QString status;
+    } caps[] = {{64, "The relay's reply was larger than 64 bytes, the most a sync takes in."},
+                {1024, "The relay's reply was larger than 1 KiB, the most a sync takes in."}};
+    for (const auto &c : caps) {
+        DispatchSyncSetup small = rig.setup();
+        small.syncReplyCap = c.cap;
+        rig.sync.reset();
+        rig.sync = std::make_unique<DispatchSync>(small);
+        rig.relay->script("/v1/sync", {200, oversize});
+        EXPECT_FALSE(rig.syncOnce()) << c.cap;
+        EXPECT_EQ(rig.sync->lastStatusMessage(), c.status);
+        EXPECT_EQ(rig.sync->state().sinceSeq, 0);
+        EXPECT_TRUE(rig.sync->lastSyncFailed());
+    }
 }
 
 TEST(DispatchSyncRequests, ASyncTrickledAByteEveryTwoSecondsEndsOnTimeAndHoldsNoPushBack) {

@@ -37,7 +37,10 @@ TEST(RelayHttp, AFloodPastItsCapIsCutOffWithoutBeingHeldInMemory) {
 }
 
 // What an exchange's end is said as: by its status when one came, else by the
-// transport's own reason; cut off only when the body came short.
+// transport's own reason; cut off when the body came short, or when after the
+// status the transport broke (a connection closed, an HTTP/2 stream reset: Qt's
+// ProtocolFailure) and the body is not known whole: by its announced length,
+// or without one by being a whole JSON document.
 TEST(RelayHttp, AnExchangeIsSaidByItsStatusFirst) {
     using E = QNetworkReply::NetworkError;
     struct Case {
@@ -49,25 +52,64 @@ TEST(RelayHttp, AnExchangeIsSaidByItsStatusFirst) {
     };
     const QString cut = "The relay's reply was cut off before its end.";
     const QString late = "No answer from the relay in time.";
+    const QByteArray reply = R"({"ok":true,"seq":4})";
+    const QByteArray half = reply.left(9);
+    const qint64 length = reply.size();
+    auto ended = [](int status, E error, const char *text, QByteArray body = {},
+                    std::optional<qint64> announced = std::nullopt) {
+        ExchangeEnd e;
+        e.status = status;
+        e.error = error;
+        e.errorString = QString::fromLatin1(text);
+        e.body = std::move(body);
+        e.announced = announced;
+        return e;
+    };
+    ExchangeEnd lateEnd = ended(200, E::NoError, "", half);
+    lateEnd.late = true;
     const Case cases[] = {
-        {"whole", {200, E::NoError, ""}, 200, false, false, ""},
-        {"a status Qt calls an error", {500, E::InternalServerError, "Internal Server Error"}, 500, false, false, ""},
-        {"a 400, Qt's invalid operation", {400, E::ProtocolInvalidOperationError, "Bad Request"}, 400, false, false, ""},
-        {"a 407, in Qt's proxy range", {407, E::ProxyAuthenticationRequiredError, "Proxy auth"}, 407, false, false, ""},
-        {"a protocol error without a status", {0, E::ProtocolInvalidOperationError, "Operation not supported"},
-         0, true, false, "Operation not supported"},
-        {"a protocol failure without a status", {0, E::ProtocolFailure, "Invalid reply"}, 0, true, false,
-         "Invalid reply"},
-        {"refused", {0, E::ConnectionRefusedError, "Connection refused"}, 0, true, false, "Connection refused"},
-        {"closed before any status", {0, E::RemoteHostClosedError, "Closed"}, 0, true, false, "Closed"},
-        {"closed mid-body", {200, E::RemoteHostClosedError, "Closed"}, 0, true, false, cut},
-        {"the last error of the connection's range", {200, E::UnknownNetworkError, "?"}, 0, true, false, cut},
-        {"the first of the proxy's range", {200, E::ProxyConnectionRefusedError, "Proxy refused"}, 200, false, false,
+        {"whole", ended(200, E::NoError, "", reply, length), 200, false, false, ""},
+        {"whole, no length announced", ended(200, E::NoError, "", reply), 200, false, false, ""},
+        {"a status Qt calls an error", ended(500, E::InternalServerError, "Internal Server Error"), 500, false, false,
          ""},
-        {"shorter than announced", {200, E::NoError, "", false, false, true}, 0, true, false, cut},
-        {"late", {200, E::NoError, "", false, true}, 0, true, true, late},
-        {"cancelled without a status", {0, E::OperationCanceledError, "Cancelled"}, 0, true, true, late},
-        {"Qt's silence timer", {0, E::TimeoutError, "Timed out"}, 0, true, true, late},
+        {"a 400, Qt's invalid operation", ended(400, E::ProtocolInvalidOperationError, "Bad Request"), 400, false,
+         false, ""},
+        {"a 407, in Qt's proxy range", ended(407, E::ProxyAuthenticationRequiredError, "Proxy auth"), 407, false,
+         false, ""},
+        {"a protocol error without a status", ended(0, E::ProtocolInvalidOperationError, "Operation not supported"),
+         0, true, false, "Operation not supported"},
+        {"a protocol failure without a status", ended(0, E::ProtocolFailure, "Invalid reply"), 0, true, false,
+         "Invalid reply"},
+        {"refused", ended(0, E::ConnectionRefusedError, "Connection refused"), 0, true, false, "Connection refused"},
+        {"closed before any status", ended(0, E::RemoteHostClosedError, "Closed"), 0, true, false, "Closed"},
+        {"closed mid-body", ended(200, E::RemoteHostClosedError, "Closed", half), 0, true, false, cut},
+        {"the last error of the connection's range", ended(200, E::UnknownNetworkError, "?"), 0, true, false, cut},
+        {"the first of the proxy's range", ended(200, E::ProxyConnectionRefusedError, "Proxy refused"), 0, true,
+         false, cut},
+        {"shorter than announced", ended(200, E::NoError, "", half, length), 0, true, false, cut},
+        {"late", lateEnd, 0, true, true, late},
+        {"cancelled without a status", ended(0, E::OperationCanceledError, "Cancelled"), 0, true, true, late},
+        {"Qt's silence timer", ended(0, E::TimeoutError, "Timed out"), 0, true, true, late},
+        // An HTTP/2 stream reset after the status.
+        {"reset after the status, no body", ended(200, E::ProtocolFailure, "HTTP/2 protocol error"), 0, true, false,
+         cut},
+        {"reset mid-body, no length", ended(200, E::ProtocolFailure, "HTTP/2 protocol error", half), 0, true, false,
+         cut},
+        {"reset mid-body, length announced", ended(200, E::ProtocolFailure, "HTTP/2 protocol error", half, length), 0,
+         true, false, cut},
+        {"reset after the whole announced body", ended(200, E::ProtocolFailure, "HTTP/2 protocol error", reply, length),
+         200, false, false, ""},
+        {"reset after a whole JSON body, no length", ended(200, E::ProtocolFailure, "HTTP/2 protocol error", reply),
+         200, false, false, ""},
+        {"reset, body longer than announced", ended(200, E::ProtocolFailure, "?", reply, length - 1), 0, true, false,
+         cut},
+        {"reset with an internal error after a 200",
+         ended(200, E::InternalServerError, "Internal server error", half), 0, true, false, cut},
+        // The status's own errors begin at 400: a broken body of an error status is said by that status.
+        {"closed mid-body of a 399", ended(399, E::RemoteHostClosedError, "Closed", half), 0, true, false, cut},
+        {"closed mid-body of a 400", ended(400, E::RemoteHostClosedError, "Closed", half), 400, false, false, ""},
+        {"a 500 shorter than announced", ended(500, E::RemoteHostClosedError, "Closed", half, length), 0, true, false,
+         cut},
     };
     for (const Case &c : cases) {
         RelayReply r;
@@ -77,9 +119,12 @@ TEST(RelayHttp, AnExchangeIsSaidByItsStatusFirst) {
         EXPECT_EQ(r.timedOut, c.timedOut) << c.name;
         EXPECT_EQ(r.errorText, c.text) << c.name;
         EXPECT_FALSE(r.tooLarge) << c.name;
+        EXPECT_EQ(r.body, c.transport ? QByteArray() : c.end.body) << c.name << ": the body only of a reply taken";
     }
     RelayReply over;
-    ExchangeEnd{200, E::OperationCanceledError, "Cancelled", true}.judge(over);
+    ExchangeEnd overCap = ended(200, E::OperationCanceledError, "Cancelled");
+    overCap.tooLarge = true;
+    overCap.judge(over);
     EXPECT_TRUE(over.tooLarge);
     EXPECT_FALSE(over.transportError) << "a body past its cap is said by its size alone";
     EXPECT_TRUE(over.errorText.isEmpty());

@@ -93,9 +93,11 @@ struct ControllerOnRelay {
     QTemporaryDir relayDir;
     std::shared_ptr<DispatchSync> client;
 
-    ControllerOnRelay() {
-        secrets.values.insert("syncToken", "relay-token");
-        rig.defaults.setString("syncURL", relay.url().toString());
+    explicit ControllerOnRelay(bool credentials = true) {
+        if (credentials) {
+            secrets.values.insert("syncToken", "relay-token");
+            rig.defaults.setString("syncURL", relay.url().toString());
+        }
         DispatchSyncSetup setup;
         setup.dir = relayDir.path();
         setup.defaults = &rig.defaults;
@@ -111,6 +113,14 @@ struct ControllerOnRelay {
         const qsizetype before = relay.requestsTo("/v1/sync").size();
         rig.app->syncNow();
         ASSERT_TRUE(waitFor([&] { return relay.requestsTo("/v1/sync").size() > before && !client->syncing(); }));
+    }
+    // One head check, waited for to its end; true when it asked for a full sync.
+    bool head() {
+        bool asked = false;
+        const qsizetype before = relay.requestsTo("/v1/head").size();
+        client->pollHeadAndSyncIfNeeded([&] { asked = true; });
+        EXPECT_TRUE(waitFor([&] { return relay.requestsTo("/v1/head").size() > before && !client->checkingHead(); }));
+        return asked;
     }
 };
 
@@ -190,6 +200,85 @@ TEST(RelayThroughController, APhoneRitualOlderThanAnEditMadeMidRequestLeavesTheE
     ASSERT_TRUE(waitFor([&] { return t.relay.requestsTo("/v1/sync").size() == 3 && !t.client->syncing(); }));
     ASSERT_EQ(rig.b().todos().size(), 1);
     EXPECT_EQ(rig.b().todos().first().title, "From the phone");
+}
+
+// "Phone Synced" stands while the relay's address and token resolve and its
+// last sync did not fail; a failed head check hides it until the next good one.
+// Each change of it is told to the relay client's observers (the workspace).
+TEST(RelayThroughController, ThePhoneSyncedBadgeStandsOnlyWhileSyncsSucceed) {
+    enum class Step { goodSync, proxyAuth, cutOff, garbage, goodHead, headClosed, headNotOk };
+    struct Case {
+        const char *name;
+        bool credentials;
+        QList<Step> steps;
+        QList<bool> synced;  // before the first step, then after each
+    };
+    using S = Step;
+    const Case cases[] = {
+        {"credentials absent", false, {S::goodSync, S::goodHead}, {false, false, false}},
+        {"present, never synced", true, {}, {true}},
+        {"present, the sync failed", true, {S::proxyAuth}, {true, false}},
+        {"failed, then good", true, {S::cutOff, S::goodSync}, {true, false, true}},
+        {"good, then failed", true, {S::goodSync, S::garbage}, {true, true, false}},
+        {"a failed sync stands through good head checks", true, {S::proxyAuth, S::goodHead, S::goodSync},
+         {true, false, false, true}},
+        {"a failed head check, until a good one", true, {S::goodSync, S::headClosed, S::goodHead},
+         {true, true, false, true}},
+        {"a head check not ok, until a good sync", true, {S::headNotOk, S::goodSync}, {true, false, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerOnRelay t(c.credentials);
+        t.rig.make();
+        std::optional<bool> told;  // the badge as the last change notice found it
+        QObject::connect(t.client.get(), &DispatchSync::changed, [&] { told = t.rig.app->phoneSynced(); });
+        QList<bool> synced{t.rig.app->phoneSynced()};
+        for (const Step step : c.steps) {
+            told.reset();
+            const bool before = synced.last();
+            const QByteArray atSeq = QByteArray::number(t.client->state().sinceSeq);
+            switch (step) {
+                case S::goodSync:
+                    t.relay.script("/v1/sync", {200, syncReply({})});
+                    break;
+                case S::proxyAuth:
+                    t.relay.script("/v1/sync", {407, syncReply({})});
+                    break;
+                case S::cutOff:
+                    t.relay.script("/v1/sync", {200, syncReply({}) + QByteArray(40, ' '), {}, false, false, false,
+                                                false, true});
+                    break;
+                case S::garbage:
+                    t.relay.script("/v1/sync", {200, "<html>"});
+                    break;
+                case S::goodHead:
+                    t.relay.script("/v1/head", {200, R"({"ok":true,"seq":)" + atSeq + "}"});
+                    break;
+                case S::headClosed:
+                    t.relay.script("/v1/head", {200, "{}", {}, false, false, true});
+                    break;
+                case S::headNotOk:
+                    t.relay.script("/v1/head", {200, R"({"ok":false,"seq":)" + atSeq + "}"});
+                    break;
+            }
+            if (step == S::goodHead || step == S::headClosed || step == S::headNotOk) {
+                if (c.credentials) {
+                    EXPECT_FALSE(t.head()) << "the relay's number is the one held";
+                } else {
+                    t.client->pollHeadAndSyncIfNeeded([] {});
+                }
+            } else if (c.credentials) {
+                t.pass();
+            } else {
+                t.rig.app->syncNow();
+            }
+            synced << t.rig.app->phoneSynced();
+            if (synced.last() != before) {
+                EXPECT_EQ(told, synced.last()) << "the change went untold";
+            }
+        }
+        EXPECT_EQ(synced, c.synced);
+    }
 }
 
 }  // namespace

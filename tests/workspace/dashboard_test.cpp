@@ -712,7 +712,7 @@ TEST(Workspace, RoomsButtonBadgeAndModeSwitch) {
     Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
     dash.resize(Dashboard::idealSize);
     EXPECT_FALSE(dash.topBar().syncBadge);
-    fx.app->credentials = true;
+    fx.app->synced = true;
     EXPECT_TRUE(dash.topBar().syncBadge);
     if (fx.b().houseStats().isEmpty()) {
         EXPECT_FALSE(dash.topBar().rooms);
@@ -833,6 +833,43 @@ TEST(Workspace, AModelChangeRepaintsOnlyThePartsWhoseContentChanged) {
     // The top bar's mode switch repaints the canvas.
     fx.b().setWorkMode(fx.b().isElastic() ? QStringLiteral("classic") : QStringLiteral("elastic"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return canvasPaints.paints > 0; }));
+}
+
+// The relay client tells of each change (a sync failed, the next one good): the
+// badge follows at once, without waiting for the clock's next minute.
+TEST(Workspace, TheSyncBadgeFollowsTheRelayAtOnce) {
+    ScreenFixture fx;
+    RecordingOpener opener;
+    fx.app->synced = true;
+    const std::unique_ptr<Dashboard> shown = shownDashboard(fx, opener);
+    ASSERT_TRUE(shown);
+    Dashboard &dash = *shown;
+    ASSERT_FALSE(dash.topBarView()->bar().badge.isEmpty());
+    PaintCounter barPaints;
+    dash.topBarView()->installEventFilter(&barPaints);
+    for (const bool synced : {false, true}) {
+        fx.app->synced = synced;
+        const int before = barPaints.paints;
+        dash.relayChanged();
+        EXPECT_EQ(dash.topBarView()->bar().badge.isEmpty(), !synced);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return barPaints.paints > before; })) << synced;
+    }
+    // A change the badge doesn't show (a sync as good as the last) repaints nothing;
+    // the checklist tick that follows is the only repaint.
+    PaintCounter ritualPaints;
+    dash.planColumn()->ritual()->installEventFilter(&ritualPaints);
+    const int before = barPaints.paints;
+    dash.relayChanged();
+    fx.b().setChecks({0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ritualPaints.paints > 0; }));
+    EXPECT_EQ(barPaints.paints, before);
+    // Hidden, it is read again when the workspace is shown.
+    dash.hide();
+    fx.app->synced = false;
+    dash.relayChanged();
+    EXPECT_FALSE(dash.topBarView()->bar().badge.isEmpty());
+    dash.show();
+    EXPECT_TRUE(dash.topBarView()->bar().badge.isEmpty());
 }
 
 TEST(Workspace, GlowIsMintOnlyOnABreak) {

@@ -71,7 +71,7 @@ Dashboard::~Dashboard() = default;
 
 TopBar::Facts Dashboard::topBar() const {
     TopBar::Facts t;
-    t.syncBadge = app_.hasRelayCredentials();
+    t.syncBadge = app_.phoneSynced();
     t.elastic = b_.isElastic();
     if (!b_.houseStats().isEmpty()) {
         const qint64 n = b_.roomsNeedingYou();
@@ -144,17 +144,26 @@ void Dashboard::refreshBrief() {
 
 void Dashboard::refreshClock() {
     stage_->refresh();
-    // Of the top bar only the brand group's sync badge can change with time.
-    if (app_.hasRelayCredentials() != layout_.top.facts.syncBadge) {
-        relayout();
-        update(QRect(0, 0, std::min(width(), 420), int(std::ceil(TopBar::top + TopBar::height()))));
-    }
+    // Of the top bar only the brand group's sync badge can change with time (the
+    // relay's address and token found where no one says when they change).
+    refreshSyncBadge();
     // The brief card reads the clock by the minute at most (its day, the calendar's events).
     const qint64 minute = clock_.now().toSecsSinceEpoch() / 60;
     if (minute == briefMinute_) return;
     briefMinute_ = minute;
     refreshBrief();
     brief_->clockMoved();
+}
+
+void Dashboard::relayChanged() {
+    // Hidden, the badge is read again when the workspace is seen.
+    if (!asleep_) refreshSyncBadge();
+}
+
+void Dashboard::refreshSyncBadge() {
+    if (app_.phoneSynced() == layout_.top.facts.syncBadge) return;
+    relayout();
+    update(QRect(0, 0, std::min(width(), 420), int(std::ceil(TopBar::top + TopBar::height()))));
 }
 
 QColor Dashboard::glowColor() const { return b_.stage() == Stage::onBreak ? WFTheme::mint : WFTheme::amber; }

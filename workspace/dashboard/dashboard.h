@@ -48,6 +48,9 @@ public:
     QString sunWindowText() const;
     // The clock-driven refresh (run by the timer while shown).
     void refreshClock();
+    // The relay client changed (a sync or head check ended, its settings were
+    // edited): the sync badge follows at once.
+    void relayChanged();
     // The top-left glow's colour.
     QColor glowColor() const;
     // Whether the break screens cover every display now (they do on every stage but the
@@ -77,6 +80,7 @@ protected:
 
 private:
     void relayout();
+    void refreshSyncBadge();
     void press(TopBar::Button button);
     void refreshBrief();
     const Brain &b_;

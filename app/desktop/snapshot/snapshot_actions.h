@@ -65,7 +65,7 @@ public:
     std::optional<QString> briefScript() const override { return script; }
     bool eveningRunning() const override { return evening; }
     std::optional<Meeting> nextMeeting(const QDateTime &) override { return std::nullopt; }
-    bool hasRelayCredentials() override { return false; }
+    bool phoneSynced() override { return false; }
 
 private:
     Brain &b_;
