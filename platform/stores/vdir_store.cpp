@@ -47,7 +47,7 @@ constexpr int kSliceChanges = 256;
 constexpr qint64 kAheadMs = 2 * 86400LL * 1000;
 // The longest a granted access waits for the folders to be read.
 constexpr int kAccessWaitMs = 10000;
-// Files cut short at once that are each said by name; more are said in one line.
+// Files of a folder cut short that are each said by name; past them, one line for the folder.
 constexpr int kCutShortNamed = 3;
 
 }  // namespace
@@ -525,32 +525,35 @@ void VdirCalStore::say(const QList<VdirScan::Note> &notes) {
 }
 
 // The files whose occurrences the collection's index cut short, each said
-// once: by name while they are a few at a time; more, in one line for the
-// folder, said once, that counts them and names the first.
+// once by name, three to a folder; past them, one line for the folder, said
+// once, counts them and names the first three.
 void VdirCalStore::sayCutShort(Collection &c) {
     const QStringList cut = c.index.takeCutShort();
     const QString folderKey = QStringLiteral("cuts:") + c.info.id;
-    if (said_.contains(folderKey)) return;
-    QStringList files;  // not said yet
+    if (cut.isEmpty() || said_.contains(folderKey)) return;
+    QStringList &named = cutsNamed_[c.info.id];
+    QStringList fresh;
     for (const QString &file : cut)
-        if (!said_.contains(QStringLiteral("cut:") + itemPath(c, file))) files << file;
-    QList<VdirScan::Note> notes;
-    if (files.size() > kCutShortNamed) {
-        notes.append(VdirScan::Note{folderKey, QStringLiteral("calendar folder %1 has %2 files whose events have more "
-                                                              "occurrences than their share of an expansion takes (%3 "
-                                                              "and %4 more); only their first occurrences are read")
-                                                   .arg(c.info.id, QString::number(files.size()),
-                                                        files.mid(0, kCutShortNamed).join(QStringLiteral(", ")),
-                                                        QString::number(files.size() - kCutShortNamed))});
-    } else {
-        for (const QString &file : std::as_const(files)) {
-            const QString path = itemPath(c, file);
-            notes.append(VdirScan::Note{QStringLiteral("cut:") + path,
-                                        QStringLiteral("calendar event in %1 has more occurrences than its share of "
-                                                       "an expansion takes; only its first occurrences are read")
-                                            .arg(path)});
-        }
+        if (!named.contains(file)) fresh << file;
+    if (named.size() + fresh.size() > kCutShortNamed) {
+        const QStringList all = named + fresh;
+        say({VdirScan::Note{folderKey, QStringLiteral("calendar folder %1 has %2 files whose events have more "
+                                                      "occurrences than their share of an expansion takes (%3 and %4 "
+                                                      "more); only their first occurrences are read")
+                                           .arg(c.info.id, QString::number(all.size()),
+                                                all.mid(0, kCutShortNamed).join(QStringLiteral(", ")),
+                                                QString::number(all.size() - kCutShortNamed))}});
+        return;
     }
+    QList<VdirScan::Note> notes;
+    for (const QString &file : std::as_const(fresh)) {
+        const QString path = itemPath(c, file);
+        notes.append(VdirScan::Note{QStringLiteral("cut:") + path,
+                                    QStringLiteral("calendar event in %1 has more occurrences than its share of an "
+                                                   "expansion takes; only its first occurrences are read")
+                                        .arg(path)});
+    }
+    named += fresh;
     say(notes);
 }
 

@@ -176,6 +176,7 @@ private:
     int inotify_ = -1;                // folder change events, read without blocking
     std::map<int, QString> watched_;  // watch -> folder
     QSet<QString> said_;              // keys of the notes said
+    std::map<QString, QStringList> cutsNamed_;  // by folder: the files cut short said by name
     std::vector<std::shared_ptr<std::function<void()>>> afterReads_;  // access answers waiting for the reads
     quint64 lastJob_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;  // of the reads started since the last reset

@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
@@ -62,32 +64,57 @@ struct FarDay : BriefDay {
         bridge->requestCalendar([&] { granted = true; });
         while (!granted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    QDateTime midnight() const { return clock.now().addSecs(-10 * 3600); }
+    // The weeks expanded around [from, to), as a query of a screen leaves them.
+    void expanded(const QDateTime &from, const QDateTime &to) { eventsRead(*store, from, to, {work}); }
+    // A sync tool moves the stand-up an hour later.
+    void rewrite() { fx.item(work, "standup.ics", daily("Standup (moved)", clock.now().addDays(-7))); }
     // "context.json" as written now, without a turn of the event loop before.
     QJsonObject written() {
-        ContextWriter w(*brain, *bridge, [] { return QString(); }, QLocale::c());
+        ContextWriter w(
+            *brain, *bridge, [] { return QString(); }, QLocale::c());
         w.write(clock.now());
         return QJsonDocument::fromJson(read("context.json")).object();
     }
 };
 
 TEST(OneShotReads, TheBriefsContextHoldsTheRepeatingMeetingsOfItsDays) {
+    enum class Before { nothing, rewritten, tomorrowPastTheWeeks };
     struct Case {
         const char *what;
-        bool rewrittenFirst;  // the day is expanded, then a sync tool rewrites the stand-up
+        Before before;
         const char *title;
     };
-    for (const Case &c : {Case{"a day outside the expanded weeks", false, "Standup"},
-                          Case{"a meeting rewritten a moment before", true, "Standup (moved)"}}) {
+    for (const Case &c : {Case{"a day outside the expanded weeks", Before::nothing, "Standup"},
+                          Case{"a meeting rewritten a moment before", Before::rewritten, "Standup (moved)"},
+                          Case{"tomorrow runs past the expanded weeks", Before::tomorrowPastTheWeeks, "Standup"}}) {
         FarDay day;
-        if (c.rewrittenFirst) {
-            const QDateTime midnight = day.clock.now().addSecs(-10 * 3600);
-            ASSERT_EQ(eventsRead(*day.store, midnight, midnight.addDays(2), {day.work}).size(), 2) << c.what;
-            day.fx.item(day.work, "standup.ics", daily("Standup (moved)", day.clock.now().addDays(-7)));
+        const QDateTime tomorrow = day.midnight().addDays(1);
+        if (c.before == Before::rewritten) {
+            day.expanded(day.midnight(), tomorrow.addDays(1));
+            day.rewrite();
+        }
+        if (c.before == Before::tomorrowPastTheWeeks) {
+            // Expanded up to 08:00 tomorrow, before its stand-up.
+            const QDateTime from = tomorrow.addSecs(7 * 3600).addDays(-7);
+            day.expanded(from, from.addSecs(3600));
+            ASSERT_EQ(day.store->events(tomorrow, tomorrow.addDays(1), {day.work}).size(), 0);
         }
         const QJsonObject context = day.written();
         EXPECT_EQ(titles(context.value("eventsToday").toArray()), QStringList{c.title}) << c.what;
         EXPECT_EQ(titles(context.value("eventsTomorrow").toArray()), QStringList{c.title}) << c.what;
     }
+}
+
+// A one-shot query of the store itself reads the folder's changes first.
+TEST(OneShotReads, TheStoresOwnOneShotQueryReadsAChangeMadeAMomentAgo) {
+    FarDay day;
+    const QDateTime from = day.midnight(), to = from.addDays(1);
+    day.expanded(from, to);
+    day.rewrite();
+    const QList<CalEvent> whole = day.store->wholeEvents(from, to, {day.work});
+    ASSERT_EQ(whole.size(), 1);
+    EXPECT_EQ(whole.first().title, "Standup (moved)");
 }
 
 // The screens ask again at their next refresh: they are answered at once
@@ -131,6 +158,41 @@ TEST(OneShotReads, AnAccessAnswerIsNotRunInsideAOneShotQuery) {
     while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_FALSE(answeredInside);
     EXPECT_EQ(whole.size(), 100);
+
+    // With nothing to read, the next access is answered at the next turn of the event loop.
+    bool again = false;
+    store.requestAccess(CalEntity::Events, [&](bool) { again = true; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(again);
+}
+
+// A read taken in a slice at a time (many files changed at once) is taken in
+// whole by a one-shot query that comes between two slices.
+TEST(OneShotReads, AReadHalfTakenInIsTakenInWholeByAOneShotQuery) {
+    testApp();
+    VdirFixture fx;
+    const QString work = fx.collection("work", "Work");
+    const QDateTime nine = QDateTime::currentDateTimeUtc();
+    constexpr int kFiles = 600;  // taken in 256 at a time
+    auto writeAll = [&](const char *prefix) {
+        for (int i = 0; i < kFiles; ++i)
+            fx.item(work, QString("e%1.ics").arg(i, 3, 10, QChar('0')), single(prefix + QByteArray::number(i), nine));
+    };
+    auto rewritten = [](const QList<CalEvent> &events) {
+        return std::count_if(events.begin(), events.end(), [](const CalEvent &e) { return e.title.startsWith('f'); });
+    };
+    writeAll("e");
+    VdirConfig config{{VdirRoot{fx.root(), false}}, {}, {}};
+    config.wholeWaitMs = 60000;
+    VdirCalStore store(config);
+    const QDateTime from = nine.addSecs(-60), to = nine.addSecs(60);
+    ASSERT_EQ(eventsRead(store, from, to, {work}).size(), kFiles);
+    writeAll("f");
+    qsizetype taken = 0;
+    while ((taken = rewritten(store.events(from, to, {work}))) == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_LT(taken, kFiles);
+    EXPECT_EQ(rewritten(store.wholeEvents(from, to, {work})), kFiles);
 }
 
 }  // namespace
