@@ -303,8 +303,9 @@ std::optional<Meeting> Ding::nextMeeting(const QDateTime &before) { return meeti
 
 // The events of one day from all of the user's calendars (the program's own left out), by
 // start; equal starts keep the store's order. The day is today's start plus whole steps of
-// 86,400 s, so on a day with a clock change the window keeps the offset that gives.
-QList<DayEvent> Ding::eventsToday(int dayOffset) {
+// 86,400 s, so on a day with a clock change the window keeps the offset that gives. A whole
+// answer waits for what the store still expands of the day.
+QList<DayEvent> Ding::dayEvents(int dayOffset, bool whole) {
     if (!calOK_) return {};
     const QDateTime start = clock_.now().toLocalTime().date().startOfDay().addSecs(qint64(dayOffset) * 86400);
     const QDateTime end = start.addSecs(86400);
@@ -316,7 +317,7 @@ QList<DayEvent> Ding::eventsToday(int dayOffset) {
         byId.emplace(c.id, c);
     }
     if (ids.isEmpty()) return {};
-    QList<CalEvent> events = ek_.events(start, end, ids);
+    QList<CalEvent> events = whole ? ek_.wholeEvents(start, end, ids) : ek_.events(start, end, ids);
     std::stable_sort(events.begin(), events.end(),
                      [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
     const QLocale locale;

@@ -85,6 +85,10 @@ public:
     // The events of the day `dayOffset` days from today (24 hours from its start) in
     // every calendar but the app's own, by start; empty without calendar access.
     virtual QList<DayEvent> eventsToday(int dayOffset) = 0;
+    // The same for a reader that asks once (the brief's context): what the
+    // store still reads or expands of the day (a repeating event a sync tool
+    // rewrote a moment ago) is waited for, a bounded time, not left out.
+    virtual QList<DayEvent> wholeEventsToday(int dayOffset) { return eventsToday(dayOffset); }
 
     // --- work-session events ---
     // Saves a free event in the app's work calendar; its identifier, or none.

@@ -34,6 +34,14 @@ public:
     using EventFilter = std::function<bool(const CalEvent &)>;
     virtual QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
                                    const EventFilter &keep = {}) = 0;
+    // events() for a reader that asks once and is not asked again (the brief's
+    // context): a store that reads or expands off this thread waits for what
+    // the answer still needs of that, a bounded time, rather than answering
+    // without it.
+    virtual QList<CalEvent> wholeEvents(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
+                                        const EventFilter &keep = {}) {
+        return events(from, to, calendarIds, keep);
+    }
 
     virtual CalItemKind itemKind(const QString &id) = 0;
     virtual std::optional<CalEvent> event(const QString &id) = 0;

@@ -47,6 +47,7 @@ void VdirIndex::update(const QString &file, const VdirScan::Item *before, const 
         } else if (before->ics.recurrence) {
             repeating_.erase(file);
             pending_.erase(file);
+            leftOut_.erase(file);
             drop(file);
         }
     }
@@ -70,6 +71,8 @@ void VdirIndex::drop(const QString &file) {
     held_ -= int(e->second.size());
     expanded_.erase(e);
     merged_ = false;
+    // The files the bound left out are expanded again once there is room.
+    if (held_ < kMaxOccurrences) pending_.insert(leftOut_.begin(), leftOut_.end());
 }
 
 bool VdirIndex::covers(qint64 fromMs, qint64 toMs) const {
@@ -85,7 +88,7 @@ VdirIndex VdirIndex::expansion() const {
     job.expanded_ = expanded_;
     job.pending_ = pending_;
     job.held_ = held_;
-    job.overTheBound_ = overTheBound_;
+    job.leftOut_ = leftOut_;
     return job;
 }
 
@@ -105,10 +108,11 @@ void VdirIndex::adopt(VdirIndex &&done, const QSet<QString> &changed) {
     maxOccurrenceMs_ = done.maxOccurrenceMs_;
     merged_ = done.merged_;
     held_ = done.held_;
-    overTheBound_ = done.overTheBound_;
+    leftOut_ = std::move(done.leftOut_);
     cutShort_.insert(done.cutShort_.begin(), done.cutShort_.end());
     pending_.clear();
     for (const QString &file : changed) {
+        leftOut_.erase(file);
         drop(file);
         if (repeating_.count(file)) pending_.insert(file);
     }
@@ -131,7 +135,7 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
         pending_ = repeating_;
         merged_ = false;
         held_ = 0;
-        overTheBound_ = 0;
+        leftOut_.clear();
     }
     // Each file first gets a share of its own, enough for most (an event every
     // hour of the widest window), or an even share of what is left if that is
@@ -164,12 +168,13 @@ VdirIndex::Walk VdirIndex::expandOne(const VdirScan::Items &items, const QString
     held_ -= int(out.size());
     out.clear();
     merged_ = false;
+    leftOut_.erase(file);
     const auto it = items.find(file);
     if (it == items.end() || !it->second.ics.recurrence) return Walk::whole;
     const IcsRecurrence &rec = *it->second.ics.recurrence;
     if (rec.firstMs >= to_ || rec.lastEndMs < from_) return Walk::whole;  // none of its occurrences is near
     if (held_ >= kMaxOccurrences) {
-        ++overTheBound_;
+        leftOut_.insert(file);
         return Walk::whole;
     }
     ExpandBudget budget;
@@ -188,7 +193,7 @@ VdirIndex::Walk VdirIndex::expandOne(const VdirScan::Items &items, const QString
     held_ += int(out.size());
     if (!budget.cutShort) return Walk::whole;
     if (bounded && budget.occurrencesLeft <= 0) {  // the collection's bound, said as such
-        ++overTheBound_;
+        leftOut_.insert(file);
         return Walk::whole;
     }
     return budget.stepsLeft <= 0 && before < ExpandBudget().stepsLeft ? Walk::outOfSteps : Walk::cut;

@@ -25,7 +25,8 @@ public:
     // Expands, over a window holding [fromMs, toMs) (at least a day before and a
     // week after), the repeating events not yet expanded for it; stops early once
     // `cancel` is set. Holds no more than kMaxOccurrences: the files past them
-    // are left out and overTheBound() tells.
+    // are left out and overTheBound() tells, until a change of the files makes
+    // room (they are expanded again at the next cover) or the window moves.
     void cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                const std::atomic<bool> *cancel = nullptr);
     // What the first queries of a folder ask about, at `nowMs`: the present,
@@ -59,8 +60,8 @@ public:
     // Items of each kind.
     int events() const { return events_; }
     int reminders() const { return reminders_; }
-    // Files whose occurrences the last cover() left out for kMaxOccurrences.
-    int overTheBound() const { return overTheBound_; }
+    // Files whose occurrences the window leaves out now for kMaxOccurrences.
+    int overTheBound() const { return int(leftOut_.size()); }
 
     // Most occurrences one collection holds for its window.
     static constexpr int kMaxOccurrences = 50000;
@@ -89,10 +90,11 @@ private:
     std::map<QString, QList<CalEvent>> expanded_;
     std::set<QString> pending_;
     std::set<QString> cutShort_;  // not yet taken
+    std::set<QString> leftOut_;   // for the bound; pending again once there is room
     // All of them sorted by start, with their spans; made again when one changes.
     bool merged_ = false;
     QList<CalEvent> occurrences_;
     std::vector<std::pair<qint64, qint64>> spans_;
     qint64 maxOccurrenceMs_ = 0;
-    int held_ = 0, overTheBound_ = 0;
+    int held_ = 0;
 };

@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
-#include <utility>
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -45,6 +47,8 @@ constexpr int kSliceChanges = 256;
 constexpr qint64 kAheadMs = 2 * 86400LL * 1000;
 // The longest a granted access waits for the folders to be read.
 constexpr int kAccessWaitMs = 10000;
+// Files of a folder cut short that are each said by name; past them, one line for the folder.
+constexpr int kCutShortNamed = 3;
 
 }  // namespace
 
@@ -121,8 +125,13 @@ void VdirCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
         Qt::QueuedConnection);
 }
 
-// Answers what waits for the reads once none is under way.
+// Answers what waits for the reads once none is under way: from the event
+// loop, never inside a one-shot query that waits for the reader.
 void VdirCalStore::settle() {
+    if (waiting_) {
+        QMetaObject::invokeMethod(&answers_, [this] { settle(); }, Qt::QueuedConnection);
+        return;
+    }
     if (reading() || expanding()) return;
     auto waiting = std::exchange(afterReads_, {});
     for (const auto &answer : waiting)
@@ -324,10 +333,19 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     reader_.start([this, job = std::move(job), id = c.readJob, cancel = cancel_] {
         auto result = std::make_shared<VdirScan::Result>(VdirScan::run(job, cancel.get()));
         if (result->cancelled) return;
-        QMetaObject::invokeMethod(
-            &reads_, [this, dir = job.dir, id, result] { finished(dir, id, std::move(*result)); },
-            Qt::QueuedConnection);
+        handIn([this, dir = job.dir, id, result] { finished(dir, id, std::move(*result)); });
     });
+}
+
+// From the reader thread: what it made is taken in on this thread, from the
+// event loop or by a one-shot query waiting for it, whichever comes first.
+void VdirCalStore::handIn(HandIns::HandIn handIn) {
+    handIns_.put(std::move(handIn));
+    QMetaObject::invokeMethod(&reads_, [this] { takeHandIns(); }, Qt::QueuedConnection);
+}
+
+void VdirCalStore::takeHandIns() {
+    for (const HandIns::HandIn &h : handIns_.take()) h();
 }
 
 // A read of the reader thread is taken in, unless the folder went or was read
@@ -354,16 +372,18 @@ void VdirCalStore::finished(const QString &dir, quint64 job, VdirScan::Result re
         return;
     }
     c.intake = std::make_shared<VdirScan::Result>(std::move(result));
-    takeSlice(dir, job);
+    takeSlice(dir, job, waiting_ ? INT_MAX : kSliceChanges);
 }
 
-void VdirCalStore::takeSlice(const QString &dir, quint64 job) {
+// Takes in up to `changes` of the read's changes; the rest in the next turn of
+// the event loop.
+void VdirCalStore::takeSlice(const QString &dir, quint64 job, int changes) {
     const auto it = collections_.find(dir);
     if (it == collections_.end() || it->second.readJob != job || !it->second.intake) return;
     Collection &c = it->second;
     VdirScan::Result &r = *c.intake;
     // Files this thread changed while the reader worked keep what it made of them.
-    int left = kSliceChanges;
+    int left = changes;
     while (left > 0 && !r.gone.isEmpty()) {
         const QString file = r.gone.takeLast();
         if (!c.touched.contains(file)) put(c, file, std::nullopt);
@@ -380,7 +400,8 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job) {
         --left;
     }
     if (!r.gone.isEmpty() || !r.read.empty()) {
-        QMetaObject::invokeMethod(&reads_, [this, dir, job] { takeSlice(dir, job); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &reads_, [this, dir, job] { takeSlice(dir, job, kSliceChanges); }, Qt::QueuedConnection);
         return;
     }
     if (c.intakeOver) r.notes.append(fullNote(c, c.intakeOver));
@@ -462,8 +483,7 @@ void VdirCalStore::expand(Collection &c, qint64 fromMs, qint64 toMs) {
     reader_.start([this, index, items, dir = c.info.id, job = c.expandJob, fromMs, toMs, cancel = cancel_] {
         index->cover(*items, dir, fromMs, toMs, cancel.get());
         if (cancel->load()) return;
-        QMetaObject::invokeMethod(
-            &reads_, [this, dir, job, index] { expanded(dir, job, std::move(*index)); }, Qt::QueuedConnection);
+        handIn([this, dir, job, index] { expanded(dir, job, std::move(*index)); });
     });
 }
 
@@ -504,16 +524,36 @@ void VdirCalStore::say(const QList<VdirScan::Note> &notes) {
     }
 }
 
-// The files whose occurrences the collection's index cut short, each said once.
+// The files whose occurrences the collection's index cut short, each said
+// once by name, three to a folder; past them, one line for the folder, said
+// once, counts them and names the first three.
 void VdirCalStore::sayCutShort(Collection &c) {
+    const QStringList cut = c.index.takeCutShort();
+    const QString folderKey = QStringLiteral("cuts:") + c.info.id;
+    if (cut.isEmpty() || said_.contains(folderKey)) return;
+    QStringList &named = cutsNamed_[c.info.id];
+    QStringList fresh;
+    for (const QString &file : cut)
+        if (!named.contains(file)) fresh << file;
+    if (named.size() + fresh.size() > kCutShortNamed) {
+        const QStringList all = named + fresh;
+        say({VdirScan::Note{folderKey, QStringLiteral("calendar folder %1 has %2 files whose events have more "
+                                                      "occurrences than their share of an expansion takes (%3 and %4 "
+                                                      "more); only their first occurrences are read")
+                                           .arg(c.info.id, QString::number(all.size()),
+                                                all.mid(0, kCutShortNamed).join(QStringLiteral(", ")),
+                                                QString::number(all.size() - kCutShortNamed))}});
+        return;
+    }
     QList<VdirScan::Note> notes;
-    for (const QString &file : c.index.takeCutShort()) {
+    for (const QString &file : std::as_const(fresh)) {
         const QString path = itemPath(c, file);
         notes.append(VdirScan::Note{QStringLiteral("cut:") + path,
                                     QStringLiteral("calendar event in %1 has more occurrences than its share of an "
                                                    "expansion takes; only its first occurrences are read")
                                         .arg(path)});
     }
+    named += fresh;
     say(notes);
 }
 
@@ -634,6 +674,46 @@ QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to,
     std::stable_sort(out.begin(), out.end(), [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
     if (out.size() > kMaxOccurrencesPerQuery) out.resize(kMaxOccurrencesPerQuery);
     return out;
+}
+
+// Waits for the reader until the collections are read and their occurrences
+// over [from, to) expanded, or VdirConfig::wholeWaitMs have passed; then
+// answers as events() does. What the reader hands in meanwhile is taken in
+// here, but what waits for the reads (access answers) is answered from the
+// event loop, after this call.
+QList<CalEvent> VdirCalStore::wholeEvents(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
+                                          const EventFilter &keep) {
+    refresh();
+    const qint64 f = from.toMSecsSinceEpoch(), t = to.toMSecsSinceEpoch();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.wholeWaitMs);
+    const bool outer = std::exchange(waiting_, true);
+    while (t >= f && !whole(calendarIds, f, t)) {
+        const std::vector<HandIns::HandIn> came = handIns_.waitUntil(deadline);
+        if (came.empty()) break;
+        for (const HandIns::HandIn &h : came) h();
+    }
+    waiting_ = outer;
+    return events(from, to, calendarIds, keep);
+}
+
+// Whether the collections are read and their occurrences over [fromMs, toMs)
+// expanded; else what is missing is asked of the reader (a read it handed in
+// already is taken in whole).
+bool VdirCalStore::whole(const QStringList &calendarIds, qint64 fromMs, qint64 toMs) {
+    bool done = true;
+    for (const QString &id : calendarIds) {
+        const auto it = collections_.find(id);
+        if (it == collections_.end()) continue;
+        Collection &c = it->second;
+        if (c.readJob && c.intake) takeSlice(id, c.readJob, INT_MAX);
+        if (c.readJob) {
+            done = false;
+        } else if (!c.index.covers(fromMs, toMs)) {
+            done = false;
+            expand(c, fromMs, toMs);
+        }
+    }
+    return done;
 }
 
 VdirCalStore::Found VdirCalStore::find(const QString &itemId, CalItemKind kind) {

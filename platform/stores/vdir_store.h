@@ -2,6 +2,7 @@
 
 #include "platform/calstore/cal_store.h"
 #include "platform/calstore/ics_codec.h"
+#include "platform/stores/hand_ins.h"
 #include "platform/stores/vdir_scan.h"
 
 #include <QObject>
@@ -24,6 +25,8 @@ struct VdirConfig {
     QList<VdirRoot> roots;
     QStringList ownAddresses;   // the user's e-mail addresses
     QStringList subscriptions;  // collection folders (paths) that are read-only subscriptions
+    // The longest a one-shot query (wholeEvents) waits on its thread for the reader.
+    int wholeWaitMs = 2000;
 };
 
 // Says when the store has taken in what its reader thread made of a collection
@@ -51,7 +54,8 @@ signals:
 // Repeating events are expanded on the reader thread only, over a window of
 // weeks around what was asked: a query outside it (or asked while a changed
 // file waits to be expanded) is answered with the occurrences expanded so far,
-// and reads() says when the reader's expansion is taken in.
+// and reads() says when the reader's expansion is taken in. A one-shot query
+// (wholeEvents) waits for the reader instead, up to VdirConfig::wholeWaitMs.
 class VdirCalStore final : public CalStore {
 public:
     explicit VdirCalStore(VdirConfig config, VdirScan::Limits limits = {});
@@ -67,6 +71,8 @@ public:
                                                 const QString &sourceId, QString *error) override;
     QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
                            const EventFilter &keep = {}) override;
+    QList<CalEvent> wholeEvents(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
+                                const EventFilter &keep = {}) override;
     CalItemKind itemKind(const QString &id) override;
     std::optional<CalEvent> event(const QString &id) override;
     std::optional<CalReminder> reminder(const QString &id) override;
@@ -126,8 +132,11 @@ private:
     void relistRoot(Root &root);
     void readItems(Collection &c, bool wholeFolder);
     void takeIn(Collection &c, VdirScan::Result result);
+    void handIn(HandIns::HandIn handIn);
+    void takeHandIns();
+    bool whole(const QStringList &calendarIds, qint64 fromMs, qint64 toMs);
     void finished(const QString &dir, quint64 job, VdirScan::Result result);
-    void takeSlice(const QString &dir, quint64 job);
+    void takeSlice(const QString &dir, quint64 job, int changes);
     void expand(Collection &c, qint64 fromMs, qint64 toMs);
     void expanded(const QString &dir, quint64 job, VdirIndex done);
     void touch(Collection &c, const QString &file);
@@ -167,9 +176,12 @@ private:
     int inotify_ = -1;                // folder change events, read without blocking
     std::map<int, QString> watched_;  // watch -> folder
     QSet<QString> said_;              // keys of the notes said
+    std::map<QString, QStringList> cutsNamed_;  // by folder: the files cut short said by name
     std::vector<std::shared_ptr<std::function<void()>>> afterReads_;  // access answers waiting for the reads
     quint64 lastJob_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;  // of the reads started since the last reset
+    bool waiting_ = false;                       // a one-shot query waits for the reader
     VdirReads reads_;                            // where the reader hands in what it read, on this thread
+    HandIns handIns_;                            // what the reader read and expanded, to take in here
     QThreadPool reader_;                         // last: waited for before what it hands results to goes
 };

@@ -10,7 +10,9 @@
 #include "vdir_fixture.h"
 #include "vdir_reads.h"
 
+#include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -326,19 +328,32 @@ TEST_F(HostileRuleFolders, NoFileStarvesAnotherAndOneCutShortIsSaidOnce) {
         ASSERT_TRUE(readsDone(store)) << c.what;
         const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
 
-        QStringList expected;
+        // Past three files cut short, they are one line for their folder.
+        const QRegularExpressionMatch folded =
+            QRegularExpression("^wrenfield: calendar folder " + QRegularExpression::escape(dir) +
+                                   " has (\\d+) files whose events have more occurrences than their share of an "
+                                   "expansion takes \\((.*) and \\d+ more\\); only their first occurrences are read$",
+                               QRegularExpression::MultilineOption)
+                .match(said);
+        QStringList expected, notShown;
         for (const QString &file : std::as_const(files)) {
             const QString line = "wrenfield: calendar event in " + file +
                                  " has more occurrences than its share of an expansion takes; only its first "
                                  "occurrences are read";
             const bool cut = said.contains(line + '\n');
-            // Shown, or (where that may be) said.
-            EXPECT_TRUE(shown.value(file) == 10 || (c.said == Said::whenCut && cut))
+            // Shown, or (where that may be) said, by name or in the folder's line.
+            EXPECT_TRUE(shown.value(file) == 10 || (c.said == Said::whenCut && (cut || folded.hasMatch())))
                 << c.what << " " << file.toStdString();
             if (c.said != Said::whenCut) {
                 EXPECT_EQ(cut, c.said == Said::always) << c.what << " " << file.toStdString();
             }
             if (cut) expected << line;
+            if (shown.value(file) != 10) notShown << QFileInfo(file).fileName();
+        }
+        if (folded.hasMatch()) {
+            EXPECT_EQ(folded.captured(1).toInt(), notShown.size()) << c.what;
+            EXPECT_EQ(folded.captured(2), notShown.mid(0, 3).join(", ")) << c.what;
+            expected << folded.captured(0);
         }
         QStringList lines = said.split('\n', Qt::SkipEmptyParts);
         lines.sort();

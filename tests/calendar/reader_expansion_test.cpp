@@ -143,7 +143,7 @@ TEST_F(ReaderExpansion, ACollectionOverTheBoundIsSaidOnce) {
                           " repeats more than 50000 times in the weeks around the days asked for; 1 of its repeating "
                           "events left out\n";
     EXPECT_EQ(said.count(bound), 1) << said.toStdString();
-    EXPECT_EQ(said.count(QStringLiteral("calendar folder")), 1) << said.toStdString();
+    EXPECT_EQ(said.count(QStringLiteral(" repeats more than ")), 1) << said.toStdString();
 }
 
 // The store's going sets the flag an expansion looks at before each file.

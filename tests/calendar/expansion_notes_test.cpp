@@ -1,0 +1,169 @@
+// What the bounds of an expansion leave out: a few files cut short are each
+// named, more are one line for their folder; the files the collection's bound
+// leaves out are counted as they are now, and come back once there is room.
+#include "platform/calstore/ics_codec.h"
+#include "platform/stores/vdir_index.h"
+#include "platform/stores/vdir_store.h"
+#include "vdir_fixture.h"
+#include "vdir_reads.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+QDateTime utc(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
+
+// An event every minute from 2026-03-02 00:00 UTC: 2,000 occurrences (what one
+// event may have) in any window around that day.
+QByteArray minutely(const QByteArray &uid) {
+    return "BEGIN:VEVENT\nUID:" + uid + "\nSUMMARY:" + uid +
+           "\nDTSTART:20260302T000000Z\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\nEND:VEVENT\n";
+}
+
+QString fileName(int i) { return QStringLiteral("m%1.ics").arg(i, 2, 10, QLatin1Char('0')); }
+
+VdirScan::Item item(int i) {
+    QByteArray text = "BEGIN:VCALENDAR\n" + minutely("m" + QByteArray::number(i)) + "END:VCALENDAR\n";
+    return VdirScan::Item{{}, Ics::parse(text.replace("\n", "\r\n"), {})};
+}
+
+// Three files of a folder cut short are three lines; a fourth makes them one
+// line for the folder, at once or when it comes later; past that the folder is
+// quiet. Each is said once: not again for another window, nor after a reset.
+TEST(CutShortNotes, AFewFilesAreNamedMoreAreOneLineForTheirFolder) {
+    testApp();
+    const QString named =
+        " has more occurrences than its share of an expansion takes; only its first occurrences "
+        "are read";
+    auto folded = [](const QString &dir, int files) {
+        return "wrenfield: calendar folder " + dir + " has " + QString::number(files) +
+               " files whose events have more occurrences than their share of an expansion takes (m00.ics, "
+               "m01.ics, m02.ics and " +
+               QString::number(files - 3) + " more); only their first occurrences are read";
+    };
+    struct Case {
+        int files;
+        bool oneLine;  // at once
+    };
+    for (const Case c : {Case{3, false}, Case{4, true}}) {
+        const VdirFixture fx;
+        const QString dir = fx.collection("ticks");
+        for (int i = 0; i < c.files; ++i) fx.item(dir, fileName(i), minutely("m" + QByteArray::number(i)));
+        const QDateTime from = utc("2026-03-02T09:00:00Z"), later = utc("2026-04-20T09:00:00Z");
+        testing::internal::CaptureStderr();
+        VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+        eventsRead(store, from, from.addSecs(600), {dir});
+        eventsRead(store, later, later.addSecs(600), {dir});
+        fx.item(dir, fileName(9), minutely("m9"));  // one more, cut short on its own
+        eventsRead(store, later, later.addSecs(600), {dir});
+        store.reset();
+        eventsRead(store, from, from.addSecs(600), {dir});
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+        QStringList expected;
+        if (c.oneLine) {
+            expected << folded(dir, c.files);
+        } else {
+            for (int i = 0; i < c.files; ++i)
+                expected << "wrenfield: calendar event in " + dir + '/' + fileName(i) + named;
+            expected << folded(dir, c.files + 1);
+        }
+        EXPECT_EQ(said.split('\n', Qt::SkipEmptyParts), expected) << c.files;
+    }
+}
+
+// 26 files of 2,000 occurrences: the 26th is left out by the collection's
+// bound. Read again (twice), it is still one file left out. A removed file
+// without occurrences in the window makes no room; one with them does, and the
+// next cover of the same window takes the left-out file back in. A left-out
+// file removed, here or while the reader expands, is left out no more.
+TEST(BoundLeftOut, TheBoundCountsWhatItLeavesOutNowAndTakesItBackWhenThereIsRoom) {
+    const qint64 from = utc("2026-03-02T00:00:00Z").toMSecsSinceEpoch(), to = from + 86400LL * 1000;
+    VdirScan::Items items;
+    for (int i = 0; i < 26; ++i) items.emplace(fileName(i), item(i));
+    QByteArray far = "BEGIN:VCALENDAR\n" + minutely("far").replace("20260302", "20270302") + "END:VCALENDAR\n";
+    items.emplace("far.ics", VdirScan::Item{{}, Ics::parse(far.replace("\n", "\r\n"), {})});
+    VdirIndex index;
+    index.build(items);
+    index.cover(items, "cal", from, to);
+    auto held = [&] {
+        QMap<QString, int> out;
+        QList<CalEvent> all;
+        index.query(items, "cal", from - 86400LL * 1000, from + 8 * 86400LL * 1000, {}, all);
+        for (const CalEvent &e : std::as_const(all)) ++out[e.id];
+        return out;
+    };
+    auto put = [&](const QString &file, std::optional<VdirScan::Item> now) {
+        const std::optional<VdirScan::Item> before = items.count(file) ? std::optional(items.at(file)) : std::nullopt;
+        if (now)
+            items[file] = *now;
+        else
+            items.erase(file);
+        index.update(file, before ? &*before : nullptr, now ? &items.at(file) : nullptr);
+    };
+    ASSERT_EQ(index.overTheBound(), 1);
+    EXPECT_FALSE(held().contains("cal/m25.ics"));
+
+    for (int edit = 1; edit <= 2; ++edit) {
+        put(fileName(25), item(25));
+        index.cover(items, "cal", from, to);
+        EXPECT_EQ(index.overTheBound(), 1) << edit;
+    }
+
+    put("far.ics", std::nullopt);
+    EXPECT_TRUE(index.covers(from, to));  // nothing for the reader to do
+    EXPECT_EQ(index.overTheBound(), 1);
+
+    put(fileName(0), std::nullopt);
+    EXPECT_FALSE(index.covers(from, to));  // the store asks its reader again
+    index.cover(items, "cal", from, to);
+    EXPECT_EQ(index.overTheBound(), 0);
+    const QMap<QString, int> now = held();
+    EXPECT_EQ(now.value("cal/m25.ics"), 2000);
+    EXPECT_EQ(now.size(), 25);
+
+    put(fileName(26), item(26));
+    index.cover(items, "cal", from, to);
+    ASSERT_EQ(index.overTheBound(), 1);
+    put(fileName(26), std::nullopt);
+    EXPECT_EQ(index.overTheBound(), 0);
+    EXPECT_TRUE(index.covers(from, to));
+
+    put(fileName(27), item(27));
+    index.cover(items, "cal", from, to);
+    ASSERT_EQ(index.overTheBound(), 1);
+    put(fileName(1), item(1));  // expanded again by the reader, meanwhile:
+    VdirIndex job = index.expansion();
+    job.cover(items, "cal", from, to);
+    put(fileName(27), std::nullopt);
+    index.adopt(std::move(job), {fileName(27)});
+    EXPECT_EQ(index.overTheBound(), 0);
+}
+
+// The same through the store: the file removed on disk, the left-out one is
+// shown without the window moving.
+TEST(BoundLeftOut, AFileRemovedFromTheFolderMakesRoomForOneLeftOut) {
+    testApp();
+    const VdirFixture fx;
+    const QString dir = fx.collection("ticks");
+    for (int i = 0; i < 26; ++i) fx.item(dir, fileName(i), minutely("m" + QByteArray::number(i)));
+    const QDateTime from = utc("2026-03-02T09:00:00Z"), to = from.addSecs(600);
+    auto shown = [&](VdirCalStore &store) {
+        QSet<QString> ids;
+        for (const CalEvent &e : eventsRead(store, from, to, {dir})) ids.insert(e.id);
+        return ids;
+    };
+    testing::internal::CaptureStderr();
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    ASSERT_FALSE(shown(store).contains(dir + "/m25.ics"));
+    ASSERT_TRUE(QFile::remove(dir + '/' + fileName(0)));
+    const QSet<QString> after = shown(store);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(after.contains(dir + "/m25.ics"));
+    EXPECT_FALSE(after.contains(dir + "/m00.ics"));
+    EXPECT_EQ(after.size(), 25);
+}
+
+}  // namespace
