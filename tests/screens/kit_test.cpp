@@ -145,9 +145,11 @@ TEST(ScreenKit, AnActivitySymbolIsDrawnAsTheGlyphsTheColourFontJoins) {
         QStringList families;  // of the glyphs, sorted; one entry per glyph
     } cases[] = {
         {"kiss with two skin tones",
-         QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\u2764\uFE0F\u200D\U0001F48B\u200D\U0001F468\U0001F3FF"), {emoji}},
+         QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\u2764\uFE0F\u200D\U0001F48B\u200D\U0001F468\U0001F3FF"),
+         {emoji}},
         {"the same without the selector",
-         QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\u2764\u200D\U0001F48B\u200D\U0001F468\U0001F3FF"), {emoji}},
+         QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\u2764\u200D\U0001F48B\u200D\U0001F468\U0001F3FF"),
+         {emoji}},
         {"red heart", QString::fromUcs4(U"\u2764\uFE0F"), {emoji}},
         {"keycap one", QString::fromUcs4(U"1\uFE0F\u20E3"), {emoji}},
         {"woman in lotus position", QString::fromUcs4(U"\U0001F9D8\u200D\u2640\uFE0F"), {emoji}},
@@ -170,7 +172,8 @@ TEST(ScreenKit, AnActivitySymbolIsDrawnAsTheGlyphsTheColourFontJoins) {
             }
         }
         families.sort();
-        EXPECT_EQ(families.join(QStringLiteral(", ")).toStdString(), c.families.join(QStringLiteral(", ")).toStdString())
+        EXPECT_EQ(families.join(QStringLiteral(", ")).toStdString(),
+                  c.families.join(QStringLiteral(", ")).toStdString())
             << runs.join(QStringLiteral(" | ")).toStdString();
     }
 }
