@@ -188,6 +188,7 @@ QWidget *open(Desktop &d, Kind kind, bool aboveOverlay) {
 // The window is over the check-in in the manager's stacking, above it by state, has the
 // keyboard, and stays so once everything asked for has been done.
 void expectAboveTheCheckIn(X &x, Desktop &d, QWidget *w) {
+    ASSERT_FALSE(d.overlay->windows().isEmpty());
     // The native window now (a window shown again with another level is made anew).
     const auto id = xcb_window_t(w->windowHandle()->winId()), cover = d.cover();
     const auto holds = [&] {
@@ -300,10 +301,11 @@ TEST(AboveBreakScreens, ShownWithoutABreakHasNoAboveState) {
     EXPECT_FALSE(keeper.above(settings.get()));
 }
 
-// "Set up manually" opens the settings window, or the launch before setup the first-run
-// window; then the morning check-in comes up. However late the window manager maps them,
-// the window the user opened stays above it; once closed, the check-in is there.
-TEST(AboveBreakScreens, AWindowOpenedBeforeTheMorningCheckInStaysAboveIt) {
+namespace {
+// For each row, on a fresh desktop: `setUp`, then `act` (with the window manager stopped
+// in the late rows), then the window `act` opened is checked above the check-in.
+void eachRow(const std::function<void(X &, Desktop &, Kind)> &setUp,
+             const std::function<QWidget *(Desktop &, Kind)> &act) {
     for (const Row &row : kRows) {
         SCOPED_TRACE(row.name());
         X x;
@@ -311,53 +313,54 @@ TEST(AboveBreakScreens, AWindowOpenedBeforeTheMorningCheckInStaysAboveIt) {
         Openbox wm;
         ASSERT_TRUE(wm.start()) << "openbox did not start";
         Desktop d;
-        if (row.kind == Kind::settings) {  // the first-run window the user clicked in, managed
-            d.windows.showWelcome(false);
-            const auto welcome = xcb_window_t(d.windows.welcomeWindow()->winId());
-            ASSERT_TRUE(waitFor([&] { return x.stacking().contains(welcome); }));
-        }
+        setUp(x, d, row.kind);
+        if (::testing::Test::HasFatalFailure()) return;
         QWidget *w = nullptr;
         {
             std::optional<LateWindowManager> late;
             if (row.late) late.emplace(x, wm);
             ASSERT_TRUE(!late || late->stopped) << "the window manager did not stop";
-            w = open(d, row.kind, d.overlay->isUp());
-            d.overlay->show();
+            w = act(d, row.kind);
         }
-        ASSERT_FALSE(d.overlay->windows().isEmpty());
         expectAboveTheCheckIn(x, d, w);
     }
+}
+}  // namespace
+
+// "Set up manually" opens the settings window, or the launch before setup the first-run
+// window; then the morning check-in comes up. However late the window manager maps them,
+// the window the user opened stays above it; once closed, the check-in is there.
+TEST(AboveBreakScreens, AWindowOpenedBeforeTheMorningCheckInStaysAboveIt) {
+    eachRow(
+        [](X &x, Desktop &d, Kind kind) {
+            if (kind != Kind::settings) return;
+            d.windows.showWelcome(false);  // the first-run window the user clicks in, managed
+            const auto welcome = xcb_window_t(d.windows.welcomeWindow()->winId());
+            ASSERT_TRUE(waitFor([&] { return x.stacking().contains(welcome); }));
+        },
+        [](Desktop &d, Kind kind) {
+            QWidget *w = open(d, kind, d.overlay->isUp());
+            d.overlay->show();
+            return w;
+        });
 }
 
 // The check-in is up (started with "--go" before setup); the user opens the first-run
 // window (the launcher, the agent's setup file), or, from it, "Set up manually" opens the
 // settings: it comes above the check-in, however late it is mapped.
 TEST(AboveBreakScreens, AWindowOpenedOverTheMorningCheckInComesAboveIt) {
-    for (const Row &row : kRows) {
-        SCOPED_TRACE(row.name());
-        X x;
-        ASSERT_FALSE(xcb_connection_has_error(x.c));
-        Openbox wm;
-        ASSERT_TRUE(wm.start()) << "openbox did not start";
-        Desktop d;
-        d.overlay->show();
-        ASSERT_FALSE(d.overlay->windows().isEmpty());
-        ASSERT_TRUE(waitFor([&] {
-            return x.stacking().contains(d.cover()) && d.overlay->windows().first()->windowHandle()->isExposed();
-        })) << "the check-in not on screen";
-        if (row.kind == Kind::settings) {  // the first-run window above the check-in, clicked in
-            d.windows.showWelcome(true);
+    eachRow(
+        [](X &x, Desktop &d, Kind kind) {
+            d.overlay->show();
+            ASSERT_FALSE(d.overlay->windows().isEmpty());
+            ASSERT_TRUE(waitFor([&] {
+                return x.stacking().contains(d.cover()) && d.overlay->windows().first()->windowHandle()->isExposed();
+            })) << "the check-in not on screen";
+            if (kind != Kind::settings) return;
+            d.windows.showWelcome(true);  // the first-run window above the check-in, clicked in
             QWidget *welcome = d.windows.welcomeWindow();
             ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == welcome->windowHandle(); }));
             ASSERT_TRUE(x.settled());
-        }
-        QWidget *w = nullptr;
-        {
-            std::optional<LateWindowManager> late;
-            if (row.late) late.emplace(x, wm);
-            ASSERT_TRUE(!late || late->stopped) << "the window manager did not stop";
-            w = open(d, row.kind, d.overlay->isUp());
-        }
-        expectAboveTheCheckIn(x, d, w);
-    }
+        },
+        [](Desktop &d, Kind kind) { return open(d, kind, d.overlay->isUp()); });
 }
