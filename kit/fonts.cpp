@@ -95,11 +95,9 @@ QStringList missingFamilies() {
 namespace WFFont {
 namespace {
 // Code points that steer or join the characters around them and draw nothing of their own:
-// the variation selectors (U+FE0F asks for the colour form) and the joiners of a sequence.
+// the variation selectors (U+FE0F asks for the colour form) and the joiner of a sequence.
 // The colour font has no glyph for the selectors; a shaper takes them as they are.
-bool steersOnly(char32_t c) {
-    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || c == 0x200C || c == 0x200D;
-}
+bool steersOnly(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200D; }
 }  // namespace
 
 QFont emojiText(const QString &text, qreal size) {

@@ -32,7 +32,7 @@ void AboveBreakScreens::show(QWidget *window, bool above) {
     kept_.append(Kept{window, above});
     window->installEventFilter(this);  // once, however often it is shown
     // A hidden window is mapped with the level it is given now.
-    if (window->windowHandle() && !window->isVisible()) setOnTop(window, above);
+    if (!window->isVisible()) setOnTop(window, above);
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     // On the mapped window, so the window manager is told. Mapping again keeps an
@@ -66,17 +66,21 @@ void AboveBreakScreens::overlayRaised() {
 
 void AboveBreakScreens::overlayLowered() {
     followFocus_ = false;
+    // Every kept window, a minimised one too: brought back later, it is an ordinary window.
     for (Kept &k : kept_) {
-        if (!k.above) continue;
         k.above = false;
         if (k.window) setOnTop(k.window, false);
     }
 }
 
+// A window closed or minimised is above nothing any more; its next show decides its level.
 bool AboveBreakScreens::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Hide)
-        for (const Kept &k : std::as_const(kept_))
-            if (k.window == watched && k.above) emit leftAbove();
+    if (event->type() != QEvent::Hide) return false;
+    for (Kept &k : kept_) {
+        if (k.window != watched || !k.above) continue;
+        k.above = false;
+        emit leftAbove();
+    }
     return false;
 }
 

@@ -299,6 +299,14 @@ TEST(AboveBreakScreens, ShownWithoutABreakHasNoAboveState) {
     // Clearing the level passes through setting it: the manager may be seen between the two.
     EXPECT_TRUE(waitFor([&] { return !x.isAboveState(id); })) << "left above the other windows";
     EXPECT_FALSE(keeper.above(settings.get()));
+
+    // Shown above (break screens up), then again without them: decided again on each show.
+    keeper.show(settings.get(), true);
+    EXPECT_TRUE(keeper.above(settings.get()));
+    EXPECT_TRUE(waitFor([&] { return x.isAboveState(id); }));
+    keeper.show(settings.get(), false);
+    EXPECT_FALSE(keeper.above(settings.get()));
+    EXPECT_TRUE(waitFor([&] { return !x.isAboveState(id); })) << "left above the other windows";
 }
 
 namespace {

@@ -162,7 +162,9 @@ TEST(ScreenKit, AnActivitySymbolIsDrawnAsTheGlyphsTheColourFontJoins) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QStringList runs = glyphRuns(c.symbol, WFFont::emojiText(c.symbol, 40));
+        const QFont font = WFFont::emojiText(c.symbol, 40);
+        EXPECT_EQ(WFFont::pixelSizeOf(font), 40);
+        const QStringList runs = glyphRuns(c.symbol, font);
         QStringList families;
         for (const QString &run : runs) {
             const QString family = run.section(QLatin1Char(':'), 0, 0);
