@@ -372,3 +372,35 @@ TEST(AboveBreakScreens, AWindowOpenedOverTheMorningCheckInComesAboveIt) {
         },
         [](Desktop &d, Kind kind) { return open(d, kind, d.overlay->isUp()); });
 }
+
+// The first-run window open and the settings opened beside it (from the menu), then the
+// check-in comes up: both stay above it, the one opened last on top with the keyboard;
+// closed, the settings leave the first-run window above the check-in with the keyboard.
+TEST(AboveBreakScreens, TwoWindowsOpenStayAboveTheCheckInTheLastOpenedOnTop) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    Openbox wm;
+    ASSERT_TRUE(wm.start()) << "openbox did not start";
+    Desktop d;
+    d.windows.showWelcome(false);
+    d.windows.showSettings(false);
+    d.overlay->show();
+    ASSERT_FALSE(d.overlay->windows().isEmpty());
+    QWidget *welcome = d.windows.welcomeWindow(), *settings = d.windows.settingsWindow();
+    const auto first = xcb_window_t(welcome->windowHandle()->winId());
+    const auto last = xcb_window_t(settings->windowHandle()->winId());
+    const auto holds = [&] {
+        return x.over(first, d.cover()) && x.over(last, first) &&
+               QGuiApplication::focusWindow() == settings->windowHandle();
+    };
+    EXPECT_TRUE(waitFor(holds)) << "the check-in buried a window";
+    ASSERT_TRUE(x.settled());
+    EXPECT_TRUE(holds());
+
+    settings->close();
+    EXPECT_TRUE(waitFor([&] {
+        return x.over(first, d.cover()) && QGuiApplication::focusWindow() == welcome->windowHandle();
+    })) << "the first-run window lost its place";
+    ASSERT_TRUE(x.settled());
+    EXPECT_TRUE(x.over(first, d.cover()));
+}
