@@ -116,6 +116,12 @@ struct X {
     }
 };
 
+// The test's own display with openbox managing its windows.
+struct Managed : X {
+    Openbox wm;
+    bool start() { return !xcb_connection_has_error(c) && wm.start(); }
+};
+
 // The window manager stopped while the object lives: what the program shows meanwhile is
 // mapped (and stacked) only afterwards, as on a machine too busy to keep up. It is stopped
 // idle, with all it was asked done, never while it holds the server (managing a window),
@@ -210,10 +216,8 @@ void expectAboveTheCheckIn(X &x, Desktop &d, QWidget *w) {
 }  // namespace
 
 TEST(AboveBreakScreens, StaysOverTheBreakScreensAlsoAfterTheyRaiseAgain) {
-    X x;
-    ASSERT_FALSE(xcb_connection_has_error(x.c));
-    Openbox wm;
-    ASSERT_TRUE(wm.start()) << "openbox did not start";
+    Managed x;
+    ASSERT_TRUE(x.start()) << "no display, or openbox did not start";
 
     ScreenFixture f;
     f.b().setStage(Stage::onBreak);
@@ -242,10 +246,8 @@ TEST(AboveBreakScreens, StaysOverTheBreakScreensAlsoAfterTheyRaiseAgain) {
 // The first evening: "Set up manually" opens the settings, then the day locks and the
 // evening screen comes up. The settings the user opened stay above it, with the keyboard.
 TEST(AboveBreakScreens, AWindowShownBeforeTheScreensCameUpStaysAboveThem) {
-    X x;
-    ASSERT_FALSE(xcb_connection_has_error(x.c));
-    Openbox wm;
-    ASSERT_TRUE(wm.start()) << "openbox did not start";
+    Managed x;
+    ASSERT_TRUE(x.start()) << "no display, or openbox did not start";
 
     AboveBreakScreens keeper;
     std::unique_ptr<QWidget> settings(settingsLike());
@@ -286,10 +288,8 @@ TEST(AboveBreakScreens, AWindowShownBeforeTheScreensCameUpStaysAboveThem) {
 }
 
 TEST(AboveBreakScreens, ShownWithoutABreakHasNoAboveState) {
-    X x;
-    ASSERT_FALSE(xcb_connection_has_error(x.c));
-    Openbox wm;
-    ASSERT_TRUE(wm.start()) << "openbox did not start";
+    Managed x;
+    ASSERT_TRUE(x.start()) << "no display, or openbox did not start";
 
     AboveBreakScreens keeper;
     std::unique_ptr<QWidget> settings(settingsLike());
@@ -316,17 +316,15 @@ void eachRow(const std::function<void(X &, Desktop &, Kind)> &setUp,
              const std::function<QWidget *(Desktop &, Kind)> &act) {
     for (const Row &row : kRows) {
         SCOPED_TRACE(row.name());
-        X x;
-        ASSERT_FALSE(xcb_connection_has_error(x.c));
-        Openbox wm;
-        ASSERT_TRUE(wm.start()) << "openbox did not start";
+        Managed x;
+        ASSERT_TRUE(x.start()) << "no display, or openbox did not start";
         Desktop d;
         setUp(x, d, row.kind);
         if (::testing::Test::HasFatalFailure()) return;
         QWidget *w = nullptr;
         {
             std::optional<LateWindowManager> late;
-            if (row.late) late.emplace(x, wm);
+            if (row.late) late.emplace(x, x.wm);
             ASSERT_TRUE(!late || late->stopped) << "the window manager did not stop";
             w = act(d, row.kind);
         }
@@ -377,10 +375,8 @@ TEST(AboveBreakScreens, AWindowOpenedOverTheMorningCheckInComesAboveIt) {
 // check-in comes up: both stay above it, the one opened last on top with the keyboard;
 // closed, the settings leave the first-run window above the check-in with the keyboard.
 TEST(AboveBreakScreens, TwoWindowsOpenStayAboveTheCheckInTheLastOpenedOnTop) {
-    X x;
-    ASSERT_FALSE(xcb_connection_has_error(x.c));
-    Openbox wm;
-    ASSERT_TRUE(wm.start()) << "openbox did not start";
+    Managed x;
+    ASSERT_TRUE(x.start()) << "no display, or openbox did not start";
     Desktop d;
     d.windows.showWelcome(false);
     d.windows.showSettings(false);
