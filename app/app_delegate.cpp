@@ -135,7 +135,7 @@ void AppDelegate::launch(const LaunchOptions &options) {
     if (b_.setupDone())
         showDash();
     else
-        windows().showWelcome();
+        windows().showWelcome(false);  // no break screen is up yet: one restored below goes under it
 
     // 9. Display and wake observers: rebuild an open overlay a second later.
     events_ = made(make_.systemEvents(), "system events");
@@ -233,7 +233,7 @@ void AppDelegate::showDash() {
 
 void AppDelegate::reopen() {
     if (!b_.setupDone()) {
-        windows().showWelcome();
+        windows().showWelcome(overlay().isUp());
         return;
     }
     if (traitsOf(b_.stage()).reopenShowsScreens)
@@ -249,7 +249,7 @@ void AppDelegate::showSettings() {
     windows().showSettings(overlay().isUp());
 }
 
-void AppDelegate::showWelcome() { windows().showWelcome(); }
+void AppDelegate::showWelcome() { windows().showWelcome(overlay().isUp()); }
 
 void AppDelegate::finishSetup() {
     b_.setSetupDone(true);

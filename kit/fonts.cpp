@@ -1,6 +1,7 @@
 #include "kit/fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtMath>
@@ -92,11 +93,31 @@ QStringList missingFamilies() {
 }  // namespace WFFont
 
 namespace WFFont {
+namespace {
+// Code points that steer or join the characters around them and draw nothing of their own:
+// the variation selectors (U+FE0F asks for the colour form) and the joiner of a sequence.
+// The colour font has no glyph for the selectors; a shaper takes them as they are.
+bool steersOnly(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200D; }
+}  // namespace
+
 QFont emojiText(const QString &text, qreal size) {
     bool wide = false;
     for (QChar c : text)
         if (c.unicode() > 0xff) wide = true;
     if (!wide) return system(size);
+    // The colour font alone when it has every character of the text: a character it lacks
+    // would be taken from another font, and a sequence it joins into one glyph would be
+    // shaped in pieces (a U+FE0F from a text font splits a kiss into four emoji).
+    QFont alone;
+    alone.setFamilies({emojiFamily});
+    alone.setStyleStrategy(QFont::NoFontMerging);
+    alone = resized(alone, size);
+    const QFontMetricsF metrics(alone);
+    bool covered = true;
+    for (char32_t c : QStringView(text).toUcs4())
+        if (!steersOnly(c) && !metrics.inFontUcs4(c)) covered = false;
+    if (covered) return alone;
+    // Else the colour font first, the system face for what it lacks (a letter beside an emoji).
     QFont f;
     f.setFamilies({emojiFamily, systemFamily});
     return resized(f, size);

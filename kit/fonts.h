@@ -42,7 +42,9 @@ QStringList missingFamilies();
 }  // namespace WFFont
 
 namespace WFFont {
-// The font for an activity's emoji text: the colour emoji font first when the text holds
-// anything beyond Latin-1 (an emoji), else the system face (plain letters or digits).
+// The font for an activity's emoji text: when the text holds anything beyond Latin-1 (an
+// emoji), the colour emoji font, alone where it has every character, so a sequence it joins
+// is drawn as its one glyph, else first with the system face after it; plain letters or
+// digits: the system face.
 QFont emojiText(const QString &text, qreal size);
 }  // namespace WFFont

@@ -42,10 +42,14 @@ bool KeyWindow::eventFilter(QObject *watched, QEvent *event) {
     // Another program destroying or unmapping the native window takes it off the
     // screen: the window system's last word about it is that it is no longer exposed.
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
-        if (windowHandle()->isExposed())
-            wasOnScreen_ = true;
-        else if (lost())
+        if (windowHandle()->isExposed()) {
+            if (!wasOnScreen_) {
+                wasOnScreen_ = true;
+                emit cameOnScreen();
+            }
+        } else if (lost()) {
             emit gone();
+        }
     }
     return false;
 }
@@ -79,6 +83,9 @@ KeyWindow *Overlay::makeWindow(QScreen *s, bool main) {
     if (!main) w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->setScreen(s);
     w->setGeometry(s->geometry());
+    // Mapped by the window manager on top of what was there: the windows meant to stay
+    // above the screens come forward again.
+    connect(w, &KeyWindow::cameOnScreen, this, &Overlay::raised);
     // Made again once gone, out of the event that told.
     connect(w, &KeyWindow::gone, this, [this, w] {
         QMetaObject::invokeMethod(

@@ -36,6 +36,9 @@ public:
 signals:
     // The window became lost().
     void gone();
+    // The window came on screen for the first time (the window manager mapped it, on
+    // top of the windows there, however late after it was shown).
+    void cameOnScreen();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -68,8 +71,9 @@ public:
     OverlayView *view() const;
 
 signals:
-    // The windows were put up or brought forward again (after each show()); a
-    // window meant to stay above them raises itself once more.
+    // The windows were put up or brought forward again (after each show()), or one of
+    // them came on screen (however late the window manager mapped it); a window meant
+    // to stay above them raises itself once more.
     void raised();
     // The windows were taken down (hide() while they were up).
     void lowered();

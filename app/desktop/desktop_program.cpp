@@ -228,9 +228,11 @@ int runDesktopProgram(const LaunchArgs &args) {
     };
     // The workspace, rooms, first-run and settings windows; each content is
     // made when its window is first shown. The overlay made later tells them
-    // of each raise of the break screens, which a shown settings window
-    // follows: it stays above them.
+    // of each raise of the break screens, which a shown settings or first-run
+    // window follows: it stays above them; closed, the screens take the
+    // keyboard back.
     std::weak_ptr<DesktopWindows> windowsRef;
+    std::weak_ptr<Overlay> overlay;
     n.windows = [&](AppActions &controller) {
         AppActions *actions = &controller;
         auto made = std::make_shared<DesktopWindows>(
@@ -256,10 +258,12 @@ int runDesktopProgram(const LaunchArgs &args) {
             });
         made->setWelcomeContent(
             [&, actions] { return new WelcomeView(settings->model(), brain, *actions, clipboard); });
+        made->setOnClosedAboveScreens([&overlay] {
+            if (auto o = overlay.lock(); o && o->isUp()) o->show();
+        });
         windowsRef = made;
         return made;
     };
-    std::weak_ptr<Overlay> overlay;
     n.overlay = [&clock, &desktopOpener, &overlay, &heapTrim, &windowsRef](AppActions &actions) -> std::shared_ptr<BreakOverlay> {
         // The brief cards' links open as they always did, straight in the desktop's handler.
         auto made = std::make_shared<Overlay>(actions, clock, desktopOpener, &heapTrim);

@@ -77,7 +77,16 @@ DesktopWindows::DesktopWindows(const Brain &b, DefaultsStore &defaults, bool san
       defaults_(defaults),
       sandbox_(sandbox),
       dashContent_(std::move(dashContent)),
-      settingsContent_(std::move(settingsContent)) {}
+      settingsContent_(std::move(settingsContent)) {
+    QObject::connect(
+        &above_, &AboveBreakScreens::leftAbove, &above_,
+        [this] {
+            // Not when another window took its place above them ("Set up manually" closes
+            // the first-run window and opens the settings).
+            if (closedAbove_ && !tearingDown_ && !above_.anyAbove()) closedAbove_();
+        },
+        Qt::QueuedConnection);
+}
 
 DesktopWindows::~DesktopWindows() {
     if (dash_ && dash_->isVisible()) storeFrame();
@@ -97,8 +106,9 @@ void DesktopWindows::showSettings(bool aboveOverlay) {
     above_.show(settings_ ? settings_.data() : makeSettings(), aboveOverlay);
 }
 
-void DesktopWindows::showWelcome() {
-    if (QWidget *w = welcome_ ? welcome_.data() : makeWelcome()) bringToFront(w);
+// Above the break screens like the settings window: the user is setting up.
+void DesktopWindows::showWelcome(bool aboveOverlay) {
+    if (QWidget *w = welcome_ ? welcome_.data() : makeWelcome()) above_.show(w, aboveOverlay);
 }
 
 // A window never made is not made to be closed: there is nothing to hide.

@@ -39,11 +39,15 @@ public:
     // The first-run window's content, made once when the window is first shown
     // (none: the window is never made).
     void setWelcomeContent(std::function<QWidget *()> make) { welcomeContent_ = std::move(make); }
+    // Run (after the event) when the settings or first-run window shown above the break
+    // screens was closed or minimised and none is shown above them then: the screens
+    // take the keyboard back.
+    void setOnClosedAboveScreens(std::function<void()> run) { closedAbove_ = std::move(run); }
 
     void showDash() override;
     void showHouse() override;
     void showSettings(bool aboveOverlay) override;
-    void showWelcome() override;
+    void showWelcome(bool aboveOverlay) override;
     void closeSetupWindows() override;
 
     // The windows once made (null before).
@@ -51,9 +55,9 @@ public:
     QWidget *houseWindow() const { return house_; }
     QWidget *welcomeWindow() const { return welcome_; }
     QWidget *settingsWindow() const { return settings_; }
-    // The break screens came up or were raised: a shown settings window goes above them.
+    // The break screens came up or were raised: a shown settings or first-run window goes above them.
     void overlayRaised() { above_.overlayRaised(); }
-    // The break screens went: the settings window is an ordinary one again.
+    // The break screens went: the settings and first-run windows are ordinary ones again.
     void overlayLowered() { above_.overlayLowered(); }
 
 private:
@@ -74,5 +78,6 @@ private:
     std::function<QWidget *()> welcomeContent_;
     QPointer<QWidget> welcome_;
     QPointer<QWidget> settings_;
-    AboveBreakScreens above_;  // the settings window's level
+    AboveBreakScreens above_;  // the settings and first-run windows' level
+    std::function<void()> closedAbove_;
 };

@@ -4,6 +4,7 @@
 #include "model/colors.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -18,6 +19,32 @@ namespace FormParts {
 
 namespace {
 const char *const kTone = "wfTone";
+
+// Scrolls a form to the field that takes the focus from the keyboard, however it came
+// there: the scroll area itself follows only Tab pressed inside it, not the focus coming
+// in from the tab bar, going back from the page's first field or sent by a shortcut. A
+// field clicked keeps its place: scrolling it under the pointer between the press and the
+// release would lose the click. The focus given back with the window or after a popup
+// stays where the user left the form.
+class KeyboardFocusFollower final : public QObject {
+public:
+    explicit KeyboardFocusFollower(QScrollArea *scroll) : QObject(scroll), scroll_(scroll) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            return false;
+        auto *field = static_cast<QWidget *>(watched);
+        if (scroll_->widget() && scroll_->widget()->isAncestorOf(field)) scroll_->ensureWidgetVisible(field);
+        return false;
+    }
+
+private:
+    QScrollArea *scroll_;
+};
 }  // namespace
 
 QVBoxLayout *form(QWidget *tab) {
@@ -27,12 +54,7 @@ QVBoxLayout *form(QWidget *tab) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);  // no stop of its own for Tab
-    // A field that takes the focus is scrolled into view, however it came there:
-    // the scroll area itself follows only Tab pressed inside it, not the focus
-    // coming in from the tab bar or going back from the page's first field.
-    QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget *, QWidget *now) {
-        if (now && scroll->widget() && scroll->widget()->isAncestorOf(now)) scroll->ensureWidgetVisible(now);
-    });
+    new KeyboardFocusFollower(scroll);
     auto *column = new QWidget(scroll);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 12, 16, 12);

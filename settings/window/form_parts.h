@@ -20,7 +20,8 @@ enum class Tone { primary, secondary, accent, warm };
 enum class Size { body, callout, caption };
 
 // A scrolling column of sections filling `tab`, scrolled to each field of it
-// that takes the focus; returns the column's layout.
+// that takes the focus from the keyboard (Tab, Shift+Tab, a shortcut; a click
+// scrolls nothing); returns the column's layout.
 QVBoxLayout *form(QWidget *tab);
 // A titled section (no title: none shown) appended to `form`; returns its body.
 QVBoxLayout *section(QVBoxLayout *form, const QString &title);

@@ -39,4 +39,21 @@ TEST(SettingsModelUse, BeforeSetupTheLaunchShowsTheFirstRunWindowAndFinishingOpe
     EXPECT_EQ(rig.windows.calls, QStringList({"closeSetupWindows", "showDash"}));
 }
 
+// Started with "--go" before setup, the morning check-in comes up at once over the
+// first-run window; shown again (the agent's setup file picked up), it goes above it.
+TEST(SettingsModelUse, TheFirstRunWindowShownOverTheBreakScreensGoesAboveThem) {
+    DayRig rig;
+    rig.defaults.setBool("setupDone", false);
+    LaunchOptions o;
+    o.go = true;
+    rig.start(o);
+    rig.run(0);
+    ASSERT_EQ(rig.b().stage(), Stage::morning);
+    ASSERT_TRUE(rig.overlay.up);
+    EXPECT_EQ(rig.windows.calls, QStringList{"showWelcome"});
+    rig.windows.calls.clear();
+    rig.app->showWelcome();
+    EXPECT_EQ(rig.windows.calls, QStringList{"showWelcome(above)"});
+}
+
 }  // namespace

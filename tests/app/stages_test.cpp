@@ -194,7 +194,12 @@ TEST(Stages, ALauncherClickBringsBackTheStagesScreenOrTheWorkspace) {
     rig.app->reopen();
     EXPECT_TRUE(rig.overlay.up) << "the wheel comes back";
 
+    // Before setup the first-run window comes, above the break screens that are up.
     rig.defaults.setBool("setupDone", false);
+    rig.windows.calls.clear();
+    rig.app->reopen();
+    EXPECT_EQ(rig.windows.calls, QStringList{"showWelcome(above)"});
+    rig.overlay.up = false;
     rig.windows.calls.clear();
     rig.app->reopen();
     EXPECT_EQ(rig.windows.calls, QStringList{"showWelcome"});

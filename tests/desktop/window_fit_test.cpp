@@ -78,7 +78,7 @@ TEST(WindowFitTest, EveryWindowOpensInsideTheAvailableAreaOfASmallScreen) {
     windows.showDash();
     windows.showSettings(false);
     windows.showHouse();
-    windows.showWelcome();
+    windows.showWelcome(false);
     for (QWidget *w : {windows.dashWindow(), windows.settingsWindow(), windows.houseWindow(), windows.welcomeWindow()}) {
         ASSERT_TRUE(framed(w)) << qPrintable(w->windowTitle());
         EXPECT_NE(w->frameGeometry(), w->geometry()) << "the screen gives frames";

@@ -13,11 +13,13 @@
 #include "tests/screens/test_clock.h"
 #include "tests/screens/thread_waits.h"
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -114,6 +116,71 @@ TEST(ScreenKit, ActivityGlyphReplacesOnlyTheWholeMarkedEmoji) {
 }
 
 namespace {
+// The glyphs `text` is laid out as in `font`: per run, its family and glyph indexes.
+QStringList glyphRuns(const QString &text, const QFont &font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList runs;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        QStringList glyphs;
+        for (quint32 g : run.glyphIndexes()) glyphs << QString::number(g);
+        runs << run.rawFont().familyName() + QLatin1Char(':') + glyphs.join(QLatin1Char(','));
+    }
+    return runs;
+}
+}  // namespace
+
+// An activity's symbol is drawn in the font the kit picks for it (the picker and dial tiles,
+// the badges and the landed card all take it from WFFont::emojiText): a sequence the colour
+// font joins is one glyph of it, also where a text font has a part of it (the heart of a
+// kiss, the digit of a keycap) or has the U+FE0F that asks for the colour form; what the
+// colour font lacks still comes from a text face, and plain letters and digits are text.
+TEST(ScreenKit, AnActivitySymbolIsDrawnAsTheGlyphsTheColourFontJoins) {
+    const QString emoji = WFFont::emojiFamily, text = WFFont::systemFamily;
+    const struct {
+        const char *what;
+        QString symbol;
+        QStringList families;  // of the glyphs, sorted; one entry per glyph
+    } cases[] = {
+        {"kiss with two skin tones",
+         QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\u2764\uFE0F\u200D\U0001F48B\u200D\U0001F468\U0001F3FF"),
+         {emoji}},
+        {"the same without the selector",
+         QString::fromUcs4(U"\U0001F469\U0001F3FD\u200D\u2764\u200D\U0001F48B\u200D\U0001F468\U0001F3FF"),
+         {emoji}},
+        {"red heart", QString::fromUcs4(U"\u2764\uFE0F"), {emoji}},
+        {"keycap one", QString::fromUcs4(U"1\uFE0F\u20E3"), {emoji}},
+        {"woman in lotus position", QString::fromUcs4(U"\U0001F9D8\u200D\u2640\uFE0F"), {emoji}},
+        {"flag", QString::fromUcs4(U"\U0001F1E9\U0001F1EA"), {emoji}},
+        {"leaf", QString::fromUcs4(U"\U0001F33F"), {emoji}},
+        {"emoji and a letter", QString::fromUcs4(U"\U0001F642A"), {text, emoji}},
+        {"a letter", QStringLiteral("A"), {text}},
+        {"a digit", QStringLiteral("7"), {text}},
+        {"a Greek letter", QString::fromUcs4(U"\u03A9"), {text}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QFont font = WFFont::emojiText(c.symbol, 40);
+        EXPECT_EQ(WFFont::pixelSizeOf(font), 40);
+        const QStringList runs = glyphRuns(c.symbol, font);
+        QStringList families;
+        for (const QString &run : runs) {
+            const QString family = run.section(QLatin1Char(':'), 0, 0);
+            for (const QString &glyph : run.section(QLatin1Char(':'), 1).split(QLatin1Char(','))) {
+                EXPECT_NE(glyph, QStringLiteral("0")) << "a missing glyph in " << run.toStdString();
+                families << family;
+            }
+        }
+        families.sort();
+        EXPECT_EQ(families.join(QStringLiteral(", ")).toStdString(),
+                  c.families.join(QStringLiteral(", ")).toStdString())
+            << runs.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+namespace {
 // Where drawing `emoji` changed an image against drawing an empty text: the glyph's ink.
 QRect glyphInk(const std::function<void(QPainter &, const QString &)> &draw, const QString &emoji) {
     auto image = [&](const QString &text) {
@@ -132,12 +199,11 @@ QRect glyphInk(const std::function<void(QPainter &, const QString &)> &draw, con
 }
 }  // namespace
 
-// A long cluster the emoji font draws as several glyphs (a kiss with two skin tones, 15
-// code units) is fitted into the tile or badge face it stands on, in each size the screens
-// draw it; a single emoji is drawn there at its full size.
+// A long cluster the emoji font draws as several glyphs (a joined sequence it does not know:
+// a cat, a unicorn and a cat) is fitted into the tile or badge face it stands on, in each
+// size the screens draw it; a single emoji is drawn there at its full size.
 TEST(ScreenKit, AnActivityGlyphStaysInsideItsFrame) {
-    const QString kiss =
-        QString::fromUcs4(U"\U0001F469\U0001F3FB\u200D\u2764\uFE0F\u200D\U0001F48B\u200D\U0001F468\U0001F3FC");
+    const QString parade = QString::fromUcs4(U"\U0001F408\u200D\U0001F984\u200D\U0001F408\u200D\U0001F984");
     const QString leaf = QString::fromUcs4(U"\U0001F33F");
     const QPointF centre(240, 160);
     const struct {
@@ -155,10 +221,10 @@ TEST(ScreenKit, AnActivityGlyphStaysInsideItsFrame) {
             look.emoji = e;
             WFMedallion::paint(p, centre, look);
         };
-        const QRect kissInk = glyphInk(onTile, kiss);
-        EXPECT_TRUE(tile.toAlignedRect().contains(kissInk))
-            << "ink " << kissInk.width() << " by " << kissInk.height() << " on a tile of " << c.side;
-        EXPECT_GT(kissInk.width(), c.side / 2) << "fitted, not shrunk to a speck";
+        const QRect paradeInk = glyphInk(onTile, parade);
+        EXPECT_TRUE(tile.toAlignedRect().contains(paradeInk))
+            << "ink " << paradeInk.width() << " by " << paradeInk.height() << " on a tile of " << c.side;
+        EXPECT_GT(paradeInk.width(), c.side / 2) << "fitted, not shrunk to a speck";
         const QRectF roomy(centre - QPointF(200, 100), QSizeF(400, 200));
         const QRect freeLeaf =
             glyphInk([&](QPainter &p, const QString &e) { WFActivityGlyphText::paint(p, roomy, e, c.fontSize); }, leaf);

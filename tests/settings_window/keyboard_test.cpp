@@ -1,18 +1,25 @@
 // The settings window from the keyboard alone: Tab shows where the focus is on
-// every stop of every tab, and Escape closes the window, as the workspace, the
-// rooms window and the first-run window do.
+// every stop of every tab and scrolls it into view, and Escape closes the window,
+// as the workspace, the rooms window and the first-run window do; a click on a
+// field scrolls nothing.
 
 #include "app/desktop/desktop_windows.h"
 #include "settings_fixture.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +148,62 @@ TEST(SettingsKeyboard, EveryStopIsScrolledIntoViewAsItTakesTheFocus) {
             EXPECT_EQ(walk.faults.join(", ").toStdString(), "") << "reached: " << walk.reached.join(", ").toStdString();
         }
     }
+}
+
+// A check box cut by a form's edge (half shown at the bottom, or half gone at the top) ticks
+// on the first click, a press and a release where it shows, and the form stays where it is:
+// scrolled into view on the press, the box would move from under the release.
+TEST(SettingsKeyboard, AClickOnACheckBoxCutByTheFormsEdgeTicksItAndScrollsNothing) {
+    ShownSettings s;
+    ASSERT_TRUE(s.show());
+    QWidget *window = s.windows.settingsWindow();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    QTabWidget *tabs = s.view->tabs();
+    QList<std::pair<int, std::optional<QString>>> pages;
+    for (int tab = 0; tab < tabs->count(); ++tab) pages.append({tab, std::nullopt});
+    pages.append({0, QStringLiteral("walk")});
+    int clicked[2] = {0, 0};
+    for (const auto &[tab, chosen] : pages) {
+        tabs->setCurrentIndex(tab);
+        s.fx.m().setSel(chosen);
+        QApplication::processEvents();
+        for (auto *area : tabs->currentWidget()->findChildren<QScrollArea *>()) {
+            if (!area->isVisible() || !area->widget()) continue;
+            QScrollBar *bar = area->verticalScrollBar();
+            for (auto *box : area->widget()->findChildren<QCheckBox *>()) {
+                if (!box->isVisible()) continue;
+                for (const bool atBottom : {true, false}) {
+                    SCOPED_TRACE(tabs->tabText(tab).toStdString() + ": " + box->text().toStdString() +
+                                 (atBottom ? ", cut at the bottom" : ", cut at the top"));
+                    // The scroll position that shows the box's upper half at the viewport's
+                    // bottom edge, or its lower half at the top edge.
+                    const int top = box->mapTo(area->widget(), QPoint(0, 0)).y(), half = box->height() / 2;
+                    const int value = atBottom ? top + half - area->viewport()->height() : top + half;
+                    if (value < bar->minimum() || value > bar->maximum()) continue;
+                    tabs->tabBar()->setFocus(Qt::TabFocusReason);
+                    bar->setValue(value);
+                    QApplication::processEvents();
+                    QStyleOptionButton option;
+                    option.initFrom(box);
+                    option.text = box->text();
+                    const int x = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center().x();
+                    const QPoint inBox(x, atBottom ? half / 2 : box->height() - half / 2);
+                    ASSERT_TRUE(area->viewport()->rect().contains(box->mapTo(area->viewport(), inBox)));
+                    const QPoint at = box->mapTo(window, inBox);
+                    // Clicked, whatever the tab then makes of it (a login item the system
+                    // refuses shows unticked again).
+                    QSignalSpy clicks(box, &QAbstractButton::clicked);
+                    QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+                    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+                    EXPECT_EQ(clicks.count(), 1) << "the click was lost";
+                    EXPECT_EQ(bar->value(), value) << "the form scrolled under the pointer";
+                    ++clicked[atBottom];
+                }
+            }
+        }
+    }
+    EXPECT_GT(clicked[true], 0) << "no box could be cut at the bottom";
+    EXPECT_GT(clicked[false], 0) << "no box could be cut at the top";
 }
 
 // With no row chosen, Tab to the list puts the focus on its first activity

@@ -37,7 +37,7 @@ public:
     void showDash() override { calls << "showDash"; }
     void showHouse() override { calls << "showHouse"; }
     void showSettings(bool above) override { calls << (above ? "showSettings(above)" : "showSettings"); }
-    void showWelcome() override { calls << "showWelcome"; }
+    void showWelcome(bool above) override { calls << (above ? "showWelcome(above)" : "showWelcome"); }
     void closeSetupWindows() override { calls << "closeSetupWindows"; }
     int count(const QString &c) const { return int(calls.count(c)); }
     QStringList calls;

@@ -226,8 +226,9 @@ void BalanceCard::paintEvent(QPaintEvent *) {
         }
     } else if (r.last && !l.closing.isEmpty()) {
         const QRectF &line = l.closing.first();
-        WFText::draw(p, line.topLeft(), 0, r.last->emoji, WFFont::system(12), WFTheme::ink);
-        const qreal ew = WFText::measure(r.last->emoji, WFFont::system(12)).width;
+        const QFont emojiFont = WFFont::emojiText(r.last->emoji, 12);
+        WFText::draw(p, line.topLeft(), 0, r.last->emoji, emojiFont, WFTheme::ink);
+        const qreal ew = WFText::measure(r.last->emoji, emojiFont).width;
         WFText::draw(p, QPointF(line.left() + ew + 6, line.top()), line.width() - ew - 6, r.last->text, lastFont(),
                      WFTheme::inkMuted, Qt::AlignLeft, 1);
     }
