@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -484,6 +485,39 @@ TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen) {
     EXPECT_EQ(store.events(from, to, {work}).size(), 2);
 }
 
+// A file is read again when any one part of its stamp differs from the one
+// known, and only then.
+TEST_F(StoreTest, AFileIsReadAgainWhenAnyPartOfItsStampDiffers) {
+    const QString work = fx.collection("work");
+    const QString path = fx.item(
+        work, "a.ics", "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const VdirScan::Stamp onDisk = VdirScan::stampOf(st);
+    struct Case {
+        const char *what;
+        std::function<void(VdirScan::Stamp &)> known;  // what the store knew, from the stamp on disk
+        bool read;
+    };
+    const Case cases[] = {
+        {"the same", [](VdirScan::Stamp &) {}, false},
+        {"modified", [](VdirScan::Stamp &s) { s.mtimeNs -= 1; }, true},
+        {"its status changed", [](VdirScan::Stamp &s) { s.ctimeNs -= 1; }, true},
+        {"another size", [](VdirScan::Stamp &s) { s.size -= 1; }, true},
+        {"another file", [](VdirScan::Stamp &s) { s.inode -= 1; }, true},
+    };
+    for (const Case &c : cases) {
+        VdirScan::Stamp known = onDisk;
+        c.known(known);
+        for (const bool wholeFolder : {false, true}) {
+            const VdirScan::Job job{work, wholeFolder, {"a.ics"}, {{"a.ics", known}}, {}, {}};
+            const VdirScan::Result r = VdirScan::run(job);
+            EXPECT_EQ(r.read.count("a.ics"), c.read ? 1u : 0u) << c.what << " " << wholeFolder;
+            EXPECT_EQ(r.unchanged.contains("a.ics"), !c.read) << c.what << " " << wholeFolder;
+        }
+    }
+}
+
 TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheItem) {
     const QString work = fx.collection("work", "Work");
     VdirFixture::write(work + "/color", "#FF0000");
@@ -554,6 +588,37 @@ TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood) {
         EXPECT_EQ(e->start, utc(c.start)) << c.tzid;
         EXPECT_EQ(e->end, utc(c.start).addSecs(1800)) << c.tzid;
     }
+}
+
+// A repeating event in a zone only its own file defines (a name the system
+// doesn't know): each occurrence has the offset the definition gives on its
+// day, across the zone's own change of offset (a week after this computer's),
+// and its left-out and moved occurrences are read in that zone too.
+TEST_F(StoreTest, ARepeatingEventInAZoneOnlyItsFileDefinesKeepsItsLocalTime) {
+    const QString dir = fx.collection("office");
+    const QByteArray zone =
+        "BEGIN:VTIMEZONE\nTZID:Head Office\n"
+        "BEGIN:STANDARD\nDTSTART:19701004T020000\nTZOFFSETFROM:+0600\nTZOFFSETTO:+0500\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=1SU\nEND:STANDARD\n"
+        "BEGIN:DAYLIGHT\nDTSTART:19700405T020000\nTZOFFSETFROM:+0500\nTZOFFSETTO:+0600\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU\nEND:DAYLIGHT\nEND:VTIMEZONE\n";
+    fx.item(dir, "standup.ics",
+            zone +
+                "BEGIN:VEVENT\nUID:hq\nSUMMARY:Standup\nDTSTART;TZID=Head Office:20260302T090000\n"
+                "DTEND;TZID=Head Office:20260302T093000\nRRULE:FREQ=WEEKLY;BYDAY=MO\n"
+                "EXDATE;TZID=Head Office:20260316T090000\nEND:VEVENT\n"
+                "BEGIN:VEVENT\nUID:hq\nSUMMARY:Standup (moved)\nRECURRENCE-ID;TZID=Head Office:20260413T090000\n"
+                "DTSTART;TZID=Head Office:20260414T100000\nDTEND;TZID=Head Office:20260414T103000\nEND:VEVENT\n");
+    VdirCalStore store(config());
+    // At +05:00 until 5 April, at +06:00 from then on.
+    EXPECT_EQ(titlesAt(eventsRead(store, utc("2026-03-09T00:00:00Z"), utc("2026-04-20T00:00:00Z"), {dir})),
+              QStringList({"Standup@2026-03-09T04:00:00Z", "Standup@2026-03-23T04:00:00Z",
+                           "Standup@2026-03-30T04:00:00Z", "Standup@2026-04-06T03:00:00Z",
+                           "Standup (moved)@2026-04-14T04:00:00Z"}));
+    const auto first = store.event(dir + "/standup.ics");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->start, utc("2026-03-02T04:00:00Z"));
+    EXPECT_EQ(first->end, utc("2026-03-02T04:30:00Z"));
 }
 
 }  // namespace

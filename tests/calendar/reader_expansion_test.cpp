@@ -72,6 +72,31 @@ TEST_F(ReaderExpansion, AWeekOutsideTheExpandedOnesIsExpandedByTheReader) {
     EXPECT_EQ(after.first().start, utc("2026-09-08T09:00:00Z"));
 }
 
+// A sync tool rewrites a repeating event while the reader expands it: what the
+// reader made of the file as it was is not kept for the file as it is, and the
+// same weeks, asked again, hold its new occurrences (the window doesn't move).
+// The reader's work is taken in from the event loop, so the file changes and
+// is read before it is.
+TEST_F(ReaderExpansion, AFileChangedWhileTheReaderExpandsItComesBackInTheSameWeeks) {
+    const QString work = fx.collection("work", "Work");
+    fx.item(work, "standup.ics", event("Standup", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=MO"));
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    ASSERT_EQ(titles(eventsRead(store, utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {work})),
+              QStringList{"Standup"});
+
+    const QDateTime from = utc("2026-09-07T00:00:00Z"), to = utc("2026-09-14T00:00:00Z");
+    store.events(from, to, {work});
+    ASSERT_TRUE(store.expanding());
+    fx.item(work, "standup.ics", event("Standup", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=TU"));
+    const quint64 reads = store.filesRead();
+    store.events(from, to, {work});
+    EXPECT_EQ(store.filesRead(), reads + 1);  // read while the expansion is under way
+    ASSERT_TRUE(store.expanding());
+    QStringList starts;
+    for (const CalEvent &e : eventsRead(store, from, to, {work})) starts << e.start.toString(Qt::ISODate);
+    EXPECT_EQ(starts, QStringList{"2026-09-08T09:00:00Z"});
+}
+
 // A granted access is answered once what was read in place is expanded too.
 TEST_F(ReaderExpansion, AccessIsAnsweredOnceTheReaderHasExpanded) {
     const QString work = fx.collection("work", "Work");
