@@ -233,8 +233,12 @@ TEST_F(LargeFolders, AFilePastTheByteLimitIsLeftUnreadAndSaidOnce) {
     EXPECT_EQ(store.filesRead(), reads + 1);
     store.reset();  // read afresh: not said again
     EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E1", "E3"}));
+    // One that grows past the limit is left unread: what it held before goes.
+    const QString grown = sized("at.ics", 1, 2049);
+    EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E3"}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "wrenfield: calendar item left unread: " + over.toStdString() + " is larger than 2 KiB\n");
+              "wrenfield: calendar item left unread: " + over.toStdString() + " is larger than 2 KiB\n" +
+                  "wrenfield: calendar item left unread: " + grown.toStdString() + " is larger than 2 KiB\n");
 }
 
 TEST_F(LargeFolders, AStoreMayGoWhileItsReaderReads) {

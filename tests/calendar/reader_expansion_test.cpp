@@ -171,6 +171,37 @@ TEST_F(ReaderExpansion, ACollectionOverTheBoundIsSaidOnce) {
     EXPECT_EQ(said.count(QStringLiteral("calendar folder")), 1) << said.toStdString();
 }
 
+// An index covered again after one of its files changed holds what that
+// cover expanded of the file as it is, each occurrence once.
+TEST(ExpansionBound, AnIndexCoveredAgainHoldsEachOccurrenceOnce) {
+    auto weekly = [](const QByteArray &day) {
+        return VdirScan::Item{{}, Ics::parse("BEGIN:VCALENDAR\r\n" +
+                                                 event("w", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=" + day)
+                                                     .replace("\n", "\r\n") +
+                                                 "END:VCALENDAR\r\n",
+                                             {})};
+    };
+    VdirScan::Items items;
+    items.emplace("w.ics", weekly("MO"));
+    const qint64 from = utc("2026-03-02T00:00:00Z").toMSecsSinceEpoch(), to = from + 7 * 86400LL * 1000;
+    VdirIndex index;
+    index.build(items);
+    auto starts = [&] {
+        QList<CalEvent> out;
+        index.query(items, "cal", from, to, {}, out);
+        QStringList s;
+        for (const CalEvent &e : out) s << e.start.toString(Qt::ISODate);
+        return s;
+    };
+    index.cover(items, "cal", from, to);
+    EXPECT_EQ(starts(), QStringList{"2026-03-02T09:00:00Z"});
+    VdirScan::Item changed = weekly("TU");
+    index.update("w.ics", &items.at("w.ics"), &changed);
+    items["w.ics"] = changed;
+    index.cover(items, "cal", from, to);
+    EXPECT_EQ(starts(), QStringList{"2026-03-03T09:00:00Z"});
+}
+
 // The store's going sets the flag an expansion looks at before each file.
 TEST(ExpansionBound, AnExpansionStopsOnceCancelled) {
     VdirScan::Items items;
