@@ -186,6 +186,31 @@ TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity) {
     EXPECT_EQ(store.calendars(CalEntity::Events).size(), 1);
 }
 
+// A new calendar's folder is named for its title: its letters and digits in
+// lower case, a dash for each run of anything else.
+TEST_F(StoreTest, ANewCalendarsFolderIsNamedForItsTitle) {
+    struct Case {
+        const char *title;
+        CalEntity entity;
+        const char *folder;
+    };
+    const Case cases[] = {
+        {"Wrenfield Work", CalEntity::Events, "wrenfield-work"},
+        {"Az 09", CalEntity::Events, "az-09"},  // the ends of each range
+        {"-Zz--90!", CalEntity::Events, "zz-90"},
+        {"\u00c9t\u00e9 \u2728", CalEntity::Events, "t"},
+        {"\u2728", CalEntity::Events, "calendar"},
+        {"Wrenfield", CalEntity::Reminders, "wrenfield-reminders"},
+    };
+    VdirCalStore store(config());
+    for (const Case &c : cases) {
+        const auto made = store.createCalendar(c.entity, QString::fromUtf8(c.title), std::nullopt, fx.root(), nullptr);
+        ASSERT_TRUE(made) << c.title;
+        EXPECT_EQ(made->id, fx.root() + "/" + c.folder) << c.title;
+        EXPECT_EQ(made->title, QString::fromUtf8(c.title));
+    }
+}
+
 // A new calendar's folder never takes the place of what holds its name, even
 // an empty folder or a link to nothing.
 TEST_F(StoreTest, ANewCalendarTakesTheNextFreeName) {
