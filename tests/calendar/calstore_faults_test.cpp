@@ -306,6 +306,23 @@ TEST_F(StoreFaults, AChangeQueueThatRunsOverHasEveryFolderReadAgain) {
     EXPECT_EQ(made->title, "Home");
 }
 
+// The queue of folder changes is the store's own: closed when the store is
+// reset (a new one is opened) and when it goes.
+TEST_F(StoreFaults, AStoreLeavesNoChangeQueueOpen) {
+    fx.collection("work", "Work");
+    auto queues = [] { return descriptorsOpenOn([](const QString &t) { return t == "anon_inode:inotify"; }); };
+    const int before = queues();
+    {
+        VdirCalStore store(config());
+        EXPECT_EQ(store.calendars(CalEntity::Events).size(), 1);
+        EXPECT_EQ(queues(), before + 1);
+        store.reset();
+        EXPECT_EQ(store.calendars(CalEntity::Events).size(), 1);
+        EXPECT_EQ(queues(), before + 1);
+    }
+    EXPECT_EQ(queues(), before);
+}
+
 bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
 
 TEST_F(StoreFaults, APipeNamedLikeAnItemIsPassedOverWithoutWaiting) {

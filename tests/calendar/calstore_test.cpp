@@ -576,6 +576,34 @@ TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheIte
     EXPECT_FALSE(store.calendar(home));
 }
 
+// A root folder that isn't there yet (a sync tool's first run makes it), or
+// that is removed and made again, is read once it is there, and watched from
+// then on.
+TEST_F(StoreTest, ARootMadeOnceTheStoreRunsIsReadWhenItIsThere) {
+    const QString later = fx.tmp.path() + "/later";
+    VdirCalStore store(VdirConfig{{VdirRoot{later, true}}, {}, {}});
+    auto titles = [&] {
+        QStringList out;
+        for (const CalCollection &c : store.calendars(CalEntity::Events)) out << c.title;
+        return out;
+    };
+    EXPECT_EQ(titles(), QStringList());
+    QDir().mkpath(later + "/work");
+    VdirFixture::write(later + "/work/displayname", "Work");
+    EXPECT_EQ(titles(), QStringList{"Work"});
+    QDir().mkpath(later + "/home");
+    VdirFixture::write(later + "/home/displayname", "Home");
+    EXPECT_EQ(titles(), QStringList({"Home", "Work"}));
+
+    ASSERT_TRUE(QDir(later).removeRecursively());
+    EXPECT_EQ(titles(), QStringList());
+    QDir().mkpath(later + "/home");
+    VdirFixture::write(later + "/home/displayname", "Home");
+    EXPECT_EQ(titles(), QStringList{"Home"});
+    QDir().mkpath(later + "/work");
+    EXPECT_EQ(titles(), QStringList({"Home", "work"}));
+}
+
 TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood) {
     const QString dir = fx.collection("zones");
     auto defined = [](const QByteArray &tzid) {  // a zone at +03:00 defined in the file
