@@ -404,13 +404,19 @@ TEST_F(StoreTest, TheDefaultReminderListIsTheFirstWritableCollectionHoldingToDos
 TEST_F(StoreTest, AccessIsAnsweredLaterInOrderOfAsking) {
     VdirCalStore store(config());
     VdirCalStore missing(VdirConfig{{VdirRoot{fx.root() + "/nowhere", false}}, {}, {}});
+    // A file where the folder should be, even one that may be run, is no folder.
+    const QString file = fx.tmp.path() + "/calendars.ics";
+    VdirFixture::write(file, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    VdirCalStore notAFolder(VdirConfig{{VdirRoot{file, false}}, {}, {}});
     QStringList answers;
     store.requestAccess(CalEntity::Reminders, [&](bool ok) { answers << QString("reminders:%1").arg(ok); });
     missing.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("missing:%1").arg(ok); });
+    notAFolder.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("file:%1").arg(ok); });
     store.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("events:%1").arg(ok); });
     EXPECT_TRUE(answers.isEmpty());  // never inside the call
     QCoreApplication::processEvents();
-    EXPECT_EQ(answers, QStringList({"reminders:1", "missing:0", "events:1"}));
+    EXPECT_EQ(answers, QStringList({"reminders:1", "missing:0", "file:0", "events:1"}));
 }
 
 TEST_F(StoreTest, HostileRulesStayBounded) {
