@@ -351,6 +351,26 @@ TEST_F(StoreTest, ReadOnlyCollectionsAndForeignPathsAreRefused) {
     EXPECT_TRUE(QFile::exists(fx.tmp.path() + "/outside.ics"));
 }
 
+// A repeating event (the user's, a sync tool's) is neither changed nor
+// removed through an occurrence's identifier, which is the whole series'.
+TEST_F(StoreTest, ARepeatingEventIsNeitherChangedNorRemovedHere) {
+    const QString work = fx.collection("work", "Work");
+    const QString path = fx.item(work, "standup.ics", kWeekly);
+    const QByteArray before = VdirFixture::read(path);
+    VdirCalStore store(config());
+    const QList<CalEvent> monday = eventsRead(store, utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {work});
+    ASSERT_EQ(monday.size(), 1);
+    CalEvent occurrence = monday[0];
+    EXPECT_EQ(occurrence.id, path);
+    occurrence.end = occurrence.end.addSecs(600);
+    QString error;
+    EXPECT_FALSE(store.saveEvent(occurrence, &error));
+    EXPECT_EQ(error, "Repeating events can't be changed here.");
+    EXPECT_FALSE(store.removeEvent(occurrence.id, &error));
+    EXPECT_EQ(error, "Repeating events can't be removed here.");
+    EXPECT_EQ(VdirFixture::read(path), before);
+}
+
 TEST_F(StoreTest, ReminderWithAlarmRoundTripsAndIsRemoved) {
     const QString list = fx.collection("tasks", "Wrenfield");
     VdirFixture::write(list + "/.components", "VTODO");
@@ -578,6 +598,8 @@ TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheIte
     ASSERT_EQ(store.calendars(CalEntity::Events).size(), 1);
     EXPECT_EQ(store.calendars(CalEntity::Events)[0].id, home);
     QDir(home).removeRecursively();
+    // Asked by the identifier it had: nothing.
+    EXPECT_TRUE(store.events(utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {home}).isEmpty());
     EXPECT_TRUE(store.calendars(CalEntity::Events).isEmpty());
     EXPECT_FALSE(store.calendar(home));
 }
@@ -628,6 +650,7 @@ TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood) {
         {"W. Europe Standard Time", "", "2026-03-02T08:00:00Z"},
         {"Custom Zone", defined("Custom Zone"), "2026-03-02T06:00:00Z"},
         {"Custom/Zone", defined("Custom/Zone"), "2026-03-02T06:00:00Z"},
+        {"Custom/EST", defined("Custom/EST"), "2026-03-02T06:00:00Z"},  // an area and a name: never cut to the name
         {"Eastern", defined("Eastern"), "2026-03-02T06:00:00Z"},  // a bare word: the file's definition wins
         {"GMT", "", "2026-03-02T09:00:00Z"},
         {"Nowhere/Unknown", "", "2026-03-02T08:00:00Z"},  // neither known nor defined: the local zone
