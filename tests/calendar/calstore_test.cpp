@@ -127,6 +127,9 @@ TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer) {
     fx.item(work, "c.ics",
             "BEGIN:VEVENT\nUID:c\nSUMMARY:Call\nDTSTART:20260302T140000Z\nDTEND:20260302T150000Z\n"
             "TRANSP:OPAQUE\nEND:VEVENT\n");
+    // Without a start, once or repeating: no event.
+    fx.item(work, "e.ics", "BEGIN:VEVENT\nUID:e\nSUMMARY:Whenever\nDURATION:PT1H\nEND:VEVENT\n");
+    fx.item(work, "f.ics", "BEGIN:VEVENT\nUID:f\nSUMMARY:Whenever\nDURATION:PT1H\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
     // An invitation to one occurrence of someone else's series: the file holds no master.
     fx.item(work, "d.ics",
             "BEGIN:VEVENT\nUID:d\nSUMMARY:Review (this week only)\nRECURRENCE-ID:20260302T160000Z\n"
@@ -151,6 +154,8 @@ TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->title, "Review (this week only)");
     EXPECT_EQ(d->start, utc("2026-03-02T17:00:00Z"));
+    EXPECT_EQ(store.itemKind(work + "/e.ics"), CalItemKind::None);
+    EXPECT_EQ(store.itemKind(work + "/f.ics"), CalItemKind::None);
 }
 
 TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity) {
@@ -277,6 +282,7 @@ TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved) {
     EXPECT_EQ(back->alarmOffset, -300);
     EXPECT_EQ(back->attendees.size(), 1);
     EXPECT_TRUE(VdirFixture::read(e.id).contains("X-OTHER-APP:keep me"));
+    EXPECT_EQ(VdirFixture::read(e.id).count("\nDTSTAMP:"), 1);  // which an event must have, once
 
     // An end before the start is refused and the file stays as it was.
     const QByteArray before = VdirFixture::read(e.id);
@@ -388,6 +394,7 @@ TEST_F(StoreTest, ReminderWithAlarmRoundTripsAndIsRemoved) {
     const QByteArray text = VdirFixture::read(r.id);
     EXPECT_TRUE(text.contains("BEGIN:VTODO"));
     EXPECT_TRUE(text.contains("BEGIN:VALARM"));
+    EXPECT_EQ(text.count("\nDTSTAMP:"), 1);  // which a to-do must have
 
     VdirCalStore fresh(config());
     EXPECT_EQ(fresh.itemKind(r.id), CalItemKind::Reminder);
