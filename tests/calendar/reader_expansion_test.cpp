@@ -202,6 +202,45 @@ TEST(ExpansionBound, AnIndexCoveredAgainHoldsEachOccurrenceOnce) {
     EXPECT_EQ(starts(), QStringList{"2026-03-03T09:00:00Z"});
 }
 
+// What an expansion hands out overlaps its window: an occurrence that ends
+// where the window begins, or begins where it ends, is not in it; one without
+// a length is in it at the window's start. Alike for the rule's occurrences
+// and the listed dates.
+TEST(ExpansionBound, AnExpansionHoldsWhatOverlapsItsWindow) {
+    struct Case {
+        const char *what;
+        QByteArray length, repeats;
+        const char *from, *to;
+        int found;
+    };
+    const QByteArray daily = "RRULE:FREQ=DAILY", listed = "RDATE:20260303T090000Z";
+    const Case cases[] = {
+        {"ending at the window's start", "PT30M", daily, "2026-03-03T09:30:00Z", "2026-03-03T12:00:00Z", 0},
+        {"ending just after it", "PT30M", daily, "2026-03-03T09:29:59Z", "2026-03-03T12:00:00Z", 1},
+        {"starting at the window's end", "PT30M", daily, "2026-03-03T08:00:00Z", "2026-03-03T09:00:00Z", 0},
+        {"starting just before it", "PT30M", daily, "2026-03-03T08:00:00Z", "2026-03-03T09:00:01Z", 1},
+        {"without a length, at the window's start", "PT0S", daily, "2026-03-03T09:00:00Z", "2026-03-03T10:00:00Z", 1},
+        {"without a length, at the window's end", "PT0S", daily, "2026-03-03T08:00:00Z", "2026-03-03T09:00:00Z", 0},
+        {"listed, ending at the window's start", "PT30M", listed, "2026-03-03T09:30:00Z", "2026-03-03T12:00:00Z", 0},
+        {"listed, starting at the window's end", "PT30M", listed, "2026-03-03T08:00:00Z", "2026-03-03T09:00:00Z", 0},
+        {"listed, without a length, at the window's start", "PT0S", listed, "2026-03-03T09:00:00Z",
+         "2026-03-03T10:00:00Z", 1},
+    };
+    for (const Case &c : cases) {
+        const IcsItem item = Ics::parse("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:d\r\nDTSTART:20260302T090000Z\r\n"
+                                        "DURATION:" + c.length + "\r\n" + c.repeats +
+                                            "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                                        {});
+        ASSERT_TRUE(item.recurrence) << c.what;
+        ExpandBudget budget;
+        EXPECT_EQ(Ics::expand(item.event, *item.recurrence, utc(c.from).toMSecsSinceEpoch(),
+                              utc(c.to).toMSecsSinceEpoch(), budget)
+                      .size(),
+                  c.found)
+            << c.what;
+    }
+}
+
 // The store's going sets the flag an expansion looks at before each file.
 TEST(ExpansionBound, AnExpansionStopsOnceCancelled) {
     VdirScan::Items items;
