@@ -279,6 +279,50 @@ TEST(IcsLines, LinesAreUnfoldedAndMeasuredBeforeTheParserSeesThem) {
     EXPECT_FALSE(IcsLines::refolded("BEGIN:VEVENT\r\n" + pastLimitFolded + "\r\nEND:VEVENT\r\n"));
 }
 
+// Something only the kernel makes: more folder changes than its queue of
+// change events holds. Those past it are lost, so every folder is read again:
+// a file rewritten and a calendar made once the queue has run over are seen.
+TEST_F(StoreFaults, AChangeQueueThatRunsOverHasEveryFolderReadAgain) {
+    const int queue = VdirFixture::read("/proc/sys/fs/inotify/max_queued_events").trimmed().toInt();
+    if (queue <= 0 || queue > (1 << 20)) GTEST_SKIP() << "the change queue holds " << queue << " events";
+    const QString work = fx.collection("work", "Work");
+    fx.item(work, "a.ics", kEvent);
+    const QString busy = fx.collection("busy", "Busy");
+    const QByteArray names[] = {QFile::encodeName(fx.item(busy, "x.ics", kEvent)),
+                                QFile::encodeName(fx.item(busy, "y.ics", kEvent))};
+    VdirCalStore store(config());
+    const QDateTime from = utc("2026-03-02T00:00:00Z"), to = utc("2026-03-03T00:00:00Z");
+    ASSERT_EQ(store.events(from, to, {work}).value(0).title, "A");
+
+    // Two files by turns, so that no change event is merged into the one before it.
+    for (int i = 0; i <= queue; ++i)
+        ASSERT_EQ(::chmod(names[i % 2].constData(), (i / 2) % 2 ? 0644 : 0600), 0);
+    fx.item(work, "a.ics", QByteArray(kEvent).replace("SUMMARY:A", "SUMMARY:A (moved)"));
+    const QString home = fx.collection("home", "Home");
+
+    EXPECT_EQ(store.events(from, to, {work}).value(0).title, "A (moved)");
+    const auto made = store.calendar(home);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->title, "Home");
+}
+
+// The queue of folder changes is the store's own: closed when the store is
+// reset (a new one is opened) and when it goes.
+TEST_F(StoreFaults, AStoreLeavesNoChangeQueueOpen) {
+    fx.collection("work", "Work");
+    auto queues = [] { return descriptorsOpenOn([](const QString &t) { return t == "anon_inode:inotify"; }); };
+    const int before = queues();
+    {
+        VdirCalStore store(config());
+        EXPECT_EQ(store.calendars(CalEntity::Events).size(), 1);
+        EXPECT_EQ(queues(), before + 1);
+        store.reset();
+        EXPECT_EQ(store.calendars(CalEntity::Events).size(), 1);
+        EXPECT_EQ(queues(), before + 1);
+    }
+    EXPECT_EQ(queues(), before);
+}
+
 bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
 
 TEST_F(StoreFaults, APipeNamedLikeAnItemIsPassedOverWithoutWaiting) {

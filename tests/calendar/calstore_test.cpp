@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,6 +127,9 @@ TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer) {
     fx.item(work, "c.ics",
             "BEGIN:VEVENT\nUID:c\nSUMMARY:Call\nDTSTART:20260302T140000Z\nDTEND:20260302T150000Z\n"
             "TRANSP:OPAQUE\nEND:VEVENT\n");
+    // Without a start, once or repeating: no event.
+    fx.item(work, "e.ics", "BEGIN:VEVENT\nUID:e\nSUMMARY:Whenever\nDURATION:PT1H\nEND:VEVENT\n");
+    fx.item(work, "f.ics", "BEGIN:VEVENT\nUID:f\nSUMMARY:Whenever\nDURATION:PT1H\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
     // An invitation to one occurrence of someone else's series: the file holds no master.
     fx.item(work, "d.ics",
             "BEGIN:VEVENT\nUID:d\nSUMMARY:Review (this week only)\nRECURRENCE-ID:20260302T160000Z\n"
@@ -150,6 +154,8 @@ TEST_F(StoreTest, ReadsAvailabilityAttendeesAndOrganizer) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->title, "Review (this week only)");
     EXPECT_EQ(d->start, utc("2026-03-02T17:00:00Z"));
+    EXPECT_EQ(store.itemKind(work + "/e.ics"), CalItemKind::None);
+    EXPECT_EQ(store.itemKind(work + "/f.ics"), CalItemKind::None);
 }
 
 TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity) {
@@ -183,6 +189,31 @@ TEST_F(StoreTest, CalendarsAreCreatedWithMetadataAndKeptApartByEntity) {
         EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_EQ(store.calendars(CalEntity::Events).size(), 1);
+}
+
+// A new calendar's folder is named for its title: its letters and digits in
+// lower case, a dash for each run of anything else.
+TEST_F(StoreTest, ANewCalendarsFolderIsNamedForItsTitle) {
+    struct Case {
+        const char *title;
+        CalEntity entity;
+        const char *folder;
+    };
+    const Case cases[] = {
+        {"Wrenfield Work", CalEntity::Events, "wrenfield-work"},
+        {"Az 09", CalEntity::Events, "az-09"},  // the ends of each range
+        {"-Zz--90!", CalEntity::Events, "zz-90"},
+        {"\u00c9t\u00e9 \u2728", CalEntity::Events, "t"},
+        {"\u2728", CalEntity::Events, "calendar"},
+        {"Wrenfield", CalEntity::Reminders, "wrenfield-reminders"},
+    };
+    VdirCalStore store(config());
+    for (const Case &c : cases) {
+        const auto made = store.createCalendar(c.entity, QString::fromUtf8(c.title), std::nullopt, fx.root(), nullptr);
+        ASSERT_TRUE(made) << c.title;
+        EXPECT_EQ(made->id, fx.root() + "/" + c.folder) << c.title;
+        EXPECT_EQ(made->title, QString::fromUtf8(c.title));
+    }
 }
 
 // A new calendar's folder never takes the place of what holds its name, even
@@ -251,6 +282,7 @@ TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved) {
     EXPECT_EQ(back->alarmOffset, -300);
     EXPECT_EQ(back->attendees.size(), 1);
     EXPECT_TRUE(VdirFixture::read(e.id).contains("X-OTHER-APP:keep me"));
+    EXPECT_EQ(VdirFixture::read(e.id).count("\nDTSTAMP:"), 1);  // which an event must have, once
 
     // An end before the start is refused and the file stays as it was.
     const QByteArray before = VdirFixture::read(e.id);
@@ -325,6 +357,26 @@ TEST_F(StoreTest, ReadOnlyCollectionsAndForeignPathsAreRefused) {
     EXPECT_TRUE(QFile::exists(fx.tmp.path() + "/outside.ics"));
 }
 
+// A repeating event (the user's, a sync tool's) is neither changed nor
+// removed through an occurrence's identifier, which is the whole series'.
+TEST_F(StoreTest, ARepeatingEventIsNeitherChangedNorRemovedHere) {
+    const QString work = fx.collection("work", "Work");
+    const QString path = fx.item(work, "standup.ics", kWeekly);
+    const QByteArray before = VdirFixture::read(path);
+    VdirCalStore store(config());
+    const QList<CalEvent> monday = eventsRead(store, utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {work});
+    ASSERT_EQ(monday.size(), 1);
+    CalEvent occurrence = monday[0];
+    EXPECT_EQ(occurrence.id, path);
+    occurrence.end = occurrence.end.addSecs(600);
+    QString error;
+    EXPECT_FALSE(store.saveEvent(occurrence, &error));
+    EXPECT_EQ(error, "Repeating events can't be changed here.");
+    EXPECT_FALSE(store.removeEvent(occurrence.id, &error));
+    EXPECT_EQ(error, "Repeating events can't be removed here.");
+    EXPECT_EQ(VdirFixture::read(path), before);
+}
+
 TEST_F(StoreTest, ReminderWithAlarmRoundTripsAndIsRemoved) {
     const QString list = fx.collection("tasks", "Wrenfield");
     VdirFixture::write(list + "/.components", "VTODO");
@@ -342,6 +394,7 @@ TEST_F(StoreTest, ReminderWithAlarmRoundTripsAndIsRemoved) {
     const QByteArray text = VdirFixture::read(r.id);
     EXPECT_TRUE(text.contains("BEGIN:VTODO"));
     EXPECT_TRUE(text.contains("BEGIN:VALARM"));
+    EXPECT_EQ(text.count("\nDTSTAMP:"), 1);  // which a to-do must have
 
     VdirCalStore fresh(config());
     EXPECT_EQ(fresh.itemKind(r.id), CalItemKind::Reminder);
@@ -378,13 +431,19 @@ TEST_F(StoreTest, TheDefaultReminderListIsTheFirstWritableCollectionHoldingToDos
 TEST_F(StoreTest, AccessIsAnsweredLaterInOrderOfAsking) {
     VdirCalStore store(config());
     VdirCalStore missing(VdirConfig{{VdirRoot{fx.root() + "/nowhere", false}}, {}, {}});
+    // A file where the folder should be, even one that may be run, is no folder.
+    const QString file = fx.tmp.path() + "/calendars.ics";
+    VdirFixture::write(file, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    VdirCalStore notAFolder(VdirConfig{{VdirRoot{file, false}}, {}, {}});
     QStringList answers;
     store.requestAccess(CalEntity::Reminders, [&](bool ok) { answers << QString("reminders:%1").arg(ok); });
     missing.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("missing:%1").arg(ok); });
+    notAFolder.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("file:%1").arg(ok); });
     store.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("events:%1").arg(ok); });
     EXPECT_TRUE(answers.isEmpty());  // never inside the call
     QCoreApplication::processEvents();
-    EXPECT_EQ(answers, QStringList({"reminders:1", "missing:0", "events:1"}));
+    EXPECT_EQ(answers, QStringList({"reminders:1", "missing:0", "file:0", "events:1"}));
 }
 
 TEST_F(StoreTest, HostileRulesStayBounded) {
@@ -484,6 +543,39 @@ TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen) {
     EXPECT_EQ(store.events(from, to, {work}).size(), 2);
 }
 
+// A file is read again when any one part of its stamp differs from the one
+// known, and only then.
+TEST_F(StoreTest, AFileIsReadAgainWhenAnyPartOfItsStampDiffers) {
+    const QString work = fx.collection("work");
+    const QString path = fx.item(
+        work, "a.ics", "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const VdirScan::Stamp onDisk = VdirScan::stampOf(st);
+    struct Case {
+        const char *what;
+        std::function<void(VdirScan::Stamp &)> known;  // what the store knew, from the stamp on disk
+        bool read;
+    };
+    const Case cases[] = {
+        {"the same", [](VdirScan::Stamp &) {}, false},
+        {"modified", [](VdirScan::Stamp &s) { s.mtimeNs -= 1; }, true},
+        {"its status changed", [](VdirScan::Stamp &s) { s.ctimeNs -= 1; }, true},
+        {"another size", [](VdirScan::Stamp &s) { s.size -= 1; }, true},
+        {"another file", [](VdirScan::Stamp &s) { s.inode -= 1; }, true},
+    };
+    for (const Case &c : cases) {
+        VdirScan::Stamp known = onDisk;
+        c.known(known);
+        for (const bool wholeFolder : {false, true}) {
+            const VdirScan::Job job{work, wholeFolder, {"a.ics"}, {{"a.ics", known}}, {}, {}};
+            const VdirScan::Result r = VdirScan::run(job);
+            EXPECT_EQ(r.read.count("a.ics"), c.read ? 1u : 0u) << c.what << " " << wholeFolder;
+            EXPECT_EQ(r.unchanged.contains("a.ics"), !c.read) << c.what << " " << wholeFolder;
+        }
+    }
+}
+
 TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheItem) {
     const QString work = fx.collection("work", "Work");
     VdirFixture::write(work + "/color", "#FF0000");
@@ -513,8 +605,38 @@ TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheIte
     ASSERT_EQ(store.calendars(CalEntity::Events).size(), 1);
     EXPECT_EQ(store.calendars(CalEntity::Events)[0].id, home);
     QDir(home).removeRecursively();
+    // Asked by the identifier it had: nothing.
+    EXPECT_TRUE(store.events(utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {home}).isEmpty());
     EXPECT_TRUE(store.calendars(CalEntity::Events).isEmpty());
     EXPECT_FALSE(store.calendar(home));
+}
+
+// A root folder that isn't there yet (a sync tool's first run makes it), or
+// that is removed and made again, is read once it is there, and watched from
+// then on.
+TEST_F(StoreTest, ARootMadeOnceTheStoreRunsIsReadWhenItIsThere) {
+    const QString later = fx.tmp.path() + "/later";
+    VdirCalStore store(VdirConfig{{VdirRoot{later, true}}, {}, {}});
+    auto titles = [&] {
+        QStringList out;
+        for (const CalCollection &c : store.calendars(CalEntity::Events)) out << c.title;
+        return out;
+    };
+    EXPECT_EQ(titles(), QStringList());
+    QDir().mkpath(later + "/work");
+    VdirFixture::write(later + "/work/displayname", "Work");
+    EXPECT_EQ(titles(), QStringList{"Work"});
+    QDir().mkpath(later + "/home");
+    VdirFixture::write(later + "/home/displayname", "Home");
+    EXPECT_EQ(titles(), QStringList({"Home", "Work"}));
+
+    ASSERT_TRUE(QDir(later).removeRecursively());
+    EXPECT_EQ(titles(), QStringList());
+    QDir().mkpath(later + "/home");
+    VdirFixture::write(later + "/home/displayname", "Home");
+    EXPECT_EQ(titles(), QStringList{"Home"});
+    QDir().mkpath(later + "/work");
+    EXPECT_EQ(titles(), QStringList({"Home", "work"}));
 }
 
 TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood) {
@@ -535,6 +657,7 @@ TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood) {
         {"W. Europe Standard Time", "", "2026-03-02T08:00:00Z"},
         {"Custom Zone", defined("Custom Zone"), "2026-03-02T06:00:00Z"},
         {"Custom/Zone", defined("Custom/Zone"), "2026-03-02T06:00:00Z"},
+        {"Custom/EST", defined("Custom/EST"), "2026-03-02T06:00:00Z"},  // an area and a name: never cut to the name
         {"Eastern", defined("Eastern"), "2026-03-02T06:00:00Z"},  // a bare word: the file's definition wins
         {"GMT", "", "2026-03-02T09:00:00Z"},
         {"Nowhere/Unknown", "", "2026-03-02T08:00:00Z"},  // neither known nor defined: the local zone
@@ -554,6 +677,37 @@ TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood) {
         EXPECT_EQ(e->start, utc(c.start)) << c.tzid;
         EXPECT_EQ(e->end, utc(c.start).addSecs(1800)) << c.tzid;
     }
+}
+
+// A repeating event in a zone only its own file defines (a name the system
+// doesn't know): each occurrence has the offset the definition gives on its
+// day, across the zone's own change of offset (a week after this computer's),
+// and its left-out and moved occurrences are read in that zone too.
+TEST_F(StoreTest, ARepeatingEventInAZoneOnlyItsFileDefinesKeepsItsLocalTime) {
+    const QString dir = fx.collection("office");
+    const QByteArray zone =
+        "BEGIN:VTIMEZONE\nTZID:Head Office\n"
+        "BEGIN:STANDARD\nDTSTART:19701004T020000\nTZOFFSETFROM:+0600\nTZOFFSETTO:+0500\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=1SU\nEND:STANDARD\n"
+        "BEGIN:DAYLIGHT\nDTSTART:19700405T020000\nTZOFFSETFROM:+0500\nTZOFFSETTO:+0600\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU\nEND:DAYLIGHT\nEND:VTIMEZONE\n";
+    fx.item(dir, "standup.ics",
+            zone +
+                "BEGIN:VEVENT\nUID:hq\nSUMMARY:Standup\nDTSTART;TZID=Head Office:20260302T090000\n"
+                "DTEND;TZID=Head Office:20260302T093000\nRRULE:FREQ=WEEKLY;BYDAY=MO\n"
+                "EXDATE;TZID=Head Office:20260316T090000\nEND:VEVENT\n"
+                "BEGIN:VEVENT\nUID:hq\nSUMMARY:Standup (moved)\nRECURRENCE-ID;TZID=Head Office:20260413T090000\n"
+                "DTSTART;TZID=Head Office:20260414T100000\nDTEND;TZID=Head Office:20260414T103000\nEND:VEVENT\n");
+    VdirCalStore store(config());
+    // At +05:00 until 5 April, at +06:00 from then on.
+    EXPECT_EQ(titlesAt(eventsRead(store, utc("2026-03-09T00:00:00Z"), utc("2026-04-20T00:00:00Z"), {dir})),
+              QStringList({"Standup@2026-03-09T04:00:00Z", "Standup@2026-03-23T04:00:00Z",
+                           "Standup@2026-03-30T04:00:00Z", "Standup@2026-04-06T03:00:00Z",
+                           "Standup (moved)@2026-04-14T04:00:00Z"}));
+    const auto first = store.event(dir + "/standup.ics");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->start, utc("2026-03-02T04:00:00Z"));
+    EXPECT_EQ(first->end, utc("2026-03-02T04:30:00Z"));
 }
 
 }  // namespace

@@ -348,11 +348,16 @@ TEST(DingReminders, ScheduleWritesAReminderAndDingsTheDesktopAtItsTime) {
     EXPECT_EQ(w.store->calendars(CalEntity::Reminders).size(), 1);  // one list for both
     EXPECT_EQ(w.store->calendar(r->calendarId)->title, "Wrenfield");
 
-    w.scheduler.advance(2);
+    // Each at its time: not a second before it.
+    w.scheduler.advance(1);
+    EXPECT_TRUE(w.notifier.shown.isEmpty());
+    w.scheduler.advance(1);
     ASSERT_EQ(w.notifier.shown.size(), 1);
     EXPECT_EQ(w.notifier.shown[0].first, "🚶 Walk · until 11:25");
     w.ding->cancel(second.id);
-    w.scheduler.advance(25 * 60 + 30);
+    w.scheduler.advance(25 * 60 + 27);
+    EXPECT_EQ(w.notifier.shown.size(), 1);
+    w.scheduler.advance(1);
     ASSERT_EQ(w.notifier.shown.size(), 2);
     EXPECT_EQ(w.notifier.shown[1].first, "☕ Back to the computer");
 }
@@ -469,13 +474,16 @@ TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart) {
     ASSERT_TRUE(a.id);
     w.open();  // a restart: the pending desktop ding was lost with the process
     EXPECT_EQ(w.ding->pendingDesktopDings(), 0);
+    w.clock.advance(100);  // the program was away for a while
     w.connect();
     EXPECT_EQ(w.ding->pendingDesktopDings(), 1);
-    w.scheduler.advance(600);
+    // At its time still: not a second before it.
+    w.scheduler.advance(499);
+    EXPECT_TRUE(w.notifier.shown.isEmpty());
+    w.scheduler.advance(1);
     QStringList titles;
     for (const auto &n : w.notifier.shown) titles << n.first;
-    EXPECT_TRUE(titles.contains("☕ Back"));
-    EXPECT_EQ(titles.count("☕ Back"), 1);
+    EXPECT_EQ(titles, QStringList{"☕ Back"});
 }
 TEST(CalendarSettings, FoldersComeFromTheSettingsWithALocalDefault) {
     QTemporaryDir app;

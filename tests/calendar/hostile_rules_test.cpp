@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +180,68 @@ TEST(HostileRules, AStepThroughDaysWithoutOccurrencesIsChargedTheirTimes) {
             << c.what;
         EXPECT_EQ(b.stepsLeft, c.stepsLeft) << c.what;
         EXPECT_EQ(b.cutShort, c.cutShort) << c.what;
+    }
+}
+
+// A counted rule is walked once, when its file is read, and rewritten to end
+// at its last occurrence; the walks of one event together take at most 1,000
+// steps (charged as an expansion charges them), counted as the file's work.
+// A rule not walked to its end stays counted. What the rules, the listed dates
+// and the moved occurrences give is the span of the series: a query outside it
+// skips the file.
+TEST(HostileRules, CountedRulesAreWalkedOnceWithinABudgetAndTheSeriesSpanIsKept) {
+    constexpr qint64 kOpen = std::numeric_limits<qint64>::max();
+    const QDateTime start = utc("2026-03-02T09:00:00Z");
+    auto at = [](const char *iso) { return utc(iso).toMSecsSinceEpoch(); };
+    struct Case {
+        const char *what;
+        QByteArray lines;  // the master's rules and dates
+        QByteArray moved;  // an override: its recurrence id and new start
+        qint64 work;
+        qint64 first, lastEnd;  // lastEnd: the last occurrence's end (a second long)
+    };
+    const Case cases[] = {
+        {"five days", "RRULE:FREQ=DAILY;COUNT=5\n", {}, 5, at("2026-03-02T09:00:00Z"), at("2026-03-06T09:00:01Z")},
+        {"the whole walk", "RRULE:FREQ=DAILY;COUNT=1000\n", {}, 1000, at("2026-03-02T09:00:00Z"),
+         at("2028-11-25T09:00:01Z")},
+        {"more than the walk takes", "RRULE:FREQ=DAILY;COUNT=1001\n", {}, 0, at("2026-03-02T09:00:00Z"), kOpen},
+        {"two that the walk takes", "RRULE:FREQ=DAILY;COUNT=500\nRRULE:FREQ=WEEKLY;COUNT=500\n", {}, 1000,
+         at("2026-03-02T09:00:00Z"), at("2035-09-24T09:00:01Z")},
+        {"the second past what is left", "RRULE:FREQ=DAILY;COUNT=501\nRRULE:FREQ=WEEKLY;COUNT=500\n", {}, 501,
+         at("2026-03-02T09:00:00Z"), kOpen},
+        // 900 minutes of the first Monday, then a step through six days of
+        // minutes; the work counts the times such a step looks at past a day's too.
+        {"a step past the walk", "RRULE:FREQ=MINUTELY;BYDAY=MO;COUNT=1000\n", {}, 1000 + 7 * 1440 - 1440,
+         at("2026-03-02T09:00:00Z"), kOpen},
+        {"until a time", "RRULE:FREQ=WEEKLY;UNTIL=20260323T090000Z\n", {}, 0, at("2026-03-02T09:00:00Z"),
+         at("2026-03-23T09:00:01Z")},
+        {"open", "RRULE:FREQ=WEEKLY\n", {}, 0, at("2026-03-02T09:00:00Z"), kOpen},
+        {"a listed date later", "RRULE:FREQ=DAILY;COUNT=2\nRDATE:20260401T090000Z\n", {}, 2,
+         at("2026-03-02T09:00:00Z"), at("2026-04-01T09:00:01Z")},
+        {"a listed date earlier", "RDATE:20260301T090000Z\n", {}, 0, at("2026-03-01T09:00:00Z"),
+         at("2026-03-02T09:00:01Z")},
+        {"one moved earlier", "RRULE:FREQ=WEEKLY;COUNT=5\n",
+         "RECURRENCE-ID:20260309T090000Z\nDTSTART:20260301T090000Z\n", 5, at("2026-03-01T09:00:00Z"),
+         at("2026-03-30T09:00:01Z")},
+        {"one moved later", "RRULE:FREQ=WEEKLY;COUNT=5\n",
+         "RECURRENCE-ID:20260309T090000Z\nDTSTART:20260410T090000Z\n", 5, at("2026-03-02T09:00:00Z"),
+         at("2026-04-10T09:00:01Z")},
+    };
+    for (const Case &c : cases) {
+        QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:s\nSUMMARY:S\nDTSTART:" +
+                          start.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1() + "\nDURATION:PT1S\n" + c.lines +
+                          "END:VEVENT\n";
+        if (!c.moved.isEmpty())
+            text += "BEGIN:VEVENT\nUID:s\nSUMMARY:S (moved)\n" + c.moved + "DURATION:PT1S\nEND:VEVENT\n";
+        text += "END:VCALENDAR\n";
+        const IcsItem item = Ics::parse(text.replace("\n", "\r\n"), {});
+        ASSERT_TRUE(item.recurrence) << c.what;
+        EXPECT_EQ(item.work, c.work) << c.what;
+        auto when = [&](qint64 ms) {
+            return ms == kOpen ? QString("open") : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate);
+        };
+        EXPECT_EQ(when(item.recurrence->firstMs), when(c.first)) << c.what;
+        EXPECT_EQ(when(item.recurrence->lastEndMs), when(c.lastEnd)) << c.what;
     }
 }
 

@@ -207,6 +207,23 @@ TEST_F(LargeFolders, ItemsPastTheFolderLimitAreLeftUnreadAndSaidOnce) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "wrenfield: calendar folder " + work.toStdString() + " holds 4 items; only the first 3 by file name are read\n"
               "wrenfield: calendar folder " + work.toStdString() + " holds more than 3 items; 1 that came later left unread\n");
+
+    // More than a few that arrive at a full folder at once are read on the
+    // reader, and left unread and said alike.
+    QDir(work).removeRecursively();
+    folder(3);
+    testing::internal::CaptureStderr();
+    VdirCalStore again(config(), limits);
+    again.events(kFrom, kTo, {work});
+    ASSERT_TRUE(readsDone(again));
+    fx.item(work, "late1.ics", event(8));
+    fx.item(work, "late2.ics", event(9));
+    again.events(kFrom, kTo, {work});
+    EXPECT_TRUE(again.reading());
+    ASSERT_TRUE(readsDone(again));
+    EXPECT_EQ(titles(again.events(kFrom, kTo, {work})), QStringList({"E0", "E1", "E2"}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wrenfield: calendar folder " + work.toStdString() + " holds more than 3 items; 2 that came later left unread\n");
 }
 
 TEST_F(LargeFolders, AFilePastTheByteLimitIsLeftUnreadAndSaidOnce) {
@@ -233,8 +250,12 @@ TEST_F(LargeFolders, AFilePastTheByteLimitIsLeftUnreadAndSaidOnce) {
     EXPECT_EQ(store.filesRead(), reads + 1);
     store.reset();  // read afresh: not said again
     EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E1", "E3"}));
+    // One that grows past the limit is left unread: what it held before goes.
+    const QString grown = sized("at.ics", 1, 2049);
+    EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), QStringList({"E3"}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "wrenfield: calendar item left unread: " + over.toStdString() + " is larger than 2 KiB\n");
+              "wrenfield: calendar item left unread: " + over.toStdString() + " is larger than 2 KiB\n" +
+                  "wrenfield: calendar item left unread: " + grown.toStdString() + " is larger than 2 KiB\n");
 }
 
 TEST_F(LargeFolders, AStoreMayGoWhileItsReaderReads) {

@@ -72,6 +72,31 @@ TEST_F(ReaderExpansion, AWeekOutsideTheExpandedOnesIsExpandedByTheReader) {
     EXPECT_EQ(after.first().start, utc("2026-09-08T09:00:00Z"));
 }
 
+// A sync tool rewrites a repeating event while the reader expands it: what the
+// reader made of the file as it was is not kept for the file as it is, and the
+// same weeks, asked again, hold its new occurrences (the window doesn't move).
+// The reader's work is taken in from the event loop, so the file changes and
+// is read before it is.
+TEST_F(ReaderExpansion, AFileChangedWhileTheReaderExpandsItComesBackInTheSameWeeks) {
+    const QString work = fx.collection("work", "Work");
+    fx.item(work, "standup.ics", event("Standup", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=MO"));
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    ASSERT_EQ(titles(eventsRead(store, utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {work})),
+              QStringList{"Standup"});
+
+    const QDateTime from = utc("2026-09-07T00:00:00Z"), to = utc("2026-09-14T00:00:00Z");
+    store.events(from, to, {work});
+    ASSERT_TRUE(store.expanding());
+    fx.item(work, "standup.ics", event("Standup", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=TU"));
+    const quint64 reads = store.filesRead();
+    store.events(from, to, {work});
+    EXPECT_EQ(store.filesRead(), reads + 1);  // read while the expansion is under way
+    ASSERT_TRUE(store.expanding());
+    QStringList starts;
+    for (const CalEvent &e : eventsRead(store, from, to, {work})) starts << e.start.toString(Qt::ISODate);
+    EXPECT_EQ(starts, QStringList{"2026-09-08T09:00:00Z"});
+}
+
 // A granted access is answered once what was read in place is expanded too.
 TEST_F(ReaderExpansion, AccessIsAnsweredOnceTheReaderHasExpanded) {
     const QString work = fx.collection("work", "Work");
@@ -144,6 +169,76 @@ TEST_F(ReaderExpansion, ACollectionOverTheBoundIsSaidOnce) {
                           "events left out\n";
     EXPECT_EQ(said.count(bound), 1) << said.toStdString();
     EXPECT_EQ(said.count(QStringLiteral(" repeats more than ")), 1) << said.toStdString();
+}
+
+// An index covered again after one of its files changed holds what that
+// cover expanded of the file as it is, each occurrence once.
+TEST(ExpansionBound, AnIndexCoveredAgainHoldsEachOccurrenceOnce) {
+    auto weekly = [](const QByteArray &day) {
+        return VdirScan::Item{{}, Ics::parse("BEGIN:VCALENDAR\r\n" +
+                                                 event("w", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=" + day)
+                                                     .replace("\n", "\r\n") +
+                                                 "END:VCALENDAR\r\n",
+                                             {})};
+    };
+    VdirScan::Items items;
+    items.emplace("w.ics", weekly("MO"));
+    const qint64 from = utc("2026-03-02T00:00:00Z").toMSecsSinceEpoch(), to = from + 7 * 86400LL * 1000;
+    VdirIndex index;
+    index.build(items);
+    auto starts = [&] {
+        QList<CalEvent> out;
+        index.query(items, "cal", from, to, {}, out);
+        QStringList s;
+        for (const CalEvent &e : out) s << e.start.toString(Qt::ISODate);
+        return s;
+    };
+    index.cover(items, "cal", from, to);
+    EXPECT_EQ(starts(), QStringList{"2026-03-02T09:00:00Z"});
+    VdirScan::Item changed = weekly("TU");
+    index.update("w.ics", &items.at("w.ics"), &changed);
+    items["w.ics"] = changed;
+    index.cover(items, "cal", from, to);
+    EXPECT_EQ(starts(), QStringList{"2026-03-03T09:00:00Z"});
+}
+
+// What an expansion hands out overlaps its window: an occurrence that ends
+// where the window begins, or begins where it ends, is not in it; one without
+// a length is in it at the window's start. Alike for the rule's occurrences
+// and the listed dates.
+TEST(ExpansionBound, AnExpansionHoldsWhatOverlapsItsWindow) {
+    struct Case {
+        const char *what;
+        QByteArray length, repeats;
+        const char *from, *to;
+        int found;
+    };
+    const QByteArray daily = "RRULE:FREQ=DAILY", listed = "RDATE:20260303T090000Z";
+    const Case cases[] = {
+        {"ending at the window's start", "PT30M", daily, "2026-03-03T09:30:00Z", "2026-03-03T12:00:00Z", 0},
+        {"ending just after it", "PT30M", daily, "2026-03-03T09:29:59Z", "2026-03-03T12:00:00Z", 1},
+        {"starting at the window's end", "PT30M", daily, "2026-03-03T08:00:00Z", "2026-03-03T09:00:00Z", 0},
+        {"starting just before it", "PT30M", daily, "2026-03-03T08:00:00Z", "2026-03-03T09:00:01Z", 1},
+        {"without a length, at the window's start", "PT0S", daily, "2026-03-03T09:00:00Z", "2026-03-03T10:00:00Z", 1},
+        {"without a length, at the window's end", "PT0S", daily, "2026-03-03T08:00:00Z", "2026-03-03T09:00:00Z", 0},
+        {"listed, ending at the window's start", "PT30M", listed, "2026-03-03T09:30:00Z", "2026-03-03T12:00:00Z", 0},
+        {"listed, starting at the window's end", "PT30M", listed, "2026-03-03T08:00:00Z", "2026-03-03T09:00:00Z", 0},
+        {"listed, without a length, at the window's start", "PT0S", listed, "2026-03-03T09:00:00Z",
+         "2026-03-03T10:00:00Z", 1},
+    };
+    for (const Case &c : cases) {
+        const IcsItem item = Ics::parse("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:d\r\nDTSTART:20260302T090000Z\r\n"
+                                        "DURATION:" + c.length + "\r\n" + c.repeats +
+                                            "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                                        {});
+        ASSERT_TRUE(item.recurrence) << c.what;
+        ExpandBudget budget;
+        EXPECT_EQ(Ics::expand(item.event, *item.recurrence, utc(c.from).toMSecsSinceEpoch(),
+                              utc(c.to).toMSecsSinceEpoch(), budget)
+                      .size(),
+                  c.found)
+            << c.what;
+    }
 }
 
 // The store's going sets the flag an expansion looks at before each file.
