@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Runs one morning or evening job of the brief script. Starts it and returns
 // at once; `done(ok)` is called once, on the main thread, after the job was
@@ -99,6 +100,8 @@ private:
     void stopGroup(const std::shared_ptr<Job> &job);
     void ended(const std::shared_ptr<Job> &job);
     void judge(const std::shared_ptr<Job> &job);
+    QString failure(const Job &job, bool wrote, const std::optional<QByteArray> &brief, const QString &notTaken,
+                    bool tooLarge, const QString &notInPlace) const;
     void forget(const std::shared_ptr<Job> &job);
 
     Brain &brain_;
@@ -109,5 +112,6 @@ private:
     RunnerTimes times_;
     QProcessEnvironment environment_;
     QString home_;
+    QString keeperShown_;  // the path the keeper shows as its program
     QList<std::shared_ptr<Job>> jobs_;
 };

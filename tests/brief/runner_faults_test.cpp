@@ -1,13 +1,17 @@
 // The brief script runner against scripts that flood, escape or outlive the
 // program, and against an app folder with links, FIFOs and loose permissions.
 
+#include "brief/background_writes.h"
 #include "brief/proc_table.h"
 #include "brief/pinned_signal.h"
+#include "brief/prompt_writer.h"
 #include "brief/run_processes.h"
+#include "brief/unfinished_brief.h"
 #include "model/file_faults.h"
 #include "run_day.h"
 #include "support/open_descriptors.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -150,6 +155,11 @@ struct SpokenRun {
     int keeper = -1;
 };
 
+// Whether the run's record is gone once every write and removal of it is done.
+bool recordGone(const RunDay &d) {
+    return BackgroundWrites::waitAll(10000) && !d.has(ShellScriptRunner::recordName());
+}
+
 // Once the run's record lists `held`, the keeper it names (listed first); 0 if it never did.
 pid_t keeperHolding(RunDay &d, const QByteArray &held) {
     if (!runUntil([&] { return d.read(ShellScriptRunner::recordName()).contains(held); }, 10000)) return 0;
@@ -195,7 +205,7 @@ TEST(ScriptRunnerLimits, AFloodIsCutAtItsLimitAndTheRunFailsWithTheReason) {
         if (!c.file.isEmpty()) EXPECT_EQ(sizeOf(day, c.file), c.size);
         EXPECT_FALSE(day.has(day.morningFile()));
         EXPECT_TRUE(gone(day.read("flood.pid")));
-        EXPECT_FALSE(day.has(ShellScriptRunner::recordName())) << "the run's record stays";
+        EXPECT_TRUE(recordGone(day)) << "the run's record stays";
     }
 }
 
@@ -329,10 +339,12 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
 }
 
 // The record lists the keeper from its start on, before it said anything: a
-// program killed at once leaves what stops the run behind.
+// program killed soon after leaves what stops the run behind.
 TEST(ScriptRunnerEscapes, TheRecordListsTheKeeperFromItsStart) {
     RunDay day;
-    start(day, "exec sleep 300\n");  // no event has been handled since
+    start(day, "exec sleep 300\n");
+    // No event is handled: the record is written off the event loop.
+    ASSERT_TRUE(BackgroundWrites::waitAll(10000));
     const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], "boot " + QByteArray::fromStdString(ProcTable::bootId()));
@@ -503,21 +515,9 @@ TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
 TEST(ScriptRunnerEscapes, AKeeperStopsWhenItsProgramDiesThoughItsSocketLivesOn) {
     RunDay day;
     day.put("brief.sh", "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300\n");
-    int told[2];
-    ASSERT_EQ(::pipe(told), 0);
-    const std::optional<int> how = day.runInAProgramKilledOnce("sh.pid", [&] {
-        const pid_t holder = ::fork();
-        if (holder == 0)
-            for (;;) ::pause();
-        if (::write(told[1], &holder, sizeof holder) != sizeof holder) ::_exit(1);
-    });
-    ::close(told[1]);
-    pid_t holder = 0;
-    const bool heard = ::read(told[0], &holder, sizeof holder) == sizeof holder;
-    ::close(told[0]);
-    ASSERT_TRUE(how);
-    ASSERT_TRUE(heard);
-    ASSERT_TRUE(WIFSIGNALED(*how) && WTERMSIG(*how) == SIGKILL);
+    ASSERT_EQ(day.runInAProgramKilledOnce("sh.pid", true), SIGKILL);
+    const pid_t holder = pid_t(day.read("holder.pid").trimmed().toInt());
+    ASSERT_GT(holder, 1);
     const QByteArray script = day.read("sh.pid").trimmed();
     ASSERT_FALSE(script.isEmpty());
     EXPECT_TRUE(runUntil([&] { return gone(script); }, 10000)) << "the run outlived its program";
@@ -663,7 +663,7 @@ TEST(ScriptRunnerEscapes, AKeeperThatCannotStartLeavesNoRecord) {
     EXPECT_FALSE(*day.ok);
     EXPECT_EQ(day.doneCalls, 1);
     EXPECT_TRUE(day.status().detail.startsWith("couldn't start brief.sh: ")) << day.status().detail.toStdString();
-    EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
+    EXPECT_TRUE(recordGone(day));
 }
 
 // A record that names the program itself (a run of this same process) ends
@@ -971,4 +971,207 @@ TEST(ScriptRunnerFolder, TheScriptGetsTheDefaultActionOfTheSignalsTheProgramIgno
     ASSERT_TRUE(parsed) << line.toStdString();
     EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << "a broken pipe is ignored";
     EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0U) << "an oversized file is ignored";
+}
+
+// After a crash the next start finds the crashed run's keeper still in its
+// stop's grace, with what the script's TERM trap started meanwhile in a
+// session of its own and in no record: the start has the keeper kill its
+// whole run at once, and nothing of the run runs on.
+TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
+    RunDay day;
+    day.times.grace = 600;  // the keeper is still in its grace at the next start
+    day.put("brief.sh",
+            "trap 'setsid sleep 300 & echo $! > trap.tmp; mv trap.tmp trap.pid' TERM\n"
+            "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\nwait\nwait\n");
+    ASSERT_EQ(day.runInAProgramKilledOnce("sh.pid"), SIGKILL);
+    const QByteArray trapped = pidFrom(day, "trap.pid");  // the keeper's stop came
+    ASSERT_FALSE(trapped.isEmpty());
+    const QByteArray sh = day.read("sh.pid").trimmed();
+    const auto script = ProcTable::read(pid_t(sh.toInt()));
+    ASSERT_TRUE(script);
+    const QByteArray keeper = QByteArray::number(script->ppid);
+    ASSERT_FALSE(gone(keeper));
+
+    ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+    EXPECT_TRUE(runUntil([&] { return gone(trapped); }, 10000)) << "what the trap started outlived the start";
+    EXPECT_TRUE(gone(sh));
+    EXPECT_TRUE(runUntil([&] { return gone(keeper); }, 10000));
+    EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
+    if (!gone(trapped)) ::kill(pid_t(trapped.toInt()), SIGKILL);
+}
+
+// A script that kills its own keeper (as `kill -9 $PPID` does) just after it
+// started a child that the keeper never reported: the child is killed with
+// the script's group, and the run has failed.
+TEST(ScriptRunnerEscapes, WhatAScriptStartsBeforeKillingItsKeeperIsKilled) {
+    RunDay day;
+    day.times.poll = 600;  // no look of the keeper's between the child's start and the kill
+    day.earlierBrief();
+    const QByteArray earlier = day.read(day.morningFile());
+    EXPECT_EQ(day.run(printing(kBrief) +
+                      "( exec sleep 300 ) &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nkill -9 $PPID\nsleep 300\n"),
+              false);
+    EXPECT_EQ(day.status().detail.toStdString(), "brief.sh was stopped: the process that ran it was ended by signal 9");
+    const QByteArray kid = day.read("kid.pid").trimmed();
+    ASSERT_FALSE(kid.isEmpty());
+    EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the child outlived the run";
+    EXPECT_EQ(day.read(day.morningFile()), earlier);
+    if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
+}
+
+#ifndef WF_KEEPER_WITHOUT_SIGNALS
+#error "WF_KEEPER_WITHOUT_SIGNALS names the keeper that may send no signal"
+#endif
+
+// What the keeper may not signal (as a setuid child of the script's would
+// be) or what does not die is not spun on: the keeper gives up a grace after
+// its first kill and ends, and the run fails naming what was left, good
+// brief or not.
+TEST(ScriptRunnerEscapes, AKeeperGivesUpOnWhatItCannotStopAndTheRunFails) {
+    RunDay day;
+    day.times.grace = 0.3;
+    day.put("brief.sh", printing(kBrief) + "sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\n");
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, WF_KEEPER_WITHOUT_SIGNALS, {}, day.times,
+                             day.env, "/home/sam");
+    runner.run(day.path("brief.sh"), false, [&day](bool r) { ++day.doneCalls, day.ok = r; });
+    const bool ended = runUntil([&] { return day.ok.has_value(); });
+    const QByteArray kid = day.read("kid.pid").trimmed();
+    ASSERT_TRUE(ended) << "the keeper never gave up";
+    EXPECT_FALSE(*day.ok);
+    EXPECT_EQ(day.status().detail.toStdString(), "could not stop PID " + kid.toStdString() + " (sleep)");
+    EXPECT_FALSE(day.has(day.morningFile()));
+    EXPECT_FALSE(gone(kid)) << "it could be stopped after all";
+    ::kill(pid_t(kid.toInt()), SIGKILL);
+}
+
+// The run's record is written when what the keeper holds grew, at most about
+// once a second: not at each change a script of short children makes, and
+// not when the set shrinks.
+TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
+    struct Case {
+        const char *name;
+        QByteArray script;
+    };
+    const Case cases[] = {
+        {"sixty short children one after another", "i=0; while [ $i -lt 60 ]; do sleep 0.05; i=$((i+1)); done\n"},
+        {"twelve children that end one by one",
+         "for t in 1 2 3 4 5 6 7 8 9 10 11 12; do sleep $((t / 10)).$((t % 10)) & done\nwait\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        day.times.poll = 0.02;
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(day.dir.path()).constData(), IN_MOVED_TO), 0);
+        QElapsedTimer took;
+        took.start();
+        ASSERT_EQ(day.run(c.script + printing(kBrief)), true);
+        const qint64 seconds = took.elapsed() / 1000;
+        ASSERT_TRUE(BackgroundWrites::waitAll(10000));
+        int writes = 0;
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
+                if (e->len && QByteArray(e->name) == ShellScriptRunner::recordName().toUtf8()) ++writes;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        ::close(watch);
+        EXPECT_GE(writes, 1);
+        EXPECT_LE(writes, seconds + 2) << "in " << took.elapsed() << " ms";
+    }
+}
+
+// A script that puts a link (or anything but a file of its own) at
+// WRENFIELD_OUT gives no brief, a good brief printed or not: the link is not
+// followed, what it points to stays as it was, and the status says why.
+TEST(ScriptRunnerFolder, ALinkAtWrenfieldOutIsNeverTheBrief) {
+    QTemporaryDir outside;
+    const QByteArray notes = "# My own notes, long enough to pass for a brief\nNothing for the phone.\n";
+    const QString link =
+        "what brief.sh wrote to WRENFIELD_OUT is not taken as the brief (a symbolic link, which is not followed)";
+    struct Case {
+        const char *name;
+        QByteArray makes;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"a link to the user's notes", "ln -s \"$NOTES\" \"$WRENFIELD_OUT\"\n", link},
+        {"a link to nothing", "ln -s \"$NOTES.gone\" \"$WRENFIELD_OUT\"\n", link},
+        {"a link to a folder", "ln -s \"${NOTES%/*}\" \"$WRENFIELD_OUT\"\n", link},
+        {"a FIFO", "mkfifo \"$WRENFIELD_OUT\"\n",
+         "what brief.sh wrote to WRENFIELD_OUT is not taken as the brief (not a regular file)"},
+    };
+    const QString notesPath = outside.filePath("notes.txt");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        {
+            QFile f(notesPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(notes);
+        }
+        day.env.insert("NOTES", notesPath);
+        day.earlierBrief();
+        const QByteArray earlier = day.read(day.morningFile());
+        ASSERT_EQ(day.run(c.makes + printing(kBrief)), false);
+        EXPECT_EQ(day.status().detail.toStdString(), c.detail.toStdString());
+        EXPECT_EQ(day.read(day.morningFile()), earlier);
+        EXPECT_FALSE(QFileInfo(day.brain->briefingURL()).isSymLink());
+        QFile f(notesPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), notes);
+        const QFileInfo run(UnfinishedBrief::pathFor(day.brain->briefingURL()));
+        EXPECT_FALSE(run.exists() || run.isSymLink()) << "the run's file stays";
+    }
+}
+
+// Today's brief and tonight's through a link are neither shown nor put into
+// the evening prompt (nothing of the file they point to is copied aside
+// either), as a run never puts a link in their place; the user's own style
+// file may well be a link, and is read through it.
+TEST(ScriptRunnerFolder, TodaysBriefThroughALinkIsNeitherShownNorPrompted) {
+    RunDay day;
+    QTemporaryDir outside;
+    auto fileOutside = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(outside.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString notes = fileOutside("notes.md", "# My own notes\n## Private\nNothing for the phone or the AI.\n");
+    const QString style = fileOutside("style.md", "Short sentences, please.\n");
+    ASSERT_TRUE(QFile::link(notes, day.brain->briefingURL()));
+    ASSERT_TRUE(QFile::link(notes, day.brain->eveningURL()));
+    ASSERT_TRUE(QFile::link(style, day.brain->briefStyleURL()));
+    testing::internal::CaptureStderr();
+    day.brain->loadBriefing();
+    day.brain->loadEvening();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(day.brain->briefing());
+    EXPECT_FALSE(day.brain->eveningBriefing());
+    EXPECT_NE(said.find("cannot be shown (a symbolic link, which is not followed)"), std::string::npos) << said;
+    EXPECT_EQ(QDir(day.dir.path()).entryList({"*broken*"}), QStringList()) << "the notes were copied aside";
+    const PromptWriter prompts(*day.brain, day.clock, [] { return QString("f00d"); });
+    EXPECT_FALSE(prompts.prompt(true).contains("Nothing for the phone")) << "the notes went into the prompt";
+    EXPECT_EQ(day.brain->briefStyle(), "Short sentences, please.\n");
+}
+
+// The keeper shows as the program in ps, top and pgrep, also when it is
+// started through a link to the program (as /proc/self/exe is one): its
+// process name is the program's, and its command line begins with the
+// program's path.
+TEST(ScriptRunnerFolder, TheKeeperShowsAsTheProgram) {
+    RunDay day;
+    QTemporaryDir links;
+    const QString exe = links.filePath("exe");
+    ASSERT_TRUE(QFile::link(kKeeper, exe));
+    day.put("brief.sh", "cat /proc/$PPID/comm > comm.txt\ntr '\\0' ' ' < /proc/$PPID/cmdline > cmdline.txt\n");
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, exe, {}, day.times, day.env, "/home/sam");
+    runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
+    ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+    EXPECT_EQ(day.read("comm.txt"), QFile::encodeName(QFileInfo(kKeeper).fileName()) + "\n");
+    const QByteArray shown = QFile::encodeName(QFileInfo(exe).symLinkTarget()) + " --brief-keeper ";
+    EXPECT_TRUE(day.read("cmdline.txt").startsWith(shown)) << day.read("cmdline.txt").toStdString();
 }
