@@ -1063,7 +1063,11 @@ TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
         day.times.poll = 0.02;
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(day.dir.path()).constData(), IN_MOVED_TO), 0);
+        // Each write moves a temporary file of another name over the record:
+        // the two moves of one write are never the same event as the last one
+        // queued (which the kernel would fold into it).
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(day.dir.path()).constData(), IN_MOVED_FROM | IN_MOVED_TO),
+                  0);
         QElapsedTimer took;
         took.start();
         ASSERT_EQ(day.run(c.script + printing(kBrief)), true);
@@ -1074,7 +1078,8 @@ TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
         for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
             for (ssize_t at = 0; at < n;) {
                 const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
-                if (e->len && QByteArray(e->name) == ShellScriptRunner::recordName().toUtf8()) ++writes;
+                if ((e->mask & IN_MOVED_TO) && e->len && QByteArray(e->name) == ShellScriptRunner::recordName().toUtf8())
+                    ++writes;
                 at += ssize_t(sizeof(inotify_event) + e->len);
             }
         ::close(watch);
