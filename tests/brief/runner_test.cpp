@@ -87,6 +87,10 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
          fortyOne.trimmed()},
         {"exit 2", "exit 2\n", false, "brief.sh exited with code 2", std::nullopt},
         {"a brief counts whatever the exit status", printing(kBrief) + "exit 3\n", true, "", kBrief},
+        {"an exit status of 143 is the script's own", "exit 143\n", false, "brief.sh exited with code 143",
+         std::nullopt},
+        {"a script that its own TERM ended", printing(kBrief) + "kill -TERM $$\nsleep 300\n", false,
+         "brief.sh was ended by signal 15", std::nullopt},
         {"a bash-ism", "words=(one two)\necho \"${words[0]}\"\n", false, "brief.sh exited with code 2", std::nullopt,
          nullptr,
          [](RunDay &d) {
