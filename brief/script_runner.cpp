@@ -487,18 +487,18 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
 QString ShellScriptRunner::failure(const Job &job, bool wrote, const std::optional<QByteArray> &brief,
                                    const QString &notTaken, bool tooLarge, const QString &notInPlace) const {
     const std::optional<RunProcesses::Ending> &ending = job.processes->ending();
-    const std::vector<RunProcesses::Left> &left = job.processes->left();
-    if (!job.stoppedFor.isEmpty()) return job.stoppedFor;
-    if (job.killed) return QStringLiteral("it ran for more than 10 minutes and was stopped");
+    QStringList left;
+    for (const RunProcesses::Left &l : job.processes->left()) left << QStringLiteral("PID %1 (%2)").arg(l.pid).arg(l.name);
+    const QString notStopped = left.isEmpty() ? QString() : QStringLiteral("could not stop ") + left.join(QStringLiteral(", "));
+    // A run that was stopped says so first, then what of it could not be stopped.
+    QString stopped = job.stoppedFor;
+    if (stopped.isEmpty() && job.killed) stopped = QStringLiteral("it ran for more than 10 minutes and was stopped");
+    if (!stopped.isEmpty()) return notStopped.isEmpty() ? stopped : stopped + QStringLiteral("; ") + notStopped;
     if (job.keeperSignal != 0)
         return QStringLiteral("%1 was stopped: the process that ran it was ended by signal %2")
             .arg(job.scriptName)
             .arg(job.keeperSignal);
-    if (!left.empty()) {
-        QStringList names;
-        for (const RunProcesses::Left &l : left) names << QStringLiteral("PID %1 (%2)").arg(l.pid).arg(l.name);
-        return QStringLiteral("could not stop ") + names.join(QStringLiteral(", "));
-    }
+    if (!notStopped.isEmpty()) return notStopped;
     if (ending && ending->signalled)
         return QStringLiteral("%1 was ended by signal %2").arg(job.scriptName).arg(ending->code);
     if (!notTaken.isEmpty())

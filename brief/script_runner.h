@@ -49,8 +49,15 @@ struct RunnerTimes {
 // the run (everything under the keeper: what left the script's group and
 // tree included), and kills them after the grace; a script that ended leaves
 // nothing running: its leftovers are stopped the same way before the
-// judging. A failed job leaves today's brief as it is (a brief pasted during
-// the run included). A quit during a job kills everything of it, waits for
+// judging. What the keeper cannot stop within a grace after its kill fails
+// the run, named ("could not stop PID N (sleep)").
+// Only a run whose script ended by itself gives a brief (the keeper says how
+// it ended): a stopped run, one whose keeper was killed ("brief.sh was
+// stopped: the process that ran it was ended by signal 9") or whose script a
+// signal ended ("brief.sh was ended by signal 9") fails, whatever it wrote or
+// printed. The run's file is taken only as a regular file, never through a
+// link; its bytes, not the file, become today's brief. A failed job leaves
+// today's brief as it is (a brief pasted during the run included). A quit during a job kills everything of it, waits for
 // the keeper, and records the job failed ("stopped because Wrenfield quit");
 // so does an exit without unwinding (a lost display), at exit. What a run of
 // a crashed program left running is killed when the runner is made, and its

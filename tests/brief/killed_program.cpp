@@ -1,10 +1,10 @@
 // A program of its own for the runner's tests: it runs the app folder's
 // brief.sh under a real runner, keeper and clock until the script has
-// written the file READY and the run's record lists the keeper, and then is
-// killed (SIGKILL), as a crash would end it. With "--hold" it first starts a
+// written the file READY and the run's record lists the keeper and the
+// script's group, and then is killed (SIGKILL), as a crash would end it. With "--hold" it first starts a
 // child that keeps its end of the keeper's socket open and never ends, and
 // writes that child's pid to "holder.pid".
-//   brief_killed_program KEEPER FOLDER READY GRACE_SECONDS [--hold]
+//   brief_killed_program KEEPER FOLDER READY GRACE_SECONDS LOOK_SECONDS [--hold]
 
 #include "brief/script_runner.h"
 #include "fake_calendar_bridge.h"
@@ -27,8 +27,8 @@
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 5) {
-        std::fprintf(stderr, "usage: brief_killed_program KEEPER FOLDER READY GRACE_SECONDS [--hold]\n");
+    if (args.size() < 6) {
+        std::fprintf(stderr, "usage: brief_killed_program KEEPER FOLDER READY GRACE_SECONDS LOOK_SECONDS [--hold]\n");
         return 2;
     }
     const QDir folder(args[2]);
@@ -42,13 +42,16 @@ int main(int argc, char **argv) {
     QtScheduler scheduler;
     RunnerTimes times;
     times.grace = args[4].toDouble();
+    times.poll = args[5].toDouble();
     ShellScriptRunner runner(brain, clock, scheduler, args[1], {}, times, QProcessEnvironment::systemEnvironment(),
                              "/home/sam");
     runner.run(folder.filePath("brief.sh"), false, nullptr);
 
     // Until the script is ready (20 s at most, then killed all the same).
     auto ready = [&] {
-        return QFile::exists(folder.filePath(args[3])) && QFile::exists(folder.filePath(ShellScriptRunner::recordName()));
+        if (!QFile::exists(folder.filePath(args[3]))) return false;
+        QFile record(folder.filePath(ShellScriptRunner::recordName()));
+        return record.open(QIODevice::ReadOnly) && record.readAll().contains("\ngroup ");
     };
     QEventLoop loop;
     QTimer look;

@@ -63,15 +63,16 @@ struct RunDay : BriefDay {
         return ok;
     }
     // A program of its own (brief_killed_program, started by exec) runs
-    // brief.sh with this day's grace until the script has written `ready`
-    // (and the run's record lists the keeper); it is then killed -9. With
+    // brief.sh with this day's grace and looks until the script has written
+    // `ready` (and the run's record lists the keeper and the script's
+    // group); it is then killed -9. With
     // `hold`, a child of that program keeps its end of the keeper's socket
     // open and never ends (its pid in "holder.pid"). Returns the signal that
     // ended the program; none when it did not end by a signal within a minute.
     std::optional<int> runInAProgramKilledOnce(const QString &ready, bool hold = false) {
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        QStringList args{kKeeper, dir.path(), ready, QString::number(times.grace)};
+        QStringList args{kKeeper, dir.path(), ready, QString::number(times.grace), QString::number(times.poll)};
         if (hold) args << "--hold";
         program.start(WF_KILLED_PROGRAM, args);
         if (!program.waitForFinished(60000)) {

@@ -592,8 +592,8 @@ TEST(ScriptRunnerEscapes, APinnedSignalNeverReachesAnotherProcess) {
         const auto e = ProcTable::read(pid);
         ASSERT_TRUE(e);
         EXPECT_EQ(PinnedSignal::send(pid, e->start + c.shift, SIGTERM), c.sent);
-        // Then a kill that does land: the signal that ended it tells which came first.
-        PinnedSignal::send(pid, e->start, SIGKILL);
+        // Then a kill that does land, waited for: the signal that ended it tells which came first.
+        EXPECT_TRUE(PinnedSignal::sendAndWait(pid, e->start, SIGKILL, 10000));
         ASSERT_TRUE(sleeper.waitForFinished(10000));
         EXPECT_EQ(sleeper.exitCode(), c.sent ? SIGTERM : SIGKILL);
         EXPECT_FALSE(PinnedSignal::send(pid, e->start, SIGKILL)) << "a reaped process";
@@ -741,6 +741,43 @@ TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
         ASSERT_EQ(held(), before);
         say(c.line + '\n');
         EXPECT_EQ(held(), c.taken.value_or(before));
+    }
+}
+
+// How the script ended and what the keeper left are taken from its lines, a
+// name with blanks in it included, and what it said last is heard without the
+// event loop (its process may be seen to end first). Lines of another shape
+// are not taken.
+TEST(RunProcessesReports, HowTheScriptEndedAndWhatWasLeftAreHeardToTheLastLine) {
+    using Ending = std::optional<std::pair<bool, int>>;
+    using Left = std::vector<std::pair<pid_t, QString>>;
+    struct Case {
+        const char *name;
+        QByteArray said;
+        Ending ending;
+        Left left;
+    };
+    const Case cases[] = {
+        {"an exit status", "ended exit 3\n", std::pair{false, 3}, {}},
+        {"a signal", "ended signal 9\n", std::pair{true, 9}, {}},
+        {"what was left", "ended exit 0\nleft 8 80 sleep\nleft 9 90 Web Content\n", std::pair{false, 0},
+         {{8, "sleep"}, {9, "Web Content"}}},
+        {"another way of ending", "ended fell 3\n", std::nullopt, {}},
+        {"an ending without its number", "ended exit\n", std::nullopt, {}},
+        {"left without a name", "left 8 80\n", std::nullopt, {}},
+        {"left pid 1", "left 1 80 init\n", std::nullopt, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SpokenRun spoken;
+        ASSERT_GE(spoken.keeper, 0);
+        ASSERT_EQ(::send(spoken.keeper, c.said.constData(), size_t(c.said.size()), MSG_NOSIGNAL), c.said.size());
+        spoken.run.hearAll();
+        const auto &ending = spoken.run.ending();
+        EXPECT_EQ(ending ? Ending(std::pair{ending->signalled, ending->code}) : std::nullopt, c.ending);
+        Left left;
+        for (const RunProcesses::Left &l : spoken.run.left()) left.emplace_back(l.pid, l.name);
+        EXPECT_EQ(left, c.left);
     }
 }
 
@@ -976,28 +1013,69 @@ TEST(ScriptRunnerFolder, TheScriptGetsTheDefaultActionOfTheSignalsTheProgramIgno
 // After a crash the next start finds the crashed run's keeper still in its
 // stop's grace, with what the script's TERM trap started meanwhile in a
 // session of its own and in no record: the start has the keeper kill its
-// whole run at once, and nothing of the run runs on.
+// whole run at once, and nothing of the run runs on. A keeper that cannot
+// (here it is stopped) is waited for a while; then what the record lists,
+// the script's group and last the keeper are killed.
 TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a stopped keeper" : "a keeper in its grace");
+        RunDay day;
+        day.times.grace = 600;  // the keeper is still in its grace at the next start
+        day.put("brief.sh",
+                "trap 'setsid sleep 300 & echo $! > trap.tmp; mv trap.tmp trap.pid' TERM\n"
+                "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\nwait\n");
+        ASSERT_EQ(day.runInAProgramKilledOnce("kid.pid"), SIGKILL);
+        const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();
+        const auto script = ProcTable::read(pid_t(sh.toInt()));
+        ASSERT_TRUE(script);
+        const QByteArray keeper = QByteArray::number(script->ppid);
+        ASSERT_FALSE(gone(keeper));
+        if (stopped) {
+            ASSERT_EQ(::kill(script->ppid, SIGSTOP), 0);
+            ASSERT_TRUE(runUntil([&] {
+                const auto e = ProcTable::read(script->ppid);
+                return e && e->state == 'T';
+            }, 10000));
+        } else {
+            ASSERT_FALSE(pidFrom(day, "trap.pid").isEmpty());  // the keeper's stop came
+        }
+
+        ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env,
+                               "/home/sam");
+        EXPECT_TRUE(runUntil([&] { return gone(keeper); }, 10000)) << "the keeper outlived the start";
+        EXPECT_TRUE(runUntil([&] { return gone(sh) && gone(kid); }, 10000)) << "the script outlived the start";
+        const QByteArray trapped = day.read("trap.pid").trimmed();
+        if (!stopped) EXPECT_TRUE(runUntil([&] { return gone(trapped); }, 10000)) << "what the trap started runs on";
+        EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
+        if (!trapped.isEmpty() && !gone(trapped)) ::kill(pid_t(trapped.toInt()), SIGKILL);
+    }
+}
+
+// After the program and the keeper were both killed, the next start kills
+// what the script started into its own group that no record lists (here a
+// child that ignores TERM, started after the keeper's last report).
+TEST(ScriptRunnerEscapes, AStartAfterBothWereKilledStopsTheScriptsGroup) {
     RunDay day;
-    day.times.grace = 600;  // the keeper is still in its grace at the next start
+    day.times.grace = 600;
+    day.times.poll = 600;  // the keeper looks at the start only
     day.put("brief.sh",
-            "trap 'setsid sleep 300 & echo $! > trap.tmp; mv trap.tmp trap.pid' TERM\n"
-            "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\nwait\nwait\n");
-    ASSERT_EQ(day.runInAProgramKilledOnce("sh.pid"), SIGKILL);
-    const QByteArray trapped = pidFrom(day, "trap.pid");  // the keeper's stop came
-    ASSERT_FALSE(trapped.isEmpty());
-    const QByteArray sh = day.read("sh.pid").trimmed();
+            "echo $$ > sh.tmp\nmv sh.tmp sh.pid\n"
+            "( trap '' TERM; exec sleep 300 ) &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
+    ASSERT_EQ(day.runInAProgramKilledOnce("kid.pid"), SIGKILL);
+    const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();
+    ASSERT_FALSE(day.read(ShellScriptRunner::recordName()).contains("\n" + kid + " "));
     const auto script = ProcTable::read(pid_t(sh.toInt()));
     ASSERT_TRUE(script);
-    const QByteArray keeper = QByteArray::number(script->ppid);
-    ASSERT_FALSE(gone(keeper));
+    ::kill(script->ppid, SIGKILL);
+    ASSERT_TRUE(runUntil([&] { return gone(QByteArray::number(script->ppid)) && gone(sh); }, 10000));
+    ASSERT_FALSE(gone(kid));
 
+    testing::internal::CaptureStderr();
     ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
-    EXPECT_TRUE(runUntil([&] { return gone(trapped); }, 10000)) << "what the trap started outlived the start";
-    EXPECT_TRUE(gone(sh));
-    EXPECT_TRUE(runUntil([&] { return gone(keeper); }, 10000));
-    EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
-    if (!gone(trapped)) ::kill(pid_t(trapped.toInt()), SIGKILL);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the script's child outlived the start";
+    EXPECT_EQ(said, "wrenfield: stopped 1 process that an earlier brief run left running\n");
+    if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
 }
 
 // A script that kills its own keeper (as `kill -9 $PPID` does) just after it
@@ -1051,11 +1129,17 @@ TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
     struct Case {
         const char *name;
         QByteArray script;
+        std::function<qint64(qint64 seconds)> most;  // writes at most, for a run of so many whole seconds
     };
     const Case cases[] = {
-        {"sixty short children one after another", "i=0; while [ $i -lt 60 ]; do sleep 0.05; i=$((i+1)); done\n"},
-        {"twelve children that end one by one",
-         "for t in 1 2 3 4 5 6 7 8 9 10 11 12; do sleep $((t / 10)).$((t % 10)) & done\nwait\n"},
+        {"sixty short children one after another", "i=0; while [ $i -lt 60 ]; do sleep 0.05; i=$((i+1)); done\n",
+         [](qint64 seconds) { return seconds + 2; }},
+        // Started at once, they end every half second for four seconds; the
+        // brief comes from a builtin (no process more). Its start, and the
+        // growth a second later (two if the starts spread over that second).
+        {"eight children that end one by one",
+         "for t in 1 2 3 4 5 6 7 8; do sleep $((t / 2)).$((t % 2 * 5)) & done\nwait\n",
+         [](qint64) { return qint64(3); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1070,7 +1154,7 @@ TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
                   0);
         QElapsedTimer took;
         took.start();
-        ASSERT_EQ(day.run(c.script + printing(kBrief)), true);
+        ASSERT_EQ(day.run(c.script + "printf '%s' '" + kBrief + "'\n"), true);
         const qint64 seconds = took.elapsed() / 1000;
         ASSERT_TRUE(BackgroundWrites::waitAll(10000));
         int writes = 0;
@@ -1084,7 +1168,7 @@ TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
             }
         ::close(watch);
         EXPECT_GE(writes, 1);
-        EXPECT_LE(writes, seconds + 2) << "in " << took.elapsed() << " ms";
+        EXPECT_LE(writes, c.most(seconds)) << "in " << took.elapsed() << " ms";
     }
 }
 
