@@ -1063,11 +1063,14 @@ TEST(ScriptRunnerEscapes, AStartAfterBothWereKilledStopsTheScriptsGroup) {
             "( trap '' TERM; exec sleep 300 ) &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
     ASSERT_EQ(day.runInAProgramKilledOnce("kid.pid"), SIGKILL);
     const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();
-    ASSERT_FALSE(day.read(ShellScriptRunner::recordName()).contains("\n" + kid + " "));
-    const auto script = ProcTable::read(pid_t(sh.toInt()));
-    ASSERT_TRUE(script);
-    ::kill(script->ppid, SIGKILL);
-    ASSERT_TRUE(runUntil([&] { return gone(QByteArray::number(script->ppid)) && gone(sh); }, 10000));
+    const QList<QByteArray> record = day.read(ShellScriptRunner::recordName()).split('\n');
+    const auto child = ProcTable::read(pid_t(kid.toInt()));
+    ASSERT_TRUE(child);
+    ASSERT_FALSE(record.contains(kid + ' ' + QByteArray::number(child->start))) << "the keeper reported it";
+    const QByteArray keeper = record.value(1).split(' ').value(0);  // listed first
+    ASSERT_FALSE(gone(keeper));
+    ::kill(pid_t(keeper.toInt()), SIGKILL);
+    ASSERT_TRUE(runUntil([&] { return gone(keeper) && gone(sh); }, 10000));
     ASSERT_FALSE(gone(kid));
 
     testing::internal::CaptureStderr();
