@@ -17,9 +17,6 @@
 #ifndef WF_PROGRAM
 #error "WF_PROGRAM names the wrenfield executable, the keeper of each run"
 #endif
-#ifndef WF_KILLED_PROGRAM
-#error "WF_KILLED_PROGRAM names the program of its own that runs brief.sh and is killed"
-#endif
 // The program's executable: each run's keeper.
 inline const QString kKeeper = QStringLiteral(WF_PROGRAM);
 
@@ -62,13 +59,14 @@ struct RunDay : BriefDay {
         runUntil([this] { return ok.has_value(); });
         return ok;
     }
+#ifdef WF_KILLED_PROGRAM  // the program of its own that runs brief.sh and is killed
     // A program of its own (brief_killed_program, started by exec) runs
     // brief.sh with this day's grace and looks until the script has written
     // `ready` (and the run's record lists the keeper and the script's
-    // group); it is then killed -9. With
-    // `hold`, a child of that program keeps its end of the keeper's socket
-    // open and never ends (its pid in "holder.pid"). Returns the signal that
-    // ended the program; none when it did not end by a signal within a minute.
+    // group); it is then killed -9. With `hold`, a child of that program
+    // keeps its end of the keeper's socket open and never ends (its pid in
+    // "holder.pid"). Returns the signal that ended the program; none when it
+    // did not end by a signal within a minute.
     std::optional<int> runInAProgramKilledOnce(const QString &ready, bool hold = false) {
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -83,6 +81,7 @@ struct RunDay : BriefDay {
         if (program.exitStatus() != QProcess::CrashExit) return std::nullopt;
         return program.exitCode();  // a crashed process's exit code is its signal
     }
+#endif
     BriefStatus status() const { return decodeBriefStatus(read("brief-status.json")).value_or(BriefStatus{}); }
     QString morningFile() const { return QFileInfo(brain->briefingURL()).fileName(); }
     // Today's brief from an hour ago.
