@@ -1045,7 +1045,9 @@ TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
         EXPECT_TRUE(runUntil([&] { return gone(keeper); }, 10000)) << "the keeper outlived the start";
         EXPECT_TRUE(runUntil([&] { return gone(sh) && gone(kid); }, 10000)) << "the script outlived the start";
         const QByteArray trapped = day.read("trap.pid").trimmed();
-        if (!stopped) EXPECT_TRUE(runUntil([&] { return gone(trapped); }, 10000)) << "what the trap started runs on";
+        if (!stopped) {
+            EXPECT_TRUE(runUntil([&] { return gone(trapped); }, 10000)) << "what the trap started runs on";
+        }
         EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
         if (!trapped.isEmpty() && !gone(trapped)) ::kill(pid_t(trapped.toInt()), SIGKILL);
     }
