@@ -68,8 +68,8 @@ void startWorker() {
     QThread *thread = QThread::create(&work);
     OffThreads &threads = OffThreads::running();
     threads.add(thread);
-    QObject::connect(thread, &QThread::finished, thread, [&threads, thread] { threads.remove(thread); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        thread, &QThread::finished, thread, [&threads, thread] { threads.remove(thread); }, Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }

@@ -135,7 +135,8 @@ bool RunProcesses::take(const QByteArray &line) {
         const auto h = heldFrom(fields[1], fields[2]);
         if (!h) return false;
         // The name is the rest of the line: a process name may hold blanks.
-        left_.push_back({h->pid, QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3))});
+        left_.push_back(
+            {h->pid, QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3))});
         return true;
     }
     return false;

@@ -488,8 +488,10 @@ QString ShellScriptRunner::failure(const Job &job, bool wrote, const std::option
                                    const QString &notTaken, bool tooLarge, const QString &notInPlace) const {
     const std::optional<RunProcesses::Ending> &ending = job.processes->ending();
     QStringList left;
-    for (const RunProcesses::Left &l : job.processes->left()) left << QStringLiteral("PID %1 (%2)").arg(l.pid).arg(l.name);
-    const QString notStopped = left.isEmpty() ? QString() : QStringLiteral("could not stop ") + left.join(QStringLiteral(", "));
+    for (const RunProcesses::Left &l : job.processes->left())
+        left << QStringLiteral("PID %1 (%2)").arg(l.pid).arg(l.name);
+    const QString notStopped =
+        left.isEmpty() ? QString() : QStringLiteral("could not stop ") + left.join(QStringLiteral(", "));
     // A run that was stopped says so first, then what of it could not be stopped.
     QString stopped = job.stoppedFor;
     if (stopped.isEmpty() && job.killed) stopped = QStringLiteral("it ran for more than 10 minutes and was stopped");
@@ -505,7 +507,8 @@ QString ShellScriptRunner::failure(const Job &job, bool wrote, const std::option
         return QStringLiteral("what %1 wrote to WRENFIELD_OUT is not taken as the brief (%2)")
             .arg(job.scriptName, notTaken);
     if (tooLarge)
-        return QStringLiteral("its brief is larger than %1, more than can be shown").arg(sizeText(FileLimits::briefBytes));
+        return QStringLiteral("its brief is larger than %1, more than can be shown")
+            .arg(sizeText(FileLimits::briefBytes));
     if (!notInPlace.isEmpty())
         return QStringLiteral("its brief could not be saved as %1 (%2)")
             .arg(QFileInfo(job.target).fileName(), notInPlace);

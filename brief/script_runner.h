@@ -57,12 +57,14 @@ struct RunnerTimes {
 // signal ended ("brief.sh was ended by signal 9") fails, whatever it wrote or
 // printed. The run's file is taken only as a regular file, never through a
 // link; its bytes, not the file, become today's brief. A failed job leaves
-// today's brief as it is (a brief pasted during the run included). A quit during a job kills everything of it, waits for
-// the keeper, and records the job failed ("stopped because Wrenfield quit");
-// so does an exit without unwinding (a lost display), at exit. What a run of
-// a crashed program left running is killed when the runner is made, and its
-// status, still "running", becomes failed with that detail; what it wrote of
-// its brief is removed, so today's brief is the one from before that run.
+// today's brief as it is (a brief pasted during the run included).
+// A quit during a job kills everything of it, waits for the keeper, and
+// records the job failed ("stopped because Wrenfield quit"); so does an exit
+// without unwinding (a lost display), at exit. What a run of a crashed
+// program left running is stopped when the runner is made (RunProcesses::
+// stopLeftovers), and its status, still "running", becomes failed with that
+// detail; what it wrote of its brief is removed, so today's brief is the one
+// from before that run.
 class ShellScriptRunner final : public ScriptRunner {
 public:
     struct Hooks {

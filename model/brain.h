@@ -412,8 +412,7 @@ private:
     // the limit or not UTF-8 is copied aside and said once per version. With
     // `links` refused (the program's own brief files), a link there is said
     // and never read, nor is what it points to copied aside.
-    std::optional<QString> readBrief(const QString &path,
-                                     BoundedRead::Links links = BoundedRead::Links::follow) const;
+    std::optional<QString> readBrief(const QString &path, BoundedRead::Links links = BoundedRead::Links::follow) const;
     void loadBrief(bool evening);
 
     DefaultsStore &d_;

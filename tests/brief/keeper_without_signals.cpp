@@ -30,8 +30,8 @@ constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
 #endif
 
 int main(int argc, char **argv) {
-    const unsigned denied[] = {SYS_kill, SYS_tkill, SYS_tgkill, SYS_rt_sigqueueinfo, SYS_rt_tgsigqueueinfo,
-                               SYS_pidfd_send_signal};
+    const unsigned denied[] = {
+        SYS_kill, SYS_tkill, SYS_tgkill, SYS_rt_sigqueueinfo, SYS_rt_tgsigqueueinfo, SYS_pidfd_send_signal};
     const unsigned char n = sizeof denied / sizeof denied[0];
     std::vector<sock_filter> filter = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),

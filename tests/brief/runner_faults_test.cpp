@@ -156,9 +156,7 @@ struct SpokenRun {
 };
 
 // Whether the run's record is gone once every write and removal of it is done.
-bool recordGone(const RunDay &d) {
-    return BackgroundWrites::waitAll(10000) && !d.has(ShellScriptRunner::recordName());
-}
+bool recordGone(const RunDay &d) { return BackgroundWrites::waitAll(10000) && !d.has(ShellScriptRunner::recordName()); }
 
 // Once the run's record lists `held`, the keeper it names (listed first); 0 if it never did.
 pid_t keeperHolding(RunDay &d, const QByteArray &held) {
@@ -760,7 +758,9 @@ TEST(RunProcessesReports, HowTheScriptEndedAndWhatWasLeftAreHeardToTheLastLine) 
     const Case cases[] = {
         {"an exit status", "ended exit 3\n", std::pair{false, 3}, {}},
         {"a signal", "ended signal 9\n", std::pair{true, 9}, {}},
-        {"what was left", "ended exit 0\nleft 8 80 sleep\nleft 9 90 Web Content\n", std::pair{false, 0},
+        {"what was left",
+         "ended exit 0\nleft 8 80 sleep\nleft 9 90 Web Content\n",
+         std::pair{false, 0},
          {{8, "sleep"}, {9, "Web Content"}}},
         {"another way of ending", "ended fell 3\n", std::nullopt, {}},
         {"an ending without its number", "ended exit\n", std::nullopt, {}},
@@ -1032,16 +1032,17 @@ TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
         ASSERT_FALSE(gone(keeper));
         if (stopped) {
             ASSERT_EQ(::kill(script->ppid, SIGSTOP), 0);
-            ASSERT_TRUE(runUntil([&] {
-                const auto e = ProcTable::read(script->ppid);
-                return e && e->state == 'T';
-            }, 10000));
+            ASSERT_TRUE(runUntil(
+                [&] {
+                    const auto e = ProcTable::read(script->ppid);
+                    return e && e->state == 'T';
+                },
+                10000));
         } else {
             ASSERT_FALSE(pidFrom(day, "trap.pid").isEmpty());  // the keeper's stop came
         }
 
-        ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env,
-                               "/home/sam");
+        ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
         EXPECT_TRUE(runUntil([&] { return gone(keeper); }, 10000)) << "the keeper outlived the start";
         EXPECT_TRUE(runUntil([&] { return gone(sh) && gone(kid); }, 10000)) << "the script outlived the start";
         const QByteArray trapped = day.read("trap.pid").trimmed();
@@ -1155,8 +1156,8 @@ TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
         // Each write moves a temporary file of another name over the record:
         // the two moves of one write are never the same event as the last one
         // queued (which the kernel would fold into it).
-        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(day.dir.path()).constData(), IN_MOVED_FROM | IN_MOVED_TO),
-                  0);
+        ASSERT_GE(
+            ::inotify_add_watch(watch, QFile::encodeName(day.dir.path()).constData(), IN_MOVED_FROM | IN_MOVED_TO), 0);
         QElapsedTimer took;
         took.start();
         ASSERT_EQ(day.run(c.script + "printf '%s' '" + kBrief + "'\n"), true);
@@ -1167,7 +1168,8 @@ TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
         for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
             for (ssize_t at = 0; at < n;) {
                 const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
-                if ((e->mask & IN_MOVED_TO) && e->len && QByteArray(e->name) == ShellScriptRunner::recordName().toUtf8())
+                if ((e->mask & IN_MOVED_TO) && e->len &&
+                    QByteArray(e->name) == ShellScriptRunner::recordName().toUtf8())
                     ++writes;
                 at += ssize_t(sizeof(inotify_event) + e->len);
             }
