@@ -1271,3 +1271,43 @@ TEST(ScriptRunnerFolder, TheKeeperShowsAsTheProgram) {
     const QByteArray shown = QFile::encodeName(QFileInfo(exe).symLinkTarget()) + " --brief-keeper ";
     EXPECT_TRUE(day.read("cmdline.txt").startsWith(shown)) << day.read("cmdline.txt").toStdString();
 }
+
+// The record's writes and its removal come in the order asked, whatever the
+// worker still has to do: a removal comes after the writes before it, a
+// write after a removal brings the file back, and of writes still waiting
+// the last one is the file.
+TEST(BackgroundWrites, WritesAndARemovalComeInTheOrderAsked) {
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("record");
+    struct Case {
+        const char *name;
+        std::vector<std::optional<QByteArray>> asked;  // none: a removal
+        std::optional<QByteArray> left;                // none: no file
+    };
+    const Case cases[] = {
+        {"two writes", {"one", "two"}, "two"},
+        {"writes, then a removal", {"one", "two", std::nullopt}, std::nullopt},
+        {"a removal, then a write", {"one", std::nullopt, "two"}, "two"},
+        {"a write between two removals", {std::nullopt, "one", std::nullopt}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 20; ++round) {
+            for (const auto &a : c.asked) {
+                if (a)
+                    BackgroundWrites::write(file, *a);
+                else
+                    BackgroundWrites::remove(file);
+            }
+            ASSERT_TRUE(BackgroundWrites::waitAll(10000));
+            QFile f(file);
+            ASSERT_EQ(f.exists(), c.left.has_value());
+            if (c.left) {
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), *c.left);
+            }
+            QFile::remove(file);
+        }
+    }
+}
