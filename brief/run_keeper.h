@@ -45,8 +45,9 @@
 // signal ended it; 125 when the script itself was given up on), and its end
 // of the socket closes with it. The exit code cannot tell a script's own
 // "exit 143" from a TERM: the program judges by the "ended" line.
-// The keeper shows under its program's name: NAME's last part (argv[0], the
-// program's own path) is its process name, as ps, top and pgrep show it.
+// The keeper shows as its program: the program starts it (through
+// /proc/self/exe) with its own path as argv[0], whose last part the keeper
+// takes as its process name, as ps, top and pgrep show it.
 namespace RunKeeper {
 
 inline constexpr const char *flag = "--brief-keeper";
