@@ -40,7 +40,7 @@ std::optional<Entry> read(pid_t pid) {
     // the name may hold blanks and brackets, so the fields start after the last ')'.
     const char *close = std::strrchr(buf, ')');
     if (!close) return std::nullopt;
-    // Fields 3 (state), 4 (ppid) and 22 (start time), counted from 1 at the pid.
+    // Fields 3 (state), 4 (ppid), 5 (pgrp), 6 (session) and 22 (start time), counted from 1 at the pid.
     Entry e;
     e.pid = pid;
     const char *at = close + 1;
@@ -51,6 +51,10 @@ std::optional<Entry> read(pid_t pid) {
             e.state = *at;
         else if (field == 4)
             e.ppid = pid_t(std::strtol(at, nullptr, 10));
+        else if (field == 5)
+            e.pgrp = pid_t(std::strtol(at, nullptr, 10));
+        else if (field == 6)
+            e.session = pid_t(std::strtol(at, nullptr, 10));
         else if (field == 22)
             e.start = std::strtoull(at, nullptr, 10);
         while (*at != ' ' && *at != '\0') ++at;

@@ -14,6 +14,8 @@ namespace ProcTable {
 struct Entry {
     pid_t pid = 0;
     pid_t ppid = 0;
+    pid_t pgrp = 0;                // its process group
+    pid_t session = 0;             // its session
     char state = 0;                // 'Z': ended, not yet reaped by its parent
     unsigned long long start = 0;  // start time in clock ticks after boot (field 22 of /proc/<pid>/stat)
 

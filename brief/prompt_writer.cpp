@@ -21,8 +21,10 @@ QString PromptWriter::prompt(bool evening) const {
     in.fullDate = locale_.toString(brain_.cal().date(now), QLocale::LongFormat);
     in.code = fenceCode_ ? fenceCode_() : Brief::newTag();
     if (!evening) return Brief::jobPrompt(in, BriefText::readUtf8(brain_.briefStyleURL()));
-    return Brief::eveningPrompt(in, BriefText::readUtf8(brain_.eveningStyleURL()).value_or(QString()),
-                                BriefText::readUtf8(brain_.briefingURL()));
+    return Brief::eveningPrompt(
+        in, BriefText::readUtf8(brain_.eveningStyleURL()).value_or(QString()),
+        // Today's brief is the program's own file: never read through a link.
+        BriefText::readUtf8(brain_.briefingURL(), SafeFiles::maxFileBytes, BoundedRead::Links::refuse));
 }
 
 void PromptWriter::write(bool evening) const { BriefText::writeRegular(path(), prompt(evening).toUtf8()); }

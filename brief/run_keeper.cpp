@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -83,16 +84,37 @@ std::vector<Entry> fromAll() {
 
 std::vector<Entry> underKeeper() { return ProcTable::childrenListed() ? fromTree() : fromAll(); }
 
+// The process name of `pid` (/proc/PID/comm), with what could break a line
+// of the protocol made a '?'; "?" when it cannot be read.
+std::string nameOf(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/comm", int(pid));
+    char buf[64] = {};
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, buf, sizeof buf - 1);
+    if (fd >= 0) ::close(fd);
+    std::string name(buf, n > 0 ? size_t(n) : 0);
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    for (char &c : name)
+        if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
+    return name.empty() ? "?" : name;
+}
+
 class Keeper {
 public:
     explicit Keeper(const Options &o) : o_(o) {}
 
     int run() {
         ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+        // Shown as the program (ps, top, pgrep), not as the file it was started through.
+        if (o_.name && *o_.name) {
+            const char *slash = std::strrchr(o_.name, '/');
+            ::prctl(PR_SET_NAME, slash ? slash + 1 : o_.name, 0, 0, 0);
+        }
         ::signal(SIGPIPE, SIG_IGN);
         sigset_t set;
         sigemptyset(&set);
-        for (int sig : {SIGCHLD, SIGTERM, SIGHUP, SIGINT}) sigaddset(&set, sig);
+        for (int sig : {SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGUSR1}) sigaddset(&set, sig);
         ::sigprocmask(SIG_BLOCK, &set, &kept_);
         signals_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
         ::fcntl(o_.control, F_SETFD, FD_CLOEXEC);
@@ -105,15 +127,26 @@ public:
             if (scriptEnded_ && held.empty()) break;
             // What the script left running may not outlive it.
             if (scriptEnded_) stop();
-            if (stopping_ && !killing_ && nowMs() >= deadline_) killing_ = true;
-            if (killing_) signalAll(held, SIGKILL);
+            const long long now = nowMs();
+            if (stopping_ && !killing_ && now >= deadline_) startKilling();
             int wait = o_.lookMs;
-            if (killing_)
-                wait = 2;  // the kills land, the next look kills what came meanwhile
-            else if (stopping_)
-                wait = int(std::clamp<long long>(deadline_ - nowMs(), 0, o_.lookMs));
+            if (killing_) {
+                if (killSent_ && now >= giveUpAt_) {
+                    giveUp(held);
+                    break;
+                }
+                signalAll(held, SIGKILL);
+                killSent_ = true;
+                // The kills land; the next look kills what came meanwhile, a
+                // little later each time: what does not die is not spun on.
+                wait = int(std::min<long long>(backoff_, giveUpAt_ - now));
+                backoff_ = std::min(backoff_ * 2, std::max(o_.lookMs, 2));
+            } else if (stopping_) {
+                wait = int(std::clamp<long long>(deadline_ - now, 0, o_.lookMs));
+            }
             pollOnce(wait);
         }
+        if (!scriptEnded_) return 125;
         if (WIFEXITED(scriptStatus_)) return WEXITSTATUS(scriptStatus_);
         return 128 + (WIFSIGNALED(scriptStatus_) ? WTERMSIG(scriptStatus_) : 0);
     }
@@ -139,11 +172,13 @@ private:
             ::_exit(127);
         }
         ::setpgid(script_, script_);
+        const auto e = ProcTable::read(script_);
+        say("script " + std::to_string(script_) + ' ' + std::to_string(e ? e->start : 0) + '\n');
         return true;
     }
 
-    // Reaps everything that ended under the keeper: the script, and every
-    // process of the run whose parent had ended.
+    // Reaps everything that ended under the keeper: the script (said), and
+    // every process of the run whose parent had ended.
     void reap() {
         int status = 0;
         pid_t pid;
@@ -151,6 +186,10 @@ private:
             if (pid == script_) {
                 scriptEnded_ = true;
                 scriptStatus_ = status;
+                if (WIFSIGNALED(status))
+                    say("ended signal " + std::to_string(WTERMSIG(status)) + '\n');
+                else
+                    say("ended exit " + std::to_string(WEXITSTATUS(status)) + '\n');
             }
     }
 
@@ -167,10 +206,14 @@ private:
         std::string line = "held";
         for (const Entry &e : held) line += ' ' + std::to_string(e.pid) + ' ' + std::to_string(e.start);
         line += '\n';
-        if (line == reported_ || o_.control < 0) return;
+        if (line == reported_) return;
         reported_ = line;
-        // Whole or not at all: a program that reads no more is gone.
-        for (size_t sent = 0; sent < line.size();) {
+        say(line);
+    }
+
+    // One line to the program, whole or not at all: a program that reads no more is gone.
+    void say(const std::string &line) {
+        for (size_t sent = 0; o_.control >= 0 && sent < line.size();) {
             const ssize_t n = ::send(o_.control, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
@@ -195,6 +238,20 @@ private:
         signalAll(live(), SIGTERM);
     }
 
+    void startKilling() {
+        stop();
+        if (killing_) return;
+        killing_ = true;
+        giveUpAt_ = nowMs() + o_.graceMs;
+        backoff_ = 2;
+    }
+
+    // What survived the kills for a whole grace: said, and left.
+    void giveUp(const std::vector<Entry> &held) {
+        for (const Entry &e : held)
+            say("left " + std::to_string(e.pid) + ' ' + std::to_string(e.start) + ' ' + nameOf(e.pid) + '\n');
+    }
+
     void controlLost() {
         if (o_.control >= 0) ::close(o_.control);
         o_.control = -1;
@@ -206,7 +263,10 @@ private:
         if (::poll(fds, o_.control >= 0 ? 2 : 1, waitMs) <= 0) return;
         signalfd_siginfo info;
         while (::read(signals_, &info, sizeof info) == ssize_t(sizeof info))
-            if (info.ssi_signo != SIGCHLD) stop();
+            if (info.ssi_signo == SIGUSR1)
+                startKilling();
+            else if (info.ssi_signo != SIGCHLD)
+                stop();
         if (o_.control >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) readControl();
     }
 
@@ -221,12 +281,10 @@ private:
         inbox_.append(buf, size_t(n));
         for (size_t end; (end = inbox_.find('\n')) != std::string::npos; inbox_.erase(0, end + 1)) {
             const std::string command = inbox_.substr(0, end);
-            if (command == "stop") {
+            if (command == "stop")
                 stop();
-            } else if (command == "kill") {
-                stop();
-                killing_ = true;
-            }
+            else if (command == "kill")
+                startKilling();
         }
         if (inbox_.size() > 64) inbox_.clear();  // no command is that long
     }
@@ -239,7 +297,10 @@ private:
     int scriptStatus_ = 0;
     bool stopping_ = false;
     bool killing_ = false;
-    long long deadline_ = 0;
+    bool killSent_ = false;
+    long long deadline_ = 0;  // of the grace after the TERM
+    long long giveUpAt_ = 0;  // a grace after the first KILL
+    int backoff_ = 2;         // ms until the next look while killing
     std::string reported_, inbox_;
 };
 

@@ -14,18 +14,40 @@
 // set and the parent checked right after, before the exec.
 //
 // The control socket carries lines of text:
-//   keeper -> program  "held PID START PID START ...\n": every process of the
+//   keeper -> program  "script PID START\n": the script started as PID, the
+//                      leader of a process group of its own (its pid is the
+//                      group's), with its start time (field 22 of
+//                      /proc/PID/stat); sent first, once.
+//                      "held PID START PID START ...\n": every process of the
 //                      run that runs, the script first while it runs, each
-//                      with its start time (field 22 of /proc/PID/stat); sent
-//                      at the start and whenever the set changed at a look
-//                      (every LOOK_MS).
+//                      with its start time; sent at the start and whenever
+//                      the set changed at a look (every LOOK_MS).
+//                      "ended exit N\n" or "ended signal N\n": the script
+//                      ended by itself with exit status N, or a signal N
+//                      ended it; sent once, when the keeper reaped it.
+//                      "left PID START NAME\n": a process of the run that the
+//                      keeper could not stop (it may not signal it, or it
+//                      does not die), NAME as /proc/PID/comm has it; one line
+//                      each, sent when the keeper gives up, just before it ends.
 //   program -> keeper  "stop\n": TERM to everything held, KILL after GRACE_MS;
 //                      "kill\n": KILL to everything held at once.
 // The end of the control socket (the program is gone), SIGTERM, SIGHUP and
 // SIGINT count as "stop"; so does the end of the script while it left
-// something running. The keeper exits once the script has ended and nothing
-// it holds runs, with the script's exit code (128 + the signal when a signal
-// ended it), and its end of the socket closes with it.
+// something running. SIGUSR1 counts as "kill": a program started after a
+// crash sends it to a keeper of the crashed program's run that still stops
+// that run, and lets it finish.
+// Once killing, the keeper sends KILL again at growing intervals (2 ms,
+// doubled up to LOOK_MS, sooner when a process ended) to what still runs and
+// what came meanwhile; what still runs GRACE_MS after the first KILL it gives
+// up on (reported "left"), and it ends.
+// The keeper exits once the script has ended and nothing it holds runs, or
+// once it gave up, with the script's exit code (128 + the signal when a
+// signal ended it; 125 when the script itself was given up on), and its end
+// of the socket closes with it. The exit code cannot tell a script's own
+// "exit 143" from a TERM: the program judges by the "ended" line.
+// The keeper shows as its program: the program starts it (through
+// /proc/self/exe) with its own path as argv[0], whose last part the keeper
+// takes as its process name, as ps, top and pgrep show it.
 namespace RunKeeper {
 
 inline constexpr const char *flag = "--brief-keeper";
@@ -35,6 +57,7 @@ struct Options {
     int graceMs = 10000;
     int lookMs = 200;
     const char *script = nullptr;
+    const char *name = nullptr;  // the program's path, whose last part names the keeper's process
 };
 
 // Runs the keeper to its end; returns its exit code.

@@ -2,20 +2,26 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
 class QSocketNotifier;
 
 // The program's side of one brief run's keeper (RunKeeper): the control
-// socket to it, and the record of what it holds. The program is never the
-// subreaper: everything of the run is under the keeper, and nothing the
-// program starts itself comes under the run. What the keeper reports it holds
-// is kept in a record file in the app folder (the keeper first, each process
-// by pid and start time), so that a start after a crash stops what a run left
-// running (stopLeftovers). Main thread only.
+// socket to it, what it said, and the record of what it holds. The program
+// is never the subreaper: everything of the run is under the keeper, and
+// nothing the program starts itself comes under the run. What the keeper
+// reports it holds is kept in a record file in the app folder (the keeper
+// first, the script's process group, each process by pid and start time), so
+// that a start after a crash stops what a run left running (stopLeftovers).
+// The record is written off the UI thread (BackgroundWrites), only when the
+// set grew (a process that ended needs no record), and at most about once a
+// second: growth within a second of the last write is written a second after
+// it. Main thread only.
 class RunProcesses {
 public:
     // `record`: the file that lists the run's processes.
@@ -40,37 +46,70 @@ public:
     // Waits up to `ms` for the keeper to end (its end of the socket closes
     // once nothing of the run runs); true when it has.
     bool waitForKeeper(int ms);
+    // Takes in everything the keeper said that was not read yet (once it
+    // ended, all it said is there to read).
+    void hearAll();
     // The keeper ended without being asked (killed): what it last said it
-    // held is killed, each process by its pin.
+    // held is killed, each process by its pin, and so is every process of the
+    // script's group (what the script started after the keeper's last report).
     void killHeld();
-    // The run is over: the record is removed and the socket closed.
+    // The run is over: the record is removed (after any write of it still
+    // under way) and the socket closed.
     void finish();
 
     // What the keeper last said it holds: pid and start time, the script first.
     struct Held {
         pid_t pid;
         unsigned long long start;
+        bool operator==(const Held &) const = default;
     };
     const std::vector<Held> &held() const { return held_; }
 
-    // At start: kills every process the record lists that still runs with its
-    // recorded start time (since this boot), and removes the record. Returns
-    // how many were killed.
+    // How the script ended, as the keeper said; none until it said so.
+    struct Ending {
+        bool signalled = false;  // `code` is the signal that ended it, else its exit status
+        int code = 0;
+    };
+    const std::optional<Ending> &ending() const { return ending_; }
+
+    // What the keeper could not stop and gave up on, as it said.
+    struct Left {
+        pid_t pid;
+        QString name;
+    };
+    const std::vector<Left> &left() const { return left_; }
+
+    // At start: stops what the record lists (since this boot) and removes the
+    // record. A keeper that still runs is asked to kill its run at once and
+    // given a while to end (it kills what it holds, what it never reported
+    // included); then each process still running with its recorded start
+    // time, the script's group and, last, the keeper are killed. Returns how
+    // many recorded processes were running, plus the group's others.
     static int stopLeftovers(const QString &record);
 
 private:
     void read();
-    // Takes in one report of what the keeper holds; false when it is none.
+    // Takes in one line the keeper said; false when it is none of its lines.
     bool take(const QByteArray &line);
     void send(const char *command);
-    void writeRecord() const;
+    // Whether the keeper holds (or the script's group is) what the record lacks.
+    bool grown() const;
+    void writeRecord();
 
     QString record_;
     int programEnd_ = -1;
     int keeperEnd_ = -1;
     Held keeper_{0, 0};
+    Held script_{0, 0};  // the script: the leader of its own process group
     std::vector<Held> held_;
+    std::optional<Ending> ending_;
+    std::vector<Left> left_;
     QByteArray inbox_;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool finished_ = false;
+    // What the record lists, and when it was last written.
+    std::vector<Held> recorded_;
+    bool scriptRecorded_ = false;
+    long long recordedAtMs_ = 0;
+    QTimer recordLater_;
 };

@@ -1,5 +1,6 @@
 #include "brief/script_runner.h"
 
+#include "brief/background_writes.h"
 #include "brief/capped_file.h"
 #include "brief/extract.h"
 #include "brief/run_keeper.h"
@@ -8,6 +9,7 @@
 #include "brief/text_files.h"
 #include "brief/unfinished_brief.h"
 #include "model/file_limits.h"
+#include "platform/defaults/bounded_read.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>
@@ -37,11 +39,52 @@ QString sizeText(qint64 bytes) {
     return QString::number(bytes) + QStringLiteral(" bytes");
 }
 
-// The size of the file at `path` (through a link, as the reader reads it); -1 when there is none.
+// The size of the file at `path` (a link's own: none is followed); -1 when there is none.
 qint64 sizeOf(const QString &path) {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return qint64(st.st_size);
+}
+
+// The path the keeper shows as its program: the program's own file, also
+// when it is started through a link to it (/proc/self/exe, whose target
+// reads " (deleted)" once an upgrade replaced the file).
+QString shownPath(const QString &keeper) {
+    const QFileInfo info(keeper);
+    if (!info.isSymLink()) return keeper;
+    QString target = info.symLinkTarget();
+    if (target.endsWith(QStringLiteral(" (deleted)"))) target.chop(10);
+    return target.isEmpty() ? keeper : target;
+}
+
+// The keeper's exec, made before the fork (nothing is allocated after it):
+// its file, and a command line whose first word is the program's own path,
+// so that it shows as the program, not as the link it was started through.
+struct KeeperExec {
+    QByteArray file;
+    std::vector<QByteArray> words, variables;
+    std::vector<char *> argv, envp;
+
+    KeeperExec(const QString &keeper, const QString &shown, const QStringList &arguments,
+               const QProcessEnvironment &environment)
+        : file(QFile::encodeName(keeper)) {
+        words.push_back(QFile::encodeName(shown));
+        for (const QString &a : arguments) words.push_back(a.toLocal8Bit());
+        for (const QString &v : environment.toStringList()) variables.push_back(v.toLocal8Bit());
+        for (QByteArray &w : words) argv.push_back(w.data());
+        for (QByteArray &v : variables) envp.push_back(v.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+    }
+};
+
+// What the script wrote, as the status quotes it: its control characters
+// (line breaks included) as blanks, the ends trimmed.
+QString quoted(const QByteArray &bytes) {
+    QString text = QString::fromUtf8(bytes);
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    return QLatin1Char('"') + text.trimmed() + QLatin1Char('"');
 }
 
 // In the keeper's process, before it starts: a process group of its own, a
@@ -76,6 +119,7 @@ struct ShellScriptRunner::Job {
     std::unique_ptr<QProcess> process;        // the run's keeper
     CappedFile out, log;
     bool killed = false;    // the watchdog stopped it
+    int keeperSignal = 0;   // the signal that ended the keeper (killed, it stopped nothing)
     QString stoppedFor;     // why it was killed at once (a limit passed, its output not writable)
     bool stopping = false;  // the run was asked to stop (once)
     bool killing = false;   // stopped at once: every process of the run is killed
@@ -97,7 +141,8 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
       hooks_(std::move(hooks)),
       times_(times),
       environment_(std::move(environment)),
-      home_(home.isEmpty() ? QDir::homePath() : std::move(home)) {
+      home_(home.isEmpty() ? QDir::homePath() : std::move(home)),
+      keeperShown_(shownPath(keeper_)) {
     // A run of a program that crashed (or was killed) may have left processes running.
     if (const int n = RunProcesses::stopLeftovers(QDir(brain_.dir()).filePath(recordName())))
         std::fprintf(stderr, "wrenfield: stopped %d process%s that an earlier brief run left running\n", n,
@@ -142,6 +187,7 @@ void ShellScriptRunner::quitJob(Job &job) {
         job.processes->kill();
         if (!job.processes->waitForKeeper(kQuitWaitMs)) job.processes->killHeld();
         job.processes->finish();
+        BackgroundWrites::waitAll(kQuitWaitMs);  // the record is gone before the program
         BriefStatus status = job.status;
         status.state = kFailed;
         status.finished = clock_.now();
@@ -229,11 +275,14 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     job->process = std::make_unique<QProcess>();
     QProcess &p = *job->process;
     const int control = job->processes->keeperEnd();
+    const QStringList arguments{QString::fromLatin1(RunKeeper::flag), QString::number(control),
+                                QString::number(qRound(times_.grace * 1000)),
+                                QString::number(qRound(times_.poll * 1000)), script};
+    const QProcessEnvironment environment = scriptEnvironment(environment_, home_, brain_.dir(), job->runFile, kind);
     p.setProgram(keeper_);
-    p.setArguments({QString::fromLatin1(RunKeeper::flag), QString::number(control),
-                    QString::number(qRound(times_.grace * 1000)), QString::number(qRound(times_.poll * 1000)), script});
+    p.setArguments(arguments);
     p.setWorkingDirectory(brain_.dir());
-    p.setProcessEnvironment(scriptEnvironment(environment_, home_, brain_.dir(), job->runFile, kind));
+    p.setProcessEnvironment(environment);
     p.setStandardInputFile(QProcess::nullDevice());
     // A stream whose file cannot be made stays the program's own.
     const bool log = job->log.create(dir.filePath(kLog), maxStreamBytes);
@@ -247,7 +296,13 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     else
         p.setProcessChannelMode(QProcess::ForwardedChannels);
     const pid_t program = ::getpid();
-    p.setChildProcessModifier([program, control] { prepareKeeper(program, control); });
+    // The keeper is started here, with its name, once its process is ready;
+    // should that fail, the process object's own start of it says why.
+    auto exec = std::make_shared<const KeeperExec>(keeper_, keeperShown_, arguments, environment);
+    p.setChildProcessModifier([program, control, exec] {
+        prepareKeeper(program, control);
+        ::execve(exec->file.constData(), exec->argv.data(), exec->envp.data());
+    });
 
     std::weak_ptr<Job> weak = job;
     QObject::connect(&p, &QProcess::readyReadStandardOutput, [this, weak] {
@@ -260,9 +315,15 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
         if (auto j = weak.lock()) {
             drain(j, false);
             drain(j, true);
+            j->processes->hearAll();  // how the script ended, and what was left
             j->exitCode = exitCode;
-            // A keeper that was killed could stop nothing: what it held is killed here.
-            if (how == QProcess::CrashExit) j->processes->killHeld();
+            // A keeper that was killed could stop nothing: what it held is
+            // killed here, and so is the script's group. The run did not end
+            // by itself. (A crashed process's exit code is the signal.)
+            if (how == QProcess::CrashExit) {
+                j->keeperSignal = exitCode;
+                j->processes->killHeld();
+            }
             ended(j);
         }
     });
@@ -371,49 +432,97 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
     job->out.close();
     job->log.close();
 
-    // The brief the script wrote, else the one it printed, goes to the run's
-    // file; only a good one replaces today's brief.
+    // Only a run that ended by itself gives a brief: not one stopped (by the
+    // watchdog or at a limit), not one whose keeper was killed, not one whose
+    // script a signal ended, not one that left something that could not be
+    // stopped.
+    const std::optional<RunProcesses::Ending> &ending = job->processes->ending();
+    const std::vector<RunProcesses::Left> &left = job->processes->left();
+    const bool byItself = job->stoppedFor.isEmpty() && !job->killed && job->keeperSignal == 0 && left.empty() &&
+                          ending && !ending->signalled;
+
+    // The brief the script wrote to the run's file (a regular file, read
+    // from the descriptor it was checked on; never through a link), else the
+    // one it printed.
     const QString run = job->runFile;
-    const QFileInfo written(run);
-    bool wrote = written.exists() || written.isSymLink();
-    if (!wrote && job->stoppedFor.isEmpty()) {
+    struct stat st;
+    const bool wrote = ::lstat(QFile::encodeName(run).constData(), &st) == 0;
+    std::optional<QByteArray> brief;
+    QString notTaken;
+    bool tooLarge = false;
+    if (wrote) {
+        BoundedRead::Result read = BoundedRead::whole(run, FileLimits::briefBytes, BoundedRead::Links::refuse);
+        if (read.ok())
+            brief = std::move(read.bytes);
+        else if (read.status == BoundedRead::Result::Status::tooLarge)
+            tooLarge = true;  // the reader would never show it
+        else
+            notTaken = read.reason;
+    } else if (job->stoppedFor.isEmpty()) {
         if (auto output = BriefText::readUtf8(QDir(brain_.dir()).filePath(kOut), maxOutputBytes))
-            if (auto brief = Brief::extract(std::move(*output))) wrote = BriefText::writeRegular(run, brief->toUtf8());
+            if (auto extracted = Brief::extract(std::move(*output))) {
+                brief = extracted->toUtf8();
+                tooLarge = brief->size() > FileLimits::briefBytes;
+            }
     }
-    const qint64 size = sizeOf(run);
-    const bool sizeOK = QFileInfo(run).isFile() && size > 40;
-    const bool tooLarge = size > FileLimits::briefBytes;  // the reader would never show it
-    bool ok = wrote && sizeOK && !tooLarge && job->stoppedFor.isEmpty();
+    const bool sizeOK = brief && brief->size() > 40 && !tooLarge;
+    bool ok = byItself && sizeOK;
     QString notInPlace;
-    if (ok && !UnfinishedBrief::putInPlace(run, job->target, notInPlace)) ok = false;
+    if (ok && !UnfinishedBrief::putInPlace(*brief, job->target, notInPlace)) ok = false;
     UnfinishedBrief::remove(run);
 
     BriefStatus status = job->status;
     status.finished = clock_.now();
     status.state = ok ? QStringLiteral("ok") : kFailed;
-    if (!ok) {
-        if (!job->stoppedFor.isEmpty())
-            status.detail = job->stoppedFor;
-        else if (job->killed)
-            status.detail = QStringLiteral("it ran for more than 10 minutes and was stopped");
-        else if (wrote && tooLarge)
-            status.detail = QStringLiteral("its brief is larger than %1, more than can be shown")
-                                .arg(sizeText(FileLimits::briefBytes));
-        else if (!notInPlace.isEmpty())
-            status.detail = QStringLiteral("its brief could not be saved as %1 (%2)")
-                                .arg(QFileInfo(job->target).fileName(), notInPlace);
-        else if (job->exitCode != 0)
-            status.detail = job->scriptName + QStringLiteral(" exited with code ") + QString::number(job->exitCode);
-        else
-            status.detail = job->scriptName + QStringLiteral(
-                                                  " didn't print a brief of more than 40 characters "
-                                                  "(what it printed is in brief.out)");
-    }
+    if (!ok) status.detail = failure(*job, wrote, brief, notTaken, tooLarge, notInPlace);
     if (job->evening && hooks_.writePrompt) hooks_.writePrompt(false);
     saveStatus(status);
     Done done = std::move(job->done);
     forget(job);
     if (done) done(ok);
+}
+
+// Why a judged run failed: how it ended when it did not end by itself, else
+// what it gave.
+QString ShellScriptRunner::failure(const Job &job, bool wrote, const std::optional<QByteArray> &brief,
+                                   const QString &notTaken, bool tooLarge, const QString &notInPlace) const {
+    const std::optional<RunProcesses::Ending> &ending = job.processes->ending();
+    QStringList left;
+    for (const RunProcesses::Left &l : job.processes->left())
+        left << QStringLiteral("PID %1 (%2)").arg(l.pid).arg(l.name);
+    const QString notStopped =
+        left.isEmpty() ? QString() : QStringLiteral("could not stop ") + left.join(QStringLiteral(", "));
+    // A run that was stopped says so first, then what of it could not be stopped.
+    QString stopped = job.stoppedFor;
+    if (stopped.isEmpty() && job.killed) stopped = QStringLiteral("it ran for more than 10 minutes and was stopped");
+    if (!stopped.isEmpty()) return notStopped.isEmpty() ? stopped : stopped + QStringLiteral("; ") + notStopped;
+    if (job.keeperSignal != 0)
+        return QStringLiteral("%1 was stopped: the process that ran it was ended by signal %2")
+            .arg(job.scriptName)
+            .arg(job.keeperSignal);
+    if (!notStopped.isEmpty()) return notStopped;
+    if (ending && ending->signalled)
+        return QStringLiteral("%1 was ended by signal %2").arg(job.scriptName).arg(ending->code);
+    if (!notTaken.isEmpty())
+        return QStringLiteral("what %1 wrote to WRENFIELD_OUT is not taken as the brief (%2)")
+            .arg(job.scriptName, notTaken);
+    if (tooLarge)
+        return QStringLiteral("its brief is larger than %1, more than can be shown")
+            .arg(sizeText(FileLimits::briefBytes));
+    if (!notInPlace.isEmpty())
+        return QStringLiteral("its brief could not be saved as %1 (%2)")
+            .arg(QFileInfo(job.target).fileName(), notInPlace);
+    // A keeper that said nothing of the script's end (it could not start it) has only its exit code.
+    const int code = ending ? ending->code : job.exitCode;
+    if (code != 0) return job.scriptName + QStringLiteral(" exited with code ") + QString::number(code);
+    if (wrote)
+        return QStringLiteral("%1 wrote only %2 bytes to WRENFIELD_OUT, not a brief of more than 40 characters: %3")
+            .arg(job.scriptName)
+            .arg(brief ? brief->size() : 0)
+            .arg(quoted(brief.value_or(QByteArray())));
+    return job.scriptName + QStringLiteral(
+                                " didn't print a brief of more than 40 characters "
+                                "(what it printed is in brief.out)");
 }
 
 void ShellScriptRunner::forget(const std::shared_ptr<Job> &job) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Runs one morning or evening job of the brief script. Starts it and returns
 // at once; `done(ok)` is called once, on the main thread, after the job was
@@ -48,13 +49,22 @@ struct RunnerTimes {
 // the run (everything under the keeper: what left the script's group and
 // tree included), and kills them after the grace; a script that ended leaves
 // nothing running: its leftovers are stopped the same way before the
-// judging. A failed job leaves today's brief as it is (a brief pasted during
-// the run included). A quit during a job kills everything of it, waits for
-// the keeper, and records the job failed ("stopped because Wrenfield quit");
-// so does an exit without unwinding (a lost display), at exit. What a run of
-// a crashed program left running is killed when the runner is made, and its
-// status, still "running", becomes failed with that detail; what it wrote of
-// its brief is removed, so today's brief is the one from before that run.
+// judging. What the keeper cannot stop within a grace after its kill fails
+// the run, named ("could not stop PID N (sleep)").
+// Only a run whose script ended by itself gives a brief (the keeper says how
+// it ended): a stopped run, one whose keeper was killed ("brief.sh was
+// stopped: the process that ran it was ended by signal 9") or whose script a
+// signal ended ("brief.sh was ended by signal 9") fails, whatever it wrote or
+// printed. The run's file is taken only as a regular file, never through a
+// link; its bytes, not the file, become today's brief. A failed job leaves
+// today's brief as it is (a brief pasted during the run included).
+// A quit during a job kills everything of it, waits for the keeper, and
+// records the job failed ("stopped because Wrenfield quit"); so does an exit
+// without unwinding (a lost display), at exit. What a run of a crashed
+// program left running is stopped when the runner is made (RunProcesses::
+// stopLeftovers), and its status, still "running", becomes failed with that
+// detail; what it wrote of its brief is removed, so today's brief is the one
+// from before that run.
 class ShellScriptRunner final : public ScriptRunner {
 public:
     struct Hooks {
@@ -99,6 +109,8 @@ private:
     void stopGroup(const std::shared_ptr<Job> &job);
     void ended(const std::shared_ptr<Job> &job);
     void judge(const std::shared_ptr<Job> &job);
+    QString failure(const Job &job, bool wrote, const std::optional<QByteArray> &brief, const QString &notTaken,
+                    bool tooLarge, const QString &notInPlace) const;
     void forget(const std::shared_ptr<Job> &job);
 
     Brain &brain_;
@@ -109,5 +121,6 @@ private:
     RunnerTimes times_;
     QProcessEnvironment environment_;
     QString home_;
+    QString keeperShown_;  // the path the keeper shows as its program
     QList<std::shared_ptr<Job>> jobs_;
 };

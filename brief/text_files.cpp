@@ -13,8 +13,8 @@
 
 namespace BriefText {
 
-std::optional<QString> readUtf8(const QString &path, qint64 maxBytes) {
-    const BoundedRead::Result read = BoundedRead::whole(path, maxBytes);
+std::optional<QString> readUtf8(const QString &path, qint64 maxBytes, BoundedRead::Links links) {
+    const BoundedRead::Result read = BoundedRead::whole(path, maxBytes, links);
     if (!read.ok()) return std::nullopt;
     return utf8(read.bytes);
 }

@@ -9,8 +9,10 @@
 // Reading the app folder's text files and measuring texts as a reader counts them.
 namespace BriefText {
 
-// The file's text when it is a regular file of at most `maxBytes` bytes and valid UTF-8.
-std::optional<QString> readUtf8(const QString &path, qint64 maxBytes = SafeFiles::maxFileBytes);
+// The file's text when it is a regular file of at most `maxBytes` bytes and
+// valid UTF-8 (with `links` refused, not through a link at `path`).
+std::optional<QString> readUtf8(const QString &path, qint64 maxBytes = SafeFiles::maxFileBytes,
+                                BoundedRead::Links links = BoundedRead::Links::follow);
 
 // The bytes as text when they are valid UTF-8.
 std::optional<QString> utf8(const QByteArray &bytes);

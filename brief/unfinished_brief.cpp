@@ -1,5 +1,7 @@
 #include "brief/unfinished_brief.h"
 
+#include "platform/defaults/safe_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +18,9 @@ const QString kSuffix = QStringLiteral(".writing.md");
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Flushes what was written to the file or folder at `path` to the disk.
-// Nothing else than a regular file or a folder is opened (a FIFO would block).
-bool sync(const QString &path, bool folder, QString &why) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+// Flushes the folder's entries (a rename in it) to the disk.
+bool syncFolder(const QString &path, QString &why) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_DIRECTORY);
     if (fd < 0) {
         why = errorText(errno);
         return false;
@@ -58,8 +58,8 @@ int removeLeftovers(const QString &folder) {
     return removed;
 }
 
-bool putInPlace(const QString &path, const QString &target, QString &why) {
-    const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(target);
+bool putInPlace(const QByteArray &brief, const QString &target, QString &why) {
+    const QByteArray to = QFile::encodeName(target);
     struct stat st;
     if (::lstat(to.constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
@@ -71,13 +71,11 @@ bool putInPlace(const QString &path, const QString &target, QString &why) {
             return false;
         }
     }
-    if (::lstat(from.constData(), &st) == 0 && S_ISREG(st.st_mode) && !sync(path, false, why)) return false;
-    if (::rename(from.constData(), to.constData()) != 0) {
-        why = errorText(errno);
-        return false;
-    }
+    // A failed save is not held for later: the run failed, and a later save
+    // would bring its brief back over what came since.
+    if (!SafeFiles::writeAtomic(target, brief, &why, {.keepForRetry = false})) return false;
     QString ignored;  // the brief is in place; a folder that cannot be flushed changes nothing of that
-    sync(QFileInfo(target).absolutePath(), true, ignored);
+    syncFolder(QFileInfo(target).absolutePath(), ignored);
     return true;
 }
 

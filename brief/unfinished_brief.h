@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The file a brief run writes its brief to: "<brief's name>.writing.md" beside
-// the brief (in the same folder, so that putting it in place is one rename).
-// Today's brief changes only when a run's brief was judged good and is put in
-// place; a run cut short leaves this file alone, and the next start removes it.
+// the brief. Today's brief changes only when a run's brief was judged good
+// and is put in place (its bytes, never the file itself: a link there is
+// never today's brief); a run cut short leaves this file alone, and the next
+// start removes it.
 namespace UnfinishedBrief {
 
 // The run's file for the brief at `target`.
@@ -19,10 +21,12 @@ bool remove(const QString &path);
 // Returns how many were removed.
 int removeLeftovers(const QString &folder);
 
-// Moves the run's file at `path` into the place of `target`, once its bytes
-// are on the disk. Only nothing or a regular file at `target` is replaced: a
-// link, a folder or another kind of file there is refused, never written
-// through. False with the reason in `why` on failure (`path` then stays).
-bool putInPlace(const QString &path, const QString &target, QString &why);
+// Puts the brief judged good (the bytes read from the run's file, or what
+// the script printed) in the place of `target`: a new file of the program's
+// own, replacing the one there in one rename once its bytes are on the disk
+// (SafeFiles::writeAtomic). Only nothing or a regular file at `target` is
+// replaced: a link, a folder or another kind of file there is refused, never
+// written through. False with the reason in `why` on failure.
+bool putInPlace(const QByteArray &brief, const QString &target, QString &why);
 
 }  // namespace UnfinishedBrief

@@ -9,6 +9,7 @@
 #include "model/history_index.h"
 #include "ports/ding_port.h"
 #include "platform/core/clock.h"
+#include "platform/defaults/bounded_read.h"
 #include "platform/defaults/defaults_store.h"
 
 #include <QObject>
@@ -408,8 +409,10 @@ private:
     // in the order of `roomActivities`, not yet scored.
     QList<RoomStat> roomVisits(const QList<const Activity *> &roomActivities) const;
     // Reads a brief text file (limited to FileLimits::briefBytes); a file over
-    // the limit or not UTF-8 is copied aside and said once per version.
-    std::optional<QString> readBrief(const QString &path) const;
+    // the limit or not UTF-8 is copied aside and said once per version. With
+    // `links` refused (the program's own brief files), a link there is said
+    // and never read, nor is what it points to copied aside.
+    std::optional<QString> readBrief(const QString &path, BoundedRead::Links links = BoundedRead::Links::follow) const;
     void loadBrief(bool evening);
 
     DefaultsStore &d_;

@@ -88,8 +88,8 @@ QString Brain::eveningStyleURL() const { return file(QStringLiteral("brief-style
 QString Brain::briefJobURL() const { return file(QStringLiteral("brief.sh")); }
 QString Brain::briefStatusURL() const { return file(QStringLiteral("brief-status.json")); }
 
-std::optional<QString> Brain::readBrief(const QString &path) const {
-    const BoundedRead::Result read = SafeFiles::read(path, FileLimits::briefBytes);
+std::optional<QString> Brain::readBrief(const QString &path, BoundedRead::Links links) const {
+    const BoundedRead::Result read = BoundedRead::whole(path, FileLimits::briefBytes, links);
     if (read.status == BoundedRead::Result::Status::missing) return std::nullopt;
     std::optional<QString> text = read.ok() ? utf8(read.bytes) : std::nullopt;
     if (text) return text;
@@ -98,7 +98,8 @@ std::optional<QString> Brain::readBrief(const QString &path) const {
     if (badBrief_ && badBrief_->path == path && badBrief_->stamp == stamp) return std::nullopt;
     badBrief_ = LoadedFile{path, stamp, std::nullopt};
     const QString why = read.ok() ? QStringLiteral("it is not UTF-8 text") : read.reason;
-    const std::optional<QString> copy = SafeFiles::setAside(path, now());
+    const bool refusedLink = links == BoundedRead::Links::refuse && QFileInfo(path).isSymLink();
+    const std::optional<QString> copy = refusedLink ? std::nullopt : SafeFiles::setAside(path, now());
     std::fprintf(stderr, "wrenfield: %s\n",
                  qPrintable(copy ? QStringLiteral("%1 cannot be shown (%2); a copy is kept at %3").arg(path, why, *copy)
                                  : QStringLiteral("%1 cannot be shown (%2)").arg(path, why)));
@@ -113,7 +114,8 @@ void Brain::loadBrief(bool evening) {
     // The file is read again only when it is another file or has changed
     // (callers ask on every sync and while a screen waits for a brief).
     if (loaded && loaded->path == path && loaded->stamp == stamp && loaded->text == shown) return;
-    const std::optional<QString> text = stamp ? readBrief(path) : std::nullopt;
+    // The brief is the program's own file: a link in its place is never shown.
+    const std::optional<QString> text = stamp ? readBrief(path, BoundedRead::Links::refuse) : std::nullopt;
     loaded = LoadedFile{path, stamp, text};
     if (evening)
         setEveningBriefing(text);

@@ -22,7 +22,7 @@ int main(int argc, char **argv) {
     // A brief run's keeper: a small process of its own, no application object.
     if (const auto &keeper = launchArgs().keeper; keeper && !launchArgs().error) {
         const QByteArray script = QFile::encodeName(keeper->script);
-        return RunKeeper::run({keeper->control, keeper->graceMs, keeper->lookMs, script.constData()});
+        return RunKeeper::run({keeper->control, keeper->graceMs, keeper->lookMs, script.constData(), argv[0]});
     }
     if (launchArgs().help) {
         std::fputs(qPrintable(launchHelp()), stdout);

@@ -27,8 +27,13 @@ Result failureFromErrno(int err) {
 
 // Opens without blocking (a FIFO with no writer would otherwise wait for good)
 // and checks that what was opened is a regular file.
-int openChecked(const QString &path, struct stat &st, Result &error) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int openChecked(const QString &path, struct stat &st, Result &error, Links links = Links::follow) {
+    const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
+    if (fd < 0 && noFollow && errno == ELOOP) {
+        error = failure(Status::notRegular, QStringLiteral("a symbolic link, which is not followed"));
+        return -1;
+    }
     if (fd < 0) {
         error = failureFromErrno(errno);
         return -1;
@@ -88,10 +93,10 @@ int openRegular(const QString &path, Result &error, qint64 *size) {
     return fd;
 }
 
-Result whole(const QString &path, qint64 maxBytes) {
+Result whole(const QString &path, qint64 maxBytes, Links links) {
     struct stat st;
     Result error;
-    const int fd = openChecked(path, st, error);
+    const int fd = openChecked(path, st, error, links);
     if (fd < 0) return error;
     Result r = st.st_size > maxBytes ? failure(Status::tooLarge, QString()) : readFrom(fd, 0, maxBytes);
     ::close(fd);

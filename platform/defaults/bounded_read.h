@@ -18,8 +18,13 @@ struct Result {
     bool ok() const { return status == Status::ok; }
 };
 
+// What a read does with a symbolic link at the path itself: follows it (a
+// user's own file may well be one), or refuses it as no regular file (a file
+// the program wrote, so that a link put in its place is never taken for it).
+enum class Links { follow, refuse };
+
 // The whole file, when it is a regular file of at most `maxBytes` bytes.
-Result whole(const QString &path, qint64 maxBytes);
+Result whole(const QString &path, qint64 maxBytes, Links links = Links::follow);
 
 // The file's last `maxBytes` bytes (all of it when it is smaller), when it is
 // a regular file. An empty file reads as ok with no bytes.

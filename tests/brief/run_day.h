@@ -9,14 +9,10 @@
 #include "platform/core/qt_scheduler.h"
 
 #include <QFileDevice>
+#include <QProcess>
 #include <QProcessEnvironment>
 
-#include <csignal>
-#include <cstdio>
-#include <functional>
 #include <optional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #ifndef WF_PROGRAM
 #error "WF_PROGRAM names the wrenfield executable, the keeper of each run"
@@ -63,23 +59,29 @@ struct RunDay : BriefDay {
         runUntil([this] { return ok.has_value(); });
         return ok;
     }
-    // A program of its own (a forked copy of this process) runs brief.sh until
-    // the script has written `ready`, then runs `last` and is killed -9.
-    // Returns its wait status; none when it could not be waited for.
-    std::optional<int> runInAProgramKilledOnce(const QString &ready, const std::function<void()> &last = {}) {
-        std::fflush(nullptr);
-        const pid_t program = ::fork();
-        if (program == 0) {
-            ShellScriptRunner own(*brain, realClock, scheduler, kKeeper, {}, times, env, "/home/sam");
-            own.run(path("brief.sh"), false, nullptr);
-            runUntil([&] { return has(ready); }, 20000);
-            if (last) last();
-            ::raise(SIGKILL);
+#ifdef WF_KILLED_PROGRAM  // the program of its own that runs brief.sh and is killed
+    // A program of its own (brief_killed_program, started by exec) runs
+    // brief.sh with this day's grace and looks until the script has written
+    // `ready` (and the run's record lists the keeper and the script's
+    // group); it is then killed -9. With `hold`, a child of that program
+    // keeps its end of the keeper's socket open and never ends (its pid in
+    // "holder.pid"). Returns the signal that ended the program; none when it
+    // did not end by a signal within a minute.
+    std::optional<int> runInAProgramKilledOnce(const QString &ready, bool hold = false) {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList args{kKeeper, dir.path(), ready, QString::number(times.grace), QString::number(times.poll)};
+        if (hold) args << "--hold";
+        program.start(WF_KILLED_PROGRAM, args);
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished(10000);
+            return std::nullopt;
         }
-        int how = 0;
-        if (program < 0 || ::waitpid(program, &how, 0) != program) return std::nullopt;
-        return how;
+        if (program.exitStatus() != QProcess::CrashExit) return std::nullopt;
+        return program.exitCode();  // a crashed process's exit code is its signal
     }
+#endif
     BriefStatus status() const { return decodeBriefStatus(read("brief-status.json")).value_or(BriefStatus{}); }
     QString morningFile() const { return QFileInfo(brain->briefingURL()).fileName(); }
     // Today's brief from an hour ago.

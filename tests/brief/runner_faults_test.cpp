@@ -1,13 +1,17 @@
 // The brief script runner against scripts that flood, escape or outlive the
 // program, and against an app folder with links, FIFOs and loose permissions.
 
+#include "brief/background_writes.h"
 #include "brief/proc_table.h"
 #include "brief/pinned_signal.h"
+#include "brief/prompt_writer.h"
 #include "brief/run_processes.h"
+#include "brief/unfinished_brief.h"
 #include "model/file_faults.h"
 #include "run_day.h"
 #include "support/open_descriptors.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -150,6 +155,9 @@ struct SpokenRun {
     int keeper = -1;
 };
 
+// Whether the run's record is gone once every write and removal of it is done.
+bool recordGone(const RunDay &d) { return BackgroundWrites::waitAll(10000) && !d.has(ShellScriptRunner::recordName()); }
+
 // Once the run's record lists `held`, the keeper it names (listed first); 0 if it never did.
 pid_t keeperHolding(RunDay &d, const QByteArray &held) {
     if (!runUntil([&] { return d.read(ShellScriptRunner::recordName()).contains(held); }, 10000)) return 0;
@@ -195,7 +203,7 @@ TEST(ScriptRunnerLimits, AFloodIsCutAtItsLimitAndTheRunFailsWithTheReason) {
         if (!c.file.isEmpty()) EXPECT_EQ(sizeOf(day, c.file), c.size);
         EXPECT_FALSE(day.has(day.morningFile()));
         EXPECT_TRUE(gone(day.read("flood.pid")));
-        EXPECT_FALSE(day.has(ShellScriptRunner::recordName())) << "the run's record stays";
+        EXPECT_TRUE(recordGone(day)) << "the run's record stays";
     }
 }
 
@@ -329,10 +337,12 @@ TEST(ScriptRunnerEscapes, TheRecordListsTheRunsProcessesWhileItRuns) {
 }
 
 // The record lists the keeper from its start on, before it said anything: a
-// program killed at once leaves what stops the run behind.
+// program killed soon after leaves what stops the run behind.
 TEST(ScriptRunnerEscapes, TheRecordListsTheKeeperFromItsStart) {
     RunDay day;
-    start(day, "exec sleep 300\n");  // no event has been handled since
+    start(day, "exec sleep 300\n");
+    // No event is handled: the record is written off the event loop.
+    ASSERT_TRUE(BackgroundWrites::waitAll(10000));
     const QList<QByteArray> lines = day.read(ShellScriptRunner::recordName()).split('\n');
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], "boot " + QByteArray::fromStdString(ProcTable::bootId()));
@@ -503,21 +513,9 @@ TEST(ScriptRunnerEscapes, AKeeperWhoseProgramWentStopsTheRun) {
 TEST(ScriptRunnerEscapes, AKeeperStopsWhenItsProgramDiesThoughItsSocketLivesOn) {
     RunDay day;
     day.put("brief.sh", "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300\n");
-    int told[2];
-    ASSERT_EQ(::pipe(told), 0);
-    const std::optional<int> how = day.runInAProgramKilledOnce("sh.pid", [&] {
-        const pid_t holder = ::fork();
-        if (holder == 0)
-            for (;;) ::pause();
-        if (::write(told[1], &holder, sizeof holder) != sizeof holder) ::_exit(1);
-    });
-    ::close(told[1]);
-    pid_t holder = 0;
-    const bool heard = ::read(told[0], &holder, sizeof holder) == sizeof holder;
-    ::close(told[0]);
-    ASSERT_TRUE(how);
-    ASSERT_TRUE(heard);
-    ASSERT_TRUE(WIFSIGNALED(*how) && WTERMSIG(*how) == SIGKILL);
+    ASSERT_EQ(day.runInAProgramKilledOnce("sh.pid", true), SIGKILL);
+    const pid_t holder = pid_t(day.read("holder.pid").trimmed().toInt());
+    ASSERT_GT(holder, 1);
     const QByteArray script = day.read("sh.pid").trimmed();
     ASSERT_FALSE(script.isEmpty());
     EXPECT_TRUE(runUntil([&] { return gone(script); }, 10000)) << "the run outlived its program";
@@ -592,8 +590,8 @@ TEST(ScriptRunnerEscapes, APinnedSignalNeverReachesAnotherProcess) {
         const auto e = ProcTable::read(pid);
         ASSERT_TRUE(e);
         EXPECT_EQ(PinnedSignal::send(pid, e->start + c.shift, SIGTERM), c.sent);
-        // Then a kill that does land: the signal that ended it tells which came first.
-        PinnedSignal::send(pid, e->start, SIGKILL);
+        // Then a kill that does land, waited for: the signal that ended it tells which came first.
+        EXPECT_TRUE(PinnedSignal::sendAndWait(pid, e->start, SIGKILL, 10000));
         ASSERT_TRUE(sleeper.waitForFinished(10000));
         EXPECT_EQ(sleeper.exitCode(), c.sent ? SIGTERM : SIGKILL);
         EXPECT_FALSE(PinnedSignal::send(pid, e->start, SIGKILL)) << "a reaped process";
@@ -663,7 +661,7 @@ TEST(ScriptRunnerEscapes, AKeeperThatCannotStartLeavesNoRecord) {
     EXPECT_FALSE(*day.ok);
     EXPECT_EQ(day.doneCalls, 1);
     EXPECT_TRUE(day.status().detail.startsWith("couldn't start brief.sh: ")) << day.status().detail.toStdString();
-    EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
+    EXPECT_TRUE(recordGone(day));
 }
 
 // A record that names the program itself (a run of this same process) ends
@@ -741,6 +739,45 @@ TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
         ASSERT_EQ(held(), before);
         say(c.line + '\n');
         EXPECT_EQ(held(), c.taken.value_or(before));
+    }
+}
+
+// How the script ended and what the keeper left are taken from its lines, a
+// name with blanks in it included, and what it said last is heard without the
+// event loop (its process may be seen to end first). Lines of another shape
+// are not taken.
+TEST(RunProcessesReports, HowTheScriptEndedAndWhatWasLeftAreHeardToTheLastLine) {
+    using Ending = std::optional<std::pair<bool, int>>;
+    using Left = std::vector<std::pair<pid_t, QString>>;
+    struct Case {
+        const char *name;
+        QByteArray said;
+        Ending ending;
+        Left left;
+    };
+    const Case cases[] = {
+        {"an exit status", "ended exit 3\n", std::pair{false, 3}, {}},
+        {"a signal", "ended signal 9\n", std::pair{true, 9}, {}},
+        {"what was left",
+         "ended exit 0\nleft 8 80 sleep\nleft 9 90 Web Content\n",
+         std::pair{false, 0},
+         {{8, "sleep"}, {9, "Web Content"}}},
+        {"another way of ending", "ended fell 3\n", std::nullopt, {}},
+        {"an ending without its number", "ended exit\n", std::nullopt, {}},
+        {"left without a name", "left 8 80\n", std::nullopt, {}},
+        {"left pid 1", "left 1 80 init\n", std::nullopt, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SpokenRun spoken;
+        ASSERT_GE(spoken.keeper, 0);
+        ASSERT_EQ(::send(spoken.keeper, c.said.constData(), size_t(c.said.size()), MSG_NOSIGNAL), c.said.size());
+        spoken.run.hearAll();
+        const auto &ending = spoken.run.ending();
+        EXPECT_EQ(ending ? Ending(std::pair{ending->signalled, ending->code}) : std::nullopt, c.ending);
+        Left left;
+        for (const RunProcesses::Left &l : spoken.run.left()) left.emplace_back(l.pid, l.name);
+        EXPECT_EQ(left, c.left);
     }
 }
 
@@ -971,4 +1008,306 @@ TEST(ScriptRunnerFolder, TheScriptGetsTheDefaultActionOfTheSignalsTheProgramIgno
     ASSERT_TRUE(parsed) << line.toStdString();
     EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << "a broken pipe is ignored";
     EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0U) << "an oversized file is ignored";
+}
+
+// After a crash the next start finds the crashed run's keeper still in its
+// stop's grace, with what the script's TERM trap started meanwhile in a
+// session of its own and in no record: the start has the keeper kill its
+// whole run at once, and nothing of the run runs on. A keeper that cannot
+// (here it is stopped) is waited for a while; then what the record lists,
+// the script's group and last the keeper are killed.
+TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a stopped keeper" : "a keeper in its grace");
+        RunDay day;
+        day.times.grace = 600;  // the keeper is still in its grace at the next start
+        day.put("brief.sh",
+                "trap 'setsid sleep 300 & echo $! > trap.tmp; mv trap.tmp trap.pid' TERM\n"
+                "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\nwait\n");
+        ASSERT_EQ(day.runInAProgramKilledOnce("kid.pid"), SIGKILL);
+        const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();
+        const auto script = ProcTable::read(pid_t(sh.toInt()));
+        ASSERT_TRUE(script);
+        const QByteArray keeper = QByteArray::number(script->ppid);
+        ASSERT_FALSE(gone(keeper));
+        if (stopped) {
+            ASSERT_EQ(::kill(script->ppid, SIGSTOP), 0);
+            ASSERT_TRUE(runUntil(
+                [&] {
+                    const auto e = ProcTable::read(script->ppid);
+                    return e && e->state == 'T';
+                },
+                10000));
+        } else {
+            ASSERT_FALSE(pidFrom(day, "trap.pid").isEmpty());  // the keeper's stop came
+        }
+
+        ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+        EXPECT_TRUE(runUntil([&] { return gone(keeper); }, 10000)) << "the keeper outlived the start";
+        EXPECT_TRUE(runUntil([&] { return gone(sh) && gone(kid); }, 10000)) << "the script outlived the start";
+        const QByteArray trapped = day.read("trap.pid").trimmed();
+        if (!stopped) {
+            EXPECT_TRUE(runUntil([&] { return gone(trapped); }, 10000)) << "what the trap started runs on";
+        }
+        EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
+        if (!trapped.isEmpty() && !gone(trapped)) ::kill(pid_t(trapped.toInt()), SIGKILL);
+    }
+}
+
+// After the program and the keeper were both killed, the next start kills
+// what the script started into its own group that no record lists (here a
+// child that ignores TERM, started after the keeper's last report).
+TEST(ScriptRunnerEscapes, AStartAfterBothWereKilledStopsTheScriptsGroup) {
+    RunDay day;
+    day.times.grace = 600;
+    day.times.poll = 600;  // the keeper looks at the start only
+    day.put("brief.sh",
+            "echo $$ > sh.tmp\nmv sh.tmp sh.pid\n"
+            "( trap '' TERM; exec sleep 300 ) &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
+    ASSERT_EQ(day.runInAProgramKilledOnce("kid.pid"), SIGKILL);
+    const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();
+    const QList<QByteArray> record = day.read(ShellScriptRunner::recordName()).split('\n');
+    const auto child = ProcTable::read(pid_t(kid.toInt()));
+    ASSERT_TRUE(child);
+    ASSERT_FALSE(record.contains(kid + ' ' + QByteArray::number(child->start))) << "the keeper reported it";
+    const QByteArray keeper = record.value(1).split(' ').value(0);  // listed first
+    ASSERT_FALSE(gone(keeper));
+    ::kill(pid_t(keeper.toInt()), SIGKILL);
+    ASSERT_TRUE(runUntil([&] { return gone(keeper) && gone(sh); }, 10000));
+    ASSERT_FALSE(gone(kid));
+
+    testing::internal::CaptureStderr();
+    ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the script's child outlived the start";
+    EXPECT_EQ(said, "wrenfield: stopped 1 process that an earlier brief run left running\n");
+    if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
+}
+
+// A script that kills its own keeper (as `kill -9 $PPID` does) just after it
+// started a child that the keeper never reported: the child is killed with
+// the script's group, and the run has failed.
+TEST(ScriptRunnerEscapes, WhatAScriptStartsBeforeKillingItsKeeperIsKilled) {
+    RunDay day;
+    day.times.poll = 600;  // no look of the keeper's between the child's start and the kill
+    day.earlierBrief();
+    const QByteArray earlier = day.read(day.morningFile());
+    EXPECT_EQ(day.run(printing(kBrief) +
+                      "( exec sleep 300 ) &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nkill -9 $PPID\nsleep 300\n"),
+              false);
+    EXPECT_EQ(day.status().detail.toStdString(), "brief.sh was stopped: the process that ran it was ended by signal 9");
+    const QByteArray kid = day.read("kid.pid").trimmed();
+    ASSERT_FALSE(kid.isEmpty());
+    EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the child outlived the run";
+    EXPECT_EQ(day.read(day.morningFile()), earlier);
+    if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
+}
+
+#ifndef WF_KEEPER_WITHOUT_SIGNALS
+#error "WF_KEEPER_WITHOUT_SIGNALS names the keeper that may send no signal"
+#endif
+
+// What the keeper may not signal (as a setuid child of the script's would
+// be) or what does not die is not spun on: the keeper gives up a grace after
+// its first kill and ends, and the run fails naming what was left, good
+// brief or not.
+TEST(ScriptRunnerEscapes, AKeeperGivesUpOnWhatItCannotStopAndTheRunFails) {
+    RunDay day;
+    day.times.grace = 0.3;
+    day.put("brief.sh", printing(kBrief) + "sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\n");
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, WF_KEEPER_WITHOUT_SIGNALS, {}, day.times,
+                             day.env, "/home/sam");
+    runner.run(day.path("brief.sh"), false, [&day](bool r) { ++day.doneCalls, day.ok = r; });
+    const bool ended = runUntil([&] { return day.ok.has_value(); });
+    const QByteArray kid = day.read("kid.pid").trimmed();
+    ASSERT_TRUE(ended) << "the keeper never gave up";
+    EXPECT_FALSE(*day.ok);
+    EXPECT_EQ(day.status().detail.toStdString(), "could not stop PID " + kid.toStdString() + " (sleep)");
+    EXPECT_FALSE(day.has(day.morningFile()));
+    EXPECT_FALSE(gone(kid)) << "it could be stopped after all";
+    ::kill(pid_t(kid.toInt()), SIGKILL);
+}
+
+// The run's record is written when what the keeper holds grew, at most about
+// once a second: not at each change a script of short children makes, and
+// not when the set shrinks.
+TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
+    struct Case {
+        const char *name;
+        QByteArray script;
+        std::function<qint64(qint64 seconds)> most;  // writes at most, for a run of so many whole seconds
+    };
+    const Case cases[] = {
+        {"sixty short children one after another", "i=0; while [ $i -lt 60 ]; do sleep 0.05; i=$((i+1)); done\n",
+         [](qint64 seconds) { return seconds + 2; }},
+        // Started at once, they end every half second for four seconds; the
+        // brief comes from a builtin (no process more). Its start, and the
+        // growth a second later (two if the starts spread over that second).
+        {"eight children that end one by one",
+         "for t in 1 2 3 4 5 6 7 8; do sleep $((t / 2)).$((t % 2 * 5)) & done\nwait\n",
+         [](qint64) { return qint64(3); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        day.times.poll = 0.02;
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        // Each write moves a temporary file of another name over the record:
+        // the two moves of one write are never the same event as the last one
+        // queued (which the kernel would fold into it).
+        ASSERT_GE(
+            ::inotify_add_watch(watch, QFile::encodeName(day.dir.path()).constData(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+        QElapsedTimer took;
+        took.start();
+        ASSERT_EQ(day.run(c.script + "printf '%s' '" + kBrief + "'\n"), true);
+        const qint64 seconds = took.elapsed() / 1000;
+        ASSERT_TRUE(BackgroundWrites::waitAll(10000));
+        int writes = 0;
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
+                if ((e->mask & IN_MOVED_TO) && e->len &&
+                    QByteArray(e->name) == ShellScriptRunner::recordName().toUtf8())
+                    ++writes;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        ::close(watch);
+        EXPECT_GE(writes, 1);
+        EXPECT_LE(writes, c.most(seconds)) << "in " << took.elapsed() << " ms";
+    }
+}
+
+// A script that puts a link (or anything but a file of its own) at
+// WRENFIELD_OUT gives no brief, a good brief printed or not: the link is not
+// followed, what it points to stays as it was, and the status says why.
+TEST(ScriptRunnerFolder, ALinkAtWrenfieldOutIsNeverTheBrief) {
+    QTemporaryDir outside;
+    const QByteArray notes = "# My own notes, long enough to pass for a brief\nNothing for the phone.\n";
+    const QString link =
+        "what brief.sh wrote to WRENFIELD_OUT is not taken as the brief (a symbolic link, which is not followed)";
+    struct Case {
+        const char *name;
+        QByteArray makes;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"a link to the user's notes", "ln -s \"$NOTES\" \"$WRENFIELD_OUT\"\n", link},
+        {"a link to nothing", "ln -s \"$NOTES.gone\" \"$WRENFIELD_OUT\"\n", link},
+        {"a link to a folder", "ln -s \"${NOTES%/*}\" \"$WRENFIELD_OUT\"\n", link},
+        {"a FIFO", "mkfifo \"$WRENFIELD_OUT\"\n",
+         "what brief.sh wrote to WRENFIELD_OUT is not taken as the brief (not a regular file)"},
+    };
+    const QString notesPath = outside.filePath("notes.txt");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        {
+            QFile f(notesPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(notes);
+        }
+        day.env.insert("NOTES", notesPath);
+        day.earlierBrief();
+        const QByteArray earlier = day.read(day.morningFile());
+        ASSERT_EQ(day.run(c.makes + printing(kBrief)), false);
+        EXPECT_EQ(day.status().detail.toStdString(), c.detail.toStdString());
+        EXPECT_EQ(day.read(day.morningFile()), earlier);
+        EXPECT_FALSE(QFileInfo(day.brain->briefingURL()).isSymLink());
+        QFile f(notesPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), notes);
+        const QFileInfo run(UnfinishedBrief::pathFor(day.brain->briefingURL()));
+        EXPECT_FALSE(run.exists() || run.isSymLink()) << "the run's file stays";
+    }
+}
+
+// Today's brief and tonight's through a link are neither shown nor put into
+// the evening prompt (nothing of the file they point to is copied aside
+// either), as a run never puts a link in their place; the user's own style
+// file may well be a link, and is read through it.
+TEST(ScriptRunnerFolder, TodaysBriefThroughALinkIsNeitherShownNorPrompted) {
+    RunDay day;
+    QTemporaryDir outside;
+    auto fileOutside = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(outside.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString notes = fileOutside("notes.md", "# My own notes\n## Private\nNothing for the phone or the AI.\n");
+    const QString style = fileOutside("style.md", "Short sentences, please.\n");
+    ASSERT_TRUE(QFile::link(notes, day.brain->briefingURL()));
+    ASSERT_TRUE(QFile::link(notes, day.brain->eveningURL()));
+    ASSERT_TRUE(QFile::link(style, day.brain->briefStyleURL()));
+    testing::internal::CaptureStderr();
+    day.brain->loadBriefing();
+    day.brain->loadEvening();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(day.brain->briefing());
+    EXPECT_FALSE(day.brain->eveningBriefing());
+    EXPECT_NE(said.find("cannot be shown (a symbolic link, which is not followed)"), std::string::npos) << said;
+    EXPECT_EQ(QDir(day.dir.path()).entryList({"*broken*"}), QStringList()) << "the notes were copied aside";
+    const PromptWriter prompts(*day.brain, day.clock, [] { return QString("f00d"); });
+    EXPECT_FALSE(prompts.prompt(true).contains("Nothing for the phone")) << "the notes went into the prompt";
+    EXPECT_EQ(day.brain->briefStyle(), "Short sentences, please.\n");
+}
+
+// The keeper shows as the program in ps, top and pgrep, also when it is
+// started through a link to the program (as /proc/self/exe is one): its
+// process name is the program's, and its command line begins with the
+// program's path.
+TEST(ScriptRunnerFolder, TheKeeperShowsAsTheProgram) {
+    RunDay day;
+    QTemporaryDir links;
+    const QString exe = links.filePath("exe");
+    ASSERT_TRUE(QFile::link(kKeeper, exe));
+    day.put("brief.sh", "cat /proc/$PPID/comm > comm.txt\ntr '\\0' ' ' < /proc/$PPID/cmdline > cmdline.txt\n");
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, exe, {}, day.times, day.env, "/home/sam");
+    runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
+    ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+    EXPECT_EQ(day.read("comm.txt"), QFile::encodeName(QFileInfo(kKeeper).fileName()) + "\n");
+    const QByteArray shown = QFile::encodeName(QFileInfo(exe).symLinkTarget()) + " --brief-keeper ";
+    EXPECT_TRUE(day.read("cmdline.txt").startsWith(shown)) << day.read("cmdline.txt").toStdString();
+}
+
+// The record's writes and its removal come in the order asked, whatever the
+// worker still has to do: a removal comes after the writes before it, a
+// write after a removal brings the file back, and of writes still waiting
+// the last one is the file.
+TEST(BackgroundWrites, WritesAndARemovalComeInTheOrderAsked) {
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("record");
+    struct Case {
+        const char *name;
+        std::vector<std::optional<QByteArray>> asked;  // none: a removal
+        std::optional<QByteArray> left;                // none: no file
+    };
+    const Case cases[] = {
+        {"two writes", {"one", "two"}, "two"},
+        {"writes, then a removal", {"one", "two", std::nullopt}, std::nullopt},
+        {"a removal, then a write", {"one", std::nullopt, "two"}, "two"},
+        {"a write between two removals", {std::nullopt, "one", std::nullopt}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 20; ++round) {
+            for (const auto &a : c.asked) {
+                if (a)
+                    BackgroundWrites::write(file, *a);
+                else
+                    BackgroundWrites::remove(file);
+            }
+            ASSERT_TRUE(BackgroundWrites::waitAll(10000));
+            QFile f(file);
+            ASSERT_EQ(f.exists(), c.left.has_value());
+            if (c.left) {
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), *c.left);
+            }
+            QFile::remove(file);
+        }
+    }
 }

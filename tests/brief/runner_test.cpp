@@ -3,6 +3,7 @@
 
 #include "brief/brief_gates.h"
 #include "brief/chat_brief.h"
+#include "brief/proc_table.h"
 #include "brief/unfinished_brief.h"
 #include "fake_clipboard.h"
 #include "run_day.h"
@@ -16,6 +17,20 @@
 namespace {
 // The file name the runner writes the brief to until it was judged.
 QString runFileOf(const RunDay &d) { return QFileInfo(UnfinishedBrief::pathFor(d.brain->briefingURL())).fileName(); }
+
+// The real scheduler, but the watchdog (the one job set an hour or more
+// ahead) runs when the test says.
+struct HeldWatchdog final : Scheduler {
+    QtScheduler real;
+    Job watchdog;
+    JobId after(double seconds, Job job) override {
+        if (seconds < 3600) return real.after(seconds, std::move(job));
+        watchdog = std::move(job);
+        return 0;
+    }
+    JobId every(double seconds, Job job) override { return real.every(seconds, std::move(job)); }
+    void cancel(JobId id) override { real.cancel(id); }
+};
 }  // namespace
 
 TEST(ScriptRunner, JudgesWhatTheScriptDid) {
@@ -34,6 +49,11 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
         "#!/bin/sh\ncat >/dev/null\nprintf '# From the tool\\n## Word\\n**Hygge** by the fire.\\n'\n";
     const QString noBrief =
         "brief.sh didn't print a brief of more than 40 characters (what it printed is in brief.out)";
+    auto wroteOnly = [](int bytes, const QString &quote) {
+        return QString("brief.sh wrote only %1 bytes to WRENFIELD_OUT, not a brief of more than 40 characters: \"%2\"")
+            .arg(bytes)
+            .arg(quote);
+    };
     auto withFakeAi = [fakeAi](RunDay &d) {
         QDir(d.dir.path()).mkpath("bin");
         d.put("bin/fake-ai", fakeAi);
@@ -61,18 +81,27 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
         {"an indented title", printing(" " + kBrief), false, noBrief, std::nullopt},
         {"40 characters", printing(forty), false, noBrief, std::nullopt},
         {"41 characters", printing(fortyOne), true, "", fortyOne},
-        {"40 bytes to WRENFIELD_OUT", "printf '%s' '" + forty.trimmed() + "' > \"$WRENFIELD_OUT\"\n", false, noBrief,
-         std::nullopt},
+        {"40 bytes to WRENFIELD_OUT", "printf '%s' '" + forty.trimmed() + "' > \"$WRENFIELD_OUT\"\n", false,
+         wroteOnly(40, forty.trimmed()), std::nullopt},
         {"41 bytes to WRENFIELD_OUT", "printf '%s' '" + fortyOne.trimmed() + "' > \"$WRENFIELD_OUT\"\n", true, "",
          fortyOne.trimmed()},
         {"exit 2", "exit 2\n", false, "brief.sh exited with code 2", std::nullopt},
         {"a brief counts whatever the exit status", printing(kBrief) + "exit 3\n", true, "", kBrief},
+        {"an exit status of 143 is the script's own", "exit 143\n", false, "brief.sh exited with code 143",
+         std::nullopt},
+        {"a script that its own TERM ended", printing(kBrief) + "kill -TERM $$\nsleep 300\n", false,
+         "brief.sh was ended by signal 15", std::nullopt},
         {"a bash-ism", "words=(one two)\necho \"${words[0]}\"\n", false, "brief.sh exited with code 2", std::nullopt,
          nullptr,
          [](RunDay &d) {
              EXPECT_TRUE(d.read("brief.log").contains("Syntax error")) << d.read("brief.log").toStdString();
          }},
-        {"a stub to WRENFIELD_OUT is not kept", "printf 'stub' > \"$WRENFIELD_OUT\"\n", false, noBrief, std::nullopt},
+        {"a stub to WRENFIELD_OUT is not kept", "printf 'stub' > \"$WRENFIELD_OUT\"\n", false, wroteOnly(4, "stub"),
+         std::nullopt},
+        {"two lines to WRENFIELD_OUT, quoted as one", "printf '# Hi\\n\\tthere\\n' > \"$WRENFIELD_OUT\"\n", false,
+         wroteOnly(12, "# Hi  there"), std::nullopt},
+        {"an empty WRENFIELD_OUT", ": > \"$WRENFIELD_OUT\"\n" + printing(kBrief), false, wroteOnly(0, ""),
+         std::nullopt},
         {"a failed rewrite keeps the earlier brief", "printf 'stub' > \"$WRENFIELD_OUT\"\nexit 1\n", false,
          "brief.sh exited with code 1", "# Earlier today\n## Word\n**Petrichor** after the rain.\n",
          [](RunDay &d) { d.earlierBrief(); }},
@@ -101,7 +130,7 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
                                            << day.read("brief.out").toStdString();
         EXPECT_EQ(day.doneCalls, 1);
         EXPECT_EQ(day.status().state, c.ok ? "ok" : "failed");
-        EXPECT_EQ(day.status().detail, c.detail);
+        EXPECT_EQ(day.status().detail.toStdString(), c.detail.toStdString());
         EXPECT_EQ(day.status().kind, "morning");
         EXPECT_EQ(day.brain->briefStatus().value_or(BriefStatus{}).detail, c.detail);
         if (c.brief)
@@ -269,9 +298,7 @@ TEST(ScriptRunner, AProgramKilledWhileTheBriefIsWrittenLeavesNoHalfBrief) {
         const QByteArray before = day.read(day.morningFile());
         day.put("brief.sh",
                 "printf '%s' '" + half + "' > \"$WRENFIELD_OUT\"\necho $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300\n");
-        const std::optional<int> how = day.runInAProgramKilledOnce("sh.pid");
-        ASSERT_TRUE(how);
-        ASSERT_TRUE(WIFSIGNALED(*how) && WTERMSIG(*how) == SIGKILL);
+        ASSERT_EQ(day.runInAProgramKilledOnce("sh.pid"), SIGKILL);
         ASSERT_TRUE(day.has("sh.pid"));
         ASSERT_TRUE(runUntil([&] { return gone(day.read("sh.pid")); }));  // it ends with the program
 
@@ -299,4 +326,69 @@ TEST(ScriptRunner, ABriefLeftInTheRunsFileIsNotTaken) {
     ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
     EXPECT_FALSE(*day.ok);
     EXPECT_FALSE(day.has(day.morningFile()));
+}
+
+// A run that did not end by itself gives no brief, whatever it wrote or
+// printed before: not one the watchdog stopped, not one whose keeper was
+// killed (as the OOM killer would), not one whose script a signal ended. The
+// earlier brief stays, and the status says how the run ended.
+TEST(ScriptRunnerEndings, ARunThatDidNotEndByItselfGivesNoBrief) {
+    const QByteArray half = kBrief.left(kBrief.size() - 12);  // a title and more than 40 bytes
+    enum class End { watchdog, keeperKilled, scriptKilled };
+    struct Ending {
+        const char *name;
+        End end;
+        QString detail;
+    };
+    const Ending endings[] = {
+        {"the watchdog stops it", End::watchdog, "it ran for more than 10 minutes and was stopped"},
+        {"its keeper is killed", End::keeperKilled,
+         "brief.sh was stopped: the process that ran it was ended by signal 9"},
+        {"its script is killed", End::scriptKilled, "brief.sh was ended by signal 9"},
+    };
+    struct Way {
+        const char *name;
+        QByteArray gives;
+    };
+    const Way ways[] = {
+        {"written to WRENFIELD_OUT", "printf '%s' '" + half + "' > \"$WRENFIELD_OUT\"\n"},
+        {"printed", "printf '%s' '" + half + "'\n"},
+    };
+    for (const Ending &e : endings)
+        for (const Way &w : ways) {
+            SCOPED_TRACE(std::string(e.name) + ", a half brief " + w.name);
+            RunDay day;
+            day.times.watchdog = 3600;
+            day.earlierBrief();
+            const QByteArray earlier = day.read(day.morningFile());
+            day.put("brief.sh", w.gives + "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\nwait\n");
+            HeldWatchdog scheduler;
+            ShellScriptRunner runner(*day.brain, day.realClock, scheduler, kKeeper, {}, day.times, day.env,
+                                     "/home/sam");
+            runner.run(day.path("brief.sh"), false, [&day](bool r) { ++day.doneCalls, day.ok = r; });
+            ASSERT_TRUE(runUntil([&] { return day.read("sh.pid").endsWith('\n'); }));
+            const pid_t sh = pid_t(day.read("sh.pid").trimmed().toInt());
+            switch (e.end) {
+                case End::watchdog:
+                    ASSERT_TRUE(scheduler.watchdog);
+                    scheduler.watchdog();
+                    break;
+                case End::keeperKilled: {
+                    const auto script = ProcTable::read(sh);
+                    ASSERT_TRUE(script && script->ppid > 1 && script->ppid != ::getpid());
+                    ::kill(script->ppid, SIGKILL);
+                    break;
+                }
+                case End::scriptKilled:
+                    ::kill(sh, SIGKILL);
+                    break;
+            }
+            ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+            EXPECT_FALSE(*day.ok);
+            EXPECT_EQ(day.doneCalls, 1);
+            EXPECT_EQ(day.status().state, "failed");
+            EXPECT_EQ(day.status().detail.toStdString(), e.detail.toStdString());
+            EXPECT_EQ(day.read(day.morningFile()), earlier);
+            EXPECT_FALSE(day.has(runFileOf(day))) << "the half brief stays";
+        }
 }
