@@ -284,13 +284,27 @@ TEST_F(StoreTest, EventsAreWrittenMovedValidatedAndRemoved) {
     EXPECT_TRUE(VdirFixture::read(e.id).contains("X-OTHER-APP:keep me"));
     EXPECT_EQ(VdirFixture::read(e.id).count("\nDTSTAMP:"), 1);  // which an event must have, once
 
-    // An end before the start is refused and the file stays as it was.
+    // An end before the start, or a start or an end missing, is refused and
+    // the file stays as it was.
     const QByteArray before = VdirFixture::read(e.id);
-    auto bad = *back;
-    bad.end = bad.start.addSecs(-60);
-    EXPECT_FALSE(fresh.saveEvent(bad, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(VdirFixture::read(e.id), before);
+    const struct {
+        const char *what;
+        std::function<void(CalEvent &)> spoil;
+        const char *error;
+    } refused[] = {
+        {"an end before the start", [](CalEvent &b) { b.end = b.start.addSecs(-60); },
+         "The start date must be before the end date."},
+        {"no start", [](CalEvent &b) { b.start = QDateTime(); }, "The event has no start or end date."},
+        {"no end", [](CalEvent &b) { b.end = QDateTime(); }, "The event has no start or end date."},
+    };
+    for (const auto &r : refused) {
+        auto bad = *back;
+        r.spoil(bad);
+        error.clear();
+        EXPECT_FALSE(fresh.saveEvent(bad, &error)) << r.what;
+        EXPECT_EQ(error, r.error) << r.what;
+        EXPECT_EQ(VdirFixture::read(e.id), before) << r.what;
+    }
 
     EXPECT_FALSE(fresh.removeReminder(e.id, &error));  // not a reminder
     EXPECT_TRUE(fresh.removeEvent(e.id, &error));
@@ -409,6 +423,21 @@ TEST_F(StoreTest, ReminderWithAlarmRoundTripsAndIsRemoved) {
     EXPECT_FALSE(QFile::exists(r.id));
 }
 
+// A to-do a sync tool writes or removes is in the very next list of reminders,
+// without a turn of the event loop between.
+TEST_F(StoreTest, AToDoASyncToolWritesIsInTheNextListOfReminders) {
+    const QString list = fx.collection("tasks", "Tasks");
+    VdirFixture::write(list + "/.components", "VTODO");
+    VdirCalStore store(config());
+    ASSERT_TRUE(store.reminders(list).isEmpty());
+    fx.item(list, "t.ics", "BEGIN:VTODO\nUID:t\nSUMMARY:Call back\nEND:VTODO\n");
+    const auto listed = store.reminders(list);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].title, "Call back");
+    QFile::remove(list + "/t.ics");
+    EXPECT_TRUE(store.reminders(list).isEmpty());
+}
+
 TEST_F(StoreTest, TheDefaultReminderListIsTheFirstWritableCollectionHoldingToDos) {
     VdirFixture::write(fx.collection("a-events") + "/.components", "VEVENT");
     fx.collection("b-empty");  // may hold to-dos, but holds none
@@ -515,6 +544,25 @@ TEST_F(StoreTest, CountedAndEndingRulesStopWhereTheySay) {
             if (e.id == id) starts << e.start.toString(Qt::ISODate);
         EXPECT_EQ(starts, c.starts) << c.what;
     }
+}
+
+// A query that reaches back before the weeks already expanded (the last
+// weeks, asked after today) has them expanded too: every day of a daily
+// meeting is there, not only the days the first weeks held.
+TEST_F(StoreTest, AQueryReachingBeforeTheExpandedWeeksExpandsThem) {
+    const QString work = fx.collection("work");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime first(now.date().addDays(-60), QTime(12, 0), Qt::UTC);
+    fx.item(work, "daily.ics",
+            "BEGIN:VEVENT\nUID:daily\nSUMMARY:Daily\nDTSTART:" +
+                first.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1() +
+                "\nDURATION:PT15M\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
+    VdirCalStore store(config());
+    EXPECT_EQ(eventsRead(store, now.addSecs(-86400), now.addSecs(86400), {work}).size(), 2);
+    // Reaches from well before those weeks into them.
+    const auto weeks = eventsRead(store, now.addDays(-20), now.addDays(-5), {work});
+    EXPECT_GE(weeks.size(), 15) << titlesAt(weeks).join(' ').toStdString();
+    EXPECT_LE(weeks.size(), 16);
 }
 
 TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen) {
