@@ -546,6 +546,38 @@ TEST_F(StoreTest, CountedAndEndingRulesStopWhereTheySay) {
     }
 }
 
+// A time both the start (or a rule) and a listed date give is one occurrence.
+TEST_F(StoreTest, ATimeGivenTwiceIsOneOccurrence) {
+    const struct {
+        const char *what;
+        QByteArray lines;
+        QStringList starts;
+    } cases[] = {
+        {"the start listed again", "RDATE:20260302T090000Z,20260304T090000Z\n",
+         {"2026-03-02T09:00:00Z", "2026-03-04T09:00:00Z"}},
+        {"a date listed twice", "RDATE:20260304T090000Z\nRDATE:20260304T090000Z\n",
+         {"2026-03-02T09:00:00Z", "2026-03-04T09:00:00Z"}},
+        {"a rule's time listed again", "RRULE:FREQ=DAILY;COUNT=2\nRDATE:20260303T090000Z\n",
+         {"2026-03-02T09:00:00Z", "2026-03-03T09:00:00Z"}},
+    };
+    const QString dir = fx.collection("lists");
+    int n = 0;
+    for (const auto &c : cases)
+        fx.item(dir, QString("l%1.ics").arg(++n),
+                "BEGIN:VEVENT\nUID:l" + QByteArray::number(n) +
+                    "\nSUMMARY:L\nDTSTART:20260302T090000Z\nDURATION:PT30M\n" + c.lines + "END:VEVENT\n");
+    VdirCalStore store(config());
+    n = 0;
+    for (const auto &c : cases) {
+        const QString id = dir + QString("/l%1.ics").arg(++n);
+        QStringList starts;
+        for (const CalEvent &e : eventsRead(store, utc("2026-03-01T00:00:00Z"), utc("2026-03-08T00:00:00Z"), {dir}))
+            if (e.id == id) starts << e.start.toString(Qt::ISODate);
+        starts.sort();
+        EXPECT_EQ(starts, c.starts) << c.what;
+    }
+}
+
 // A query that reaches back before the weeks already expanded (the last
 // weeks, asked after today) has them expanded too: every day of a daily
 // meeting is there, not only the days the first weeks held.
