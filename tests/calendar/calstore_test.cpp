@@ -553,11 +553,14 @@ TEST_F(StoreTest, ATimeGivenTwiceIsOneOccurrence) {
         QByteArray lines;
         QStringList starts;
     } cases[] = {
-        {"the start listed again", "RDATE:20260302T090000Z,20260304T090000Z\n",
+        {"the start listed again",
+         "RDATE:20260302T090000Z,20260304T090000Z\n",
          {"2026-03-02T09:00:00Z", "2026-03-04T09:00:00Z"}},
-        {"a date listed twice", "RDATE:20260304T090000Z\nRDATE:20260304T090000Z\n",
+        {"a date listed twice",
+         "RDATE:20260304T090000Z\nRDATE:20260304T090000Z\n",
          {"2026-03-02T09:00:00Z", "2026-03-04T09:00:00Z"}},
-        {"a rule's time listed again", "RRULE:FREQ=DAILY;COUNT=2\nRDATE:20260303T090000Z\n",
+        {"a rule's time listed again",
+         "RRULE:FREQ=DAILY;COUNT=2\nRDATE:20260303T090000Z\n",
          {"2026-03-02T09:00:00Z", "2026-03-03T09:00:00Z"}},
     };
     const QString dir = fx.collection("lists");
@@ -586,8 +589,7 @@ TEST_F(StoreTest, AQueryReachingBeforeTheExpandedWeeksExpandsThem) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QDateTime first(now.date().addDays(-60), QTime(12, 0), Qt::UTC);
     fx.item(work, "daily.ics",
-            "BEGIN:VEVENT\nUID:daily\nSUMMARY:Daily\nDTSTART:" +
-                first.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1() +
+            "BEGIN:VEVENT\nUID:daily\nSUMMARY:Daily\nDTSTART:" + first.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1() +
                 "\nDURATION:PT15M\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
     VdirCalStore store(config());
     EXPECT_EQ(eventsRead(store, now.addSecs(-86400), now.addSecs(86400), {work}).size(), 2);
