@@ -4,7 +4,6 @@
 #include "platform/defaults/safe_files.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -64,16 +63,6 @@ void work() {
     q.idle.notify_all();
 }
 
-void startWorker() {
-    QThread *thread = QThread::create(&work);
-    OffThreads &threads = OffThreads::running();
-    threads.add(thread);
-    QObject::connect(
-        thread, &QThread::finished, thread, [&threads, thread] { threads.remove(thread); }, Qt::DirectConnection);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-}
-
 void add(Task task) {
     Queue &q = queue();
     bool start = false;
@@ -87,7 +76,7 @@ void add(Task task) {
             q.tasks.push_back(std::move(task));
         start = !std::exchange(q.working, true);
     }
-    if (start) startWorker();
+    if (start) trackedThread(&work)->start();
 }
 
 }  // namespace

@@ -41,6 +41,19 @@ private:
     std::set<QThread *> threads_;
 };
 
+// A thread for `work`, not yet started, counted among the running threads
+// until it ends; it deletes itself once it has ended.
+inline QThread *trackedThread(std::function<void()> work) {
+    QThread *thread = QThread::create(std::move(work));
+    OffThreads &threads = OffThreads::running();
+    threads.add(thread);
+    // Said from the ending thread itself, before anything can delete it.
+    QObject::connect(thread, &QThread::finished, thread, [&threads, thread] { threads.remove(thread); },
+                     Qt::DirectConnection);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    return thread;
+}
+
 // Runs `work` on a thread of its own and hands its result to `done` on
 // `context`'s thread. Once `context` is gone, nothing is handed over; the
 // thread still ends and is cleaned up. `work` must touch nothing `done` or any
@@ -48,15 +61,9 @@ private:
 template <typename T>
 void runOffThread(QObject *context, std::function<T()> work, std::function<void(const T &)> done) {
     auto result = std::make_shared<std::optional<T>>();
-    QThread *thread = QThread::create([work = std::move(work), result] { result->emplace(work()); });
-    OffThreads &threads = OffThreads::running();
-    threads.add(thread);
-    // Said from the ending thread itself, before anything can delete it.
-    QObject::connect(thread, &QThread::finished, thread, [&threads, thread] { threads.remove(thread); },
-                     Qt::DirectConnection);
+    QThread *thread = trackedThread([work = std::move(work), result] { result->emplace(work()); });
     QObject::connect(thread, &QThread::finished, context, [result, done = std::move(done)] {
         if (*result) done(**result);
     });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
