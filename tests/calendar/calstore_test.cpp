@@ -17,6 +17,14 @@ QStringList titlesAt(const QList<CalEvent> &events) {
     return out;
 }
 
+// The starts of the occurrences of the item `id`, in the order given.
+QStringList startsOf(const QList<CalEvent> &events, const QString &id) {
+    QStringList out;
+    for (const CalEvent &e : events)
+        if (e.id == id) out << e.start.toString(Qt::ISODate);
+    return out;
+}
+
 const QByteArray kWeekly =
     "BEGIN:VEVENT\nUID:standup\nSUMMARY:Standup\n"
     "DTSTART;TZID=Europe/Berlin:20260105T090000\nDTEND;TZID=Europe/Berlin:20260105T093000\n"
@@ -539,10 +547,7 @@ TEST_F(StoreTest, CountedAndEndingRulesStopWhereTheySay) {
     n = 0;
     for (const Case &c : cases) {
         const QString id = dir + QString("/r%1.ics").arg(++n);
-        QStringList starts;
-        for (const CalEvent &e : eventsRead(store, utc(c.from), utc(c.to), {dir}))
-            if (e.id == id) starts << e.start.toString(Qt::ISODate);
-        EXPECT_EQ(starts, c.starts) << c.what;
+        EXPECT_EQ(startsOf(eventsRead(store, utc(c.from), utc(c.to), {dir}), id), c.starts) << c.what;
     }
 }
 
@@ -573,9 +578,8 @@ TEST_F(StoreTest, ATimeGivenTwiceIsOneOccurrence) {
     n = 0;
     for (const auto &c : cases) {
         const QString id = dir + QString("/l%1.ics").arg(++n);
-        QStringList starts;
-        for (const CalEvent &e : eventsRead(store, utc("2026-03-01T00:00:00Z"), utc("2026-03-08T00:00:00Z"), {dir}))
-            if (e.id == id) starts << e.start.toString(Qt::ISODate);
+        QStringList starts =
+            startsOf(eventsRead(store, utc("2026-03-01T00:00:00Z"), utc("2026-03-08T00:00:00Z"), {dir}), id);
         starts.sort();
         EXPECT_EQ(starts, c.starts) << c.what;
     }
