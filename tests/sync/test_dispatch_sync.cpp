@@ -183,10 +183,19 @@ TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
         {"timeout", {200, "{}", {}, false, true}, "No answer from the relay in time."},
         {"closed", {200, "{}", {}, false, false, true}, ""},
         // Cut off after the status line: half of a body whose first half reads as a reply.
-        {"cut short", {200, R"({"ok":true,"seq":7})" + QByteArray(19, ' '), {}, false, false, false, false, true},
+        {"cut short",
+         {200, R"({"ok":true,"seq":7})" + QByteArray(19, ' '), {}, false, false, false, false, true},
          "The relay's reply was cut off before its end."},
-        {"closed after the headers", {200, "{", {}, false, false, false, false, true},
+        {"closed after the headers",
+         {200, "{", {}, false, false, false, false, true},
          "The relay's reply was cut off before its end."},
+        // No length: only the close ends the body, and a close mid-document cut it.
+        {"cut short, no length",
+         {200, R"({"ok":true,"seq":7})", {}, false, false, false, false, true, {}, true},
+         "The relay's reply was cut off before its end."},
+        {"not JSON, no length",
+         {200, "<html>", {}, false, false, false, false, false, {}, true},
+         "Sync failed (HTTP 200)."},
         {"redirect", {302, "{}", target}, ""},
     };
     for (const Case &c : cases) {
@@ -259,7 +268,8 @@ TEST(DispatchSyncRequests, ASyncTrickledAByteEveryTwoSecondsEndsOnTimeAndHoldsNo
     trickled.trickle = true;
     rig.relay->script("/v1/sync", trickled);
     rig.relay->script("/v1/push", {200, "{}"});
-    const QJsonObject lockNow{{"id", "n1"}, {"title", "Out now"}, {"body", "Out."}, {"lock_now", true}, {"minutes", 10}};
+    const QJsonObject lockNow{
+        {"id", "n1"}, {"title", "Out now"}, {"body", "Out."}, {"lock_now", true}, {"minutes", 10}};
     rig.relay->script("/api/v1/device/sync", {200, reply({{"ok", true}, {"seq", 1}, {"nudges", QJsonArray{lockNow}}})});
     Catalog catalog;
     catalog.categories.insert("outdoors", CategoryRule{2, 4});
@@ -359,8 +369,11 @@ TEST(DispatchSyncAiLink, SettingsTravelOnlyWhenChangedAndARelayTokenNeverReplace
          "t-1",
          "https://relay.wrenfield.invalid/w",
          true},
-        {"kept", "mine", {{"bearerToken", "theirs"}, {"workerURL", "https://relay.wrenfield.invalid/x"}, {"enabled", true}},
-         "mine", ""},
+        {"kept",
+         "mine",
+         {{"bearerToken", "theirs"}, {"workerURL", "https://relay.wrenfield.invalid/x"}, {"enabled", true}},
+         "mine",
+         ""},
         {"http worker", "", {{"bearerToken", "t-2"}, {"workerURL", "http://relay.wrenfield.invalid"}}, "t-2", ""},
         {"foreign host", "", {{"bearerToken", "t-3"}, {"workerURL", "https://evil.example"}}, "t-3", ""},
         {"CR LF token", "", {{"bearerToken", "a\r\nX: y"}, {"enabled", true}}, "", ""},
@@ -623,7 +636,6 @@ TEST(DispatchSyncBrief, TitleLines) {
         EXPECT_EQ(DispatchSync::extractBriefTitle(c.markdown), c.title) << c.markdown.value_or("(none)").toStdString();
 }
 
-
 TEST(DispatchSyncShared, ARepeatedIdInOneReplyKeepsItsLastCopyWhereThatStands) {
     RelayRig rig;
     rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":2,"directives":[
@@ -855,9 +867,9 @@ TEST(DispatchSyncBounds, AMissionOrBreakAlreadyKnownIsTakenBesideAFullReplyOfNew
     };
     {
         SCOPED_TRACE("a mission");
-        expectKnownFirst(keptBesideAFullReplyOfNewOnes("audibles", SyncCacheLimits::newAudiblesPerReply,
-                                                       &SyncCacheState::audibles),
-                         SyncCacheLimits::newAudiblesPerReply);
+        expectKnownFirst(
+            keptBesideAFullReplyOfNewOnes("audibles", SyncCacheLimits::newAudiblesPerReply, &SyncCacheState::audibles),
+            SyncCacheLimits::newAudiblesPerReply);
     }
     {
         SCOPED_TRACE("a break");
