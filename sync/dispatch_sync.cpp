@@ -480,7 +480,7 @@ void DispatchSync::mergeReply(const DecodedReply &in, const SentSync &sent) {
 }
 
 void DispatchSync::adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl &base) {
-    if (!secrets_.isReady() || !byoaiToken().isEmpty()) return;
+    if (!secrets_.isReady() || !byoaiToken().isEmpty() || aiTokenRefused_) return;
     const QString token = c.bearerToken.value_or(QString()).trimmed();
     if (token.isEmpty() || !RelayCredentialRules::isSendableToken(token)) return;
     setByoaiToken(token);

@@ -226,4 +226,8 @@ private:
     bool mailboxInFlight_ = false;
     std::optional<MailboxArgs> mailboxAfterLoad_;  // asked for while the cache was still read
     QString promptToken_;  // made for a prompt while the store couldn't say whether one was kept
+    // The store did not keep the last AI token written (the user cancelled the
+    // keyring's prompt): no exchange or relay reply writes one by itself until
+    // a write the user asks for is kept.
+    bool aiTokenRefused_ = false;
 };

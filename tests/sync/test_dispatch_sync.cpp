@@ -396,6 +396,40 @@ TEST(DispatchSyncAiLink, SettingsTravelOnlyWhenChangedAndARelayTokenNeverReplace
     }
 }
 
+// A token the store would not keep (the user cancelled the keyring's prompt)
+// is not written again by itself: not by the relay's replies, nor by the
+// mailbox's registration, every sync pass; a write the user asks for goes.
+TEST(DispatchSyncAiLink, ATokenTheStoreWouldNotKeepIsWrittenAgainOnlyWhenTheUserAsks) {
+    RelayRig rig;
+    rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+    rig.defaults.setBool("byoai.enabled.v1", true);
+    rig.relay->script("/register", {500, "{}"});
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"byoaiConfig", QJsonObject{{"bearerToken", "t-1"}}}})});
+    rig.secrets.values.insert("syncToken.host", rig.relay->url().host());  // only the AI token is written
+    rig.secrets.refuseWrites = true;
+    auto mailbox = [&rig] {
+        bool ended = false;
+        rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{},
+                                   [&ended](std::optional<RelayClient::Lockout>) { ended = true; });
+        return waitFor([&] { return ended; });
+    };
+    EXPECT_TRUE(rig.syncOnce());
+    EXPECT_EQ(rig.secrets.writes, 1) << "the relay's token, tried once";
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_TRUE(rig.syncOnce());
+        ASSERT_TRUE(mailbox());
+    }
+    EXPECT_EQ(rig.secrets.writes, 1);
+    EXPECT_TRUE(rig.relay->requestsTo("/register").isEmpty());
+
+    std::optional<bool> kept;
+    rig.sync->setByoaiToken("typed-token", [&](bool ok) { kept = ok; });  // the user's own
+    ASSERT_TRUE(waitFor([&] { return kept.has_value(); }));
+    EXPECT_EQ(rig.secrets.writes, 2);
+    ASSERT_TRUE(mailbox());
+    EXPECT_EQ(rig.secrets.writes, 2);
+}
+
 TEST(DispatchSyncAiLink, RegistrationStoresTheWorkersTokenOrAnOfflineOneAndFailsWhenTheStoreCant) {
     RelayRig rig;
     rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
