@@ -1,5 +1,6 @@
 #include "brief/background_writes.h"
 
+#include "brief/tree_removal.h"
 #include "platform/core/off_thread.h"
 #include "platform/defaults/safe_files.h"
 
@@ -22,6 +23,7 @@ namespace {
 struct Task {
     QString path;
     std::optional<QByteArray> bytes;  // none: a removal
+    bool tree = false;                // a removal of a folder with all it holds
 };
 
 struct Queue {
@@ -54,6 +56,8 @@ void work() {
         if (task.bytes) {
             QString ignored;
             SafeFiles::replaceFile(task.path, *task.bytes, ignored);
+        } else if (task.tree) {
+            TreeRemoval::remove(QFile::encodeName(task.path).constData());
         } else {
             removeFile(task.path);
         }
@@ -84,6 +88,8 @@ void add(Task task) {
 void write(const QString &path, QByteArray bytes) { add({path, std::move(bytes)}); }
 
 void remove(const QString &path) { add({path, std::nullopt}); }
+
+void removeTree(const QString &path) { add({path, std::nullopt, true}); }
 
 bool waitAll(int ms) {
     Queue &q = queue();
