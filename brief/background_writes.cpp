@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -24,9 +25,11 @@ struct Task {
     QString path;
     std::optional<QByteArray> bytes;  // none: a removal
     bool tree = false;                // a removal of a folder with all it holds
+    unsigned round = 0;               // of tree removals: dropped once it is not the current one
 };
 
 struct Queue {
+    std::atomic<unsigned> treeRound = 0;
     std::mutex mutex;
     std::condition_variable idle;
     std::deque<Task> tasks;
@@ -57,7 +60,8 @@ void work() {
             QString ignored;
             SafeFiles::replaceFile(task.path, *task.bytes, ignored);
         } else if (task.tree) {
-            TreeRemoval::remove(QFile::encodeName(task.path).constData());
+            const auto current = [&q, round = task.round] { return q.treeRound == round; };
+            if (current()) TreeRemoval::remove(QFile::encodeName(task.path).constData(), current);
         } else {
             removeFile(task.path);
         }
@@ -89,7 +93,9 @@ void write(const QString &path, QByteArray bytes) { add({path, std::move(bytes)}
 
 void remove(const QString &path) { add({path, std::nullopt}); }
 
-void removeTree(const QString &path) { add({path, std::nullopt, true}); }
+void removeTree(const QString &path) { add({path, std::nullopt, true, queue().treeRound}); }
+
+void dropTreeRemovals() { ++queue().treeRound; }
 
 bool waitAll(int ms) {
     Queue &q = queue();

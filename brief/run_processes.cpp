@@ -223,6 +223,7 @@ std::vector<RunProcesses::Left> RunProcesses::killHeld() {
 }
 
 void RunProcesses::finish(bool keepRecord) {
+    if (keepRecord && !finished_ && grown()) writeRecord();  // all it holds, for a later start
     finished_ = true;
     recordLater_.stop();
     notifier_.reset();

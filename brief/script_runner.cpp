@@ -174,9 +174,11 @@ void ShellScriptRunner::settleCutShortRun() {
     std::optional<BriefStatus> left = bytes ? decodeBriefStatus(*bytes) : std::nullopt;
     if (!left || left->state != kRunning) return;
     const QFileInfo target(left->brief);
+    // A brief of this folder's, not a run's file: the status file may have been edited.
+    const QString name = target.fileName();
     const bool ours = target.absolutePath() == QFileInfo(brain_.dir()).absoluteFilePath() &&
-                      target.fileName().startsWith(QStringLiteral("briefing-")) &&
-                      UnfinishedBrief::pathFor(left->brief) != left->brief;
+                      name.startsWith(QStringLiteral("briefing-")) && name.endsWith(QStringLiteral(".md")) &&
+                      !name.endsWith(QStringLiteral(".writing.md"));
     if (ours && UnfinishedBrief::placedBefore(left->brief)) {
         left->state = kOk;
         left->detail.clear();
@@ -213,6 +215,7 @@ ShellScriptRunner::~ShellScriptRunner() {
     // A stop of what a crashed run left is cut short.
     if (atExit == this) atExit = nullptr;
     leftovers_.reset();
+    BackgroundWrites::dropTreeRemovals();  // what a run left at its path goes at the next start
     for (const auto &job : jobs_) {
         scheduler_.cancel(job->watchdog);
         scheduler_.cancel(job->watcher);
@@ -266,6 +269,7 @@ void ShellScriptRunner::endKeeper(Job &job) {
 
 void ShellScriptRunner::quitAtExit() {
     if (!atExit) return;
+    BackgroundWrites::dropTreeRemovals();
     for (const auto &job : atExit->jobs_) atExit->quitJob(*job);
     atExit = nullptr;
 }

@@ -44,7 +44,7 @@ struct Level {
 
 // One pass over the folder `top`: removes what it can, kDepth folders deep,
 // and moves what lies deeper up into `top`. True when anything changed.
-bool pass(int top, unsigned &moved) {
+bool pass(int top, unsigned &moved, const std::function<bool()> &goOn) {
     const int first = ::dup(top);
     DIR *d = first < 0 ? nullptr : ::fdopendir(first);
     if (!d) {
@@ -55,6 +55,10 @@ bool pass(int top, unsigned &moved) {
     bool changed = false;
     std::vector<Level> stack{{d, {}}};
     while (!stack.empty()) {
+        if (goOn && !goOn()) {
+            for (const Level &l : stack) ::closedir(l.dir);
+            return false;
+        }
         DIR *dir = stack.back().dir;
         const dirent *e = ::readdir(dir);
         if (!e) {
@@ -89,7 +93,7 @@ bool pass(int top, unsigned &moved) {
 
 }  // namespace
 
-bool remove(const char *path) {
+bool remove(const char *path, const std::function<bool()> &goOn) {
     struct stat st;
     if (::lstat(path, &st) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return ::unlink(path) == 0;
@@ -99,7 +103,7 @@ bool remove(const char *path) {
     // Each pass goes kDepth deeper than the last left: a pass that changed
     // nothing has met what cannot be removed.
     while (::rmdir(path) != 0 && (errno == ENOTEMPTY || errno == EEXIST))
-        if (!pass(top, moved)) break;
+        if (!pass(top, moved, goOn)) break;
     ::close(top);
     return ::lstat(path, &st) != 0 && errno == ENOENT;
 }

@@ -1174,7 +1174,8 @@ TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
         const auto script = ProcTable::read(pid_t(sh.toInt()));
         ASSERT_TRUE(script);
         const QByteArray keeper = QByteArray::number(script->ppid);
-        ASSERT_FALSE(gone(keeper));
+        const auto oldKeeper = ProcTable::read(script->ppid);
+        ASSERT_TRUE(oldKeeper && !gone(keeper));
         if (stopped) {
             ASSERT_EQ(::kill(script->ppid, SIGSTOP), 0);
             ASSERT_TRUE(runUntil(
@@ -1195,11 +1196,14 @@ TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
             ASSERT_FALSE(pidFrom(day, "trap.pid").isEmpty());  // the keeper's stop came
         }
 
-        // A job asked for at once tells whether the old keeper still ran as it started.
+        // A job asked for at once tells whether the old keeper (its pid with
+        // its start time: the pid may be another's by then) still ran as it started.
         day.env.insert("OLD_KEEPER", keeper);
+        day.env.insert("OLD_START", QString::number(oldKeeper->start));
         day.put("next.sh",
-                "s=$(sed -n 's/^State:[[:space:]]*\\([A-Z]\\).*/\\1/p' /proc/$OLD_KEEPER/status 2>/dev/null)\n"
-                "case \"$s\" in ''|Z|X) echo gone ;; *) echo \"running $s\" ;; esac > seen.txt\n" +
+                "set -- $(sed 's/^.*) //' /proc/$OLD_KEEPER/stat 2>/dev/null)\n"
+                "if [ $# -ge 20 ] && [ \"${20}\" = \"$OLD_START\" ] && [ \"$1\" != Z ] && [ \"$1\" != X ]; then\n"
+                "  echo \"running $1\"\nelse\n  echo gone\nfi > seen.txt\n" +
                     printing(kBrief));
         ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
         if (stopped) EXPECT_FALSE(gone(keeper)) << "the start waited for the keeper on the UI thread";
