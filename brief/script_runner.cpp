@@ -161,9 +161,19 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
     // And it may have left processes running: they are stopped off the UI thread.
     const QString record = QDir(brain_.dir()).filePath(recordName());
     struct stat st;
-    if (::lstat(QFile::encodeName(record).constData(), &st) == 0 || !BackgroundWrites::waitAll(0))
+    if (::lstat(QFile::encodeName(record).constData(), &st) == 0 || !BackgroundWrites::waitAll(0)) {
         leftovers_ = std::make_unique<LeftoverStop>(record, qRound(times_.grace * 1000),
                                                     [this](const RunProcesses::Stopped &s) { leftoversStopped(s); });
+        stopAtExit();
+    }
+}
+
+// A program that exits without unwinding still stops this runner's jobs, and
+// does not wait for its stop of what a crashed run left.
+void ShellScriptRunner::stopAtExit() {
+    static const bool registered = std::atexit(&ShellScriptRunner::quitAtExit) == 0;
+    (void)registered;
+    atExit = this;
 }
 
 // The run a crash cut short put its brief in place (its file still holds
@@ -269,6 +279,7 @@ void ShellScriptRunner::endKeeper(Job &job) {
 
 void ShellScriptRunner::quitAtExit() {
     if (!atExit) return;
+    atExit->leftovers_.reset();
     BackgroundWrites::dropTreeRemovals();
     for (const auto &job : atExit->jobs_) atExit->quitJob(*job);
     atExit = nullptr;
@@ -470,9 +481,7 @@ void ShellScriptRunner::launch(const std::shared_ptr<Job> &job) {
     // finds the keeper.
     if (job->process && job->process->state() != QProcess::NotRunning) {
         job->processes->begin(pid_t(job->process->processId()));
-        static const bool registered = std::atexit(&ShellScriptRunner::quitAtExit) == 0;
-        (void)registered;
-        atExit = this;
+        stopAtExit();
     }
 }
 

@@ -126,6 +126,7 @@ private:
     // Quitting.
     void quitJob(Job &job);
     void endKeeper(Job &job);
+    void stopAtExit();
     static void quitAtExit();
 
     void saveStatus(const BriefStatus &status);
