@@ -247,7 +247,9 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
 
     const QJsonObject status = QJsonDocument::fromJson(run.read("brief-status.json")).object();
     EXPECT_EQ(status["state"].toString(), "failed");
-    EXPECT_EQ(status["detail"].toString(), "stopped because Wrenfield quit");
+    const bool killed = ending == Ending::killAndRestart || ending == Ending::killAllAndRestart;
+    EXPECT_EQ(status["detail"].toString(),
+              killed ? "Wrenfield ended while the brief was being written" : "stopped because Wrenfield quit");
     EXPECT_FALSE(QFileInfo::exists(run.path("brief-run.pids")));
     const QByteArray said = program.readAllStandardError();
     EXPECT_FALSE(said.contains("QProcess: Destroyed")) << said.toStdString();
