@@ -171,7 +171,7 @@ QJsonObject ContextWriter::week(const QDateTime &now) const {
 
 QJsonArray ContextWriter::events(int dayOffset) const {
     QJsonArray out;
-    for (const DayEvent &e : ding_.wholeEventsToday(dayOffset)) {
+    for (const DayEvent &e : ding_.eventsToday(dayOffset)) {
         QJsonObject o;
         o.insert(QStringLiteral("calendar"), e.calendar);
         o.insert(QStringLiteral("mine"), e.mine);

@@ -16,9 +16,8 @@
 // tomorrow's events, yesterday's and today's break log, the rooms, the
 // computer time, the week, the morning checklist and the picks already used.
 // A past brief too large to be one is left out of the picks, said once. The
-// file is read once, so the day's events are asked whole
-// (CalendarBridge::wholeEventsToday): not without a repeating meeting the
-// calendar store is still expanding.
+// day's events are those the calendar has read: its callers ask it to read
+// them first (CalendarBridge::whenDaysRead), and never wait for it.
 class ContextWriter {
 public:
     // `householdName`: the household's name for "name" when "personName" is not

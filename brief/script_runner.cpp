@@ -261,6 +261,7 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     status.kind = kind;
     status.started = job->started;
     status.brief = job->target;
+    if (hooks_.startDetail) status.detail = hooks_.startDetail();
     job->status = status;
     saveStatus(status);
     UnfinishedBrief::remove(job->runFile);  // whatever is there after the run, the script wrote
@@ -268,8 +269,10 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
     const QDir dir(brain_.dir());
     job->processes = std::make_unique<RunProcesses>(dir.filePath(recordName()));
     if (!job->processes->open()) {
-        refuse(evening, QStringLiteral("couldn't start %1: %2").arg(job->scriptName, QString::fromLocal8Bit(std::strerror(errno))),
-               std::move(job->done));
+        refuse(
+            evening,
+            QStringLiteral("couldn't start %1: %2").arg(job->scriptName, QString::fromLocal8Bit(std::strerror(errno))),
+            std::move(job->done));
         return;
     }
     job->process = std::make_unique<QProcess>();
@@ -474,7 +477,10 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
     BriefStatus status = job->status;
     status.finished = clock_.now();
     status.state = ok ? QStringLiteral("ok") : kFailed;
-    if (!ok) status.detail = failure(*job, wrote, brief, notTaken, tooLarge, notInPlace);
+    if (!ok) {
+        const QString why = failure(*job, wrote, brief, notTaken, tooLarge, notInPlace);
+        status.detail = status.detail.isEmpty() ? why : why + QStringLiteral("; ") + status.detail;
+    }
     if (job->evening && hooks_.writePrompt) hooks_.writePrompt(false);
     saveStatus(status);
     Done done = std::move(job->done);

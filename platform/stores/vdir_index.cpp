@@ -15,9 +15,7 @@ constexpr qint64 kOwnSteps = 2000;
 
 bool overlaps(qint64 s, qint64 e, qint64 from, qint64 to) { return s < to && (e > from || (s == e && s >= from)); }
 
-bool isSingle(const VdirScan::Item &item) {
-    return item.ics.kind == CalItemKind::Event && !item.ics.recurrence;
-}
+bool isSingle(const VdirScan::Item &item) { return item.ics.kind == CalItemKind::Event && !item.ics.recurrence; }
 
 CalEvent eventOf(const VdirScan::Item &item, const QString &calendarId, const QString &file) {
     CalEvent e = item.ics.event;
@@ -48,6 +46,7 @@ void VdirIndex::update(const QString &file, const VdirScan::Item *before, const 
             repeating_.erase(file);
             pending_.erase(file);
             leftOut_.erase(file);
+            cutNow_.erase(file);
             drop(file);
         }
     }
@@ -89,6 +88,7 @@ VdirIndex VdirIndex::expansion() const {
     job.pending_ = pending_;
     job.held_ = held_;
     job.leftOut_ = leftOut_;
+    job.cutNow_ = cutNow_;
     return job;
 }
 
@@ -109,10 +109,12 @@ void VdirIndex::adopt(VdirIndex &&done, const QSet<QString> &changed) {
     merged_ = done.merged_;
     held_ = done.held_;
     leftOut_ = std::move(done.leftOut_);
+    cutNow_ = std::move(done.cutNow_);
     cutShort_.insert(done.cutShort_.begin(), done.cutShort_.end());
     pending_.clear();
     for (const QString &file : changed) {
         leftOut_.erase(file);
+        cutNow_.erase(file);
         drop(file);
         if (repeating_.count(file)) pending_.insert(file);
     }
@@ -136,6 +138,7 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
         merged_ = false;
         held_ = 0;
         leftOut_.clear();
+        cutNow_.clear();
     }
     // Each file first gets a share of its own, enough for most (an event every
     // hour of the widest window), or an even share of what is left if that is
@@ -150,12 +153,12 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
         const qint64 share = std::min(kOwnSteps, left / toGo--);
         const Walk walk = expandOne(items, calendarId, file, share, left);
         if (walk == Walk::outOfSteps) costly.emplace_back(file, share);
-        if (walk == Walk::cut) cutShort_.insert(file);
+        if (walk == Walk::cut) cut(file);
     }
     pending_.clear();
     for (const auto &[file, had] : costly) {
         if (cancel && cancel->load(std::memory_order_relaxed)) break;
-        if (left <= had || expandOne(items, calendarId, file, left, left) != Walk::whole) cutShort_.insert(file);
+        if (left <= had || expandOne(items, calendarId, file, left, left) != Walk::whole) cut(file);
     }
     if (!merged_) merge();
 }
@@ -169,6 +172,7 @@ VdirIndex::Walk VdirIndex::expandOne(const VdirScan::Items &items, const QString
     out.clear();
     merged_ = false;
     leftOut_.erase(file);
+    cutNow_.erase(file);
     const auto it = items.find(file);
     if (it == items.end() || !it->second.ics.recurrence) return Walk::whole;
     const IcsRecurrence &rec = *it->second.ics.recurrence;
@@ -197,6 +201,11 @@ VdirIndex::Walk VdirIndex::expandOne(const VdirScan::Items &items, const QString
         return Walk::whole;
     }
     return budget.stepsLeft <= 0 && before < ExpandBudget().stepsLeft ? Walk::outOfSteps : Walk::cut;
+}
+
+void VdirIndex::cut(const QString &file) {
+    cutShort_.insert(file);
+    cutNow_.insert(file);
 }
 
 QStringList VdirIndex::takeCutShort() {

@@ -52,6 +52,10 @@ public:
     // last call (for the occurrences one event may have, or the steps its
     // share allowed): only their first occurrences are held.
     QStringList takeCutShort();
+    // The files whose occurrences over the window are cut short now.
+    const std::set<QString> &cutShortNow() const { return cutNow_; }
+    // Whether the files to expand for the window are all expanded.
+    bool settled() const { return window_ && pending_.empty(); }
     // Appends the events overlapping [fromMs, toMs) that `keep` accepts (all
     // without it). Repeating events count with the occurrences expanded so far.
     void query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
@@ -76,6 +80,7 @@ private:
     Walk expandOne(const VdirScan::Items &items, const QString &calendarId, const QString &file, qint64 share,
                    qint64 &left);
     void count(const VdirScan::Item &item, int sign);
+    void cut(const QString &file);
     void merge();
     void drop(const QString &file);
 
@@ -90,6 +95,7 @@ private:
     std::map<QString, QList<CalEvent>> expanded_;
     std::set<QString> pending_;
     std::set<QString> cutShort_;  // not yet taken
+    std::set<QString> cutNow_;    // of the window as it is
     std::set<QString> leftOut_;   // for the bound; pending again once there is room
     // All of them sorted by start, with their spans; made again when one changes.
     bool merged_ = false;
