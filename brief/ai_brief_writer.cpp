@@ -1,5 +1,9 @@
 #include "brief/ai_brief_writer.h"
 
+#include "platform/core/off_thread.h"
+
+#include <QTimer>
+
 #include <cstdio>
 
 namespace {
@@ -24,7 +28,7 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
       context_(brain, ding, std::move(s.householdName), s.locale),
       prompts_(brain, s.clock, std::move(s.fenceCode), s.locale),
       runner_(brain, s.clock, s.scheduler, std::move(s.keeper),
-              ShellScriptRunner::Hooks{[this] { context_.write(clock_.now()); },
+              ShellScriptRunner::Hooks{nullptr,  // written as the job was readied
                                        [this](bool evening) { prompts_.write(evening); },
                                        [this] { return std::exchange(jobDetail_, QString()); }},
               s.times, std::move(s.environment), std::move(s.home)),
@@ -53,11 +57,46 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
 void AiBriefWriter::writeContextThen(std::function<void()> written) {
     ++writesUnderWay_;
     ding_.whenDaysRead(2, kWriteWaitMs, guarded([this, written = std::move(written)](const QStringList &) {
-                           context_.write(clock_.now());
-                           if (written) written();
-                           if (--writesUnderWay_ == 0)
-                               for (const auto &job : std::exchange(afterWrites_, {})) job();
+                           writeNow([this, written] {
+                               if (written) written();
+                               contextWritten();
+                           });
                        }));
+}
+
+void AiBriefWriter::writeNow(std::function<void()> written) {
+    auto today = std::make_shared<QList<DayEvent>>(ding_.eventsToday(0));
+    QTimer::singleShot(0, &life_, [this, today, written = std::move(written)] {
+        auto tomorrow = std::make_shared<QList<DayEvent>>(ding_.eventsToday(1));
+        QTimer::singleShot(0, &life_, [this, today, tomorrow, written] {
+            ContextWriter::Parts parts = context_.gather(clock_.now());
+            parts.today = std::move(*today);
+            parts.tomorrow = std::move(*tomorrow);
+            fileWrites_.push_back(
+                FileWrite{[path = context_.path(), parts = std::move(parts)] {
+                              const ContextWriter::Made made = ContextWriter::make(parts);
+                              return Saved{ContextWriter::save(path, ContextWriter::text(made)), made.tooLarge};
+                          },
+                          written});
+            if (fileWrites_.size() == 1) writeNextFile();
+        });
+    });
+}
+
+void AiBriefWriter::writeNextFile() {
+    runOffThread<Saved>(&life_, fileWrites_.front().work, [this](const Saved &saved) {
+        ContextWriter::saved(context_.path(), saved.why);
+        context_.sayTooLarge(saved.tooLarge);
+        const std::function<void()> written = std::move(fileWrites_.front().written);
+        fileWrites_.pop_front();
+        if (!fileWrites_.empty()) writeNextFile();
+        if (written) written();
+    });
+}
+
+void AiBriefWriter::contextWritten() {
+    if (--writesUnderWay_ == 0)
+        for (const auto &job : std::exchange(afterWrites_, {})) job();
 }
 
 void AiBriefWriter::afterContext(std::function<void()> job) {
@@ -72,13 +111,17 @@ void AiBriefWriter::writeBriefPrompt(bool evening) {
     afterContext([this, evening] { prompts_.write(evening); });
 }
 
-// The job's own write of the context and the prompt comes as its script
-// starts (ShellScriptRunner::Hooks), once the calendar has read their days.
+// A job's context is written once the calendar has read its days; its
+// prompt as its script starts (ShellScriptRunner::Hooks).
 void AiBriefWriter::readyJob(std::function<void()> start) {
     const int waitMs = calendarWaitMs_;
     ding_.whenDaysRead(2, waitMs, guarded([this, waitMs, start = std::move(start)](const QStringList &unread) {
                            jobDetail_ = unread.isEmpty() ? QString() : unreadDetail(unread, waitMs);
                            if (!jobDetail_.isEmpty()) std::fprintf(stderr, "wrenfield: %s\n", qPrintable(jobDetail_));
-                           start();
+                           ++writesUnderWay_;
+                           writeNow([this, start] {
+                               start();
+                               contextWritten();
+                           });
                        }));
 }

@@ -18,6 +18,7 @@
 #include <QProcessEnvironment>
 
 #include <functional>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -78,8 +79,16 @@ private:
     // Writes the context once the calendar has read its days, or after
     // kWriteWaitMs; then `written`.
     void writeContextThen(std::function<void()> written);
+    // Writes the context of the present: today's events listed in this turn of
+    // the event loop, tomorrow's in the next, the rest in the one after; its
+    // text made and written off this thread, after the writes asked before.
+    // Then `written`.
+    void writeNow(std::function<void()> written);
+    void writeNextFile();
     // Runs `job` once no write of the context is under way.
     void afterContext(std::function<void()> job);
+    // One write of the context is done: what waited for all of them runs.
+    void contextWritten();
     // Waits for the calendar before a job of the script (a bounded time, said
     // when it passes), then `start`.
     void readyJob(std::function<void()> start);
@@ -105,5 +114,16 @@ private:
     int writesUnderWay_ = 0;
     std::vector<std::function<void()>> afterWrites_;  // prompt writes waiting for the context
     QString jobDetail_;                               // what the next job's context lacks
+    // The contexts to make and write off this thread, one at a time, in order.
+    struct Saved {
+        QString why;  // the write failed
+        QStringList tooLarge;
+    };
+    struct FileWrite {
+        std::function<Saved()> work;
+        std::function<void()> written;
+    };
+    std::deque<FileWrite> fileWrites_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QObject life_;  // what is handed back to this thread goes with it
 };

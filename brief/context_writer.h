@@ -31,6 +31,29 @@ public:
     void write(const QDateTime &now) const;
     QString path() const;
 
+    // The same in steps, for a caller that spreads them: the members read
+    // from the day and the engine, with the events the calendar listed; the
+    // rest (the past briefs' picks, read from their files), the text and its
+    // atomic write on any thread (save() says why it failed, or nothing); what
+    // came of them said on the main thread.
+    struct Parts {
+        QJsonObject members;
+        QList<DayEvent> today, tomorrow;
+        QString dir;
+        QDateTime now;
+        Cal cal;
+    };
+    struct Made {
+        QJsonObject object;
+        QStringList tooLarge;  // past briefs too large to be one
+    };
+    Parts gather(const QDateTime &now) const;
+    static Made make(Parts parts);
+    static QByteArray text(const Made &made);
+    static QString save(const QString &path, const QByteArray &text);
+    static void saved(const QString &path, const QString &why);
+    void sayTooLarge(const QStringList &names) const;
+
     // The label of a stored mess value: 1 "fine", 2 "meh", 3 "rough"; any
     // other value (0 included) and none give an empty text.
     static QString messLabel(const std::optional<qint64> &mess);
@@ -43,7 +66,7 @@ private:
     QJsonArray household(const Catalog &catalog, const QDateTime &now) const;
     QJsonObject computer(const QDateTime &now) const;
     QJsonObject week(const QDateTime &now) const;
-    QJsonArray events(int dayOffset) const;
+    static QJsonArray events(const QList<DayEvent> &day);
 
     const Brain &brain_;
     CalendarBridge &ding_;

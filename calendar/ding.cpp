@@ -1,6 +1,7 @@
 #include "calendar/ding.h"
 #include "engine/clock_text.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QLocale>
 #include <algorithm>
@@ -341,19 +342,28 @@ QList<DayEvent> Ding::eventsToday(int dayOffset) {
     if (!calOK_) return {};
     const QDateTime start = dayStart(dayOffset);
     const QDateTime end = start.addSecs(86400);
+    // Each calendar's name and kind, and each time's text, worked out once.
+    const auto choices = readMeetingChoices(prefs_);
+    const QStringList words = familyWords();
     QStringList ids;
-    std::map<QString, CalCollection> byId;
+    std::map<QString, std::pair<QString, QString>> byId;  // title, mine
     for (const CalCollection &c : userCalendars()) {
         ids.append(c.id);
-        byId.emplace(c.id, c);
+        byId.emplace(c.id, std::pair{c.title, isMeetingCalendar(c, choices, words) ? QStringLiteral("work/mine")
+                                                                                   : QStringLiteral("family/other")});
     }
     if (ids.isEmpty()) return {};
     QList<CalEvent> events = ek_.events(start, end, ids);
     std::stable_sort(events.begin(), events.end(),
                      [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
     const QLocale locale;
-    const auto choices = readMeetingChoices(prefs_);
-    const QStringList words = familyWords();
+    QHash<qint64, QString> times;
+    auto timeText = [&](const QDateTime &t) -> const QString & {
+        const qint64 ms = t.toMSecsSinceEpoch();
+        auto it = times.find(ms);
+        if (it == times.end()) it = times.insert(ms, shortClockTime(t.toLocalTime().time(), locale));
+        return *it;
+    };
     QList<DayEvent> out;
     out.reserve(events.size());
     for (const CalEvent &e : events) {
@@ -361,12 +371,9 @@ QList<DayEvent> Ding::eventsToday(int dayOffset) {
         if (cal == byId.end()) continue;
         DayEvent d;
         d.title = e.title;
-        d.calendar = cal->second.title;
-        d.mine = isMeetingCalendar(cal->second, choices, words) ? QStringLiteral("work/mine")
-                                                                : QStringLiteral("family/other");
-        d.when = e.allDay ? QStringLiteral("all day")
-                          : shortClockTime(e.start.toLocalTime().time(), locale) + QChar(0x2013) +
-                                shortClockTime(e.end.toLocalTime().time(), locale);
+        d.calendar = cal->second.first;
+        d.mine = cal->second.second;
+        d.when = e.allDay ? QStringLiteral("all day") : timeText(e.start) + QChar(0x2013) + timeText(e.end);
         out.append(d);
     }
     return out;

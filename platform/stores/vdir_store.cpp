@@ -43,7 +43,7 @@ bool validFileName(const QString &name) { return VdirScan::isItemName(name) && n
 // The collection's small settings files ("displayname", "color", ".components").
 constexpr qint64 kMaxSettingBytes = 4096;
 // Changes a read of the reader thread brings in per turn of the event loop.
-constexpr int kSliceChanges = 256;
+constexpr int kSliceChanges = 64;
 // How far past a query the weeks expanded reach, or the reader expands ahead.
 constexpr qint64 kAheadMs = 2 * 86400LL * 1000;
 // The longest a granted access waits for the folders to be read.
@@ -54,6 +54,11 @@ constexpr int kCutShortNamed = 3;
 // started after this time; then the folders waiting take their turns.
 constexpr int kTurnFiles = 256;
 constexpr std::chrono::milliseconds kTurnTime{20};
+// Items an expansion (or a read, their stamps) copies for the reader in one
+// turn of the event loop.
+constexpr std::size_t kCopyItems = 2048;
+// Files of a folder named by change events before the folder is looked at whole instead.
+constexpr qsizetype kMaxDirtyNames = 4096;
 
 // Cuts occurrences sorted by start down to `cap`, keeping of each event
 // (calendar and file) its first ones: an occurrence counts by its place among
@@ -241,7 +246,14 @@ void VdirCalStore::drainEvents() {
                 c->second.fullScan = true;
                 if (const Root *r = rootOf(c->second)) const_cast<Root *>(r)->dirty = true;
             } else if (ev->len > 0) {
-                c->second.dirtyNames.insert(QFile::decodeName(ev->name));
+                Collection &col = c->second;
+                if (col.fullScan) continue;
+                if (col.dirtyNames.size() < kMaxDirtyNames) {
+                    col.dirtyNames.insert(QFile::decodeName(ev->name));
+                } else {  // so many changed: the folder is looked at whole
+                    col.fullScan = true;
+                    col.dirtyNames.clear();
+                }
             } else {
                 c->second.fullScan = true;
             }
@@ -343,8 +355,14 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     if (metadata)
         if (const Root *r = rootOf(c)) readMetadata(c, *r);
     if (!wholeFolder && job.names.isEmpty()) return;
+    if (wholeFolder && c.items.size() > kCopyItems) {  // read on the reader, what it knows copied first
+        c.readJob = ++lastJob_;
+        c.touched.clear();
+        copyKnown(std::make_shared<VdirScan::Job>(std::move(job)), c.readJob, std::nullopt);
+        return;
+    }
     if (wholeFolder) {
-        for (const auto &[file, item] : c.items) job.known.emplace(file, item.stamp);
+        for (const auto &[file, item] : c.items) job.known.emplace_hint(job.known.end(), file, item.stamp);
     } else {
         for (const QString &name : std::as_const(job.names))
             if (const auto it = c.items.find(name); it != c.items.end()) job.known.emplace(name, it->second.stamp);
@@ -360,6 +378,25 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     c.readJob = ++lastJob_;
     c.touched.clear();
     readOnReader(std::make_shared<VdirScan::Job>(std::move(job)), nullptr, c.readJob, cancel_);
+}
+
+// Copies the stamps of the files a whole-folder read knows, kCopyItems a turn
+// of the event loop, after `last` (what changes meanwhile is this thread's:
+// touched), then hands the read to the reader.
+void VdirCalStore::copyKnown(const std::shared_ptr<VdirScan::Job> &job, quint64 id, std::optional<QString> last) {
+    const auto it = collections_.find(job->dir);
+    if (it == collections_.end() || it->second.readJob != id) return;
+    const VdirScan::Items &items = it->second.items;
+    auto item = last ? items.upper_bound(*last) : items.begin();
+    for (std::size_t n = 0; item != items.end() && n < kCopyItems; ++item, ++n)
+        job->known.emplace_hint(job->known.end(), item->first, item->second.stamp);
+    if (item != items.end()) {
+        QMetaObject::invokeMethod(
+            &reads_, [this, job, id, next = std::prev(item)->first] { copyKnown(job, id, next); },
+            Qt::QueuedConnection);
+        return;
+    }
+    readOnReader(job, nullptr, id, cancel_);
 }
 
 // One turn of a read on the reader thread (the first lists the folder there);
@@ -450,7 +487,7 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job, int changes) {
     if (c.intakeOver) r.notes.append(fullNote(c, c.intakeOver));
     filesRead_ += r.filesRead;
     say(r.notes);
-    c.intake.reset();
+    reader_.start([done = std::move(c.intake)] {});  // what is left of it goes on the reader: it may be large
     c.intakeOver = 0;
     c.touched.clear();
     deriveKinds(c);
@@ -474,7 +511,6 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
         c.index = std::move(*result.index);
         // An expansion under way was of the items as they were.
         c.expandJob = 0;
-        c.expandTouched.clear();
         sayBound(c);
         sayCutShort(c);
     } else {
@@ -495,7 +531,6 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
 
 // The collection's item for `file` becomes `item` (none: it has none).
 void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> item) {
-    if (c.expandJob) c.expandTouched.insert(file);
     const auto it = c.items.find(file);
     if (!item) {
         if (it == c.items.end()) return;
@@ -517,16 +552,39 @@ void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> i
 // once it is taken in, when it still needs to.
 void VdirCalStore::expand(Collection &c, qint64 fromMs, qint64 toMs) {
     if (c.expandJob) return;
-    auto index = std::make_shared<VdirIndex>(c.index.expansion());
-    auto items = std::make_shared<VdirScan::Items>();
-    for (const QString &file : c.index.toExpand(fromMs, toMs))
-        if (const auto it = c.items.find(file); it != c.items.end()) items->emplace(file, it->second);
     c.expandJob = ++lastJob_;
-    c.expandTouched.clear();
-    reader_.start([this, index, items, dir = c.info.id, job = c.expandJob, fromMs, toMs, cancel = cancel_] {
-        index->cover(*items, dir, fromMs, toMs, cancel.get());
+    auto job = std::make_shared<ExpandJob>();
+    job->dir = c.info.id;
+    job->id = c.expandJob;
+    job->fromMs = fromMs;
+    job->toMs = toMs;
+    job->files = c.index.toExpand(fromMs, toMs);
+    job->index = c.index.expansion();
+    copyForExpansion(job);
+}
+
+// Copies the items an expansion needs, kCopyItems a turn of the event loop
+// (what changes meanwhile is expanded again after), then hands it to the reader.
+void VdirCalStore::copyForExpansion(const std::shared_ptr<ExpandJob> &job) {
+    const auto it = collections_.find(job->dir);
+    if (it == collections_.end() || it->second.expandJob != job->id) return;
+    const VdirScan::Items &items = it->second.items;
+    const std::size_t end = std::min(job->files.size(), job->copied + kCopyItems);
+    for (; job->copied < end; ++job->copied) {
+        const QString &file = job->files[job->copied];
+        if (const auto item = items.find(file); item != items.end()) job->items.emplace_hint(job->items.end(), *item);
+    }
+    if (job->copied < job->files.size()) {
+        QMetaObject::invokeMethod(
+            &reads_, [this, job] { copyForExpansion(job); }, Qt::QueuedConnection);
+        return;
+    }
+    reader_.start([this, job, cancel = cancel_] {
+        job->index.cover(job->items, job->dir, job->fromMs, job->toMs, cancel.get());
+        job->items = {};  // let go of here, not on the thread that takes the expansion in
+        job->files = {};
         if (cancel->load()) return;
-        handIn([this, dir, job, index] { expanded(dir, job, std::move(*index)); });
+        handIn([this, job] { expanded(job->dir, job->id, std::move(job->index)); });
     });
 }
 
@@ -534,9 +592,9 @@ void VdirCalStore::expanded(const QString &dir, quint64 job, VdirIndex done) {
     const auto it = collections_.find(dir);
     if (it == collections_.end() || it->second.expandJob != job) return;
     Collection &c = it->second;
-    c.index.adopt(std::move(done), c.expandTouched);
+    // The expansion it held goes on the reader: letting go of a large one takes a while.
+    reader_.start([old = c.index.adopt(std::move(done))] {});
     c.expandJob = 0;
-    c.expandTouched.clear();
     sayBound(c);
     sayCutShort(c);
     emit reads_.finished(dir);

@@ -117,9 +117,18 @@ private:
         QSet<QString> touched;
         std::shared_ptr<VdirScan::Result> intake;  // what of the read is still to take in
         int intakeOver = 0;                        // new files left unread past the limit
-        // An expansion on the reader thread: its number, and the files changed meanwhile.
+        // An expansion on the reader thread: its number.
         quint64 expandJob = 0;
-        QSet<QString> expandTouched;
+    };
+    // An expansion on its way to the reader: the items it needs are copied first.
+    struct ExpandJob {
+        QString dir;
+        quint64 id = 0;
+        qint64 fromMs = 0, toMs = 0;
+        VdirIndex index;
+        std::vector<QString> files;
+        std::size_t copied = 0;
+        VdirScan::Items items;
     };
     // Someone waiting in whenRead().
     struct Waiter {
@@ -142,6 +151,7 @@ private:
     void relistRoot(Root &root);
     qint64 nowMs() const;
     void readItems(Collection &c, bool wholeFolder);
+    void copyKnown(const std::shared_ptr<VdirScan::Job> &job, quint64 id, std::optional<QString> last);
     void readOnReader(std::shared_ptr<VdirScan::Job> job, std::shared_ptr<VdirScan::Reading> reading, quint64 id,
                       std::shared_ptr<std::atomic<bool>> cancel);
     void takeIn(Collection &c, VdirScan::Result result);
@@ -152,6 +162,7 @@ private:
     void finished(const QString &dir, quint64 job, VdirScan::Result result);
     void takeSlice(const QString &dir, quint64 job, int changes);
     void expand(Collection &c, qint64 fromMs, qint64 toMs);
+    void copyForExpansion(const std::shared_ptr<ExpandJob> &job);
     void expanded(const QString &dir, quint64 job, VdirIndex done);
     void touch(Collection &c, const QString &file);
     void say(const QList<VdirScan::Note> &notes);

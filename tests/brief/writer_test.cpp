@@ -136,7 +136,8 @@ TEST(BriefWriter, WhatHoldsTheContextComesAfterItsWrite) {
     writer.copyBriefRequest();
     EXPECT_FALSE(day.has("context.json") || day.has("brief-prompt.md") || clipboard.content);
     day.ding.answerReads();
-    ASSERT_TRUE(day.has("context.json") && day.has("brief-prompt.md") && clipboard.content);
+    EXPECT_FALSE(day.has("context.json")) << "written off this thread";
+    ASSERT_TRUE(runUntil([&] { return day.has("context.json") && day.has("brief-prompt.md") && clipboard.content; }));
     const QString context = QString::fromUtf8(day.read("context.json"));
     EXPECT_TRUE(QString::fromUtf8(day.read("brief-prompt.md")).contains(context.trimmed()));
     EXPECT_TRUE(clipboard.content->contains(context.trimmed()));

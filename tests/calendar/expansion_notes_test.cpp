@@ -170,7 +170,7 @@ TEST(BoundLeftOut, TheBoundCountsWhatItLeavesOutNowAndTakesItBackWhenThereIsRoom
     VdirIndex job = index.expansion();
     job.cover(items, "cal", from, to);
     put(fileName(27), std::nullopt);
-    index.adopt(std::move(job), {fileName(27)});
+    index.adopt(std::move(job));
     EXPECT_EQ(index.overTheBound(), 0);
 }
 
