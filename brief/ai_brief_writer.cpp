@@ -1,5 +1,6 @@
 #include "brief/ai_brief_writer.h"
 
+#include "brief/text_files.h"
 #include "platform/core/off_thread.h"
 
 #include <QTimer>
@@ -29,7 +30,10 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
       prompts_(brain, s.clock, std::move(s.fenceCode), s.locale),
       runner_(brain, s.clock, s.scheduler, std::move(s.keeper),
               ShellScriptRunner::Hooks{nullptr,  // written as the job was readied
-                                       [this](bool evening) { prompts_.write(evening); },
+                                       [this](bool evening) {
+                                           // At a job's start, written as it was readied.
+                                           if (!std::exchange(jobPromptWritten_, false)) writeBriefPrompt(evening);
+                                       },
                                        [this] { return std::exchange(jobDetail_, QString()); }},
               s.times, std::move(s.environment), std::move(s.home)),
       gates_(brain, s.clock, runner_,
@@ -38,7 +42,7 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
                  [this] {
                      if (actions_) actions_->syncNow();
                  },
-                 [this](std::function<void()> start) { readyJob(std::move(start)); }}),
+                 [this](bool evening, std::function<void()> start) { readyJob(evening, std::move(start)); }}),
       chat_(brain, s.clipboard, [this](std::function<void()> written) { writeContextThen(std::move(written)); }),
       setup_(brain, s.clock, s.setupSettings ? *s.setupSettings : standInSettings_,
              AISetup::ApplyTargets{s.loginItem, std::move(s.setMemberName)},
@@ -72,26 +76,35 @@ void AiBriefWriter::writeNow(std::function<void()> written) {
             ContextWriter::Parts parts = context_.gather(clock_.now());
             parts.today = std::move(*today);
             parts.tomorrow = std::move(*tomorrow);
-            fileWrites_.push_back(
-                FileWrite{[path = context_.path(), parts = std::move(parts)] {
-                              const ContextWriter::Made made = ContextWriter::make(parts);
-                              return Saved{ContextWriter::save(path, ContextWriter::text(made)), made.tooLarge};
-                          },
-                          written});
-            if (fileWrites_.size() == 1) writeNextFile();
+            writeFile(
+                context_.path(),
+                [parts = std::move(parts)](const QString &path) {
+                    const ContextWriter::Made made = ContextWriter::make(parts);
+                    return Saved{BriefText::replaceRegular(path, ContextWriter::text(made)), made.tooLarge};
+                },
+                written);
         });
     });
 }
 
+void AiBriefWriter::writeFile(const QString &path, std::function<Saved(const QString &path)> work,
+                              std::function<void()> written) {
+    fileWrites_.push_back(FileWrite{path, std::move(work), std::move(written)});
+    if (fileWrites_.size() == 1) writeNextFile();
+}
+
 void AiBriefWriter::writeNextFile() {
-    runOffThread<Saved>(&life_, fileWrites_.front().work, [this](const Saved &saved) {
-        ContextWriter::saved(context_.path(), saved.why);
-        context_.sayTooLarge(saved.tooLarge);
-        const std::function<void()> written = std::move(fileWrites_.front().written);
-        fileWrites_.pop_front();
-        if (!fileWrites_.empty()) writeNextFile();
-        if (written) written();
-    });
+    const FileWrite &next = fileWrites_.front();
+    runOffThread<Saved>(
+        &life_, [path = next.path, work = next.work] { return work(path); },
+        [this](const Saved &saved) {
+            BriefText::reportWrite(fileWrites_.front().path, saved.why);
+            context_.sayTooLarge(saved.tooLarge);
+            const std::function<void()> written = std::move(fileWrites_.front().written);
+            fileWrites_.pop_front();
+            if (!fileWrites_.empty()) writeNextFile();
+            if (written) written();
+        });
 }
 
 void AiBriefWriter::contextWritten() {
@@ -106,21 +119,35 @@ void AiBriefWriter::afterContext(std::function<void()> job) {
         job();
 }
 
-// The prompt holds the context's text: it is written after the context.
+// The prompt holds the context's text: it is written after the context,
+// off this thread like it.
 void AiBriefWriter::writeBriefPrompt(bool evening) {
-    afterContext([this, evening] { prompts_.write(evening); });
+    afterContext([this, evening] { writePrompt(evening, {}); });
 }
 
-// A job's context is written once the calendar has read its days; its
-// prompt as its script starts (ShellScriptRunner::Hooks).
-void AiBriefWriter::readyJob(std::function<void()> start) {
+void AiBriefWriter::writePrompt(bool evening, std::function<void()> written) {
+    writeFile(
+        prompts_.path(),
+        [input = prompts_.input(evening)](const QString &path) {
+            return Saved{BriefText::replaceRegular(path, PromptWriter::text(input).toUtf8()), {}};
+        },
+        std::move(written));
+}
+
+// A job's context is written once the calendar has read its days, then its
+// prompt; then its script starts.
+void AiBriefWriter::readyJob(bool evening, std::function<void()> start) {
     const int waitMs = calendarWaitMs_;
-    ding_.whenDaysRead(2, waitMs, guarded([this, waitMs, start = std::move(start)](const QStringList &unread) {
+    ding_.whenDaysRead(2, waitMs, guarded([this, evening, waitMs, start = std::move(start)](const QStringList &unread) {
                            jobDetail_ = unread.isEmpty() ? QString() : unreadDetail(unread, waitMs);
                            if (!jobDetail_.isEmpty()) std::fprintf(stderr, "wrenfield: %s\n", qPrintable(jobDetail_));
                            ++writesUnderWay_;
-                           writeNow([this, start] {
-                               start();
+                           writeNow([this, evening, start] {
+                               writePrompt(evening, [this, start] {
+                                   jobPromptWritten_ = true;
+                                   start();
+                                   jobPromptWritten_ = false;
+                               });
                                contextWritten();
                            });
                        }));

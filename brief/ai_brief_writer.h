@@ -84,14 +84,22 @@ private:
     // text made and written off this thread, after the writes asked before.
     // Then `written`.
     void writeNow(std::function<void()> written);
+    void writePrompt(bool evening, std::function<void()> written);
+    // Writes a file made by `work` off this thread, after those asked before;
+    // then `written`.
+    struct Saved {
+        QString why;  // the write failed
+        QStringList tooLarge;
+    };
+    void writeFile(const QString &path, std::function<Saved(const QString &path)> work, std::function<void()> written);
     void writeNextFile();
     // Runs `job` once no write of the context is under way.
     void afterContext(std::function<void()> job);
     // One write of the context is done: what waited for all of them runs.
     void contextWritten();
     // Waits for the calendar before a job of the script (a bounded time, said
-    // when it passes), then `start`.
-    void readyJob(std::function<void()> start);
+    // when it passes), writes its context and prompt, then `start`.
+    void readyJob(bool evening, std::function<void()> start);
     // `f` as a callback that does nothing once this writer is gone.
     template <class F>
     auto guarded(F f) {
@@ -114,13 +122,11 @@ private:
     int writesUnderWay_ = 0;
     std::vector<std::function<void()>> afterWrites_;  // prompt writes waiting for the context
     QString jobDetail_;                               // what the next job's context lacks
-    // The contexts to make and write off this thread, one at a time, in order.
-    struct Saved {
-        QString why;  // the write failed
-        QStringList tooLarge;
-    };
+    bool jobPromptWritten_ = false;                   // for the job that starts now
+    // The files to make and write off this thread, one at a time, in order.
     struct FileWrite {
-        std::function<Saved()> work;
+        QString path;
+        std::function<Saved(const QString &path)> work;
         std::function<void()> written;
     };
     std::deque<FileWrite> fileWrites_;

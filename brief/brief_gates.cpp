@@ -70,7 +70,7 @@ void BriefGates::ensureEvening(bool force) {
 void BriefGates::start(const QString &script, bool evening, ScriptRunner::Done done) {
     auto run = [this, script, evening, done = std::move(done)] { runner_.run(script, evening, done); };
     if (hooks_.beforeRun)
-        hooks_.beforeRun(std::move(run));
+        hooks_.beforeRun(evening, std::move(run));
     else
         run();
 }

@@ -23,10 +23,10 @@ public:
     struct Hooks {
         std::function<std::optional<QString>()> briefScript;  // "brief.sh" when it exists
         std::function<void()> syncNow;                        // after every morning job
-        // Readies a job before its script starts (the calendar reads the
-        // context's days), then calls its argument, which starts it; none:
-        // the script starts at once.
-        std::function<void(std::function<void()> start)> beforeRun;
+        // Readies a job (evening or not) before its script starts (the
+        // calendar reads the context's days), then calls its argument, which
+        // starts it; none: the script starts at once.
+        std::function<void(bool evening, std::function<void()> start)> beforeRun;
     };
 
     BriefGates(Brain &brain, const Clock &clock, ScriptRunner &runner, Hooks hooks);

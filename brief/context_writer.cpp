@@ -10,7 +10,6 @@
 #include "model/file_limits.h"
 #include "platform/defaults/bounded_read.h"
 #include "platform/defaults/safe_files.h"
-#include "platform/defaults/save_reports.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -255,17 +254,4 @@ ContextWriter::Parts ContextWriter::gather(const QDateTime &now) const {
 
 void ContextWriter::write(const QDateTime &now) const {
     BriefText::writeRegular(path(), QJsonDocument(build(now)).toJson(QJsonDocument::Indented));
-}
-
-QString ContextWriter::save(const QString &path, const QByteArray &text) {
-    QString why;
-    return SafeFiles::replaceFile(QFileInfo(path).absoluteFilePath(), text, why) ? QString() : why;
-}
-
-void ContextWriter::saved(const QString &path, const QString &why) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (why.isEmpty())
-        SaveReports::succeeded(absolute);
-    else
-        SaveReports::failed(absolute, why);
 }

@@ -32,10 +32,9 @@ public:
     QString path() const;
 
     // The same in steps, for a caller that spreads them: the members read
-    // from the day and the engine, with the events the calendar listed; the
-    // rest (the past briefs' picks, read from their files), the text and its
-    // atomic write on any thread (save() says why it failed, or nothing); what
-    // came of them said on the main thread.
+    // from the day and the engine, with the events the calendar listed; then,
+    // on any thread, the rest (the past briefs' picks, read from their files)
+    // and the text; then the briefs too large said, on the main thread.
     struct Parts {
         QJsonObject members;
         QList<DayEvent> today, tomorrow;
@@ -50,8 +49,6 @@ public:
     Parts gather(const QDateTime &now) const;
     static Made make(Parts parts);
     static QByteArray text(const Made &made);
-    static QString save(const QString &path, const QByteArray &text);
-    static void saved(const QString &path, const QString &why);
     void sayTooLarge(const QStringList &names) const;
 
     // The label of a stored mess value: 1 "fine", 2 "meh", 3 "rough"; any
