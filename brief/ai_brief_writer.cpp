@@ -1,8 +1,5 @@
 #include "brief/ai_brief_writer.h"
 
-#include "brief/text_files.h"
-#include "platform/core/off_thread.h"
-
 #include <QTimer>
 
 #include <cstdio>
@@ -76,35 +73,19 @@ void AiBriefWriter::writeNow(std::function<void()> written) {
             ContextWriter::Parts parts = context_.gather(clock_.now());
             parts.today = std::move(*today);
             parts.tomorrow = std::move(*tomorrow);
-            writeFile(
+            files_.add(
                 context_.path(),
-                [parts = std::move(parts)](const QString &path) {
+                [parts = std::move(parts)](QStringList &tooLarge) {
                     const ContextWriter::Made made = ContextWriter::make(parts);
-                    return Saved{BriefText::replaceRegular(path, ContextWriter::text(made)), made.tooLarge};
+                    tooLarge = made.tooLarge;
+                    return ContextWriter::text(made);
                 },
-                written);
+                [this, written](const QStringList &tooLarge) {
+                    context_.sayTooLarge(tooLarge);
+                    if (written) written();
+                });
         });
     });
-}
-
-void AiBriefWriter::writeFile(const QString &path, std::function<Saved(const QString &path)> work,
-                              std::function<void()> written) {
-    fileWrites_.push_back(FileWrite{path, std::move(work), std::move(written)});
-    if (fileWrites_.size() == 1) writeNextFile();
-}
-
-void AiBriefWriter::writeNextFile() {
-    const FileWrite &next = fileWrites_.front();
-    runOffThread<Saved>(
-        &life_, [path = next.path, work = next.work] { return work(path); },
-        [this](const Saved &saved) {
-            BriefText::reportWrite(fileWrites_.front().path, saved.why);
-            context_.sayTooLarge(saved.tooLarge);
-            const std::function<void()> written = std::move(fileWrites_.front().written);
-            fileWrites_.pop_front();
-            if (!fileWrites_.empty()) writeNextFile();
-            if (written) written();
-        });
 }
 
 void AiBriefWriter::contextWritten() {
@@ -126,12 +107,12 @@ void AiBriefWriter::writeBriefPrompt(bool evening) {
 }
 
 void AiBriefWriter::writePrompt(bool evening, std::function<void()> written) {
-    writeFile(
+    files_.add(
         prompts_.path(),
-        [input = prompts_.input(evening)](const QString &path) {
-            return Saved{BriefText::replaceRegular(path, PromptWriter::text(input).toUtf8()), {}};
-        },
-        std::move(written));
+        [input = prompts_.input(evening)](QStringList &) { return PromptWriter::text(input).toUtf8(); },
+        [written = std::move(written)](const QStringList &) {
+            if (written) written();
+        });
 }
 
 // A job's context is written once the calendar has read its days, then its

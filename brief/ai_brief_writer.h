@@ -6,6 +6,7 @@
 #include "brief/brief_gates.h"
 #include "brief/chat_brief.h"
 #include "brief/context_writer.h"
+#include "brief/file_write_queue.h"
 #include "brief/prompt_writer.h"
 #include "brief/script_runner.h"
 #include "brief/setup/setup_pick_up.h"
@@ -18,7 +19,6 @@
 #include <QProcessEnvironment>
 
 #include <functional>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -85,14 +85,6 @@ private:
     // Then `written`.
     void writeNow(std::function<void()> written);
     void writePrompt(bool evening, std::function<void()> written);
-    // Writes a file made by `work` off this thread, after those asked before;
-    // then `written`.
-    struct Saved {
-        QString why;  // the write failed
-        QStringList tooLarge;
-    };
-    void writeFile(const QString &path, std::function<Saved(const QString &path)> work, std::function<void()> written);
-    void writeNextFile();
     // Runs `job` once no write of the context is under way.
     void afterContext(std::function<void()> job);
     // One write of the context is done: what waited for all of them runs.
@@ -123,13 +115,7 @@ private:
     std::vector<std::function<void()>> afterWrites_;  // prompt writes waiting for the context
     QString jobDetail_;                               // what the next job's context lacks
     bool jobPromptWritten_ = false;                   // for the job that starts now
-    // The files to make and write off this thread, one at a time, in order.
-    struct FileWrite {
-        QString path;
-        std::function<Saved(const QString &path)> work;
-        std::function<void()> written;
-    };
-    std::deque<FileWrite> fileWrites_;
+    FileWriteQueue files_;                            // the context and the prompt, made and written off this thread
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QObject life_;  // what is handed back to this thread goes with it
 };

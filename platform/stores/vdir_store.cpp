@@ -417,7 +417,7 @@ void VdirCalStore::readOnReader(std::shared_ptr<VdirScan::Job> job, std::shared_
 }
 
 // From the reader thread: what it made is taken in on this thread, from the
-// event loop or by a one-shot query waiting for it, whichever comes first.
+// event loop.
 void VdirCalStore::handIn(HandIns::HandIn handIn) {
     handIns_.put(std::move(handIn));
     QMetaObject::invokeMethod(
