@@ -142,7 +142,7 @@ TEST(OneShotReads, AnAskerIsAnsweredAtOnceOrOnceTheReadIsTakenInWhole) {
     VdirFixture fx;
     const QString work = fx.collection("work", "Work");
     const QDateTime nine = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-    constexpr int kFiles = 600;  // taken in 256 at a time
+    constexpr int kFiles = 600;  // taken in a slice at a time
     auto writeAll = [&](const char *prefix) {
         for (int i = 0; i < kFiles; ++i)
             fx.item(work, QString("e%1.ics").arg(i, 3, 10, QChar('0')), single(prefix + QByteArray::number(i), nine));
