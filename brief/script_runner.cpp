@@ -360,6 +360,7 @@ void ShellScriptRunner::begin(Job &job) {
     status.kind = job.evening ? QStringLiteral("evening") : QStringLiteral("morning");
     status.started = job.started;
     status.brief = job.target;
+    if (hooks_.startDetail) status.detail = hooks_.startDetail();
     job.status = status;
     saveStatus(status);
     UnfinishedBrief::clear(job.runFile);  // whatever is there after the run, the script wrote
@@ -552,12 +553,14 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
                            job->killed, job->keeperSignal, job->exitCode, processes.ending(), processes.left(),
                            processes.briefAtEnd(), processes.writersAtEnd()});
     BriefStatus status = job->status;
-    status.detail = verdict.failure;
+    QString failure = verdict.failure;
     QString notInPlace;
     if (verdict.brief && !place(*job, *verdict.brief, verdict.printed, notInPlace))
-        status.detail = QStringLiteral("its brief could not be saved as %1 (%2)")
-                            .arg(QFileInfo(job->target).fileName(), notInPlace);
-    const bool ok = status.detail.isEmpty();
+        failure = QStringLiteral("its brief could not be saved as %1 (%2)")
+                      .arg(QFileInfo(job->target).fileName(), notInPlace);
+    const bool ok = failure.isEmpty();
+    // What was said at the start (a calendar not read in time) stays, after the failure's reason.
+    if (!ok) status.detail = status.detail.isEmpty() ? failure : failure + QStringLiteral("; ") + status.detail;
     status.finished = clock_.now();
     status.state = ok ? kOk : kFailed;
     if (job->evening && hooks_.writePrompt) hooks_.writePrompt(false);

@@ -75,6 +75,7 @@ public:
     struct Hooks {
         std::function<void()> writeContext;
         std::function<void(bool evening)> writePrompt;
+        std::function<QString()> startDetail;  // the status detail a job starts with (what its context lacks)
     };
 
     ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler &scheduler, QString keeper, Hooks hooks,
