@@ -52,24 +52,42 @@ struct Frame {
     QSizeF area;
     qreal dpr = 1;
     double cx = 0, cy = 0, reach = 0, peak = 0;
-    std::vector<quint32> levels;  // premultiplied, by level of 255
-    std::vector<quint32> full;    // the same over the canvas (transparent without a backdrop)
+    std::vector<quint32> levels;    // premultiplied, by level of 255
+    std::vector<quint32> full;      // the same over the canvas (transparent without a backdrop)
+    std::vector<double> ringReach;  // how far from the centre each level reaches, by level
     const WFBackdrop *under = nullptr;
     std::array<Wedge, 16> wedges{};
 };
 
-// A row's fade where a wedge covers a pixel whole: the level of each pixel and the
-// finished pixel over the canvas. The levels change only where the distance from the
-// centre crosses a step, so the row is a few runs, ring by ring. Returns the span it fills.
-std::pair<int, int> fadeRow(const Frame &f, double py, quint8 *level, quint32 *full) {
-    auto reach = [&](int k) { return f.reach * (1 - (k - 0.5) / (255 * f.peak)); };
-    return WFPixels::rings(f.w, f.cx, py, int(f.levels.size()) - 1, reach, [&](int a, int b, int k) {
-        std::memset(level + a, k, size_t(b - a));
-        WFPixels::fill(full + a, b - a, f.full[size_t(k)]);
-    });
-}
+// A row's fade as runs of one level, left to right: the runs tile [from, to).
+struct Run {
+    int from, to, level;
+};
+class FadeRuns {
+public:
+    // The fade's runs on the row whose middle lies `py` from the centre.
+    void measure(const Frame &f, double py) {
+        runs_.clear();
+        span_ = WFPixels::rings(
+            f.w, f.cx, py, int(f.levels.size()) - 1, [&](int k) { return f.ringReach[size_t(k)]; },
+            [&](int a, int b, int k) {
+                runs_.push_back({a, b, k});
+            });
+    }
+    std::pair<int, int> span() const { return span_; }
+    // Calls fill(a, b, level) for the runs' parts within [a, b), left to right.
+    template <class Fill>
+    void within(int a, int b, Fill fill) const {
+        auto it = std::upper_bound(runs_.begin(), runs_.end(), a, [](int x, const Run &r) { return x < r.to; });
+        for (; it != runs_.end() && it->from < b; ++it) fill(std::max(a, it->from), std::min(b, it->to), it->level);
+    }
 
-void fillRow(const Frame &f, int y, quint32 *line, quint8 *level, quint32 *full) {
+private:
+    std::vector<Run> runs_;
+    std::pair<int, int> span_;
+};
+
+void fillRow(const Frame &f, int y, quint32 *line, FadeRuns &fade) {
     // Where the backdrop's glow lies under this row: [g0, g1).
     int g0 = 0, g1 = 0;
     if (f.under)
@@ -78,25 +96,26 @@ void fillRow(const Frame &f, int y, quint32 *line, quint8 *level, quint32 *full)
         std::memset(line, 0, size_t(f.w) * 4);
     if (f.levels.size() < 2) return;
     const double py = y + 0.5 - f.cy;
-    const auto [from, to] = fadeRow(f, py, level, full);
+    fade.measure(f, py);
+    const auto [from, to] = fade.span();
     if (to <= from) return;
-    // A span every wedge covers whole: copied where only the canvas lies under it.
-    auto whole = [&](int a, int b) {
+    // A run of one level that every wedge covers whole: filled where only the canvas
+    // lies under it.
+    auto whole = [&](int a, int b, int k) {
         const int ga = std::clamp(g0, a, b), gb = std::clamp(g1, a, b);
-        if (ga > a) std::memcpy(line + a, full + a, size_t(ga - a) * 4);
+        WFPixels::fill(line + a, ga - a, f.full[size_t(k)]);
         // Over the glow: both the fade and the glow are runs of one colour, so the blend
         // of the pixel before mostly serves again.
-        quint32 src = 0, dst = 0, out = WFPixels::over(0, 0);
+        const quint32 src = f.levels[size_t(k)];
+        quint32 dst = 0, out = WFPixels::over(src, 0);
         for (int x = ga; x < gb; ++x) {
-            const quint32 s = f.levels[level[x]], d = line[x];
-            if (s != src || d != dst) {
-                src = s;
-                dst = d;
-                out = WFPixels::over(s, d);
+            if (line[x] != dst) {
+                dst = line[x];
+                out = WFPixels::over(src, dst);
             }
             line[x] = out;
         }
-        if (b > gb) std::memcpy(line + gb, full + gb, size_t(b - gb) * 4);
+        WFPixels::fill(line + gb, b - gb, f.full[size_t(k)]);
     };
     for (const Wedge &e : f.wedges) {
         // The signed distances from the two edges at pixel x's centre, plus half a
@@ -112,15 +131,15 @@ void fillRow(const Frame &f, int y, quint32 *line, quint8 *level, quint32 *full)
         keepAbove(a1, b1, 1, inLo, inHi);
         keepAbove(a2, b2, 1, inLo, inHi);
         if (inLo >= inHi) inLo = inHi = hi;
-        auto edge = [&](int a, int b) {
+        auto edge = [&](int a, int b, int k) {
             for (int x = a; x < b; ++x) {
                 const double cover = std::clamp(a1 + b1 * x, 0.0, 1.0) * std::clamp(a2 + b2 * x, 0.0, 1.0);
-                line[x] = WFPixels::over(WFPixels::byteMul(f.levels[level[x]], quint32(cover * 255 + 0.5)), line[x]);
+                line[x] = WFPixels::over(WFPixels::byteMul(f.levels[size_t(k)], quint32(cover * 255 + 0.5)), line[x]);
             }
         };
-        edge(int(lo), int(inLo));
-        whole(int(inLo), int(inHi));
-        edge(int(inHi), int(hi));
+        fade.within(int(lo), int(inLo), edge);
+        fade.within(int(inLo), int(inHi), whole);
+        fade.within(int(inHi), int(hi), edge);
     }
 }
 }  // namespace
@@ -142,11 +161,10 @@ void fillRows(QImage &band, int top, const Look &look, qreal dpr, const WFBackdr
         f.levels.push_back(WFPixels::at(look.colour, k));
         f.full.push_back(WFPixels::over(f.levels.back(), canvas));
     }
+    for (int k = 0; k <= topLevel; ++k) f.ringReach.push_back(f.reach * (1 - (k - 0.5) / (255 * f.peak)));
     f.wedges = wedgesAt(look.angle);
-    std::vector<quint8> level(static_cast<size_t>(f.w));
-    std::vector<quint32> full(static_cast<size_t>(f.w));
-    for (int y = 0; y < band.height(); ++y)
-        fillRow(f, top + y, reinterpret_cast<quint32 *>(band.scanLine(y)), level.data(), full.data());
+    FadeRuns fade;
+    for (int y = 0; y < band.height(); ++y) fillRow(f, top + y, reinterpret_cast<quint32 *>(band.scanLine(y)), fade);
 }
 
 void Layer::paint(QPainter &p, const Look &look, const WFBackdrop *under) {

@@ -52,9 +52,12 @@ SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::fun
       app_(app),
       clock_(clock),
       pickMyself_(std::move(pickMyself)),
-      buttons_(this, [this](const PaintedButton &btn) {
-          if (choicesLive()) choose(Choice(btn.action));
-      }, &clock) {
+      buttons_(
+          this,
+          [this](const PaintedButton &btn) {
+              if (choicesLive()) choose(Choice(btn.action));
+          },
+          &clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;
     tiles_.setMaxCost(kTileBudget);
@@ -113,6 +116,7 @@ void SpinView::relayout(QSizeF area) {
     l.k = qMin(area.height() / 1000.0, 1.0);
     const double k = l.k, W = area.width(), H = area.height();
     l.captionFont = WFFont::rounded(30 * k, WFFont::Heavy);
+    l.caption = WFText::prepare(kCaption, l.captionFont, W, 1);
     l.selector = QRectF(W / 2 - 450 * k, H / 2 - 54 * k, 900 * k, 108 * k);
     l.arrowFont = WFFont::system(34 * k);
     if (b_.act() && !b_.spinning()) l.card = layoutCard(cardFacts(), area);
@@ -339,6 +343,17 @@ void placeCard(SpinView::CardLayout &c, const CardPieces &m, double cx, double t
 }
 }  // namespace
 
+namespace {
+// The card's texts laid out once, for every frame to draw as they are.
+void prepareCardTexts(SpinView::CardLayout &c) {
+    if (!c.banner.isEmpty()) c.bannerText = WFText::prepare(c.banner, c.bannerFont);
+    c.nameText = WFText::prepare(c.name, c.nameFont, c.nameRect.width(), 2);
+    if (c.howLines >= 0) c.howText = WFText::prepare(c.how, c.howFont, c.howRect.width(), c.howLines);
+    c.chipText = WFText::prepare(c.chip, c.chipFont);
+    c.pickText = WFText::prepare(kPick, c.pickFont);
+}
+}  // namespace
+
 SpinView::CardLayout SpinView::layoutCard(const CardFacts &f, QSizeF area) {
     const double k = qMin(area.height() / 1000.0, 1.0);
     CardLayout c;
@@ -365,6 +380,7 @@ SpinView::CardLayout SpinView::layoutCard(const CardFacts &f, QSizeF area) {
     }
     const double totalH = m.rest + (c.howLines >= 0 ? 18 * k + m.how.height : 0);
     placeCard(c, m, area.width() / 2, qMin(qMax(area.height() / 2 - totalH / 2, top), bottom - totalH));
+    prepareCardTexts(c);
     return c;
 }
 
@@ -486,7 +502,9 @@ constexpr int kTilePad = 3;
 // The blur of the fastest strip: 5 pixels, with room of twice that on each side.
 constexpr int kMostBlur = 5;
 
-QSize stillSize(double k, double q) { return QSize(qCeil(k * (780 + 80 * q)) + 2 * kTilePad, qCeil(92 * k) + 2 * kTilePad); }
+QSize stillSize(double k, double q) {
+    return QSize(qCeil(k * (780 + 80 * q)) + 2 * kTilePad, qCeil(92 * k) + 2 * kTilePad);
+}
 }  // namespace
 
 SpinView::TileArt SpinView::tileArt(const Activity &a, double k, int qStep, bool moving) {
@@ -497,7 +515,8 @@ SpinView::TileArt SpinView::tileArt(const Activity &a, double k, int qStep, bool
         // This frame has made its share: the nearest picture of this tile that is made
         // stands in (its own is made in a later frame): the other kind at this nearness,
         // else the same kind at the nearest nearness.
-        if (QImage *other = tiles_.object(base + (moving ? QLatin1Char('0') : QLatin1Char('s')))) return {other, !moving};
+        if (QImage *other = tiles_.object(base + (moving ? QLatin1Char('0') : QLatin1Char('s'))))
+            return {other, !moving};
         for (int d = 1; d <= 8; ++d)
             for (const int q : {qStep - d, qStep + d})
                 if (q >= 0 && q <= 8)
@@ -680,8 +699,8 @@ void SpinView::selector(QPainter &p, const Frame &f) {
         const WFText::Block lb = WFText::measure(left, layout_.arrowFont);
         const WFText::Block rb = WFText::measure(right, layout_.arrowFont);
         WFText::draw(sp, QPointF(f.W / 2 - rowW / 2, f.H / 2 - lb.height / 2), 0, left, layout_.arrowFont, warm());
-        WFText::draw(sp, QPointF(f.W / 2 + rowW / 2 - rb.width, f.H / 2 - rb.height / 2), 0, right,
-                     layout_.arrowFont, warm());
+        WFText::draw(sp, QPointF(f.W / 2 + rowW / 2 - rb.width, f.H / 2 - rb.height / 2), 0, right, layout_.arrowFont,
+                     warm());
         sp.end();
         selector_ = Still{img, at, key};
     }
@@ -733,25 +752,24 @@ void SpinView::reveal(QPainter &p, const CardLayout &c, const Frame &f) const {
     p.save();
     p.setOpacity(cardOpacity);
     badge(p, c, pop);
-    if (!c.banner.isEmpty()) WFText::draw(p, c.bannerRect.topLeft(), 0, c.banner, c.bannerFont, c.colour);
+    if (!c.banner.isEmpty()) WFText::draw(p, c.bannerRect.topLeft(), 0, c.bannerText, c.colour);
     {
         // The name grows from 0.9 of its size to full size, without overshoot.
         const double s = qMin(pop, 1.0) * 0.2 + 0.8;
         p.save();
         p.translate(c.nameRect.center());
         p.scale(s, s);
-        WFText::draw(p, c.nameRect.translated(-c.nameRect.center()).topLeft(), c.nameRect.width(), c.name, c.nameFont,
-                     fg_, Qt::AlignHCenter, 2);
+        WFText::draw(p, c.nameRect.translated(-c.nameRect.center()).topLeft(), c.nameRect.width(), c.nameText, fg_,
+                     Qt::AlignHCenter);
         p.restore();
     }
     if (c.howLines >= 0)
-        WFText::draw(p, c.howRect.topLeft(), c.howRect.width(), c.how, c.howFont, WFTheme::white(0.85),
-                     Qt::AlignHCenter, c.howLines);
+        WFText::draw(p, c.howRect.topLeft(), c.howRect.width(), c.howText, WFTheme::white(0.85), Qt::AlignHCenter);
     QPainterPath cap;
     cap.addRoundedRect(c.chipRect, c.chipRect.height() / 2, c.chipRect.height() / 2);
     p.fillPath(cap, WFTheme::alpha(c.catColour, 0.14));
     const double k = layout_.k;
-    WFText::draw(p, c.chipRect.topLeft() + QPointF(16 * k, 8 * k), 0, c.chip, c.chipFont, c.catColour);
+    WFText::draw(p, c.chipRect.topLeft() + QPointF(16 * k, 8 * k), 0, c.chipText, c.catColour);
     p.setOpacity(cardOpacity * choicesFade(f.r));
     choices(p, c, choicesFade(f.r));
     p.restore();
@@ -783,10 +801,10 @@ void SpinView::badge(QPainter &p, const CardLayout &c, double pop) const {
 void SpinView::choices(QPainter &p, const CardLayout &c, double fade) const {
     if (fade <= 0) return;
     for (const CardButton &btn : c.buttons) BigButton::paint(p, btn.rect, btn.style);
-    WFText::draw(p, c.pickRect.topLeft(), 0, kPick, c.pickFont, WFTheme::mint);
+    WFText::draw(p, c.pickRect.topLeft(), 0, c.pickText, WFTheme::mint);
 }
 
 void SpinView::caption(QPainter &p, const Frame &f) const {
-    WFText::draw(p, QPointF(0, 54 * f.k), f.W, kCaption, layout_.captionFont, WFTheme::white(f.landed ? 0.55 : 0.9),
-                 Qt::AlignHCenter, 1);
+    WFText::draw(p, QPointF(0, 54 * f.k), f.W, layout_.caption, WFTheme::white(f.landed ? 0.55 : 0.9),
+                 Qt::AlignHCenter);
 }

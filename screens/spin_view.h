@@ -74,19 +74,24 @@ public:
         QString banner;  // empty: no banner
         QFont bannerFont;
         QRectF bannerRect;
+        WFText::Prepared bannerText;
         QString name;
         QFont nameFont;
         QRectF nameRect;  // the name's box (1100k wide), two lines at most
+        WFText::Prepared nameText;
         QString how;
         QFont howFont;
         QRectF howRect;    // the how text's box (860k wide)
         int howLines = 0;  // its line limit (0: as many as it needs); below 0: not shown
+        WFText::Prepared howText;
         QString chip;
         QFont chipFont;
         QRectF chipRect;  // the capsule
+        WFText::Prepared chipText;
         QList<CardButton> buttons;
         QFont pickFont;
         QRectF pickRect;
+        WFText::Prepared pickText;
         QList<Hit> hits;  // the buttons, then the pick link
     };
     // Where the still parts of a frame go in an area W × H.
@@ -94,7 +99,8 @@ public:
         QSizeF area;
         double k = 0;
         QFont captionFont;
-        QRectF selector;  // the selector frame
+        WFText::Prepared caption;  // one line across the area
+        QRectF selector;           // the selector frame
         QFont arrowFont;
         std::optional<CardLayout> card;  // while landed
     };
