@@ -1,7 +1,10 @@
 #include "kit/rays.h"
 
 #include "kit/backdrop.h"
+#include "kit/device_pixels.h"
+#include "kit/image_draw.h"
 #include "kit/pixel_rows.h"
+#include "kit/row_workers.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -142,11 +145,11 @@ void fillRow(const Frame &f, int y, quint32 *line, FadeRuns &fade) {
         fade.within(int(inHi), int(hi), edge);
     }
 }
-}  // namespace
 
-void fillRows(QImage &band, int top, const Look &look, qreal dpr, const WFBackdrop *under) {
+// What every row of a frame w device pixels wide shares.
+Frame frameOf(const Look &look, int w, qreal dpr, const WFBackdrop *under) {
     Frame f;
-    f.w = band.width();
+    f.w = w;
     f.area = look.area;
     f.dpr = dpr;
     const double W = look.area.width() * dpr, H = look.area.height() * dpr;
@@ -163,25 +166,77 @@ void fillRows(QImage &band, int top, const Look &look, qreal dpr, const WFBackdr
     }
     for (int k = 0; k <= topLevel; ++k) f.ringReach.push_back(f.reach * (1 - (k - 0.5) / (255 * f.peak)));
     f.wedges = wedgesAt(look.angle);
-    FadeRuns fade;
-    for (int y = 0; y < band.height(); ++y) fillRow(f, top + y, reinterpret_cast<quint32 *>(band.scanLine(y)), fade);
+    return f;
 }
 
-void Layer::paint(QPainter &p, const Look &look, const WFBackdrop *under) {
+// An image of this thread's own over the pixels of one the painter draws on (`bits`, laid
+// out as `like`), to paint one band at a time on this thread; kept for the next frame.
+QImage &sameMemory(uchar *bits, const QImage &like) {
+    thread_local QImage mine;
+    if (mine.constBits() != bits || mine.size() != like.size() || mine.bytesPerLine() != like.bytesPerLine() ||
+        mine.format() != like.format())
+        mine = QImage(bits, like.width(), like.height(), like.bytesPerLine(), like.format());
+    return mine;
+}
+
+// The rays written straight into the image the painter draws on, and the images over
+// them, their bands shared out over the row workers.
+void fillInPlace(const WFDevicePixels::Target &t, const Frame &f, const QList<WFImageDraw> &over) {
+    std::vector<QRect> bands;
+    for (const auto &[top, bottom] : t.rows)
+        for (int y = top; y < bottom; y += Layer::kBandRows)
+            bands.emplace_back(t.origin.x(), t.origin.y() + y, f.w, std::min(bottom - y, Layer::kBandRows));
+    // Row pointers are worked out here: the image's own accessors are for one thread.
+    QImage &image = *t.image;
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::array<FadeRuns, WFRows::kMostWorkers> fades;
+    WFRows::forBands(int(bands.size()), [&](int i, int worker) {
+        const QRect &band = bands[size_t(i)];
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(bits + y * stride) + band.left();
+            fillRow(f, y - t.origin.y(), line, fades[size_t(worker)]);
+        }
+        auto draw = over.begin();
+        while (draw != over.end() && !draw->bounds().intersects(band)) ++draw;
+        if (draw == over.end()) return;
+        QPainter bp(&sameMemory(bits, image));
+        bp.setClipRect(band);
+        for (; draw != over.end(); ++draw)
+            if (draw->bounds().intersects(band)) draw->paintOnDevice(bp);
+    });
+}
+}  // namespace
+
+void Layer::paint(QPainter &p, const Look &look, const WFBackdrop *under, const QList<WFImageDraw> &over) {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const int w = qCeil(look.area.width() * dpr), h = qCeil(look.area.height() * dpr);
     if (w <= 0 || h <= 0) return;
+    const Frame f = frameOf(look, w, dpr, under);
+    // Over a backdrop every pixel is opaque: the rows replace what is there, in place
+    // where the painter draws into an image, else through a band image.
+    if (under)
+        if (const auto target = WFDevicePixels::of(p, QSize(w, h))) {
+            // Images that cannot be drawn band by band are drawn whole after the rows.
+            const bool split = std::all_of(over.begin(), over.end(), [](const WFImageDraw &d) { return d.splits(); });
+            fillInPlace(*target, f, split ? over : QList<WFImageDraw>());
+            if (!split)
+                for (const WFImageDraw &d : over) d.paint(p);
+            return;
+        }
     const int rows = std::min(kBandRows, h);
-    // Over a backdrop every pixel is opaque: the bands replace what is there.
     const QImage::Format format = under ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
     if (band_.width() != w || band_.height() != rows || band_.format() != format) band_ = QImage(w, rows, format);
     band_.setDevicePixelRatio(dpr);
     const QPainter::CompositionMode mode = p.compositionMode();
     if (under) p.setCompositionMode(QPainter::CompositionMode_Source);
+    FadeRuns fade;
     for (int top = 0; top < h; top += rows) {
-        fillRows(band_, top, look, dpr, under);
-        p.drawImage(QPointF(0, top / dpr), band_, QRect(0, 0, w, std::min(rows, h - top)));
+        const int n = std::min(rows, h - top);
+        for (int y = 0; y < n; ++y) fillRow(f, top + y, reinterpret_cast<quint32 *>(band_.scanLine(y)), fade);
+        p.drawImage(QPointF(0, top / dpr), band_, QRect(0, 0, w, n));
     }
     p.setCompositionMode(mode);
+    for (const WFImageDraw &d : over) d.paint(p);
 }
 }  // namespace WFRays

@@ -454,9 +454,11 @@ void SpinView::paint(QPainter &p, const QDateTime &now, std::optional<int> budge
     p.save();
     // Images are drawn on whole pixels, unscaled: plain copies and blends.
     p.setRenderHint(QPainter::Antialiasing);
-    rays(p, f);
-    if (f.spinning || (f.landed && f.r < 0.5)) reel(p, f);
-    if (f.spinning) selector(p, f);
+    // The strip and the selector are images over the rays: drawn with them, band by band.
+    QList<WFImageDraw> over;
+    if (f.spinning || (f.landed && f.r < 0.5)) reel(p, f, over);
+    if (f.spinning) over << selector(p, f);
+    rays(p, f, over);
     if (!f.spinning && !b_.act()) box(p, f);
     if (f.landed && f.r < 1.6) burst(p, f);
     if (f.landed && f.r < 0.3) flash(p, f);
@@ -474,7 +476,7 @@ void SpinView::flash(QPainter &p, const Frame &f) const {
         p.fillRect(QRectF(0, top, f.W, qMin<double>(WFRays::Layer::kBandRows, f.H - top)), c);
 }
 
-void SpinView::rays(QPainter &p, const Frame &f) {
+void SpinView::rays(QPainter &p, const Frame &f, const QList<WFImageDraw> &over) {
     WFRays::Look look;
     look.area = QSizeF(f.W, f.H);
     look.colour = f.colour;
@@ -484,7 +486,7 @@ void SpinView::rays(QPainter &p, const Frame &f) {
     else if (f.spinning)
         look.strength = 0.03 + 0.09 * (1 - qMin(f.speed / 30.0, 1.0));
     look.angle = std::fmod(f.t, 3600.0) * 0.12;
-    rays_.paint(p, look, backdrop_ ? &*backdrop_ : nullptr);
+    rays_.paint(p, look, backdrop_ ? &*backdrop_ : nullptr, over);
 }
 
 QString SpinView::tileKey(const Activity &a, double k, int qStep) const {
@@ -576,7 +578,7 @@ QImage SpinView::stillTile(const Activity &a, double k, int qStep) {
     return img;
 }
 
-void SpinView::reel(QPainter &p, const Frame &f) {
+void SpinView::reel(QPainter &p, const Frame &f, QList<WFImageDraw> &out) {
     const QList<Activity> &list = b_.reel();
     if (list.isEmpty() || f.k <= 0) return;
     const double pos = f.spinning ? b_.shownReel(f.now) : b_.reelPos();
@@ -603,13 +605,13 @@ void SpinView::reel(QPainter &p, const Frame &f) {
         if (cy + reach <= 0.04 * f.H || cy - reach >= 0.96 * f.H) continue;
         const int qStep = qRound(q * 8 / qGrid) * qGrid;
         const TileArt art = tileArt(a, f.k, qStep, sStep > 0);
-        drawTile(p, art, QPointF(f.W / 2, cy), stillSize(f.k, qStep / 8.0), qMax(sStep, art.soft ? 1 : 0), opacity, f);
+        drawTile(p, art, QPointF(f.W / 2, cy), stillSize(f.k, qStep / 8.0), qMax(sStep, art.soft ? 1 : 0), opacity, f,
+                 out);
     }
-    p.setOpacity(1);
 }
 
 void SpinView::drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize still, int sStep, double opacity,
-                        const Frame &f) const {
+                        const Frame &f, QList<WFImageDraw> &out) const {
     // Where the tile lands: a still tile as it is, on whole pixels; a moving one with room
     // for its blur (2 · sStep pixels a side) and stretched upright by 1 + sStep / 10,
     // smoothly out of its softened half-size picture.
@@ -654,16 +656,16 @@ void SpinView::drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize s
             const QRectF from(source.left(), source.top() + (y0 - target.top()) * scaleY, source.width(),
                               (y1 - y0) * scaleY);
             if (art.soft)
-                p.drawImage(slice, *art.image, from);
+                out << WFImageDraw::scaled(p, slice, *art.image, from);
             else
-                p.drawImage(slice.topLeft(), *art.image, from.toRect());
+                out << WFImageDraw::part(p, slice.topLeft(), *art.image, from.toRect());
         }
         y0 = y1;
     }
     p.restore();
 }
 
-void SpinView::selector(QPainter &p, const Frame &f) {
+WFImageDraw SpinView::selector(const QPainter &p, const Frame &f) {
     // Drawn from an image made once per step of its slowness (a step moves its outline by
     // a twelfth of a pixel and its brightness by about five levels of 255).
     constexpr int kSteps = 24;
@@ -704,7 +706,7 @@ void SpinView::selector(QPainter &p, const Frame &f) {
         sp.end();
         selector_ = Still{img, at, key};
     }
-    p.drawImage(selector_.at, selector_.image);
+    return WFImageDraw::at(p, selector_.at, selector_.image);
 }
 
 void SpinView::box(QPainter &p, const Frame &f) const {

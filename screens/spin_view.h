@@ -5,10 +5,12 @@
 // What stays put between frames (the card's text blocks and button places, the selector,
 // the caption) is laid out when the view is resized and when what it shows changes in the
 // model; a paint draws that layout and the frame's moving parts, nothing else. Every frame
-// is image copies and small shapes on this thread: the rays and the backdrop are computed
-// by hand band by band, the tiles and the selector are images made once and kept while
-// the strip is shown (on screen a frame makes only a few; the nearest made one stands in
-// meanwhile), dropped once the wheel has landed. Once the frames rest the rays stop turning.
+// is image copies and small shapes: the rays and the backdrop are computed by hand band by
+// band, the tiles and the selector are images made once on this thread and kept while the
+// strip is shown (on screen a frame makes only a few; the nearest made one stands in
+// meanwhile), dropped once the wheel has landed. On screen each band of rows is filled and
+// has the tiles and the selector drawn into it in place, the bands shared out over the
+// view kit's row helpers. Once the frames rest the rays stop turning.
 
 #include "engine/records.h"
 #include "kit/backdrop.h"
@@ -165,15 +167,17 @@ private:
     Frame frameAt(QSizeF area, const QDateTime &now) const;
     // `budget`: how many tile images the frame may still make (none: as many as it needs).
     void paint(QPainter &p, const QDateTime &now, std::optional<int> budget);
-    void rays(QPainter &p, const Frame &f);
-    void reel(QPainter &p, const Frame &f);
+    // The rays, and the images `over` them.
+    void rays(QPainter &p, const Frame &f, const QList<WFImageDraw> &over);
+    // The strip's tiles as images to draw (making those it may).
+    void reel(QPainter &p, const Frame &f, QList<WFImageDraw> &out);
     // A tile's picture: still (drawn as it is) or softened (half size, blurred for motion).
     struct TileArt {
         const QImage *image = nullptr;
         bool soft = false;
     };
     void drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize still, int sStep, double opacity,
-                  const Frame &f) const;
+                  const Frame &f, QList<WFImageDraw> &out) const;
     // The cache key of a tile's images without the blur level (`base`), which each appends.
     QString tileKey(const Activity &a, double k, int qStep) const;
     // The picture of a tile at a nearness (in eighths), still or moving; on screen a frame
@@ -181,7 +185,7 @@ private:
     TileArt tileArt(const Activity &a, double k, int qStep, bool moving);
     QImage stillTile(const Activity &a, double k, int qStep);
     QImage softTile(const Activity &a, double k, int qStep);
-    void selector(QPainter &p, const Frame &f);
+    WFImageDraw selector(const QPainter &p, const Frame &f);
     void flash(QPainter &p, const Frame &f) const;
     void box(QPainter &p, const Frame &f) const;
     void burst(QPainter &p, const Frame &f) const;
