@@ -12,6 +12,7 @@
 #include "kit/row_workers.h"
 #include "kit/text.h"
 #include "kit/theme.h"
+#include "kit/wash.h"
 #include "screens/wheel_tiles.h"
 
 #include <QPainter>
@@ -479,11 +480,7 @@ void SpinView::paint(QPainter &p, const QDateTime &now, std::optional<int> budge
 }
 
 void SpinView::flash(QPainter &p, const Frame &f) const {
-    // In bands of rows: the engine fills each in place (a whole-area fill it would split
-    // over its threads).
-    const QColor c = WFTheme::alpha(f.colour, 0.5 * (1 - f.r / 0.3));
-    for (double top = 0; top < f.H; top += WFRays::Layer::kBandRows)
-        p.fillRect(QRectF(0, top, f.W, qMin<double>(WFRays::Layer::kBandRows, f.H - top)), c);
+    WFWash::paint(p, QSizeF(f.W, f.H), WFTheme::alpha(f.colour, 0.5 * (1 - f.r / 0.3)));
 }
 
 void SpinView::rays(QPainter &p, const Frame &f, const QList<WFImageDraw> &over) {

@@ -35,8 +35,8 @@ QImage throughBands(SpinView &view, const QDateTime &at) {
 #endif
 #define WF_SPIN_WINDOW_TEST(suite, name) TEST(suite, name)
 
-// Before the first spin, fast and slow in a spin, landing: the window shows what the band
-// images give.
+// Before the first spin, fast and slow in a spin, landing (under its flash, filled in
+// place too): the window shows what the band images and the painter's own fill give.
 WF_SPIN_WINDOW_TEST(WF_SPIN_WINDOW, TheWheelOnScreenIsTheFrameDrawnThroughBands) {
     const struct {
         const char *name;
