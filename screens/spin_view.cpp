@@ -84,7 +84,9 @@ SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::fun
         if (b_.spinning()) prepareTiles();
     });
     connect(&b_, &Brain::celebratingChanged, this, [this] {
-        if (b_.celebrating()) prepareTiles();
+        if (!b_.celebrating()) return;
+        prepareTiles();
+        prepareBadge();
     });
     connect(&b_, &Brain::catalogChanged, this, [this] {
         tints_.clear();
@@ -586,6 +588,15 @@ void SpinView::prepareTiles() {
         tiles_.insert(o.key, new QImage(made), int(made.sizeInBytes()));
     }
     made_.clear();
+}
+
+void SpinView::prepareBadge() const {
+    if (!layout_.card) return;
+    // Its glow is made once and kept: made here, it is there for the first frame the card
+    // shows in. (Its drawing itself falls outside this picture.)
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&scratch);
+    badge(p, *layout_.card, 1.0);
 }
 
 SpinView::Strip SpinView::strip(const Frame &f) const {

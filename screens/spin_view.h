@@ -212,6 +212,8 @@ private:
     // Makes the pictures the next frame's strip shows, before it: when a spin starts and
     // when the strip lands (so that no single frame makes a whole strip).
     void prepareTiles();
+    // Makes the landed card's badge glow before the card's first frame, when the strip lands.
+    void prepareBadge() const;
     std::optional<QString> standIn(const Activity &a, double k, int qStep, bool moving,
                                    const std::function<bool(const QString &)> &made) const;
     void drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize still, int sStep, double opacity,

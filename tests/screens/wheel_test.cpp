@@ -1,4 +1,5 @@
 // The wheel's tiers and colours, the landed card's chip and its choices.
+#include "kit/glow.h"
 #include "kit/row_workers.h"
 #include "kit/theme.h"
 #include "screens/demo_hooks.h"
@@ -241,10 +242,12 @@ TEST(Wheel, AFrameOnScreenMakesAFewTilesAndTheNextFramesCatchUp) {
 // made at once, before that frame (the softened ones shared out over the row helpers):
 // the frame on screen makes none and needs no stand-in, though it shows more tiles than
 // a frame makes, and is the frame drawn with every picture made one by one on the
-// drawing thread.
+// drawing thread. A landing has the card's badge glow made too: the card's first frame
+// makes no glow.
 TEST(Wheel, AStripsFirstFrameFindsItsTilesMade) {
     for (const bool landing : {false, true}) {
         SCOPED_TRACE(landing ? "landing" : "starting");
+        WFGlow::clearCache();
         ScreenFixture f(wheelCatalog());
         f.b().setStage(Stage::choosing);
         f.b().setReel(f.b().catalog().activities);
@@ -269,6 +272,11 @@ TEST(Wheel, AStripsFirstFrameFindsItsTilesMade) {
         const QImage expected = spinFrame(oneByOne, f.clock.now());
         WFRows::setHelpers(helpers);
         EXPECT_EQ(first, expected);
+        if (landing) {
+            const int glows = WFGlow::cachedImages();
+            spinFrame(view, f.clock.now().addMSecs(50), SpinView::kTilesMadePerFrame);
+            EXPECT_EQ(WFGlow::cachedImages(), glows);
+        }
     }
 }
 
