@@ -8,41 +8,60 @@
 #include <vector>
 
 namespace WFGlow {
-// Columns are summed row by row so the pass walks memory in order.
-void boxBlur(QImage &img, int r) {
-    if (r < 1) return;
-    const int w = img.width(), h = img.height(), bpp = img.depth() / 8, n = w * bpp;
-    // Division by the box size as a multiply and shift; exact for the sums of up to
-    // 4103 bytes, far wider than any blur here.
-    const quint64 inv = (quint64(1) << 32) / quint64(2 * r + 1) + 1;
-    auto mean = [inv](int sum) { return uchar((quint64(sum) * inv) >> 32); };
-    std::vector<int> line(static_cast<size_t>(n));
-    for (int y = 0; y < h; ++y) {
-        uchar *row = img.scanLine(y);
-        for (int c = 0; c < bpp; ++c) {
-            int sum = 0;
-            for (int i = -r; i <= r; ++i) sum += row[qBound(0, i, w - 1) * bpp + c];
-            for (int x = 0; x < w; ++x) {
-                line[size_t(x * bpp + c)] = sum;
-                sum += row[qMin(x + r + 1, w - 1) * bpp + c] - row[qMax(x - r, 0) * bpp + c];
-            }
+namespace {
+// One row's pass over pixels of B bytes: each byte the mean of its box along the row (the
+// end pixels repeated past the ends), looked up in `mean` by the box's sum.
+template <int B>
+void blurRow(uchar *row, int *line, int w, int r, const uchar *mean) {
+    int sum[B] = {};
+    for (int i = -r; i <= r; ++i)
+        for (int c = 0; c < B; ++c) sum[c] += row[qBound(0, i, w - 1) * B + c];
+    for (int x = 0; x < w; ++x) {
+        const uchar *add = row + qMin(x + r + 1, w - 1) * B, *sub = row + qMax(x - r, 0) * B;
+        for (int c = 0; c < B; ++c) {
+            line[x * B + c] = sum[c];
+            sum[c] += add[c] - sub[c];
         }
-        for (int i = 0; i < n; ++i) row[i] = mean(line[size_t(i)]);
     }
-    const QImage src = img.copy();
+    for (int i = 0; i < w * B; ++i) row[i] = mean[line[i]];
+}
+
+// The columns' pass: a running sum of each byte down its column, rows read from `src`
+// (the image before the pass) and written to `img`.
+void blurColumns(QImage &img, const QImage &src, int r, const uchar *mean) {
+    const int h = img.height(), n = img.width() * (img.depth() / 8);
     std::vector<int> sums(static_cast<size_t>(n), 0);
-    int *s = sums.data();
+    int *__restrict s = sums.data();
     for (int i = -r; i <= r; ++i) {
-        const uchar *row = src.constScanLine(qBound(0, i, h - 1));
+        const uchar *__restrict row = src.constScanLine(qBound(0, i, h - 1));
         for (int x = 0; x < n; ++x) s[x] += row[x];
     }
     for (int y = 0; y < h; ++y) {
-        uchar *out = img.scanLine(y);
-        for (int x = 0; x < n; ++x) out[x] = mean(s[x]);
-        const uchar *add = src.constScanLine(qMin(y + r + 1, h - 1));
-        const uchar *sub = src.constScanLine(qMax(y - r, 0));
+        uchar *__restrict out = img.scanLine(y);
+        for (int x = 0; x < n; ++x) out[x] = mean[s[x]];
+        const uchar *__restrict add = src.constScanLine(qMin(y + r + 1, h - 1));
+        const uchar *__restrict sub = src.constScanLine(qMax(y - r, 0));
         for (int x = 0; x < n; ++x) s[x] += add[x] - sub[x];
     }
+}
+}  // namespace
+
+void boxBlur(QImage &img, int r) {
+    if (r < 1) return;
+    const int w = img.width(), h = img.height(), bpp = img.depth() / 8;
+    // The mean of every sum a box can have, as a multiply and shift (exact for boxes of up
+    // to 4103 bytes, far wider than any blur here), looked up by the sum.
+    const quint64 inv = (quint64(1) << 32) / quint64(2 * r + 1) + 1;
+    std::vector<uchar> mean(static_cast<size_t>(255 * (2 * r + 1) + 1));
+    for (size_t sum = 0; sum < mean.size(); ++sum) mean[sum] = uchar((quint64(sum) * inv) >> 32);
+    std::vector<int> line(static_cast<size_t>(w * bpp));
+    for (int y = 0; y < h; ++y) {
+        if (bpp == 4)
+            blurRow<4>(img.scanLine(y), line.data(), w, r, mean.data());
+        else
+            blurRow<1>(img.scanLine(y), line.data(), w, r, mean.data());
+    }
+    blurColumns(img, img.copy(), r, mean.data());
 }
 
 namespace {

@@ -40,7 +40,7 @@ inline void fill(quint32 *p, int n, quint32 v) {
 // lie within reach(k) of the centre but not within reach(k + 1), for k = 1 … top: the
 // centre's column is cx, and the row's middle lies dy from the centre. reach(k) falls as
 // k grows; a negative reach holds no pixel. The runs tile one span [from, to) of the row,
-// which is returned (empty: nothing within reach(1)).
+// which is returned (empty: nothing within reach(1)), and come left to right.
 template <class Reach, class Fill>
 std::pair<int, int> rings(int w, double cx, double dy, int top, Reach reach, Fill fill) {
     auto across = [&](int k) {
@@ -52,19 +52,20 @@ std::pair<int, int> rings(int w, double cx, double dy, int top, Reach reach, Fil
     auto run = [&](int a, int b, int k) {
         if (b > a) fill(a, b, k);
     };
-    double outer = top >= 1 ? across(1) : -1.0;
-    if (outer < 0) return {0, 0};
-    const std::pair<int, int> span(first(outer), std::max(first(outer), end(outer)));
-    for (int k = 1; k <= top && outer >= 0; ++k) {
-        const double inner = k < top ? across(k + 1) : -1.0;
-        if (inner < 0) {
-            run(first(outer), end(outer), k);
-            break;
-        }
-        run(first(outer), first(inner), k);
-        run(std::max(first(inner), end(inner)), end(outer), k);
-        outer = inner;
+    // The half-widths of the rings this row crosses, outermost first.
+    double halves[256];
+    int n = 0;
+    for (int k = 1; k <= std::min(top, 255); ++k) {
+        const double e = across(k);
+        if (e < 0) break;
+        halves[n++] = e;
     }
+    if (n == 0) return {0, 0};
+    const std::pair<int, int> span(first(halves[0]), std::max(first(halves[0]), end(halves[0])));
+    // Left of the centre outwards in, the innermost ring across, then right inwards out.
+    for (int i = 0; i + 1 < n; ++i) run(first(halves[i]), first(halves[i + 1]), i + 1);
+    run(first(halves[n - 1]), end(halves[n - 1]), n);
+    for (int i = n - 2; i >= 0; --i) run(std::max(first(halves[i + 1]), end(halves[i + 1])), end(halves[i]), i + 1);
     return span;
 }
 }  // namespace WFPixels

@@ -1,7 +1,10 @@
 #include "kit/rays.h"
 
 #include "kit/backdrop.h"
+#include "kit/device_pixels.h"
+#include "kit/image_draw.h"
 #include "kit/pixel_rows.h"
+#include "kit/row_workers.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -52,24 +55,42 @@ struct Frame {
     QSizeF area;
     qreal dpr = 1;
     double cx = 0, cy = 0, reach = 0, peak = 0;
-    std::vector<quint32> levels;  // premultiplied, by level of 255
-    std::vector<quint32> full;    // the same over the canvas (transparent without a backdrop)
+    std::vector<quint32> levels;    // premultiplied, by level of 255
+    std::vector<quint32> full;      // the same over the canvas (transparent without a backdrop)
+    std::vector<double> ringReach;  // how far from the centre each level reaches, by level
     const WFBackdrop *under = nullptr;
     std::array<Wedge, 16> wedges{};
 };
 
-// A row's fade where a wedge covers a pixel whole: the level of each pixel and the
-// finished pixel over the canvas. The levels change only where the distance from the
-// centre crosses a step, so the row is a few runs, ring by ring. Returns the span it fills.
-std::pair<int, int> fadeRow(const Frame &f, double py, quint8 *level, quint32 *full) {
-    auto reach = [&](int k) { return f.reach * (1 - (k - 0.5) / (255 * f.peak)); };
-    return WFPixels::rings(f.w, f.cx, py, int(f.levels.size()) - 1, reach, [&](int a, int b, int k) {
-        std::memset(level + a, k, size_t(b - a));
-        WFPixels::fill(full + a, b - a, f.full[size_t(k)]);
-    });
-}
+// A row's fade as runs of one level, left to right: the runs tile [from, to).
+struct Run {
+    int from, to, level;
+};
+class FadeRuns {
+public:
+    // The fade's runs on the row whose middle lies `py` from the centre.
+    void measure(const Frame &f, double py) {
+        runs_.clear();
+        span_ = WFPixels::rings(
+            f.w, f.cx, py, int(f.levels.size()) - 1, [&](int k) { return f.ringReach[size_t(k)]; },
+            [&](int a, int b, int k) {
+                runs_.push_back({a, b, k});
+            });
+    }
+    std::pair<int, int> span() const { return span_; }
+    // Calls fill(a, b, level) for the runs' parts within [a, b), left to right.
+    template <class Fill>
+    void within(int a, int b, Fill fill) const {
+        auto it = std::upper_bound(runs_.begin(), runs_.end(), a, [](int x, const Run &r) { return x < r.to; });
+        for (; it != runs_.end() && it->from < b; ++it) fill(std::max(a, it->from), std::min(b, it->to), it->level);
+    }
 
-void fillRow(const Frame &f, int y, quint32 *line, quint8 *level, quint32 *full) {
+private:
+    std::vector<Run> runs_;
+    std::pair<int, int> span_;
+};
+
+void fillRow(const Frame &f, int y, quint32 *line, FadeRuns &fade) {
     // Where the backdrop's glow lies under this row: [g0, g1).
     int g0 = 0, g1 = 0;
     if (f.under)
@@ -78,25 +99,26 @@ void fillRow(const Frame &f, int y, quint32 *line, quint8 *level, quint32 *full)
         std::memset(line, 0, size_t(f.w) * 4);
     if (f.levels.size() < 2) return;
     const double py = y + 0.5 - f.cy;
-    const auto [from, to] = fadeRow(f, py, level, full);
+    fade.measure(f, py);
+    const auto [from, to] = fade.span();
     if (to <= from) return;
-    // A span every wedge covers whole: copied where only the canvas lies under it.
-    auto whole = [&](int a, int b) {
+    // A run of one level that every wedge covers whole: filled where only the canvas
+    // lies under it.
+    auto whole = [&](int a, int b, int k) {
         const int ga = std::clamp(g0, a, b), gb = std::clamp(g1, a, b);
-        if (ga > a) std::memcpy(line + a, full + a, size_t(ga - a) * 4);
+        WFPixels::fill(line + a, ga - a, f.full[size_t(k)]);
         // Over the glow: both the fade and the glow are runs of one colour, so the blend
         // of the pixel before mostly serves again.
-        quint32 src = 0, dst = 0, out = WFPixels::over(0, 0);
+        const quint32 src = f.levels[size_t(k)];
+        quint32 dst = 0, out = WFPixels::over(src, 0);
         for (int x = ga; x < gb; ++x) {
-            const quint32 s = f.levels[level[x]], d = line[x];
-            if (s != src || d != dst) {
-                src = s;
-                dst = d;
-                out = WFPixels::over(s, d);
+            if (line[x] != dst) {
+                dst = line[x];
+                out = WFPixels::over(src, dst);
             }
             line[x] = out;
         }
-        if (b > gb) std::memcpy(line + gb, full + gb, size_t(b - gb) * 4);
+        WFPixels::fill(line + gb, b - gb, f.full[size_t(k)]);
     };
     for (const Wedge &e : f.wedges) {
         // The signed distances from the two edges at pixel x's centre, plus half a
@@ -112,22 +134,22 @@ void fillRow(const Frame &f, int y, quint32 *line, quint8 *level, quint32 *full)
         keepAbove(a1, b1, 1, inLo, inHi);
         keepAbove(a2, b2, 1, inLo, inHi);
         if (inLo >= inHi) inLo = inHi = hi;
-        auto edge = [&](int a, int b) {
+        auto edge = [&](int a, int b, int k) {
             for (int x = a; x < b; ++x) {
                 const double cover = std::clamp(a1 + b1 * x, 0.0, 1.0) * std::clamp(a2 + b2 * x, 0.0, 1.0);
-                line[x] = WFPixels::over(WFPixels::byteMul(f.levels[level[x]], quint32(cover * 255 + 0.5)), line[x]);
+                line[x] = WFPixels::over(WFPixels::byteMul(f.levels[size_t(k)], quint32(cover * 255 + 0.5)), line[x]);
             }
         };
-        edge(int(lo), int(inLo));
-        whole(int(inLo), int(inHi));
-        edge(int(inHi), int(hi));
+        fade.within(int(lo), int(inLo), edge);
+        fade.within(int(inLo), int(inHi), whole);
+        fade.within(int(inHi), int(hi), edge);
     }
 }
-}  // namespace
 
-void fillRows(QImage &band, int top, const Look &look, qreal dpr, const WFBackdrop *under) {
+// What every row of a frame w device pixels wide shares.
+Frame frameOf(const Look &look, int w, qreal dpr, const WFBackdrop *under) {
     Frame f;
-    f.w = band.width();
+    f.w = w;
     f.area = look.area;
     f.dpr = dpr;
     const double W = look.area.width() * dpr, H = look.area.height() * dpr;
@@ -142,28 +164,79 @@ void fillRows(QImage &band, int top, const Look &look, qreal dpr, const WFBackdr
         f.levels.push_back(WFPixels::at(look.colour, k));
         f.full.push_back(WFPixels::over(f.levels.back(), canvas));
     }
+    for (int k = 0; k <= topLevel; ++k) f.ringReach.push_back(f.reach * (1 - (k - 0.5) / (255 * f.peak)));
     f.wedges = wedgesAt(look.angle);
-    std::vector<quint8> level(static_cast<size_t>(f.w));
-    std::vector<quint32> full(static_cast<size_t>(f.w));
-    for (int y = 0; y < band.height(); ++y)
-        fillRow(f, top + y, reinterpret_cast<quint32 *>(band.scanLine(y)), level.data(), full.data());
+    return f;
 }
 
-void Layer::paint(QPainter &p, const Look &look, const WFBackdrop *under) {
+// An image of this thread's own over the pixels of one the painter draws on (`bits`, laid
+// out as `like`), to paint one band at a time on this thread; kept for the next frame.
+QImage &sameMemory(uchar *bits, const QImage &like) {
+    thread_local QImage mine;
+    if (mine.constBits() != bits || mine.size() != like.size() || mine.bytesPerLine() != like.bytesPerLine() ||
+        mine.format() != like.format())
+        mine = QImage(bits, like.width(), like.height(), like.bytesPerLine(), like.format());
+    return mine;
+}
+
+// The rays written straight into the image the painter draws on, and the images over
+// them, their bands shared out over the row workers.
+void fillInPlace(const WFDevicePixels::Target &t, const Frame &f, const QList<WFImageDraw> &over) {
+    std::vector<QRect> bands;
+    for (const auto &[top, bottom] : t.rows)
+        for (int y = top; y < bottom; y += Layer::kBandRows)
+            bands.emplace_back(t.origin.x(), t.origin.y() + y, f.w, std::min(bottom - y, Layer::kBandRows));
+    // Row pointers are worked out here: the image's own accessors are for one thread.
+    QImage &image = *t.image;
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::array<FadeRuns, WFRows::kMostWorkers> fades;
+    WFRows::forBands(int(bands.size()), [&](int i, int worker) {
+        const QRect &band = bands[size_t(i)];
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(bits + y * stride) + band.left();
+            fillRow(f, y - t.origin.y(), line, fades[size_t(worker)]);
+        }
+        auto draw = over.begin();
+        while (draw != over.end() && !draw->bounds().intersects(band)) ++draw;
+        if (draw == over.end()) return;
+        QPainter bp(&sameMemory(bits, image));
+        bp.setClipRect(band);
+        for (; draw != over.end(); ++draw)
+            if (draw->bounds().intersects(band)) draw->paintOnDevice(bp);
+    });
+}
+}  // namespace
+
+void Layer::paint(QPainter &p, const Look &look, const WFBackdrop *under, const QList<WFImageDraw> &over) {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const int w = qCeil(look.area.width() * dpr), h = qCeil(look.area.height() * dpr);
     if (w <= 0 || h <= 0) return;
+    const Frame f = frameOf(look, w, dpr, under);
+    // Over a backdrop every pixel is opaque: the rows replace what is there, in place
+    // where the painter draws into an image, else through a band image.
+    if (under)
+        if (const auto target = WFDevicePixels::of(p, QSize(w, h))) {
+            // Images that cannot be drawn band by band are drawn whole after the rows.
+            const bool split = std::all_of(over.begin(), over.end(), [](const WFImageDraw &d) { return d.splits(); });
+            fillInPlace(*target, f, split ? over : QList<WFImageDraw>());
+            if (!split)
+                for (const WFImageDraw &d : over) d.paint(p);
+            return;
+        }
     const int rows = std::min(kBandRows, h);
-    // Over a backdrop every pixel is opaque: the bands replace what is there.
     const QImage::Format format = under ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
     if (band_.width() != w || band_.height() != rows || band_.format() != format) band_ = QImage(w, rows, format);
     band_.setDevicePixelRatio(dpr);
     const QPainter::CompositionMode mode = p.compositionMode();
     if (under) p.setCompositionMode(QPainter::CompositionMode_Source);
+    FadeRuns fade;
     for (int top = 0; top < h; top += rows) {
-        fillRows(band_, top, look, dpr, under);
-        p.drawImage(QPointF(0, top / dpr), band_, QRect(0, 0, w, std::min(rows, h - top)));
+        const int n = std::min(rows, h - top);
+        for (int y = 0; y < n; ++y) fillRow(f, top + y, reinterpret_cast<quint32 *>(band_.scanLine(y)), fade);
+        p.drawImage(QPointF(0, top / dpr), band_, QRect(0, 0, w, n));
     }
     p.setCompositionMode(mode);
+    for (const WFImageDraw &d : over) d.paint(p);
 }
 }  // namespace WFRays

@@ -1,12 +1,17 @@
 #pragma once
 // The turning rays behind the wheel: sixteen thin wedges under a radial fade of one
 // colour, over the break screens' backdrop or over what is there. Their pixels are
-// computed by hand, a band of rows at a time, into one reused band image: a frame is a
-// few dozen plain image copies, never a large antialiased gradient fill (which the raster
-// engine would split over its pool of threads and wait for).
+// computed by hand, a band of rows at a time, never as a large antialiased gradient fill
+// (which the raster engine would split over its pool of threads and wait for). Over the
+// backdrop, painted into an image (a window's backing store on screen), the rows are
+// written in place, their bands shared out over the view kit's row workers; otherwise each
+// band is drawn in from one reused band image.
+
+#include "kit/image_draw.h"
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QSizeF>
 
 class QPainter;
@@ -20,16 +25,12 @@ struct Look {
     double angle = 0;     // radians
 };
 
-// Rows of the rays over `under` (opaque), or premultiplied over transparent without one:
-// row y of `band` (32 bits a pixel) is row `top` + y of the area at `dpr` device pixels
-// per pixel.
-void fillRows(QImage &band, int top, const Look &look, qreal dpr, const WFBackdrop *under = nullptr);
-
-// Paints the rays (over the backdrop, when given: then it covers the whole area) band by
-// band through a band image it keeps for the next frame.
+// Paints the rays (over the backdrop, when given: then it covers the whole area), in
+// place or through a band image it keeps for the next frame, then the images `over` them
+// (in place: into each band as it is filled).
 class Layer {
 public:
-    void paint(QPainter &p, const Look &look, const WFBackdrop *under = nullptr);
+    void paint(QPainter &p, const Look &look, const WFBackdrop *under = nullptr, const QList<WFImageDraw> &over = {});
     // Rows per band: small enough that no fill of the engine's is split over threads.
     static constexpr int kBandRows = 64;
 

@@ -9,14 +9,18 @@
 #include "kit/glow.h"
 #include "kit/pretty.h"
 #include "kit/rays.h"
+#include "kit/row_workers.h"
 #include "kit/text.h"
 #include "kit/theme.h"
+#include "kit/wash.h"
+#include "screens/wheel_tiles.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QtMath>
 #include <cmath>
-#include <cstring>
+#include <vector>
 
 const QColor SpinView::gold = QColor::fromRgbF(1.0f, 0.8f, 0.3f);
 const QColor SpinView::violet = QColor::fromRgbF(0.74f, 0.56f, 1.0f);
@@ -27,8 +31,9 @@ const QString kPick = QStringLiteral("Pick an activity myself \u2192");
 const QDateTime kReference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 // The tile pictures a spin keeps: the softened ones of every tile it shows while it moves
 // (a tenth of a megabyte each at full size), and the still ones of the slots near rest
-// (the pictures it has not shown for longest go first).
-constexpr int kTileBudget = 5 * 1024 * 1024;
+// (the pictures it has not shown for longest go first). A spin of 14 to 16 tiles at full
+// size makes 91 to 96 pictures (about 15 MB in all); within 8 MB it makes none twice.
+constexpr int kTileBudget = 8 * 1024 * 1024;
 
 // The choices fade in from 0.55 s after the landing and take clicks from 0.865 s.
 double choicesFade(double r) { return qBound(0.0, (r - 0.55) / 0.35, 1.0); }
@@ -52,9 +57,12 @@ SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::fun
       app_(app),
       clock_(clock),
       pickMyself_(std::move(pickMyself)),
-      buttons_(this, [this](const PaintedButton &btn) {
-          if (choicesLive()) choose(Choice(btn.action));
-      }, &clock) {
+      buttons_(
+          this,
+          [this](const PaintedButton &btn) {
+              if (choicesLive()) choose(Choice(btn.action));
+          },
+          &clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     fg_ = WFTheme::ink;
     tiles_.setMaxCost(kTileBudget);
@@ -71,6 +79,14 @@ SpinView::SpinView(const Brain &b, AppActions &app, const Clock &clock, std::fun
     // Once the celebration is over the strip is gone for good: its images go with it.
     connect(&b_, &Brain::celebratingChanged, this, [this] {
         if (!b_.celebrating() && b_.act() && !b_.spinning()) dropTiles();
+    });
+    connect(&b_, &Brain::spinningChanged, this, [this] {
+        if (b_.spinning()) prepareTiles();
+    });
+    connect(&b_, &Brain::celebratingChanged, this, [this] {
+        if (!b_.celebrating()) return;
+        prepareTiles();
+        prepareBadge();
     });
     connect(&b_, &Brain::catalogChanged, this, [this] {
         tints_.clear();
@@ -113,6 +129,7 @@ void SpinView::relayout(QSizeF area) {
     l.k = qMin(area.height() / 1000.0, 1.0);
     const double k = l.k, W = area.width(), H = area.height();
     l.captionFont = WFFont::rounded(30 * k, WFFont::Heavy);
+    l.caption = WFText::prepare(kCaption, l.captionFont, W, 1);
     l.selector = QRectF(W / 2 - 450 * k, H / 2 - 54 * k, 900 * k, 108 * k);
     l.arrowFont = WFFont::system(34 * k);
     if (b_.act() && !b_.spinning()) l.card = layoutCard(cardFacts(), area);
@@ -339,6 +356,17 @@ void placeCard(SpinView::CardLayout &c, const CardPieces &m, double cx, double t
 }
 }  // namespace
 
+namespace {
+// The card's texts laid out once, for every frame to draw as they are.
+void prepareCardTexts(SpinView::CardLayout &c) {
+    if (!c.banner.isEmpty()) c.bannerText = WFText::prepare(c.banner, c.bannerFont);
+    c.nameText = WFText::prepare(c.name, c.nameFont, c.nameRect.width(), 2);
+    if (c.howLines >= 0) c.howText = WFText::prepare(c.how, c.howFont, c.howRect.width(), c.howLines);
+    c.chipText = WFText::prepare(c.chip, c.chipFont);
+    c.pickText = WFText::prepare(kPick, c.pickFont);
+}
+}  // namespace
+
 SpinView::CardLayout SpinView::layoutCard(const CardFacts &f, QSizeF area) {
     const double k = qMin(area.height() / 1000.0, 1.0);
     CardLayout c;
@@ -365,6 +393,7 @@ SpinView::CardLayout SpinView::layoutCard(const CardFacts &f, QSizeF area) {
     }
     const double totalH = m.rest + (c.howLines >= 0 ? 18 * k + m.how.height : 0);
     placeCard(c, m, area.width() / 2, qMin(qMax(area.height() / 2 - totalH / 2, top), bottom - totalH));
+    prepareCardTexts(c);
     return c;
 }
 
@@ -438,9 +467,11 @@ void SpinView::paint(QPainter &p, const QDateTime &now, std::optional<int> budge
     p.save();
     // Images are drawn on whole pixels, unscaled: plain copies and blends.
     p.setRenderHint(QPainter::Antialiasing);
-    rays(p, f);
-    if (f.spinning || (f.landed && f.r < 0.5)) reel(p, f);
-    if (f.spinning) selector(p, f);
+    // The strip and the selector are images over the rays: drawn with them, band by band.
+    QList<WFImageDraw> over;
+    if (stripShown(f)) reel(p, f, over);
+    if (f.spinning) over << selector(p, f);
+    rays(p, f, over);
     if (!f.spinning && !b_.act()) box(p, f);
     if (f.landed && f.r < 1.6) burst(p, f);
     if (f.landed && f.r < 0.3) flash(p, f);
@@ -451,14 +482,10 @@ void SpinView::paint(QPainter &p, const QDateTime &now, std::optional<int> budge
 }
 
 void SpinView::flash(QPainter &p, const Frame &f) const {
-    // In bands of rows: the engine fills each in place (a whole-area fill it would split
-    // over its threads).
-    const QColor c = WFTheme::alpha(f.colour, 0.5 * (1 - f.r / 0.3));
-    for (double top = 0; top < f.H; top += WFRays::Layer::kBandRows)
-        p.fillRect(QRectF(0, top, f.W, qMin<double>(WFRays::Layer::kBandRows, f.H - top)), c);
+    WFWash::paint(p, QSizeF(f.W, f.H), WFTheme::alpha(f.colour, 0.5 * (1 - f.r / 0.3)));
 }
 
-void SpinView::rays(QPainter &p, const Frame &f) {
+void SpinView::rays(QPainter &p, const Frame &f, const QList<WFImageDraw> &over) {
     WFRays::Look look;
     look.area = QSizeF(f.W, f.H);
     look.colour = f.colour;
@@ -468,7 +495,7 @@ void SpinView::rays(QPainter &p, const Frame &f) {
     else if (f.spinning)
         look.strength = 0.03 + 0.09 * (1 - qMin(f.speed / 30.0, 1.0));
     look.angle = std::fmod(f.t, 3600.0) * 0.12;
-    rays_.paint(p, look, backdrop_ ? &*backdrop_ : nullptr);
+    rays_.paint(p, look, backdrop_ ? &*backdrop_ : nullptr, over);
 }
 
 QString SpinView::tileKey(const Activity &a, double k, int qStep) const {
@@ -481,95 +508,112 @@ QString SpinView::tileKey(const Activity &a, double k, int qStep) const {
 }
 
 namespace {
-// A tile's picture: its size (with a few pixels of room) and where its box lies in it.
-constexpr int kTilePad = 3;
-// The blur of the fastest strip: 5 pixels, with room of twice that on each side.
-constexpr int kMostBlur = 5;
-
-QSize stillSize(double k, double q) { return QSize(qCeil(k * (780 + 80 * q)) + 2 * kTilePad, qCeil(92 * k) + 2 * kTilePad); }
+using WFWheelTiles::kMostBlur;
+using WFWheelTiles::stillSize;
 }  // namespace
 
+// The key of a made picture that stands in for a tile's own (which a frame that has made
+// its share leaves to a later one): the other kind at its nearness, else the same kind at
+// the nearest nearness.
+std::optional<QString> SpinView::standIn(const Activity &a, double k, int qStep, bool moving,
+                                         const std::function<bool(const QString &)> &made) const {
+    const QString other = tileKey(a, k, qStep) + (moving ? QLatin1Char('0') : QLatin1Char('s'));
+    if (made(other)) return other;
+    for (int d = 1; d <= 8; ++d)
+        for (const int q : {qStep - d, qStep + d})
+            if (q >= 0 && q <= 8) {
+                const QString near = tileKey(a, k, q) + (moving ? QLatin1Char('s') : QLatin1Char('0'));
+                if (made(near)) return near;
+            }
+    return std::nullopt;
+}
+
 SpinView::TileArt SpinView::tileArt(const Activity &a, double k, int qStep, bool moving) {
-    const QString base = tileKey(a, k, qStep);
-    const QString key = base + (moving ? QLatin1Char('s') : QLatin1Char('0'));
+    const QString key = tileKey(a, k, qStep) + (moving ? QLatin1Char('s') : QLatin1Char('0'));
     if (QImage *hit = tiles_.object(key)) return {hit, moving};
-    if (tileBudget_ && *tileBudget_ <= 0) {
-        // This frame has made its share: the nearest picture of this tile that is made
-        // stands in (its own is made in a later frame): the other kind at this nearness,
-        // else the same kind at the nearest nearness.
-        if (QImage *other = tiles_.object(base + (moving ? QLatin1Char('0') : QLatin1Char('s')))) return {other, !moving};
-        for (int d = 1; d <= 8; ++d)
-            for (const int q : {qStep - d, qStep + d})
-                if (q >= 0 && q <= 8)
-                    if (QImage *near = tiles_.object(tileKey(a, k, q) + key.back())) return {near, moving};
-    }
+    if (tileBudget_ && *tileBudget_ <= 0)
+        if (const auto other = standIn(a, k, qStep, moving, [this](const QString &at) { return tiles_.contains(at); }))
+            return {tiles_.object(*other), other->back() == QLatin1Char('s')};
     if (tileBudget_) --*tileBudget_;
-    const QImage made = moving ? softTile(a, k, qStep) : stillTile(a, k, qStep);
+    const auto ready = made_.constFind(key);
+    const QImage made = ready != made_.cend() ? *ready : picture(TileOrder{key, tileLook(a, k, qStep), moving});
     if (tiles_.insert(key, new QImage(made), int(made.sizeInBytes()))) return {tiles_.object(key), moving};
     uncached_ = made;  // larger than the whole budget: held until the next such tile
     return {&uncached_, moving};
 }
 
-QImage SpinView::softTile(const Activity &a, double k, int qStep) {
-    // The still tile with room for the widest blur, halved and blurred: every speed's
-    // tile is drawn stretched out of it (the blurs of 1 to 5 pixels all take the same
-    // boxes at half size).
-    static_assert(kMostBlur <= 5);
-    const QImage still = stillTile(a, k, qStep);
-    const int grow = 2 * kMostBlur;
-    QImage padded(still.width() + 2 * grow, still.height() + 2 * grow, QImage::Format_ARGB32_Premultiplied);
-    padded.fill(Qt::transparent);
-    const qsizetype row = qsizetype(still.width()) * 4;
-    for (int y = 0; y < still.height(); ++y)
-        std::memcpy(padded.scanLine(y + grow) + qsizetype(grow) * 4, still.constScanLine(y), size_t(row));
-    return WFGlow::halfBlurred(padded, kMostBlur);
+WFWheelTiles::Look SpinView::tileLook(const Activity &a, double k, int qStep) const {
+    return WFWheelTiles::Look{a, k, qStep, tintOf(a.category), fg_};
 }
 
-QImage SpinView::stillTile(const Activity &a, double k, int qStep) {
-    const QColor g = tintOf(a.category);
-    const int pad = kTilePad;
-    const double q = qStep / 8.0;
-    const double tw = k * (780 + 80 * q), th = 92 * k;
-    QImage img(stillSize(k, q), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter tp(&img);
-    tp.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(pad, pad, tw, th);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 24 * k, 24 * k);
-    tp.fillPath(shape, WFTheme::alpha(g, 0.1 + 0.14 * q));
-    tp.strokePath(shape, QPen(WFTheme::alpha(g, 0.25 + 0.5 * q), 2));
-    double x = box.left() + 30 * k;
-    const double cy = box.center().y();
-    const QFont ef = WFFont::emojiText(a.emoji, k * (46 + 14 * q));
-    const WFText::Block eb = WFText::measure(a.emoji, ef);
-    WFText::draw(tp, QPointF(x, cy - eb.height / 2), 0, a.emoji, ef, fg_);
-    x += eb.width + 20 * k;
-    const double dot = 14 * k;
-    const double nameRoom = qMax(0.0, box.right() - 30 * k - dot - 40 * k - x);
-    QFont nf = WFFont::rounded(k * (38 + 16 * q), q > 0.5 ? WFFont::Black : WFFont::Bold);
-    nf = WFText::shrinkToFit(a.name, nf, nameRoom, 1, 0.5);
-    const WFText::Block nb = WFText::measure(a.name, nf, nameRoom, 1);
-    WFText::draw(tp, QPointF(x, cy - nb.height / 2), nameRoom, a.name, nf, fg_, Qt::AlignLeft, 1);
-    tp.setPen(Qt::NoPen);
-    tp.setBrush(g);
-    tp.drawEllipse(QPointF(box.right() - 30 * k - dot / 2, cy), dot / 2, dot / 2);
-    return img;
+QImage SpinView::picture(const TileOrder &order) {
+    const QImage still = WFWheelTiles::still(order.look);
+    return order.moving ? WFWheelTiles::softened(still) : still;
 }
 
-void SpinView::reel(QPainter &p, const Frame &f) {
+QList<SpinView::TileOrder> SpinView::tilesToMake(const Strip &s, double k, std::optional<int> budget) const {
+    // As tileArt will go through the slots.
+    QList<TileOrder> out;
+    QSet<QString> planned;
+    auto made = [&](const QString &key) { return tiles_.contains(key) || planned.contains(key); };
+    for (const Slot &slot : s.shown) {
+        const Activity &a = *slot.act;
+        const QString key = tileKey(a, k, slot.qStep) + (s.moving ? QLatin1Char('s') : QLatin1Char('0'));
+        if (made(key)) continue;
+        if (budget && *budget <= 0 && standIn(a, k, slot.qStep, s.moving, made)) continue;
+        if (budget) --*budget;
+        planned.insert(key);
+        out << TileOrder{key, tileLook(a, k, slot.qStep), s.moving};
+    }
+    return out;
+}
+
+void SpinView::makeTiles(const QList<TileOrder> &orders) {
+    // The still pictures here, in order; the softening shared out over the row helpers.
+    std::vector<QImage> pictures;
+    for (const TileOrder &o : orders) pictures.push_back(WFWheelTiles::still(o.look));
+    WFRows::forBands(int(orders.size()), [&](int i, int) {
+        if (orders[i].moving) pictures[size_t(i)] = WFWheelTiles::softened(pictures[size_t(i)]);
+    });
+    for (qsizetype i = 0; i < orders.size(); ++i) made_.insert(orders[i].key, pictures[size_t(i)]);
+}
+
+void SpinView::prepareTiles() {
+    const Frame f = frameAt(layout_.area, clock_.now());
+    if (!stripShown(f)) return;
+    const QList<TileOrder> orders = tilesToMake(strip(f), f.k, std::nullopt);
+    makeTiles(orders);
+    for (const TileOrder &o : orders) {
+        const QImage &made = made_[o.key];
+        tiles_.insert(o.key, new QImage(made), int(made.sizeInBytes()));
+    }
+    made_.clear();
+}
+
+void SpinView::prepareBadge() const {
+    if (!layout_.card) return;
+    // Its glow is made once and kept: made here, it is there for the first frame the card
+    // shows in. (Its drawing itself falls outside this picture.)
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&scratch);
+    badge(p, *layout_.card, 1.0);
+}
+
+SpinView::Strip SpinView::strip(const Frame &f) const {
+    Strip out;
     const QList<Activity> &list = b_.reel();
-    if (list.isEmpty() || f.k <= 0) return;
+    if (list.isEmpty() || f.k <= 0) return out;
     const double pos = f.spinning ? b_.shownReel(f.now) : b_.reelPos();
     const qint64 base = qint64(std::floor(pos));
     const qint64 m = qint64(std::floor(f.H / (108 * f.k) * 0.5)) + 2;
     const qint64 c = qMax<qint64>(list.size(), 1);
     const double s = qMin(f.speed / 26.0, 1.0);
     const double e = f.landed ? std::pow(qMin(2 * f.r, 1.0), 2) : 0;
-    const int sStep = qRound(5 * s);  // speed in sixths: blur radius and stretch of the tiles
+    out.sStep = qRound(5 * s);  // speed in sixths: blur radius and stretch of the tiles
+    out.moving = out.sStep > 0;
     // The faster the strip, the fewer highlight steps a blurred tile takes: each one is
     // an image of its own, and at speed a tile crosses the centre in a frame or two.
-    const int qGrid = sStep == 0 ? 1 : sStep <= 2 ? 2 : 4;
+    const int qGrid = out.sStep == 0 ? 1 : out.sStep <= 2 ? 2 : 4;
     for (qint64 n = base - m; n <= base + m; ++n) {
         const Activity &a = list[int(((n % c) + c) % c)];
         const double d = std::abs(double(n) - pos);
@@ -580,17 +624,28 @@ void SpinView::reel(QPainter &p, const Frame &f) {
         const double cy = f.H / 2 + (1 + 9 * e) * 108 * f.k * (double(n) - pos);
         // A slot wholly outside the strip's fade (taller by its blur and stretch) shows
         // nothing: no image is made for it.
-        const double reach = 0.5 * (92 * f.k + 8 + 4 * sStep) * (1 + 0.1 * sStep);
+        const double reach = 0.5 * (92 * f.k + 8 + 4 * out.sStep) * (1 + 0.1 * out.sStep);
         if (cy + reach <= 0.04 * f.H || cy - reach >= 0.96 * f.H) continue;
-        const int qStep = qRound(q * 8 / qGrid) * qGrid;
-        const TileArt art = tileArt(a, f.k, qStep, sStep > 0);
-        drawTile(p, art, QPointF(f.W / 2, cy), stillSize(f.k, qStep / 8.0), qMax(sStep, art.soft ? 1 : 0), opacity, f);
+        out.shown << Slot{&a, qRound(q * 8 / qGrid) * qGrid, cy, opacity};
     }
-    p.setOpacity(1);
+    return out;
+}
+
+bool SpinView::stripShown(const Frame &f) { return f.spinning || (f.landed && f.r < 0.5); }
+
+void SpinView::reel(QPainter &p, const Frame &f, QList<WFImageDraw> &out) {
+    const Strip s = strip(f);
+    makeTiles(tilesToMake(s, f.k, tileBudget_));
+    for (const Slot &slot : s.shown) {
+        const TileArt art = tileArt(*slot.act, f.k, slot.qStep, s.moving);
+        drawTile(p, art, QPointF(f.W / 2, slot.cy), stillSize(f.k, slot.qStep / 8.0), qMax(s.sStep, art.soft ? 1 : 0),
+                 slot.opacity, f, out);
+    }
+    made_.clear();
 }
 
 void SpinView::drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize still, int sStep, double opacity,
-                        const Frame &f) const {
+                        const Frame &f, QList<WFImageDraw> &out) const {
     // Where the tile lands: a still tile as it is, on whole pixels; a moving one with room
     // for its blur (2 · sStep pixels a side) and stretched upright by 1 + sStep / 10,
     // smoothly out of its softened half-size picture.
@@ -635,16 +690,16 @@ void SpinView::drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize s
             const QRectF from(source.left(), source.top() + (y0 - target.top()) * scaleY, source.width(),
                               (y1 - y0) * scaleY);
             if (art.soft)
-                p.drawImage(slice, *art.image, from);
+                out << WFImageDraw::scaled(p, slice, *art.image, from);
             else
-                p.drawImage(slice.topLeft(), *art.image, from.toRect());
+                out << WFImageDraw::part(p, slice.topLeft(), *art.image, from.toRect());
         }
         y0 = y1;
     }
     p.restore();
 }
 
-void SpinView::selector(QPainter &p, const Frame &f) {
+WFImageDraw SpinView::selector(const QPainter &p, const Frame &f) {
     // Drawn from an image made once per step of its slowness (a step moves its outline by
     // a twelfth of a pixel and its brightness by about five levels of 255).
     constexpr int kSteps = 24;
@@ -680,12 +735,12 @@ void SpinView::selector(QPainter &p, const Frame &f) {
         const WFText::Block lb = WFText::measure(left, layout_.arrowFont);
         const WFText::Block rb = WFText::measure(right, layout_.arrowFont);
         WFText::draw(sp, QPointF(f.W / 2 - rowW / 2, f.H / 2 - lb.height / 2), 0, left, layout_.arrowFont, warm());
-        WFText::draw(sp, QPointF(f.W / 2 + rowW / 2 - rb.width, f.H / 2 - rb.height / 2), 0, right,
-                     layout_.arrowFont, warm());
+        WFText::draw(sp, QPointF(f.W / 2 + rowW / 2 - rb.width, f.H / 2 - rb.height / 2), 0, right, layout_.arrowFont,
+                     warm());
         sp.end();
         selector_ = Still{img, at, key};
     }
-    p.drawImage(selector_.at, selector_.image);
+    return WFImageDraw::at(p, selector_.at, selector_.image);
 }
 
 void SpinView::box(QPainter &p, const Frame &f) const {
@@ -733,25 +788,24 @@ void SpinView::reveal(QPainter &p, const CardLayout &c, const Frame &f) const {
     p.save();
     p.setOpacity(cardOpacity);
     badge(p, c, pop);
-    if (!c.banner.isEmpty()) WFText::draw(p, c.bannerRect.topLeft(), 0, c.banner, c.bannerFont, c.colour);
+    if (!c.banner.isEmpty()) WFText::draw(p, c.bannerRect.topLeft(), 0, c.bannerText, c.colour);
     {
         // The name grows from 0.9 of its size to full size, without overshoot.
         const double s = qMin(pop, 1.0) * 0.2 + 0.8;
         p.save();
         p.translate(c.nameRect.center());
         p.scale(s, s);
-        WFText::draw(p, c.nameRect.translated(-c.nameRect.center()).topLeft(), c.nameRect.width(), c.name, c.nameFont,
-                     fg_, Qt::AlignHCenter, 2);
+        WFText::draw(p, c.nameRect.translated(-c.nameRect.center()).topLeft(), c.nameRect.width(), c.nameText, fg_,
+                     Qt::AlignHCenter);
         p.restore();
     }
     if (c.howLines >= 0)
-        WFText::draw(p, c.howRect.topLeft(), c.howRect.width(), c.how, c.howFont, WFTheme::white(0.85),
-                     Qt::AlignHCenter, c.howLines);
+        WFText::draw(p, c.howRect.topLeft(), c.howRect.width(), c.howText, WFTheme::white(0.85), Qt::AlignHCenter);
     QPainterPath cap;
     cap.addRoundedRect(c.chipRect, c.chipRect.height() / 2, c.chipRect.height() / 2);
     p.fillPath(cap, WFTheme::alpha(c.catColour, 0.14));
     const double k = layout_.k;
-    WFText::draw(p, c.chipRect.topLeft() + QPointF(16 * k, 8 * k), 0, c.chip, c.chipFont, c.catColour);
+    WFText::draw(p, c.chipRect.topLeft() + QPointF(16 * k, 8 * k), 0, c.chipText, c.catColour);
     p.setOpacity(cardOpacity * choicesFade(f.r));
     choices(p, c, choicesFade(f.r));
     p.restore();
@@ -783,10 +837,10 @@ void SpinView::badge(QPainter &p, const CardLayout &c, double pop) const {
 void SpinView::choices(QPainter &p, const CardLayout &c, double fade) const {
     if (fade <= 0) return;
     for (const CardButton &btn : c.buttons) BigButton::paint(p, btn.rect, btn.style);
-    WFText::draw(p, c.pickRect.topLeft(), 0, kPick, c.pickFont, WFTheme::mint);
+    WFText::draw(p, c.pickRect.topLeft(), 0, c.pickText, WFTheme::mint);
 }
 
 void SpinView::caption(QPainter &p, const Frame &f) const {
-    WFText::draw(p, QPointF(0, 54 * f.k), f.W, kCaption, layout_.captionFont, WFTheme::white(f.landed ? 0.55 : 0.9),
-                 Qt::AlignHCenter, 1);
+    WFText::draw(p, QPointF(0, 54 * f.k), f.W, layout_.caption, WFTheme::white(f.landed ? 0.55 : 0.9),
+                 Qt::AlignHCenter);
 }

@@ -5,10 +5,14 @@
 // What stays put between frames (the card's text blocks and button places, the selector,
 // the caption) is laid out when the view is resized and when what it shows changes in the
 // model; a paint draws that layout and the frame's moving parts, nothing else. Every frame
-// is image copies and small shapes on this thread: the rays and the backdrop are computed
-// by hand band by band, the tiles and the selector are images made once and kept while
-// the strip is shown (on screen a frame makes only a few; the nearest made one stands in
-// meanwhile), dropped once the wheel has landed. Once the frames rest the rays stop turning.
+// is image copies and small shapes: the rays and the backdrop are computed by hand band by
+// band, the tiles and the selector are images made once and kept while the strip is shown,
+// dropped once the wheel has landed. A strip's first frame finds its tiles made when the
+// spin starts or lands (their softening shared out over the view kit's row helpers); on
+// screen a later frame makes only a few, the nearest made one standing in meanwhile. On
+// screen each band of rows is filled and has the tiles and the selector drawn into it in
+// place, the bands shared out over the view kit's row helpers. Once the frames rest the
+// rays stop turning.
 
 #include "engine/records.h"
 #include "kit/backdrop.h"
@@ -17,6 +21,7 @@
 #include "kit/painted_buttons.h"
 #include "kit/rays.h"
 #include "kit/text.h"
+#include "screens/wheel_tiles.h"
 
 #include <QCache>
 #include <QColor>
@@ -74,19 +79,24 @@ public:
         QString banner;  // empty: no banner
         QFont bannerFont;
         QRectF bannerRect;
+        WFText::Prepared bannerText;
         QString name;
         QFont nameFont;
         QRectF nameRect;  // the name's box (1100k wide), two lines at most
+        WFText::Prepared nameText;
         QString how;
         QFont howFont;
         QRectF howRect;    // the how text's box (860k wide)
         int howLines = 0;  // its line limit (0: as many as it needs); below 0: not shown
+        WFText::Prepared howText;
         QString chip;
         QFont chipFont;
         QRectF chipRect;  // the capsule
+        WFText::Prepared chipText;
         QList<CardButton> buttons;
         QFont pickFont;
         QRectF pickRect;
+        WFText::Prepared pickText;
         QList<Hit> hits;  // the buttons, then the pick link
     };
     // Where the still parts of a frame go in an area W × H.
@@ -94,7 +104,8 @@ public:
         QSizeF area;
         double k = 0;
         QFont captionFont;
-        QRectF selector;  // the selector frame
+        WFText::Prepared caption;  // one line across the area
+        QRectF selector;           // the selector frame
         QFont arrowFont;
         std::optional<CardLayout> card;  // while landed
     };
@@ -159,23 +170,60 @@ private:
     Frame frameAt(QSizeF area, const QDateTime &now) const;
     // `budget`: how many tile images the frame may still make (none: as many as it needs).
     void paint(QPainter &p, const QDateTime &now, std::optional<int> budget);
-    void rays(QPainter &p, const Frame &f);
-    void reel(QPainter &p, const Frame &f);
+    // The rays, and the images `over` them.
+    void rays(QPainter &p, const Frame &f, const QList<WFImageDraw> &over);
+    // Whether a frame shows the strip: while it turns and as it lands.
+    static bool stripShown(const Frame &f);
+    // A slot of the strip in a frame: its tile, its nearness to the centre (in eighths),
+    // where its middle lies and how opaque it is.
+    struct Slot {
+        const Activity *act;
+        int qStep;
+        double cy, opacity;
+    };
+    // The slots a frame shows, top down, and the strip's speed in sixths (the tiles' blur
+    // radius and stretch); moving: drawn from softened pictures.
+    struct Strip {
+        QList<Slot> shown;
+        int sStep = 0;
+        bool moving = false;
+    };
+    Strip strip(const Frame &f) const;
+    // The strip's tiles as images to draw (making those it may).
+    void reel(QPainter &p, const Frame &f, QList<WFImageDraw> &out);
     // A tile's picture: still (drawn as it is) or softened (half size, blurred for motion).
     struct TileArt {
         const QImage *image = nullptr;
         bool soft = false;
     };
+    // A tile picture to make, and its cache key.
+    struct TileOrder {
+        QString key;
+        WFWheelTiles::Look look;
+        bool moving = false;
+    };
+    WFWheelTiles::Look tileLook(const Activity &a, double k, int qStep) const;
+    static QImage picture(const TileOrder &order);
+    // The pictures a frame of this strip will make, in the order it makes them (as many as
+    // `budget` allows and those with nothing made to stand in; none: every one missing).
+    QList<TileOrder> tilesToMake(const Strip &s, double k, std::optional<int> budget) const;
+    // Makes them, shared out over the view kit's row helpers, for tileArt to take.
+    void makeTiles(const QList<TileOrder> &orders);
+    // Makes the pictures the next frame's strip shows, before it: when a spin starts and
+    // when the strip lands (so that no single frame makes a whole strip).
+    void prepareTiles();
+    // Makes the landed card's badge glow before the card's first frame, when the strip lands.
+    void prepareBadge() const;
+    std::optional<QString> standIn(const Activity &a, double k, int qStep, bool moving,
+                                   const std::function<bool(const QString &)> &made) const;
     void drawTile(QPainter &p, const TileArt &art, QPointF centre, QSize still, int sStep, double opacity,
-                  const Frame &f) const;
+                  const Frame &f, QList<WFImageDraw> &out) const;
     // The cache key of a tile's images without the blur level (`base`), which each appends.
     QString tileKey(const Activity &a, double k, int qStep) const;
     // The picture of a tile at a nearness (in eighths), still or moving; on screen a frame
     // makes only a few, the nearest made one standing in.
     TileArt tileArt(const Activity &a, double k, int qStep, bool moving);
-    QImage stillTile(const Activity &a, double k, int qStep);
-    QImage softTile(const Activity &a, double k, int qStep);
-    void selector(QPainter &p, const Frame &f);
+    WFImageDraw selector(const QPainter &p, const Frame &f);
     void flash(QPainter &p, const Frame &f) const;
     void box(QPainter &p, const Frame &f) const;
     void burst(QPainter &p, const Frame &f) const;
@@ -203,6 +251,7 @@ private:
     mutable QHash<QString, QColor> tints_;
     QCache<QString, QImage> tiles_;
     std::optional<int> tileBudget_;  // tile images the frame being painted may still make
+    QHash<QString, QImage> made_;    // pictures made for the frame being painted to take
     QImage uncached_;                // a tile larger than the whole budget
     // The selector at one step of its slowness, placed on whole device pixels.
     struct Still {

@@ -3,7 +3,7 @@
 # on one private X server: the plain repaint, the program's spin demo (--spin-demo), the
 # plain repaint again. Prints the three rates, the machine's load and the ratio of the
 # spin to the mean of the two plain runs. A loaded machine slows both; the ratio is what
-# to compare (goal: at least 0.9).
+# to compare (goal: at least 0.95).
 # Usage: spin_vs_plain.sh [-s WxH] [-m MONITORS] [BUILD_DIR]
 #   -s   the size of each monitor (default 2560x1440)
 #   -m   1 or 2 monitors side by side, as RandR monitors of one X screen (default 1)
@@ -80,5 +80,5 @@ awk -v size="$size" -v m="$monitors" -v p1="$plain1" -v s="$spin" -v p2="$plain2
   printf "  plain repaint   %3d per second\n", p1;
   printf "  spin demo       %3d per second (%s)\n", s, line;
   printf "  plain repaint   %3d per second\n", p2;
-  printf "  spin / plain    %.2f (goal at least 0.90)\n", s / ((p1 + p2) / 2);
+  printf "  spin / plain    %.2f (goal at least 0.95)\n", s / ((p1 + p2) / 2);
 }'

@@ -3,8 +3,11 @@
 // frame 1/60 s after the last, cycling through the phase. Reports the median and the worst
 // frame in milliseconds. The "live" phases are the frames as the overlay draws them: over
 // the break screens' backdrop, making at most a few tile images a frame; the others are
-// drawn whole over transparent, as snapshots are. On a real display the frame costs more
-// (the flush to the X server): bench/screens/spin_vs_plain.sh measures that.
+// drawn whole over transparent, as snapshots are. A live frame covers the whole area with
+// opaque pixels and on screen nothing clears the window before it (the overlay's views
+// paint opaque): its image is cleared once, not before every frame, while the others are
+// cleared to black before each. On a real display the frame costs more (the flush to the
+// X server): bench/screens/spin_vs_plain.sh measures that.
 #include "model/brain.h"
 #include "platform/stores/memory_defaults.h"
 #include "kit/theme.h"
@@ -66,13 +69,14 @@ void wheelFrames(benchmark::State &state) {
         span = 2.8;
     }
     QImage frame(size, live ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::black);
     std::vector<double> ms;
     int i = 0;
     for (auto _ : state) {
         clock.set(start.addMSecs(qint64(std::fmod(i++ / 60.0, span) * 1000)));
         QElapsedTimer t;
         t.start();
-        frame.fill(Qt::black);
+        if (!live) frame.fill(Qt::black);
         QPainter p(&frame);
         view.render(p, size, clock.now(), live ? std::optional<int>(SpinView::kTilesMadePerFrame) : std::nullopt);
         p.end();

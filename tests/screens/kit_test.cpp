@@ -673,8 +673,10 @@ TEST(ScreenKit, RaysComputedByHandLookLikeThePaintedWedges) {
 
 // The raster engine splits a large translucent fill over its pool of threads and waits
 // for them, which on a busy machine costs a frame most of its time. The backdrop and the
-// rays over a whole 2560 × 1440 screen are painted without waiting for another thread.
+// rays over a whole 2560 × 1440 screen are painted without waiting for another thread
+// (but the rays' own row helpers, off here).
 TEST(ScreenKit, BackdropAndRaysArePaintedWithoutWaitingForOtherThreads) {
+    const RowHelpers alone(0);
     const QSize size(2560, 1440);
     QImage screen(size, QImage::Format_RGB32);
     QPainter p(&screen);

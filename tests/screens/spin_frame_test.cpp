@@ -34,8 +34,10 @@ struct OnScreen {
 
 // The raster engine splits a large translucent fill, or a tall stretched image, over its
 // pool of threads and waits for them; on a busy machine those waits took most of a frame.
-// A frame of the spin, at every speed, is drawn on the drawing thread alone.
+// A frame of the spin, at every speed, waits for no other thread but the row helpers
+// that share its rows (off here: then it is drawn on the drawing thread alone).
 TEST(SpinFrame, ASpinFrameWaitsForNoOtherThread) {
+    const RowHelpers alone(0);
     OnScreen w;
     const QDateTime start = w.f.clock.now();
     w.f.b().setReelAnim(Brain::ReelAnim{0, 3.0 * 14 + 4, start, 4.0});

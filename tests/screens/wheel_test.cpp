@@ -1,4 +1,6 @@
 // The wheel's tiers and colours, the landed card's chip and its choices.
+#include "kit/glow.h"
+#include "kit/row_workers.h"
 #include "kit/theme.h"
 #include "screens/demo_hooks.h"
 #include "screens/spin_view.h"
@@ -234,6 +236,48 @@ TEST(Wheel, AFrameOnScreenMakesAFewTilesAndTheNextFramesCatchUp) {
     }
     EXPECT_EQ(frame, expected);
     EXPECT_GT(frames, 2);
+}
+
+// A spin that starts, and a strip that lands, has the tile pictures of its first frame
+// made at once, before that frame (the softened ones shared out over the row helpers):
+// the frame on screen makes none and needs no stand-in, though it shows more tiles than
+// a frame makes, and is the frame drawn with every picture made one by one on the
+// drawing thread. A landing has the card's badge glow made too: the card's first frame
+// makes no glow.
+TEST(Wheel, AStripsFirstFrameFindsItsTilesMade) {
+    for (const bool landing : {false, true}) {
+        SCOPED_TRACE(landing ? "landing" : "starting");
+        WFGlow::clearCache();
+        ScreenFixture f(wheelCatalog());
+        f.b().setStage(Stage::choosing);
+        f.b().setReel(f.b().catalog().activities);
+        SpinView view(f.b(), *f.app, f.clock, {});
+        view.resize(1280, 800);
+        ASSERT_EQ(view.cachedTiles(), 0);
+        if (landing) {
+            f.b().setReelPos(40);
+            f.b().setAct(f.b().catalog().activities.first());
+            f.b().setLandedAt(f.clock.now());
+            f.b().setCelebrating(true);
+        } else {
+            f.b().setReelAnim(Brain::ReelAnim{0, 40, f.clock.now(), 4.0});
+            f.b().setSpinning(true);
+        }
+        const int made = view.cachedTiles();
+        EXPECT_GT(made, SpinView::kTilesMadePerFrame);
+        const QImage first = spinFrame(view, f.clock.now(), SpinView::kTilesMadePerFrame);
+        EXPECT_EQ(view.cachedTiles(), made);
+        const int helpers = WFRows::setHelpers(0);
+        SpinView oneByOne(f.b(), *f.app, f.clock, {});
+        const QImage expected = spinFrame(oneByOne, f.clock.now());
+        WFRows::setHelpers(helpers);
+        EXPECT_EQ(first, expected);
+        if (landing) {
+            const int glows = WFGlow::cachedImages();
+            spinFrame(view, f.clock.now().addMSecs(50), SpinView::kTilesMadePerFrame);
+            EXPECT_EQ(WFGlow::cachedImages(), glows);
+        }
+    }
 }
 
 // Nearly at rest the strip shows its tiles whole: the slots above and below the centre
