@@ -76,6 +76,30 @@ TEST(HistoryIndex, TheCommonStartOfTwoHistories) {
         {{a}, {Done{QString("z").repeated(1), QString("mo") + "ve", t, true, {}, {}, {}, {}}}, 0},
     };
     for (const auto &c : cases) EXPECT_EQ(commonStart(c.x, c.y), c.same);
+
+    // A record with every field set differs from one that differs in any one field.
+    const Done full{"b", "move", t.addSecs(60), true, QStringLiteral("x"), false, 12.5, 2};
+    const struct {
+        const char *field;
+        std::function<void(Done &)> change;
+    } fields[] = {
+        {"id", [](Done &d) { d.id = QStringLiteral("c"); }},
+        {"category", [](Done &d) { d.category = QStringLiteral("rest"); }},
+        {"at", [](Done &d) { d.at = d.at.addMSecs(1); }},
+        {"completed", [](Done &d) { d.completed = false; }},
+        {"note absent", [](Done &d) { d.note.reset(); }},
+        {"note text", [](Done &d) { d.note = QStringLiteral("y"); }},
+        {"skipped", [](Done &d) { d.skipped = true; }},
+        {"mins", [](Done &d) { d.mins = 12.0; }},
+        {"mess", [](Done &d) { d.mess = 3; }},
+    };
+    const QList<Done> before{a, full};
+    EXPECT_EQ(commonStart(before, QList<Done>{a, Done(full)}), 2);
+    for (const auto &f : fields) {
+        Done changed = full;
+        f.change(changed);
+        EXPECT_EQ(commonStart(before, QList<Done>{a, changed}), 1) << f.field;
+    }
 }
 
 }  // namespace
