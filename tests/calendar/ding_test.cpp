@@ -467,11 +467,18 @@ TEST(DingReminders, ALateAnswerAfterTheBreakEndedLeavesNoDing) {
 
 TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart) {
     World w;
-    Answer a, past;
+    Answer a, past, ticked;
     w.ding->schedule(w.clock.now().addSecs(600), "☕ Back", into(a));
     w.ding->schedule(w.clock.now().addSecs(-60), "old", into(past));
+    w.ding->schedule(w.clock.now().addSecs(300), "ticked off", into(ticked));
     World::settle();
     ASSERT_TRUE(a.id);
+    // One still ahead was ticked off in the reminder list (on the phone, say): it never dings.
+    ASSERT_TRUE(ticked.id);
+    std::optional<CalReminder> done = w.store->reminder(*ticked.id);
+    ASSERT_TRUE(done);
+    done->completed = true;
+    ASSERT_TRUE(w.store->saveReminder(*done, nullptr));
     w.open();  // a restart: the pending desktop ding was lost with the process
     EXPECT_EQ(w.ding->pendingDesktopDings(), 0);
     w.clock.advance(100);  // the program was away for a while
