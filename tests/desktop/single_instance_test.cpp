@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -80,6 +82,18 @@ private:
 };
 
 int openDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size()); }
+
+// Where the open descriptors of process `pid` lead: a path, "socket:[inode]", "pipe:[inode]".
+QSet<QString> descriptorTargets(const QString &pid = QStringLiteral("self")) {
+    QSet<QString> out;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &n : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t size = ::readlink(QFile::encodeName(fds.filePath(n)).constData(), target, sizeof target);
+        if (size > 0) out << QString::fromLocal8Bit(target, size);
+    }
+    return out;
+}
 
 // An event loop, a data folder and a runtime folder of the test's own.
 class SingleInstanceTest : public ::testing::Test {
@@ -201,6 +215,36 @@ TEST_F(SingleInstanceTest, EndingClosesTheSocketAndEveryConnectionItHolds) {
         EXPECT_TRUE(client.cutOff());
     }
     EXPECT_EQ(openDescriptors(), before);
+}
+
+// A process the program starts (a brief script that outlives it, say) holds none
+// of its instance's descriptors: when the program ends, the folder is free.
+TEST_F(SingleInstanceTest, AChildProcessHoldsNothingOfTheInstanceAndOutlivingItKeepsNoFolder) {
+    const QSet<QString> before = descriptorTargets();
+    auto first = std::make_unique<SingleInstance>(app(), runtime());
+    ASSERT_EQ(first->claim("reopen"), SingleInstance::Outcome::first);
+    QList<QByteArray> got;
+    first->onMessage([&](const QByteArray &m) { got << m; });
+    RawClient client;  // a connection the program holds open
+    ASSERT_TRUE(client.connectTo(first->socketPath()));
+    client.send("reopen\nwrenfield://sync?p=unfinish");
+    ASSERT_TRUE(pumpUntil([&] { return !got.isEmpty(); }));
+    const QSet<QString> instance = descriptorTargets() - before;
+    ASSERT_TRUE(instance.contains(first->lockPath()));
+
+    QProcess child;  // waits on its input until told to end
+    child.start(QStringLiteral("cat"), {});
+    ASSERT_TRUE(child.waitForStarted());
+    const QSet<QString> inherited = descriptorTargets(QString::number(child.processId())) & instance;
+    EXPECT_TRUE(inherited.isEmpty()) << QStringList(inherited.begin(), inherited.end()).join(", ").toStdString();
+
+    first.reset();  // the program ends; the child runs on
+    SingleInstance next(app(), runtime());
+    next.setHandOverBudgetMs(300);
+    QString error;
+    EXPECT_EQ(next.claim("reopen", &error), SingleInstance::Outcome::first) << error.toStdString();
+    child.closeWriteChannel();
+    EXPECT_TRUE(child.waitForFinished());
 }
 
 TEST_F(SingleInstanceTest, OnlyThisUserReachesTheRunningProgram) {
