@@ -317,6 +317,33 @@ TEST(BalanceCard, RowsPipsAndTheClosingLine) {
     EXPECT_EQ(r.live, (QStringList{"Sam is cleaning Kitchen", "Ana is cleaning Bath"}));
 }
 
+// The closing line names the last break taken: a skipped one is no break.
+TEST(BalanceCard, TheLastLineNamesTheLastBreakNotASkippedOne) {
+    ScreenFixture fx(balanceCatalog());
+    const QDateTime t = fx.clock.now().addSecs(-3600);
+    const Done walk = record("walk", "outdoors", t, true);
+    const struct {
+        const char *what;
+        QList<Done> history;
+        std::optional<QString> last;  // the line's start; none: no line
+    } cases[] = {
+        {"the last record skipped", {walk, record("stretch", "rest", t.addSecs(60), true, true)}, "Last: walk \u00b7 "},
+        {"the last record not skipped",
+         {walk, record("stretch", "rest", t.addSecs(60), true, false)},
+         "Last: stretch \u00b7 "},
+        {"only skipped records", {record("stretch", "rest", t, true, true)}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fx.b().setHistory(c.history);
+        const BalanceCard::Readout r = BalanceCard(fx.b()).readout();
+        ASSERT_EQ(r.last.has_value(), c.last.has_value());
+        if (c.last) {
+            EXPECT_TRUE(r.last->text.startsWith(*c.last)) << r.last->text.toStdString();
+        }
+    }
+}
+
 TEST(BalanceCard, RowsScrollWhenShortAndTheClosingLineFollowsThem) {
     BalanceCard::Readout r;
     r.blocks = QStringLiteral("3/14 blocks");
