@@ -349,6 +349,31 @@ TEST(RelayCredentials, TheUsersTokenGoesOnlyToTheHostItWasStoredFor) {
         EXPECT_EQ(sentTo(r, rig.clock), "");
     }
     {
+        SCOPED_TRACE("typed before any address: an address cleared, or one without a host, binds nothing");
+        CredRig rig;
+        auto r = rig.make({}, false);
+        r.setTokenSetting("tok");
+        const int writes = rig.secrets.writes;
+        for (const QString &url : {QString("  "), QString("mine.example")}) {
+            r.setURLSetting(url);
+            EXPECT_EQ(sentTo(r, rig.clock), "");
+        }
+        EXPECT_EQ(rig.secrets.writes, writes) << "nothing more was written to the keyring";
+        r.setURLSetting(a);
+        EXPECT_EQ(sentTo(r, rig.clock), "relay-a.example tok");
+    }
+    {
+        SCOPED_TRACE("typed before any address, sent to the deployment's: the user's own address set later takes it");
+        CredRig rig;
+        auto r = rig.make({QString("https://deploy.example"), std::nullopt}, false);
+        r.setTokenSetting("tok");
+        EXPECT_EQ(sentTo(r, rig.clock), "deploy.example tok");
+        r.setURLSetting(a);
+        EXPECT_EQ(sentTo(r, rig.clock), "relay-a.example tok");
+        r.setURLSetting(b);
+        EXPECT_EQ(sentTo(r, rig.clock), "");
+    }
+    {
         SCOPED_TRACE("kept from before hosts were stored: the address the user has set");
         CredRig rig;
         rig.secrets.values.insert("syncToken", "old");
