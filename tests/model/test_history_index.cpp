@@ -6,6 +6,8 @@
 #include "engine/day_lock.h"
 #include "model/history_index.h"
 
+#include <limits>
+
 namespace {
 
 QList<Done> scanToday(const QList<Done> &history, const QDateTime &now) {
@@ -53,6 +55,24 @@ TEST_F(BrainTest, TodaysRecordsAndTheFileFollowEveryChangeOfTheHistory) {
     clock.set(berlin(2026, 3, 10, 9, 0));
     b.setHistory(h + QList<Done>{done("tuesday", clock.now(), true)});
     EXPECT_EQ(b.today(), QList<Done>{done("tuesday", clock.now(), true)});
+}
+
+TEST_F(BrainTest, AHistoryRecordThatCannotBeWrittenLeavesTheFileAsItWasAndSaysSo) {
+    Brain &b = make();
+    const QList<Done> kept = {done("walk", monday10(), true, 10)};
+    b.setHistory(kept);
+    b.saveHistory();
+    const QByteArray before = read("history.json");
+    Done tea = done("tea", monday10().addSecs(600), true, std::numeric_limits<double>::quiet_NaN());
+    b.setHistory(kept + QList<Done>{tea});
+    b.saveHistory();
+    EXPECT_EQ(read("history.json"), before);
+    EXPECT_TRUE(b.saveTrouble().contains("history.json")) << qPrintable(b.saveTrouble());
+    // Mended, the record is written with the rest.
+    tea.mins = 5;
+    b.setHistory(kept + QList<Done>{tea});
+    b.saveHistory();
+    EXPECT_EQ(read("history.json"), *encodeHistory(kept + QList<Done>{tea}));
 }
 
 TEST(HistoryIndex, TheCommonStartOfTwoHistories) {
