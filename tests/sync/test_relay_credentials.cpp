@@ -451,6 +451,9 @@ TEST(RelayCredentials, TheDeploymentFileGivesItsTextMembersTrimmed) {
 TEST(RelayCredentials, JoinPathAndMaskedToken) {
     for (const char *path : {"/v1/head", "v1/head"})
         EXPECT_EQ(joinPath(QUrl("https://r.example/base//"), path).toString(), "https://r.example/base/v1/head");
+    // A base whose text is no strict address (a blank in its path) is joined the same way.
+    for (const char *base : {"https://r.example/my relay", "https://r.example/my relay//"})
+        EXPECT_EQ(joinPath(QUrl(base), "/v1/head").path(), "/my relay/v1/head") << base;
     EXPECT_EQ(maskedToken("abcdefgh1234"), "••••1234");
     EXPECT_EQ(maskedToken("ab"), "••••ab");
     EXPECT_EQ(maskedToken(""), "");
