@@ -454,6 +454,9 @@ TEST(RelayCredentials, JoinPathAndMaskedToken) {
     // A base whose text is no strict address (a blank in its path) is joined the same way.
     for (const char *base : {"https://r.example/my relay", "https://r.example/my relay//"})
         EXPECT_EQ(joinPath(QUrl(base), "/v1/head").path(), "/my relay/v1/head") << base;
+    // An escaped slash in the address's path stays escaped.
+    EXPECT_EQ(joinPath(QUrl("https://r.example/team%2Fa/"), "v1/head").toString(),
+              "https://r.example/team%2Fa/v1/head");
     EXPECT_EQ(maskedToken("abcdefgh1234"), "••••1234");
     EXPECT_EQ(maskedToken("ab"), "••••ab");
     EXPECT_EQ(maskedToken(""), "");
