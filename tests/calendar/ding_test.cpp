@@ -80,6 +80,24 @@ TEST(DingAccess, AsksRemindersThenEventsAndSetsFlagsBeforeTheContinuation) {
     EXPECT_TRUE(ding.calAsked());
 }
 
+// Answers that come after the Ding has gone reach nobody.
+TEST(DingAccess, AnswersAfterTheDingHasGoneAreDropped) {
+    testApp();
+    MemoryCalStore store;
+    ManualClock clock;
+    FakeScheduler scheduler(clock);
+    FakeNotifier notifier;
+    MemoryDefaults prefs;
+    auto ding = std::make_unique<Ding>(store, prefs, clock, scheduler, notifier);
+    int calls = 0;
+    ding->requestReminderAccess([&](bool) { ++calls; });
+    ding->requestCalendar([&] { ++calls; });
+    ding.reset();
+    World::settle();
+    EXPECT_EQ(store.accessRequests, 2);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST(DingAccess, MissingFolderDeniesAndNothingIsRead) {
     World w(false, {}, false);
     w.meeting("work", "", -10, 600);
@@ -147,9 +165,10 @@ TEST(DingCalendars, MeetingCalendarDefaultsAndChoices) {
     QStringList meeting;
     for (const CalCollection &c : w.ding->meetingCalendars()) meeting << c.title;
     EXPECT_EQ(meeting, QStringList({"Kids soccer"}));
-    // An unreadable choice dictionary counts as empty.
-    w.prefs.setObject("meetingCals", QJsonObject{{kids, "yes"}});
+    // A choice dictionary with one unreadable entry counts as empty: every calendar takes its default.
+    w.prefs.setObject("meetingCals", QJsonObject{{kids, true}, {work, "yes"}});
     EXPECT_FALSE(on(kids));
+    EXPECT_TRUE(on(work));
 }
 
 TEST(DingMeetings, MeetingRules) {
