@@ -154,6 +154,71 @@ TEST_F(SingleInstanceTest, ALockAndSocketLeftByADeadProgramAreTakenOver) {
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
+// A lock file that is no plain file of its own is never written through: the
+// start fails, naming the file and why.
+TEST_F(SingleInstanceTest, ALockFileThatIsNoPlainFileRefusesTheStartAndSaysWhy) {
+    QDir().mkpath(app());
+    const QString lock = QDir(app()).filePath(".wrenfield.lock");
+    const QString mine = tmp.filePath("mine.txt");  // what a link leads to stays as it was
+    QFile kept(mine);
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("mine\n");
+    kept.close();
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        QString why;
+    } cases[] = {
+        {"a symbolic link", [&] { QFile::link(mine, lock); }, "it is a symbolic link"},
+        {"a named pipe", [&] { ::mkfifo(QFile::encodeName(lock).constData(), 0600); }, "it is not a regular file"},
+        {"a folder", [&] { QDir().mkdir(lock); }, QString::fromLocal8Bit(strerror(EISDIR))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(lock);
+        QDir().rmdir(lock);
+        c.make();
+        SingleInstance start(app(), runtime());
+        QString error;
+        EXPECT_EQ(start.claim("reopen", &error), SingleInstance::Outcome::failed);
+        EXPECT_TRUE(error.contains(lock) && error.contains(c.why)) << error.toStdString();
+    }
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine\n");
+}
+
+// The owner a lock names is read from a whole first line: an id above zero and a start time.
+TEST_F(SingleInstanceTest, TheLockNamesAnOwnerOnlyByAWholeRecord) {
+    QDir().mkpath(app());
+    const QString path = QDir(app()).filePath(".wrenfield.lock");
+    const struct {
+        QByteArray text;
+        std::optional<std::pair<qint64, qint64>> owner;
+    } cases[] = {
+        {"4242 99\n", std::pair<qint64, qint64>{4242, 99}},
+        {"1 0\nmore\n", std::pair<qint64, qint64>{1, 0}},
+        {"", std::nullopt},
+        {"0 99\n", std::nullopt},
+        {"-5 99\n", std::nullopt},
+        {"x 99\n", std::nullopt},
+        {"4242 x\n", std::nullopt},
+        {"4242\n99\n", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QFile lock(path);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(c.text);
+        lock.close();
+        const auto owner = InstanceLock(path).recordedOwner();
+        ASSERT_EQ(owner.has_value(), c.owner.has_value());
+        if (owner) {
+            EXPECT_EQ(owner->pid, c.owner->first);
+            EXPECT_EQ(owner->startTime, c.owner->second);
+        }
+    }
+}
+
 TEST_F(SingleInstanceTest, LinesCarryLinksInOrderAndALineOver64KiBIsDropped) {
     SingleInstance first(app(), runtime());
     ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
@@ -360,7 +425,7 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesIntoAFolderO
     const QString open = tmp.filePath("open");
     QDir().mkpath(open);
     ::chmod(QFile::encodeName(open).constData(), 0777);
-    for (const QByteArray &runtime : {QByteArray(), QFile::encodeName(open)}) {
+    for (const QByteArray &runtime : {QByteArray(), QFile::encodeName(open), QFile::encodeName(tmp.filePath("gone"))}) {
         if (runtime.isEmpty())
             qunsetenv("XDG_RUNTIME_DIR");
         else
@@ -369,6 +434,12 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesIntoAFolderO
         EXPECT_EQ(modeOf(own), 0700);
         EXPECT_TRUE(SingleInstance(app()).socketPath().startsWith(own + "/"));
     }
+    // A private runtime folder is used as it is.
+    const QString mine = tmp.filePath("mine");
+    QDir().mkpath(mine);
+    ::chmod(QFile::encodeName(mine).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mine));
+    EXPECT_EQ(SingleInstance::privateRuntimeDir(&error), mine) << error.toStdString();
     // A name someone else took first is not used: a link, or a folder open to others.
     qunsetenv("XDG_RUNTIME_DIR");
     const struct {
@@ -394,6 +465,14 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesIntoAFolderO
         EXPECT_TRUE(error.contains("a later start will not reach this one")) << error.toStdString();
     }
     QFile::remove(own);
+    // No folder of our own can be made (the temporary folder is a file): the start says why.
+    QFile plain(tmp.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    qputenv("TMPDIR", QFile::encodeName(plain.fileName()));
+    error.clear();
+    EXPECT_TRUE(SingleInstance::privateRuntimeDir(&error).isEmpty());
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(strerror(ENOTDIR)))) << error.toStdString();
     qputenv("TMPDIR", tmpdir);
     if (xdg.isNull())
         qunsetenv("XDG_RUNTIME_DIR");
