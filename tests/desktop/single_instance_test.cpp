@@ -265,11 +265,13 @@ TEST_F(SingleInstanceTest, ASenderThatDoesNotFinishItsLineInTimeIsCutOffWithNoth
 
 TEST_F(SingleInstanceTest, EndingClosesTheSocketAndEveryConnectionItHolds) {
     const int before = openDescriptors();
+    QString socket;
     {
         RawClient client;
         {
             SingleInstance first(app(), runtime());
             ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
+            socket = first.socketPath();
             QList<QByteArray> got;
             first.onMessage([&](const QByteArray &m) { got << m; });
             ASSERT_TRUE(client.connectTo(first.socketPath()));
@@ -280,6 +282,7 @@ TEST_F(SingleInstanceTest, EndingClosesTheSocketAndEveryConnectionItHolds) {
         EXPECT_TRUE(client.cutOff());
     }
     EXPECT_EQ(openDescriptors(), before);
+    EXPECT_FALSE(QFileInfo::exists(socket));
 }
 
 // A process the program starts (a brief script that outlives it, say) holds none
@@ -458,11 +461,15 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesIntoAFolderO
         t.make();
         error.clear();
         EXPECT_TRUE(SingleInstance::privateRuntimeDir(&error).isEmpty());
-        EXPECT_TRUE(error.contains(own) && error.contains(t.why)) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(own + " can't hold the socket (") && error.contains(t.why)) << error.toStdString();
         // The program still starts alone on its folder, and says a later start won't reach it.
         SingleInstance first(app());
         EXPECT_EQ(first.claim("reopen", &error), SingleInstance::Outcome::first);
         EXPECT_TRUE(error.contains("a later start will not reach this one")) << error.toStdString();
+        // Nor does it: a later start is refused, never told it handed over.
+        SingleInstance later(app());
+        later.setHandOverBudgetMs(100);
+        EXPECT_EQ(later.claim("reopen", &error), SingleInstance::Outcome::failed);
     }
     QFile::remove(own);
     // No folder of our own can be made (the temporary folder is a file): the start says why.
