@@ -25,18 +25,21 @@ std::optional<QString> nonEmpty(const QString &s) {
 
 QString hostOf(const std::optional<QString> &url) { return url ? QUrl(*url).host().toLower() : QString(); }
 
+QString withoutTrailingSlashes(QString s) {
+    while (s.endsWith(QLatin1Char('/'))) s.chop(1);
+    return s;
+}
+
 }  // namespace
 
 namespace RelayCredentialRules {
 
 QUrl joinPath(const QUrl &base, const QString &path) {
-    QString b = base.toString();
-    while (b.endsWith(QLatin1Char('/'))) b.chop(1);
     const QString p = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
-    const QUrl joined(b + p, QUrl::StrictMode);
+    const QUrl joined(withoutTrailingSlashes(base.toString()) + p, QUrl::StrictMode);
     if (joined.isValid()) return joined;
     QUrl fallback = base;
-    fallback.setPath(base.path() + p);
+    fallback.setPath(withoutTrailingSlashes(base.path()) + p);
     return fallback;
 }
 

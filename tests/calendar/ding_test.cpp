@@ -80,6 +80,24 @@ TEST(DingAccess, AsksRemindersThenEventsAndSetsFlagsBeforeTheContinuation) {
     EXPECT_TRUE(ding.calAsked());
 }
 
+// Answers that come after the Ding has gone reach nobody.
+TEST(DingAccess, AnswersAfterTheDingHasGoneAreDropped) {
+    testApp();
+    MemoryCalStore store;
+    ManualClock clock;
+    FakeScheduler scheduler(clock);
+    FakeNotifier notifier;
+    MemoryDefaults prefs;
+    auto ding = std::make_unique<Ding>(store, prefs, clock, scheduler, notifier);
+    int calls = 0;
+    ding->requestReminderAccess([&](bool) { ++calls; });
+    ding->requestCalendar([&] { ++calls; });
+    ding.reset();
+    World::settle();
+    EXPECT_EQ(store.accessRequests, 2);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST(DingAccess, MissingFolderDeniesAndNothingIsRead) {
     World w(false, {}, false);
     w.meeting("work", "", -10, 600);
@@ -147,9 +165,10 @@ TEST(DingCalendars, MeetingCalendarDefaultsAndChoices) {
     QStringList meeting;
     for (const CalCollection &c : w.ding->meetingCalendars()) meeting << c.title;
     EXPECT_EQ(meeting, QStringList({"Kids soccer"}));
-    // An unreadable choice dictionary counts as empty.
-    w.prefs.setObject("meetingCals", QJsonObject{{kids, "yes"}});
+    // A choice dictionary with one unreadable entry counts as empty: every calendar takes its default.
+    w.prefs.setObject("meetingCals", QJsonObject{{kids, true}, {work, "yes"}});
     EXPECT_FALSE(on(kids));
+    EXPECT_TRUE(on(work));
 }
 
 TEST(DingMeetings, MeetingRules) {
@@ -467,11 +486,18 @@ TEST(DingReminders, ALateAnswerAfterTheBreakEndedLeavesNoDing) {
 
 TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart) {
     World w;
-    Answer a, past;
+    Answer a, past, ticked;
     w.ding->schedule(w.clock.now().addSecs(600), "☕ Back", into(a));
     w.ding->schedule(w.clock.now().addSecs(-60), "old", into(past));
+    w.ding->schedule(w.clock.now().addSecs(300), "ticked off", into(ticked));
     World::settle();
     ASSERT_TRUE(a.id);
+    // One still ahead was ticked off in the reminder list (on the phone, say): it never dings.
+    ASSERT_TRUE(ticked.id);
+    std::optional<CalReminder> done = w.store->reminder(*ticked.id);
+    ASSERT_TRUE(done);
+    done->completed = true;
+    ASSERT_TRUE(w.store->saveReminder(*done, nullptr));
     w.open();  // a restart: the pending desktop ding was lost with the process
     EXPECT_EQ(w.ding->pendingDesktopDings(), 0);
     w.clock.advance(100);  // the program was away for a while

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -81,6 +83,18 @@ private:
 
 int openDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size()); }
 
+// Where the open descriptors of process `pid` lead: a path, "socket:[inode]", "pipe:[inode]".
+QSet<QString> descriptorTargets(const QString &pid = QStringLiteral("self")) {
+    QSet<QString> out;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &n : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t size = ::readlink(QFile::encodeName(fds.filePath(n)).constData(), target, sizeof target);
+        if (size > 0) out << QString::fromLocal8Bit(target, size);
+    }
+    return out;
+}
+
 // An event loop, a data folder and a runtime folder of the test's own.
 class SingleInstanceTest : public ::testing::Test {
 protected:
@@ -140,6 +154,71 @@ TEST_F(SingleInstanceTest, ALockAndSocketLeftByADeadProgramAreTakenOver) {
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
+// A lock file that is no plain file of its own is never written through: the
+// start fails, naming the file and why.
+TEST_F(SingleInstanceTest, ALockFileThatIsNoPlainFileRefusesTheStartAndSaysWhy) {
+    QDir().mkpath(app());
+    const QString lock = QDir(app()).filePath(".wrenfield.lock");
+    const QString mine = tmp.filePath("mine.txt");  // what a link leads to stays as it was
+    QFile kept(mine);
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("mine\n");
+    kept.close();
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        QString why;
+    } cases[] = {
+        {"a symbolic link", [&] { QFile::link(mine, lock); }, "it is a symbolic link"},
+        {"a named pipe", [&] { ::mkfifo(QFile::encodeName(lock).constData(), 0600); }, "it is not a regular file"},
+        {"a folder", [&] { QDir().mkdir(lock); }, QString::fromLocal8Bit(strerror(EISDIR))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(lock);
+        QDir().rmdir(lock);
+        c.make();
+        SingleInstance start(app(), runtime());
+        QString error;
+        EXPECT_EQ(start.claim("reopen", &error), SingleInstance::Outcome::failed);
+        EXPECT_TRUE(error.contains(lock) && error.contains(c.why)) << error.toStdString();
+    }
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine\n");
+}
+
+// The owner a lock names is read from a whole first line: an id above zero and a start time.
+TEST_F(SingleInstanceTest, TheLockNamesAnOwnerOnlyByAWholeRecord) {
+    QDir().mkpath(app());
+    const QString path = QDir(app()).filePath(".wrenfield.lock");
+    const struct {
+        QByteArray text;
+        std::optional<std::pair<qint64, qint64>> owner;
+    } cases[] = {
+        {"4242 99\n", std::pair<qint64, qint64>{4242, 99}},
+        {"1 0\nmore\n", std::pair<qint64, qint64>{1, 0}},
+        {"", std::nullopt},
+        {"0 99\n", std::nullopt},
+        {"-5 99\n", std::nullopt},
+        {"x 99\n", std::nullopt},
+        {"4242 x\n", std::nullopt},
+        {"4242\n99\n", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QFile lock(path);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(c.text);
+        lock.close();
+        const auto owner = InstanceLock(path).recordedOwner();
+        ASSERT_EQ(owner.has_value(), c.owner.has_value());
+        if (owner) {
+            EXPECT_EQ(owner->pid, c.owner->first);
+            EXPECT_EQ(owner->startTime, c.owner->second);
+        }
+    }
+}
+
 TEST_F(SingleInstanceTest, LinesCarryLinksInOrderAndALineOver64KiBIsDropped) {
     SingleInstance first(app(), runtime());
     ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
@@ -186,11 +265,13 @@ TEST_F(SingleInstanceTest, ASenderThatDoesNotFinishItsLineInTimeIsCutOffWithNoth
 
 TEST_F(SingleInstanceTest, EndingClosesTheSocketAndEveryConnectionItHolds) {
     const int before = openDescriptors();
+    QString socket;
     {
         RawClient client;
         {
             SingleInstance first(app(), runtime());
             ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
+            socket = first.socketPath();
             QList<QByteArray> got;
             first.onMessage([&](const QByteArray &m) { got << m; });
             ASSERT_TRUE(client.connectTo(first.socketPath()));
@@ -201,6 +282,37 @@ TEST_F(SingleInstanceTest, EndingClosesTheSocketAndEveryConnectionItHolds) {
         EXPECT_TRUE(client.cutOff());
     }
     EXPECT_EQ(openDescriptors(), before);
+    EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+// A process the program starts (a brief script that outlives it, say) holds none
+// of its instance's descriptors: when the program ends, the folder is free.
+TEST_F(SingleInstanceTest, AChildProcessHoldsNothingOfTheInstanceAndOutlivingItKeepsNoFolder) {
+    const QSet<QString> before = descriptorTargets();
+    auto first = std::make_unique<SingleInstance>(app(), runtime());
+    ASSERT_EQ(first->claim("reopen"), SingleInstance::Outcome::first);
+    QList<QByteArray> got;
+    first->onMessage([&](const QByteArray &m) { got << m; });
+    RawClient client;  // a connection the program holds open
+    ASSERT_TRUE(client.connectTo(first->socketPath()));
+    client.send("reopen\nwrenfield://sync?p=unfinish");
+    ASSERT_TRUE(pumpUntil([&] { return !got.isEmpty(); }));
+    const QSet<QString> instance = descriptorTargets() - before;
+    ASSERT_TRUE(instance.contains(first->lockPath()));
+
+    QProcess child;  // waits on its input until told to end
+    child.start(QStringLiteral("cat"), {});
+    ASSERT_TRUE(child.waitForStarted());
+    const QSet<QString> inherited = descriptorTargets(QString::number(child.processId())) & instance;
+    EXPECT_TRUE(inherited.isEmpty()) << QStringList(inherited.begin(), inherited.end()).join(", ").toStdString();
+
+    first.reset();  // the program ends; the child runs on
+    SingleInstance next(app(), runtime());
+    next.setHandOverBudgetMs(300);
+    QString error;
+    EXPECT_EQ(next.claim("reopen", &error), SingleInstance::Outcome::first) << error.toStdString();
+    child.closeWriteChannel();
+    EXPECT_TRUE(child.waitForFinished());
 }
 
 TEST_F(SingleInstanceTest, OnlyThisUserReachesTheRunningProgram) {
@@ -316,7 +428,7 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesIntoAFolderO
     const QString open = tmp.filePath("open");
     QDir().mkpath(open);
     ::chmod(QFile::encodeName(open).constData(), 0777);
-    for (const QByteArray &runtime : {QByteArray(), QFile::encodeName(open)}) {
+    for (const QByteArray &runtime : {QByteArray(), QFile::encodeName(open), QFile::encodeName(tmp.filePath("gone"))}) {
         if (runtime.isEmpty())
             qunsetenv("XDG_RUNTIME_DIR");
         else
@@ -325,6 +437,12 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesIntoAFolderO
         EXPECT_EQ(modeOf(own), 0700);
         EXPECT_TRUE(SingleInstance(app()).socketPath().startsWith(own + "/"));
     }
+    // A private runtime folder is used as it is.
+    const QString mine = tmp.filePath("mine");
+    QDir().mkpath(mine);
+    ::chmod(QFile::encodeName(mine).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mine));
+    EXPECT_EQ(SingleInstance::privateRuntimeDir(&error), mine) << error.toStdString();
     // A name someone else took first is not used: a link, or a folder open to others.
     qunsetenv("XDG_RUNTIME_DIR");
     const struct {
@@ -343,13 +461,25 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesIntoAFolderO
         t.make();
         error.clear();
         EXPECT_TRUE(SingleInstance::privateRuntimeDir(&error).isEmpty());
-        EXPECT_TRUE(error.contains(own) && error.contains(t.why)) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(own + " can't hold the socket (") && error.contains(t.why)) << error.toStdString();
         // The program still starts alone on its folder, and says a later start won't reach it.
         SingleInstance first(app());
         EXPECT_EQ(first.claim("reopen", &error), SingleInstance::Outcome::first);
         EXPECT_TRUE(error.contains("a later start will not reach this one")) << error.toStdString();
+        // Nor does it: a later start is refused, never told it handed over.
+        SingleInstance later(app());
+        later.setHandOverBudgetMs(100);
+        EXPECT_EQ(later.claim("reopen", &error), SingleInstance::Outcome::failed);
     }
     QFile::remove(own);
+    // No folder of our own can be made (the temporary folder is a file): the start says why.
+    QFile plain(tmp.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    qputenv("TMPDIR", QFile::encodeName(plain.fileName()));
+    error.clear();
+    EXPECT_TRUE(SingleInstance::privateRuntimeDir(&error).isEmpty());
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(strerror(ENOTDIR)))) << error.toStdString();
     qputenv("TMPDIR", tmpdir);
     if (xdg.isNull())
         qunsetenv("XDG_RUNTIME_DIR");

@@ -260,6 +260,12 @@ TEST_F(BrainTest, RoomStatistics) {
     b.setHousehold({});
     EXPECT_EQ(statOf("laundry").times, 1);
     EXPECT_FALSE(statOf("laundry").avgMins) << "no visit recorded minutes";
+    // The last record of the history now another room's: it counts for that room alone.
+    b.setHistory({done("kitchen", now.addSecs(-3 * 86400), true, 12, 2),
+                  done("laundry", now.addSecs(-11 * 86400), true, std::nullopt, 3),
+                  done("kitchen", now.addSecs(-2 * 86400), true, 40, 1)});
+    EXPECT_EQ(statOf("laundry").times, 1);
+    EXPECT_EQ(statOf("kitchen").times, 2);
     c.activities.append(activity("clean-den", "home"));
     writeCatalog(c);
     clock.advance(1);

@@ -6,6 +6,8 @@
 #include "engine/day_lock.h"
 #include "model/history_index.h"
 
+#include <limits>
+
 namespace {
 
 QList<Done> scanToday(const QList<Done> &history, const QDateTime &now) {
@@ -55,6 +57,24 @@ TEST_F(BrainTest, TodaysRecordsAndTheFileFollowEveryChangeOfTheHistory) {
     EXPECT_EQ(b.today(), QList<Done>{done("tuesday", clock.now(), true)});
 }
 
+TEST_F(BrainTest, AHistoryRecordThatCannotBeWrittenLeavesTheFileAsItWasAndSaysSo) {
+    Brain &b = make();
+    const QList<Done> kept = {done("walk", monday10(), true, 10)};
+    b.setHistory(kept);
+    b.saveHistory();
+    const QByteArray before = read("history.json");
+    Done tea = done("tea", monday10().addSecs(600), true, std::numeric_limits<double>::quiet_NaN());
+    b.setHistory(kept + QList<Done>{tea});
+    b.saveHistory();
+    EXPECT_EQ(read("history.json"), before);
+    EXPECT_TRUE(b.saveTrouble().contains("history.json")) << qPrintable(b.saveTrouble());
+    // Mended, the record is written with the rest.
+    tea.mins = 5;
+    b.setHistory(kept + QList<Done>{tea});
+    b.saveHistory();
+    EXPECT_EQ(read("history.json"), *encodeHistory(kept + QList<Done>{tea}));
+}
+
 TEST(HistoryIndex, TheCommonStartOfTwoHistories) {
     const QDateTime t(QDate(2026, 3, 9), QTime(9, 0), Qt::UTC);
     Done a{"a", "move", t, true, {}, {}, {}, {}};
@@ -76,6 +96,30 @@ TEST(HistoryIndex, TheCommonStartOfTwoHistories) {
         {{a}, {Done{QString("z").repeated(1), QString("mo") + "ve", t, true, {}, {}, {}, {}}}, 0},
     };
     for (const auto &c : cases) EXPECT_EQ(commonStart(c.x, c.y), c.same);
+
+    // A record with every field set differs from one that differs in any one field.
+    const Done full{"b", "move", t.addSecs(60), true, QStringLiteral("x"), false, 12.5, 2};
+    const struct {
+        const char *field;
+        std::function<void(Done &)> change;
+    } fields[] = {
+        {"id", [](Done &d) { d.id = QStringLiteral("c"); }},
+        {"category", [](Done &d) { d.category = QStringLiteral("rest"); }},
+        {"at", [](Done &d) { d.at = d.at.addMSecs(1); }},
+        {"completed", [](Done &d) { d.completed = false; }},
+        {"note absent", [](Done &d) { d.note.reset(); }},
+        {"note text", [](Done &d) { d.note = QStringLiteral("y"); }},
+        {"skipped", [](Done &d) { d.skipped = true; }},
+        {"mins", [](Done &d) { d.mins = 12.0; }},
+        {"mess", [](Done &d) { d.mess = 3; }},
+    };
+    const QList<Done> before{a, full};
+    EXPECT_EQ(commonStart(before, QList<Done>{a, Done(full)}), 2);
+    for (const auto &f : fields) {
+        Done changed = full;
+        f.change(changed);
+        EXPECT_EQ(commonStart(before, QList<Done>{a, changed}), 1) << f.field;
+    }
 }
 
 }  // namespace

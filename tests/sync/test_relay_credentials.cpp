@@ -349,6 +349,31 @@ TEST(RelayCredentials, TheUsersTokenGoesOnlyToTheHostItWasStoredFor) {
         EXPECT_EQ(sentTo(r, rig.clock), "");
     }
     {
+        SCOPED_TRACE("typed before any address: an address cleared, or one without a host, binds nothing");
+        CredRig rig;
+        auto r = rig.make({}, false);
+        r.setTokenSetting("tok");
+        const int writes = rig.secrets.writes;
+        for (const QString &url : {QString("  "), QString("mine.example")}) {
+            r.setURLSetting(url);
+            EXPECT_EQ(sentTo(r, rig.clock), "");
+        }
+        EXPECT_EQ(rig.secrets.writes, writes) << "nothing more was written to the keyring";
+        r.setURLSetting(a);
+        EXPECT_EQ(sentTo(r, rig.clock), "relay-a.example tok");
+    }
+    {
+        SCOPED_TRACE("typed before any address, sent to the deployment's: the user's own address set later takes it");
+        CredRig rig;
+        auto r = rig.make({QString("https://deploy.example"), std::nullopt}, false);
+        r.setTokenSetting("tok");
+        EXPECT_EQ(sentTo(r, rig.clock), "deploy.example tok");
+        r.setURLSetting(a);
+        EXPECT_EQ(sentTo(r, rig.clock), "relay-a.example tok");
+        r.setURLSetting(b);
+        EXPECT_EQ(sentTo(r, rig.clock), "");
+    }
+    {
         SCOPED_TRACE("kept from before hosts were stored: the address the user has set");
         CredRig rig;
         rig.secrets.values.insert("syncToken", "old");
@@ -426,6 +451,12 @@ TEST(RelayCredentials, TheDeploymentFileGivesItsTextMembersTrimmed) {
 TEST(RelayCredentials, JoinPathAndMaskedToken) {
     for (const char *path : {"/v1/head", "v1/head"})
         EXPECT_EQ(joinPath(QUrl("https://r.example/base//"), path).toString(), "https://r.example/base/v1/head");
+    // A base whose text is no strict address (a blank in its path) is joined the same way.
+    for (const char *base : {"https://r.example/my relay", "https://r.example/my relay//"})
+        EXPECT_EQ(joinPath(QUrl(base), "/v1/head").path(), "/my relay/v1/head") << base;
+    // An escaped slash in the address's path stays escaped.
+    EXPECT_EQ(joinPath(QUrl("https://r.example/team%2Fa/"), "v1/head").toString(),
+              "https://r.example/team%2Fa/v1/head");
     EXPECT_EQ(maskedToken("abcdefgh1234"), "••••1234");
     EXPECT_EQ(maskedToken("ab"), "••••ab");
     EXPECT_EQ(maskedToken(""), "");

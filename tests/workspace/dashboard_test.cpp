@@ -19,8 +19,10 @@
 #include "kit/text.h"
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPainter>
@@ -296,6 +298,8 @@ TEST(BalanceCard, RowsPipsAndTheClosingLine) {
     // Aim 0 and every activity switched off: no row.
     EXPECT_EQ(keys, (QStringList{"home", "outdoors", "rest"}));
     const BalanceCard::Row &out = r.rows[1];
+    EXPECT_EQ(out.title, QStringLiteral("Outdoors"));
+    EXPECT_EQ(out.color, fromModel(fx.b().tint("outdoors")));
     EXPECT_EQ(out.done, 3);  // the record without an outcome counts here
     EXPECT_EQ(out.pips, 2);
     EXPECT_EQ(out.filled, 2);
@@ -317,6 +321,252 @@ TEST(BalanceCard, RowsPipsAndTheClosingLine) {
     EXPECT_EQ(r.live, (QStringList{"Sam is cleaning Kitchen", "Ana is cleaning Bath"}));
 }
 
+// The closing line names the last break taken: a skipped one is no break.
+TEST(BalanceCard, TheLastLineNamesTheLastBreakNotASkippedOne) {
+    ScreenFixture fx(balanceCatalog());
+    const QDateTime t = fx.clock.now().addSecs(-3600);
+    const Done walk = record("walk", "outdoors", t, true);
+    const struct {
+        const char *what;
+        QList<Done> history;
+        std::optional<QString> last;  // the line's start; none: no line
+    } cases[] = {
+        {"the last record skipped", {walk, record("stretch", "rest", t.addSecs(60), true, true)}, "Last: walk \u00b7 "},
+        {"the last record not skipped",
+         {walk, record("stretch", "rest", t.addSecs(60), true, false)},
+         "Last: stretch \u00b7 "},
+        {"only skipped records", {record("stretch", "rest", t, true, true)}, std::nullopt},
+    };
+    BalanceCard card(fx.b());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fx.b().setHistory(c.history);
+        card.refresh();
+        EXPECT_EQ(card.layout().closing.size(), c.last ? 1 : 0) << "laid out again for what it now shows";
+        const BalanceCard::Readout r = card.readout();
+        ASSERT_EQ(r.last.has_value(), c.last.has_value());
+        if (c.last) {
+            EXPECT_TRUE(r.last->text.startsWith(*c.last)) << r.last->text.toStdString();
+        }
+    }
+}
+
+TEST(BalanceCard, TheRowsHideOnlyOnARestDayBeforeItsFirstBreak) {
+    const struct {
+        const char *what;
+        QDate day;  // 2026-03-14 is a Saturday
+        qint64 workEnd;
+        int breaks;
+        bool showRows;
+    } cases[] = {
+        {"a rest day before its first break", QDate(2026, 3, 14), 24, 0, false},
+        {"a rest day with a break", QDate(2026, 3, 14), 24, 1, true},
+        {"a workday's evening without a break", QDate(2026, 3, 11), 0, 0, true},
+        {"a workday without a break", QDate(2026, 3, 11), 24, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenFixture fx(balanceCatalog());
+        fx.clock.set(QDateTime(c.day, QTime(10, 0), Qt::UTC));
+        fx.b().setWeekendsOff(true);
+        fx.b().setWorkEnd(c.workEnd);
+        if (c.breaks) fx.b().setHistory({record("walk", "outdoors", fx.clock.now().addSecs(-600), true)});
+        EXPECT_EQ(BalanceCard(fx.b()).readout().showRows, c.showRows);
+    }
+}
+
+TEST(BalanceCard, TheStreakShowsFromTheFirstBreakDone) {
+    ScreenFixture fx(balanceCatalog());
+    const QDateTime t = fx.clock.now().addSecs(-3600);
+    const struct {
+        QList<Done> history;
+        const char *streak;
+    } cases[] = {
+        {{}, "\u2013"},
+        {{record("walk", "outdoors", t, false)}, "\u2013"},
+        {{record("walk", "outdoors", t, true)}, "1\U0001F525"},
+        {{record("walk", "outdoors", t, true), record("walk", "outdoors", t.addSecs(60), true)}, "2\U0001F525"},
+    };
+    for (const auto &c : cases) {
+        fx.b().setHistory(c.history);
+        EXPECT_EQ(BalanceCard(fx.b()).readout().tiles[2].value, QString::fromUtf8(c.streak)) << c.streak;
+    }
+}
+
+// One category row as drawn, read from its pixels.
+struct DrawnRow {
+    bool dot = false;       // the category's dot at the left
+    bool titleInk = false;  // the title in the full ink (else muted)
+    QList<bool> pips;       // left to right; true: in the category's colour
+    int pipsEnd = -1;       // one past the last pip, from the row's left
+    int plusLeft = -1;      // where the "+N" in the category's colour starts; -1: none
+};
+
+int colourDistance(const QColor &a, const QColor &b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+DrawnRow drawnRow(const QImage &img, const QRect &rows, qreal top, qreal height, const QColor &color) {
+    DrawnRow d;
+    const int cy = qRound(top + height / 2), width = rows.width();
+    auto at = [&](int x, int y) { return img.pixelColor(rows.left() + x, y); };
+    d.dot = colourDistance(at(3, cy), color) < 40;
+    // Along the middle: runs of anything but the card's colour; the pips are the runs 14 wide.
+    for (int x = 0; x < width;) {
+        if (colourDistance(at(x, cy), WFTheme::surface) <= 8) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < width && colourDistance(at(end, cy), WFTheme::surface) > 8) ++end;
+        if (end - x >= 12 && end - x <= 16) {
+            d.pips << (colourDistance(at((x + end) / 2, cy), color) < 40);
+            d.pipsEnd = end;
+        }
+        x = end;
+    }
+    // Above and below the pips: the title's ink on the left, the "+N" in the colour on the right.
+    int brightest = 0;
+    for (int y = qCeil(top); y < top + height; ++y) {
+        if (std::abs(y - cy) < 4) continue;
+        for (int x = 10; x < width; ++x) {
+            const QColor c = at(x, y);
+            brightest = std::max(brightest, std::min({c.red(), c.green(), c.blue()}));
+            if (colourDistance(c, color) < 40 && (d.plusLeft < 0 || x < d.plusLeft)) d.plusLeft = x;
+        }
+    }
+    d.titleInk = brightest > 215;  // the ink's channels are all above 230, the muted ink's below 195
+    return d;
+}
+
+// Each row shows its dot, its title in the ink once something was done, its pips right-aligned
+// with the done ones in its colour, and past its aim the "+N" right of the pips.
+TEST(BalanceCard, RowsAreDrawnWithTheirPipsFilledAndThePlusBesideThem) {
+    struct Expected {
+        bool titleInk;
+        QList<bool> pips;
+        bool plus;
+    };
+    const struct {
+        const char *what;
+        QStringList done;      // the ids of today's breaks
+        QList<Expected> rows;  // home (aim 1), outdoors (aim 2), rest (aim 8)
+    } scenes[] = {
+        {"nothing, one past the aim, one",
+         {"walk", "walk", "walk", "stretch"},
+         {{false, {false}, false}, {true, {true, true}, true}, {true, {true, false, false, false, false}, false}}},
+        {"each aim met exactly",
+         {"clean-kitchen", "walk", "walk", "stretch", "stretch", "stretch", "stretch", "stretch", "stretch", "stretch",
+          "stretch"},
+         {{true, {true}, false}, {true, {true, true}, false}, {true, {true, true, true, true, true}, false}}},
+    };
+    for (const auto &scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        ScreenFixture fx(balanceCatalog());
+        QList<Done> history;
+        for (const QString &id : scene.done)
+            history << record(id, fx.b().findActivity(id)->category,
+                              fx.clock.now().addSecs(-3600 + 60 * history.size()), true);
+        fx.b().setHistory(history);
+        BalanceCard card(fx.b());
+        card.resize(308, 600);
+        const QImage img = card.grab().toImage();
+        const BalanceCard::Readout r = card.readout();
+        const BalanceCard::Layout &l = card.layout();
+        const QRect rows = l.rows.toAlignedRect();
+        ASSERT_EQ(r.rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const Expected &e = scene.rows[i];
+            SCOPED_TRACE(r.rows[i].key.toStdString());
+            const DrawnRow d = drawnRow(img, rows, l.rows.top() + i * (l.rowHeight + 7), l.rowHeight, r.rows[i].color);
+            EXPECT_TRUE(d.dot);
+            EXPECT_EQ(d.titleInk, e.titleInk);
+            EXPECT_EQ(d.pips, e.pips);
+            if (e.plus) {
+                ASSERT_GE(d.plusLeft, 0);
+                EXPECT_GE(d.plusLeft - d.pipsEnd, 6) << "the pips end short of the plus";
+            } else {
+                EXPECT_EQ(d.plusLeft, -1);
+                EXPECT_NEAR(d.pipsEnd, rows.width(), 1) << "the pips end at the right edge";
+            }
+        }
+    }
+}
+
+// The bounding box of the pixels in `area` that `match`.
+QRect inkBox(const QImage &img, const QRect &area, const std::function<bool(const QColor &)> &match) {
+    QRect box;
+    const QRect in = area & img.rect();
+    for (int y = in.top(); y <= in.bottom(); ++y)
+        for (int x = in.left(); x <= in.right(); ++x)
+            if (match(img.pixelColor(x, y))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The card as drawn on a black page: its frame, the head, the tiles, and the closing line:
+// the last break, or a line per member cleaning.
+TEST(BalanceCard, TheCardDrawsItsFrameHeadTilesAndClosingLine) {
+    ScreenFixture fx(balanceCatalog());
+    fx.b().setHistory({record("walk", "outdoors", fx.clock.now().addSecs(-600), true)});
+    BalanceCard card(fx.b());
+    card.resize(308, 400);
+    const auto drawn = [&] {
+        QImage img(card.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        card.render(&img, {}, {}, QWidget::DrawChildren);
+        return img;
+    };
+    const auto near = [](const QColor &want, int within) {
+        return [want, within](const QColor &c) { return colourDistance(c, want) < within; };
+    };
+    const auto ink = [](const QColor &c) { return colourDistance(c, WFTheme::surface) > 30; };
+    QImage img = drawn();
+    const BalanceCard::Layout &l = card.layout();
+    const int headBottom = qFloor(l.tiles[0].top()) - 2;
+
+    // The frame: the card's colour inside, its light border on the edge.
+    EXPECT_LE(colourDistance(img.pixelColor(154, headBottom), WFTheme::surface), 1);
+    const QColor edge = img.pixelColor(154, 0);
+    EXPECT_GT(std::min({edge.red() - WFTheme::surface.red(), edge.green() - WFTheme::surface.green(),
+                        edge.blue() - WFTheme::surface.blue()}),
+              10);
+    // The head: the title from the padding on the left, the blocks ending at the padding on the right.
+    EXPECT_EQ(l.title, QPointF(16, 16));
+    EXPECT_FALSE(inkBox(img, QRect(16, 16, 138, headBottom - 16), ink).isEmpty());
+    const QRect blocks = inkBox(img, QRect(200, 16, 108, headBottom - 16), ink);
+    ASSERT_FALSE(blocks.isEmpty());
+    EXPECT_NEAR(blocks.right(), 308 - 16, 3);
+    // Each tile: a shade of its own, its value in its tint above its label in the muted ink.
+    const BalanceCard::Readout r = card.readout();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(r.tiles[i].label.toStdString());
+        const QRect t = l.tiles[i].toAlignedRect();
+        const int shade = colourDistance(img.pixelColor(t.left() + 3, t.center().y()), WFTheme::surface);
+        EXPECT_GT(shade, 4);
+        EXPECT_LT(shade, 20);
+        const QRect around = t.adjusted(0, -10, 0, 10);  // the gaps around the tiles are 12
+        const QRect value = inkBox(img, around, near(r.tiles[i].tint, 40));
+        const QRect label = inkBox(img, around, near(WFTheme::inkMuted, 40));
+        ASSERT_FALSE(value.isEmpty());
+        ASSERT_FALSE(label.isEmpty());
+        EXPECT_TRUE(t.contains(value) && t.contains(label));
+        EXPECT_LT(value.bottom(), label.top());
+    }
+    // The last break: its emoji, then its text.
+    ASSERT_EQ(l.closing.size(), 1);
+    const QRect line = l.closing[0].toAlignedRect().adjusted(0, -4, 0, 4);
+    EXPECT_FALSE(inkBox(img, line.adjusted(0, 0, 16 - line.width(), 0), ink).isEmpty()) << "the emoji";
+    EXPECT_FALSE(inkBox(img, line.adjusted(24, 0, 0, 0), ink).isEmpty()) << "the text";
+
+    // Two members cleaning: a line each, in mint.
+    fx.b().setHouseLive({{"Sam", "Kitchen"}, {"Ana", "Bath"}});
+    card.refresh();
+    img = drawn();
+    ASSERT_EQ(l.closing.size(), 2);
+    for (const QRectF &live : l.closing)
+        EXPECT_FALSE(inkBox(img, live.toAlignedRect().adjusted(16, 0, 0, 0), near(WFTheme::mint, 40)).isEmpty());
+}
+
 TEST(BalanceCard, RowsScrollWhenShortAndTheClosingLineFollowsThem) {
     BalanceCard::Readout r;
     r.blocks = QStringLiteral("3/14 blocks");
@@ -326,6 +576,7 @@ TEST(BalanceCard, RowsScrollWhenShortAndTheClosingLineFollowsThem) {
     r.last = BalanceCard::Last{QStringLiteral("\u2713"), QStringLiteral("Last: Walk \u00b7 3:40 PM")};
     // The height at which the rows just fit above the closing line.
     const BalanceCard::Layout tall = BalanceCard::layoutOf(r, QSizeF(308, 2000));
+    EXPECT_DOUBLE_EQ(tall.rowsHeight, 8 * tall.rowHeight + 7 * 7) << "eight rows, seven gaps between them";
     const qreal fits = tall.rows.top() + tall.rowsHeight + 12 + tall.closing.first().height() + 16;
     struct Case {
         const char *name;
@@ -357,16 +608,28 @@ TEST(BalanceCard, RowsScrollWhenShortAndTheClosingLineFollowsThem) {
     ASSERT_EQ(live.closing.size(), 2);
     EXPECT_GT(live.closing[1].top(), live.closing[0].bottom());
 
-    // In the widget, a short card's rows scroll by the wheel (no scroll bar shows).
+    // In the widget, a short card's rows scroll by the wheel (no scroll bar shows), and Tab
+    // goes from the button before the card to the one after it.
     ScreenFixture fx(balanceCatalog());
-    BalanceCard card(fx.b());
-    card.setAttribute(Qt::WA_DontShowOnScreen);
-    card.show();
-    card.resize(308, 160);
-    ASSERT_TRUE(card.layout().rows.height() < card.layout().rowsHeight);
-    EXPECT_GT(card.rowsArea()->verticalScrollBar()->maximum(), 0);
-    card.resize(308, 600);
-    EXPECT_EQ(card.rowsArea()->verticalScrollBar()->maximum(), 0);
+    QWidget window;
+    auto *before = new QPushButton("Before"), *after = new QPushButton("After");
+    BalanceCard *card = new BalanceCard(fx.b());
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(before);
+    column->addWidget(card);
+    column->addWidget(after);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    card->setFixedSize(308, 160);
+    ASSERT_TRUE(card->layout().rows.height() < card->layout().rowsHeight);
+    EXPECT_GT(card->rowsArea()->verticalScrollBar()->maximum(), 0);
+    QCoreApplication::sendPostedEvents();  // the scroll area lays out its bars on a posted request
+    EXPECT_FALSE(card->rowsArea()->verticalScrollBar()->isVisible());
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    card->setFixedSize(308, 600);
+    EXPECT_EQ(card->rowsArea()->verticalScrollBar()->maximum(), 0);
 }
 
 // ---- the plan column --------------------------------------------------------------
