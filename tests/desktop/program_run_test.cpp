@@ -160,6 +160,10 @@ TEST(ProgramRuns, SpinDemoReportsEveryExpectationTrue) {
         SCOPED_TRACE(platform.toStdString());
         ProgramRun run;
         ASSERT_TRUE(run.startServers());
+        // Today's morning is done: else, from 05:00, the day rollover takes back
+        // a block whose end is not today, as is the minute of "1 more minute"
+        // when the demo runs in the last minute before midnight.
+        run.seed({{"morningDay", QJsonObject{{"string", QDate::currentDate().toString("yyyy-MM-dd")}}}});
         run.start({"--sandbox", run.sandbox(), "--spin-demo"}, platform);
         QProcess &p = run.program.process();
         ASSERT_TRUE(p.waitForFinished(45000)) << "the demo did not end by itself";
