@@ -274,7 +274,8 @@ bool AppDelegate::eveningRunning() const { return brief_->eveningRunning(); }
 std::optional<Meeting> AppDelegate::nextMeeting(const QDateTime &before) { return ding_.nextMeeting(before); }
 bool AppDelegate::phoneSynced() {
     RelayClient &relay = dispatch();
-    return relay.resolvedCredentials(now()).has_value() && !relay.lastSyncFailed();
+    const std::optional<RelayCredentials> creds = relay.resolvedCredentials(now());
+    return creds && relay.syncedWith(*creds);
 }
 
 std::optional<QString> AppDelegate::briefScript() const {

@@ -317,6 +317,7 @@ private:
     double demoDur_ = 4.0;
     Stage peekStage_ = Stage::workReady;  // the stage when the morning peek opened
     Scheduler::JobId tickJob_ = 0;
+    qint64 contextSecond_ = -1;  // the last whole second the tick wrote the context on
     // The agent watcher's last reading, dated when it was worked out; the day
     // model hears of a reading only when what it says changes.
     std::optional<AgentRunwayState> agentReading_;

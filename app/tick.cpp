@@ -4,6 +4,8 @@
 #include "app/app_delegate.h"
 #include "app/stage_traits.h"
 
+#include <utility>
+
 namespace {
 
 // 05:00 local on the day of t (the hour the day machine's day begins).
@@ -42,7 +44,8 @@ void AppDelegate::tick() {
     eveningGuard();
     sessions_.track();
     if (on(60)) refreshHousehold();
-    briefPickUps(on(3), on(600));
+    // Two ticks fall in each second: the context is written at the first of the 600th.
+    briefPickUps(on(3), on(600) && std::exchange(contextSecond_, W) != W);
     guardPeek();
     keepMorningScreen(on(5));
     rollOver();

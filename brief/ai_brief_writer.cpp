@@ -1,19 +1,46 @@
 #include "brief/ai_brief_writer.h"
 
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// What a job's context lacks when the calendar did not read all its days in time.
+QString unreadDetail(const QStringList &titles, int waitMs) {
+    QStringList quoted;
+    for (const QString &t : titles) quoted << u'"' + t + u'"';
+    return QStringLiteral("context.json was written without the events of %1 %2: %3 not read within %4 seconds")
+        .arg(titles.size() == 1 ? QStringLiteral("calendar") : QStringLiteral("calendars"),
+             quoted.join(QStringLiteral(", ")),
+             titles.size() == 1 ? QStringLiteral("it was") : QStringLiteral("they were"),
+             QString::number(waitMs / 1000.0));
+}
+
+}  // namespace
+
 AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServices s)
     : clock_(s.clock),
+      ding_(ding),
+      calendarWaitMs_(s.calendarWaitMs),
       context_(brain, ding, std::move(s.householdName), s.locale),
       prompts_(brain, s.clock, std::move(s.fenceCode), s.locale),
       runner_(brain, s.clock, s.scheduler, std::move(s.keeper),
-              ShellScriptRunner::Hooks{[this] { writeContext(); }, [this](bool evening) { writeBriefPrompt(evening); }},
+              ShellScriptRunner::Hooks{nullptr,  // written as the job was readied
+                                       [this](bool evening) {
+                                           // At a job's start, written as it was readied.
+                                           if (!std::exchange(jobPromptWritten_, false)) writeBriefPrompt(evening);
+                                       },
+                                       [this] { return std::exchange(jobDetail_, QString()); }},
               s.times, std::move(s.environment), std::move(s.home)),
       gates_(brain, s.clock, runner_,
              BriefGates::Hooks{
                  [this]() -> std::optional<QString> { return actions_ ? actions_->briefScript() : std::nullopt; },
                  [this] {
                      if (actions_) actions_->syncNow();
-                 }}),
-      chat_(brain, s.clipboard, [this] { writeContext(); }),
+                 },
+                 [this](bool evening, std::function<void()> start) { readyJob(evening, std::move(start)); }}),
+      chat_(brain, s.clipboard, [this](std::function<void()> written) { writeContextThen(std::move(written)); }),
       setup_(brain, s.clock, s.setupSettings ? *s.setupSettings : standInSettings_,
              AISetup::ApplyTargets{s.loginItem, std::move(s.setMemberName)},
              SetupPickUp::Hooks{[this] { writeContext(); }, [this] { writeBriefPrompt(false); },
@@ -28,6 +55,81 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
                                 },
                                 nullptr}) {}
 
-void AiBriefWriter::writeContext() { context_.write(clock_.now()); }
+void AiBriefWriter::writeContextThen(std::function<void()> written) {
+    ++writesUnderWay_;
+    ding_.whenDaysRead(2, kWriteWaitMs, guarded([this, written = std::move(written)](const QStringList &) {
+                           writeNow([this, written] {
+                               if (written) written();
+                               contextWritten();
+                           });
+                       }));
+}
 
-void AiBriefWriter::writeBriefPrompt(bool evening) { prompts_.write(evening); }
+void AiBriefWriter::writeNow(std::function<void()> written) {
+    auto today = std::make_shared<QList<DayEvent>>(ding_.eventsToday(0));
+    QTimer::singleShot(0, &life_, [this, today, written = std::move(written)] {
+        auto tomorrow = std::make_shared<QList<DayEvent>>(ding_.eventsToday(1));
+        QTimer::singleShot(0, &life_, [this, today, tomorrow, written] {
+            ContextWriter::Parts parts = context_.gather(clock_.now());
+            parts.today = std::move(*today);
+            parts.tomorrow = std::move(*tomorrow);
+            files_.add(
+                context_.path(),
+                [parts = std::move(parts)](QStringList &tooLarge) {
+                    const ContextWriter::Made made = ContextWriter::make(parts);
+                    tooLarge = made.tooLarge;
+                    return ContextWriter::text(made);
+                },
+                [this, written](const QStringList &tooLarge) {
+                    context_.sayTooLarge(tooLarge);
+                    if (written) written();
+                });
+        });
+    });
+}
+
+void AiBriefWriter::contextWritten() {
+    if (--writesUnderWay_ == 0)
+        for (const auto &job : std::exchange(afterWrites_, {})) job();
+}
+
+void AiBriefWriter::afterContext(std::function<void()> job) {
+    if (writesUnderWay_ > 0)
+        afterWrites_.push_back(std::move(job));
+    else
+        job();
+}
+
+// The prompt holds the context's text: it is written after the context,
+// off this thread like it.
+void AiBriefWriter::writeBriefPrompt(bool evening) {
+    afterContext([this, evening] { writePrompt(evening, {}); });
+}
+
+void AiBriefWriter::writePrompt(bool evening, std::function<void()> written) {
+    files_.add(
+        prompts_.path(),
+        [input = prompts_.input(evening)](QStringList &) { return PromptWriter::text(input).toUtf8(); },
+        [written = std::move(written)](const QStringList &) {
+            if (written) written();
+        });
+}
+
+// A job's context is written once the calendar has read its days, then its
+// prompt; then its script starts.
+void AiBriefWriter::readyJob(bool evening, std::function<void()> start) {
+    const int waitMs = calendarWaitMs_;
+    ding_.whenDaysRead(2, waitMs, guarded([this, evening, waitMs, start = std::move(start)](const QStringList &unread) {
+                           jobDetail_ = unread.isEmpty() ? QString() : unreadDetail(unread, waitMs);
+                           if (!jobDetail_.isEmpty()) std::fprintf(stderr, "wrenfield: %s\n", qPrintable(jobDetail_));
+                           ++writesUnderWay_;
+                           writeNow([this, evening, start] {
+                               writePrompt(evening, [this, start] {
+                                   jobPromptWritten_ = true;
+                                   start();
+                                   jobPromptWritten_ = false;
+                               });
+                               contextWritten();
+                           });
+                       }));
+}

@@ -1,11 +1,13 @@
 #include "brief/background_writes.h"
 
+#include "brief/tree_removal.h"
 #include "platform/core/off_thread.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,9 +24,12 @@ namespace {
 struct Task {
     QString path;
     std::optional<QByteArray> bytes;  // none: a removal
+    bool tree = false;                // a removal of a folder with all it holds
+    unsigned round = 0;               // of tree removals: dropped once it is not the current one
 };
 
 struct Queue {
+    std::atomic<unsigned> treeRound = 0;
     std::mutex mutex;
     std::condition_variable idle;
     std::deque<Task> tasks;
@@ -54,6 +59,9 @@ void work() {
         if (task.bytes) {
             QString ignored;
             SafeFiles::replaceFile(task.path, *task.bytes, ignored);
+        } else if (task.tree) {
+            const auto current = [&q, round = task.round] { return q.treeRound == round; };
+            if (current()) TreeRemoval::remove(QFile::encodeName(task.path).constData(), current);
         } else {
             removeFile(task.path);
         }
@@ -84,6 +92,10 @@ void add(Task task) {
 void write(const QString &path, QByteArray bytes) { add({path, std::move(bytes)}); }
 
 void remove(const QString &path) { add({path, std::nullopt}); }
+
+void removeTree(const QString &path) { add({path, std::nullopt, true, queue().treeRound}); }
+
+void dropTreeRemovals() { ++queue().treeRound; }
 
 bool waitAll(int ms) {
     Queue &q = queue();

@@ -16,6 +16,12 @@ namespace BackgroundWrites {
 
 void write(const QString &path, QByteArray bytes);
 void remove(const QString &path);
+// Removes the folder at `path` with all it holds (TreeRemoval), or whatever
+// else is there.
+void removeTree(const QString &path);
+// Gives up the removals of folders asked so far, one under way included
+// (for a program that quits: a large folder is not waited for).
+void dropTreeRemovals();
 
 // Waits up to `ms` until everything asked so far is done; true when it is.
 // Plain calls: also for a program that exits.

@@ -38,7 +38,7 @@ void BriefGates::ensureBriefing(bool force) {
         lastBriefTry_ = now;
     }
     brain_.setBriefRunning(true);
-    runner_.run(*script, false, [this](bool) {
+    start(*script, false, [this](bool) {
         brain_.setBriefRunning(false);
         brain_.loadBriefing();
         if (hooks_.syncNow) hooks_.syncNow();
@@ -61,10 +61,18 @@ void BriefGates::ensureEvening(bool force) {
     }
     brain_.d().setString(kEveningTried, today);
     eveningRunning_ = true;
-    runner_.run(*script, true, [this](bool) {
+    start(*script, true, [this](bool) {
         eveningRunning_ = false;
         brain_.loadEvening();
     });
+}
+
+void BriefGates::start(const QString &script, bool evening, ScriptRunner::Done done) {
+    auto run = [this, script, evening, done = std::move(done)] { runner_.run(script, evening, done); };
+    if (hooks_.beforeRun)
+        hooks_.beforeRun(evening, std::move(run));
+    else
+        run();
 }
 
 bool BriefGates::takeTrigger(const QString &name, std::optional<QString> &stuck) {

@@ -16,12 +16,17 @@
 // "brief-style-evening.md". A forced call skips the timing rules. The two jobs
 // never overlap. The user's agent asks for a run with "brief.run-now" or
 // "brief-evening.run-now"; a trigger that cannot be removed starts one run,
-// not one at every pick-up. Main thread only.
+// not one at every pick-up. A job counts as running from the moment it is
+// readied (Hooks::beforeRun) until it is judged. Main thread only.
 class BriefGates {
 public:
     struct Hooks {
         std::function<std::optional<QString>()> briefScript;  // "brief.sh" when it exists
         std::function<void()> syncNow;                        // after every morning job
+        // Readies a job (evening or not) before its script starts (the
+        // calendar reads the context's days), then calls its argument, which
+        // starts it; none: the script starts at once.
+        std::function<void(bool evening, std::function<void()> start)> beforeRun;
     };
 
     BriefGates(Brain &brain, const Clock &clock, ScriptRunner &runner, Hooks hooks);
@@ -39,6 +44,7 @@ private:
     // True when the trigger is there and asks for a run: it was removed, or it
     // cannot be removed and this version of it has not started a run yet.
     bool takeTrigger(const QString &name, std::optional<QString> &stuck);
+    void start(const QString &script, bool evening, ScriptRunner::Done done);
 
     Brain &brain_;
     const Clock &clock_;

@@ -6,11 +6,17 @@
 
 #include <QDir>
 
-ChatBrief::ChatBrief(Brain &brain, Clipboard &clipboard, std::function<void()> writeContext)
+ChatBrief::ChatBrief(Brain &brain, Clipboard &clipboard, WriteContext writeContext)
     : brain_(brain), clipboard_(clipboard), writeContext_(std::move(writeContext)) {}
 
 void ChatBrief::copyRequest() {
-    if (writeContext_) writeContext_();
+    if (writeContext_)
+        writeContext_([this] { copy(); });
+    else
+        copy();
+}
+
+void ChatBrief::copy() {
     const QString context =
         BriefText::readUtf8(QDir(brain_.dir()).filePath(QStringLiteral("context.json"))).value_or(QStringLiteral("{}"));
     const QString name = brain_.d().string(QStringLiteral("personName")).valueOr(QString());

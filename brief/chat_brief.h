@@ -10,14 +10,18 @@
 // outcome is the day model's status line (briefMsg).
 class ChatBrief {
 public:
-    // `writeContext` refreshes "context.json" before the request is made.
-    ChatBrief(Brain &brain, Clipboard &clipboard, std::function<void()> writeContext);
+    // `writeContext` refreshes "context.json" and then calls its argument: the
+    // request is made once the file is written.
+    using WriteContext = std::function<void(std::function<void()> written)>;
+    ChatBrief(Brain &brain, Clipboard &clipboard, WriteContext writeContext);
 
     void copyRequest();
     void paste();
 
 private:
+    void copy();
+
     Brain &brain_;
     Clipboard &clipboard_;
-    std::function<void()> writeContext_;
+    WriteContext writeContext_;
 };

@@ -169,9 +169,9 @@ QJsonObject ContextWriter::week(const QDateTime &now) const {
     return o;
 }
 
-QJsonArray ContextWriter::events(int dayOffset) const {
+QJsonArray ContextWriter::events(const QList<DayEvent> &day) {
     QJsonArray out;
-    for (const DayEvent &e : ding_.wholeEventsToday(dayOffset)) {
+    for (const DayEvent &e : day) {
         QJsonObject o;
         o.insert(QStringLiteral("calendar"), e.calendar);
         o.insert(QStringLiteral("mine"), e.mine);
@@ -183,6 +183,41 @@ QJsonArray ContextWriter::events(int dayOffset) const {
 }
 
 QJsonObject ContextWriter::build(const QDateTime &now) const {
+    Parts parts = gather(now);
+    parts.today = ding_.eventsToday(0);
+    parts.tomorrow = ding_.eventsToday(1);
+    Made made = make(std::move(parts));
+    sayTooLarge(made.tooLarge);
+    return made.object;
+}
+
+// What make() adds: the picks of the past briefs, read from their files.
+ContextWriter::Made ContextWriter::make(Parts parts) {
+    Made made;
+    const QMap<QString, QStringList> picks = Brief::alreadyUsed(parts.dir, 45, parts.now, parts.cal, &made.tooLarge);
+    QJsonObject used;
+    for (auto it = picks.begin(); it != picks.end(); ++it)
+        used.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    made.object = std::move(parts.members);
+    made.object.insert(QStringLiteral("alreadyUsed"), used);
+    made.object.insert(QStringLiteral("eventsToday"), events(parts.today));
+    made.object.insert(QStringLiteral("eventsTomorrow"), events(parts.tomorrow));
+    return made;
+}
+
+QByteArray ContextWriter::text(const Made &made) { return QJsonDocument(made.object).toJson(QJsonDocument::Indented); }
+
+void ContextWriter::sayTooLarge(const QStringList &names) const {
+    for (const QString &name : names)
+        if (!saidTooLarge_.contains(name)) {
+            saidTooLarge_.insert(name);
+            std::fprintf(stderr, "wrenfield: %s is %s, more than a brief holds: its picks are left out of %s\n",
+                         qPrintable(name), qPrintable(BoundedRead::tooLargeReason(FileLimits::briefBytes)),
+                         qPrintable(QFileInfo(path()).fileName()));
+        }
+}
+
+ContextWriter::Parts ContextWriter::gather(const QDateTime &now) const {
     const Cal &cal = brain_.cal();
     const Catalog catalog = brain_.catalog();
     const QDateTime midnight = cal.startOfDay(now);
@@ -191,29 +226,13 @@ QJsonObject ContextWriter::build(const QDateTime &now) const {
     const QDate today = cal.date(now);
     const DefaultsStore &d = brain_.d();
 
-    QJsonObject used;
-    QStringList tooLarge;
-    const QMap<QString, QStringList> picks = Brief::alreadyUsed(brain_.dir(), 45, now, cal, &tooLarge);
-    for (const QString &name : tooLarge)
-        if (!saidTooLarge_.contains(name)) {
-            saidTooLarge_.insert(name);
-            std::fprintf(stderr, "wrenfield: %s is %s, more than a brief holds: its picks are left out of %s\n",
-                         qPrintable(name), qPrintable(BoundedRead::tooLargeReason(FileLimits::briefBytes)),
-                         qPrintable(QFileInfo(path()).fileName()));
-        }
-    for (auto it = picks.begin(); it != picks.end(); ++it)
-        used.insert(it.key(), QJsonArray::fromStringList(it.value()));
-
     // The name: "personName" when the setup stored one, else the household
     // member's name. The sun's times are clock times of today (tomorrow's
     // rise too) counted from local midnight.
     const auto personName = d.string(QStringLiteral("personName"));
     QJsonObject o;
-    o.insert(QStringLiteral("alreadyUsed"), used);
     o.insert(QStringLiteral("computerToday"), computer(now));
     o.insert(QStringLiteral("date"), cal.dayKey(now));
-    o.insert(QStringLiteral("eventsToday"), events(0));
-    o.insert(QStringLiteral("eventsTomorrow"), events(1));
     o.insert(QStringLiteral("house"), house(now));
     o.insert(QStringLiteral("household"), household(catalog, now));
     o.insert(QStringLiteral("isResetDay"), !brain_.workdays().contains(cal.weekday(now)));
@@ -230,7 +249,7 @@ QJsonObject ContextWriter::build(const QDateTime &now) const {
     o.insert(QStringLiteral("today"), locale_.toString(today, QLocale::LongFormat));
     o.insert(QStringLiteral("todayLog"), log(catalog, today, true));
     o.insert(QStringLiteral("yesterdayLog"), log(catalog, today.addDays(-1), false));
-    return o;
+    return Parts{o, {}, {}, brain_.dir(), now, cal};
 }
 
 void ContextWriter::write(const QDateTime &now) const {

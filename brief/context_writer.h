@@ -16,9 +16,8 @@
 // tomorrow's events, yesterday's and today's break log, the rooms, the
 // computer time, the week, the morning checklist and the picks already used.
 // A past brief too large to be one is left out of the picks, said once. The
-// file is read once, so the day's events are asked whole
-// (CalendarBridge::wholeEventsToday): not without a repeating meeting the
-// calendar store is still expanding.
+// day's events are those the calendar has read: its callers ask it to read
+// them first (CalendarBridge::whenDaysRead), and never wait for it.
 class ContextWriter {
 public:
     // `householdName`: the household's name for "name" when "personName" is not
@@ -32,6 +31,26 @@ public:
     void write(const QDateTime &now) const;
     QString path() const;
 
+    // The same in steps, for a caller that spreads them: the members read
+    // from the day and the engine, with the events the calendar listed; then,
+    // on any thread, the rest (the past briefs' picks, read from their files)
+    // and the text; then the briefs too large said, on the main thread.
+    struct Parts {
+        QJsonObject members;
+        QList<DayEvent> today, tomorrow;
+        QString dir;
+        QDateTime now;
+        Cal cal;
+    };
+    struct Made {
+        QJsonObject object;
+        QStringList tooLarge;  // past briefs too large to be one
+    };
+    Parts gather(const QDateTime &now) const;
+    static Made make(Parts parts);
+    static QByteArray text(const Made &made);
+    void sayTooLarge(const QStringList &names) const;
+
     // The label of a stored mess value: 1 "fine", 2 "meh", 3 "rough"; any
     // other value (0 included) and none give an empty text.
     static QString messLabel(const std::optional<qint64> &mess);
@@ -44,7 +63,7 @@ private:
     QJsonArray household(const Catalog &catalog, const QDateTime &now) const;
     QJsonObject computer(const QDateTime &now) const;
     QJsonObject week(const QDateTime &now) const;
-    QJsonArray events(int dayOffset) const;
+    static QJsonArray events(const QList<DayEvent> &day);
 
     const Brain &brain_;
     CalendarBridge &ding_;

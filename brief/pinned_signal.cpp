@@ -5,13 +5,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace PinnedSignal {
 
 namespace {
+
+long long nowMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
 
 // The pin of the process recorded as `pid` started at `start`; -1 when it is
 // gone or the pid names another process now. The recorded process started
@@ -29,46 +37,81 @@ int pin(pid_t pid, unsigned long long start) {
     return -1;
 }
 
-bool sendThrough(int pinFd, int signal) { return ::syscall(SYS_pidfd_send_signal, pinFd, signal, nullptr, 0) == 0; }
+Outcome sendThrough(int pinFd, int signal) {
+    if (::syscall(SYS_pidfd_send_signal, pinFd, signal, nullptr, 0) == 0) return Outcome::sent;
+    return errno == EPERM ? Outcome::refused : Outcome::gone;
+}
+
+// Waits until the pin reads as ended (a pin is ready once its process has
+// ended), `cancel` is readable or `until` has come; true when it ended.
+bool waitOn(int pinFd, long long until, int cancel) {
+    pollfd fds[2] = {{pinFd, POLLIN, 0}, {cancel, POLLIN, 0}};
+    for (;;) {
+        const long long left = std::max(0LL, until - nowMs());
+        const int n = ::poll(fds, cancel >= 0 ? 2 : 1, int(std::min<long long>(left, 1 << 30)));
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 && (fds[0].revents & POLLIN);
+    }
+}
 
 }  // namespace
 
-bool send(pid_t pid, unsigned long long start, int signal) {
+Outcome sendTo(pid_t pid, unsigned long long start, int signal) {
     const int fd = pin(pid, start);
-    if (fd < 0) return false;
-    const bool sent = sendThrough(fd, signal);
+    if (fd < 0) return Outcome::gone;
+    const Outcome outcome = sendThrough(fd, signal);
     ::close(fd);
-    return sent;
+    return outcome;
 }
 
-bool sendAndWait(pid_t pid, unsigned long long start, int signal, int ms) {
+bool send(pid_t pid, unsigned long long start, int signal) { return sendTo(pid, start, signal) == Outcome::sent; }
+
+bool sendAndWait(pid_t pid, unsigned long long start, int signal, int ms, int cancel) {
     const int fd = pin(pid, start);
     if (fd < 0) return false;
-    bool ended = false;
-    if (sendThrough(fd, signal)) {
-        // A pin reads as ready once its process has ended.
-        pollfd p{fd, POLLIN, 0};
-        int n;
-        while ((n = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {}
-        ended = n > 0;
-    }
+    const bool ended = sendThrough(fd, signal) == Outcome::sent && waitOn(fd, nowMs() + ms, cancel);
     ::close(fd);
     return ended;
 }
 
-std::vector<pid_t> killGroup(pid_t group, pid_t session) {
-    std::vector<pid_t> killed;
+std::vector<Pinned> waitForEnds(const std::vector<Pinned> &processes, int ms, int cancel) {
+    const long long until = nowMs() + ms;
+    std::vector<Pinned> running;
+    for (const Pinned &p : processes) {
+        const int fd = pin(p.pid, p.start);
+        if (fd < 0) continue;  // gone already
+        if (!waitOn(fd, until, cancel)) running.push_back(p);
+        ::close(fd);
+    }
+    return running;
+}
+
+std::vector<Pinned> killGroup(pid_t group, pid_t session, unsigned long long leaderStart,
+                              std::vector<Pinned> *refused) {
+    std::vector<Pinned> killed;
     if (group <= 1 || group == ::getpgrp()) return killed;
+    // The leader is gone (a zombie of it included) or is the one recorded.
+    const auto ours = [&] {
+        const auto leader = ProcTable::read(group);
+        return !leader || leader->start == leaderStart;
+    };
     std::vector<std::pair<pid_t, unsigned long long>> seen;
     for (bool fresh = true; fresh;) {
         fresh = false;
-        for (const ProcTable::Entry &e : ProcTable::all()) {
+        if (!ours()) break;
+        const std::vector<ProcTable::Entry> table = ProcTable::all();
+        // A leader of another start seen after the look may have been there
+        // during it: what the look found is then not taken.
+        if (!ours()) break;
+        for (const ProcTable::Entry &e : table) {
             if (e.pgrp != group || e.session != session || e.ended()) continue;
             const std::pair<pid_t, unsigned long long> key{e.pid, e.start};
             if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
             seen.push_back(key);
             fresh = true;
-            if (send(e.pid, e.start, SIGKILL)) killed.push_back(e.pid);
+            const Outcome outcome = sendTo(e.pid, e.start, SIGKILL);
+            if (outcome == Outcome::sent) killed.push_back({e.pid, e.start});
+            if (outcome == Outcome::refused && refused) refused->push_back({e.pid, e.start});
         }
     }
     return killed;

@@ -10,19 +10,41 @@
 // Plain POSIX and Linux calls only.
 namespace PinnedSignal {
 
-// True when the signal was sent to that very process (still running or not
-// yet reaped); false when it is gone, its pid names another process, or the
-// kernel cannot pin it.
+// What became of one signal.
+enum class Outcome {
+    sent,     // to that very process (still running or not yet reaped)
+    gone,     // it is gone, its pid names another process, or the kernel cannot pin it
+    refused,  // it runs, but this process may not signal it
+};
+
+Outcome sendTo(pid_t pid, unsigned long long start, int signal);
+
+// True when the signal was sent to that very process (sendTo gave `sent`).
 bool send(pid_t pid, unsigned long long start, int signal);
 
-// As send(), then waits up to `ms` for that process to end; true when it
-// was signalled and has ended.
-bool sendAndWait(pid_t pid, unsigned long long start, int signal, int ms);
+// As send(), then waits up to `ms` for that process to end, or until
+// `cancel` (a descriptor, -1 for none) is readable; true when it was
+// signalled and has ended.
+bool sendAndWait(pid_t pid, unsigned long long start, int signal, int ms, int cancel = -1);
+
+// Waits up to `ms` (or until `cancel` is readable) for each process, known by
+// pid and start time, to end. Returns those that still run.
+struct Pinned {
+    pid_t pid;
+    unsigned long long start;
+};
+std::vector<Pinned> waitForEnds(const std::vector<Pinned> &processes, int ms, int cancel = -1);
 
 // Kills every running process of the process group `group` in the session
 // `session`, each through its pin, and looks again until a look finds none
 // it has not killed yet (one forked meanwhile is found by the next look).
-// The program's own group is never killed. Returns the pids it killed.
-std::vector<pid_t> killGroup(pid_t group, pid_t session);
+// The group is the run's only while its leader (the process whose pid is the
+// group's number) is gone or is the one that started at `leaderStart`: a
+// group's number is not handed out again while a member lives, so a leader
+// of another start means the number is someone else's now, and nothing is
+// killed. The program's own group is never killed. Returns the processes it
+// killed, and in `refused` (when given) those it may not signal.
+std::vector<Pinned> killGroup(pid_t group, pid_t session, unsigned long long leaderStart,
+                              std::vector<Pinned> *refused = nullptr);
 
 }  // namespace PinnedSignal

@@ -116,6 +116,18 @@ void children(pid_t pid, std::vector<pid_t> &out) {
     ::closedir(tasks);
 }
 
+std::string name(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/comm", int(pid));
+    char buf[64];
+    const ssize_t n = readFile(path, buf, sizeof buf);
+    std::string name(buf, n > 0 ? size_t(n) : 0);
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    for (char &c : name)
+        if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
+    return name.empty() ? "?" : name;
+}
+
 std::string bootId() {
     char buf[128];
     if (readFile("/proc/sys/kernel/random/boot_id", buf, sizeof buf) <= 0) return {};

@@ -35,6 +35,10 @@ bool childrenListed();
 // its threads; nothing when the process is gone.
 void children(pid_t pid, std::vector<pid_t> &out);
 
+// The process name of `pid` (/proc/PID/comm), with what could break a line
+// of text made a '?'; "?" when it cannot be read.
+std::string name(pid_t pid);
+
 // The id of this boot of the machine (/proc/sys/kernel/random/boot_id); empty
 // when it cannot be read. Start times count from the boot.
 std::string bootId();

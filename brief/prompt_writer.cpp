@@ -11,20 +11,31 @@ PromptWriter::PromptWriter(const Brain &brain, const Clock &clock, std::function
 
 QString PromptWriter::path() const { return QDir(brain_.dir()).filePath(QStringLiteral("brief-prompt.md")); }
 
-QString PromptWriter::prompt(bool evening) const {
+QString PromptWriter::prompt(bool evening) const { return text(input(evening)); }
+
+PromptWriter::Input PromptWriter::input(bool evening) const {
     const QDir dir(brain_.dir());
     const QDateTime now = clock_.now();
-    Brief::PromptInput in;
-    in.name = brain_.d().string(QStringLiteral("personName")).valueOr(QString());
-    in.place = brain_.d().string(QStringLiteral("placeName")).opt();
-    in.context = BriefText::readUtf8(dir.filePath(QStringLiteral("context.json"))).value_or(QStringLiteral("{}"));
-    in.fullDate = locale_.toString(brain_.cal().date(now), QLocale::LongFormat);
-    in.code = fenceCode_ ? fenceCode_() : Brief::newTag();
-    if (!evening) return Brief::jobPrompt(in, BriefText::readUtf8(brain_.briefStyleURL()));
+    Input input;
+    input.evening = evening;
+    input.in.name = brain_.d().string(QStringLiteral("personName")).valueOr(QString());
+    input.in.place = brain_.d().string(QStringLiteral("placeName")).opt();
+    input.in.fullDate = locale_.toString(brain_.cal().date(now), QLocale::LongFormat);
+    input.in.code = fenceCode_ ? fenceCode_() : Brief::newTag();
+    input.context = dir.filePath(QStringLiteral("context.json"));
+    input.style = brain_.briefStyleURL();
+    input.eveningStyle = brain_.eveningStyleURL();
+    input.morningBrief = brain_.briefingURL();
+    return input;
+}
+
+QString PromptWriter::text(Input input) {
+    input.in.context = BriefText::readUtf8(input.context).value_or(QStringLiteral("{}"));
+    if (!input.evening) return Brief::jobPrompt(input.in, BriefText::readUtf8(input.style));
     return Brief::eveningPrompt(
-        in, BriefText::readUtf8(brain_.eveningStyleURL()).value_or(QString()),
+        input.in, BriefText::readUtf8(input.eveningStyle).value_or(QString()),
         // Today's brief is the program's own file: never read through a link.
-        BriefText::readUtf8(brain_.briefingURL(), SafeFiles::maxFileBytes, BoundedRead::Links::refuse));
+        BriefText::readUtf8(input.morningBrief, SafeFiles::maxFileBytes, BoundedRead::Links::refuse));
 }
 
 void PromptWriter::write(bool evening) const { BriefText::writeRegular(path(), prompt(evening).toUtf8()); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brief/prompts.h"
 #include "model/brain.h"
 #include "platform/core/clock.h"
 
@@ -20,6 +21,17 @@ public:
     // Writes it atomically; a failure leaves the old file.
     void write(bool evening) const;
     QString path() const;
+
+    // The same in steps, for a caller that makes the text on another thread:
+    // what the prompt takes from the settings, then the text, with what it
+    // takes from the files.
+    struct Input {
+        bool evening = false;
+        Brief::PromptInput in;                               // all but the context
+        QString context, style, eveningStyle, morningBrief;  // the files' paths
+    };
+    Input input(bool evening) const;
+    static QString text(Input input);
 
 private:
     const Brain &brain_;

@@ -2,15 +2,19 @@
 
 #include "brief/pinned_signal.h"
 #include "brief/proc_table.h"
+#include "brief/written_brief.h"
+#include "model/file_limits.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
@@ -84,22 +88,6 @@ std::vector<Entry> fromAll() {
 
 std::vector<Entry> underKeeper() { return ProcTable::childrenListed() ? fromTree() : fromAll(); }
 
-// The process name of `pid` (/proc/PID/comm), with what could break a line
-// of the protocol made a '?'; "?" when it cannot be read.
-std::string nameOf(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/comm", int(pid));
-    char buf[64] = {};
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    const ssize_t n = fd < 0 ? -1 : ::read(fd, buf, sizeof buf - 1);
-    if (fd >= 0) ::close(fd);
-    std::string name(buf, n > 0 ? size_t(n) : 0);
-    while (!name.empty() && name.back() == '\n') name.pop_back();
-    for (char &c : name)
-        if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
-    return name.empty() ? "?" : name;
-}
-
 class Keeper {
 public:
     explicit Keeper(const Options &o) : o_(o) {}
@@ -131,6 +119,7 @@ public:
             if (stopping_ && !killing_ && now >= deadline_) startKilling();
             int wait = o_.lookMs;
             if (killing_) {
+                if (killSent_) sayKilled(held);
                 if (killSent_ && now >= giveUpAt_) {
                     giveUp(held);
                     break;
@@ -139,7 +128,9 @@ public:
                 killSent_ = true;
                 // The kills land; the next look kills what came meanwhile, a
                 // little later each time: what does not die is not spun on.
-                wait = int(std::min<long long>(backoff_, giveUpAt_ - now));
+                // (A look at many processes may take longer than the grace:
+                // the wait is never below none.)
+                wait = int(std::clamp<long long>(giveUpAt_ - nowMs(), 0, backoff_));
                 backoff_ = std::min(backoff_ * 2, std::max(o_.lookMs, 2));
             } else if (stopping_) {
                 wait = int(std::clamp<long long>(deadline_ - now, 0, o_.lookMs));
@@ -190,7 +181,26 @@ private:
                     say("ended signal " + std::to_string(WTERMSIG(status)) + '\n');
                 else
                     say("ended exit " + std::to_string(WEXITSTATUS(status)) + '\n');
+                tellBrief();
             }
+    }
+
+    // What the script left at WRENFIELD_OUT as it ended, and which process
+    // of the run still had it open for writing then.
+    void tellBrief() {
+        const WrittenBrief::Look look =
+            WrittenBrief::look(std::getenv("WRENFIELD_OUT"), size_t(FileLimits::briefBytes));
+        if (look.kind == WrittenBrief::Look::Kind::file || look.kind == WrittenBrief::Look::Kind::unreadable) {
+            const std::vector<Entry> held = live();
+            std::vector<pid_t> pids;
+            for (const Entry &e : held) pids.push_back(e.pid);
+            for (const pid_t pid : WrittenBrief::writers(look.dev, look.ino, pids)) {
+                const auto e = std::find_if(held.begin(), held.end(), [pid](const Entry &h) { return h.pid == pid; });
+                say("writing " + std::to_string(pid) + ' ' + std::to_string(e->start) + ' ' + ProcTable::name(pid) +
+                    '\n');
+            }
+        }
+        say("brief " + look.line + '\n');
     }
 
     // What the keeper holds that runs, the script first while it runs.
@@ -228,7 +238,25 @@ private:
         // The script's group first while its leader is not reaped (its pid
         // names no other group until then), then each process by its pin.
         if (!scriptEnded_) ::kill(-script_, sig);
-        for (const Entry &e : held) PinnedSignal::send(e.pid, e.start, sig);
+        for (const Entry &e : held) {
+            const PinnedSignal::Outcome outcome = PinnedSignal::sendTo(e.pid, e.start, sig);
+            if (sig != SIGKILL) continue;
+            if (outcome == PinnedSignal::Outcome::refused)
+                refused_.insert({e.pid, e.start});
+            else
+                refused_.erase({e.pid, e.start});
+        }
+    }
+
+    // Once every process still held is one the keeper may not signal, all
+    // it can kill is dead: said once ("killed"), so that a program that
+    // quits need not wait for the grace that ends in giving up.
+    void sayKilled(const std::vector<Entry> &held) {
+        if (saidKilled_) return;
+        for (const Entry &e : held)
+            if (!refused_.count({e.pid, e.start})) return;
+        saidKilled_ = true;
+        say("killed\n");
     }
 
     void stop() {
@@ -249,7 +277,7 @@ private:
     // What survived the kills for a whole grace: said, and left.
     void giveUp(const std::vector<Entry> &held) {
         for (const Entry &e : held)
-            say("left " + std::to_string(e.pid) + ' ' + std::to_string(e.start) + ' ' + nameOf(e.pid) + '\n');
+            say("left " + std::to_string(e.pid) + ' ' + std::to_string(e.start) + ' ' + ProcTable::name(e.pid) + '\n');
     }
 
     void controlLost() {
@@ -298,9 +326,11 @@ private:
     bool stopping_ = false;
     bool killing_ = false;
     bool killSent_ = false;
-    long long deadline_ = 0;  // of the grace after the TERM
-    long long giveUpAt_ = 0;  // a grace after the first KILL
-    int backoff_ = 2;         // ms until the next look while killing
+    bool saidKilled_ = false;
+    std::set<std::pair<pid_t, unsigned long long>> refused_;  // what the last KILL to it was refused
+    long long deadline_ = 0;                                  // of the grace after the TERM
+    long long giveUpAt_ = 0;                                  // a grace after the first KILL
+    int backoff_ = 2;                                         // ms until the next look while killing
     std::string reported_, inbox_;
 };
 

@@ -24,11 +24,19 @@
 //                      the set changed at a look (every LOOK_MS).
 //                      "ended exit N\n" or "ended signal N\n": the script
 //                      ended by itself with exit status N, or a signal N
-//                      ended it; sent once, when the keeper reaped it.
+//                      ended it; sent once, when the keeper reaped it, and
+//                      followed at once by what the script left at
+//                      WRENFIELD_OUT (from the keeper's environment):
+//                      "writing PID START NAME\n" for each process of the
+//                      run that still had that file open for writing, then
+//                      "brief LOOK\n", LOOK as WrittenBrief::look tells it.
 //                      "left PID START NAME\n": a process of the run that the
 //                      keeper could not stop (it may not signal it, or it
 //                      does not die), NAME as /proc/PID/comm has it; one line
 //                      each, sent when the keeper gives up, just before it ends.
+//                      "killed\n": once killing, every process it still holds
+//                      is one it may not signal (or none): all it can kill is
+//                      dead. Sent once.
 //   program -> keeper  "stop\n": TERM to everything held, KILL after GRACE_MS;
 //                      "kill\n": KILL to everything held at once.
 // The end of the control socket (the program is gone), SIGTERM, SIGHUP and

@@ -9,11 +9,14 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +44,42 @@ std::optional<RunProcesses::Held> heldFrom(const QByteArray &pidText, const QByt
     const unsigned long long start = startText.toULongLong(&startOk);
     if (!pidOk || !startOk || pid <= 1) return std::nullopt;
     return RunProcesses::Held{pid_t(pid), start};
+}
+
+// "WORD PID START NAME": a process and its name, the rest of the line (a
+// process name may hold blanks); none for anything else.
+std::optional<RunProcesses::Left> namedFrom(const QByteArray &line, const QList<QByteArray> &fields) {
+    if (fields.size() < 4) return std::nullopt;
+    const auto h = heldFrom(fields[1], fields[2]);
+    if (!h) return std::nullopt;
+    return RunProcesses::Left{h->pid,
+                              QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3))};
+}
+
+std::vector<RunProcesses::Left> named(const std::vector<PinnedSignal::Pinned> &processes) {
+    std::vector<RunProcesses::Left> out;
+    for (const PinnedSignal::Pinned &p : processes)
+        if (std::none_of(out.begin(), out.end(), [&](const RunProcesses::Left &l) { return l.pid == p.pid; }))
+            out.push_back({p.pid, QString::fromStdString(ProcTable::name(p.pid))});
+    return out;
+}
+
+// A folder where the record belongs keeps the runs' processes from being
+// recorded: said once, on stderr. Runs go on.
+void sayWhenFolder(const QString &record) {
+    static std::atomic<bool> said = false;
+    struct stat st;
+    if (::lstat(QFile::encodeName(record).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (said.exchange(true)) return;
+    std::fprintf(stderr,
+                 "wrenfield: %s is a folder, so the processes of a brief run are not recorded and a start after "
+                 "a crash cannot stop what a run left running; remove the folder to have them recorded\n",
+                 qPrintable(record));
+}
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return fd >= 0 && ::poll(&p, 1, 0) > 0;
 }
 
 }  // namespace
@@ -72,25 +111,27 @@ void RunProcesses::begin(pid_t keeper) {
     if (const auto e = ProcTable::read(keeper)) keeper_ = {keeper, e->start};
     notifier_ = std::make_unique<QSocketNotifier>(programEnd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { read(); });
+    sayWhenFolder(record_);
     writeRecord();
 }
 
-void RunProcesses::read() {
-    bool grew = false;
+bool RunProcesses::receive(bool &grew) {
     for (;;) {
         char buf[16384];
         const ssize_t n = ::recv(programEnd_, buf, sizeof buf, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) break;
-        if (n <= 0) {
-            notifier_.reset();  // the keeper is gone; its process object says how it ended
-            break;
-        }
+        if (n < 0 && errno == EAGAIN) return true;
+        if (n <= 0) return false;
         inbox_.append(buf, qsizetype(n));
         for (qsizetype end; (end = inbox_.indexOf('\n')) >= 0; inbox_.remove(0, end + 1))
             grew = take(inbox_.left(end)) || grew;
         if (inbox_.size() > kLineLimit) inbox_.clear();
     }
+}
+
+void RunProcesses::read() {
+    bool grew = false;
+    if (!receive(grew)) notifier_.reset();  // the keeper is gone; its process object says how it ended
     if (!grew || finished_ || !grown()) return;
     // Once for all the reports read now, and not within a second of the last write.
     const long long since = nowMs() - recordedAtMs_;
@@ -131,14 +172,16 @@ bool RunProcesses::take(const QByteArray &line) {
         ending_ = Ending{fields[1] == "signal", code};
         return true;
     }
-    if (word == "left" && fields.size() >= 4) {
-        const auto h = heldFrom(fields[1], fields[2]);
-        if (!h) return false;
-        // The name is the rest of the line: a process name may hold blanks.
-        left_.push_back(
-            {h->pid, QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3))});
-        return true;
+    if (word == "left" || word == "writing") {
+        const auto l = namedFrom(line, fields);
+        if (l) (word == "left" ? left_ : writersAtEnd_).push_back(*l);
+        return false;
     }
+    if (word == "brief" && fields.size() >= 2) {
+        briefAtEnd_ = line.mid(6);
+        return false;
+    }
+    if (word == "killed" && fields.size() == 1) killedSaid_ = true;
     return false;
 }
 
@@ -152,37 +195,41 @@ void RunProcesses::stop() { send("stop"); }
 
 void RunProcesses::kill() { send("kill"); }
 
-bool RunProcesses::waitForKeeper(int ms) {
-    if (programEnd_ < 0) return true;
+RunProcesses::Wait RunProcesses::waitForKeeper(int ms) {
+    if (programEnd_ < 0) return Wait::ended;
     notifier_.reset();
-    // What the keeper still says is read (and dropped), so that it never
-    // waits on a full socket; its end closes when it ends.
+    // What the keeper says meanwhile is taken in, so that it never waits on
+    // a full socket; its end closes when it ends.
     const long long until = nowMs() + ms;
-    for (;;) {
-        pollfd fd{programEnd_, POLLIN, 0};
+    for (bool grew = false;;) {
+        if (!receive(grew)) return Wait::ended;
+        if (killedSaid_) return Wait::killed;
         const long long left = until - nowMs();
-        if (left < 0) return false;
-        if (::poll(&fd, 1, int(left)) < 0 && errno != EINTR) return false;
-        char buf[16384];
-        const ssize_t n = ::recv(programEnd_, buf, sizeof buf, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
+        if (left < 0) return Wait::timedOut;
+        pollfd fd{programEnd_, POLLIN, 0};
+        if (::poll(&fd, 1, int(left)) < 0 && errno != EINTR) return Wait::timedOut;
     }
 }
 
-void RunProcesses::killHeld() {
-    for (const Held &h : held_) PinnedSignal::send(h.pid, h.start, SIGKILL);
+std::vector<RunProcesses::Left> RunProcesses::killHeld() {
+    std::vector<PinnedSignal::Pinned> refused;
+    for (const Held &h : held_)
+        if (PinnedSignal::sendTo(h.pid, h.start, SIGKILL) == PinnedSignal::Outcome::refused)
+            refused.push_back({h.pid, h.start});
     // The script's group holds what it started since the keeper's last report:
     // the script shares the program's session (the keeper only made it a group).
-    if (script_.pid > 0) PinnedSignal::killGroup(script_.pid, ::getsid(0));
+    if (script_.pid > 0) PinnedSignal::killGroup(script_.pid, ::getsid(0), script_.start, &refused);
+    return named(refused);
 }
 
-void RunProcesses::finish() {
+void RunProcesses::finish(bool keepRecord) {
+    if (keepRecord && !finished_ && grown()) writeRecord();  // all it holds, for a later start
     finished_ = true;
     recordLater_.stop();
     notifier_.reset();
     if (programEnd_ >= 0) ::close(programEnd_);
     programEnd_ = -1;
-    BackgroundWrites::remove(record_);
+    if (!keepRecord) BackgroundWrites::remove(record_);
 }
 
 bool RunProcesses::grown() const {
@@ -199,52 +246,96 @@ void RunProcesses::writeRecord() {
     QByteArray text = "boot " + QByteArray::fromStdString(ProcTable::bootId()) + '\n';
     if (keeper_.pid > 0) text += QByteArray::number(keeper_.pid) + ' ' + QByteArray::number(keeper_.start) + '\n';
     if (script_.pid > 0)
-        text += "group " + QByteArray::number(script_.pid) + ' ' + QByteArray::number(::getsid(0)) + '\n';
+        text += "group " + QByteArray::number(script_.pid) + ' ' + QByteArray::number(::getsid(0)) + ' ' +
+                QByteArray::number(script_.start) + '\n';
     for (const Held &h : held_) text += QByteArray::number(h.pid) + ' ' + QByteArray::number(h.start) + '\n';
     BackgroundWrites::write(record_, text);
 }
 
-int RunProcesses::stopLeftovers(const QString &record) {
+namespace {
+
+// The record's lines: the keeper (listed first), the script's group, and
+// each recorded process that still runs with its recorded start time.
+struct Recorded {
+    std::optional<RunProcesses::Held> keeper;
+    pid_t group = 0, session = 0;
+    unsigned long long leaderStart = 0;
+    std::vector<RunProcesses::Held> running;
+};
+
+Recorded parseRecord(const QList<QByteArray> &lines) {
+    Recorded r;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split(' ');
+        // The group with its leader's start time; a line of the older form, without it, names nothing.
+        if (fields.size() == 4 && fields[0] == "group") {
+            bool ok = false;
+            r.leaderStart = fields[3].toULongLong(&ok);
+            if (ok) {
+                r.group = pid_t(fields[1].toInt());
+                r.session = pid_t(fields[2].toInt());
+            }
+            continue;
+        }
+        if (fields.size() != 2) continue;
+        const auto h = heldFrom(fields[0], fields[1]);
+        if (!h || h->pid == ::getpid()) continue;
+        const auto e = ProcTable::read(h->pid);
+        const bool runs = e && !e->ended() && e->start == h->start;
+        if (i == 1 && runs) r.keeper = *h;
+        if (runs) r.running.push_back(*h);
+    }
+    return r;
+}
+
+}  // namespace
+
+RunProcesses::Stopped RunProcesses::stopLeftovers(const QString &record, int graceMs, int cancel) {
+    Stopped stopped;
     BackgroundWrites::waitAll(kRecordWaitMs);  // a record this program itself still writes or removes
-    const BoundedRead::Result read = BoundedRead::whole(record, kRecordLimit);
-    if (read.status == BoundedRead::Result::Status::missing) return 0;
-    int stopped = 0;
+    sayWhenFolder(record);
+    const BoundedRead::Result read = BoundedRead::whole(record, kRecordLimit, BoundedRead::Links::refuse);
+    if (read.status == BoundedRead::Result::Status::missing) return stopped;
     const QList<QByteArray> lines = read.bytes.split('\n');
     // Start times count from the boot: after another boot they name nothing.
     const std::string boot = ProcTable::bootId();
     if (read.ok() && !lines.isEmpty() && !boot.empty() && lines.first() == "boot " + QByteArray::fromStdString(boot)) {
-        // The keeper first, then the script's group, then what the keeper held.
-        std::optional<Held> keeper;
-        pid_t group = 0, session = 0;
-        std::vector<Held> running;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QList<QByteArray> fields = lines[i].split(' ');
-            if (fields.size() == 3 && fields[0] == "group") {
-                group = pid_t(fields[1].toInt());
-                session = pid_t(fields[2].toInt());
-                continue;
-            }
-            if (fields.size() != 2) continue;
-            const auto h = heldFrom(fields[0], fields[1]);
-            if (!h || h->pid == ::getpid()) continue;
-            const auto e = ProcTable::read(h->pid);
-            const bool runs = e && !e->ended() && e->start == h->start;
-            if (i == 1 && runs) keeper = *h;
-            if (runs) running.push_back(*h);
-        }
-        stopped = int(running.size());
+        const Recorded r = parseRecord(lines);
         // A keeper that still runs stops the run itself, what it never
         // reported included (it walks its tree): it is asked to kill at once.
-        if (keeper) PinnedSignal::sendAndWait(keeper->pid, keeper->start, SIGUSR1, kKeeperEndMs);
+        // Should the program quit meanwhile, the keeper goes on and the
+        // record stays for a later start.
+        if (r.keeper) PinnedSignal::sendAndWait(r.keeper->pid, r.keeper->start, SIGUSR1, kKeeperEndMs, cancel);
+        if (readable(cancel)) {
+            stopped.cancelled = true;
+            return stopped;
+        }
         // What is left, before the keeper: once the keeper is gone, what it
         // held comes under no one who would stop it.
-        for (const Held &h : running)
-            if (!keeper || h.pid != keeper->pid) PinnedSignal::send(h.pid, h.start, SIGKILL);
-        if (group > 1)
-            for (const pid_t pid : PinnedSignal::killGroup(group, session))
-                if (std::none_of(running.begin(), running.end(), [pid](const Held &h) { return h.pid == pid; }))
-                    ++stopped;
-        if (keeper) PinnedSignal::send(keeper->pid, keeper->start, SIGKILL);
+        std::vector<PinnedSignal::Pinned> killed, refused;
+        for (const Held &h : r.running) {
+            if (r.keeper && h.pid == r.keeper->pid) continue;
+            const PinnedSignal::Outcome outcome = PinnedSignal::sendTo(h.pid, h.start, SIGKILL);
+            if (outcome == PinnedSignal::Outcome::sent) killed.push_back({h.pid, h.start});
+            if (outcome == PinnedSignal::Outcome::refused) refused.push_back({h.pid, h.start});
+        }
+        const std::vector<PinnedSignal::Pinned> ofGroup =
+            r.group > 1 ? PinnedSignal::killGroup(r.group, r.session, r.leaderStart, &refused)
+                        : std::vector<PinnedSignal::Pinned>();
+        killed.insert(killed.end(), ofGroup.begin(), ofGroup.end());
+        if (r.keeper && PinnedSignal::send(r.keeper->pid, r.keeper->start, SIGKILL))
+            killed.push_back({r.keeper->pid, r.keeper->start});
+        // What still runs a grace after its kill could not be stopped, as a keeper would say.
+        for (const PinnedSignal::Pinned &p : PinnedSignal::waitForEnds(killed, graceMs, cancel)) refused.push_back(p);
+        stopped.left = named(refused);
+        // Every process found running, less what could not be stopped.
+        std::vector<pid_t> found;
+        for (const Held &h : r.running) found.push_back(h.pid);
+        for (const PinnedSignal::Pinned &p : killed) found.push_back(p.pid);
+        for (const PinnedSignal::Pinned &p : refused) found.push_back(p.pid);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        stopped.count = int(found.size() - stopped.left.size());
     }
     QFile::remove(record);
     return stopped;

@@ -16,12 +16,13 @@ class QSocketNotifier;
 // is never the subreaper: everything of the run is under the keeper, and
 // nothing the program starts itself comes under the run. What the keeper
 // reports it holds is kept in a record file in the app folder (the keeper
-// first, the script's process group, each process by pid and start time), so
-// that a start after a crash stops what a run left running (stopLeftovers).
+// first, the script's process group pinned by its leader's start time, each
+// process by pid and start time), so that a start after a crash stops what a
+// run left running (stopLeftovers).
 // The record is written off the UI thread (BackgroundWrites), only when the
 // set grew (a process that ended needs no record), and at most about once a
 // second: growth within a second of the last write is written a second after
-// it. Main thread only.
+// it. Main thread only, but for stopLeftovers.
 class RunProcesses {
 public:
     // `record`: the file that lists the run's processes.
@@ -44,18 +45,24 @@ public:
     // KILL to everything of the run at once.
     void kill();
     // Waits up to `ms` for the keeper to end (its end of the socket closes
-    // once nothing of the run runs); true when it has.
-    bool waitForKeeper(int ms);
+    // once nothing of the run runs) or to say that all it can kill is dead
+    // ("killed"), taking in what it says meanwhile.
+    enum class Wait { ended, killed, timedOut };
+    Wait waitForKeeper(int ms);
     // Takes in everything the keeper said that was not read yet (once it
     // ended, all it said is there to read).
     void hearAll();
-    // The keeper ended without being asked (killed): what it last said it
-    // held is killed, each process by its pin, and so is every process of the
-    // script's group (what the script started after the keeper's last report).
-    void killHeld();
+    // What the keeper last said it held is killed, each process by its pin,
+    // and so is every process of the script's group (what the script started
+    // after the keeper's last report) while that group is still the
+    // script's. For a keeper that was killed, or that does not end. Returns
+    // what this program may not signal either.
+    struct Left;
+    std::vector<Left> killHeld();
     // The run is over: the record is removed (after any write of it still
-    // under way) and the socket closed.
-    void finish();
+    // under way) and the socket closed. With `keepRecord` the record stays:
+    // the keeper goes on without the program, and a later start finds it.
+    void finish(bool keepRecord = false);
 
     // What the keeper last said it holds: pid and start time, the script first.
     struct Held {
@@ -76,18 +83,37 @@ public:
     struct Left {
         pid_t pid;
         QString name;
+        bool operator==(const Left &) const = default;
     };
     const std::vector<Left> &left() const { return left_; }
 
-    // At start: stops what the record lists (since this boot) and removes the
-    // record. A keeper that still runs is asked to kill its run at once and
-    // given a while to end (it kills what it holds, what it never reported
-    // included); then each process still running with its recorded start
-    // time, the script's group and, last, the keeper are killed. Returns how
-    // many recorded processes were running, plus the group's others.
-    static int stopLeftovers(const QString &record);
+    // What the script left at WRENFIELD_OUT as it ended, as the keeper said
+    // (WrittenBrief's line); none until it said so. And the processes of the
+    // run that still had it open for writing then.
+    const std::optional<QByteArray> &briefAtEnd() const { return briefAtEnd_; }
+    const std::vector<Left> &writersAtEnd() const { return writersAtEnd_; }
+
+    // At start, off the UI thread: stops what the record lists (since this
+    // boot) and removes the record. A keeper that still runs is asked to kill
+    // its run at once and given a while to end (it kills what it holds, what
+    // it never reported included); then each process still running with its
+    // recorded start time, the script's group (while it is the script's) and,
+    // last, the keeper are killed. What still runs `graceMs` after its kill
+    // could not be stopped. Once `cancel` (a descriptor) is readable it gives
+    // up at once and leaves the record for a later start (the program quits).
+    // The record is read only as a regular file, never through a link; a
+    // folder there is said on stderr, once.
+    struct Stopped {
+        int count = 0;           // recorded processes that were running, plus the group's others
+        std::vector<Left> left;  // what could not be stopped
+        bool cancelled = false;
+    };
+    static Stopped stopLeftovers(const QString &record, int graceMs, int cancel = -1);
 
 private:
+    // Takes in what the keeper said that is there to read (`grew`: what it
+    // holds grew); false once its end closed.
+    bool receive(bool &grew);
     void read();
     // Takes in one line the keeper said; false when it is none of its lines.
     bool take(const QByteArray &line);
@@ -104,6 +130,9 @@ private:
     std::vector<Held> held_;
     std::optional<Ending> ending_;
     std::vector<Left> left_;
+    std::optional<QByteArray> briefAtEnd_;
+    std::vector<Left> writersAtEnd_;
+    bool killedSaid_ = false;
     QByteArray inbox_;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool finished_ = false;

@@ -2,14 +2,13 @@
 
 #include "brief/background_writes.h"
 #include "brief/capped_file.h"
-#include "brief/extract.h"
 #include "brief/run_keeper.h"
 #include "brief/run_processes.h"
+#include "brief/run_verdict.h"
 #include "brief/script_check.h"
 #include "brief/text_files.h"
 #include "brief/unfinished_brief.h"
 #include "model/file_limits.h"
-#include "platform/defaults/bounded_read.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>
@@ -31,6 +30,7 @@ const QString kRunning = QStringLiteral("running");
 const QString kFailed = QStringLiteral("failed");
 const QString kOut = QStringLiteral("brief.out");
 const QString kLog = QStringLiteral("brief.log");
+const QString kOk = QStringLiteral("ok");
 
 // A limit as the status says it: "4 MiB", "256 KiB".
 QString sizeText(qint64 bytes) {
@@ -78,15 +78,6 @@ struct KeeperExec {
     }
 };
 
-// What the script wrote, as the status quotes it: its control characters
-// (line breaks included) as blanks, the ends trimmed.
-QString quoted(const QByteArray &bytes) {
-    QString text = QString::fromUtf8(bytes);
-    for (QChar &c : text)
-        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
-    return QLatin1Char('"') + text.trimmed() + QLatin1Char('"');
-}
-
 // In the keeper's process, before it starts: a process group of its own, a
 // stop when the program ends (whatever ends it), the default dispositions of
 // the signals the program ignores, and no descriptor of the program but the
@@ -105,9 +96,26 @@ void prepareKeeper(pid_t program, int control) {
 // The runner whose jobs a program that exits without unwinding (the display
 // connection lost ends it so) still stops and records; at most one at a time.
 ShellScriptRunner *atExit = nullptr;
+
+// Keepers that go on after the program quit (all they could kill is dead;
+// they give up on the rest by themselves): their process objects are never
+// destroyed while they run, which would kill them.
+void leaveRunning(std::unique_ptr<QProcess> process) {
+    static QObject *const goingOn = new QObject;
+    QProcess *p = process.release();
+    p->setParent(goingOn);
+    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+}
+
+QString named(const std::vector<RunProcesses::Left> &left) {
+    QStringList names;
+    for (const RunProcesses::Left &l : left) names << QStringLiteral("PID %1 (%2)").arg(l.pid).arg(l.name);
+    return names.isEmpty() ? QString() : QStringLiteral("; could not stop ") + names.join(QStringLiteral(", "));
+}
 }  // namespace
 
 struct ShellScriptRunner::Job {
+    QString script;
     QString scriptName;
     bool evening = false;
     QString target;
@@ -126,6 +134,8 @@ struct ShellScriptRunner::Job {
     bool finished = false;  // done was called
     int exitCode = 0;
     Scheduler::JobId watchdog = 0, watcher = 0;
+    // At a quit: the keeper goes on by itself, or does nothing at all.
+    RunProcesses::Wait atQuit = RunProcesses::Wait::ended;
 
     bool scriptRuns() const { return process && process->state() != QProcess::NotRunning; }
 };
@@ -143,62 +153,134 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
       environment_(std::move(environment)),
       home_(home.isEmpty() ? QDir::homePath() : std::move(home)),
       keeperShown_(shownPath(keeper_)) {
-    // A run of a program that crashed (or was killed) may have left processes running.
-    if (const int n = RunProcesses::stopLeftovers(QDir(brain_.dir()).filePath(recordName())))
-        std::fprintf(stderr, "wrenfield: stopped %d process%s that an earlier brief run left running\n", n,
-                     n == 1 ? "" : "es");
+    // A run of a program that crashed (or was killed) still says "running".
+    settleCutShortRun();
     // What it wrote of its brief never became a brief: the gates try again.
     if (UnfinishedBrief::removeLeftovers(brain_.dir()))
         std::fprintf(stderr, "wrenfield: removed the unfinished brief of an earlier brief run\n");
-    // And its status still says "running": the user's AI reads that it failed.
-    if (const auto bytes = SafeFiles::readAll(brain_.briefStatusURL(), FileLimits::briefStatusBytes))
-        if (std::optional<BriefStatus> left = decodeBriefStatus(*bytes); left && left->state == kRunning) {
-            left->state = kFailed;
-            left->detail = BriefStatus::quitDetail();
-            left->finished = clock_.now();
-            saveStatus(*left);
-        }
+    // And it may have left processes running: they are stopped off the UI thread.
+    const QString record = QDir(brain_.dir()).filePath(recordName());
+    struct stat st;
+    if (::lstat(QFile::encodeName(record).constData(), &st) == 0 || !BackgroundWrites::waitAll(0)) {
+        leftovers_ = std::make_unique<LeftoverStop>(record, qRound(times_.grace * 1000),
+                                                    [this](const RunProcesses::Stopped &s) { leftoversStopped(s); });
+        stopAtExit();
+    }
+}
+
+// A program that exits without unwinding still stops this runner's jobs, and
+// does not wait for its stop of what a crashed run left.
+void ShellScriptRunner::stopAtExit() {
+    static const bool registered = std::atexit(&ShellScriptRunner::quitAtExit) == 0;
+    (void)registered;
+    atExit = this;
+}
+
+// The run a crash cut short put its brief in place (its file still holds
+// what today's brief holds): it is "ok". Otherwise it failed: the program
+// ended during it.
+void ShellScriptRunner::settleCutShortRun() {
+    const auto bytes = SafeFiles::readAll(brain_.briefStatusURL(), FileLimits::briefStatusBytes);
+    std::optional<BriefStatus> left = bytes ? decodeBriefStatus(*bytes) : std::nullopt;
+    if (!left || left->state != kRunning) return;
+    const QFileInfo target(left->brief);
+    // A brief of this folder's, not a run's file: the status file may have been edited.
+    const QString name = target.fileName();
+    const bool ours = target.absolutePath() == QFileInfo(brain_.dir()).absoluteFilePath() &&
+                      name.startsWith(QStringLiteral("briefing-")) && name.endsWith(QStringLiteral(".md")) &&
+                      !name.endsWith(QStringLiteral(".writing.md"));
+    if (ours && UnfinishedBrief::placedBefore(left->brief)) {
+        left->state = kOk;
+        left->detail.clear();
+        left->finished = target.lastModified().toUTC();
+    } else {
+        left->state = kFailed;
+        left->detail = BriefStatus::endedDetail();
+        left->finished = clock_.now();
+        cutShort_ = left;
+    }
+    saveStatus(*left);
+}
+
+void ShellScriptRunner::leftoversStopped(const RunProcesses::Stopped &stopped) {
+    leftovers_.reset();
+    if (const int n = stopped.count)
+        std::fprintf(stderr, "wrenfield: stopped %d process%s that an earlier brief run left running\n", n,
+                     n == 1 ? "" : "es");
+    if (cutShort_ && !stopped.left.empty()) {
+        cutShort_->detail += named(stopped.left);
+        saveStatus(*cutShort_);
+    }
+    cutShort_.reset();
+    // What the stopped processes still wrote of that run's brief.
+    UnfinishedBrief::removeLeftovers(brain_.dir());
+    const QList<Asked> asked = std::exchange(asked_, {});
+    for (const Asked &a : asked) run(a.script, a.evening, a.done);
 }
 
 ShellScriptRunner::~ShellScriptRunner() {
     // The program quits during a job: nothing of the job runs any more,
     // neither the script nor what it started (there is no time left for a
     // grace), what it wrote of its brief is removed, and the job has failed.
-    // The keeper is waited for, so its process object ends with it.
+    // A stop of what a crashed run left is cut short.
     if (atExit == this) atExit = nullptr;
+    leftovers_.reset();
+    BackgroundWrites::dropTreeRemovals();  // what a run left at its path goes at the next start
     for (const auto &job : jobs_) {
         scheduler_.cancel(job->watchdog);
         scheduler_.cancel(job->watcher);
         if (job->process) job->process->disconnect();
         quitJob(*job);
-        if (job->scriptRuns() && !job->process->waitForFinished(kQuitWaitMs)) {
-            job->process->kill();
-            job->process->waitForFinished(kQuitWaitMs);
-        }
+        endKeeper(*job);
     }
 }
 
-// The keeper kills everything of the run and ends; what it last held is
-// killed here too when it does not end in time. Plain calls and files: this
-// also runs at exit, when the event loop runs no more.
+// The keeper kills everything of the run. It is waited for until it ended,
+// or said that all it can kill is dead (it then goes on by itself, and the
+// record stays for a later start); what it last held is killed here too
+// when it does neither in time. Plain calls and files: this also runs at
+// exit, when the event loop runs no more.
 void ShellScriptRunner::quitJob(Job &job) {
     if (!job.finished) {
         job.finished = true;
         job.processes->kill();
-        if (!job.processes->waitForKeeper(kQuitWaitMs)) job.processes->killHeld();
-        job.processes->finish();
-        BackgroundWrites::waitAll(kQuitWaitMs);  // the record is gone before the program
+        job.atQuit = job.processes->waitForKeeper(kQuitWaitMs);
+        std::vector<RunProcesses::Left> left;
+        if (job.atQuit != RunProcesses::Wait::ended) left = job.processes->killHeld();
+        job.processes->finish(job.atQuit == RunProcesses::Wait::killed);
+        BackgroundWrites::waitAll(kQuitWaitMs);  // the record is written or gone before the program
         BriefStatus status = job.status;
         status.state = kFailed;
         status.finished = clock_.now();
-        status.detail = BriefStatus::quitDetail();
+        status.detail = BriefStatus::quitDetail() + named(left);
         writeStatus(status);  // the file alone: the views that show the status go first
     }
-    UnfinishedBrief::remove(job.runFile);  // what the run wrote of its brief never becomes a brief
+    UnfinishedBrief::clear(job.runFile);  // what the run wrote of its brief never becomes a brief
+}
+
+// The keeper's process object goes with the runner: a keeper that ended is
+// reaped, one that goes on is left to, and one that does nothing is killed.
+void ShellScriptRunner::endKeeper(Job &job) {
+    if (!job.scriptRuns()) return;
+    switch (job.atQuit) {
+        case RunProcesses::Wait::killed:
+            leaveRunning(std::move(job.process));
+            return;
+        case RunProcesses::Wait::timedOut:
+            job.process->kill();
+            break;
+        case RunProcesses::Wait::ended:
+            if (job.process->waitForFinished(kQuitWaitMs)) return;
+            job.process->kill();
+            break;
+    }
+    job.process->waitForFinished(kQuitWaitMs);
 }
 
 void ShellScriptRunner::quitAtExit() {
     if (!atExit) return;
+    atExit->leftovers_.reset();
+    BackgroundWrites::dropTreeRemovals();
     for (const auto &job : atExit->jobs_) atExit->quitJob(*job);
     atExit = nullptr;
 }
@@ -241,44 +323,67 @@ void ShellScriptRunner::refuse(bool evening, const QString &why, Done done) {
 }
 
 void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
+    // What a crashed program's run left running is stopped first.
+    if (leftovers_) {
+        asked_.append({script, evening, std::move(done)});
+        return;
+    }
     if (const auto why = ScriptCheck::refusal(script)) {
         refuse(evening, *why, std::move(done));
         return;
     }
+    const std::shared_ptr<Job> job = makeJob(script, evening, std::move(done));
+    begin(*job);
+    if (!makeKeeper(job)) return;
+    listen(job);
+    launch(job);
+}
+
+std::shared_ptr<ShellScriptRunner::Job> ShellScriptRunner::makeJob(const QString &script, bool evening, Done done) {
     auto job = std::make_shared<Job>();
+    job->script = script;
     job->scriptName = QFileInfo(script).fileName();
     job->evening = evening;
     job->target = evening ? brain_.eveningURL() : brain_.briefingURL();
     job->runFile = UnfinishedBrief::pathFor(job->target);
     job->started = clock_.now();
     job->done = std::move(done);
-    const QString kind = evening ? QStringLiteral("evening") : QStringLiteral("morning");
+    return job;
+}
 
+// The context and prompt files, the status "running", and the run's own path cleared.
+void ShellScriptRunner::begin(Job &job) {
     if (hooks_.writeContext) hooks_.writeContext();
-    if (hooks_.writePrompt) hooks_.writePrompt(evening);
+    if (hooks_.writePrompt) hooks_.writePrompt(job.evening);
     BriefStatus status;
     status.state = kRunning;
-    status.kind = kind;
-    status.started = job->started;
-    status.brief = job->target;
-    job->status = status;
+    status.kind = job.evening ? QStringLiteral("evening") : QStringLiteral("morning");
+    status.started = job.started;
+    status.brief = job.target;
+    if (hooks_.startDetail) status.detail = hooks_.startDetail();
+    job.status = status;
     saveStatus(status);
-    UnfinishedBrief::remove(job->runFile);  // whatever is there after the run, the script wrote
+    UnfinishedBrief::clear(job.runFile);  // whatever is there after the run, the script wrote
+}
 
+// The control socket, the output files and the keeper's process, made ready
+// to start; false when the run failed already (it was recorded).
+bool ShellScriptRunner::makeKeeper(const std::shared_ptr<Job> &job) {
     const QDir dir(brain_.dir());
     job->processes = std::make_unique<RunProcesses>(dir.filePath(recordName()));
     if (!job->processes->open()) {
-        refuse(evening, QStringLiteral("couldn't start %1: %2").arg(job->scriptName, QString::fromLocal8Bit(std::strerror(errno))),
-               std::move(job->done));
-        return;
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        refuse(job->evening, QStringLiteral("couldn't start %1: %2").arg(job->scriptName, why), std::move(job->done));
+        return false;
     }
     job->process = std::make_unique<QProcess>();
     QProcess &p = *job->process;
     const int control = job->processes->keeperEnd();
     const QStringList arguments{QString::fromLatin1(RunKeeper::flag), QString::number(control),
                                 QString::number(qRound(times_.grace * 1000)),
-                                QString::number(qRound(times_.poll * 1000)), script};
-    const QProcessEnvironment environment = scriptEnvironment(environment_, home_, brain_.dir(), job->runFile, kind);
+                                QString::number(qRound(times_.poll * 1000)), job->script};
+    const QProcessEnvironment environment =
+        scriptEnvironment(environment_, home_, brain_.dir(), job->runFile, job->status.kind);
     p.setProgram(keeper_);
     p.setArguments(arguments);
     p.setWorkingDirectory(brain_.dir());
@@ -303,7 +408,11 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
         prepareKeeper(program, control);
         ::execve(exec->file.constData(), exec->argv.data(), exec->envp.data());
     });
+    return true;
+}
 
+void ShellScriptRunner::listen(const std::shared_ptr<Job> &job) {
+    QProcess &p = *job->process;
     std::weak_ptr<Job> weak = job;
     QObject::connect(&p, &QProcess::readyReadStandardOutput, [this, weak] {
         if (auto j = weak.lock()) drain(j, false);
@@ -312,60 +421,68 @@ void ShellScriptRunner::run(const QString &script, bool evening, Done done) {
         if (auto j = weak.lock()) drain(j, true);
     });
     QObject::connect(&p, &QProcess::finished, [this, weak](int exitCode, QProcess::ExitStatus how) {
-        if (auto j = weak.lock()) {
-            drain(j, false);
-            drain(j, true);
-            j->processes->hearAll();  // how the script ended, and what was left
-            j->exitCode = exitCode;
-            // A keeper that was killed could stop nothing: what it held is
-            // killed here, and so is the script's group. The run did not end
-            // by itself. (A crashed process's exit code is the signal.)
-            if (how == QProcess::CrashExit) {
-                j->keeperSignal = exitCode;
-                j->processes->killHeld();
-            }
-            ended(j);
-        }
+        if (auto j = weak.lock()) onFinished(j, exitCode, how);
     });
     QObject::connect(&p, &QProcess::errorOccurred, [this, weak](QProcess::ProcessError error) {
-        auto j = weak.lock();
-        if (!j || error != QProcess::FailedToStart || j->finished) return;
-        BriefStatus failed = j->status;
-        failed.state = kFailed;
-        failed.finished = clock_.now();
-        failed.detail =
-            QStringLiteral("couldn't start ") + j->scriptName + QStringLiteral(": ") + j->process->errorString();
-        saveStatus(failed);
-        j->finished = true;
-        j->processes->finish();
-        UnfinishedBrief::remove(j->runFile);
-        Done d = std::move(j->done);
-        forget(j);
-        if (d) d(false);
+        if (auto j = weak.lock(); j && error == QProcess::FailedToStart && !j->finished) onFailedToStart(j);
     });
     QObject::connect(&p, &QProcess::started, [this, weak] {
-        auto j = weak.lock();
-        if (!j) return;
-        j->watchdog = scheduler_.after(times_.watchdog, [this, weak] {
-            auto j = weak.lock();
-            if (!j || !j->scriptRuns()) return;
-            j->killed = true;
-            stopGroup(j);
-        });
-        j->watcher = scheduler_.every(times_.watch, [this, weak] {
-            if (auto j = weak.lock()) watch(j);
-        });
+        if (auto j = weak.lock()) onStarted(j);
     });
+}
+
+void ShellScriptRunner::onFinished(const std::shared_ptr<Job> &job, int exitCode, QProcess::ExitStatus how) {
+    drain(job, false);
+    drain(job, true);
+    job->processes->hearAll();  // how the script ended, and what was left
+    job->exitCode = exitCode;
+    // A keeper that was killed could stop nothing: what it held is killed
+    // here, and so is the script's group. The run did not end by itself. (A
+    // crashed process's exit code is the signal.)
+    if (how == QProcess::CrashExit) {
+        job->keeperSignal = exitCode;
+        job->processes->killHeld();
+    }
+    ended(job);
+}
+
+void ShellScriptRunner::onFailedToStart(const std::shared_ptr<Job> &job) {
+    BriefStatus failed = job->status;
+    failed.state = kFailed;
+    failed.finished = clock_.now();
+    failed.detail =
+        QStringLiteral("couldn't start ") + job->scriptName + QStringLiteral(": ") + job->process->errorString();
+    saveStatus(failed);
+    job->finished = true;
+    job->processes->finish();
+    UnfinishedBrief::clear(job->runFile);
+    Done d = std::move(job->done);
+    forget(job);
+    if (d) d(false);
+}
+
+void ShellScriptRunner::onStarted(const std::shared_ptr<Job> &job) {
+    std::weak_ptr<Job> weak = job;
+    job->watchdog = scheduler_.after(times_.watchdog, [this, weak] {
+        auto j = weak.lock();
+        if (!j || !j->scriptRuns()) return;
+        j->killed = true;
+        stopGroup(j);
+    });
+    job->watcher = scheduler_.every(times_.watch, [this, weak] {
+        if (auto j = weak.lock()) watch(j);
+    });
+}
+
+void ShellScriptRunner::launch(const std::shared_ptr<Job> &job) {
     jobs_.append(job);
-    p.start();
+    job->process->start();
     // The run is known from the fork on, not from the started signal the
     // event loop delivers later: a quit, a lost display or a stop in between
     // finds the keeper.
-    if (job->process && p.state() != QProcess::NotRunning) {
-        job->processes->begin(pid_t(p.processId()));
-        static const bool registered = std::atexit(&ShellScriptRunner::quitAtExit) == 0;
-        (void)registered;
-        atExit = this;
+    if (job->process && job->process->state() != QProcess::NotRunning) {
+        job->processes->begin(pid_t(job->process->processId()));
+        stopAtExit();
     }
 }
 
@@ -389,11 +506,9 @@ void ShellScriptRunner::drain(const std::shared_ptr<Job> &job, bool errors) {
 }
 
 void ShellScriptRunner::watch(const std::shared_ptr<Job> &job) {
-    if (sizeOf(job->runFile) > SafeFiles::maxFileBytes) {
+    if (sizeOf(job->runFile) > SafeFiles::maxFileBytes)
         stopAtOnce(job,
                    QStringLiteral("its brief grew past %1 and it was stopped").arg(sizeText(SafeFiles::maxFileBytes)));
-        return;
-    }
 }
 
 void ShellScriptRunner::stopAtOnce(const std::shared_ptr<Job> &job, const QString &why) {
@@ -432,97 +547,37 @@ void ShellScriptRunner::judge(const std::shared_ptr<Job> &job) {
     job->out.close();
     job->log.close();
 
-    // Only a run that ended by itself gives a brief: not one stopped (by the
-    // watchdog or at a limit), not one whose keeper was killed, not one whose
-    // script a signal ended, not one that left something that could not be
-    // stopped.
-    const std::optional<RunProcesses::Ending> &ending = job->processes->ending();
-    const std::vector<RunProcesses::Left> &left = job->processes->left();
-    const bool byItself = job->stoppedFor.isEmpty() && !job->killed && job->keeperSignal == 0 && left.empty() &&
-                          ending && !ending->signalled;
-
-    // The brief the script wrote to the run's file (a regular file, read
-    // from the descriptor it was checked on; never through a link), else the
-    // one it printed.
-    const QString run = job->runFile;
-    struct stat st;
-    const bool wrote = ::lstat(QFile::encodeName(run).constData(), &st) == 0;
-    std::optional<QByteArray> brief;
-    QString notTaken;
-    bool tooLarge = false;
-    if (wrote) {
-        BoundedRead::Result read = BoundedRead::whole(run, FileLimits::briefBytes, BoundedRead::Links::refuse);
-        if (read.ok())
-            brief = std::move(read.bytes);
-        else if (read.status == BoundedRead::Result::Status::tooLarge)
-            tooLarge = true;  // the reader would never show it
-        else
-            notTaken = read.reason;
-    } else if (job->stoppedFor.isEmpty()) {
-        if (auto output = BriefText::readUtf8(QDir(brain_.dir()).filePath(kOut), maxOutputBytes))
-            if (auto extracted = Brief::extract(std::move(*output))) {
-                brief = extracted->toUtf8();
-                tooLarge = brief->size() > FileLimits::briefBytes;
-            }
-    }
-    const bool sizeOK = brief && brief->size() > 40 && !tooLarge;
-    bool ok = byItself && sizeOK;
-    QString notInPlace;
-    if (ok && !UnfinishedBrief::putInPlace(*brief, job->target, notInPlace)) ok = false;
-    UnfinishedBrief::remove(run);
-
+    const RunProcesses &processes = *job->processes;
+    const RunVerdict::Outcome verdict =
+        RunVerdict::judge({job->scriptName, job->runFile, QDir(brain_.dir()).filePath(kOut), job->stoppedFor,
+                           job->killed, job->keeperSignal, job->exitCode, processes.ending(), processes.left(),
+                           processes.briefAtEnd(), processes.writersAtEnd()});
     BriefStatus status = job->status;
+    QString failure = verdict.failure;
+    QString notInPlace;
+    if (verdict.brief && !place(*job, *verdict.brief, verdict.printed, notInPlace))
+        failure = QStringLiteral("its brief could not be saved as %1 (%2)")
+                      .arg(QFileInfo(job->target).fileName(), notInPlace);
+    const bool ok = failure.isEmpty();
+    // What was said at the start (a calendar not read in time) stays, after the failure's reason.
+    if (!ok) status.detail = status.detail.isEmpty() ? failure : failure + QStringLiteral("; ") + status.detail;
     status.finished = clock_.now();
-    status.state = ok ? QStringLiteral("ok") : kFailed;
-    if (!ok) status.detail = failure(*job, wrote, brief, notTaken, tooLarge, notInPlace);
+    status.state = ok ? kOk : kFailed;
     if (job->evening && hooks_.writePrompt) hooks_.writePrompt(false);
     saveStatus(status);
+    // Only now: until the status is saved, the run's file says that the brief was put in place.
+    UnfinishedBrief::clear(job->runFile);
     Done done = std::move(job->done);
     forget(job);
     if (done) done(ok);
 }
 
-// Why a judged run failed: how it ended when it did not end by itself, else
-// what it gave.
-QString ShellScriptRunner::failure(const Job &job, bool wrote, const std::optional<QByteArray> &brief,
-                                   const QString &notTaken, bool tooLarge, const QString &notInPlace) const {
-    const std::optional<RunProcesses::Ending> &ending = job.processes->ending();
-    QStringList left;
-    for (const RunProcesses::Left &l : job.processes->left())
-        left << QStringLiteral("PID %1 (%2)").arg(l.pid).arg(l.name);
-    const QString notStopped =
-        left.isEmpty() ? QString() : QStringLiteral("could not stop ") + left.join(QStringLiteral(", "));
-    // A run that was stopped says so first, then what of it could not be stopped.
-    QString stopped = job.stoppedFor;
-    if (stopped.isEmpty() && job.killed) stopped = QStringLiteral("it ran for more than 10 minutes and was stopped");
-    if (!stopped.isEmpty()) return notStopped.isEmpty() ? stopped : stopped + QStringLiteral("; ") + notStopped;
-    if (job.keeperSignal != 0)
-        return QStringLiteral("%1 was stopped: the process that ran it was ended by signal %2")
-            .arg(job.scriptName)
-            .arg(job.keeperSignal);
-    if (!notStopped.isEmpty()) return notStopped;
-    if (ending && ending->signalled)
-        return QStringLiteral("%1 was ended by signal %2").arg(job.scriptName).arg(ending->code);
-    if (!notTaken.isEmpty())
-        return QStringLiteral("what %1 wrote to WRENFIELD_OUT is not taken as the brief (%2)")
-            .arg(job.scriptName, notTaken);
-    if (tooLarge)
-        return QStringLiteral("its brief is larger than %1, more than can be shown")
-            .arg(sizeText(FileLimits::briefBytes));
-    if (!notInPlace.isEmpty())
-        return QStringLiteral("its brief could not be saved as %1 (%2)")
-            .arg(QFileInfo(job.target).fileName(), notInPlace);
-    // A keeper that said nothing of the script's end (it could not start it) has only its exit code.
-    const int code = ending ? ending->code : job.exitCode;
-    if (code != 0) return job.scriptName + QStringLiteral(" exited with code ") + QString::number(code);
-    if (wrote)
-        return QStringLiteral("%1 wrote only %2 bytes to WRENFIELD_OUT, not a brief of more than 40 characters: %3")
-            .arg(job.scriptName)
-            .arg(brief ? brief->size() : 0)
-            .arg(quoted(brief.value_or(QByteArray())));
-    return job.scriptName + QStringLiteral(
-                                " didn't print a brief of more than 40 characters "
-                                "(what it printed is in brief.out)");
+// The brief is put in place while the run's file holds it (what the script
+// printed is written there first), so that a start after a crash before the
+// status was saved knows it was (UnfinishedBrief::placedBefore).
+bool ShellScriptRunner::place(const Job &job, const QByteArray &brief, bool printed, QString &why) const {
+    if (printed && !SafeFiles::replaceFile(job.runFile, brief, why)) return false;
+    return UnfinishedBrief::putInPlace(brief, job.target, why);
 }
 
 void ShellScriptRunner::forget(const std::shared_ptr<Job> &job) {

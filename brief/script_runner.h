@@ -1,9 +1,12 @@
 #pragma once
 
+#include "brief/leftover_stop.h"
+#include "brief/run_processes.h"
 #include "model/brain.h"
 #include "platform/core/clock.h"
 #include "platform/core/scheduler.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -36,11 +39,12 @@ struct RunnerTimes {
 // as its errors, the null device as its input and WRENFIELD_DIR,
 // WRENFIELD_OUT and WRENFIELD_KIND set.
 // It refreshes the context and prompt files first, records the job in
-// "brief-status.json", and judges the outcome: the brief the script wrote to
-// WRENFIELD_OUT, else the one extracted from its output (read up to 1 MiB).
-// WRENFIELD_OUT is a file of the run's own (UnfinishedBrief) that replaces
-// today's brief only once judged good; a brief the reader would not show
-// (over FileLimits::briefBytes) fails with the reason.
+// "brief-status.json", and judges the outcome (RunVerdict): the brief the
+// script wrote to WRENFIELD_OUT by the time it ended, else the one extracted
+// from its output (read up to 1 MiB). WRENFIELD_OUT is a path of the run's
+// own (UnfinishedBrief), cleared of whatever is there before each run, whose
+// brief replaces today's brief only once judged good; a brief the reader
+// would not show (over FileLimits::briefBytes) fails with the reason.
 // A script that other users could change is not run (ScriptCheck).
 // The output and errors come through pipes and are written to their files up
 // to 4 MiB each; the brief may not pass what the brief reader reads. A run
@@ -51,25 +55,27 @@ struct RunnerTimes {
 // nothing running: its leftovers are stopped the same way before the
 // judging. What the keeper cannot stop within a grace after its kill fails
 // the run, named ("could not stop PID N (sleep)").
-// Only a run whose script ended by itself gives a brief (the keeper says how
-// it ended): a stopped run, one whose keeper was killed ("brief.sh was
-// stopped: the process that ran it was ended by signal 9") or whose script a
-// signal ended ("brief.sh was ended by signal 9") fails, whatever it wrote or
-// printed. The run's file is taken only as a regular file, never through a
-// link; its bytes, not the file, become today's brief. A failed job leaves
-// today's brief as it is (a brief pasted during the run included).
-// A quit during a job kills everything of it, waits for the keeper, and
-// records the job failed ("stopped because Wrenfield quit"); so does an exit
-// without unwinding (a lost display), at exit. What a run of a crashed
-// program left running is stopped when the runner is made (RunProcesses::
-// stopLeftovers), and its status, still "running", becomes failed with that
-// detail; what it wrote of its brief is removed, so today's brief is the one
-// from before that run.
+// A good run's brief is put in place while the run's file still holds it,
+// and that file is cleared only once the status is saved: a start after a
+// crash in between finds the run "ok". A failed job leaves today's brief as
+// it is (a brief pasted during the run included).
+// A quit during a job kills everything of it, waits for the keeper until it
+// ended or said that all it can kill is dead (it then finishes by itself,
+// and the run's record stays for a later start), and records the job failed
+// ("stopped because Wrenfield quit", naming what could not be stopped); so
+// does an exit without unwinding (a lost display), at exit. What a run of a
+// crashed program left running is stopped off the UI thread when the runner
+// is made (LeftoverStop); no job starts before that has ended. Its status,
+// still "running", reads "ok" when its brief was put in place, else failed
+// ("Wrenfield ended while the brief was being written", naming what could
+// not be stopped); what it wrote of its brief is removed, so today's brief
+// is the one from before that run.
 class ShellScriptRunner final : public ScriptRunner {
 public:
     struct Hooks {
         std::function<void()> writeContext;
         std::function<void(bool evening)> writePrompt;
+        std::function<QString()> startDetail;  // the status detail a job starts with (what its context lacks)
     };
 
     ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler &scheduler, QString keeper, Hooks hooks,
@@ -87,19 +93,43 @@ public:
     static QProcessEnvironment scriptEnvironment(const QProcessEnvironment &base, const QString &home,
                                                  const QString &dir, const QString &target, const QString &kind);
 
-    // "brief.out" is read up to this size; a larger output holds no brief.
-    static constexpr qint64 maxOutputBytes = qint64(1) << 20;
     // "brief.out" and "brief.log" are written up to this size each.
     static constexpr qint64 maxStreamBytes = qint64(4) << 20;
     // The file that lists the processes of the run in progress.
     static QString recordName();
 
+    // True while what a crashed program's run left running is being stopped:
+    // a job asked for meanwhile starts once that has ended.
+    bool stoppingLeftovers() const { return leftovers_ != nullptr; }
+
 private:
     struct Job;
-    // How long a quit waits for a keeper to end after its kill.
+    struct Asked {
+        QString script;
+        bool evening;
+        Done done;
+    };
+    // How long a quit waits for a keeper that does nothing.
     static constexpr int kQuitWaitMs = 5000;
+
+    // At start: a crashed program's run, and what it left running.
+    void settleCutShortRun();
+    void leftoversStopped(const RunProcesses::Stopped &stopped);
+    // The steps of a job: made, recorded, its keeper made ready, heard, started.
+    std::shared_ptr<Job> makeJob(const QString &script, bool evening, Done done);
+    void begin(Job &job);
+    bool makeKeeper(const std::shared_ptr<Job> &job);
+    void listen(const std::shared_ptr<Job> &job);
+    void onFinished(const std::shared_ptr<Job> &job, int exitCode, QProcess::ExitStatus how);
+    void onFailedToStart(const std::shared_ptr<Job> &job);
+    void onStarted(const std::shared_ptr<Job> &job);
+    void launch(const std::shared_ptr<Job> &job);
+    // Quitting.
     void quitJob(Job &job);
+    void endKeeper(Job &job);
+    void stopAtExit();
     static void quitAtExit();
+
     void saveStatus(const BriefStatus &status);
     void writeStatus(const BriefStatus &status) const;
     void refuse(bool evening, const QString &why, Done done);
@@ -109,8 +139,7 @@ private:
     void stopGroup(const std::shared_ptr<Job> &job);
     void ended(const std::shared_ptr<Job> &job);
     void judge(const std::shared_ptr<Job> &job);
-    QString failure(const Job &job, bool wrote, const std::optional<QByteArray> &brief, const QString &notTaken,
-                    bool tooLarge, const QString &notInPlace) const;
+    bool place(const Job &job, const QByteArray &brief, bool printed, QString &why) const;
     void forget(const std::shared_ptr<Job> &job);
 
     Brain &brain_;
@@ -123,4 +152,7 @@ private:
     QString home_;
     QString keeperShown_;  // the path the keeper shows as its program
     QList<std::shared_ptr<Job>> jobs_;
+    std::unique_ptr<LeftoverStop> leftovers_;  // while what a crashed run left is stopped
+    std::optional<BriefStatus> cutShort_;      // that run's status, failed, as saved at start
+    QList<Asked> asked_;                       // jobs asked for meanwhile
 };

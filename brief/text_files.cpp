@@ -37,6 +37,19 @@ bool writeRegular(const QString &path, const QByteArray &bytes, QString *why) {
     return SafeFiles::writeAtomic(path, bytes, why);
 }
 
+QString replaceRegular(const QString &path, const QByteArray &bytes) {
+    QString why;
+    return SafeFiles::replaceFile(QFileInfo(path).absoluteFilePath(), bytes, why) ? QString() : why;
+}
+
+void reportWrite(const QString &path, const QString &why) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (why.isEmpty())
+        SaveReports::succeeded(absolute);
+    else
+        SaveReports::failed(absolute, why);
+}
+
 namespace {
 // Counts grapheme clusters, stopping once the count passes `stop`.
 qsizetype countUpTo(const QString &text, qsizetype stop) {

@@ -1,13 +1,18 @@
 #include "brief/unfinished_brief.h"
 
+#include "brief/background_writes.h"
+#include "model/file_limits.h"
+#include "platform/defaults/bounded_read.h"
 #include "platform/defaults/safe_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +20,7 @@
 namespace {
 
 const QString kSuffix = QStringLiteral(".writing.md");
+const QString kGone = QStringLiteral(".gone-");  // a folder moved aside before its removal
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -42,20 +48,42 @@ QString pathFor(const QString &target) {
     return QDir(info.path()).filePath(name + kSuffix);
 }
 
-bool remove(const QString &path) {
+bool clear(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    return ::lstat(name.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(name.constData()) == 0;
+    if (::lstat(name.constData(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(name.constData()) == 0;
+    // A folder may hold much: it goes aside at once, and goes off the UI thread.
+    for (int tries = 0; tries < 16; ++tries) {
+        const QString aside =
+            path + kGone + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 16);
+        if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, QFile::encodeName(aside).constData(), RENAME_NOREPLACE) ==
+            0) {
+            BackgroundWrites::removeTree(aside);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 int removeLeftovers(const QString &folder) {
     const QDir dir(folder);
-    int removed = 0;
-    const QStringList names =
-        dir.entryList({QStringLiteral("briefing-*") + kSuffix}, QDir::AllEntries | QDir::System | QDir::Hidden);
-    for (const QString &name : names)
-        if (remove(dir.filePath(name))) ++removed;
-    return removed;
+    const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::Hidden;
+    int cleared = 0;
+    for (const QString &name : dir.entryList({QStringLiteral("briefing-*") + kSuffix}, all))
+        if (clear(dir.filePath(name))) ++cleared;
+    for (const QString &name : dir.entryList({QStringLiteral("briefing-*") + kSuffix + kGone + QLatin1Char('*')}, all))
+        BackgroundWrites::removeTree(dir.filePath(name));
+    return cleared;
+}
+
+bool placedBefore(const QString &target) {
+    const BoundedRead::Result run =
+        BoundedRead::whole(pathFor(target), FileLimits::briefBytes, BoundedRead::Links::refuse);
+    if (!run.ok() || run.bytes.isEmpty()) return false;
+    const BoundedRead::Result placed = BoundedRead::whole(target, FileLimits::briefBytes, BoundedRead::Links::refuse);
+    return placed.ok() && placed.bytes == run.bytes;
 }
 
 bool putInPlace(const QByteArray &brief, const QString &target, QString &why) {

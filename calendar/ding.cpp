@@ -1,6 +1,7 @@
 #include "calendar/ding.h"
 #include "engine/clock_text.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QLocale>
 #include <algorithm>
@@ -90,9 +91,7 @@ void Ding::requestAccess(std::function<void()> answered) {
 
 QList<CalCollection> Ding::allCalendars() {
     if (!calOK_) return {};
-    QList<CalCollection> out;
-    for (const CalCollection &c : ek_.calendars(CalEntity::Events))
-        if (!isOurs(c)) out.append(c);
+    QList<CalCollection> out = userCalendars();
     std::stable_sort(out.begin(), out.end(),
                      [](const CalCollection &a, const CalCollection &b) { return byCodePoint(a.title, b.title); });
     return out;
@@ -301,28 +300,70 @@ std::optional<Meeting> Ding::meetingNow() { return meetingOf(meetingEventNow());
 
 std::optional<Meeting> Ding::nextMeeting(const QDateTime &before) { return meetingOf(nextMeetingEvent(before)); }
 
-// The events of one day from all of the user's calendars (the program's own left out), by
-// start; equal starts keep the store's order. The day is today's start plus whole steps of
-// 86,400 s, so on a day with a clock change the window keeps the offset that gives. A whole
-// answer waits for what the store still expands of the day.
-QList<DayEvent> Ding::dayEvents(int dayOffset, bool whole) {
-    if (!calOK_) return {};
-    const QDateTime start = clock_.now().toLocalTime().date().startOfDay().addSecs(qint64(dayOffset) * 86400);
-    const QDateTime end = start.addSecs(86400);
+// Today's start plus whole steps of 86,400 s, so on a day with a clock change
+// the window keeps the offset that gives.
+QDateTime Ding::dayStart(int dayOffset) const {
+    return clock_.now().toLocalTime().date().startOfDay().addSecs(qint64(dayOffset) * 86400);
+}
+
+QList<CalCollection> Ding::userCalendars() {
+    QList<CalCollection> out;
+    for (const CalCollection &c : ek_.calendars(CalEntity::Events))
+        if (!isOurs(c)) out.append(c);
+    return out;
+}
+
+void Ding::whenDaysRead(int days, int waitMs, DaysRead read) {
+    const QList<CalCollection> calendars = calOK_ ? userCalendars() : QList<CalCollection>{};
+    if (calendars.isEmpty()) {
+        if (read) read({});
+        return;
+    }
     QStringList ids;
-    std::map<QString, CalCollection> byId;
-    for (const CalCollection &c : ek_.calendars(CalEntity::Events)) {
-        if (isOurs(c)) continue;
+    std::map<QString, QString> titles;
+    for (const CalCollection &c : calendars) {
         ids.append(c.id);
-        byId.emplace(c.id, c);
+        titles.emplace(c.id, c.title);
+    }
+    const QDateTime start = dayStart(0);
+    std::weak_ptr<bool> alive = alive_;
+    ek_.whenRead(start, start.addSecs(qint64(days) * 86400), ids, waitMs,
+                 [alive, titles = std::move(titles), read = std::move(read)](const QStringList &unread) {
+                     if (alive.expired() || !read) return;
+                     QStringList out;
+                     for (const QString &id : unread) out.append(titles.at(id));
+                     read(out);
+                 });
+}
+
+// The events of one day from all of the user's calendars (the program's own left out), by
+// start; equal starts keep the store's order.
+QList<DayEvent> Ding::eventsToday(int dayOffset) {
+    if (!calOK_) return {};
+    const QDateTime start = dayStart(dayOffset);
+    const QDateTime end = start.addSecs(86400);
+    // Each calendar's name and kind, and each time's text, worked out once.
+    const auto choices = readMeetingChoices(prefs_);
+    const QStringList words = familyWords();
+    QStringList ids;
+    std::map<QString, std::pair<QString, QString>> byId;  // title, mine
+    for (const CalCollection &c : userCalendars()) {
+        ids.append(c.id);
+        byId.emplace(c.id, std::pair{c.title, isMeetingCalendar(c, choices, words) ? QStringLiteral("work/mine")
+                                                                                   : QStringLiteral("family/other")});
     }
     if (ids.isEmpty()) return {};
-    QList<CalEvent> events = whole ? ek_.wholeEvents(start, end, ids) : ek_.events(start, end, ids);
+    QList<CalEvent> events = ek_.events(start, end, ids);
     std::stable_sort(events.begin(), events.end(),
                      [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
     const QLocale locale;
-    const auto choices = readMeetingChoices(prefs_);
-    const QStringList words = familyWords();
+    QHash<qint64, QString> times;
+    auto timeText = [&](const QDateTime &t) -> const QString & {
+        const qint64 ms = t.toMSecsSinceEpoch();
+        auto it = times.find(ms);
+        if (it == times.end()) it = times.insert(ms, shortClockTime(t.toLocalTime().time(), locale));
+        return *it;
+    };
     QList<DayEvent> out;
     out.reserve(events.size());
     for (const CalEvent &e : events) {
@@ -330,12 +371,9 @@ QList<DayEvent> Ding::dayEvents(int dayOffset, bool whole) {
         if (cal == byId.end()) continue;
         DayEvent d;
         d.title = e.title;
-        d.calendar = cal->second.title;
-        d.mine = isMeetingCalendar(cal->second, choices, words) ? QStringLiteral("work/mine")
-                                                                : QStringLiteral("family/other");
-        d.when = e.allDay ? QStringLiteral("all day")
-                          : shortClockTime(e.start.toLocalTime().time(), locale) + QChar(0x2013) +
-                                shortClockTime(e.end.toLocalTime().time(), locale);
+        d.calendar = cal->second.first;
+        d.mine = cal->second.second;
+        d.when = e.allDay ? QStringLiteral("all day") : timeText(e.start) + QChar(0x2013) + timeText(e.end);
         out.append(d);
     }
     return out;

@@ -85,8 +85,8 @@ public:
     QList<CalendarChoice> calendarChoices() override;
     std::optional<Meeting> meetingNow() override;
     std::optional<Meeting> nextMeeting(const QDateTime &before) override;
-    QList<DayEvent> eventsToday(int dayOffset) override { return dayEvents(dayOffset, false); }
-    QList<DayEvent> wholeEventsToday(int dayOffset) override { return dayEvents(dayOffset, true); }
+    QList<DayEvent> eventsToday(int dayOffset) override;
+    void whenDaysRead(int days, int waitMs, DaysRead read) override;
     std::optional<QString> workEvent(const QString &title, const QDateTime &from, const QDateTime &to) override;
     void updateEvent(const std::optional<QString> &id, const std::optional<QString> &title,
                      const std::optional<QString> &notes, const QDateTime &end) override;
@@ -120,7 +120,9 @@ private:
                                     const QString &notes, const QDateTime &from, const QDateTime &to,
                                     Availability availability);
     bool isMeeting(const CalEvent &e) const;
-    QList<DayEvent> dayEvents(int dayOffset, bool whole);
+    QDateTime dayStart(int dayOffset) const;
+    // The user's event calendars (the program's own left out), in the store's order.
+    QList<CalCollection> userCalendars();
     // The ids of the calendars meetings are read from; empty without calendar access.
     QStringList meetingCalendarIds();
     QStringList familyWords() const;

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -98,25 +99,34 @@ namespace {
 // the variation selectors (U+FE0F asks for the colour form) and the joiner of a sequence.
 // The colour font has no glyph for the selectors; a shaper takes them as they are.
 bool steersOnly(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200D; }
-}  // namespace
 
-QFont emojiText(const QString &text, qreal size) {
-    bool wide = false;
-    for (QChar c : text)
-        if (c.unicode() > 0xff) wide = true;
-    if (!wide) return system(size);
-    // The colour font alone when it has every character of the text: a character it lacks
-    // would be taken from another font, and a sequence it joins into one glyph would be
-    // shaped in pieces (a U+FE0F from a text font splits a kiss into four emoji).
+// Whether the text holds anything beyond Latin-1 (an emoji, or a symbol).
+bool beyondLatin1(const QString &text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xff; });
+}
+
+QFont emojiAlone(qreal size) {
     QFont alone;
     alone.setFamilies({emojiFamily});
     alone.setStyleStrategy(QFont::NoFontMerging);
-    alone = resized(alone, size);
-    const QFontMetricsF metrics(alone);
-    bool covered = true;
+    return resized(alone, size);
+}
+}  // namespace
+
+bool drawnAsEmoji(const QString &text) {
+    if (!beyondLatin1(text)) return false;
+    const QFontMetricsF metrics(emojiAlone(12));
     for (char32_t c : QStringView(text).toUcs4())
-        if (!steersOnly(c) && !metrics.inFontUcs4(c)) covered = false;
-    if (covered) return alone;
+        if (!steersOnly(c) && !metrics.inFontUcs4(c)) return false;
+    return true;
+}
+
+QFont emojiText(const QString &text, qreal size) {
+    // The colour font alone when it has every character of the text: a character it lacks
+    // would be taken from another font, and a sequence it joins into one glyph would be
+    // shaped in pieces (a U+FE0F from a text font splits a kiss into four emoji).
+    if (drawnAsEmoji(text)) return emojiAlone(size);
+    if (!beyondLatin1(text)) return system(size);
     // Else the colour font first, the system face for what it lacks (a letter beside an emoji).
     QFont f;
     f.setFamilies({emojiFamily, systemFamily});

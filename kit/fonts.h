@@ -47,4 +47,7 @@ namespace WFFont {
 // is drawn as its one glyph, else first with the system face after it; plain letters or
 // digits: the system face.
 QFont emojiText(const QString &text, qreal size);
+// Whether the colour emoji font alone draws `text` (every character beyond Latin-1 is in it):
+// a picture, where a text symbol such as ✓ or → is drawn by a text face.
+bool drawnAsEmoji(const QString &text);
 }  // namespace WFFont

@@ -47,7 +47,7 @@ Brain::Brain(DefaultsStore &d, const QString &dir, const Clock &clock, DingPort 
         if (auto s = decodeBriefStatus(*bytes)) {
             if (s->state == QLatin1String("running")) {
                 s->state = QStringLiteral("failed");
-                s->detail = BriefStatus::quitDetail();
+                s->detail = BriefStatus::endedDetail();
             }
             briefStatus_ = *s;
         }

@@ -55,8 +55,10 @@ struct BriefStatus {
     QString brief;
     QString log = QStringLiteral("brief.log");
 
-    // The detail of a run the program's end cut short.
+    // The detail of a run cut short by a quit.
     static QString quitDetail() { return QStringLiteral("stopped because Wrenfield quit"); }
+    // The detail of a run the program's end cut short otherwise (a crash, a kill): still "running" at the next start.
+    static QString endedDetail() { return QStringLiteral("Wrenfield ended while the brief was being written"); }
 
     bool operator==(const BriefStatus &) const = default;
 };

@@ -84,7 +84,8 @@ public:
     virtual bool eveningRunning() const = 0;                   // the evening brief run is going
     // --- what the workspace reads (at the clock's now) ---
     virtual std::optional<Meeting> nextMeeting(const QDateTime &before) = 0;  // the next meeting starting before
-    // The phone is in step: the relay's address and token resolve now, and its last sync did not fail.
+    // The phone is in step: the relay's address and token resolve now, a full
+    // sync with them went well, and no sync or head check failed since.
     virtual bool phoneSynced() = 0;
 
     // Seconds as "m:ss": rounded up to whole seconds, negative as 0, minutes unbounded.

@@ -85,10 +85,17 @@ public:
     // The events of the day `dayOffset` days from today (24 hours from its start) in
     // every calendar but the app's own, by start; empty without calendar access.
     virtual QList<DayEvent> eventsToday(int dayOffset) = 0;
-    // The same for a reader that asks once (the brief's context): what the
-    // store still reads or expands of the day (a repeating event a sync tool
-    // rewrote a moment ago) is waited for, a bounded time, not left out.
-    virtual QList<DayEvent> wholeEventsToday(int dayOffset) { return eventsToday(dayOffset); }
+    // For a reader that asks once (the brief's context): `read` runs once the
+    // user's calendars are read for the `days` days from today's start (what
+    // the store still reads or expands of them: a crowded folder, a repeating
+    // event a sync tool rewrote a moment ago), at once when they are, else later
+    // on the main thread; or after `waitMs`, with the titles of the calendars
+    // not read by then. eventsToday() then answers with what is read.
+    using DaysRead = std::function<void(const QStringList &unreadTitles)>;
+    virtual void whenDaysRead(int days, int waitMs, DaysRead read) {
+        (void)days, (void)waitMs;
+        if (read) read({});
+    }
 
     // --- work-session events ---
     // Saves a free event in the app's work calendar; its identifier, or none.

@@ -67,9 +67,11 @@ public:
     virtual void sendPush(const PhonePushAlert &alert) = 0;
     // The relay's address and token at `now`; absent while either is missing.
     virtual std::optional<RelayCredentials> resolvedCredentials(const QDateTime &now) = 0;
-    // True while the relay's last answer was a failure (a full sync or a head
-    // check), until the next good one; false before any.
-    virtual bool lastSyncFailed() const = 0;
+    // Whether the phone is in step through the relay at `creds`: a full sync
+    // with that address and token went well, and no full sync or head check
+    // failed since (a good head check ends a head check's failure). False
+    // before any full sync went well.
+    virtual bool syncedWith(const RelayCredentials &creds) const = 0;
 
     // ---- The AI link's mailbox and its links ------------------------------------------------
     // A forced break asked for by the user's AI: the activity and its length.

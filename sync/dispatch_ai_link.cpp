@@ -38,8 +38,13 @@ QString DispatchSync::byoaiToken() const {
 
 void DispatchSync::setByoaiToken(const QString &token, std::function<void(bool)> stored) {
     const QString t = token.trimmed();
-    auto done = [guard = QPointer<DispatchSync>(this), stored](bool ok) {
-        if (guard) emit guard->changed();
+    auto done = [guard = QPointer<DispatchSync>(this), kept = !t.isEmpty(), stored](bool ok) {
+        if (guard) {
+            // A token the store would not keep (the user cancelled the keyring's
+            // prompt) is not written again by itself: only when the user asks.
+            if (ok || kept) guard->aiTokenRefused_ = !ok;
+            emit guard->changed();
+        }
         if (stored) stored(ok);
     };
     if (t.isEmpty())

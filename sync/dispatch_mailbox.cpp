@@ -170,7 +170,8 @@ void DispatchSync::runMailbox(MailboxArgs args, bool registered) {
     const QString token = byoaiToken();
     if (token.isEmpty()) {
         // Registration leaves a token behind on success; the exchange runs once more at most.
-        if (registered) {
+        // After the store would not keep one, none is made until the user asks again.
+        if (registered || aiTokenRefused_) {
             endMailbox(args, std::nullopt);
             return;
         }

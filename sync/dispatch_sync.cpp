@@ -46,6 +46,19 @@ QString replyTooLargeText(qint64 cap) {
            QStringLiteral(", the most a sync takes in.");
 }
 
+// The status line's text for a failed exchange with the relay: the transport's
+// reason, the size past the cap, or the status of a reply that is no good.
+QString failedReplyText(const RelayReply &reply, qint64 cap) {
+    if (reply.transportError) return reply.errorText;
+    if (reply.tooLarge) return replyTooLargeText(cap);
+    return QStringLiteral("Sync failed (HTTP %1).").arg(reply.status);
+}
+
+// The status line's text for a full sync merged at `at`.
+QString syncedText(const QDateTime &at) {
+    return QStringLiteral("Synced ") + QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat);
+}
+
 // A reply larger than this is decoded on a thread of its own.
 constexpr qsizetype kDecodeAtOnceBytes = 256 * 1024;
 
@@ -248,12 +261,28 @@ void DispatchSync::pollHeadAndSyncIfNeeded(std::function<void()> fullSyncNeeded)
             checkingHead_ = false;
             const auto head = reply.ok() ? SyncHeadResponse::fromJson(reply.body) : std::nullopt;
             const bool failed = !head || !head->ok;
-            if (failed != headFailed_) {
-                headFailed_ = failed;
-                emit changed();
-            }
+            takeHeadOutcome(failed ? std::optional<QString>(failedReplyText(reply, setup_.otherReplyCap))
+                                   : std::nullopt);
             if (!failed && head->seq != state_.sinceSeq && fullSyncNeeded) fullSyncNeeded();
         });
+}
+
+void DispatchSync::takeHeadOutcome(const std::optional<QString> &failure) {
+    const bool turned = failure.has_value() != headFailed_;
+    headFailed_ = failure.has_value();
+    if (failure) {
+        // Said on the status line, which may say "Synced" of the last full sync.
+        headFailText_ = *failure;
+        if (status_ != *failure) return setStatus(*failure);
+    } else if (turned && status_ == headFailText_ && syncedWith_ && state_.lastSyncAt) {
+        // The relay answers again: the line says the last full sync once more.
+        return setStatus(syncedText(*state_.lastSyncAt));
+    }
+    if (turned) emit changed();
+}
+
+bool DispatchSync::syncedWith(const RelayCredentials &creds) const {
+    return syncedWith_ && !headFailed_ && syncedWith_->baseURL == creds.baseURL && syncedWith_->token == creds.token;
 }
 
 // ---- Full sync ---------------------------------------------------------------------------
@@ -323,7 +352,7 @@ void DispatchSync::syncNow(const std::optional<AgentRunwayState> &agentState,
     RelayTransport::Limits limits{setup_.syncSilenceMs, setup_.deadlineMs, setup_.syncReplyCap};
     const RelayRequest post =
         request(RelayCredentialRules::joinPath(creds->baseURL, QStringLiteral("/v1/sync")), creds->token, true);
-    SentSync sent{sentDirectives, sentAudibles, sentByoaiDigest, sentRitual, creds->baseURL, std::move(completion)};
+    SentSync sent{sentDirectives, sentAudibles, sentByoaiDigest, sentRitual, *creds, std::move(completion)};
     transport_.send("POST", post, compact(body.toJson()), limits,
                     [this, sent = std::move(sent)](const RelayReply &reply) { takeSyncReply(reply, sent); });
 }
@@ -359,24 +388,23 @@ void DispatchSync::handleSyncReply(const RelayReply &reply, const std::optional<
     std::optional<SyncArgs> queued = std::exchange(pending_, std::nullopt);
     bool ok = false;
     QString status;
-    if (reply.transportError) {
-        status = reply.errorText;
-    } else if (reply.tooLarge) {
-        status = replyTooLargeText(setup_.syncReplyCap);
-    } else if (!decoded || !decoded->response.ok) {
-        status = QStringLiteral("Sync failed (HTTP %1).").arg(reply.status);
-    } else {
+    if (reply.ok() && decoded && decoded->response.ok) {
         mergeReply(*decoded, sent);
-        status = QStringLiteral("Synced ") + QLocale().toString(now().toLocalTime().time(), QLocale::ShortFormat);
+        status = syncedText(now());
         ok = true;
+    } else {
+        status = failedReplyText(reply, setup_.syncReplyCap);
     }
     // A good sync answers for the head checks too; a failed one stands until the next good sync.
     syncFailed_ = !ok;
     if (ok) headFailed_ = false;
+    syncedWith_ = ok ? std::optional<RelayCredentials>(sent.creds) : std::nullopt;
     setStatus(status);
     // What follows in turns of its own (the cache written, then the caller
     // told), so that no one turn of the program's thread holds all of it.
-    if (ok) QMetaObject::invokeMethod(this, [this] { saveCache(); }, Qt::QueuedConnection);
+    if (ok)
+        QMetaObject::invokeMethod(
+            this, [this] { saveCache(); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         this,
         [this, ok, completion = sent.completion, queued = std::move(queued)]() mutable {
@@ -392,7 +420,7 @@ void DispatchSync::mergeReply(const DecodedReply &in, const SentSync &sent) {
     const QList<SyncAudible> &sentAudibles = sent.audibles;
     const std::optional<QString> &sentByoaiDigest = sent.byoaiDigest;
     const std::optional<MacMorningRitualWire> &sentRitual = sent.ritual;
-    const QUrl &base = sent.base;
+    const QUrl &base = sent.creds.baseURL;
     // 1-2. What the relay acknowledged leaves the outbox; a directive changed
     // while the request was under way stays for the next sync.
     state_.outboxDirectives.removeIf([&](const SyncDirective &d) {
@@ -452,7 +480,7 @@ void DispatchSync::mergeReply(const DecodedReply &in, const SentSync &sent) {
 }
 
 void DispatchSync::adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl &base) {
-    if (!secrets_.isReady() || !byoaiToken().isEmpty()) return;
+    if (!secrets_.isReady() || !byoaiToken().isEmpty() || aiTokenRefused_) return;
     const QString token = c.bearerToken.value_or(QString()).trimmed();
     if (token.isEmpty() || !RelayCredentialRules::isSendableToken(token)) return;
     setByoaiToken(token);

@@ -26,9 +26,9 @@ struct DispatchSyncSetup {
     SecretStore *secrets = nullptr;
     const Clock *clock = nullptr;
     Scheduler *scheduler = nullptr;  // the requests' deadlines; real timers without one
-    CredentialPair deploy;      // from the deployment file, if any
-    bool allowDunloDB = false;  // the companion database may supply the pair
-    QString dunloDBPath;        // where that database lies
+    CredentialPair deploy;           // from the deployment file, if any
+    bool allowDunloDB = false;       // the companion database may supply the pair
+    QString dunloDBPath;             // where that database lies
     QString defaultWorkerURL = QStringLiteral("https://relay.wrenfield.invalid");
     int headSilenceMs = 4000;
     int syncSilenceMs = 12000;
@@ -84,7 +84,8 @@ public:
     bool checkingHead() const { return checkingHead_; }
     // True from a failed full sync until the next good one, and from a failed
     // head check until the next good head check or full sync; false before any.
-    bool lastSyncFailed() const override { return syncFailed_ || headFailed_; }
+    bool lastSyncFailed() const { return syncFailed_ || headFailed_; }
+    bool syncedWith(const RelayCredentials &creds) const override;
     // False while a large cache file is read on its thread: until then no
     // request that depends on it goes out (they run once it is in).
     bool cacheLoaded() const { return cacheReady_; }
@@ -158,10 +159,12 @@ private:
         QList<SyncAudible> audibles;
         std::optional<QString> byoaiDigest;
         std::optional<MacMorningRitualWire> ritual;
-        QUrl base;
+        RelayCredentials creds;  // where it went, with what token
         std::function<void(bool)> completion;
     };
     void takeSyncReply(const RelayReply &reply, const SentSync &sent);
+    // A head check's end: its failure's text, or nothing when it went well.
+    void takeHeadOutcome(const std::optional<QString> &failure);
     void handleSyncReply(const RelayReply &reply, const std::optional<DecodedReply> &decoded, const SentSync &sent);
     void takeLoadedCache(const SyncCacheState &cache);
     void mergeReply(const DecodedReply &in, const SentSync &sent);
@@ -184,6 +187,10 @@ private:
     bool checkingHead_ = false;
     bool syncFailed_ = false;  // the last full sync failed
     bool headFailed_ = false;  // a head check failed since the last good one or good full sync
+    QString headFailText_;     // what the status line says of the last failed head check
+    // The credentials of the last full sync when it went well; none before one
+    // did, and after one failed.
+    std::optional<RelayCredentials> syncedWith_;
     std::optional<SyncArgs> pending_;
     std::optional<SyncArgs> retry_;  // a sync that met the store still loading
     RitualProvider ritualProvider_;
@@ -219,4 +226,8 @@ private:
     bool mailboxInFlight_ = false;
     std::optional<MailboxArgs> mailboxAfterLoad_;  // asked for while the cache was still read
     QString promptToken_;  // made for a prompt while the store couldn't say whether one was kept
+    // The store did not keep the last AI token written (the user cancelled the
+    // keyring's prompt): no exchange or relay reply writes one by itself until
+    // a write the user asks for is kept.
+    bool aiTokenRefused_ = false;
 };

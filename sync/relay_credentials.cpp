@@ -247,7 +247,8 @@ std::optional<RelayCredentials> RelayCredentialResolver::resolve(const QDateTime
         if (bound && bound->compare(host, Qt::CaseInsensitive) != 0) {
             userToken.reset();
             tokenElsewhere = true;
-        } else if (!bound && settingURL && !host.isEmpty()) {
+        } else if (!bound && settingURL && !host.isEmpty() && host != hostGiven_) {
+            hostGiven_ = host;
             secrets_.setValue(kTokenHostAccount, host);
         }
     }

@@ -93,6 +93,9 @@ private:
     QString dbPath_;
     std::function<void()> secretsLoaded_;
     bool loadAsked_ = false;
+    // The host a token kept without one was last given by itself: asked of the
+    // store once (a keyring may prompt for it), not again at each resolve.
+    QString hostGiven_;
     std::optional<CachedDB> cached_;
     int dbReads_ = 0;
 };

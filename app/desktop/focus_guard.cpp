@@ -9,6 +9,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 DesktopFocusGuard::DesktopFocusGuard(Services s) : s_(std::move(s)) {}
@@ -36,31 +37,40 @@ bool DesktopFocusGuard::mayHide(const Activation &app) const {
     return !opened_.contains(app.id.toLower());
 }
 
-void DesktopFocusGuard::openedByUs() { passUntil_ = s_.clock.now().addMSecs(kOpenedPassMs); }
+quint64 DesktopFocusGuard::openedByUs() {
+    passes_.append({++asks_, s_.clock.now().addMSecs(kOpenedPassMs)});
+    return asks_;
+}
 
-void DesktopFocusGuard::openAnswered(bool opened) {
-    if (!passUntil_) return;  // taken already
-    if (opened)
-        openedByUs();
-    else
-        passUntil_.reset();
+void DesktopFocusGuard::openAnswered(quint64 ask, Opener::Opened opened) {
+    const auto pass = std::find_if(passes_.begin(), passes_.end(), [ask](const Pass &p) { return p.ask == ask; });
+    if (pass == passes_.end()) return;  // taken already
+    if (opened == Opener::Opened::no) {
+        passes_.erase(pass);
+        return;
+    }
+    pass->until = s_.clock.now().addMSecs(kOpenedPassMs);
+    pass->answered = true;
 }
 
 void DesktopFocusGuard::police(const Activation &app) {
-    // The pass is taken whether the guard acts now or not: an editor opened
+    // A pass answered and run out has nothing more to wait for.
+    const QDateTime now = s_.clock.now();
+    passes_.removeIf([&now](const Pass &p) { return p.answered && now >= p.until; });
+    const auto pass = std::find_if(passes_.begin(), passes_.end(), [&now](const Pass &p) { return now < p.until; });
+    // A pass is taken whether the guard acts now or not: an editor opened
     // during a break is still let be once the work goes on.
-    const bool pass = passUntil_ && s_.clock.now() < *passUntil_;
-    if (!pass && !guarding()) return;
+    if (pass == passes_.end() && !guarding()) return;
     if (!mayHide(app)) return;
     if (allows(allowList(), app.id)) return;
-    if (pass) {
-        passUntil_.reset();
+    if (pass != passes_.end()) {
+        passes_.erase(pass);
         opened_.insert(app.id.toLower());
         return;
     }
     s_.source.hide(app);
     s_.sounds.play(QStringLiteral("Funk"), false);
-    blockedUntil_ = s_.clock.now().addMSecs(2500);
+    blockedUntil_ = now.addMSecs(2500);
     blocked_ = app.name.isEmpty() ? app.id : app.name;
     if (s_.render) s_.render();
 }

@@ -3,8 +3,10 @@
 #include "app/desktop/focus_guard_controls.h"
 #include "ports/focus_guard.h"
 #include "platform/activation/activation_source.h"
+#include "platform/opener/opener.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,6 @@
 
 class Brain;
 class Clock;
-class Opener;
 class Sounds;
 
 // The focus guard: while the working part of the day runs and the user has
@@ -51,16 +52,19 @@ public:
     // comes up for it is recognised.
     static constexpr qint64 kOpenedPassMs = 20'000;
     // We asked the desktop to open a file or folder (the allow list, the
-    // activities file): the first application the guard would hide that comes
-    // to the front within kOpenedPassMs is taken for the program that opened
-    // it, and is never hidden while the program runs. (Its process can't be
-    // known: the desktop's opener starts it, or hands the file to an instance
-    // already running.)
-    void openedByUs();
-    // The desktop answered that open. A pass not taken yet is withdrawn when
-    // nothing opened, and runs kOpenedPassMs from now when a program was
-    // started (a slow launch's program comes up after the answer).
-    void openAnswered(bool opened);
+    // activities file): a pass waits for the program that opens it. The first
+    // application the guard would hide that comes to the front while a pass
+    // waits (kOpenedPassMs from the ask) takes the oldest one, and is taken for
+    // the program that opened the file: it is never hidden while the program
+    // runs. (Its process can't be known: the desktop's opener starts it, or
+    // hands the file to an instance already running.) Each ask has a pass of
+    // its own; the number returned names it for openAnswered().
+    quint64 openedByUs();
+    // The desktop answered ask `ask`. Its pass, when not taken yet, is
+    // withdrawn when nothing opened, and runs kOpenedPassMs from now when a
+    // program was started or the answer did not come in time (a slow launch's
+    // program comes up after the answer). Another ask's pass stays as it is.
+    void openAnswered(quint64 ask, Opener::Opened opened);
 
     // FocusGuardControls.
     bool available() const override;
@@ -84,7 +88,14 @@ private:
     QString blocked_;
     std::optional<QDateTime> blockedUntil_;
     bool started_ = false;
-    bool toldBroken_ = false;             // the broken list was reported; again only once it was read well in between
-    std::optional<QDateTime> passUntil_;  // a pass for the program we just opened is waiting until then
-    QSet<QString> opened_;                // the ids of the programs we opened, never hidden
+    bool toldBroken_ = false;  // the broken list was reported; again only once it was read well in between
+    // A pass for the program one of our asks opens.
+    struct Pass {
+        quint64 ask;
+        QDateTime until;        // it waits until then
+        bool answered = false;  // the desktop answered the ask
+    };
+    QList<Pass> passes_;  // not taken yet, oldest first
+    quint64 asks_ = 0;
+    QSet<QString> opened_;  // the ids of the programs we opened, never hidden
 };

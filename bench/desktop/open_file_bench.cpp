@@ -53,7 +53,8 @@ struct Desktop {
         write(dir.filePath("home/applications/org.example.Editor.desktop"),
               "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + editor.toUtf8() +
                   " %f\nMimeType=application/json;\nDBusActivatable=true\n");
-        write(dir.filePath("config/mimeapps.list"), "[Default Applications]\napplication/json=org.example.Editor.desktop\n");
+        write(dir.filePath("config/mimeapps.list"),
+              "[Default Applications]\napplication/json=org.example.Editor.desktop\n");
         file = dir.filePath("activities.json");
         write(file, "{}\n");
         qputenv("HOME", dir.path().toUtf8());
@@ -85,9 +86,9 @@ Click click(DesktopOpener &opener, const QString &file) {
     QTimer::singleShot(0, [&] {
         gaps = std::make_unique<LoopGaps>();
         since.start();
-        opener.open(QUrl::fromLocalFile(file), [&](bool opened) {
+        opener.open(QUrl::fromLocalFile(file), [&](Opener::Opened opened) {
             c.answerMs = double(since.elapsed());
-            c.opened = opened;
+            c.opened = opened == Opener::Opened::yes;
             loop.quit();
         });
     });

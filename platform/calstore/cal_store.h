@@ -34,13 +34,15 @@ public:
     using EventFilter = std::function<bool(const CalEvent &)>;
     virtual QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
                                    const EventFilter &keep = {}) = 0;
-    // events() for a reader that asks once and is not asked again (the brief's
-    // context): a store that reads or expands off this thread waits for what
-    // the answer still needs of that, a bounded time, rather than answering
-    // without it.
-    virtual QList<CalEvent> wholeEvents(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                                        const EventFilter &keep = {}) {
-        return events(from, to, calendarIds, keep);
+    // For a reader that asks once (the brief's context): `done` is called once
+    // the collections are read and their occurrences over [from, to) expanded,
+    // at once when they are, else later from the event loop, or once `waitMs`
+    // have passed, with the collections not read (or expanded) by then; events()
+    // then answers with what is read. Never waits on this thread.
+    using Unread = std::function<void(const QStringList &calendarIds)>;
+    virtual void whenRead(const QDateTime & /*from*/, const QDateTime & /*to*/, const QStringList & /*calendarIds*/,
+                          int /*waitMs*/, Unread done) {
+        if (done) done({});
     }
 
     virtual CalItemKind itemKind(const QString &id) = 0;

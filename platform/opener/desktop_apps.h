@@ -1,13 +1,18 @@
 #pragma once
 
+#include "platform/opener/opener.h"
+
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <set>
 
+struct _GAppInfo;
+struct _GAppLaunchContext;
 struct _GAsyncResult;
 struct _GObject;
+struct _GVariant;
 
 // The desktop's applications for local files, through GIO: the application
 // the freedesktop associations choose for the file's type (the mimeapps.list
@@ -25,14 +30,20 @@ struct _GObject;
 // may not answer for as long as it likes: GIO's asynchronous launch goes on
 // in GLib's main context, which the event loop turns (Qt's GLib event
 // dispatcher, Qt's own on Linux; where Qt runs without it, QT_NO_GLIB, it is
-// turned here while a launch is pending), and a launch that has not answered
-// within its time limit is given up, and counts as nothing opened.
+// turned here while a launch is pending). A launch that has not answered
+// within its time limit is told to give up; GIO then goes on without the bus,
+// and may still start the application's program. The program it starts is
+// known by the launch context's announcement, so such a launch still counts
+// as opened; one whose answer says only that it gave up counts as not known.
 class DesktopApps {
 public:
-    // Whether an application took the file.
-    using Outcome = std::function<void(bool opened)>;
+    using Opened = Opener::Opened;
+    using Outcome = Opener::Outcome;
     // How long a launch may take to answer.
     static constexpr int kAnswerWithinMs = 10'000;
+    // How long a launch told to give up may take to say so; past that its
+    // outcome is not known.
+    static constexpr int kGiveUpWithinMs = 2'000;
 
     explicit DesktopApps(int answerWithinMs = kAnswerWithinMs);
     // Gives up the launches still pending; they are never told.
@@ -42,15 +53,22 @@ public:
 
     // Starts the application for the file at `path` with it and returns at
     // once; `done`, when given, hears later, on this thread, whether it was
-    // started (false: no application takes the file, it could not be started,
-    // or the launch did not answer in time).
+    // started: yes (GIO said so, or started its program, in time or after the
+    // limit), no (no application takes the file, or it could not be started),
+    // or unknown (the launch did not answer in time and gave up without
+    // starting a program it knows of: a D-Bus activated application may still
+    // come up).
     void open(const QString &path, Outcome done);
 
 private:
     struct Launch;
     // GIO's answer to a launch (a GAsyncReadyCallback).
     static void launched(_GObject *source, _GAsyncResult *result, void *launch);
-    static void tell(Launch &launch, bool opened);  // once
+    // The launch context's announcement that GIO started the program.
+    static void started(_GAppLaunchContext *context, _GAppInfo *info, _GVariant *platformData, void *launch);
+    // The time limit passed: GIO gives up, and has a little while to say so.
+    static void giveUp(Launch &launch);
+    static void tell(Launch &launch, Opened opened);  // once
 
     int answerWithinMs_;
     std::set<Launch *> pending_;  // asked, and GIO has not answered yet

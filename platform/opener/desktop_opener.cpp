@@ -13,7 +13,7 @@ void DesktopOpener::open(const QUrl &url, Outcome done) {
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         const bool handed = n_.desktop(url);
-        if (done) done(handed);
+        if (done) done(handed ? Opened::yes : Opened::no);
         return;
     }
     apps_.open(path, std::move(done));

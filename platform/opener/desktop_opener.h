@@ -7,9 +7,9 @@
 
 // Opens a local file with the application the desktop sets for its type, or
 // for a type it is a kind of (DesktopApps: a JSON file where only a text editor
-// is installed opens in that editor), without waiting on the desktop; when no
-// application takes it, or the launch does not answer in time, nothing is
-// opened and the outcome says so with false. Links and folders go to the
+// is installed opens in that editor), without waiting on the desktop; the
+// outcome says whether an application took it, or, when the launch did not
+// answer in time, that this is not known. Links and folders go to the
 // desktop (QDesktopServices: xdg-open or the portal, started without waiting).
 class DesktopOpener final : public Opener {
 public:

@@ -7,14 +7,17 @@
 // Opens files and links with the user's default application for them.
 class Opener {
 public:
-    // Whether an application took what was asked to open.
-    using Outcome = std::function<void(bool opened)>;
+    // What became of an ask to open.
+    enum class Opened {
+        yes,      // an application took it
+        no,       // none could be asked, none takes it, or it could not be started
+        unknown,  // the desktop did not answer in time: an application may still come up
+    };
+    using Outcome = std::function<void(Opened)>;
 
     virtual ~Opener() = default;
     // Asks for `url` to be opened and returns without waiting on the desktop.
-    // `done`, when given, hears once, on the thread that asked, whether an
-    // application took it: false when none could be asked, none takes it, it
-    // could not be started or the desktop did not answer in time. It may hear
-    // before open() returns.
+    // `done`, when given, hears once, on the thread that asked, what became of
+    // it. It may hear before open() returns.
     virtual void open(const QUrl &url, Outcome done = {}) = 0;
 };

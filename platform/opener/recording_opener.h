@@ -13,12 +13,14 @@ public:
         if (holding)
             waiting << std::move(done);
         else if (done)
-            done(true);
+            done(Opened::yes);
     }
     // Answers the oldest ask still waiting.
-    void answer(bool opens) {
-        const Outcome done = waiting.takeFirst();
-        if (done) done(opens);
+    void answer(Opened opened) { answer(0, opened); }
+    // Answers the ask still waiting at `index` (0: the oldest).
+    void answer(qsizetype index, Opened opened) {
+        const Outcome done = waiting.takeAt(index);
+        if (done) done(opened);
     }
 
     QList<QUrl> opened;

@@ -1,6 +1,8 @@
 #include "platform/stores/vdir_index.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -15,9 +17,7 @@ constexpr qint64 kOwnSteps = 2000;
 
 bool overlaps(qint64 s, qint64 e, qint64 from, qint64 to) { return s < to && (e > from || (s == e && s >= from)); }
 
-bool isSingle(const VdirScan::Item &item) {
-    return item.ics.kind == CalItemKind::Event && !item.ics.recurrence;
-}
+bool isSingle(const VdirScan::Item &item) { return item.ics.kind == CalItemKind::Event && !item.ics.recurrence; }
 
 CalEvent eventOf(const VdirScan::Item &item, const QString &calendarId, const QString &file) {
     CalEvent e = item.ics.event;
@@ -47,8 +47,7 @@ void VdirIndex::update(const QString &file, const VdirScan::Item *before, const 
         } else if (before->ics.recurrence) {
             repeating_.erase(file);
             pending_.erase(file);
-            leftOut_.erase(file);
-            drop(file);
+            stale_.insert(file);
         }
     }
     if (after) {
@@ -60,140 +59,183 @@ void VdirIndex::update(const QString &file, const VdirScan::Item *before, const 
             maxSingleMs_ = std::max(maxSingleMs_, e - s);
         } else if (after->ics.recurrence) {
             repeating_.insert(file);
-            if (window_) pending_.insert(file);
+            if (x_->window) pending_.insert(file);
         }
     }
+    if (repeating_.count(file))
+        gone_.erase(file);
+    else if (const auto e = x_->expanded.find(file); e != x_->expanded.end() && !e->second.isEmpty())
+        gone_.insert(file);
 }
 
-void VdirIndex::drop(const QString &file) {
-    const auto e = expanded_.find(file);
-    if (e == expanded_.end()) return;
-    held_ -= int(e->second.size());
-    expanded_.erase(e);
-    merged_ = false;
-    // The files the bound left out are expanded again once there is room.
-    if (held_ < kMaxOccurrences) pending_.insert(leftOut_.begin(), leftOut_.end());
+bool VdirIndex::isStale(const QString &file) const {
+    return (!stale_.empty() && stale_.count(file)) || (staleInExpansion_ && staleInExpansion_->count(file));
+}
+
+bool VdirIndex::roomForLeftOut() const {
+    return (!gone_.empty() || x_->held < kMaxOccurrences) && !x_->leftOut.empty();
 }
 
 bool VdirIndex::covers(qint64 fromMs, qint64 toMs) const {
-    return repeating_.empty() || (window_ && fromMs >= from_ && toMs <= to_ && pending_.empty());
+    return repeating_.empty() ||
+           (x_->window && fromMs >= x_->from && toMs <= x_->to && pending_.empty() && !expanding_ && !roomForLeftOut());
 }
 
-VdirIndex VdirIndex::expansion() const {
+int VdirIndex::overTheBound() const {
+    int n = 0;
+    for (const QString &file : x_->leftOut) n += !isStale(file);
+    return n;
+}
+
+std::set<QString> VdirIndex::cutShortNow() const {
+    std::set<QString> out;
+    for (const QString &file : x_->cutNow)
+        if (!isStale(file)) out.insert(out.end(), file);
+    return out;
+}
+
+VdirIndex VdirIndex::expansion() {
     VdirIndex job;
-    job.repeating_ = repeating_;
-    job.window_ = window_;
-    job.from_ = from_;
-    job.to_ = to_;
-    job.expanded_ = expanded_;
-    job.pending_ = pending_;
-    job.held_ = held_;
-    job.leftOut_ = leftOut_;
+    job.x_ = x_;
+    job.pending_ = std::exchange(pending_, {});
+    gone_.clear();  // the expansion makes what room they left
+    staleInExpansion_ = std::make_shared<const std::set<QString>>(std::exchange(stale_, {}));
+    job.staleInExpansion_ = staleInExpansion_;
+    expanding_ = true;
     return job;
 }
 
 std::vector<QString> VdirIndex::toExpand(qint64 fromMs, qint64 toMs) const {
-    const bool moves = !window_ || fromMs < from_ || toMs > to_;
-    const std::set<QString> &files = moves ? repeating_ : pending_;
+    if (!x_->window || fromMs < x_->from || toMs > x_->to) return {repeating_.begin(), repeating_.end()};
+    std::set<QString> files = pending_;
+    if (roomForLeftOut())
+        for (const QString &file : x_->leftOut)
+            if (repeating_.count(file)) files.insert(file);
     return {files.begin(), files.end()};
 }
 
-void VdirIndex::adopt(VdirIndex &&done, const QSet<QString> &changed) {
-    window_ = done.window_;
-    from_ = done.from_;
-    to_ = done.to_;
-    expanded_ = std::move(done.expanded_);
-    occurrences_ = std::move(done.occurrences_);
-    spans_ = std::move(done.spans_);
-    maxOccurrenceMs_ = done.maxOccurrenceMs_;
-    merged_ = done.merged_;
-    held_ = done.held_;
-    leftOut_ = std::move(done.leftOut_);
+// What changed while the expansion was under way (pending, stale, gone) stays for the next.
+std::shared_ptr<const VdirIndex::Expansion> VdirIndex::adopt(VdirIndex &&done) {
+    std::shared_ptr<const Expansion> old = std::exchange(x_, std::move(done.x_));
     cutShort_.insert(done.cutShort_.begin(), done.cutShort_.end());
-    pending_.clear();
-    for (const QString &file : changed) {
-        leftOut_.erase(file);
-        drop(file);
-        if (repeating_.count(file)) pending_.insert(file);
-    }
+    staleInExpansion_.reset();
+    expanding_ = false;
+    return old;
 }
 
 void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                       const std::atomic<bool> *cancel) {
-    if (!window_ || fromMs < from_ || toMs > to_) {
+    auto x = std::make_shared<Expansion>();
+    std::set<QString> files;
+    if (!x_->window || fromMs < x_->from || toMs > x_->to) {
         // Widen the window so that the next queries (a moving six-hour window,
         // today, tomorrow, the last eight days) find their occurrences expanded.
         qint64 a = fromMs - kDayMs, b = toMs + 7 * kDayMs;
-        if (window_ && from_ < b && a < to_ && std::max(b, to_) - std::min(a, from_) <= 62 * kDayMs) {
-            a = std::min(a, from_);
-            b = std::max(b, to_);
+        if (x_->window && x_->from < b && a < x_->to && std::max(b, x_->to) - std::min(a, x_->from) <= 62 * kDayMs) {
+            a = std::min(a, x_->from);
+            b = std::max(b, x_->to);
         }
-        window_ = true;
-        from_ = a;
-        to_ = b;
-        expanded_.clear();
-        pending_ = repeating_;
-        merged_ = false;
-        held_ = 0;
-        leftOut_.clear();
+        x->window = true;
+        x->from = a;
+        x->to = b;
+        for (const auto &[file, item] : items)
+            if (item.ics.kind == CalItemKind::Event && item.ics.recurrence) files.insert(file);
+    } else {
+        // The expansion as it stands, less what no longer stands; the files
+        // left out for the bound are walked again when there may be room.
+        x->window = true;
+        x->from = x_->from;
+        x->to = x_->to;
+        x->expanded = x_->expanded;
+        x->held = x_->held;
+        x->leftOut = x_->leftOut;
+        x->cutNow = x_->cutNow;
+        auto drop = [&](const QString &file) {
+            if (const auto e = x->expanded.find(file); e != x->expanded.end()) {
+                x->held -= int(e->second.size());
+                x->expanded.erase(e);
+            }
+            x->leftOut.erase(file);
+            x->cutNow.erase(file);
+        };
+        for (const QString &file : stale_) drop(file);
+        if (staleInExpansion_)
+            for (const QString &file : *staleInExpansion_) drop(file);
+        files = pending_;
+        if (x->held < kMaxOccurrences)
+            for (const QString &file : x->leftOut)
+                if (items.count(file)) files.insert(file);
     }
-    // Each file first gets a share of its own, enough for most (an event every
-    // hour of the widest window), or an even share of what is left if that is
-    // less. Files that need more are walked again once every file had its own,
-    // in name order, each with what is left then: a costly file can only use
-    // up what the costly files share.
-    qint64 left = kStepsPerExpansion;
-    std::vector<std::pair<QString, qint64>> costly;  // with the share each had
-    qint64 toGo = qint64(pending_.size());
-    for (const QString &file : pending_) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) break;
-        const qint64 share = std::min(kOwnSteps, left / toGo--);
-        const Walk walk = expandOne(items, calendarId, file, share, left);
-        if (walk == Walk::outOfSteps) costly.emplace_back(file, share);
-        if (walk == Walk::cut) cutShort_.insert(file);
-    }
+    walk(*x, items, calendarId, files, cancel);
+    merge(*x);
+    x_ = std::move(x);
     pending_.clear();
-    for (const auto &[file, had] : costly) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) break;
-        if (left <= had || expandOne(items, calendarId, file, left, left) != Walk::whole) cutShort_.insert(file);
-    }
-    if (!merged_) merge();
+    stale_.clear();
+    staleInExpansion_.reset();
+    gone_.clear();
 }
 
-// Expands one pending file within `share` steps (and the most one event may
-// take), charged to `left`.
-VdirIndex::Walk VdirIndex::expandOne(const VdirScan::Items &items, const QString &calendarId, const QString &file,
-                                     qint64 share, qint64 &left) {
-    QList<CalEvent> &out = expanded_[file];
-    held_ -= int(out.size());
+// Each file first gets a share of its own, enough for most (an event every
+// hour of the widest window), or an even share of what is left if that is
+// less. Files that need more are walked again once every file had its own, in
+// name order, each with what is left then: a costly file can only use up what
+// the costly files share.
+void VdirIndex::walk(Expansion &x, const VdirScan::Items &items, const QString &calendarId,
+                     const std::set<QString> &files, const std::atomic<bool> *cancel) {
+    auto cut = [&](const QString &file) {
+        cutShort_.insert(file);
+        x.cutNow.insert(file);
+    };
+    qint64 left = kStepsPerExpansion;
+    std::vector<std::pair<QString, qint64>> costly;  // with the share each had
+    qint64 toGo = qint64(files.size());
+    for (const QString &file : files) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) break;
+        const qint64 share = std::min(kOwnSteps, left / toGo--);
+        const Walk walk = expandOne(x, items, calendarId, file, share, left);
+        if (walk == Walk::outOfSteps) costly.emplace_back(file, share);
+        if (walk == Walk::cut) cut(file);
+    }
+    for (const auto &[file, had] : costly) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) break;
+        if (left <= had || expandOne(x, items, calendarId, file, left, left) != Walk::whole) cut(file);
+    }
+}
+
+// Expands one file within `share` steps (and the most one event may take),
+// charged to `left`.
+VdirIndex::Walk VdirIndex::expandOne(Expansion &x, const VdirScan::Items &items, const QString &calendarId,
+                                     const QString &file, qint64 share, qint64 &left) {
+    QList<CalEvent> &out = x.expanded[file];
+    x.held -= int(out.size());
     out.clear();
-    merged_ = false;
-    leftOut_.erase(file);
+    x.leftOut.erase(file);
+    x.cutNow.erase(file);
     const auto it = items.find(file);
     if (it == items.end() || !it->second.ics.recurrence) return Walk::whole;
     const IcsRecurrence &rec = *it->second.ics.recurrence;
-    if (rec.firstMs >= to_ || rec.lastEndMs < from_) return Walk::whole;  // none of its occurrences is near
-    if (held_ >= kMaxOccurrences) {
-        leftOut_.insert(file);
+    if (rec.firstMs >= x.to || rec.lastEndMs < x.from) return Walk::whole;  // none of its occurrences is near
+    if (x.held >= kMaxOccurrences) {
+        x.leftOut.insert(file);
         return Walk::whole;
     }
     ExpandBudget budget;
     // What the collection may still hold, when less than one event may have.
-    const bool bounded = kMaxOccurrences - held_ < budget.occurrencesLeft;
-    budget.occurrencesLeft = std::min(budget.occurrencesLeft, kMaxOccurrences - held_);
+    const bool bounded = kMaxOccurrences - x.held < budget.occurrencesLeft;
+    budget.occurrencesLeft = std::min(budget.occurrencesLeft, kMaxOccurrences - x.held);
     budget.stepsLeft = int(std::min<qint64>(budget.stepsLeft, share));
     const int before = budget.stepsLeft;
     const CalEvent master = eventOf(it->second, calendarId, file);
-    out = Ics::expand(master, rec, from_, to_, budget);
+    out = Ics::expand(master, rec, x.from, x.to, budget);
     for (CalEvent &o : out) {
         o.id = master.id;
         o.calendarId = calendarId;
     }
     left -= before - budget.stepsLeft;
-    held_ += int(out.size());
+    x.held += int(out.size());
     if (!budget.cutShort) return Walk::whole;
     if (bounded && budget.occurrencesLeft <= 0) {  // the collection's bound, said as such
-        leftOut_.insert(file);
+        x.leftOut.insert(file);
         return Walk::whole;
     }
     return budget.stepsLeft <= 0 && before < ExpandBudget().stepsLeft ? Walk::outOfSteps : Walk::cut;
@@ -205,23 +247,22 @@ QStringList VdirIndex::takeCutShort() {
     return out;
 }
 
-void VdirIndex::merge() {
-    occurrences_.clear();
-    maxOccurrenceMs_ = 0;
-    for (const auto &[file, list] : expanded_) occurrences_.append(list);
-    std::stable_sort(occurrences_.begin(), occurrences_.end(),
-                     [](const CalEvent &x, const CalEvent &y) { return x.start < y.start; });
-    spans_.clear();
-    spans_.reserve(occurrences_.size());
-    for (const CalEvent &o : std::as_const(occurrences_)) {
-        spans_.push_back({o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch()});
-        maxOccurrenceMs_ = std::max(maxOccurrenceMs_, spans_.back().second - spans_.back().first);
+void VdirIndex::merge(Expansion &x) {
+    x.occurrences.clear();
+    x.maxOccurrenceMs = 0;
+    for (const auto &[file, list] : x.expanded) x.occurrences.append(list);
+    std::stable_sort(x.occurrences.begin(), x.occurrences.end(),
+                     [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
+    x.spans.clear();
+    x.spans.reserve(x.occurrences.size());
+    for (const CalEvent &o : std::as_const(x.occurrences)) {
+        x.spans.push_back({o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch()});
+        x.maxOccurrenceMs = std::max(x.maxOccurrenceMs, x.spans.back().second - x.spans.back().first);
     }
-    merged_ = true;
 }
 
 void VdirIndex::query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
-                      const CalStore::EventFilter &keep, QList<CalEvent> &out) {
+                      const CalStore::EventFilter &keep, QList<CalEvent> &out) const {
     for (auto s = singles_.lower_bound(Slot{fromMs - maxSingleMs_, 0, QString()});
          s != singles_.end() && s->startMs < toMs; ++s) {
         if (!overlaps(s->startMs, s->endMs, fromMs, toMs)) continue;
@@ -232,14 +273,15 @@ void VdirIndex::query(const VdirScan::Items &items, const QString &calendarId, q
     }
     if (repeating_.empty()) return;
     // Expanding is the reader's (cover()): what is expanded is answered, less
-    // the occurrences of files changed since the last merge.
+    // the occurrences of files changed since.
     const qsizetype prefix = calendarId.size() + 1;
-    auto o = std::lower_bound(spans_.begin(), spans_.end(), fromMs - maxOccurrenceMs_,
+    const Expansion &x = *x_;
+    auto o = std::lower_bound(x.spans.begin(), x.spans.end(), fromMs - x.maxOccurrenceMs,
                               [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; });
-    for (; o != spans_.end() && o->first < toMs; ++o) {
-        const CalEvent &occurrence = occurrences_.at(o - spans_.begin());
+    for (; o != x.spans.end() && o->first < toMs; ++o) {
+        const CalEvent &occurrence = x.occurrences.at(o - x.spans.begin());
         if (!overlaps(o->first, o->second, fromMs, toMs)) continue;
-        if (!merged_ && !expanded_.count(occurrence.id.mid(prefix))) continue;
+        if ((!stale_.empty() || staleInExpansion_) && isStale(occurrence.id.mid(prefix))) continue;
         if (!keep || keep(occurrence)) out.append(occurrence);
     }
 }

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QStringList>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -16,17 +18,37 @@
 // item. A changed file changes its own entries only, so a few changes in a
 // large collection cost a few steps, and a repeating event is walked again only
 // when it changed or the window moved.
+//
+// The occurrences are an expansion made whole by cover() (on the store's
+// reader thread) and shared, never changed after: the store's thread hands
+// an expansion() to the reader and adopt()s what it made at the cost of the
+// files changed meanwhile, not of the collection.
 class VdirIndex {
 public:
+    // The occurrences of a window, as one cover() made them.
+    struct Expansion {
+        bool window = false;
+        qint64 from = 0, to = 0;
+        std::map<QString, QList<CalEvent>> expanded;  // by file, for the files expanded
+        int held = 0;                                 // occurrences of them all
+        std::set<QString> leftOut;                    // for the bound
+        std::set<QString> cutNow;                     // cut short
+        // All of them sorted by start, with their spans.
+        QList<CalEvent> occurrences;
+        std::vector<std::pair<qint64, qint64>> spans;
+        qint64 maxOccurrenceMs = 0;
+    };
+
     // From scratch (the reader thread builds it for a folder it read whole).
     void build(const VdirScan::Items &items);
     // One file's item changed from `before` to `after` (null: there was none, there is none).
     void update(const QString &file, const VdirScan::Item *before, const VdirScan::Item *after);
     // Expands, over a window holding [fromMs, toMs) (at least a day before and a
-    // week after), the repeating events not yet expanded for it; stops early once
-    // `cancel` is set. Holds no more than kMaxOccurrences: the files past them
-    // are left out and overTheBound() tells, until a change of the files makes
-    // room (they are expanded again at the next cover) or the window moves.
+    // week after), the repeating events of `items` not yet expanded for it (all
+    // of them when the window moves); stops early once `cancel` is set. Holds no
+    // more than kMaxOccurrences: the files past them are left out and
+    // overTheBound() tells, until a change of the files makes room (they are
+    // expanded again at the next cover) or the window moves.
     void cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                const std::atomic<bool> *cancel = nullptr);
     // What the first queries of a folder ask about, at `nowMs`: the present,
@@ -37,31 +59,37 @@ public:
     }
     // The span whose occurrences are (or are being) expanded; none before the first cover().
     std::optional<std::pair<qint64, qint64>> window() const {
-        return window_ ? std::optional(std::pair{from_, to_}) : std::nullopt;
+        return x_->window ? std::optional(std::pair{x_->from, x_->to}) : std::nullopt;
     }
     // Whether every occurrence over [fromMs, toMs) is expanded.
     bool covers(qint64 fromMs, qint64 toMs) const;
-    // The repeating files and the window as they are, for cover() to run on
-    // another thread, and the files whose items it needs to cover [fromMs, toMs).
-    VdirIndex expansion() const;
+    // Whether the files to expand for the window are all expanded.
+    bool settled() const { return x_->window && covers(x_->from, x_->to); }
+    // The files whose items cover() needs to cover [fromMs, toMs), and what
+    // it needs to run on another thread: the expansion as it is, the files to
+    // expand and those changed since it was made, all handed over (what
+    // changes from here on waits for the next).
     std::vector<QString> toExpand(qint64 fromMs, qint64 toMs) const;
-    // Takes the window an expansion() covered; the files in `changed` changed
-    // since it was made and wait for the next.
-    void adopt(VdirIndex &&done, const QSet<QString> &changed);
+    VdirIndex expansion();
+    // Takes the expansion the index expansion() gave covered. Gives back the
+    // expansion it held, for the caller to let go of where its size costs nothing.
+    std::shared_ptr<const Expansion> adopt(VdirIndex &&done);
     // The files whose occurrences over the window were cut short since the
     // last call (for the occurrences one event may have, or the steps its
     // share allowed): only their first occurrences are held.
     QStringList takeCutShort();
+    // The files whose occurrences over the window are cut short now.
+    std::set<QString> cutShortNow() const;
     // Appends the events overlapping [fromMs, toMs) that `keep` accepts (all
     // without it). Repeating events count with the occurrences expanded so far.
     void query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
-               const CalStore::EventFilter &keep, QList<CalEvent> &out);
+               const CalStore::EventFilter &keep, QList<CalEvent> &out) const;
 
     // Items of each kind.
     int events() const { return events_; }
     int reminders() const { return reminders_; }
     // Files whose occurrences the window leaves out now for kMaxOccurrences.
-    int overTheBound() const { return int(leftOut_.size()); }
+    int overTheBound() const;
 
     // Most occurrences one collection holds for its window.
     static constexpr int kMaxOccurrences = 50000;
@@ -73,28 +101,30 @@ private:
         bool operator<(const Slot &o) const { return startMs != o.startMs ? startMs < o.startMs : file < o.file; }
     };
     enum class Walk { whole, cut, outOfSteps };  // outOfSteps: more steps would give more
-    Walk expandOne(const VdirScan::Items &items, const QString &calendarId, const QString &file, qint64 share,
-                   qint64 &left);
+    static Walk expandOne(Expansion &x, const VdirScan::Items &items, const QString &calendarId, const QString &file,
+                          qint64 share, qint64 &left);
+    void walk(Expansion &x, const VdirScan::Items &items, const QString &calendarId, const std::set<QString> &files,
+              const std::atomic<bool> *cancel);
+    static void merge(Expansion &x);
     void count(const VdirScan::Item &item, int sign);
-    void merge();
-    void drop(const QString &file);
+    bool isStale(const QString &file) const;
+    // Whether files left out for the bound may fit now: a file that repeats no
+    // more freed some of it, or the last cover left some.
+    bool roomForLeftOut() const;
 
     std::set<Slot> singles_;
     qint64 maxSingleMs_ = 0;  // the longest single event (never lowered)
     std::set<QString> repeating_;
     int events_ = 0, reminders_ = 0;
-    // Occurrences over [from_, to_) by file, for the files expanded; `pending_`
-    // are the repeating files still to expand for the window.
-    bool window_ = false;
-    qint64 from_ = 0, to_ = 0;
-    std::map<QString, QList<CalEvent>> expanded_;
+    std::shared_ptr<const Expansion> x_ = std::make_shared<const Expansion>();
+    // The repeating files still to expand for the window; the files whose
+    // entries in the expansion no longer stand (changed or gone since it was
+    // made; those handed to an expansion under way apart), and those of them
+    // that held occurrences and repeat no more.
     std::set<QString> pending_;
+    std::set<QString> stale_;
+    std::shared_ptr<const std::set<QString>> staleInExpansion_;
+    std::set<QString> gone_;
+    bool expanding_ = false;      // an expansion() is under way
     std::set<QString> cutShort_;  // not yet taken
-    std::set<QString> leftOut_;   // for the bound; pending again once there is room
-    // All of them sorted by start, with their spans; made again when one changes.
-    bool merged_ = false;
-    QList<CalEvent> occurrences_;
-    std::vector<std::pair<qint64, qint64>> spans_;
-    qint64 maxOccurrenceMs_ = 0;
-    int held_ = 0;
 };

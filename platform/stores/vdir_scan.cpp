@@ -4,15 +4,13 @@
 #include "platform/calstore/ics_rules.h"
 #include "platform/defaults/bounded_read.h"
 
-#include <QDateTime>
 #include <QFile>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace VdirScan {
-
-namespace {
 
 // The collection folder, open for the listing and for looking at its files.
 class Folder {
@@ -29,6 +27,8 @@ public:
 private:
     int fd_;
 };
+
+namespace {
 
 // The folder's item files by name (readdir, no stat per entry), sorted; no
 // more than `cap` + 1 of them when `cap` is given. What is no regular file is
@@ -158,71 +158,83 @@ bool small(const Job &job) {
     return true;
 }
 
-namespace {
-Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget);
+Result run(const Job &job, const std::atomic<bool> *cancel) {
+    Reading reading(job);
+    while (!reading.turn(cancel, INT_MAX)) {}
+    return reading.finish(cancel);
 }
 
-Result run(const Job &job, const std::atomic<bool> *cancel) { return scan(job, cancel, -1); }
+Result runInPlace(const Job &job) {
+    Reading reading(job, job.limits.inlineWork);
+    reading.turn(nullptr, INT_MAX);
+    return reading.finish(nullptr);
+}
 
-Result runInPlace(const Job &job) { return scan(job, nullptr, job.limits.inlineWork); }
+Reading::Reading(Job job, qint64 workBudget)
+    : job_(std::move(job)), workBudget_(workBudget), folder_(std::make_unique<Folder>(job_.dir)) {
+    r_.wholeFolder = job_.wholeFolder;
+    if (folder_->fd() < 0) {
+        if (!job_.wholeFolder) r_.gone = job_.names;
+        return;
+    }
+    names_ = job_.wholeFolder ? listNames(folder_->fd()) : job_.names;
+    if (job_.wholeFolder && names_.size() > job_.limits.items) {
+        r_.notes.append(
+            Note{QStringLiteral("over:") + job_.dir,
+                 QStringLiteral("calendar folder %1 holds %2 items; only the first %3 by file name are read")
+                     .arg(job_.dir)
+                     .arg(names_.size())
+                     .arg(job_.limits.items)});
+        names_.resize(job_.limits.items);
+    }
+}
 
-namespace {
-Result scan(const Job &job, const std::atomic<bool> *cancel, qint64 workBudget) {
-    Result r;
-    r.wholeFolder = job.wholeFolder;
-    const Folder folder(job.dir);
-    if (folder.fd() < 0) {
-        if (!job.wholeFolder) r.gone = job.names;
-        return r;
-    }
-    QStringList names = job.wholeFolder ? listNames(folder.fd()) : job.names;
-    if (job.wholeFolder && names.size() > job.limits.items) {
-        r.notes.append(Note{QStringLiteral("over:") + job.dir,
-                            QStringLiteral("calendar folder %1 holds %2 items; only the first %3 by file name are read")
-                                .arg(job.dir)
-                                .arg(names.size())
-                                .arg(job.limits.items)});
-        names.resize(job.limits.items);
-    }
-    qint64 work = 0;
-    for (const QString &name : std::as_const(names)) {
-        if ((cancel && cancel->load(std::memory_order_relaxed)) || (workBudget >= 0 && work > workBudget)) {
-            r.cancelled = true;
+Reading::~Reading() = default;
+
+bool Reading::turn(const std::atomic<bool> *cancel, int files, Until until) {
+    if (folder_->fd() < 0) return true;
+    for (int looked = 0; next_ < names_.size() && !r_.cancelled; ++looked) {
+        if ((cancel && cancel->load(std::memory_order_relaxed)) || (workBudget_ >= 0 && work_ > workBudget_)) {
+            r_.cancelled = true;
             break;
         }
+        if (looked >= files || (looked > 0 && until != Until::max() && std::chrono::steady_clock::now() >= until))
+            return false;
+        const QString &name = names_.at(next_++);
         if (!isItemName(name)) continue;
-        look(folder.fd(), job, name, r);
-        const auto read = r.read.find(name);
-        if (read == r.read.end()) continue;
-        work += read->second.ics.work;
+        look(folder_->fd(), job_, name, r_);
+        const auto read = r_.read.find(name);
+        if (read == r_.read.end()) continue;
+        work_ += read->second.ics.work;
         // A file with a rule made to repeat more often than a day holds, or on
         // days too far apart for its times, was made to hold whoever reads it:
         // its folder is read and expanded on the reader, where nothing else it
         // holds can stop the caller's thread.
-        if (workBudget >= 0 && (read->second.ics.denseRule || read->second.ics.rareRule)) {
-            r.cancelled = true;
-            break;
-        }
+        if (workBudget_ >= 0 && (read->second.ics.denseRule || read->second.ics.rareRule)) r_.cancelled = true;
     }
-    if (job.wholeFolder && !r.cancelled) {
+    return true;
+}
+
+Result Reading::finish(const std::atomic<bool> *cancel) {
+    if (folder_->fd() < 0) return std::move(r_);
+    if (job_.wholeFolder && !r_.cancelled) {
         // Known files the listing didn't find (or left out past the limit) are gone too.
-        const QSet<QString> listed(names.begin(), names.end());
-        for (const auto &[name, stamp] : job.known)
-            if (!listed.contains(name)) r.gone.append(name);
+        const QSet<QString> listed(names_.begin(), names_.end());
+        for (const auto &[name, stamp] : job_.known)
+            if (!listed.contains(name)) r_.gone.append(name);
     }
-    if (job.wholeFolder && job.known.empty() && !r.cancelled) {
-        r.index.emplace();
-        r.index->build(r.read);
+    if (job_.wholeFolder && job_.known.empty() && !r_.cancelled) {
+        r_.index.emplace();
+        r_.index->build(r_.read);
     }
-    if (r.index && workBudget < 0) {
+    if (r_.index && workBudget_ < 0) {
         // What the first queries need is made here, on the reader. A job run
         // in place leaves it to the reader too.
-        const auto [from, to] = VdirIndex::firstQueries(QDateTime::currentMSecsSinceEpoch());
-        r.index->cover(r.read, job.dir, from, to, cancel);
-        r.cancelled = cancel && cancel->load(std::memory_order_relaxed);
+        const auto [from, to] = VdirIndex::firstQueries(job_.nowMs);
+        r_.index->cover(r_.read, job_.dir, from, to, cancel);
+        r_.cancelled = cancel && cancel->load(std::memory_order_relaxed);
     }
-    return r;
+    return std::move(r_);
 }
-}  // namespace
 
 }  // namespace VdirScan

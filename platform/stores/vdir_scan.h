@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 
 // Reading the items of one collection folder of the vdir store: listing its
@@ -47,6 +49,7 @@ struct Job {
     std::map<QString, Stamp> known;  // the items already read, by file name
     QStringList own;                 // the user's addresses (lower case)
     Limits limits;
+    qint64 nowMs = 0;  // the present the first queries of a folder ask about
 };
 
 struct Result {
@@ -71,6 +74,34 @@ bool small(const Job &job);
 // one has a rule read as its first occurrence.
 Result run(const Job &job, const std::atomic<bool> *cancel = nullptr);
 Result runInPlace(const Job &job);
+
+class Folder;  // the folder's descriptor, open while a job reads it
+
+// A job run in turns, so that one thread can take turns between folders: a
+// large folder's read gives way to the others' between two turns.
+class Reading {
+public:
+    using Until = std::chrono::steady_clock::time_point;
+    // Lists the folder (or takes the job's names).
+    explicit Reading(Job job, qint64 workBudget = -1);
+    ~Reading();
+    Reading(const Reading &) = delete;
+    Reading &operator=(const Reading &) = delete;
+    // Reads the next files: at most `files`, and none more once `until` has
+    // passed. True once the job has nothing left to read (done or cancelled).
+    bool turn(const std::atomic<bool> *cancel, int files, Until until = Until::max());
+    // What the job read; a folder read whole with nothing known before gets its index.
+    Result finish(const std::atomic<bool> *cancel);
+
+private:
+    Job job_;
+    qint64 workBudget_;
+    std::unique_ptr<Folder> folder_;
+    QStringList names_;
+    int next_ = 0;
+    qint64 work_ = 0;
+    Result r_;
+};
 
 // Whether `name` can be an item's file: an .ics file right in its folder.
 bool isItemName(const QString &name);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -42,18 +43,46 @@ bool validFileName(const QString &name) { return VdirScan::isItemName(name) && n
 // The collection's small settings files ("displayname", "color", ".components").
 constexpr qint64 kMaxSettingBytes = 4096;
 // Changes a read of the reader thread brings in per turn of the event loop.
-constexpr int kSliceChanges = 256;
+constexpr int kSliceChanges = 64;
 // How far past a query the weeks expanded reach, or the reader expands ahead.
 constexpr qint64 kAheadMs = 2 * 86400LL * 1000;
 // The longest a granted access waits for the folders to be read.
 constexpr int kAccessWaitMs = 10000;
 // Files of a folder cut short that are each said by name; past them, one line for the folder.
 constexpr int kCutShortNamed = 3;
+// A turn of the reader at a folder's read: this many files at most, and none
+// started after this time; then the folders waiting take their turns.
+constexpr int kTurnFiles = 256;
+constexpr std::chrono::milliseconds kTurnTime{20};
+// Items an expansion (or a read, their stamps) copies for the reader in one
+// turn of the event loop.
+constexpr std::size_t kCopyItems = 2048;
+// Files of a folder named by change events before the folder is looked at whole instead.
+constexpr qsizetype kMaxDirtyNames = 4096;
+
+// Cuts occurrences sorted by start down to `cap`, keeping of each event
+// (calendar and file) its first ones: an occurrence counts by its place among
+// its own event's, so one event's many occurrences push out no other's first.
+void keepFirstOfEach(QList<CalEvent> &sorted, qsizetype cap) {
+    if (sorted.size() <= cap) return;
+    std::vector<std::pair<int, qsizetype>> order;  // (place among its event's, place in the list)
+    order.reserve(sorted.size());
+    QHash<QString, int> seen;
+    for (qsizetype i = 0; i < sorted.size(); ++i) order.emplace_back(seen[sorted.at(i).id]++, i);
+    std::nth_element(order.begin(), order.begin() + cap, order.end());
+    std::vector<qsizetype> kept;
+    kept.reserve(cap);
+    for (auto it = order.begin(); it != order.begin() + cap; ++it) kept.push_back(it->second);
+    std::sort(kept.begin(), kept.end());
+    QList<CalEvent> out;
+    out.reserve(cap);
+    for (const qsizetype i : kept) out.append(std::move(sorted[i]));
+    sorted = std::move(out);
+}
 
 }  // namespace
 
-VdirCalStore::VdirCalStore(VdirConfig config, VdirScan::Limits limits)
-    : config_(std::move(config)), limits_(limits) {
+VdirCalStore::VdirCalStore(VdirConfig config, VdirScan::Limits limits) : config_(std::move(config)), limits_(limits) {
     reader_.setMaxThreadCount(1);  // one folder at a time, on one core
     for (const QString &a : config_.ownAddresses) own_.append(a.trimmed().toLower());
     for (VdirRoot &r : config_.roots) r.path = QDir::cleanPath(QFileInfo(r.path).absoluteFilePath());
@@ -80,6 +109,10 @@ bool VdirCalStore::reading() const {
 
 bool VdirCalStore::expanding() const {
     return std::any_of(collections_.begin(), collections_.end(), [](const auto &c) { return c.second.expandJob != 0; });
+}
+
+qint64 VdirCalStore::nowMs() const {
+    return config_.now ? config_.now().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
 }
 
 void VdirCalStore::reset() {
@@ -125,12 +158,13 @@ void VdirCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
         Qt::QueuedConnection);
 }
 
-// Answers what waits for the reads once none is under way: from the event
-// loop, never inside a one-shot query that waits for the reader.
+// Answers what waits for the reads once none is under way (and, from the
+// next turn of the event loop, those waiting for some of them).
 void VdirCalStore::settle() {
-    if (waiting_) {
-        QMetaObject::invokeMethod(&answers_, [this] { settle(); }, Qt::QueuedConnection);
-        return;
+    if (!waiters_.empty() && !answering_) {
+        answering_ = true;
+        QMetaObject::invokeMethod(
+            &answers_, [this] { answerWaiters(); }, Qt::QueuedConnection);
     }
     if (reading() || expanding()) return;
     auto waiting = std::exchange(afterReads_, {});
@@ -163,8 +197,7 @@ void VdirCalStore::refresh() {
         // What was read in place is expanded around the present (or the window
         // the collection has) before it is asked for.
         if (!c.readJob && !c.expandJob) {
-            const auto [from, to] =
-                c.index.window().value_or(VdirIndex::firstQueries(QDateTime::currentMSecsSinceEpoch()));
+            const auto [from, to] = c.index.window().value_or(VdirIndex::firstQueries(nowMs()));
             if (!c.index.covers(from, to)) expand(c, from, to);
         }
     }
@@ -213,7 +246,14 @@ void VdirCalStore::drainEvents() {
                 c->second.fullScan = true;
                 if (const Root *r = rootOf(c->second)) const_cast<Root *>(r)->dirty = true;
             } else if (ev->len > 0) {
-                c->second.dirtyNames.insert(QFile::decodeName(ev->name));
+                Collection &col = c->second;
+                if (col.fullScan) continue;
+                if (col.dirtyNames.size() < kMaxDirtyNames) {
+                    col.dirtyNames.insert(QFile::decodeName(ev->name));
+                } else {  // so many changed: the folder is looked at whole
+                    col.fullScan = true;
+                    col.dirtyNames.clear();
+                }
             } else {
                 c->second.fullScan = true;
             }
@@ -301,6 +341,7 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     job.wholeFolder = wholeFolder;
     job.own = own_;
     job.limits = limits_;
+    job.nowMs = nowMs();
     bool metadata = wholeFolder;
     for (const QString &name : std::as_const(c.dirtyNames)) {
         if (name == QLatin1String("displayname") || name == QLatin1String("color") ||
@@ -314,8 +355,14 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     if (metadata)
         if (const Root *r = rootOf(c)) readMetadata(c, *r);
     if (!wholeFolder && job.names.isEmpty()) return;
+    if (wholeFolder && c.items.size() > kCopyItems) {  // read on the reader, what it knows copied first
+        c.readJob = ++lastJob_;
+        c.touched.clear();
+        copyKnown(std::make_shared<VdirScan::Job>(std::move(job)), c.readJob, std::nullopt);
+        return;
+    }
     if (wholeFolder) {
-        for (const auto &[file, item] : c.items) job.known.emplace(file, item.stamp);
+        for (const auto &[file, item] : c.items) job.known.emplace_hint(job.known.end(), file, item.stamp);
     } else {
         for (const QString &name : std::as_const(job.names))
             if (const auto it = c.items.find(name); it != c.items.end()) job.known.emplace(name, it->second.stamp);
@@ -330,18 +377,51 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     }
     c.readJob = ++lastJob_;
     c.touched.clear();
-    reader_.start([this, job = std::move(job), id = c.readJob, cancel = cancel_] {
-        auto result = std::make_shared<VdirScan::Result>(VdirScan::run(job, cancel.get()));
+    readOnReader(std::make_shared<VdirScan::Job>(std::move(job)), nullptr, c.readJob, cancel_);
+}
+
+// Copies the stamps of the files a whole-folder read knows, kCopyItems a turn
+// of the event loop, after `last` (what changes meanwhile is this thread's:
+// touched), then hands the read to the reader.
+void VdirCalStore::copyKnown(const std::shared_ptr<VdirScan::Job> &job, quint64 id, std::optional<QString> last) {
+    const auto it = collections_.find(job->dir);
+    if (it == collections_.end() || it->second.readJob != id) return;
+    const VdirScan::Items &items = it->second.items;
+    auto item = last ? items.upper_bound(*last) : items.begin();
+    for (std::size_t n = 0; item != items.end() && n < kCopyItems; ++item, ++n)
+        job->known.emplace_hint(job->known.end(), item->first, item->second.stamp);
+    if (item != items.end()) {
+        QMetaObject::invokeMethod(
+            &reads_, [this, job, id, next = std::prev(item)->first] { copyKnown(job, id, next); },
+            Qt::QueuedConnection);
+        return;
+    }
+    readOnReader(job, nullptr, id, cancel_);
+}
+
+// One turn of a read on the reader thread (the first lists the folder there);
+// the next goes to the back of the reader's queue.
+void VdirCalStore::readOnReader(std::shared_ptr<VdirScan::Job> job, std::shared_ptr<VdirScan::Reading> reading,
+                                quint64 id, std::shared_ptr<std::atomic<bool>> cancel) {
+    reader_.start([this, job, reading, id, cancel]() mutable {
+        if (cancel->load()) return;
+        if (!reading) reading = std::make_shared<VdirScan::Reading>(*job);
+        if (!reading->turn(cancel.get(), kTurnFiles, std::chrono::steady_clock::now() + kTurnTime)) {
+            readOnReader(job, reading, id, cancel);
+            return;
+        }
+        auto result = std::make_shared<VdirScan::Result>(reading->finish(cancel.get()));
         if (result->cancelled) return;
-        handIn([this, dir = job.dir, id, result] { finished(dir, id, std::move(*result)); });
+        handIn([this, dir = job->dir, id, result] { finished(dir, id, std::move(*result)); });
     });
 }
 
 // From the reader thread: what it made is taken in on this thread, from the
-// event loop or by a one-shot query waiting for it, whichever comes first.
+// event loop.
 void VdirCalStore::handIn(HandIns::HandIn handIn) {
     handIns_.put(std::move(handIn));
-    QMetaObject::invokeMethod(&reads_, [this] { takeHandIns(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &reads_, [this] { takeHandIns(); }, Qt::QueuedConnection);
 }
 
 void VdirCalStore::takeHandIns() {
@@ -372,7 +452,7 @@ void VdirCalStore::finished(const QString &dir, quint64 job, VdirScan::Result re
         return;
     }
     c.intake = std::make_shared<VdirScan::Result>(std::move(result));
-    takeSlice(dir, job, waiting_ ? INT_MAX : kSliceChanges);
+    takeSlice(dir, job, kSliceChanges);
 }
 
 // Takes in up to `changes` of the read's changes; the rest in the next turn of
@@ -407,7 +487,7 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job, int changes) {
     if (c.intakeOver) r.notes.append(fullNote(c, c.intakeOver));
     filesRead_ += r.filesRead;
     say(r.notes);
-    c.intake.reset();
+    reader_.start([done = std::move(c.intake)] {});  // what is left of it goes on the reader: it may be large
     c.intakeOver = 0;
     c.touched.clear();
     deriveKinds(c);
@@ -431,8 +511,7 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
         c.index = std::move(*result.index);
         // An expansion under way was of the items as they were.
         c.expandJob = 0;
-        c.expandTouched.clear();
-        if (c.index.overTheBound()) result.notes.append(boundNote(c));
+        sayBound(c);
         sayCutShort(c);
     } else {
         for (const QString &file : std::as_const(result.gone)) put(c, file, std::nullopt);
@@ -452,7 +531,6 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
 
 // The collection's item for `file` becomes `item` (none: it has none).
 void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> item) {
-    if (c.expandJob) c.expandTouched.insert(file);
     const auto it = c.items.find(file);
     if (!item) {
         if (it == c.items.end()) return;
@@ -474,16 +552,39 @@ void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> i
 // once it is taken in, when it still needs to.
 void VdirCalStore::expand(Collection &c, qint64 fromMs, qint64 toMs) {
     if (c.expandJob) return;
-    auto index = std::make_shared<VdirIndex>(c.index.expansion());
-    auto items = std::make_shared<VdirScan::Items>();
-    for (const QString &file : c.index.toExpand(fromMs, toMs))
-        if (const auto it = c.items.find(file); it != c.items.end()) items->emplace(file, it->second);
     c.expandJob = ++lastJob_;
-    c.expandTouched.clear();
-    reader_.start([this, index, items, dir = c.info.id, job = c.expandJob, fromMs, toMs, cancel = cancel_] {
-        index->cover(*items, dir, fromMs, toMs, cancel.get());
+    auto job = std::make_shared<ExpandJob>();
+    job->dir = c.info.id;
+    job->id = c.expandJob;
+    job->fromMs = fromMs;
+    job->toMs = toMs;
+    job->files = c.index.toExpand(fromMs, toMs);
+    job->index = c.index.expansion();
+    copyForExpansion(job);
+}
+
+// Copies the items an expansion needs, kCopyItems a turn of the event loop
+// (what changes meanwhile is expanded again after), then hands it to the reader.
+void VdirCalStore::copyForExpansion(const std::shared_ptr<ExpandJob> &job) {
+    const auto it = collections_.find(job->dir);
+    if (it == collections_.end() || it->second.expandJob != job->id) return;
+    const VdirScan::Items &items = it->second.items;
+    const std::size_t end = std::min(job->files.size(), job->copied + kCopyItems);
+    for (; job->copied < end; ++job->copied) {
+        const QString &file = job->files[job->copied];
+        if (const auto item = items.find(file); item != items.end()) job->items.emplace_hint(job->items.end(), *item);
+    }
+    if (job->copied < job->files.size()) {
+        QMetaObject::invokeMethod(
+            &reads_, [this, job] { copyForExpansion(job); }, Qt::QueuedConnection);
+        return;
+    }
+    reader_.start([this, job, cancel = cancel_] {
+        job->index.cover(job->items, job->dir, job->fromMs, job->toMs, cancel.get());
+        job->items = {};  // let go of here, not on the thread that takes the expansion in
+        job->files = {};
         if (cancel->load()) return;
-        handIn([this, dir, job, index] { expanded(dir, job, std::move(*index)); });
+        handIn([this, job] { expanded(job->dir, job->id, std::move(job->index)); });
     });
 }
 
@@ -491,23 +592,32 @@ void VdirCalStore::expanded(const QString &dir, quint64 job, VdirIndex done) {
     const auto it = collections_.find(dir);
     if (it == collections_.end() || it->second.expandJob != job) return;
     Collection &c = it->second;
-    c.index.adopt(std::move(done), c.expandTouched);
+    // The expansion it held goes on the reader: letting go of a large one takes a while.
+    reader_.start([old = c.index.adopt(std::move(done))] {});
     c.expandJob = 0;
-    c.expandTouched.clear();
-    if (c.index.overTheBound()) say({boundNote(c)});
+    sayBound(c);
     sayCutShort(c);
     emit reads_.finished(dir);
     settle();
 }
 
-// Said once for the collection when its window holds all it may.
-VdirScan::Note VdirCalStore::boundNote(const Collection &c) const {
-    return VdirScan::Note{QStringLiteral("occurrences:") + c.info.id,
-                          QStringLiteral("calendar folder %1 repeats more than %2 times in the weeks around the "
-                                         "days asked for; %3 of its repeating events left out")
-                              .arg(c.info.id)
-                              .arg(VdirIndex::kMaxOccurrences)
-                              .arg(c.index.overTheBound())};
+// The files the collection's bound leaves out of its window, counted once the
+// window is expanded: said when the count changes, and when it is none again.
+void VdirCalStore::sayBound(const Collection &c) {
+    if (!c.index.settled()) return;
+    const int left = c.index.overTheBound();
+    int &said = boundSaid_[c.info.id];
+    if (left == said) return;
+    said = left;
+    line(left ? QStringLiteral("calendar folder %1 repeats more than %2 times in the weeks around the days asked for; "
+                               "%3 of its repeating events left out")
+                    .arg(c.info.id)
+                    .arg(VdirIndex::kMaxOccurrences)
+                    .arg(left)
+              : QStringLiteral("calendar folder %1 repeats no more than %2 times in the weeks around the days asked "
+                               "for now; none of its repeating events left out")
+                    .arg(c.info.id)
+                    .arg(VdirIndex::kMaxOccurrences));
 }
 
 // A file this thread changes while the reader reads its folder.
@@ -520,40 +630,41 @@ void VdirCalStore::say(const QList<VdirScan::Note> &notes) {
         const QString &key = n.key.isEmpty() ? n.text : n.key;
         if (said_.contains(key)) continue;
         said_.insert(key);
-        std::fprintf(stderr, "wrenfield: %s\n", qPrintable(n.text));
+        line(n.text);
     }
 }
 
+void VdirCalStore::line(const QString &text) { std::fprintf(stderr, "wrenfield: %s\n", qPrintable(text)); }
+
 // The files whose occurrences the collection's index cut short, each said
-// once by name, three to a folder; past them, one line for the folder, said
-// once, counts them and names the first three.
+// once by name while the window has no more than three of them; past them,
+// one line for the folder, said once, counts those of the window and names
+// the first three.
 void VdirCalStore::sayCutShort(Collection &c) {
-    const QStringList cut = c.index.takeCutShort();
+    const QStringList fresh = c.index.takeCutShort();
     const QString folderKey = QStringLiteral("cuts:") + c.info.id;
-    if (cut.isEmpty() || said_.contains(folderKey)) return;
-    QStringList &named = cutsNamed_[c.info.id];
-    QStringList fresh;
-    for (const QString &file : cut)
-        if (!named.contains(file)) fresh << file;
-    if (named.size() + fresh.size() > kCutShortNamed) {
-        const QStringList all = named + fresh;
-        say({VdirScan::Note{folderKey, QStringLiteral("calendar folder %1 has %2 files whose events have more "
-                                                      "occurrences than their share of an expansion takes (%3 and %4 "
-                                                      "more); only their first occurrences are read")
-                                           .arg(c.info.id, QString::number(all.size()),
-                                                all.mid(0, kCutShortNamed).join(QStringLiteral(", ")),
-                                                QString::number(all.size() - kCutShortNamed))}});
+    if (fresh.isEmpty() || said_.contains(folderKey)) return;
+    const std::set<QString> &now = c.index.cutShortNow();
+    if (now.size() > std::size_t(kCutShortNamed)) {
+        QStringList first;
+        for (auto it = now.begin(); first.size() < kCutShortNamed; ++it) first << *it;
+        say({VdirScan::Note{folderKey,
+                            QStringLiteral("calendar folder %1 has %2 files whose events have more "
+                                           "occurrences than their share of an expansion takes (%3 and %4 "
+                                           "more); only their first occurrences are read")
+                                .arg(c.info.id, QString::number(now.size()), first.join(QStringLiteral(", ")),
+                                     QString::number(now.size() - kCutShortNamed))}});
         return;
     }
     QList<VdirScan::Note> notes;
-    for (const QString &file : std::as_const(fresh)) {
+    for (const QString &file : fresh) {
+        if (!now.count(file)) continue;
         const QString path = itemPath(c, file);
         notes.append(VdirScan::Note{QStringLiteral("cut:") + path,
                                     QStringLiteral("calendar event in %1 has more occurrences than its share of an "
                                                    "expansion takes; only its first occurrences are read")
                                         .arg(path)});
     }
-    named += fresh;
     say(notes);
 }
 
@@ -672,48 +783,61 @@ QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to,
         sayCutShort(c);
     }
     std::stable_sort(out.begin(), out.end(), [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
-    if (out.size() > kMaxOccurrencesPerQuery) out.resize(kMaxOccurrencesPerQuery);
+    keepFirstOfEach(out, kMaxOccurrencesPerQuery);
     return out;
 }
 
-// Waits for the reader until the collections are read and their occurrences
-// over [from, to) expanded, or VdirConfig::wholeWaitMs have passed; then
-// answers as events() does. What the reader hands in meanwhile is taken in
-// here, but what waits for the reads (access answers) is answered from the
-// event loop, after this call.
-QList<CalEvent> VdirCalStore::wholeEvents(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                                          const EventFilter &keep) {
+// Answered at once when nothing is missing; else once the reader's hand-ins
+// leave nothing missing (each settle() looks again from the event loop) or
+// `waitMs` have passed.
+void VdirCalStore::whenRead(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, int waitMs,
+                            Unread done) {
     refresh();
     const qint64 f = from.toMSecsSinceEpoch(), t = to.toMSecsSinceEpoch();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.wholeWaitMs);
-    const bool outer = std::exchange(waiting_, true);
-    while (t >= f && !whole(calendarIds, f, t)) {
-        const std::vector<HandIns::HandIn> came = handIns_.waitUntil(deadline);
-        if (came.empty()) break;
-        for (const HandIns::HandIn &h : came) h();
+    if (t < f || unread(calendarIds, f, t).isEmpty()) {
+        if (done) done({});
+        return;
     }
-    waiting_ = outer;
-    return events(from, to, calendarIds, keep);
+    auto waiter = std::make_shared<Waiter>(Waiter{calendarIds, f, t, std::move(done)});
+    waiters_.push_back(waiter);
+    QTimer::singleShot(std::max(0, waitMs), &answers_, [this, weak = std::weak_ptr<Waiter>(waiter)] {
+        const auto w = weak.lock();
+        if (!w) return;
+        std::erase(waiters_, w);
+        const QStringList missing = unread(w->ids, w->fromMs, w->toMs);
+        if (w->done) w->done(missing);
+    });
 }
 
-// Whether the collections are read and their occurrences over [fromMs, toMs)
-// expanded; else what is missing is asked of the reader (a read it handed in
-// already is taken in whole).
-bool VdirCalStore::whole(const QStringList &calendarIds, qint64 fromMs, qint64 toMs) {
-    bool done = true;
+// The collections not read yet, or whose occurrences over [fromMs, toMs) are
+// not expanded yet: what they miss is asked of the reader.
+QStringList VdirCalStore::unread(const QStringList &calendarIds, qint64 fromMs, qint64 toMs) {
+    QStringList out;
     for (const QString &id : calendarIds) {
         const auto it = collections_.find(id);
         if (it == collections_.end()) continue;
         Collection &c = it->second;
-        if (c.readJob && c.intake) takeSlice(id, c.readJob, INT_MAX);
         if (c.readJob) {
-            done = false;
+            out << id;
         } else if (!c.index.covers(fromMs, toMs)) {
-            done = false;
+            out << id;
             expand(c, fromMs, toMs);
         }
     }
-    return done;
+    return out;
+}
+
+// Answers those waiting in whenRead() whose collections are read now, in the
+// order they asked (an answer may ask again: it waits for the next look).
+void VdirCalStore::answerWaiters() {
+    answering_ = false;
+    refresh();
+    std::vector<std::shared_ptr<Waiter>> ready;
+    for (const auto &w : waiters_)
+        if (unread(w->ids, w->fromMs, w->toMs).isEmpty()) ready.push_back(w);
+    for (const auto &w : ready) std::erase(waiters_, w);
+    for (const auto &w : ready)
+        if (w->done) w->done({});
 }
 
 VdirCalStore::Found VdirCalStore::find(const QString &itemId, CalItemKind kind) {

@@ -5,10 +5,12 @@
 #include "platform/stores/hand_ins.h"
 #include "platform/stores/vdir_scan.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,8 +27,9 @@ struct VdirConfig {
     QList<VdirRoot> roots;
     QStringList ownAddresses;   // the user's e-mail addresses
     QStringList subscriptions;  // collection folders (paths) that are read-only subscriptions
-    // The longest a one-shot query (wholeEvents) waits on its thread for the reader.
-    int wholeWaitMs = 2000;
+    // The present, whose days a folder read for the first time is expanded
+    // around (none: the system's clock).
+    std::function<QDateTime()> now;
 };
 
 // Says when the store has taken in what its reader thread made of a collection
@@ -45,17 +48,18 @@ signals:
 // there; where no watch can be set it compares the folders' stat stamps.
 //
 // A few changed files are read in place. More are read on the store's reader
-// thread, and what it read is taken in from the event loop, a slice at a time:
-// until then calls see the collection as it was (a collection read for the
-// first time holds no items yet, except one asked for by its identifier, which
-// is read at once; a granted access is answered once the folders are read). What
-// passes the folder's limits is left unread and said.
+// thread, a turn of a few files at a time, the folders waiting taking turns (a
+// crowded folder delays no other), and what it read is taken in from the event
+// loop, a slice at a time: until then calls see the collection as it was (a
+// collection read for the first time holds no items yet, except one asked for
+// by its identifier, which is read at once; a granted access is answered once
+// the folders are read). What passes the folder's limits is left unread and said.
 //
 // Repeating events are expanded on the reader thread only, over a window of
 // weeks around what was asked: a query outside it (or asked while a changed
 // file waits to be expanded) is answered with the occurrences expanded so far,
-// and reads() says when the reader's expansion is taken in. A one-shot query
-// (wholeEvents) waits for the reader instead, up to VdirConfig::wholeWaitMs.
+// and reads() says when the reader's expansion is taken in. A reader that asks
+// once asks whenRead() first. Nothing of this thread waits for the reader.
 class VdirCalStore final : public CalStore {
 public:
     explicit VdirCalStore(VdirConfig config, VdirScan::Limits limits = {});
@@ -71,8 +75,8 @@ public:
                                                 const QString &sourceId, QString *error) override;
     QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
                            const EventFilter &keep = {}) override;
-    QList<CalEvent> wholeEvents(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                                const EventFilter &keep = {}) override;
+    void whenRead(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, int waitMs,
+                  Unread done) override;
     CalItemKind itemKind(const QString &id) override;
     std::optional<CalEvent> event(const QString &id) override;
     std::optional<CalReminder> reminder(const QString &id) override;
@@ -92,7 +96,7 @@ public:
     bool expanding() const;
     VdirReads &reads() { return reads_; }
 
-    // Most occurrences one query hands out.
+    // Most occurrences one query hands out: of each event, its first ones.
     static constexpr int kMaxOccurrencesPerQuery = 5000;
 
 private:
@@ -113,9 +117,24 @@ private:
         QSet<QString> touched;
         std::shared_ptr<VdirScan::Result> intake;  // what of the read is still to take in
         int intakeOver = 0;                        // new files left unread past the limit
-        // An expansion on the reader thread: its number, and the files changed meanwhile.
+        // An expansion on the reader thread: its number.
         quint64 expandJob = 0;
-        QSet<QString> expandTouched;
+    };
+    // An expansion on its way to the reader: the items it needs are copied first.
+    struct ExpandJob {
+        QString dir;
+        quint64 id = 0;
+        qint64 fromMs = 0, toMs = 0;
+        VdirIndex index;
+        std::vector<QString> files;
+        std::size_t copied = 0;
+        VdirScan::Items items;
+    };
+    // Someone waiting in whenRead().
+    struct Waiter {
+        QStringList ids;
+        qint64 fromMs, toMs;
+        Unread done;
     };
     struct Root {
         VdirRoot cfg;
@@ -130,21 +149,28 @@ private:
     void drainEvents();
     int watch(const QString &path);
     void relistRoot(Root &root);
+    qint64 nowMs() const;
     void readItems(Collection &c, bool wholeFolder);
+    void copyKnown(const std::shared_ptr<VdirScan::Job> &job, quint64 id, std::optional<QString> last);
+    void readOnReader(std::shared_ptr<VdirScan::Job> job, std::shared_ptr<VdirScan::Reading> reading, quint64 id,
+                      std::shared_ptr<std::atomic<bool>> cancel);
     void takeIn(Collection &c, VdirScan::Result result);
     void handIn(HandIns::HandIn handIn);
     void takeHandIns();
-    bool whole(const QStringList &calendarIds, qint64 fromMs, qint64 toMs);
+    QStringList unread(const QStringList &calendarIds, qint64 fromMs, qint64 toMs);
+    void answerWaiters();
     void finished(const QString &dir, quint64 job, VdirScan::Result result);
     void takeSlice(const QString &dir, quint64 job, int changes);
     void expand(Collection &c, qint64 fromMs, qint64 toMs);
+    void copyForExpansion(const std::shared_ptr<ExpandJob> &job);
     void expanded(const QString &dir, quint64 job, VdirIndex done);
     void touch(Collection &c, const QString &file);
     void say(const QList<VdirScan::Note> &notes);
+    static void line(const QString &text);
     void sayCutShort(Collection &c);
+    void sayBound(const Collection &c);
     void settle();
     VdirScan::Note fullNote(const Collection &c, int over) const;
-    VdirScan::Note boundNote(const Collection &c) const;
     void readMetadata(Collection &c, const Root &root);
     static void deriveKinds(Collection &c);
     static void put(Collection &c, const QString &file, std::optional<Item> item);
@@ -173,15 +199,16 @@ private:
     std::map<QString, Collection> collections_;  // by folder path
     QObject answers_;                            // context of queued access answers; dropped with the store
     quint64 filesRead_ = 0;
-    int inotify_ = -1;                // folder change events, read without blocking
-    std::map<int, QString> watched_;  // watch -> folder
-    QSet<QString> said_;              // keys of the notes said
-    std::map<QString, QStringList> cutsNamed_;  // by folder: the files cut short said by name
+    int inotify_ = -1;                                                // folder change events, read without blocking
+    std::map<int, QString> watched_;                                  // watch -> folder
+    QSet<QString> said_;                                              // keys of the notes said
+    std::map<QString, int> boundSaid_;                                // by folder: the left-out count said last
     std::vector<std::shared_ptr<std::function<void()>>> afterReads_;  // access answers waiting for the reads
     quint64 lastJob_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;  // of the reads started since the last reset
-    bool waiting_ = false;                       // a one-shot query waits for the reader
-    VdirReads reads_;                            // where the reader hands in what it read, on this thread
-    HandIns handIns_;                            // what the reader read and expanded, to take in here
-    QThreadPool reader_;                         // last: waited for before what it hands results to goes
+    std::vector<std::shared_ptr<Waiter>> waiters_;
+    bool answering_ = false;  // answerWaiters() is queued
+    VdirReads reads_;         // where the reader hands in what it read, on this thread
+    HandIns handIns_;         // what the reader read and expanded, to take in here
+    QThreadPool reader_;      // last: waited for before what it hands results to goes
 };

@@ -60,7 +60,7 @@ public:
 class QuietOpener final : public Opener {
 public:
     void open(const QUrl &, Outcome done = {}) override {
-        if (done) done(false);
+        if (done) done(Opened::no);
     }
 };
 

@@ -3,12 +3,26 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-bool ExchangeEnd::cameWhole() const {
-    if (announced) return body.size() == *announced;
-    if (error == QNetworkReply::NoError || status >= 400) return true;
+namespace {
+
+bool wholeJson(const QByteArray &body) {
     QJsonParseError parsed;
     QJsonDocument::fromJson(body, &parsed);
     return parsed.error == QJsonParseError::NoError;
+}
+
+bool beginsJson(const QByteArray &body) {
+    const QByteArray start = body.trimmed().left(1);
+    return start == "{" || start == "[";
+}
+
+}  // namespace
+
+bool ExchangeEnd::cameWhole() const {
+    if (announced) return body.size() == *announced;
+    if (status >= 400) return true;
+    if (error == QNetworkReply::NoError) return !endedByClose || !beginsJson(body) || wholeJson(body);
+    return wholeJson(body);
 }
 
 void ExchangeEnd::judge(RelayReply &r) const {

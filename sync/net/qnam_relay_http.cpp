@@ -110,6 +110,9 @@ void QnamRelayHttp::send(const QByteArray &verb, const RelayRequest &relayReques
         end.late = progress->late;
         end.body = std::exchange(progress->body, QByteArray());
         if (identity && announced.isValid()) end.announced = announced.toLongLong();
+        end.endedByClose = !announced.isValid() &&
+                           !reply->rawHeader("Transfer-Encoding").toLower().contains("chunked") &&
+                           !reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
         RelayReply r;
         end.judge(r);
         reply->deleteLater();

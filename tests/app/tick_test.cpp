@@ -53,7 +53,8 @@ TEST(Tick, GatedStepsRunOnTheirWholeSeconds) {
     }
 }
 
-TEST(Tick, TwoCallsInOneSecondRunTheGatedStepsTwiceALateTimerSkipsThem) {
+// Of the two calls in a 600th second, only the first writes the context.
+TEST(Tick, TwoCallsInOneSecondRunTheGatedStepsTwiceTheContextOnceALateTimerSkipsThem) {
     DayRig rig(at(kW0 - 2, 250));
     rig.make();
     rig.ding.asked = true;
@@ -63,10 +64,13 @@ TEST(Tick, TwoCallsInOneSecondRunTheGatedStepsTwiceALateTimerSkipsThem) {
     rig.clock.set(at(kW0, 100)), rig.app->tick();
     rig.clock.set(at(kW0, 600)), rig.app->tick();
     EXPECT_EQ(rig.brief.count("ensureBriefing"), 2);
-    EXPECT_EQ(rig.brief.count("writeContext"), 2);
+    EXPECT_EQ(rig.brief.count("writeContext"), 1);
     rig.clock.set(at(kW0 + 2, 900)), rig.app->tick();  // late: W0+3 never seen
     rig.clock.set(at(kW0 + 4, 100)), rig.app->tick();
     EXPECT_EQ(rig.brief.count("pickUpSetupFile"), 2);
+    rig.clock.set(at(kW0 + 600, 100)), rig.app->tick();
+    rig.clock.set(at(kW0 + 600, 600)), rig.app->tick();
+    EXPECT_EQ(rig.brief.count("writeContext"), 2) << "once at the next";
 }
 
 TEST(Tick, MorningScreenReloadsAMissingBriefEveryFiveSeconds) {

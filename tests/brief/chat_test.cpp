@@ -14,9 +14,10 @@ namespace {
 struct ChatDay : BriefDay {
     FakeClipboard clipboard;
     int contextWrites = 0;
-    ChatBrief chat{*brain, clipboard, [this] {
+    ChatBrief chat{*brain, clipboard, [this](std::function<void()> written) {
                        ++contextWrites;
                        put("context.json", "{\n    \"date\": \"2026-12-14\"\n}\n");
+                       written();
                    }};
 };
 const QString kBrief = QStringLiteral("# Monday\n## Word of the day\n**Serendipity**: a happy accident.");

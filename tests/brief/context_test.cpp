@@ -210,7 +210,8 @@ TEST(ContextFile, APastBriefLargerThanABriefIsLeftOutAndSaidOnce) {
     };
     day.put("briefing-2026-12-13.md", brief("At the limit", FileLimits::briefBytes));
     day.put("briefing-2026-12-12.md", brief("Over the limit", FileLimits::briefBytes + 1));
-    ContextWriter w(*day.brain, day.ding, [] { return QStringLiteral("Sam"); }, QLocale::c());
+    ContextWriter w(
+        *day.brain, day.ding, [] { return QStringLiteral("Sam"); }, QLocale::c());
 
     testing::internal::CaptureStderr();
     w.write(day.clock.now());

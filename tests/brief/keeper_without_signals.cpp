@@ -2,8 +2,10 @@
 // tkill, tgkill, rt_sigqueueinfo, rt_tgsigqueueinfo and pidfd_send_signal
 // fail with EPERM for it and everything it starts, as a signal to another
 // user's process (a setuid child's) fails for a program that is not root.
-// Everything else it does as the program does.
+// Everything else it does as the program does. With "--exec" it runs the
+// program named after it the same way instead.
 //   brief_keeper_without_signals --brief-keeper CONTROL GRACE_MS LOOK_MS SCRIPT
+//   brief_keeper_without_signals --exec PROGRAM ARGUMENTS...
 
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -50,10 +53,12 @@ int main(int argc, char **argv) {
         std::perror("brief_keeper_without_signals: seccomp");
         return 126;
     }
-    std::vector<char *> args{const_cast<char *>(WF_PROGRAM)};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    const bool other = argc > 2 && std::strcmp(argv[1], "--exec") == 0;
+    const char *target = other ? argv[2] : WF_PROGRAM;
+    std::vector<char *> args{const_cast<char *>(target)};
+    for (int i = other ? 3 : 1; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
-    ::execv(WF_PROGRAM, args.data());
-    std::perror("brief_keeper_without_signals: " WF_PROGRAM);
+    ::execv(target, args.data());
+    std::perror(target);
     return 127;
 }

@@ -2,9 +2,14 @@
 // brief.sh under a real runner, keeper and clock until the script has
 // written the file READY and the run's record lists the keeper and the
 // script's group, and then is killed (SIGKILL), as a crash would end it. With "--hold" it first starts a
-// child that keeps its end of the keeper's socket open and never ends, and
-// writes that child's pid to "holder.pid".
-//   brief_killed_program KEEPER FOLDER READY GRACE_SECONDS LOOK_SECONDS [--hold]
+// child that keeps its end of the keeper's socket open, and writes that
+// child's pid to "holder.pid"; the child ends with the test that started
+// this program (never before: it outlives this program).
+//   brief_killed_program KEEPER FOLDER READY GRACE_SECONDS LOOK_SECONDS [--hold] [--quit]
+// With "--quit" it quits once the script is ready instead of being killed.
+// With "--next-start" it is the next start instead: it makes a runner over
+// FOLDER, waits until what an earlier run left running was stopped, and ends.
+//   brief_killed_program --next-start KEEPER FOLDER GRACE_SECONDS
 
 #include "brief/script_runner.h"
 #include "fake_calendar_bridge.h"
@@ -19,40 +24,19 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 6) {
-        std::fprintf(stderr, "usage: brief_killed_program KEEPER FOLDER READY GRACE_SECONDS LOOK_SECONDS [--hold]\n");
-        return 2;
-    }
-    const QDir folder(args[2]);
-    SystemClock clock;
-    MemoryDefaults defaults;
-    defaults.setBool("setupDone", true);
-    FakeCalendarBridge ding;
-    ding.now = [&clock] { return clock.now(); };
-    ding.granted = ding.asked = true;
-    Brain brain(defaults, folder.path(), clock, ding, 60.0, Cal(QTimeZone("Europe/Berlin")));
-    QtScheduler scheduler;
-    RunnerTimes times;
-    times.grace = args[4].toDouble();
-    times.poll = args[5].toDouble();
-    ShellScriptRunner runner(brain, clock, scheduler, args[1], {}, times, QProcessEnvironment::systemEnvironment(),
-                             "/home/sam");
-    runner.run(folder.filePath("brief.sh"), false, nullptr);
+namespace {
 
-    // Until the script is ready (20 s at most, then killed all the same).
-    auto ready = [&] {
-        if (!QFile::exists(folder.filePath(args[3]))) return false;
-        QFile record(folder.filePath(ShellScriptRunner::recordName()));
-        return record.open(QIODevice::ReadOnly) && record.readAll().contains("\ngroup ");
-    };
+// Runs the event loop until `ready` holds, or 20 s passed.
+void waitFor(const std::function<bool()> &ready) {
     QEventLoop loop;
     QTimer look;
     QElapsedTimer since;
@@ -62,17 +46,72 @@ int main(int argc, char **argv) {
     });
     look.start(10);
     if (!ready()) loop.exec();
+}
 
-    if (args.contains("--hold")) {
-        const pid_t holder = ::fork();
-        if (holder == 0)
-            for (;;) ::pause();
-        const QByteArray line = QByteArray::number(holder) + '\n';
-        const QByteArray tmp = QFile::encodeName(folder.filePath("holder.tmp"));
-        const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd >= 0 && ::write(fd, line.constData(), size_t(line.size())) == line.size() && ::close(fd) == 0)
-            ::rename(tmp.constData(), QFile::encodeName(folder.filePath("holder.pid")).constData());
+// A child that ends once the process that started this program has ended.
+pid_t holdUntilTheTestEnds() {
+    const pid_t test = ::getppid();
+    const int pin = int(::syscall(SYS_pidfd_open, test, 0));
+    if (pin < 0 || ::getppid() != test) return -1;
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        pollfd p{pin, POLLIN, 0};  // readable once the test has ended
+        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {}
+        ::_exit(0);
     }
+    ::close(pin);
+    return holder;
+}
+
+void writePid(const QDir &folder, pid_t pid) {
+    const QByteArray line = QByteArray::number(pid) + '\n';
+    const QByteArray tmp = QFile::encodeName(folder.filePath("holder.tmp"));
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::write(fd, line.constData(), size_t(line.size())) == line.size() && ::close(fd) == 0)
+        ::rename(tmp.constData(), QFile::encodeName(folder.filePath("holder.pid")).constData());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool nextStart = args.value(1) == "--next-start";
+    if (args.size() < (nextStart ? 5 : 6)) {
+        std::fprintf(stderr,
+                     "usage: brief_killed_program KEEPER FOLDER READY GRACE_SECONDS LOOK_SECONDS [--hold] [--quit]\n"
+                     "       brief_killed_program --next-start KEEPER FOLDER GRACE_SECONDS\n");
+        return 2;
+    }
+    const int at = nextStart ? 2 : 1;  // where KEEPER is
+    const QDir folder(args[at + 1]);
+    SystemClock clock;
+    MemoryDefaults defaults;
+    defaults.setBool("setupDone", true);
+    FakeCalendarBridge ding;
+    ding.now = [&clock] { return clock.now(); };
+    ding.granted = ding.asked = true;
+    Brain brain(defaults, folder.path(), clock, ding, 60.0, Cal(QTimeZone("Europe/Berlin")));
+    QtScheduler scheduler;
+    RunnerTimes times;
+    times.grace = args[nextStart ? at + 2 : 4].toDouble();
+    if (!nextStart) times.poll = args[5].toDouble();
+    ShellScriptRunner runner(brain, clock, scheduler, args[at], {}, times, QProcessEnvironment::systemEnvironment(),
+                             "/home/sam");
+    if (nextStart) {
+        waitFor([&] { return !runner.stoppingLeftovers(); });
+        return runner.stoppingLeftovers() ? 1 : 0;
+    }
+    runner.run(folder.filePath("brief.sh"), false, nullptr);
+
+    // Until the script is ready (20 s at most, then killed all the same).
+    waitFor([&] {
+        if (!QFile::exists(folder.filePath(args[3]))) return false;
+        QFile record(folder.filePath(ShellScriptRunner::recordName()));
+        return record.open(QIODevice::ReadOnly) && record.readAll().contains("\ngroup ");
+    });
+    if (args.contains("--hold")) writePid(folder, holdUntilTheTestEnds());
+    if (args.contains("--quit")) return 0;  // the runner goes: a quit during the run
     std::fflush(nullptr);
     ::raise(SIGKILL);
     return 1;

@@ -54,32 +54,50 @@ struct RunDay : BriefDay {
                                            promptWrites << (e ? "evening" : "morning");
                                            if (prompt) put("brief-prompt.md", *prompt);
                                        }};
-        runner = std::make_unique<ShellScriptRunner>(*brain, realClock, scheduler, kKeeper, hooks, times, env, "/home/sam");
+        runner =
+            std::make_unique<ShellScriptRunner>(*brain, realClock, scheduler, kKeeper, hooks, times, env, "/home/sam");
         runner->run(script, evening, [this](bool r) { ++doneCalls, ok = r; });
         runUntil([this] { return ok.has_value(); });
         return ok;
     }
 #ifdef WF_KILLED_PROGRAM  // the program of its own that runs brief.sh and is killed
-    // A program of its own (brief_killed_program, started by exec) runs
-    // brief.sh with this day's grace and looks until the script has written
-    // `ready` (and the run's record lists the keeper and the script's
-    // group); it is then killed -9. With `hold`, a child of that program
-    // keeps its end of the keeper's socket open and never ends (its pid in
-    // "holder.pid"). Returns the signal that ended the program; none when it
-    // did not end by a signal within a minute.
-    std::optional<int> runInAProgramKilledOnce(const QString &ready, bool hold = false) {
+    // How brief_killed_program ended: by itself with a code, or by a signal.
+    struct Ended {
+        bool bySignal;
+        int code;  // the exit code, or the signal
+    };
+    // Runs brief_killed_program with `args`, through `wrapper` when given
+    // (a program that runs the program named after "--exec"); none when it
+    // did not end within a minute.
+    std::optional<Ended> runKilledProgram(const QStringList &args, const QString &wrapper = QString()) {
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        QStringList args{kKeeper, dir.path(), ready, QString::number(times.grace), QString::number(times.poll)};
-        if (hold) args << "--hold";
-        program.start(WF_KILLED_PROGRAM, args);
+        if (wrapper.isEmpty())
+            program.start(WF_KILLED_PROGRAM, args);
+        else
+            program.start(wrapper, QStringList{"--exec", WF_KILLED_PROGRAM} + args);
         if (!program.waitForFinished(60000)) {
             program.kill();
             program.waitForFinished(10000);
             return std::nullopt;
         }
-        if (program.exitStatus() != QProcess::CrashExit) return std::nullopt;
-        return program.exitCode();  // a crashed process's exit code is its signal
+        // A crashed process's exit code is its signal.
+        return Ended{program.exitStatus() == QProcess::CrashExit, program.exitCode()};
+    }
+    // A program of its own (brief_killed_program) runs brief.sh with this
+    // day's grace under `keeper` and looks until the script has written
+    // `ready` (and the run's record lists the keeper and the script's
+    // group); it is then killed -9. With `hold`, a child of that program
+    // keeps its end of the keeper's socket open until the test ends (its pid
+    // in "holder.pid"). Returns the signal that ended the program; none when
+    // it did not end by a signal within a minute.
+    std::optional<int> runInAProgramKilledOnce(const QString &ready, bool hold = false,
+                                               const QString &keeper = kKeeper) {
+        QStringList args{keeper, dir.path(), ready, QString::number(times.grace), QString::number(times.poll)};
+        if (hold) args << "--hold";
+        const auto ended = runKilledProgram(args);
+        if (!ended || !ended->bySignal) return std::nullopt;
+        return ended->code;
     }
 #endif
     BriefStatus status() const { return decodeBriefStatus(read("brief-status.json")).value_or(BriefStatus{}); }

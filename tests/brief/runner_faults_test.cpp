@@ -8,6 +8,7 @@
 #include "brief/run_processes.h"
 #include "brief/unfinished_brief.h"
 #include "model/file_faults.h"
+#include "platform/core/off_thread.h"
 #include "run_day.h"
 #include "support/open_descriptors.h"
 
@@ -45,8 +46,7 @@ qint64 sizeOf(const RunDay &d, const QString &name) { return QFileInfo(d.path(na
 void start(RunDay &d, const QByteArray &script) {
     d.put("brief.sh", script);
     d.runner = std::make_unique<ShellScriptRunner>(*d.brain, d.realClock, d.scheduler, kKeeper,
-                                                   ShellScriptRunner::Hooks{},
-                                                   d.times, d.env, "/home/sam");
+                                                   ShellScriptRunner::Hooks{}, d.times, d.env, "/home/sam");
     d.runner->run(d.path("brief.sh"), false, [&d](bool r) { ++d.doneCalls, d.ok = r; });
 }
 
@@ -71,17 +71,18 @@ std::optional<std::pair<QByteArray, QByteArray>> startEscaped(RunDay &d) {
 // 300 ms, a look every 50 ms) without a runner: the test is the program and
 // holds the program's end of the control socket.
 struct TestKeeper {
-    explicit TestKeeper(const RunDay &d) {
+    // `keeper`: the program, or one that runs it.
+    explicit TestKeeper(const RunDay &d, const QString &keeper = kKeeper, const char *graceMs = "300") {
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
-        const QByteArray program = QFile::encodeName(kKeeper), script = QFile::encodeName(d.path("brief.sh"));
+        const QByteArray program = QFile::encodeName(keeper), script = QFile::encodeName(d.path("brief.sh"));
         const QByteArray end = QByteArray::number(pair[1]), folder = QFile::encodeName(d.dir.path());
         std::fflush(nullptr);
         pid = ::fork();
         if (pid == 0) {
             ::fcntl(pair[1], F_SETFD, 0);
             if (::chdir(folder.constData()) != 0) ::_exit(127);
-            ::execl(program.constData(), program.constData(), "--brief-keeper", end.constData(), "300", "50",
+            ::execl(program.constData(), program.constData(), "--brief-keeper", end.constData(), graceMs, "50",
                     script.constData(), static_cast<char *>(nullptr));
             ::_exit(127);
         }
@@ -95,13 +96,16 @@ struct TestKeeper {
 
     // Reads what it says until `enough` holds (or its end closed, or `ms` passed).
     bool hearUntil(const std::function<bool()> &enough, int ms = 10000) {
-        return runUntil([&] {
-            char buf[4096];
-            ssize_t n;
-            while ((n = ::recv(programEnd, buf, sizeof buf, MSG_DONTWAIT)) > 0) said.append(buf, n);
-            closed = closed || n == 0;
-            return enough() || closed;
-        }, ms) && enough();
+        return runUntil(
+                   [&] {
+                       char buf[4096];
+                       ssize_t n;
+                       while ((n = ::recv(programEnd, buf, sizeof buf, MSG_DONTWAIT)) > 0) said.append(buf, n);
+                       closed = closed || n == 0;
+                       return enough() || closed;
+                   },
+                   ms) &&
+               enough();
     }
     void closeProgramEnd() {
         if (programEnd >= 0) ::close(programEnd);
@@ -122,6 +126,13 @@ struct TestKeeper {
         return ended;
     }
 
+    // The script as it said it started: pid and start time.
+    std::optional<std::pair<pid_t, unsigned long long>> script() const {
+        const QList<QByteArray> words = said.left(said.indexOf('\n')).split(' ');
+        if (words.size() != 3 || words[0] != "script") return std::nullopt;
+        return std::pair{pid_t(words[1].toInt()), words[2].toULongLong()};
+    }
+
     pid_t pid = 0;
     int programEnd = -1;
     QByteArray said;      // everything it said so far
@@ -131,10 +142,12 @@ struct TestKeeper {
 
 // Waits until the other end of the socket `fd` has read everything sent on it.
 bool readByThePeer(int fd) {
-    return runUntil([fd] {
-        int unread = -1;
-        return ::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0;
-    }, 10000);
+    return runUntil(
+        [fd] {
+            int unread = -1;
+            return ::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0;
+        },
+        10000);
 }
 
 // The program's side of a run whose keeper the test speaks for: `keeper` is
@@ -153,6 +166,12 @@ struct SpokenRun {
     QTemporaryDir dir;
     RunProcesses run{dir.filePath("run.pids")};
     int keeper = -1;
+};
+
+// Runs `f` when it goes: what a test started ends however the test ends.
+struct AtEnd {
+    std::function<void()> f;
+    ~AtEnd() { f(); }
 };
 
 // Whether the run's record is gone once every write and removal of it is done.
@@ -383,10 +402,12 @@ TEST(ScriptRunnerEscapes, WhatAStoppedKeeperHeldIsKilledAtAQuit) {
     const pid_t keeper = keeperHolding(day, held);
     ASSERT_GT(keeper, 1);
     ASSERT_EQ(::kill(keeper, SIGSTOP), 0);
-    ASSERT_TRUE(runUntil([&] {
-        const auto e = ProcTable::read(keeper);
-        return e && e->state == 'T';
-    }, 10000));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto e = ProcTable::read(keeper);
+            return e && e->state == 'T';
+        },
+        10000));
     testing::internal::CaptureStderr();
     day.runner.reset();  // the program quits
     const std::string said = testing::internal::GetCapturedStderr();
@@ -604,15 +625,17 @@ TEST(ScriptRunnerEscapes, APinnedSignalNeverReachesAnotherProcess) {
 }
 
 // A start after a crash kills what the record lists, but only a process that
-// is still the one recorded: a pid now used by another process, or a record
-// of another boot, names nothing.
+// is still the one recorded: a pid now used by another process, a record of
+// another boot, or a record through a link (which another program may have
+// put there) names nothing.
 TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
     struct Case {
         const char *name;
         unsigned long long startShift;
         bool otherBoot;
         bool killed;
-        const char *more = "";  // after the start time on its line
+        const char *more = "";     // after the start time on its line
+        bool throughLink = false;  // the record is a link to a file elsewhere
     };
     const Case cases[] = {
         {"the recorded process", 0, false, true},
@@ -620,10 +643,12 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         {"its pid, started earlier", static_cast<unsigned long long>(-1), false, false},
         {"a record of another boot", 0, true, false},
         {"its line with a field more", 0, false, false, " 1"},
+        {"a link to a record of it", 0, false, false, "", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RunDay day;
+        QTemporaryDir elsewhere;
         QProcess left;
         left.start("sleep", {"300"});
         ASSERT_TRUE(left.waitForStarted());
@@ -632,20 +657,89 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         ASSERT_TRUE(entry);
         const QByteArray boot =
             c.otherBoot ? "00000000-0000-0000-0000-000000000000" : QByteArray::fromStdString(ProcTable::bootId());
-        day.put(ShellScriptRunner::recordName(), "boot " + boot + "\n1 1\n" + QByteArray::number(pid) + ' ' +
-                                                     QByteArray::number(entry->start + c.startShift) + c.more +
-                                                     "\n");
+        const QByteArray record = "boot " + boot + "\n1 1\n" + QByteArray::number(pid) + ' ' +
+                                  QByteArray::number(entry->start + c.startShift) + c.more + "\n";
+        if (c.throughLink) {
+            QFile f(elsewhere.filePath("record"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(record) == record.size());
+            f.close();
+            ASSERT_TRUE(QFile::link(f.fileName(), day.path(ShellScriptRunner::recordName())));
+        } else {
+            day.put(ShellScriptRunner::recordName(), record);
+        }
         testing::internal::CaptureStderr();
-        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env,
+                                 "/home/sam");
+        runUntil([&] { return !runner.stoppingLeftovers(); });
         const std::string said = testing::internal::GetCapturedStderr();
         if (c.killed)
-            EXPECT_TRUE(left.waitForFinished(5000));
+            EXPECT_TRUE(runUntil([&] { return left.state() == QProcess::NotRunning; }, 10000));
         else
             EXPECT_FALSE(gone(QByteArray::number(pid)));
+        EXPECT_FALSE(QFileInfo(day.path(ShellScriptRunner::recordName())).isSymLink());
         EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
         EXPECT_EQ(said, c.killed ? "wrenfield: stopped 1 process that an earlier brief run left running\n" : "");
         left.kill();
         left.waitForFinished();
+    }
+}
+
+// A start after a crash kills the run's process group only while it is the
+// run's: while its leader (whose pid is the group's number) is the recorded
+// script, or is gone (the number is not handed out again while a member
+// lives). A leader of another start is someone else's job in a group of its
+// own, and a record line without the leader's start time names nothing.
+TEST(ScriptRunnerEscapes, AStartKillsTheRunsGroupOnlyWhileItIsTheRuns) {
+    enum class Leader { recorded, otherStart, gone };
+    struct Case {
+        const char *name;
+        Leader leader;
+        bool olderForm;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"its leader, the recorded script", Leader::recorded, false, true},
+        {"its leader started at another time", Leader::otherStart, false, false},
+        {"its leader gone, a member left", Leader::gone, false, true},
+        {"a line without the leader's start time", Leader::recorded, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        // A group of the test's own: a sleep that leads it, or one left in it by a leader that ended.
+        QProcess leader;
+        leader.setChildProcessModifier([] { ::setpgid(0, 0); });
+        if (c.leader == Leader::gone)
+            leader.start("/bin/sh", {"-c", "sleep 300 & echo $$ $! > " + day.path("group.tmp") + "; mv " +
+                                               day.path("group.tmp") + " " + day.path("group.pid")});
+        else
+            leader.start("sleep", {"300"});
+        ASSERT_TRUE(leader.waitForStarted());
+        const pid_t group = pid_t(leader.processId());
+        const auto e = ProcTable::read(group);
+        ASSERT_TRUE(e);
+        const unsigned long long leaderStart = e->start;
+        pid_t member = group;
+        if (c.leader == Leader::gone) {
+            ASSERT_TRUE(leader.waitForFinished(10000));
+            member = pid_t(pidFrom(day, "group.pid").split(' ').value(1).toInt());
+        }
+        const auto m = ProcTable::read(member);
+        ASSERT_TRUE(m && m->pgrp == group);
+        QByteArray line = "group " + QByteArray::number(group) + ' ' + QByteArray::number(::getsid(0));
+        if (!c.olderForm) line += ' ' + QByteArray::number(leaderStart + (c.leader == Leader::otherStart ? 1 : 0));
+        day.put(ShellScriptRunner::recordName(),
+                "boot " + QByteArray::fromStdString(ProcTable::bootId()) + "\n1 1\n" + line + "\n");
+        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env,
+                                 "/home/sam");
+        ASSERT_TRUE(runUntil([&] { return !runner.stoppingLeftovers(); }));
+        const QByteArray pid = QByteArray::number(member);
+        if (c.killed)
+            EXPECT_TRUE(runUntil([&] { return gone(pid); }, 10000)) << "the run's group lives on";
+        else
+            EXPECT_FALSE(gone(pid)) << "someone else's group was killed";
+        PinnedSignal::send(member, m->start, SIGKILL);
+        leader.waitForFinished(10000);
     }
 }
 
@@ -674,6 +768,7 @@ TEST(ScriptRunnerEscapes, ARecordNamingTheProgramItselfEndsNothing) {
                                                  QByteArray::number(::getpid()) + ' ' +
                                                  QByteArray::number(self->start) + "\n");
     ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+    ASSERT_TRUE(runUntil([&] { return !runner.stoppingLeftovers(); }));
     EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
 }
 
@@ -742,18 +837,20 @@ TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
     }
 }
 
-// How the script ended and what the keeper left are taken from its lines, a
-// name with blanks in it included, and what it said last is heard without the
-// event loop (its process may be seen to end first). Lines of another shape
-// are not taken.
+// How the script ended, what it left at WRENFIELD_OUT with who still wrote
+// it, and what the keeper left are taken from its lines, a name with blanks
+// in it included, and what it said last is heard without the event loop (its
+// process may be seen to end first). Lines of another shape are not taken.
 TEST(RunProcessesReports, HowTheScriptEndedAndWhatWasLeftAreHeardToTheLastLine) {
     using Ending = std::optional<std::pair<bool, int>>;
-    using Left = std::vector<std::pair<pid_t, QString>>;
+    using Named = std::vector<std::pair<pid_t, QString>>;
     struct Case {
         const char *name;
         QByteArray said;
         Ending ending;
-        Left left;
+        Named left;
+        Named writers = {};
+        std::optional<QByteArray> brief = std::nullopt;
     };
     const Case cases[] = {
         {"an exit status", "ended exit 3\n", std::pair{false, 3}, {}},
@@ -762,10 +859,24 @@ TEST(RunProcessesReports, HowTheScriptEndedAndWhatWasLeftAreHeardToTheLastLine) 
          "ended exit 0\nleft 8 80 sleep\nleft 9 90 Web Content\n",
          std::pair{false, 0},
          {{8, "sleep"}, {9, "Web Content"}}},
+        {"what was at WRENFIELD_OUT, and who still wrote it",
+         "ended exit 0\nwriting 8 80 my writer\nbrief file 1 2 3 4 5 0a1b\n",
+         std::pair{false, 0},
+         {},
+         {{8, "my writer"}},
+         "file 1 2 3 4 5 0a1b"},
+        {"nothing at WRENFIELD_OUT", "ended exit 0\nbrief none\n", std::pair{false, 0}, {}, {}, "none"},
         {"another way of ending", "ended fell 3\n", std::nullopt, {}},
         {"an ending without its number", "ended exit\n", std::nullopt, {}},
         {"left without a name", "left 8 80\n", std::nullopt, {}},
         {"left pid 1", "left 1 80 init\n", std::nullopt, {}},
+        {"writing pid 1", "writing 1 80 init\n", std::nullopt, {}},
+        {"a look at nothing", "brief\n", std::nullopt, {}},
+    };
+    const auto named = [](const std::vector<RunProcesses::Left> &list) {
+        Named out;
+        for (const RunProcesses::Left &l : list) out.emplace_back(l.pid, l.name);
+        return out;
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -775,22 +886,54 @@ TEST(RunProcessesReports, HowTheScriptEndedAndWhatWasLeftAreHeardToTheLastLine) 
         spoken.run.hearAll();
         const auto &ending = spoken.run.ending();
         EXPECT_EQ(ending ? Ending(std::pair{ending->signalled, ending->code}) : std::nullopt, c.ending);
-        Left left;
-        for (const RunProcesses::Left &l : spoken.run.left()) left.emplace_back(l.pid, l.name);
-        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(named(spoken.run.left()), c.left);
+        EXPECT_EQ(named(spoken.run.writersAtEnd()), c.writers);
+        EXPECT_EQ(spoken.run.briefAtEnd(), c.brief);
     }
 }
 
-// A wait for the keeper ends as soon as its end of the socket closes (what
-// it says meanwhile is read and dropped), and not while it is open.
-TEST(RunProcessesReports, AWaitForTheKeeperEndsWhenItsEndCloses) {
-    SpokenRun spoken;
-    ASSERT_GE(spoken.keeper, 0);
-    EXPECT_FALSE(spoken.run.waitForKeeper(50)) << "its end is open";
-    const QByteArray said = "held 7 70\n";
-    ASSERT_EQ(::send(spoken.keeper, said.constData(), size_t(said.size()), MSG_NOSIGNAL), said.size());
-    ::close(std::exchange(spoken.keeper, -1));
-    EXPECT_TRUE(spoken.run.waitForKeeper(20000));
+// A wait for the keeper ends as soon as its end of the socket closes, or
+// it says that all it can kill is dead (what it says meanwhile is taken in),
+// and not while it is open and says nothing of that.
+TEST(RunProcessesReports, AWaitForTheKeeperEndsWhenItsEndClosesOrAllItCanKillIsDead) {
+    using Wait = RunProcesses::Wait;
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "it says so" : "its end closes");
+        SpokenRun spoken;
+        ASSERT_GE(spoken.keeper, 0);
+        EXPECT_EQ(spoken.run.waitForKeeper(50), Wait::timedOut) << "its end is open";
+        const QByteArray said = "held 7 70\n" + QByteArray(killed ? "killed\n" : "");
+        ASSERT_EQ(::send(spoken.keeper, said.constData(), size_t(said.size()), MSG_NOSIGNAL), said.size());
+        if (!killed) ::close(std::exchange(spoken.keeper, -1));
+        EXPECT_EQ(spoken.run.waitForKeeper(20000), killed ? Wait::killed : Wait::ended);
+        EXPECT_EQ(spoken.run.held(), std::vector<RunProcesses::Held>({{7, 70}}));
+    }
+}
+
+// Where the running program kills what a killed keeper held, the script's
+// group is killed only while it is the script's: a group led by a process of
+// another start than the script the keeper said is someone else's.
+TEST(RunProcessesReports, WhatAKilledKeeperHeldIsKilledButNeverAnotherGroup) {
+    for (const bool sameStart : {true, false}) {
+        SCOPED_TRACE(sameStart ? "the script leads it" : "a process of another start leads it");
+        SpokenRun spoken;
+        ASSERT_GE(spoken.keeper, 0);
+        QProcess leader;
+        leader.setChildProcessModifier([] { ::setpgid(0, 0); });
+        leader.start("sleep", {"300"});
+        ASSERT_TRUE(leader.waitForStarted());
+        const pid_t pid = pid_t(leader.processId());
+        const auto e = ProcTable::read(pid);
+        ASSERT_TRUE(e);
+        const QByteArray said =
+            "script " + QByteArray::number(pid) + ' ' + QByteArray::number(e->start + (sameStart ? 0 : 1)) + "\n";
+        ASSERT_EQ(::send(spoken.keeper, said.constData(), size_t(said.size()), MSG_NOSIGNAL), said.size());
+        spoken.run.hearAll();
+        EXPECT_TRUE(spoken.run.killHeld().empty());
+        EXPECT_EQ(leader.waitForFinished(sameStart ? 10000 : 0), sameStart);
+        leader.kill();
+        leader.waitForFinished();
+    }
 }
 
 // A run object that goes unfinished closes both ends of its socket, whether
@@ -1015,7 +1158,9 @@ TEST(ScriptRunnerFolder, TheScriptGetsTheDefaultActionOfTheSignalsTheProgramIgno
 // session of its own and in no record: the start has the keeper kill its
 // whole run at once, and nothing of the run runs on. A keeper that cannot
 // (here it is stopped) is waited for a while; then what the record lists,
-// the script's group and last the keeper are killed.
+// the script's group and last the keeper are killed. The start waits for the
+// keeper off the UI thread, a quit meanwhile leaves it (and the record) to a
+// later start, and a job asked for meanwhile starts only once it has ended.
 TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
     for (const bool stopped : {false, true}) {
         SCOPED_TRACE(stopped ? "a stopped keeper" : "a keeper in its grace");
@@ -1029,7 +1174,8 @@ TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
         const auto script = ProcTable::read(pid_t(sh.toInt()));
         ASSERT_TRUE(script);
         const QByteArray keeper = QByteArray::number(script->ppid);
-        ASSERT_FALSE(gone(keeper));
+        const auto oldKeeper = ProcTable::read(script->ppid);
+        ASSERT_TRUE(oldKeeper && !gone(keeper));
         if (stopped) {
             ASSERT_EQ(::kill(script->ppid, SIGSTOP), 0);
             ASSERT_TRUE(runUntil(
@@ -1038,17 +1184,39 @@ TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
                     return e && e->state == 'T';
                 },
                 10000));
+            {
+                ShellScriptRunner quitting(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env,
+                                           "/home/sam");
+                EXPECT_TRUE(quitting.stoppingLeftovers());
+            }
+            OffThreads::running().waitAll();
+            EXPECT_FALSE(gone(keeper)) << "a quit during the start did not leave the keeper to a later start";
+            EXPECT_TRUE(day.has(ShellScriptRunner::recordName())) << "nor the record";
         } else {
             ASSERT_FALSE(pidFrom(day, "trap.pid").isEmpty());  // the keeper's stop came
         }
 
+        // A job asked for at once tells whether the old keeper (its pid with
+        // its start time: the pid may be another's by then) still ran as it started.
+        day.env.insert("OLD_KEEPER", keeper);
+        day.env.insert("OLD_START", QString::number(oldKeeper->start));
+        day.put("next.sh",
+                "set -- $(sed 's/^.*) //' /proc/$OLD_KEEPER/stat 2>/dev/null)\n"
+                "if [ $# -ge 20 ] && [ \"${20}\" = \"$OLD_START\" ] && [ \"$1\" != Z ] && [ \"$1\" != X ]; then\n"
+                "  echo \"running $1\"\nelse\n  echo gone\nfi > seen.txt\n" +
+                    printing(kBrief));
         ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+        if (stopped) EXPECT_FALSE(gone(keeper)) << "the start waited for the keeper on the UI thread";
+        next.run(day.path("next.sh"), false, [&day](bool r) { day.ok = r; });
         EXPECT_TRUE(runUntil([&] { return gone(keeper); }, 10000)) << "the keeper outlived the start";
         EXPECT_TRUE(runUntil([&] { return gone(sh) && gone(kid); }, 10000)) << "the script outlived the start";
         const QByteArray trapped = day.read("trap.pid").trimmed();
         if (!stopped) {
             EXPECT_TRUE(runUntil([&] { return gone(trapped); }, 10000)) << "what the trap started runs on";
         }
+        ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+        EXPECT_EQ(day.ok, true) << day.status().detail.toStdString();
+        EXPECT_EQ(day.read("seen.txt"), "gone\n") << "a job started before the old keeper ended";
         EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
         if (!trapped.isEmpty() && !gone(trapped)) ::kill(pid_t(trapped.toInt()), SIGKILL);
     }
@@ -1078,6 +1246,7 @@ TEST(ScriptRunnerEscapes, AStartAfterBothWereKilledStopsTheScriptsGroup) {
 
     testing::internal::CaptureStderr();
     ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+    runUntil([&] { return !next.stoppingLeftovers(); });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000)) << "the script's child outlived the start";
     EXPECT_EQ(said, "wrenfield: stopped 1 process that an earlier brief run left running\n");
@@ -1126,6 +1295,83 @@ TEST(ScriptRunnerEscapes, AKeeperGivesUpOnWhatItCannotStopAndTheRunFails) {
     EXPECT_FALSE(day.has(day.morningFile()));
     EXPECT_FALSE(gone(kid)) << "it could be stopped after all";
     ::kill(pid_t(kid.toInt()), SIGKILL);
+}
+
+// A keeper that may signal nothing gives up a grace after its first kill
+// even when one look at what it holds takes longer than the grace (here
+// hundreds of children and a grace of 1 ms): its wait is never below none.
+TEST(ScriptRunnerEscapes, AKeeperAlwaysGivesUp) {
+    RunDay day;
+    day.put("brief.sh",
+            "i=0; while [ $i -lt 500 ]; do sleep 300 & i=$((i+1)); done\n"
+            "echo $$ > ready.tmp\nmv ready.tmp ready.pid\nwait\n");
+    TestKeeper keeper(day, WF_KEEPER_WITHOUT_SIGNALS, "1");
+    ASSERT_GT(keeper.pid, 0);
+    ASSERT_TRUE(runUntil([&] { return day.has("ready.pid"); }, 600000));
+    ASSERT_TRUE(keeper.hearUntil([&] { return keeper.script().has_value(); }));
+    const auto script = *keeper.script();
+    const AtEnd cleanUp{[&] { PinnedSignal::killGroup(script.first, ::getsid(0), script.second); }};
+    ASSERT_EQ(::send(keeper.programEnd, "kill\n", 5, MSG_NOSIGNAL), 5);
+    ASSERT_TRUE(readByThePeer(keeper.programEnd));
+    keeper.hearUntil([&] { return keeper.closed; }, 60000);
+    EXPECT_TRUE(keeper.closed) << "the keeper never gave up";
+    EXPECT_TRUE(keeper.reap()) << "the keeper did not end by itself";
+    EXPECT_EQ(keeper.said.count("\nleft "), 501) << "what it gave up on is not said";
+}
+
+// After a crash whose keeper could stop nothing, a next start that cannot
+// either (neither may signal, as for a setuid child of the script's) names
+// what it could not stop in the crashed run's status, as a run that ends
+// names it; that status says that the program ended during the run.
+TEST(ScriptRunnerEscapes, AStartAfterACrashNamesWhatItCouldNotStop) {
+    RunDay day;
+    day.times.grace = 0.3;
+    day.put("brief.sh",
+            "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
+    ASSERT_EQ(day.runInAProgramKilledOnce("kid.pid", false, WF_KEEPER_WITHOUT_SIGNALS), SIGKILL);
+    const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();
+    const auto script = ProcTable::read(pid_t(sh.toInt()));
+    ASSERT_TRUE(script);
+    const AtEnd cleanUp{[&] { PinnedSignal::killGroup(script->pid, ::getsid(0), script->start); }};
+    const QByteArray keeper = day.read(ShellScriptRunner::recordName()).split('\n').value(1).split(' ').value(0);
+    // The keeper gives up and ends, and the script ends with it; the sleep runs on.
+    ASSERT_TRUE(runUntil([&] { return gone(keeper) && gone(sh); }, 60000)) << "the crashed run's keeper never gave up";
+    ASSERT_FALSE(gone(kid));
+
+    const auto ended =
+        day.runKilledProgram({"--next-start", kKeeper, day.dir.path(), "0.3"}, WF_KEEPER_WITHOUT_SIGNALS);
+    ASSERT_TRUE(ended && !ended->bySignal && ended->code == 0);
+    EXPECT_EQ(day.status().state, "failed");
+    EXPECT_EQ(
+        day.status().detail.toStdString(),
+        "Wrenfield ended while the brief was being written; could not stop PID " + kid.toStdString() + " (sleep)");
+}
+
+// A quit during a run whose keeper holds what it may not signal does not
+// wait for the keeper to give up (here after ten minutes): once the keeper
+// says all it can kill is dead, the quit names what the program could not
+// stop either, and leaves the keeper to finish by itself, its record kept.
+TEST(ScriptRunnerEscapes, AQuitNamesWhatCouldNotBeStoppedAndLeavesTheKeeperToFinish) {
+    RunDay day;
+    day.put("brief.sh",
+            "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
+    const auto ended = day.runKilledProgram(
+        {WF_KEEPER_WITHOUT_SIGNALS, day.dir.path(), "kid.pid", "600", "0.05", "--quit"}, WF_KEEPER_WITHOUT_SIGNALS);
+    ASSERT_TRUE(ended && !ended->bySignal && ended->code == 0);
+    const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();
+    const auto script = ProcTable::read(pid_t(sh.toInt()));
+    ASSERT_TRUE(script);
+    const auto keeper = ProcTable::read(script->ppid);
+    const AtEnd cleanUp{[&] {
+        PinnedSignal::killGroup(script->pid, ::getsid(0), script->start);
+        if (keeper) PinnedSignal::send(keeper->pid, keeper->start, SIGKILL);
+    }};
+    EXPECT_EQ(day.status().detail.toStdString(), "stopped because Wrenfield quit; could not stop PID " +
+                                                     sh.toStdString() + " (sh), PID " + kid.toStdString() + " (sleep)");
+    ASSERT_TRUE(keeper && !keeper->ended()) << "the keeper was killed at the quit";
+    EXPECT_TRUE(day.read(ShellScriptRunner::recordName())
+                    .contains("\n" + QByteArray::number(keeper->pid) + ' ' + QByteArray::number(keeper->start) + "\n"))
+        << "the record that lists the keeper is gone";
 }
 
 // The run's record is written when what the keeper holds grew, at most about
@@ -1310,4 +1556,20 @@ TEST(BackgroundWrites, WritesAndARemovalComeInTheOrderAsked) {
             QFile::remove(file);
         }
     }
+}
+
+// A folder where the run's record belongs is said once, on stderr, and runs
+// go on without a record.
+TEST(ScriptRunnerFolder, AFolderAtTheRecordIsSaidOnceAndRunsGoOn) {
+    RunDay day;
+    ASSERT_TRUE(QDir(day.dir.path()).mkpath(ShellScriptRunner::recordName() + "/inside"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(day.run(printing(kBrief)), true);
+    day.ok.reset();
+    EXPECT_EQ(day.run(printing(kBrief)), true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "wrenfield: " + day.path(ShellScriptRunner::recordName()).toStdString() + " is a folder";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once: " << said;
+    EXPECT_TRUE(QFileInfo(day.path(ShellScriptRunner::recordName())).isDir());
 }

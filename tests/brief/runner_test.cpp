@@ -1,6 +1,7 @@
 // The brief script runner with real shell scripts and fake AI tools (small
 // scripts, never a real AI): how a job is started, judged and recorded.
 
+#include "brief/background_writes.h"
 #include "brief/brief_gates.h"
 #include "brief/chat_brief.h"
 #include "brief/proc_table.h"
@@ -50,7 +51,7 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
     const QString noBrief =
         "brief.sh didn't print a brief of more than 40 characters (what it printed is in brief.out)";
     auto wroteOnly = [](int bytes, const QString &quote) {
-        return QString("brief.sh wrote only %1 bytes to WRENFIELD_OUT, not a brief of more than 40 characters: \"%2\"")
+        return QString("brief.sh wrote only %1 bytes to WRENFIELD_OUT, not a brief of more than 40 bytes: \"%2\"")
             .arg(bytes)
             .arg(quote);
     };
@@ -87,6 +88,10 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
          fortyOne.trimmed()},
         {"exit 2", "exit 2\n", false, "brief.sh exited with code 2", std::nullopt},
         {"a brief counts whatever the exit status", printing(kBrief) + "exit 3\n", true, "", kBrief},
+        {"a brief written counts whatever the exit status",
+         "printf '%s' '" + kBrief + "' > \"$WRENFIELD_OUT\"\nexit 3\n", true, "", kBrief},
+        {"only white space to WRENFIELD_OUT", "printf '%60s' '' > \"$WRENFIELD_OUT\"\n" + printing(kBrief), false,
+         "brief.sh wrote only white space to WRENFIELD_OUT (60 bytes), not a brief", std::nullopt},
         {"an exit status of 143 is the script's own", "exit 143\n", false, "brief.sh exited with code 143",
          std::nullopt},
         {"a script that its own TERM ended", printing(kBrief) + "kill -TERM $$\nsleep 300\n", false,
@@ -183,7 +188,8 @@ TEST(ScriptRunner, WhatAnEndedScriptLeftRunningIsStoppedBeforeTheJudging) {
 
 // A quit during a job stops everything of it and records it failed, with
 // the brief file as it was; a status a killed program left "running" is
-// failed in the file when the next runner is made.
+// failed in the file when the next runner is made, saying that the program
+// ended (it did not quit).
 TEST(ScriptRunner, QuittingDuringAJobStopsWhatTheScriptStartedAndRecordsItFailed) {
     RunDay day;
     day.earlierBrief();
@@ -216,7 +222,7 @@ TEST(ScriptRunner, QuittingDuringAJobStopsWhatTheScriptStartedAndRecordsItFailed
     day.put("brief-status.json", *encodeBriefStatus(left));
     ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
     EXPECT_EQ(day.status().state, "failed");
-    EXPECT_EQ(day.status().detail, "stopped because Wrenfield quit");
+    EXPECT_EQ(day.status().detail, "Wrenfield ended while the brief was being written") << "it did not quit";
     EXPECT_TRUE(day.status().finished.has_value());
     ASSERT_TRUE(day.brain->briefStatus());
     EXPECT_EQ(day.brain->briefStatus()->state, "failed");
@@ -258,9 +264,9 @@ TEST(ScriptRunner, ABriefPastedDuringARunOutlivesTheRunsFailure) {
             day.put("brief.sh",
                     "echo $$ > sh.tmp\nmv sh.tmp sh.pid\n"
                     "while [ ! -e pasted ]; do sleep 0.05; done\nexit 1\n");
-            day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler, kKeeper,
-                                                             ShellScriptRunner::Hooks{}, day.times, day.env,
-                                                             "/home/sam");
+            day.runner =
+                std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler, kKeeper,
+                                                    ShellScriptRunner::Hooks{}, day.times, day.env, "/home/sam");
             day.runner->run(day.path("brief.sh"), false, [&day](bool r) { ++day.doneCalls, day.ok = r; });
             ASSERT_TRUE(runUntil([&] { return day.has("sh.pid"); }));
             QFile::remove(day.path("brief.sh"));
@@ -305,6 +311,7 @@ TEST(ScriptRunner, AProgramKilledWhileTheBriefIsWrittenLeavesNoHalfBrief) {
         // The next start.
         ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
         EXPECT_EQ(day.status().state, "failed");
+        EXPECT_EQ(day.status().detail, "Wrenfield ended while the brief was being written");
         EXPECT_EQ(day.has(day.morningFile()), earlier);
         EXPECT_EQ(day.read(day.morningFile()), before);
         EXPECT_FALSE(day.has(runFileOf(day))) << "the half brief stays";
@@ -391,4 +398,135 @@ TEST(ScriptRunnerEndings, ARunThatDidNotEndByItselfGivesNoBrief) {
             EXPECT_EQ(day.read(day.morningFile()), earlier);
             EXPECT_FALSE(day.has(runFileOf(day))) << "the half brief stays";
         }
+}
+
+// Whatever a run leaves at its own path (WRENFIELD_OUT), and whatever is
+// there when a run starts, is cleared before the run: a folder with all it
+// holds (one without permissions, one deeper than a removal goes at once),
+// a FIFO. The next run gives its brief, after a restart too, and nothing of
+// what was cleared stays in the folder.
+TEST(ScriptRunner, WhateverIsAtTheRunsPathDoesNotBlockTheNextRun) {
+    const QByteArray deep =
+        "p=\"$WRENFIELD_OUT\"; i=0; while [ $i -lt 40 ]; do p=\"$p/d\"; i=$((i+1)); done\n"
+        "mkdir -p \"$p\" && echo x > \"$p/f\"\n";
+    struct Case {
+        const char *name;
+        QByteArray leaves;  // what the first run's script leaves at WRENFIELD_OUT
+        bool before;        // it is there as the run starts (put by the test just before it)
+    };
+    const Case cases[] = {
+        {"a folder", "mkdir \"$WRENFIELD_OUT\"\necho x > \"$WRENFIELD_OUT/x\"\n", false},
+        {"a folder holding one without permissions",
+         "mkdir -p \"$WRENFIELD_OUT/locked\"\necho x > \"$WRENFIELD_OUT/locked/x\"\nchmod 000 "
+         "\"$WRENFIELD_OUT/locked\"\n",
+         false},
+        {"a folder 40 deep", deep, false},
+        {"a FIFO", "mkfifo \"$WRENFIELD_OUT\"\n", false},
+        {"a folder there as the run starts", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        if (!c.before) {
+            EXPECT_EQ(day.run(c.leaves + printing(kBrief)), false);
+            ASSERT_TRUE(day.status().detail.contains("is not taken as the brief")) << day.status().detail.toStdString();
+        }
+        // The next run, made afresh as after a restart.
+        day.put("brief.sh", printing(kBrief));
+        day.ok.reset();
+        ShellScriptRunner::Hooks hooks{[&] {
+                                           if (c.before) QDir(day.dir.path()).mkpath(runFileOf(day) + "/inside");
+                                       },
+                                       nullptr};
+        ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, hooks, day.times, day.env,
+                               "/home/sam");
+        next.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
+        ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+        EXPECT_TRUE(*day.ok) << day.status().detail.toStdString();
+        EXPECT_EQ(day.read(day.morningFile()), kBrief);
+        ASSERT_TRUE(BackgroundWrites::waitAll(60000));
+        EXPECT_EQ(QDir(day.dir.path()).entryList({"*.writing.md*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// Only what the script wrote to WRENFIELD_OUT by the time it ended is its
+// brief: not one that a process it left was still writing then, not one
+// changed or written after it ended (by a process that handles the stop
+// request). Today's brief stays as it was, and the status says why.
+TEST(ScriptRunnerEndings, OnlyWhatTheScriptWroteByItsEndIsTheBrief) {
+    const QByteArray half = kBrief.left(kBrief.size() - 12);  // a title and more than 40 bytes
+    const QString notTaken = "what brief.sh wrote to WRENFIELD_OUT is not taken as the brief (";
+    // A process left behind that does `then` when asked to stop (the keeper asks once the script ended).
+    const auto leftDoing = [](const QByteArray &then) {
+        return "( trap '" + then +
+               "; exit 0' TERM; touch armed; while :; do sleep 0.05; done ) &\n"
+               "while [ ! -e armed ]; do sleep 0.01; done\n";
+    };
+    struct Case {
+        const char *name;
+        QByteArray script;
+        QString detail;  // how it starts
+    };
+    const Case cases[] = {
+        {"a writer left in the background, still writing",
+         "( printf '%s' '" + half +
+             "'; touch half; sleep 300 ) > \"$WRENFIELD_OUT\" &\n"
+             "while [ ! -e half ]; do sleep 0.01; done\n",
+         notTaken + "it was still being written when brief.sh ended, by PID "},
+        {"appended to after the script ended",
+         "printf '%s' '" + kBrief + "' > \"$WRENFIELD_OUT\"\n" + leftDoing("echo LATE JUNK >> \"$WRENFIELD_OUT\""),
+         notTaken + "it changed after brief.sh ended)"},
+        {"written after the script printed its brief and ended",
+         printing(kBrief) + leftDoing("printf \"%s\" \"" + half + "\" > \"$WRENFIELD_OUT\""),
+         notTaken + "it was written after brief.sh ended)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        day.times.grace = 600;  // what handles the stop ends by itself
+        day.earlierBrief();
+        const QByteArray earlier = day.read(day.morningFile());
+        EXPECT_EQ(day.run(c.script), false);
+        EXPECT_TRUE(day.status().detail.startsWith(c.detail)) << day.status().detail.toStdString();
+        EXPECT_EQ(day.read(day.morningFile()), earlier);
+        EXPECT_FALSE(day.has(runFileOf(day))) << "the run's file stays";
+    }
+}
+
+// Killed after a good run's brief was put in place and before its status
+// was saved (the evening prompt is written back in between), the next start
+// finds the run "ok", the brief written or printed.
+TEST(ScriptRunnerEndings, AStartAfterACrashBeforeTheStatusWasSavedFindsThePlacedBriefOk) {
+    const QByteArray written = "printf '%s' '" + kBrief + "' > \"$WRENFIELD_OUT\"\n";
+    for (const QByteArray &script : {written, printing(kBrief)}) {
+        SCOPED_TRACE(script == written ? "written" : "printed");
+        RunDay day;
+        day.put("brief.sh", script);
+        const QString runFile = UnfinishedBrief::pathFor(day.brain->eveningURL());
+        const QStringList kept{"brief-status.json", QFileInfo(day.brain->eveningURL()).fileName(),
+                               QFileInfo(runFile).fileName()};
+        QHash<QString, QByteArray> atCrash;  // what a kill at that moment leaves
+        ShellScriptRunner::Hooks hooks{nullptr, [&](bool evening) {
+                                           if (evening) return;
+                                           for (const QString &name : kept)
+                                               if (day.has(name)) atCrash[name] = day.read(name);
+                                       }};
+        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, hooks, day.times, day.env,
+                                 "/home/sam");
+        runner.run(day.path("brief.sh"), true, [&day](bool r) { day.ok = r; });
+        ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+        ASSERT_TRUE(*day.ok) << day.status().detail.toStdString();
+        ASSERT_EQ(decodeBriefStatus(atCrash.value("brief-status.json")).value_or(BriefStatus{}).state, "running");
+
+        for (const QString &name : kept) QFile::remove(day.path(name));
+        for (auto it = atCrash.begin(); it != atCrash.end(); ++it) day.put(it.key(), it.value());
+        ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+        EXPECT_EQ(day.status().state, "ok");
+        EXPECT_EQ(day.status().detail, "");
+        EXPECT_TRUE(day.status().finished.has_value());
+        EXPECT_EQ(day.brain->briefStatus().value_or(BriefStatus{}).state, "ok");
+        EXPECT_EQ(day.read(QFileInfo(day.brain->eveningURL()).fileName()), kBrief);
+        EXPECT_FALSE(QFileInfo::exists(runFile)) << "the run's file stays";
+    }
 }

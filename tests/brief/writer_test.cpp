@@ -6,6 +6,7 @@
 #include "event_loop.h"
 #include "fake_app_actions.h"
 #include "fake_clipboard.h"
+#include "fake_scheduler.h"
 #include "platform/core/qt_scheduler.h"
 
 #include <gtest/gtest.h>
@@ -61,4 +62,84 @@ TEST(BriefWriter, NoJobBeforeTheControllerIsAttached) {
     day.put("brief.sh", "echo\n");
     writer.ensureBriefing(true);
     EXPECT_FALSE(day.brain->briefRunning());
+}
+
+// A job's script starts once the calendar has read the context's days, the
+// context written then. Past the writer's wait, the calendars not read are
+// said on stderr and in the job's status, whatever the job's outcome.
+TEST(BriefWriter, AJobWaitsForTheCalendarAndSaysWhatItCouldNotRead) {
+    ensureApplication();
+    const QString one =
+        "context.json was written without the events of calendar \"Team\": it was not read within "
+        "0.5 seconds";
+    const QString two =
+        "context.json was written without the events of calendars \"Team\", \"Home\": they were not "
+        "read within 0.5 seconds";
+    struct Case {
+        QStringList unread;
+        const char *script;
+        const char *state;
+        QString detail;
+    };
+    const QByteArray good =
+        "test -s context.json && test -s brief-prompt.md || exit 9\n"
+        "printf '# Today, gently\\n## Word\\n**Serendipity** is the word of the day.\\n'\n";
+    const Case cases[] = {
+        {{}, good, "ok", ""},
+        {{"Team"}, good, "ok", one},
+        {{"Team", "Home"}, good, "ok", two},
+        {{"Team"}, "exit 3\n", "failed", "brief.sh exited with code 3; " + one},
+    };
+    for (const Case &c : cases) {
+        BriefDay day(QDateTime::currentDateTimeUtc());
+        SystemClock clock;
+        QtScheduler scheduler;
+        FakeClipboard clipboard;
+        FakeAppActions actions(day.brain.get());
+        BriefWriterServices s = services(clock, scheduler, clipboard);
+        s.calendarWaitMs = 500;
+        AiBriefWriter writer(*day.brain, day.ding, std::move(s));
+        writer.attach(actions);
+        day.put("brief.sh", c.script);
+        actions.script = day.path("brief.sh");
+        day.ding.holdReads = true;
+        writer.ensureBriefing(true);
+        EXPECT_TRUE(day.brain->briefRunning());
+        EXPECT_EQ(day.ding.calls, QStringList{"whenDaysRead(2,500)"});
+        EXPECT_FALSE(day.has("context.json") || day.has("brief-status.json")) << "nothing before the calendar answers";
+        writer.ensureBriefing(true);
+        EXPECT_EQ(day.ding.heldReads.size(), 1) << "one job at a time";
+
+        testing::internal::CaptureStderr();
+        day.ding.answerReads(c.unread);
+        ASSERT_TRUE(runUntil([&] { return !day.brain->briefRunning(); }));
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(day.brain->briefStatus());
+        EXPECT_EQ(day.brain->briefStatus()->state, c.state) << day.brain->briefStatus()->detail.toStdString();
+        EXPECT_EQ(day.brain->briefStatus()->detail, c.detail);
+        EXPECT_EQ(said.find("wrenfield: " + one.toStdString() + "\n") != std::string::npos, c.detail.endsWith(one))
+            << said;
+    }
+}
+
+// The prompt and the chat request hold the context's text: they wait for its
+// write, which waits for the calendar.
+TEST(BriefWriter, WhatHoldsTheContextComesAfterItsWrite) {
+    ensureApplication();
+    BriefDay day;
+    FakeScheduler scheduler(day.clock);
+    FakeClipboard clipboard;
+    AiBriefWriter writer(*day.brain, day.ding, services(day.clock, scheduler, clipboard));
+    day.ding.holdReads = true;
+    writer.writeContext();
+    writer.writeBriefPrompt(false);
+    writer.copyBriefRequest();
+    EXPECT_FALSE(day.has("context.json") || day.has("brief-prompt.md") || clipboard.content);
+    day.ding.answerReads();
+    EXPECT_FALSE(day.has("context.json")) << "written off this thread";
+    ASSERT_TRUE(runUntil([&] { return day.has("context.json") && day.has("brief-prompt.md") && clipboard.content; }));
+    const QString context = QString::fromUtf8(day.read("context.json"));
+    EXPECT_TRUE(QString::fromUtf8(day.read("brief-prompt.md")).contains(context.trimmed()));
+    EXPECT_TRUE(clipboard.content->contains(context.trimmed()));
+    EXPECT_EQ(day.ding.count("whenDaysRead(2,2000)"), 2);
 }

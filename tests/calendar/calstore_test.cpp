@@ -3,6 +3,7 @@
 #include "vdir_reads.h"
 
 #include <QTimeZone>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -72,8 +73,8 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
          "2026-04-01T00:00:00+02:00",
          {"Offsite@2026-03-01T23:00:00Z", "Standup@2026-03-02T08:00:00Z", "Review@2026-03-02T10:00:00Z",
           "Talk@2026-03-02T10:00:00Z", "Floating@2026-03-02T11:00:00Z", "Hackathon@2026-03-03T09:00:00Z",
-          "Talk (moved)@2026-03-05T10:00:00Z",
-          "Standup (moved)@2026-03-16T13:00:00Z", "Standup@2026-03-23T08:00:00Z", "Standup@2026-03-30T07:00:00Z"}},
+          "Talk (moved)@2026-03-05T10:00:00Z", "Standup (moved)@2026-03-16T13:00:00Z", "Standup@2026-03-23T08:00:00Z",
+          "Standup@2026-03-30T07:00:00Z"}},
         // An event that ends exactly at the window's start is not in it; one starting at its end neither.
         {"2026-03-02T11:00:00Z", "2026-03-02T11:00:00Z", {"Offsite@2026-03-01T23:00:00Z"}},
         {"2026-03-02T09:00:00Z", "2026-03-02T10:00:00Z", {"Offsite@2026-03-01T23:00:00Z"}},
@@ -101,7 +102,9 @@ TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
         const char *first, *from, *to;
         QStringList expected;
     } later[] = {
-        {"2026-03-03T10:00:00Z", "2026-03-02T10:00:00Z", "2026-03-02T10:30:00Z",
+        {"2026-03-03T10:00:00Z",
+         "2026-03-02T10:00:00Z",
+         "2026-03-02T10:30:00Z",
          {"Offsite@2026-03-01T23:00:00Z", "Review@2026-03-02T10:00:00Z", "Talk@2026-03-02T10:00:00Z"}},
         {"2026-03-06T10:00:00Z", "2026-03-05T10:00:00Z", "2026-03-05T11:00:00Z", {"Talk (moved)@2026-03-05T10:00:00Z"}},
     };
@@ -505,6 +508,58 @@ TEST_F(StoreTest, HostileRulesStayBounded) {
     EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const CalEvent &e) { return e.title == "Never"; }));
 }
 
+// A query holds at most kMaxOccurrencesPerQuery occurrences: of each event
+// its first ones, so that events repeating every minute in one calendar push
+// out no meeting of another, however late in the day.
+TEST_F(StoreTest, ManyOccurrencesOfSomeEventsPushOutNoOtherEvent) {
+    static_assert(VdirCalStore::kMaxOccurrencesPerQuery == 5000);
+    struct Case {
+        const char *what;
+        int files;     // each every minute from the query's start
+        int minutes;   // the query's length
+        bool oneLate;  // the first file starts a minute later
+        int kept;      // occurrences of the events every minute
+    };
+    const Case cases[] = {
+        {"exactly as many as a query holds", 4, 1250, true, 4999},
+        {"one more", 4, 1250, false, 4999},
+        {"24 events a minute all day", 24, 1440, false, 4999},
+    };
+    const QDateTime day = utc("2026-03-02T00:00:00Z");
+    for (const Case &c : cases) {
+        VdirFixture own;
+        const QString ticks = own.collection("ticks"), work = own.collection("work");
+        for (int i = 0; i < c.files; ++i) {
+            const QDateTime first = day.addSecs(i == 0 && c.oneLate ? 60 : 0);
+            own.item(ticks, QString("t%1.ics").arg(i, 2, 10, QChar('0')),
+                     "BEGIN:VEVENT\nUID:t" + QByteArray::number(i) +
+                         "\nSUMMARY:Tick\nDTSTART:" + first.toString("yyyyMMddTHHmmssZ").toLatin1() +
+                         "\nDURATION:PT30S\nRRULE:FREQ=MINUTELY\nEND:VEVENT\n");
+        }
+        const QDateTime to = day.addSecs(60LL * c.minutes), standup = to.addSecs(-30 * 60);
+        own.item(work, "standup.ics",
+                 "BEGIN:VEVENT\nUID:s\nSUMMARY:Standup\nDTSTART:" + standup.toString("yyyyMMddTHHmmssZ").toLatin1() +
+                     "\nDURATION:PT15M\nEND:VEVENT\n");
+        testing::internal::CaptureStderr();  // the files cut short at the occurrences one event may have
+        VdirCalStore store(VdirConfig{{VdirRoot{own.root(), false}}, {}, {}, [day] { return day; }});
+        const QList<CalEvent> all = eventsRead(store, day, to, {ticks, work});
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(startsOf(all, work + "/standup.ics"), QStringList{standup.toString(Qt::ISODate)}) << c.what;
+        EXPECT_EQ(all.size(), c.kept + 1) << c.what;
+        // Each file keeps its first ones, as many as the others or one fewer.
+        QList<qsizetype> kept;
+        for (int i = 0; i < c.files; ++i) {
+            const QStringList starts = startsOf(all, ticks + QString("/t%1.ics").arg(i, 2, 10, QChar('0')));
+            kept << starts.size();
+            const QDateTime first = day.addSecs(i == 0 && c.oneLate ? 60 : 0);
+            EXPECT_EQ(starts.value(0), first.toString(Qt::ISODate)) << c.what << " " << i;
+            EXPECT_EQ(starts.last(), first.addSecs(60 * (starts.size() - 1)).toString(Qt::ISODate)) << c.what;
+        }
+        EXPECT_LE(*std::max_element(kept.begin(), kept.end()) - *std::min_element(kept.begin(), kept.end()), 1)
+            << c.what;
+    }
+}
+
 // A rule's count and end stop it where they say, however far before the window it began.
 TEST_F(StoreTest, CountedAndEndingRulesStopWhereTheySay) {
     struct Case {
@@ -515,25 +570,55 @@ TEST_F(StoreTest, CountedAndEndingRulesStopWhereTheySay) {
         QStringList starts;  // of the occurrences in [from, to)
     };
     const Case cases[] = {
-        {"five days", "DTSTART:20260301T090000Z", "FREQ=DAILY;COUNT=5", "2026-03-03T00:00:00Z",
+        {"five days",
+         "DTSTART:20260301T090000Z",
+         "FREQ=DAILY;COUNT=5",
+         "2026-03-03T00:00:00Z",
          "2026-03-10T00:00:00Z",
          {"2026-03-03T09:00:00Z", "2026-03-04T09:00:00Z", "2026-03-05T09:00:00Z"}},
-        {"three thousand days from 2018", "DTSTART:20180101T090000Z", "FREQ=DAILY;COUNT=3000",
-         "2026-03-18T00:00:00Z", "2026-03-25T00:00:00Z", {"2026-03-18T09:00:00Z", "2026-03-19T09:00:00Z"}},
-        {"six thousand days from 2010", "DTSTART:20100101T090000Z", "FREQ=DAILY;COUNT=6000",
-         "2026-06-04T00:00:00Z", "2026-06-10T00:00:00Z", {"2026-06-04T09:00:00Z", "2026-06-05T09:00:00Z"}},
-        {"local days across the change to summer time", "DTSTART;TZID=Europe/Berlin:20260327T090000",
-         "FREQ=DAILY;COUNT=4", "2026-03-26T00:00:00Z", "2026-04-02T00:00:00Z",
+        {"three thousand days from 2018",
+         "DTSTART:20180101T090000Z",
+         "FREQ=DAILY;COUNT=3000",
+         "2026-03-18T00:00:00Z",
+         "2026-03-25T00:00:00Z",
+         {"2026-03-18T09:00:00Z", "2026-03-19T09:00:00Z"}},
+        {"six thousand days from 2010",
+         "DTSTART:20100101T090000Z",
+         "FREQ=DAILY;COUNT=6000",
+         "2026-06-04T00:00:00Z",
+         "2026-06-10T00:00:00Z",
+         {"2026-06-04T09:00:00Z", "2026-06-05T09:00:00Z"}},
+        {"local days across the change to summer time",
+         "DTSTART;TZID=Europe/Berlin:20260327T090000",
+         "FREQ=DAILY;COUNT=4",
+         "2026-03-26T00:00:00Z",
+         "2026-04-02T00:00:00Z",
          {"2026-03-27T08:00:00Z", "2026-03-28T08:00:00Z", "2026-03-29T07:00:00Z", "2026-03-30T07:00:00Z"}},
-        {"floating", "DTSTART:20260302T090000", "FREQ=DAILY;COUNT=2", "2026-03-01T00:00:00Z",
-         "2026-03-08T00:00:00Z", {"2026-03-02T08:00:00Z", "2026-03-03T08:00:00Z"}},
-        {"until its last", "DTSTART:20260203T090000Z", "FREQ=WEEKLY;UNTIL=20260310T090000Z", "2026-03-01T00:00:00Z",
-         "2026-04-01T00:00:00Z", {"2026-03-03T09:00:00Z", "2026-03-10T09:00:00Z"}},
+        {"floating",
+         "DTSTART:20260302T090000",
+         "FREQ=DAILY;COUNT=2",
+         "2026-03-01T00:00:00Z",
+         "2026-03-08T00:00:00Z",
+         {"2026-03-02T08:00:00Z", "2026-03-03T08:00:00Z"}},
+        {"until its last",
+         "DTSTART:20260203T090000Z",
+         "FREQ=WEEKLY;UNTIL=20260310T090000Z",
+         "2026-03-01T00:00:00Z",
+         "2026-04-01T00:00:00Z",
+         {"2026-03-03T09:00:00Z", "2026-03-10T09:00:00Z"}},
         // A day as the end of timed occurrences: its start, as libical reads it.
-        {"until a day", "DTSTART:20260203T090000", "FREQ=WEEKLY;UNTIL=20260310", "2026-03-01T00:00:00Z",
-         "2026-04-01T00:00:00Z", {"2026-03-03T08:00:00Z"}},
-        {"ended before the window", "DTSTART:20260203T090000Z", "FREQ=WEEKLY;UNTIL=20260220T000000Z",
-         "2026-03-01T00:00:00Z", "2026-04-01T00:00:00Z", {}},
+        {"until a day",
+         "DTSTART:20260203T090000",
+         "FREQ=WEEKLY;UNTIL=20260310",
+         "2026-03-01T00:00:00Z",
+         "2026-04-01T00:00:00Z",
+         {"2026-03-03T08:00:00Z"}},
+        {"ended before the window",
+         "DTSTART:20260203T090000Z",
+         "FREQ=WEEKLY;UNTIL=20260220T000000Z",
+         "2026-03-01T00:00:00Z",
+         "2026-04-01T00:00:00Z",
+         {}},
     };
     const QString dir = fx.collection("rules");
     int n = 0;
@@ -633,8 +718,9 @@ TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen) {
 // known, and only then.
 TEST_F(StoreTest, AFileIsReadAgainWhenAnyPartOfItsStampDiffers) {
     const QString work = fx.collection("work");
-    const QString path = fx.item(
-        work, "a.ics", "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
+    const QString path =
+        fx.item(work, "a.ics",
+                "BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260302T100000Z\nDTEND:20260302T110000Z\nEND:VEVENT\n");
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     const VdirScan::Stamp onDisk = VdirScan::stampOf(st);
@@ -744,7 +830,7 @@ TEST_F(StoreTest, TimeZoneNamesOfOtherWritersAreUnderstood) {
         {"Custom Zone", defined("Custom Zone"), "2026-03-02T06:00:00Z"},
         {"Custom/Zone", defined("Custom/Zone"), "2026-03-02T06:00:00Z"},
         {"Custom/EST", defined("Custom/EST"), "2026-03-02T06:00:00Z"},  // an area and a name: never cut to the name
-        {"Eastern", defined("Eastern"), "2026-03-02T06:00:00Z"},  // a bare word: the file's definition wins
+        {"Eastern", defined("Eastern"), "2026-03-02T06:00:00Z"},        // a bare word: the file's definition wins
         {"GMT", "", "2026-03-02T09:00:00Z"},
         {"Nowhere/Unknown", "", "2026-03-02T08:00:00Z"},  // neither known nor defined: the local zone
     };
@@ -786,10 +872,10 @@ TEST_F(StoreTest, ARepeatingEventInAZoneOnlyItsFileDefinesKeepsItsLocalTime) {
                 "DTSTART;TZID=Head Office:20260414T100000\nDTEND;TZID=Head Office:20260414T103000\nEND:VEVENT\n");
     VdirCalStore store(config());
     // At +05:00 until 5 April, at +06:00 from then on.
-    EXPECT_EQ(titlesAt(eventsRead(store, utc("2026-03-09T00:00:00Z"), utc("2026-04-20T00:00:00Z"), {dir})),
-              QStringList({"Standup@2026-03-09T04:00:00Z", "Standup@2026-03-23T04:00:00Z",
-                           "Standup@2026-03-30T04:00:00Z", "Standup@2026-04-06T03:00:00Z",
-                           "Standup (moved)@2026-04-14T04:00:00Z"}));
+    EXPECT_EQ(
+        titlesAt(eventsRead(store, utc("2026-03-09T00:00:00Z"), utc("2026-04-20T00:00:00Z"), {dir})),
+        QStringList({"Standup@2026-03-09T04:00:00Z", "Standup@2026-03-23T04:00:00Z", "Standup@2026-03-30T04:00:00Z",
+                     "Standup@2026-04-06T03:00:00Z", "Standup (moved)@2026-04-14T04:00:00Z"}));
     const auto first = store.event(dir + "/standup.ics");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->start, utc("2026-03-02T04:00:00Z"));

@@ -74,6 +74,38 @@ TEST(CutShortNotes, AFewFilesAreNamedMoreAreOneLineForTheirFolder) {
     }
 }
 
+// The folder's line counts and names the files cut short in the weeks it is
+// said for: not those said by name for other weeks, whole in these.
+TEST(CutShortNotes, TheFolderLineCountsTheFilesCutShortInItsWeeks) {
+    testApp();
+    const VdirFixture fx;
+    const QString dir = fx.collection("ticks");
+    const QDateTime present = utc("2026-03-02T09:00:00Z"), later = present.addDays(100);
+    // Every minute for four days around `around`: more than one event may have.
+    auto fourDays = [](const QByteArray &uid, const QDateTime &around) {
+        return "BEGIN:VEVENT\nUID:" + uid + "\nSUMMARY:" + uid +
+               "\nDTSTART:" + around.addDays(-2).toString("yyyyMMddTHHmmssZ").toLatin1() +
+               "\nDURATION:PT1M\nRRULE:FREQ=MINUTELY;UNTIL=" +
+               around.addDays(2).toString("yyyyMMddTHHmmssZ").toLatin1() + "\nEND:VEVENT\n";
+    };
+    for (const char *name : {"a1", "a2"}) fx.item(dir, QString(name) + ".ics", fourDays(name, present));
+    for (const char *name : {"b1", "b2", "b3", "b4"}) fx.item(dir, QString(name) + ".ics", fourDays(name, later));
+    testing::internal::CaptureStderr();
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, [present] { return present; }});
+    eventsRead(store, present, present.addSecs(600), {dir});
+    eventsRead(store, later, later.addSecs(600), {dir});
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    const QString named =
+        " has more occurrences than its share of an expansion takes; only its first occurrences "
+        "are read";
+    EXPECT_EQ(said.split('\n', Qt::SkipEmptyParts),
+              QStringList({"wrenfield: calendar event in " + dir + "/a1.ics" + named,
+                           "wrenfield: calendar event in " + dir + "/a2.ics" + named,
+                           "wrenfield: calendar folder " + dir +
+                               " has 4 files whose events have more occurrences than their share of an expansion "
+                               "takes (b1.ics, b2.ics, b3.ics and 1 more); only their first occurrences are read"}));
+}
+
 // 26 files of 2,000 occurrences: the 26th is left out by the collection's
 // bound. Read again (twice), it is still one file left out. A removed file
 // without occurrences in the window makes no room; one with them does, and the
@@ -138,8 +170,39 @@ TEST(BoundLeftOut, TheBoundCountsWhatItLeavesOutNowAndTakesItBackWhenThereIsRoom
     VdirIndex job = index.expansion();
     job.cover(items, "cal", from, to);
     put(fileName(27), std::nullopt);
-    index.adopt(std::move(job), {fileName(27)});
+    index.adopt(std::move(job));
     EXPECT_EQ(index.overTheBound(), 0);
+}
+
+// What the bound leaves out is said again whenever its count changes, and
+// when it is none again: never seen going down without a word.
+TEST(BoundLeftOut, TheCountIsSaidAgainWhenItChanges) {
+    testApp();
+    const VdirFixture fx;
+    const QString dir = fx.collection("ticks");
+    for (int i = 0; i < 26; ++i) fx.item(dir, fileName(i), minutely("m" + QByteArray::number(i)));
+    const QDateTime from = utc("2026-03-02T09:00:00Z"), to = from.addSecs(600);
+    testing::internal::CaptureStderr();
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, [from] { return from; }});
+    eventsRead(store, from, to, {dir});
+    for (int i = 26; i < 28; ++i) fx.item(dir, fileName(i), minutely("m" + QByteArray::number(i)));
+    eventsRead(store, from, to, {dir});
+    eventsRead(store, from, to, {dir});  // the same count: not said again
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(QFile::remove(dir + '/' + fileName(i)));
+    eventsRead(store, from, to, {dir});
+    fx.item(dir, fileName(0), minutely("m0"));
+    eventsRead(store, from, to, {dir});
+    QStringList bound;
+    for (const QString &line : QString::fromStdString(testing::internal::GetCapturedStderr()).split('\n'))
+        if (line.contains(" repeats ")) bound << line;
+    const QString over = "wrenfield: calendar folder " + dir +
+                         " repeats more than 50000 times in the weeks around the days asked for; %1 of its repeating "
+                         "events left out";
+    EXPECT_EQ(bound, QStringList({over.arg(1), over.arg(3),
+                                  "wrenfield: calendar folder " + dir +
+                                      " repeats no more than 50000 times in the weeks around the days asked for now; "
+                                      "none of its repeating events left out",
+                                  over.arg(1)}));
 }
 
 // The same through the store: the file removed on disk, the left-out one is

@@ -202,30 +202,57 @@ TEST(HostileRules, CountedRulesAreWalkedOnceWithinABudgetAndTheSeriesSpanIsKept)
     };
     const Case cases[] = {
         {"five days", "RRULE:FREQ=DAILY;COUNT=5\n", {}, 5, at("2026-03-02T09:00:00Z"), at("2026-03-06T09:00:01Z")},
-        {"the whole walk", "RRULE:FREQ=DAILY;COUNT=1000\n", {}, 1000, at("2026-03-02T09:00:00Z"),
+        {"the whole walk",
+         "RRULE:FREQ=DAILY;COUNT=1000\n",
+         {},
+         1000,
+         at("2026-03-02T09:00:00Z"),
          at("2028-11-25T09:00:01Z")},
         {"more than the walk takes", "RRULE:FREQ=DAILY;COUNT=1001\n", {}, 0, at("2026-03-02T09:00:00Z"), kOpen},
-        {"two that the walk takes", "RRULE:FREQ=DAILY;COUNT=500\nRRULE:FREQ=WEEKLY;COUNT=500\n", {}, 1000,
-         at("2026-03-02T09:00:00Z"), at("2035-09-24T09:00:01Z")},
-        {"the second past what is left", "RRULE:FREQ=DAILY;COUNT=501\nRRULE:FREQ=WEEKLY;COUNT=500\n", {}, 501,
-         at("2026-03-02T09:00:00Z"), kOpen},
+        {"two that the walk takes",
+         "RRULE:FREQ=DAILY;COUNT=500\nRRULE:FREQ=WEEKLY;COUNT=500\n",
+         {},
+         1000,
+         at("2026-03-02T09:00:00Z"),
+         at("2035-09-24T09:00:01Z")},
+        {"the second past what is left",
+         "RRULE:FREQ=DAILY;COUNT=501\nRRULE:FREQ=WEEKLY;COUNT=500\n",
+         {},
+         501,
+         at("2026-03-02T09:00:00Z"),
+         kOpen},
         // 900 minutes of the first Monday, then a step through six days of
         // minutes; the work counts the times such a step looks at past a day's too.
-        {"a step past the walk", "RRULE:FREQ=MINUTELY;BYDAY=MO;COUNT=1000\n", {}, 1000 + 7 * 1440 - 1440,
-         at("2026-03-02T09:00:00Z"), kOpen},
-        {"until a time", "RRULE:FREQ=WEEKLY;UNTIL=20260323T090000Z\n", {}, 0, at("2026-03-02T09:00:00Z"),
+        {"a step past the walk",
+         "RRULE:FREQ=MINUTELY;BYDAY=MO;COUNT=1000\n",
+         {},
+         1000 + 7 * 1440 - 1440,
+         at("2026-03-02T09:00:00Z"),
+         kOpen},
+        {"until a time",
+         "RRULE:FREQ=WEEKLY;UNTIL=20260323T090000Z\n",
+         {},
+         0,
+         at("2026-03-02T09:00:00Z"),
          at("2026-03-23T09:00:01Z")},
         {"open", "RRULE:FREQ=WEEKLY\n", {}, 0, at("2026-03-02T09:00:00Z"), kOpen},
-        {"a listed date later", "RRULE:FREQ=DAILY;COUNT=2\nRDATE:20260401T090000Z\n", {}, 2,
-         at("2026-03-02T09:00:00Z"), at("2026-04-01T09:00:01Z")},
-        {"a listed date earlier", "RDATE:20260301T090000Z\n", {}, 0, at("2026-03-01T09:00:00Z"),
+        {"a listed date later",
+         "RRULE:FREQ=DAILY;COUNT=2\nRDATE:20260401T090000Z\n",
+         {},
+         2,
+         at("2026-03-02T09:00:00Z"),
+         at("2026-04-01T09:00:01Z")},
+        {"a listed date earlier",
+         "RDATE:20260301T090000Z\n",
+         {},
+         0,
+         at("2026-03-01T09:00:00Z"),
          at("2026-03-02T09:00:01Z")},
         {"one moved earlier", "RRULE:FREQ=WEEKLY;COUNT=5\n",
          "RECURRENCE-ID:20260309T090000Z\nDTSTART:20260301T090000Z\n", 5, at("2026-03-01T09:00:00Z"),
          at("2026-03-30T09:00:01Z")},
-        {"one moved later", "RRULE:FREQ=WEEKLY;COUNT=5\n",
-         "RECURRENCE-ID:20260309T090000Z\nDTSTART:20260410T090000Z\n", 5, at("2026-03-02T09:00:00Z"),
-         at("2026-04-10T09:00:01Z")},
+        {"one moved later", "RRULE:FREQ=WEEKLY;COUNT=5\n", "RECURRENCE-ID:20260309T090000Z\nDTSTART:20260410T090000Z\n",
+         5, at("2026-03-02T09:00:00Z"), at("2026-04-10T09:00:01Z")},
     };
     for (const Case &c : cases) {
         QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:s\nSUMMARY:S\nDTSTART:" +
@@ -378,7 +405,10 @@ TEST_F(HostileRuleFolders, NoFileStarvesAnotherAndOneCutShortIsSaidOnce) {
             files << own.item(dir, QString("rule-%1.ics").arg(i, 2, 10, QChar('0')), c.body);
         const QDateTime from = utc("2026-03-02T09:00:00Z"), to = from.addSecs(600);
         testing::internal::CaptureStderr();
-        VdirCalStore store(VdirConfig{{VdirRoot{own.root(), false}}, {}, {}});
+        // The weeks first expanded around the present reach back a day before
+        // the days asked about: one expansion answers every query.
+        const QDateTime present = utc("2026-03-10T09:00:00Z");
+        VdirCalStore store(VdirConfig{{VdirRoot{own.root(), false}}, {}, {}, [present] { return present; }});
         store.events(from, to, {dir});
         ASSERT_TRUE(readsDone(store)) << c.what;
         const QList<CalEvent> now = eventsRead(store, from, to, {dir});

@@ -1,21 +1,26 @@
-// A reader that asks the calendar once (the brief's context) gets the whole
-// answer: what the store's reader thread still reads or expands for it is
-// waited for, not left out.
+// A reader that asks the calendar once (the brief's context) asks it first to
+// read the days it needs, and is answered once they are read: what the
+// store's reader thread still reads or expands for them comes first, and
+// nothing of this thread waits for it. A crowded folder delays no other; past
+// the asker's wait, the folders not read yet are named.
+#include "brief/ai_brief_writer.h"
 #include "brief/brief_day.h"
-#include "brief/context_writer.h"
 #include "calendar/ding.h"
+#include "fake_clipboard.h"
 #include "fake_notifier.h"
 #include "fake_scheduler.h"
 #include "platform/stores/vdir_store.h"
 #include "vdir_fixture.h"
 #include "vdir_reads.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -37,48 +42,57 @@ QStringList titles(const QJsonArray &events) {
     return out;
 }
 
-// A day 200 days ahead of the real one, far outside the weeks the store
-// expands around the present when it is first read; its brief's context is
-// written by the real bridge over a vdir folder holding a daily stand-up.
-struct FarDay : BriefDay {
-    static QDateTime tenOClock() {
-        const QDate d = QDate::currentDate().addDays(200);
-        return berlinAt(d.year(), d.month(), d.day(), 10);
+// Runs the event loop until `ready` holds; false when it still doesn't after a
+// minute (a hang turned into a failure).
+bool until(const std::function<bool()> &ready) {
+    const QDeadlineTimer safety(60000);
+    while (!ready() && !safety.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(safety.remainingTime()));
+    return ready();
+}
+
+// What whenRead() answered, once it has.
+struct Answer {
+    std::optional<QStringList> unread;
+    CalStore::Unread callback() {
+        return [this](const QStringList &ids) { unread = ids; };
     }
+    bool came() const { return unread.has_value(); }
+};
+
+// Monday 14 December 2026, 10:00 in Berlin. The store first expands the weeks
+// around a present 200 days before (a store running since then): the day is
+// far outside them. Its brief's context is written by the real bridge over a
+// vdir folder holding a daily stand-up.
+struct FarDay : BriefDay {
     VdirFixture fx;
     QString work = fx.collection("work", "Work");
     std::unique_ptr<VdirCalStore> store;
     FakeScheduler scheduler{clock};
     FakeNotifier notifier;
+    FakeClipboard clipboard;
     MemoryDefaults prefs;
     std::unique_ptr<Ding> bridge;
 
-    FarDay() : BriefDay(tenOClock()) {
+    FarDay() {
         testApp();
         fx.item(work, "standup.ics", daily("Standup", clock.now().addDays(-7).addSecs(-3600)));
-        VdirConfig config{{VdirRoot{fx.root(), true}}, {}, {}};
-        config.wholeWaitMs = 60000;  // the reader's time on a loaded machine is no part of what is checked
-        store = std::make_unique<VdirCalStore>(config);
+        const QDateTime started = clock.now().addDays(-200);
+        store = std::make_unique<VdirCalStore>(
+            VdirConfig{{VdirRoot{fx.root(), true}}, {}, {}, [started] { return started; }});
         bridge = std::make_unique<Ding>(*store, prefs, clock, scheduler, notifier);
         bool granted = false;
         bridge->requestCalendar([&] { granted = true; });
-        while (!granted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_TRUE(until([&] { return granted; }));
     }
     QDateTime midnight() const { return clock.now().addSecs(-10 * 3600); }
     // The weeks expanded around [from, to), as a query of a screen leaves them.
     void expanded(const QDateTime &from, const QDateTime &to) { eventsRead(*store, from, to, {work}); }
     // A sync tool moves the stand-up an hour later.
     void rewrite() { fx.item(work, "standup.ics", daily("Standup (moved)", clock.now().addDays(-7))); }
-    // "context.json" as written now, without a turn of the event loop before.
-    QJsonObject written() {
-        ContextWriter w(
-            *brain, *bridge, [] { return QString(); }, QLocale::c());
-        w.write(clock.now());
-        return QJsonDocument::fromJson(read("context.json")).object();
-    }
 };
 
-TEST(OneShotReads, TheBriefsContextHoldsTheRepeatingMeetingsOfItsDays) {
+TEST(OneShotReads, TheBriefsContextIsWrittenOnceTheRepeatingMeetingsOfItsDaysAreRead) {
     enum class Before { nothing, rewritten, tomorrowPastTheWeeks };
     struct Case {
         const char *what;
@@ -100,21 +114,14 @@ TEST(OneShotReads, TheBriefsContextHoldsTheRepeatingMeetingsOfItsDays) {
             day.expanded(from, from.addSecs(3600));
             ASSERT_EQ(day.store->events(tomorrow, tomorrow.addDays(1), {day.work}).size(), 0);
         }
-        const QJsonObject context = day.written();
+        AiBriefWriter writer(*day.brain, *day.bridge, BriefWriterServices{day.clock, day.scheduler, day.clipboard});
+        writer.writeContext();
+        EXPECT_FALSE(day.has("context.json")) << c.what << ": asked of the reader, not waited for";
+        ASSERT_TRUE(until([&] { return day.has("context.json"); })) << c.what;
+        const QJsonObject context = QJsonDocument::fromJson(day.read("context.json")).object();
         EXPECT_EQ(titles(context.value("eventsToday").toArray()), QStringList{c.title}) << c.what;
         EXPECT_EQ(titles(context.value("eventsTomorrow").toArray()), QStringList{c.title}) << c.what;
     }
-}
-
-// A one-shot query of the store itself reads the folder's changes first.
-TEST(OneShotReads, TheStoresOwnOneShotQueryReadsAChangeMadeAMomentAgo) {
-    FarDay day;
-    const QDateTime from = day.midnight(), to = from.addDays(1);
-    day.expanded(from, to);
-    day.rewrite();
-    const QList<CalEvent> whole = day.store->wholeEvents(from, to, {day.work});
-    ASSERT_EQ(whole.size(), 1);
-    EXPECT_EQ(whole.first().title, "Standup (moved)");
 }
 
 // The screens ask again at their next refresh: they are answered at once
@@ -127,53 +134,15 @@ TEST(OneShotReads, TheScreensAreAnsweredWithWhatIsExpanded) {
     EXPECT_EQ(day.bridge->eventsToday(0).size(), 1);
 }
 
-// A one-shot query that takes in the folder read an access answer waits for
-// leaves that answer to the event loop: it is never run inside the query.
-TEST(OneShotReads, AnAccessAnswerIsNotRunInsideAOneShotQuery) {
+// Read and expanded already: answered inside the call. Else later, from the
+// event loop: a read taken in a slice at a time (many files changed at once)
+// is answered once its last slice is in.
+TEST(OneShotReads, AnAskerIsAnsweredAtOnceOrOnceTheReadIsTakenInWhole) {
     testApp();
     VdirFixture fx;
     const QString work = fx.collection("work", "Work");
-    const QDateTime nine = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < 100; ++i)  // more than a folder read in place
-        fx.item(work, QString("e%1.ics").arg(i, 3, 10, QChar('0')), single("e" + QByteArray::number(i), nine));
-    VdirConfig config{{VdirRoot{fx.root(), false}}, {}, {}};
-    config.wholeWaitMs = 60000;
-    VdirCalStore store(config);
-    bool answered = false, answeredInside = false, inside = false;
-    store.requestAccess(CalEntity::Events, [&](bool) {
-        answered = true;
-        answeredInside = inside;
-    });
-    QList<CalEvent> whole;
-    // Queued behind the access question, before anything the reader hands in.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [&] {
-            EXPECT_TRUE(store.reading());
-            inside = true;
-            whole = store.wholeEvents(nine.addSecs(-60), nine.addSecs(60), {work});
-            inside = false;
-        },
-        Qt::QueuedConnection);
-    while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    EXPECT_FALSE(answeredInside);
-    EXPECT_EQ(whole.size(), 100);
-
-    // With nothing to read, the next access is answered at the next turn of the event loop.
-    bool again = false;
-    store.requestAccess(CalEntity::Events, [&](bool) { again = true; });
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(again);
-}
-
-// A read taken in a slice at a time (many files changed at once) is taken in
-// whole by a one-shot query that comes between two slices.
-TEST(OneShotReads, AReadHalfTakenInIsTakenInWholeByAOneShotQuery) {
-    testApp();
-    VdirFixture fx;
-    const QString work = fx.collection("work", "Work");
-    const QDateTime nine = QDateTime::currentDateTimeUtc();
-    constexpr int kFiles = 600;  // taken in 256 at a time
+    const QDateTime nine = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    constexpr int kFiles = 600;  // taken in a slice at a time
     auto writeAll = [&](const char *prefix) {
         for (int i = 0; i < kFiles; ++i)
             fx.item(work, QString("e%1.ics").arg(i, 3, 10, QChar('0')), single(prefix + QByteArray::number(i), nine));
@@ -182,17 +151,58 @@ TEST(OneShotReads, AReadHalfTakenInIsTakenInWholeByAOneShotQuery) {
         return std::count_if(events.begin(), events.end(), [](const CalEvent &e) { return e.title.startsWith('f'); });
     };
     writeAll("e");
-    VdirConfig config{{VdirRoot{fx.root(), false}}, {}, {}};
-    config.wholeWaitMs = 60000;
-    VdirCalStore store(config);
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, [nine] { return nine; }});
     const QDateTime from = nine.addSecs(-60), to = nine.addSecs(60);
     ASSERT_EQ(eventsRead(store, from, to, {work}).size(), kFiles);
+    Answer now;
+    store.whenRead(from, to, {work}, 60000, now.callback());
+    EXPECT_EQ(now.unread, QStringList());
+
     writeAll("f");
     qsizetype taken = 0;
     while ((taken = rewritten(store.events(from, to, {work}))) == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ASSERT_LT(taken, kFiles);
-    EXPECT_EQ(rewritten(store.wholeEvents(from, to, {work})), kFiles);
+    Answer later;
+    store.whenRead(from, to, {work}, 60000, later.callback());
+    EXPECT_FALSE(later.came()) << "the rest of the read is not taken in at once";
+    ASSERT_TRUE(until([&] { return later.came(); }));
+    EXPECT_EQ(*later.unread, QStringList());
+    EXPECT_EQ(rewritten(store.events(from, to, {work})), kFiles);
+}
+
+// The reader takes turns between folders: the stand-up of a small folder is
+// read while a crowded one is still being read. Past an asker's wait, the
+// crowded folder is named; those who wait longer get it whole.
+TEST(OneShotReads, ACrowdedFolderDelaysNoOtherAndPastTheWaitItIsNamed) {
+    testApp();
+    VdirFixture fx;
+    const QString busy = fx.collection("busy", "Busy"), work = fx.collection("work", "Work");
+    const QDateTime day = QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC);
+    constexpr int kBusy = 3000;  // many turns of the reader
+    for (int i = 0; i < kBusy; ++i)
+        fx.item(busy, QString("b%1.ics").arg(i, 4, 10, QChar('0')),
+                single("b" + QByteArray::number(i), day.addSecs(i)));
+    fx.item(work, "standup.ics", daily("Standup", day.addDays(-7).addSecs(9 * 3600)));
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, [day] { return day.addSecs(8 * 3600); }});
+    const QDateTime from = day, to = day.addDays(2);
+    Answer all, small, impatient;
+    bool busyStillRead = false;
+    store.whenRead(from, to, {busy, work}, 600000, all.callback());
+    store.whenRead(from, to, {work}, 600000, [&](const QStringList &unread) {
+        small.unread = unread;
+        busyStillRead = store.reading();
+        store.whenRead(from, to, {busy, work}, 0, impatient.callback());
+    });
+    ASSERT_TRUE(until([&] { return small.came() && impatient.came(); }));
+    EXPECT_EQ(*small.unread, QStringList());
+    EXPECT_TRUE(busyStillRead) << "the crowded folder was read first, whole";
+    EXPECT_EQ(*impatient.unread, QStringList{busy});
+    EXPECT_FALSE(all.came());
+
+    ASSERT_TRUE(until([&] { return all.came(); }));
+    EXPECT_EQ(*all.unread, QStringList());
+    EXPECT_EQ(store.events(from, to, {busy, work}).size(), kBusy + 2);
 }
 
 }  // namespace

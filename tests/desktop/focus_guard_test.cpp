@@ -276,22 +276,27 @@ TEST_F(FocusGuardTest, TheProgramOurOwnEntryOpensIsNeverHidden) {
 
 // The desktop answers an open later. The pass waits from the ask, as the
 // program may come up before the answer; when nothing opened it is withdrawn;
-// when a program was started, a pass still waiting runs again from the answer
-// (a slow start), and one taken already is not given again.
+// when a program was started, or the desktop did not answer in time (it may
+// still start one), a pass still waiting runs again from the answer (a slow
+// start), and one taken already is not given again.
 TEST_F(FocusGuardTest, TheDesktopsAnswerWithdrawsOrRenewsTheWaitingPass) {
+    using O = Opener::Opened;
     const struct {
         const char *what;
         QString before;  // comes to the front before the answer
         qint64 answerAfterMs;
-        bool opened;
+        O opened;
         qint64 afterMs;
         QString after;  // comes to the front afterMs after the answer
         QStringList hidden;
     } rows[] = {
-        {"nothing opened", {}, 3000, false, 1000, "steam", {"steam"}},
-        {"a slow start", {}, 19'000, true, 19'000, "gedit", {}},
-        {"the program came first", "mousepad", 3000, true, 1000, "steam", {"steam"}},
-        {"an answer after the pass ran out", {}, 25'000, true, 19'000, "gedit", {}},
+        {"nothing opened", {}, 3000, O::no, 1000, "steam", {"steam"}},
+        {"a slow start", {}, 19'000, O::yes, 19'000, "gedit", {}},
+        {"no answer in time, the program comes later", {}, 10'000, O::unknown, 1000, "gedit", {}},
+        {"no answer in time, the pass runs from it", {}, 10'000, O::unknown, 19'999, "gedit", {}},
+        {"no answer in time, the pass runs out", {}, 10'000, O::unknown, 20'000, "gedit", {"gedit"}},
+        {"the program came first", "mousepad", 3000, O::yes, 1000, "steam", {"steam"}},
+        {"an answer after the pass ran out", {}, 25'000, O::yes, 19'000, "gedit", {}},
     };
     for (const auto &r : rows) {
         guard_.reset();
@@ -312,9 +317,42 @@ TEST_F(FocusGuardTest, TheDesktopsAnswerWithdrawsOrRenewsTheWaitingPass) {
     source.hidden.clear();
     DesktopFocusGuard &g = guarding();
     g.editAllow();
-    opener.answer(false);
+    opener.answer(O::no);
     g.police(app("steam"));
     EXPECT_EQ(source.hidden, QStringList{"steam"});
+}
+
+// Two opens in flight ("Edit Activities File…", then "Edit Allowed Apps…"):
+// each has a pass of its own, and an answer touches only its own.
+TEST_F(FocusGuardTest, TwoOpensInFlightEachKeepTheirOwnPass) {
+    using O = Opener::Opened;
+    const struct {
+        const char *what;
+        qsizetype answered;  // which ask the desktop answers first: 0 the first, 1 the second
+        O opened;
+        QStringList front;  // come to the front after that answer, in order
+        QStringList hidden;
+    } rows[] = {
+        {"the first opened nothing: the second's program is let be", 0, O::no, {"gedit", "steam"}, {"steam"}},
+        {"the second opened nothing: the first's program is let be", 1, O::no, {"gedit", "steam"}, {"steam"}},
+        {"both may open: two programs are let be", 0, O::yes, {"gedit", "mousepad", "steam"}, {"steam"}},
+        {"one not known yet: two programs are let be", 1, O::unknown, {"gedit", "mousepad", "steam"}, {"steam"}},
+    };
+    for (const auto &r : rows) {
+        guard_.reset();
+        source.hidden.clear();
+        opener.waiting.clear();
+        opener.holding = true;
+        DesktopFocusGuard &g = guarding();
+        PassingOpener passing(opener, g);
+        passing.open(QUrl::fromLocalFile(path("activities.json")));
+        clock.advanceMs(500);
+        passing.open(QUrl::fromLocalFile(path("allowlist.json")));
+        clock.advanceMs(2000);
+        opener.answer(r.answered, r.opened);
+        for (const QString &id : r.front) g.police(app(id));
+        EXPECT_EQ(source.hidden, r.hidden) << r.what;
+    }
 }
 
 // Sets environment variables for the scope of a test and restores them.

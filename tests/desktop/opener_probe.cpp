@@ -1,10 +1,10 @@
 // Opens one file (or folder) with the program's desktop opener, on the desktop the
 // environment names (XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, XDG_CONFIG_DIRS,
 // XDG_CURRENT_DESKTOP, DBUS_SESSION_BUS_ADDRESS), and prints what became of it once
-// the opener answers: "opened", "nothing", or "desktop URL" for what went to the
-// desktop's own handler. MS is the launch's time limit. With "turns", "turned" is
-// printed first when the event loop turns before the answer (a timer made before
-// the ask fires).
+// the opener answers: "opened", "nothing", "unknown" (no answer in time), or
+// "desktop URL" for what went to the desktop's own handler. MS is the launch's
+// time limit. With "turns", "turned" is printed first when the event loop turns
+// before the answer (a timer made before the ask fires).
 //   opener_probe PATH [MS [turns]]
 #include "platform/opener/desktop_opener.h"
 
@@ -29,9 +29,11 @@ int main(int argc, char **argv) {
         QTimer::singleShot(0, [&answered] {
             if (!answered) std::printf("turned\n");
         });
-    opener.open(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])), [&answered](bool opened) {
+    opener.open(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])), [&answered](Opener::Opened opened) {
         answered = true;
-        std::printf("%s\n", opened ? "opened" : "nothing");
+        std::printf("%s\n", opened == Opener::Opened::yes  ? "opened"
+                            : opened == Opener::Opened::no ? "nothing"
+                                                           : "unknown");
         QCoreApplication::quit();
     });
     return answered ? 0 : QCoreApplication::exec();

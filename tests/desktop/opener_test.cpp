@@ -33,8 +33,8 @@ namespace {
 // with to "ran-NAME" beside them.
 struct FakeDesktop {
     QTemporaryDir dir;
-    QString desktop;  // XDG_CURRENT_DESKTOP
-    QString bus;      // DBUS_SESSION_BUS_ADDRESS; none: no session bus
+    QString desktop;       // XDG_CURRENT_DESKTOP
+    QString bus;           // DBUS_SESSION_BUS_ADDRESS; none: no session bus
     bool glibLoop = true;  // false: the probe's Qt runs without GLib's event loop (QT_NO_GLIB)
 
     FakeDesktop() {
@@ -201,39 +201,57 @@ TEST(DesktopOpener, AFileOpensInTheApplicationForItsTypeOrInThePlainTextEditor) 
     }
 }
 
-// A D-Bus activated default application, on a session bus that takes the
-// connection and never answers (a bus that is stuck or overloaded): the ask
-// does not wait for it, the event loop goes on turning, and when the launch has
-// not answered in time the answer is that nothing opened, and nothing started.
-// The same where Qt's event loop does not turn GLib's (the opener turns it).
-TEST(DesktopOpener, ALaunchTheBusNeverAnswersHoldsNothingAndOpensNothing) {
-    for (const bool glibLoop : {true, false}) {
-        SCOPED_TRACE(glibLoop ? "Qt's GLib event loop" : "QT_NO_GLIB");
+// A session bus that takes the connection and never answers (a bus that is
+// stuck or overloaded, or stopped): the ask does not wait for it, and the event
+// loop goes on turning. At the time limit the launch gives up its bus and GIO
+// starts the default application's program without it, a D-Bus activated one
+// by its Exec line too: what opens is said as opened. The same where Qt's
+// event loop does not turn GLib's (the opener turns it).
+TEST(DesktopOpener, ALaunchTheBusNeverAnswersStartsTheProgramWithoutItAndSaysSo) {
+    const struct {
+        const char *what;
+        bool dbusActivated;
+        bool glibLoop;
+    } rows[] = {
+        {"a plain editor", false, true},
+        {"a plain editor, QT_NO_GLIB", false, false},
+        {"a D-Bus activated editor", true, true},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
         FakeDesktop d;
-        d.glibLoop = glibLoop;
-        d.dbusApp(QStringLiteral("org.example.Editor.desktop"), QStringLiteral("editor"));
+        d.glibLoop = r.glibLoop;
+        if (r.dbusActivated)
+            d.dbusApp(QStringLiteral("org.example.Editor.desktop"), QStringLiteral("editor"));
+        else
+            d.app("system", "editor.desktop", "editor", "text/plain;");
         QLocalServer stuck;  // takes connections, never reads or answers
         ASSERT_TRUE(stuck.listen(d.dir.filePath(QStringLiteral("stuck-bus"))));
         d.bus = QStringLiteral("unix:path=") + stuck.fullServerName();
         const QString path = d.write(QStringLiteral("allowlist.json"), "[]\n");
-        EXPECT_EQ(d.open(path, {QStringLiteral("300"), QStringLiteral("turns")}).toStdString(), "turned\nnothing");
-        EXPECT_FALSE(QFile::exists(d.ranFile(QStringLiteral("editor"))));
+        EXPECT_EQ(d.open(path, {QStringLiteral("300"), QStringLiteral("turns")}).toStdString(), "turned\nopened");
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(d.ranFile(QStringLiteral("editor"))); }, 10000));
     }
 }
 
 // A D-Bus activated default application on a bus that answers: the bus starts
 // it and it opens the file; one the bus can't start opens nothing, and the
-// answer says so (GIO waits for the application's reply, not only for the ask).
-// Where Qt's event loop does not turn GLib's, the opener turns it.
-TEST(DesktopOpener, ADBusActivatedApplicationOpensTheFileOrTheAnswerSaysNothingOpened) {
+// answer says so (GIO waits for the application's reply, not only for the ask);
+// one that takes the file and never answers is given up at the time limit, and
+// whether it opened the file is not known. Where Qt's event loop does not turn
+// GLib's, the opener turns it.
+TEST(DesktopOpener, ADBusActivatedApplicationOpensTheFileOrTheAnswerSaysWhatIsKnown) {
+    enum class App { answers, missing, silent };
     const struct {
         const char *what;
-        bool startable;
+        App app;
         bool glibLoop;
+        const char *said;
     } rows[] = {
-        {"the bus starts it", true, true},
-        {"the bus can't start it", false, true},
-        {"the bus starts it, QT_NO_GLIB", true, false},
+        {"the bus starts it", App::answers, true, "opened"},
+        {"the bus can't start it", App::missing, true, "nothing"},
+        {"the bus starts it, QT_NO_GLIB", App::answers, false, "opened"},
+        {"it never answers", App::silent, true, "unknown"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
@@ -242,17 +260,19 @@ TEST(DesktopOpener, ADBusActivatedApplicationOpensTheFileOrTheAnswerSaysNothingO
         PrivateBus bus;
         const QString got = d.dir.filePath(QStringLiteral("got-uris"));
         ASSERT_TRUE(bus.start());
-        if (r.startable) {
+        if (r.app != App::missing) {
             QFile service(bus.servicesDir() + QStringLiteral("/org.example.Editor.service"));
             const QByteArray text = "[D-BUS Service]\nName=org.example.Editor\nExec=" WF_FAKE_DBUS_APP
-                                    " org.example.Editor " + got.toUtf8() + "\n";
+                                    " org.example.Editor " +
+                                    got.toUtf8() + (r.app == App::silent ? " silent" : "") + "\n";
             ASSERT_TRUE(service.open(QIODevice::WriteOnly) && service.write(text) == text.size());
         }
         d.bus = bus.address();
         d.dbusApp(QStringLiteral("org.example.Editor.desktop"), QStringLiteral("editor"));
         const QString path = d.write(QStringLiteral("my data/activities.json"), "{}\n");
-        ASSERT_EQ(d.open(path).toStdString(), r.startable ? "opened" : "nothing");
-        if (r.startable) {
+        const QStringList limit = r.app == App::silent ? QStringList{QStringLiteral("1000")} : QStringList{};
+        ASSERT_EQ(d.open(path, limit).toStdString(), r.said);
+        if (r.app != App::missing) {
             QFile uris(got);
             ASSERT_TRUE(waitFor([&] { return uris.exists(); }, 10000)) << "the application was never asked";
             ASSERT_TRUE(uris.open(QIODevice::ReadOnly));
@@ -273,10 +293,10 @@ TEST(DesktopOpener, FoldersAndLinksGoToTheDesktop) {
     };
     DesktopOpener opener(n);
     const QList<QUrl> urls{QUrl::fromLocalFile(dir.path()), QUrl(QStringLiteral("https://example.org/brief"))};
-    QList<bool> answers;
-    for (const QUrl &url : urls) opener.open(url, [&answers](bool opened) { answers << opened; });
+    QList<Opener::Opened> answers;
+    for (const QUrl &url : urls) opener.open(url, [&answers](Opener::Opened opened) { answers << opened; });
     EXPECT_EQ(desktop, urls);
-    EXPECT_EQ(answers, QList<bool>({true, true}));
+    EXPECT_EQ(answers, QList<Opener::Opened>({Opener::Opened::yes, Opener::Opened::yes}));
 }
 
 namespace {
@@ -293,15 +313,17 @@ QList<QMessageBox *> boxes() {
 // "Edit allowed apps…" in a window: the desktop answers later, and when nothing
 // opened the file that window says so, naming the file and its path; a window
 // closed before the answer, or the tray menu (no window of ours active), gets a
-// message in a window of its own; a file that opens says nothing. The one who
-// asked hears the answer too.
+// message in a window of its own; a file that opens says nothing, and one the
+// desktop did not answer for in time is said as not known, never as nothing
+// opened. The one who asked hears the answer too.
 TEST(SayingOpener, SaysInTheWindowClickedInWhenNothingOpensTheFile) {
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/home/ann/.local/share/Wrenfield/allowlist.json"));
     RecordingOpener desktop;
     desktop.holding = true;
     SayingOpener opener(desktop);
-    QList<bool> heard;
-    const auto hear = [&heard](bool opened) { heard << opened; };
+    using O = Opener::Opened;
+    QList<O> heard;
+    const auto hear = [&heard](O opened) { heard << opened; };
 
     auto window = std::make_unique<QWidget>();
     auto *edit = new QPushButton(QStringLiteral("Edit allowed apps…"), window.get());
@@ -312,20 +334,20 @@ TEST(SayingOpener, SaysInTheWindowClickedInWhenNothingOpensTheFile) {
     QTest::mouseClick(edit, Qt::LeftButton);
     ASSERT_EQ(desktop.opened, QList<QUrl>{url});
     EXPECT_TRUE(boxes().isEmpty()) << "said before the desktop answered";
-    desktop.answer(false);
-    EXPECT_EQ(heard, QList<bool>{false});
+    desktop.answer(O::no);
+    EXPECT_EQ(heard, QList<O>{O::no});
     const QList<QMessageBox *> said = boxes();
     ASSERT_EQ(said.size(), 1) << "nothing was said on screen";
     EXPECT_EQ(said[0]->parentWidget(), window.get());
     EXPECT_EQ(said[0]->windowModality(), Qt::NonModal);
-    EXPECT_TRUE(said[0]->text().contains(QStringLiteral("allowlist.json")));
+    EXPECT_EQ(said[0]->text(), QStringLiteral("Nothing opened “allowlist.json”"));
     EXPECT_TRUE(said[0]->informativeText().contains(url.toLocalFile()));
     delete said[0];
 
     // The window closes before the answer comes.
     QTest::mouseClick(edit, Qt::LeftButton);
     window->hide();
-    desktop.answer(false);
+    desktop.answer(O::no);
     const QList<QMessageBox *> closed = boxes();
     ASSERT_EQ(closed.size(), 1);
     EXPECT_EQ(closed[0]->parentWidget(), nullptr);
@@ -334,7 +356,7 @@ TEST(SayingOpener, SaysInTheWindowClickedInWhenNothingOpensTheFile) {
 
     ASSERT_TRUE(waitFor([] { return QApplication::activeWindow() == nullptr; }));
     opener.open(url);
-    desktop.answer(false);
+    desktop.answer(O::no);
     const QList<QMessageBox *> alone = boxes();
     ASSERT_EQ(alone.size(), 1);
     EXPECT_EQ(alone[0]->parentWidget(), nullptr);
@@ -342,7 +364,17 @@ TEST(SayingOpener, SaysInTheWindowClickedInWhenNothingOpensTheFile) {
 
     heard.clear();
     opener.open(url, hear);
-    desktop.answer(true);
-    EXPECT_EQ(heard, QList<bool>{true});
+    desktop.answer(O::yes);
+    EXPECT_EQ(heard, QList<O>{O::yes});
     EXPECT_TRUE(boxes().isEmpty());
+
+    opener.open(url, hear);
+    desktop.answer(O::unknown);
+    EXPECT_EQ(heard, QList<O>({O::yes, O::unknown}));
+    const QList<QMessageBox *> unknown = boxes();
+    ASSERT_EQ(unknown.size(), 1);
+    EXPECT_EQ(unknown[0]->text(), QStringLiteral("No answer yet about opening “allowlist.json”"));
+    EXPECT_FALSE(unknown[0]->informativeText().contains(QStringLiteral("No application")));
+    EXPECT_TRUE(unknown[0]->informativeText().contains(url.toLocalFile()));
+    delete unknown[0];
 }

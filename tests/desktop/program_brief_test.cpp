@@ -223,6 +223,17 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
             EXPECT_TRUE(waitFor([&] { return running().isEmpty(); }, 60000)) << "the next start left them running";
             EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(run.path("brief-run.pids")); }, 60000));
             EXPECT_TRUE(waitFor([&] { return !run.read("brief-status.json").contains("\"running\""); }, 60000));
+            // The stop is said once it has been taken in, after the record went.
+            QByteArray said;
+            const QByteArray stopped = "wrenfield: stopped 4 processes that an earlier brief run left running";
+            if (ending == Ending::killAllAndRestart)
+                EXPECT_TRUE(waitFor(
+                    [&] {
+                        said += program.readAllStandardError();
+                        return said.contains(stopped);
+                    },
+                    60000))
+                    << said.toStdString();
             EXPECT_FALSE(QFileInfo::exists(run.path("brief-status.json.tmp-k1ll9")));
             EXPECT_TRUE(QFileInfo(run.path("context.json.tmp-l1nk")).isSymLink());
             EXPECT_EQ(run.read("../outside.txt"), "kept");
@@ -230,10 +241,7 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
             EXPECT_FALSE(QFileInfo::exists(run.path("calendars/work/.b1.ics.k1ll9.tmp")));
             EXPECT_TRUE(QFileInfo(run.path("calendars/work")).isDir());
             EXPECT_EQ(run.endWith(SIGTERM), 0);
-            const QByteArray said = program.readAllStandardError();
-            if (ending == Ending::killAllAndRestart)
-                EXPECT_TRUE(said.contains("wrenfield: stopped 4 processes that an earlier brief run left running"))
-                    << said.toStdString();
+            said += program.readAllStandardError();
             EXPECT_TRUE(said.contains("wrenfield: removed 1 temporary file that an interrupted save left"))
                 << said.toStdString();
             EXPECT_TRUE(said.contains("wrenfield: removed 2 leftovers of an interrupted calendar save in " +
@@ -247,7 +255,9 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
 
     const QJsonObject status = QJsonDocument::fromJson(run.read("brief-status.json")).object();
     EXPECT_EQ(status["state"].toString(), "failed");
-    EXPECT_EQ(status["detail"].toString(), "stopped because Wrenfield quit");
+    const bool killed = ending == Ending::killAndRestart || ending == Ending::killAllAndRestart;
+    EXPECT_EQ(status["detail"].toString(),
+              killed ? "Wrenfield ended while the brief was being written" : "stopped because Wrenfield quit");
     EXPECT_FALSE(QFileInfo::exists(run.path("brief-run.pids")));
     const QByteArray said = program.readAllStandardError();
     EXPECT_FALSE(said.contains("QProcess: Destroyed")) << said.toStdString();

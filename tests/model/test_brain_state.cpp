@@ -210,7 +210,7 @@ TEST_F(BrainTest, InterruptedBriefRunShowsAsFailedWithoutRewritingTheFile) {
     Brain &b = make();
     ASSERT_TRUE(b.briefStatus());
     EXPECT_EQ(b.briefStatus()->state, QStringLiteral("failed"));
-    EXPECT_EQ(b.briefStatus()->detail, QStringLiteral("stopped because Wrenfield quit"));
+    EXPECT_EQ(b.briefStatus()->detail, QStringLiteral("Wrenfield ended while the brief was being written"));
     EXPECT_EQ(decodeBriefStatus(read("brief-status.json"))->state, QStringLiteral("running"));
 }
 

@@ -67,6 +67,19 @@ public:
         if (!granted) return {};
         return dayEvents.value(dayOffset);
     }
+    // Answered at once, unless `holdReads` is set: then held until answerReads().
+    void whenDaysRead(int days, int waitMs, DaysRead read) override {
+        calls << QStringLiteral("whenDaysRead(%1,%2)").arg(days).arg(waitMs);
+        if (holdReads)
+            heldReads << std::move(read);
+        else if (read)
+            read({});
+    }
+    // The calendar has read what it could: the held askers hear which calendars it could not.
+    void answerReads(const QStringList &unread = {}) {
+        for (const DaysRead &read : std::exchange(heldReads, {}))
+            if (read) read(unread);
+    }
 
     std::optional<QString> workEvent(const QString &title, const QDateTime &from, const QDateTime &to) override {
         calls << "workEvent";
@@ -155,6 +168,7 @@ public:
     bool remindersWork = true;
     bool answerAtOnce = false;
     bool householdCalendar = false;
+    bool holdReads = false;
     QList<Meeting> meetings;
     QList<CalendarChoice> calendarList;    // calendarChoices with access
     QMap<int, QList<DayEvent>> dayEvents;  // eventsToday by day offset (with access)
@@ -168,6 +182,7 @@ public:
     QStringList scheduledTitles;
     QList<PendingAnswer> answers;
     std::function<void()> pendingAccess;
+    QList<DaysRead> heldReads;
 
 private:
     QString add(const Event &e) {

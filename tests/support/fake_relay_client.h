@@ -50,8 +50,10 @@ public:
     bool hasLiveAudibles(const QDateTime &) override { return liveAudibles; }
     std::optional<RelayCredentials> resolvedCredentials(const QDateTime &) override { return credentials; }
     std::optional<RelayCredentials> credentials;
-    bool lastSyncFailed() const override { return syncFailed; }
-    bool syncFailed = false;
+    bool syncedWith(const RelayCredentials &c) const override {
+        return synced && credentials && credentials->baseURL == c.baseURL && credentials->token == c.token;
+    }
+    bool synced = false;  // with `credentials`
     void sendPush(const PhonePushAlert &alert) override {
         calls << "sendPush";
         pushes << alert;

@@ -74,7 +74,8 @@ void FakeRelayServer::answer(QTcpSocket *socket, const Reply &reply) {
     head += "Content-Type: application/json\r\nConnection: close\r\n";
     if (!reply.location.isEmpty()) head += "Location: " + reply.location + "\r\n";
     if (!reply.encoding.isEmpty()) head += "Content-Encoding: " + reply.encoding + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    if (!reply.noLength) head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    head += "\r\n";
     if (reply.cutShort) {
         socket->write(head + reply.body.left(reply.body.size() / 2));
         socket->disconnectFromHost();
@@ -183,8 +184,10 @@ void FirehoseServer::run() {
         request.append(buf, n);
     }
     if (!fixed_.isEmpty()) {
-        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                                "Content-Length: " + QByteArray::number(fixed_.size()) + "\r\n\r\n";
+        const QByteArray head =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+            "Content-Length: " +
+            QByteArray::number(fixed_.size()) + "\r\n\r\n";
         for (const QByteArray &part : {head, fixed_}) {
             for (qsizetype at = 0; at < part.size();) {
                 if (!waitFor(fd, POLLOUT)) break;
@@ -197,8 +200,9 @@ void FirehoseServer::run() {
         ::close(fd);
         return;
     }
-    QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
-                     "Connection: close\r\n\r\n";
+    QByteArray out =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+        "Connection: close\r\n\r\n";
     constexpr qint64 chunk = 64 * 1024;
     const QByteArray piece = QByteArray::number(chunk, 16) + "\r\n" + QByteArray(chunk, 'x') + "\r\n";
     qint64 left = body_;
@@ -211,14 +215,15 @@ void FirehoseServer::run() {
                 break;
             }
             const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
-            if (n <= 0) open = false;
-            else at += n;
+            if (n <= 0)
+                open = false;
+            else
+                at += n;
         }
     };
     sendAll(out);
     while (open && left > 0) {
-        sendAll(left >= chunk ? piece
-                              : QByteArray::number(left, 16) + "\r\n" + QByteArray(left, 'x') + "\r\n");
+        sendAll(left >= chunk ? piece : QByteArray::number(left, 16) + "\r\n" + QByteArray(left, 'x') + "\r\n");
         if (open) {
             written_ += qMin(chunk, left);
             left -= qMin(chunk, left);

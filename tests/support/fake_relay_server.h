@@ -29,8 +29,9 @@ public:
         bool hang = false;        // never answered
         bool closeEarly = false;  // the connection closes without an answer
         bool trickle = false;     // headers at once, then one byte per trickleNext()
-        bool cutShort = false;    // half the body sent (its whole length announced), then closed
+        bool cutShort = false;    // half the body sent (its whole length announced but with noLength), then closed
         QByteArray encoding;      // a Content-Encoding the body is already in
+        bool noLength = false;    // no Content-Length: the connection's close ends the body
     };
     struct Request {
         QByteArray method;

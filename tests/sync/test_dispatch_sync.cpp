@@ -183,10 +183,19 @@ TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
         {"timeout", {200, "{}", {}, false, true}, "No answer from the relay in time."},
         {"closed", {200, "{}", {}, false, false, true}, ""},
         // Cut off after the status line: half of a body whose first half reads as a reply.
-        {"cut short", {200, R"({"ok":true,"seq":7})" + QByteArray(19, ' '), {}, false, false, false, false, true},
+        {"cut short",
+         {200, R"({"ok":true,"seq":7})" + QByteArray(19, ' '), {}, false, false, false, false, true},
          "The relay's reply was cut off before its end."},
-        {"closed after the headers", {200, "{", {}, false, false, false, false, true},
+        {"closed after the headers",
+         {200, "{", {}, false, false, false, false, true},
          "The relay's reply was cut off before its end."},
+        // No length: only the close ends the body, and a close mid-document cut it.
+        {"cut short, no length",
+         {200, R"({"ok":true,"seq":7})", {}, false, false, false, false, true, {}, true},
+         "The relay's reply was cut off before its end."},
+        {"not JSON, no length",
+         {200, "<html>", {}, false, false, false, false, false, {}, true},
+         "Sync failed (HTTP 200)."},
         {"redirect", {302, "{}", target}, ""},
     };
     for (const Case &c : cases) {
@@ -259,7 +268,8 @@ TEST(DispatchSyncRequests, ASyncTrickledAByteEveryTwoSecondsEndsOnTimeAndHoldsNo
     trickled.trickle = true;
     rig.relay->script("/v1/sync", trickled);
     rig.relay->script("/v1/push", {200, "{}"});
-    const QJsonObject lockNow{{"id", "n1"}, {"title", "Out now"}, {"body", "Out."}, {"lock_now", true}, {"minutes", 10}};
+    const QJsonObject lockNow{
+        {"id", "n1"}, {"title", "Out now"}, {"body", "Out."}, {"lock_now", true}, {"minutes", 10}};
     rig.relay->script("/api/v1/device/sync", {200, reply({{"ok", true}, {"seq", 1}, {"nudges", QJsonArray{lockNow}}})});
     Catalog catalog;
     catalog.categories.insert("outdoors", CategoryRule{2, 4});
@@ -359,8 +369,11 @@ TEST(DispatchSyncAiLink, SettingsTravelOnlyWhenChangedAndARelayTokenNeverReplace
          "t-1",
          "https://relay.wrenfield.invalid/w",
          true},
-        {"kept", "mine", {{"bearerToken", "theirs"}, {"workerURL", "https://relay.wrenfield.invalid/x"}, {"enabled", true}},
-         "mine", ""},
+        {"kept",
+         "mine",
+         {{"bearerToken", "theirs"}, {"workerURL", "https://relay.wrenfield.invalid/x"}, {"enabled", true}},
+         "mine",
+         ""},
         {"http worker", "", {{"bearerToken", "t-2"}, {"workerURL", "http://relay.wrenfield.invalid"}}, "t-2", ""},
         {"foreign host", "", {{"bearerToken", "t-3"}, {"workerURL", "https://evil.example"}}, "t-3", ""},
         {"CR LF token", "", {{"bearerToken", "a\r\nX: y"}, {"enabled", true}}, "", ""},
@@ -381,6 +394,40 @@ TEST(DispatchSyncAiLink, SettingsTravelOnlyWhenChangedAndARelayTokenNeverReplace
         EXPECT_FALSE(bodyOf(rig.relay->requestsTo("/v1/sync").last()).contains("byoaiConfig")) << c.name;
         EXPECT_EQ(rig.sync->byoaiToken(), c.wantToken) << c.name << ", again";
     }
+}
+
+// A token the store would not keep (the user cancelled the keyring's prompt)
+// is not written again by itself: not by the relay's replies, nor by the
+// mailbox's registration, every sync pass; a write the user asks for goes.
+TEST(DispatchSyncAiLink, ATokenTheStoreWouldNotKeepIsWrittenAgainOnlyWhenTheUserAsks) {
+    RelayRig rig;
+    rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+    rig.defaults.setBool("byoai.enabled.v1", true);
+    rig.relay->script("/register", {500, "{}"});
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"byoaiConfig", QJsonObject{{"bearerToken", "t-1"}}}})});
+    rig.secrets.values.insert("syncToken.host", rig.relay->url().host());  // only the AI token is written
+    rig.secrets.refuseWrites = true;
+    auto mailbox = [&rig] {
+        bool ended = false;
+        rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{},
+                                   [&ended](std::optional<RelayClient::Lockout>) { ended = true; });
+        return waitFor([&] { return ended; });
+    };
+    EXPECT_TRUE(rig.syncOnce());
+    EXPECT_EQ(rig.secrets.writes, 1) << "the relay's token, tried once";
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_TRUE(rig.syncOnce());
+        ASSERT_TRUE(mailbox());
+    }
+    EXPECT_EQ(rig.secrets.writes, 1);
+    EXPECT_TRUE(rig.relay->requestsTo("/register").isEmpty());
+
+    std::optional<bool> kept;
+    rig.sync->setByoaiToken("typed-token", [&](bool ok) { kept = ok; });  // the user's own
+    ASSERT_TRUE(waitFor([&] { return kept.has_value(); }));
+    EXPECT_EQ(rig.secrets.writes, 2);
+    ASSERT_TRUE(mailbox());
+    EXPECT_EQ(rig.secrets.writes, 2);
 }
 
 TEST(DispatchSyncAiLink, RegistrationStoresTheWorkersTokenOrAnOfflineOneAndFailsWhenTheStoreCant) {
@@ -623,7 +670,6 @@ TEST(DispatchSyncBrief, TitleLines) {
         EXPECT_EQ(DispatchSync::extractBriefTitle(c.markdown), c.title) << c.markdown.value_or("(none)").toStdString();
 }
 
-
 TEST(DispatchSyncShared, ARepeatedIdInOneReplyKeepsItsLastCopyWhereThatStands) {
     RelayRig rig;
     rig.relay->script("/v1/sync", {200, R"({"ok":true,"seq":2,"directives":[
@@ -855,9 +901,9 @@ TEST(DispatchSyncBounds, AMissionOrBreakAlreadyKnownIsTakenBesideAFullReplyOfNew
     };
     {
         SCOPED_TRACE("a mission");
-        expectKnownFirst(keptBesideAFullReplyOfNewOnes("audibles", SyncCacheLimits::newAudiblesPerReply,
-                                                       &SyncCacheState::audibles),
-                         SyncCacheLimits::newAudiblesPerReply);
+        expectKnownFirst(
+            keptBesideAFullReplyOfNewOnes("audibles", SyncCacheLimits::newAudiblesPerReply, &SyncCacheState::audibles),
+            SyncCacheLimits::newAudiblesPerReply);
     }
     {
         SCOPED_TRACE("a break");

@@ -450,4 +450,20 @@ TEST(RelayCredentials, PlainHttpOnlyToThisComputer) {
     for (const auto &[url, allowed] : cases) EXPECT_EQ(isAllowedAddress(QUrl(url)), allowed) << url;
 }
 
+// A token kept from before hosts were stored is given the user's address by
+// itself, once: a store that would not keep it (a keyring whose prompt the
+// user cancelled) is not asked again at every resolve, every few seconds.
+TEST(RelayCredentials, TheHostATokenTakesByItselfIsAskedOfTheStoreOnce) {
+    CredRig rig;
+    rig.secrets.values.insert("syncToken", "old");
+    rig.defaults.setString("syncURL", "https://relay-a.example");
+    rig.secrets.refuseWrites = true;
+    auto r = rig.make({}, false);
+    for (int round = 0; round < 3; ++round) EXPECT_TRUE(r.resolve(rig.clock.now())) << round;
+    EXPECT_EQ(rig.secrets.writes, 1);
+    rig.defaults.setString("syncURL", "https://relay-b.example");  // another address: asked once for it
+    for (int round = 0; round < 3; ++round) EXPECT_TRUE(r.resolve(rig.clock.now())) << round;
+    EXPECT_EQ(rig.secrets.writes, 2);
+}
+
 }  // namespace

@@ -65,6 +65,12 @@ TEST(RelayHttp, AnExchangeIsSaidByItsStatusFirst) {
         e.announced = announced;
         return e;
     };
+    // A body only the connection's close ends: no length, no chunks.
+    auto byClose = [&ended](QByteArray body) {
+        ExchangeEnd e = ended(200, E::NoError, "", std::move(body));
+        e.endedByClose = true;
+        return e;
+    };
     ExchangeEnd lateEnd = ended(200, E::NoError, "", half);
     lateEnd.late = true;
     const Case cases[] = {
@@ -74,19 +80,26 @@ TEST(RelayHttp, AnExchangeIsSaidByItsStatusFirst) {
          ""},
         {"a 400, Qt's invalid operation", ended(400, E::ProtocolInvalidOperationError, "Bad Request"), 400, false,
          false, ""},
-        {"a 407, in Qt's proxy range", ended(407, E::ProxyAuthenticationRequiredError, "Proxy auth"), 407, false,
-         false, ""},
-        {"a protocol error without a status", ended(0, E::ProtocolInvalidOperationError, "Operation not supported"),
-         0, true, false, "Operation not supported"},
+        {"a 407, in Qt's proxy range", ended(407, E::ProxyAuthenticationRequiredError, "Proxy auth"), 407, false, false,
+         ""},
+        {"a protocol error without a status", ended(0, E::ProtocolInvalidOperationError, "Operation not supported"), 0,
+         true, false, "Operation not supported"},
         {"a protocol failure without a status", ended(0, E::ProtocolFailure, "Invalid reply"), 0, true, false,
          "Invalid reply"},
         {"refused", ended(0, E::ConnectionRefusedError, "Connection refused"), 0, true, false, "Connection refused"},
         {"closed before any status", ended(0, E::RemoteHostClosedError, "Closed"), 0, true, false, "Closed"},
         {"closed mid-body", ended(200, E::RemoteHostClosedError, "Closed", half), 0, true, false, cut},
         {"the last error of the connection's range", ended(200, E::UnknownNetworkError, "?"), 0, true, false, cut},
-        {"the first of the proxy's range", ended(200, E::ProxyConnectionRefusedError, "Proxy refused"), 0, true,
-         false, cut},
+        {"the first of the proxy's range", ended(200, E::ProxyConnectionRefusedError, "Proxy refused"), 0, true, false,
+         cut},
         {"shorter than announced", ended(200, E::NoError, "", half, length), 0, true, false, cut},
+        {"no length, chunks ended it mid-document", ended(200, E::NoError, "", half), 200, false, false, ""},
+        {"the close ended it mid-document", byClose(half), 0, true, false, cut},
+        {"the close ended it mid-array", byClose("[1, "), 0, true, false, cut},
+        {"the close ended a whole document", byClose(reply), 200, false, false, ""},
+        {"the close ended a document and a line break", byClose(reply + "\r\n"), 200, false, false, ""},
+        {"the close ended an empty body", byClose({}), 200, false, false, ""},
+        {"the close ended a body that is no JSON", byClose("<html>"), 200, false, false, ""},
         {"late", lateEnd, 0, true, true, late},
         {"cancelled without a status", ended(0, E::OperationCanceledError, "Cancelled"), 0, true, true, late},
         {"Qt's silence timer", ended(0, E::TimeoutError, "Timed out"), 0, true, true, late},
@@ -103,8 +116,8 @@ TEST(RelayHttp, AnExchangeIsSaidByItsStatusFirst) {
          200, false, false, ""},
         {"reset, body longer than announced", ended(200, E::ProtocolFailure, "?", reply, length - 1), 0, true, false,
          cut},
-        {"reset with an internal error after a 200",
-         ended(200, E::InternalServerError, "Internal server error", half), 0, true, false, cut},
+        {"reset with an internal error after a 200", ended(200, E::InternalServerError, "Internal server error", half),
+         0, true, false, cut},
         // The status's own errors begin at 400: a broken body of an error status is said by that status.
         {"closed mid-body of a 399", ended(399, E::RemoteHostClosedError, "Closed", half), 0, true, false, cut},
         {"closed mid-body of a 400", ended(400, E::RemoteHostClosedError, "Closed", half), 400, false, false, ""},

@@ -202,11 +202,14 @@ TEST(RelayThroughController, APhoneRitualOlderThanAnEditMadeMidRequestLeavesTheE
     EXPECT_EQ(rig.b().todos().first().title, "From the phone");
 }
 
-// "Phone Synced" stands while the relay's address and token resolve and its
-// last sync did not fail; a failed head check hides it until the next good one.
-// Each change of it is told to the relay client's observers (the workspace).
+// "Phone Synced" stands once a full sync with the relay's address and token
+// as they resolve now went well, until a sync fails; a failed head check hides
+// it until the next good one. Never synced is not synced, nor synced with a
+// token since changed. Each change of it is told to the relay client's
+// observers (the workspace), and while head checks fail the status line says
+// so, and the last sync's time again once they go well.
 TEST(RelayThroughController, ThePhoneSyncedBadgeStandsOnlyWhileSyncsSucceed) {
-    enum class Step { goodSync, proxyAuth, cutOff, garbage, goodHead, headClosed, headNotOk };
+    enum class Step { goodSync, proxyAuth, cutOff, garbage, goodHead, headClosed, headNotOk, newToken };
     struct Case {
         const char *name;
         bool credentials;
@@ -216,15 +219,24 @@ TEST(RelayThroughController, ThePhoneSyncedBadgeStandsOnlyWhileSyncsSucceed) {
     using S = Step;
     const Case cases[] = {
         {"credentials absent", false, {S::goodSync, S::goodHead}, {false, false, false}},
-        {"present, never synced", true, {}, {true}},
-        {"present, the sync failed", true, {S::proxyAuth}, {true, false}},
-        {"failed, then good", true, {S::cutOff, S::goodSync}, {true, false, true}},
-        {"good, then failed", true, {S::goodSync, S::garbage}, {true, true, false}},
-        {"a failed sync stands through good head checks", true, {S::proxyAuth, S::goodHead, S::goodSync},
-         {true, false, false, true}},
-        {"a failed head check, until a good one", true, {S::goodSync, S::headClosed, S::goodHead},
-         {true, true, false, true}},
-        {"a head check not ok, until a good sync", true, {S::headNotOk, S::goodSync}, {true, false, true}},
+        {"present, never synced", true, {}, {false}},
+        {"present, a good head check is no sync", true, {S::goodHead}, {false, false}},
+        {"present, the sync failed", true, {S::proxyAuth}, {false, false}},
+        {"failed, then good", true, {S::cutOff, S::goodSync}, {false, false, true}},
+        {"good, then failed", true, {S::goodSync, S::garbage}, {false, true, false}},
+        {"good, then another token", true, {S::goodSync, S::newToken, S::goodSync}, {false, true, false, true}},
+        {"a failed sync stands through good head checks",
+         true,
+         {S::proxyAuth, S::goodHead, S::goodSync},
+         {false, false, false, true}},
+        {"a failed head check, until a good one",
+         true,
+         {S::goodSync, S::headClosed, S::goodHead},
+         {false, true, false, true}},
+        {"a head check not ok, until a good sync",
+         true,
+         {S::goodSync, S::headNotOk, S::goodSync},
+         {false, true, false, true}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,8 +257,8 @@ TEST(RelayThroughController, ThePhoneSyncedBadgeStandsOnlyWhileSyncsSucceed) {
                     t.relay.script("/v1/sync", {407, syncReply({})});
                     break;
                 case S::cutOff:
-                    t.relay.script("/v1/sync", {200, syncReply({}) + QByteArray(40, ' '), {}, false, false, false,
-                                                false, true});
+                    t.relay.script("/v1/sync",
+                                   {200, syncReply({}) + QByteArray(40, ' '), {}, false, false, false, false, true});
                     break;
                 case S::garbage:
                     t.relay.script("/v1/sync", {200, "<html>"});
@@ -260,6 +272,9 @@ TEST(RelayThroughController, ThePhoneSyncedBadgeStandsOnlyWhileSyncsSucceed) {
                 case S::headNotOk:
                     t.relay.script("/v1/head", {200, R"({"ok":false,"seq":)" + atSeq + "}"});
                     break;
+                case S::newToken:
+                    t.client->credentials().setTokenSetting("another-token");
+                    break;
             }
             if (step == S::goodHead || step == S::headClosed || step == S::headNotOk) {
                 if (c.credentials) {
@@ -267,17 +282,50 @@ TEST(RelayThroughController, ThePhoneSyncedBadgeStandsOnlyWhileSyncsSucceed) {
                 } else {
                     t.client->pollHeadAndSyncIfNeeded([] {});
                 }
+            } else if (step == S::newToken) {
             } else if (c.credentials) {
                 t.pass();
             } else {
                 t.rig.app->syncNow();
             }
             synced << t.rig.app->phoneSynced();
-            if (synced.last() != before) {
+            // A token typed in is told by the settings window's side of the client.
+            if (synced.last() != before && step != S::newToken) {
                 EXPECT_EQ(told, synced.last()) << "the change went untold";
             }
         }
         EXPECT_EQ(synced, c.synced);
+    }
+}
+
+// While head checks fail between full syncs, the status line says the failure,
+// not "Synced" of the last full sync; once they go well again it says that sync.
+TEST(RelayThroughController, WhileHeadChecksFailTheStatusLineSaysSo) {
+    ControllerOnRelay t;
+    t.rig.make();
+    t.relay.script("/v1/sync", {200, syncReply({})});
+    t.pass();
+    const QString synced = t.client->lastStatusMessage();
+    ASSERT_TRUE(synced.startsWith("Synced ")) << synced.toStdString();
+    const QByteArray atSeq = QByteArray::number(t.client->state().sinceSeq);
+    const struct {
+        const char *what;
+        FakeRelayServer::Reply head;
+        QString said;  // empty: anything but the synced line
+    } rows[] = {
+        {"not ok", {200, R"({"ok":false,"seq":)" + atSeq + "}"}, "Sync failed (HTTP 200)."},
+        {"a status of its own", {503, "{}"}, "Sync failed (HTTP 503)."},
+        {"closed without an answer", {200, "{}", {}, false, false, true}, {}},
+        {"good again", {200, R"({"ok":true,"seq":)" + atSeq + "}"}, synced},
+    };
+    for (const auto &r : rows) {
+        t.relay.script("/v1/head", r.head);
+        EXPECT_FALSE(t.head()) << r.what;
+        const QString line = t.client->lastStatusMessage();
+        if (r.said.isEmpty())
+            EXPECT_TRUE(!line.isEmpty() && !line.startsWith("Synced")) << r.what << ": " << line.toStdString();
+        else
+            EXPECT_EQ(line, r.said) << r.what;
     }
 }
 

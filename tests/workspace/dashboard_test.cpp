@@ -320,7 +320,8 @@ TEST(BalanceCard, RowsPipsAndTheClosingLine) {
 TEST(BalanceCard, RowsScrollWhenShortAndTheClosingLineFollowsThem) {
     BalanceCard::Readout r;
     r.blocks = QStringLiteral("3/14 blocks");
-    r.tiles = {{"1", "Done", WFTheme::mint}, {"20m", "Off-Screen", WFTheme::amber}, {"\u2013", "Streak", WFTheme::coral}};
+    r.tiles = {
+        {"1", "Done", WFTheme::mint}, {"20m", "Off-Screen", WFTheme::amber}, {"\u2013", "Streak", WFTheme::coral}};
     for (int i = 0; i < 8; ++i) r.rows << BalanceCard::Row{QStringLiteral("c%1").arg(i), "C", Qt::red, 1, 2, 2, 1, {}};
     r.last = BalanceCard::Last{QStringLiteral("\u2713"), QStringLiteral("Last: Walk \u00b7 3:40 PM")};
     // The height at which the rows just fit above the closing line.
@@ -577,7 +578,8 @@ TEST(PlanColumn, AStruckTextOverTwoLinesIsStruckUnderEachLinesOwnText) {
         EXPECT_GT(c.strikes[1].top(), c.strikes[0].top()) << c.name;
     }
     // The widest strike is the widest line WFText draws; a cut line is struck to its ellipsis.
-    const WFText::Block block = WFText::measure(wrapped, WFFont::rounded(13, WFFont::Medium), ritual.rows[0].textWidth, 2);
+    const WFText::Block block =
+        WFText::measure(wrapped, WFFont::rounded(13, WFFont::Medium), ritual.rows[0].textWidth, 2);
     EXPECT_DOUBLE_EQ(std::max(ritual.rows[0].strikes[0].width(), ritual.rows[0].strikes[1].width()), block.width);
     ASSERT_EQ(ritual.rows[1].strikes.size(), 2);
     EXPECT_LE(ritual.rows[1].strikes[1].width(), ritual.rows[1].textWidth);
@@ -996,8 +998,7 @@ TEST(Workspace, NoClockRunsWhileNoOneCanSeeTheWorkspace) {
         {"the wheel", [&] { fx.b().setStage(Stage::choosing); }, false},
         {"the check-in", [&] { fx.b().setStage(Stage::breakDone); }, false},
         {"the morning screen", [&] { fx.b().setStage(Stage::morning); }, false},
-        {"the morning screen looked away from",
-         [&] { fx.b().setAwayUntil(fx.clock.now().addSecs(300)); }, true},
+        {"the morning screen looked away from", [&] { fx.b().setAwayUntil(fx.clock.now().addSecs(300)); }, true},
         {"the day off", [&] { fx.b().setStage(Stage::dayOff); }, false},
         {"the evening", [&] { fx.b().setStage(Stage::evening); }, false},
         {"a paused block", [&] { fx.b().setStage(Stage::workPaused); }, true},
@@ -1057,8 +1058,8 @@ TEST(Workspace, EveryButtonIsWholeInItsWindowAtEverySize) {
     TopBar::Facts facts = dash.topBar();
     facts.syncBadge = true;
     facts.rooms = QStringLiteral("Rooms (12)");
-    const QSize sizes[] = {Dashboard::minimumSize, Dashboard::idealSize, {1280, 800}, {1366, 768}, {1728, 1117},
-                           {2560, 1440}};
+    const QSize sizes[] = {Dashboard::minimumSize, Dashboard::idealSize, {1280, 800}, {1366, 768},
+                           {1728, 1117},           {2560, 1440}};
     for (const QSize size : sizes) {
         for (const bool elastic : {false, true}) {
             facts.elastic = elastic;
@@ -1085,4 +1086,42 @@ TEST(Workspace, EveryButtonIsWholeInItsWindowAtEverySize) {
             for (const QRectF &b : l.buttons) EXPECT_TRUE(QRectF(0, 0, 308, l.height).contains(b)) << stage;
             if (r.workAnyway) EXPECT_TRUE(QRectF(0, 0, 308, l.height).contains(l.workAnyway)) << stage;
         }
+}
+
+// The last break's line: a mark drawn by a text face (the card's own ✓ for an
+// activity that is gone, or a "→", "•" or "★" the user chose) stands on the
+// baseline of the text beside it, not on the colour emoji font's, which comes
+// first in its font; a colour emoji keeps the line's top.
+TEST(BalanceCard, TheLastLinesTextSymbolStandsOnTheTextsBaseline) {
+    const struct {
+        QString mark;
+        bool onBaseline;
+    } rows[] = {{QStringLiteral("\u2713"), true},
+                {QStringLiteral("\u2192"), true},
+                {QStringLiteral("\u2022"), true},
+                {QStringLiteral("\u2605"), true},
+                {QStringLiteral("🚶"), false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mark.toStdString());
+        Catalog c = balanceCatalog();
+        c.activities[0].emoji = row.mark;
+        ScreenFixture fx(c);
+        const QString id = row.mark == QStringLiteral("\u2713") ? QStringLiteral("gone") : QStringLiteral("walk");
+        fx.b().setHistory({record(id, "outdoors", fx.clock.now().addSecs(-600), true)});
+        BalanceCard card(fx.b());
+        card.resize(308, 420);
+        card.refresh();
+        const BalanceCard::Readout r = card.readout();
+        ASSERT_TRUE(r.last);
+        ASSERT_EQ(r.last->emoji, row.mark);
+        const BalanceCard::Layout &l = card.layout();
+        const qreal markBaseline =
+            l.lastMark.y() + WFText::prepare(row.mark, BalanceCard::lastMarkFont(row.mark)).ascent;
+        const qreal textBaseline =
+            l.lastText.y() + WFText::prepare(r.last->text, BalanceCard::lastTextFont(), l.lastTextWidth, 1).ascent;
+        if (row.onBaseline)
+            EXPECT_NEAR(markBaseline, textBaseline, 0.01);
+        else
+            EXPECT_EQ(l.lastMark.y(), l.closing.first().top());
+    }
 }

@@ -168,8 +168,26 @@ BalanceCard::Layout BalanceCard::layoutOf(const Readout &r, QSizeF size) {
         y += l.rows.height() + kGap;
     }
     for (int i = 0; i < closing; ++i) l.closing << QRectF(x, y + i * (lineH + kLineGap), w, lineH);
+    if (r.live.isEmpty() && r.last) placeLast(l, *r.last);
     return l;
 }
+
+// A mark drawn by a text face, in whole or in part (the card's own ✓, a → or •
+// the user chose), stands on the baseline of the text beside it: the colour
+// emoji font comes first in its font, and that font's ascent would set it
+// above the letters. A colour emoji keeps the line's top, as it sits among
+// the letters so.
+void BalanceCard::placeLast(Layout &l, const Last &last) {
+    const QRectF &line = l.closing.first();
+    const WFText::Prepared mark = WFText::prepare(last.emoji, lastMarkFont(last.emoji));
+    const qreal baseline = line.top() + WFText::prepare(last.text, lastTextFont(), line.width(), 1).ascent;
+    l.lastMark = QPointF(line.left(), WFFont::drawnAsEmoji(last.emoji) ? line.top() : baseline - mark.ascent);
+    l.lastText = QPointF(line.left() + mark.block.width + 6, line.top());
+    l.lastTextWidth = line.width() - mark.block.width - 6;
+}
+
+QFont BalanceCard::lastMarkFont(const QString &mark) { return WFFont::emojiText(mark, 12); }
+QFont BalanceCard::lastTextFont() { return lastFont(); }
 
 QSize BalanceCard::sizeHint() const { return QSize(308, 300); }
 
@@ -225,12 +243,8 @@ void BalanceCard::paintEvent(QPaintEvent *) {
                          WFTheme::mint, Qt::AlignLeft, 1);
         }
     } else if (r.last && !l.closing.isEmpty()) {
-        const QRectF &line = l.closing.first();
-        const QFont emojiFont = WFFont::emojiText(r.last->emoji, 12);
-        WFText::draw(p, line.topLeft(), 0, r.last->emoji, emojiFont, WFTheme::ink);
-        const qreal ew = WFText::measure(r.last->emoji, emojiFont).width;
-        WFText::draw(p, QPointF(line.left() + ew + 6, line.top()), line.width() - ew - 6, r.last->text, lastFont(),
-                     WFTheme::inkMuted, Qt::AlignLeft, 1);
+        WFText::draw(p, l.lastMark, 0, r.last->emoji, lastMarkFont(r.last->emoji), WFTheme::ink);
+        WFText::draw(p, l.lastText, l.lastTextWidth, r.last->text, lastFont(), WFTheme::inkMuted, Qt::AlignLeft, 1);
     }
 }
 

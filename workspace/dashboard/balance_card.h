@@ -53,18 +53,25 @@ public:
 
     // Where everything goes in a card of `size`: a pure function of what it shows.
     struct Layout {
-        QRectF frame;                      // the card's outline
-        QPointF title;                     // "TODAY'S BALANCE", its top-left
-        QPointF blocks;                    // the blocks text, its top-left
-        QList<QRectF> tiles;               // one per tile
+        QRectF frame;                          // the card's outline
+        QPointF title;                         // "TODAY'S BALANCE", its top-left
+        QPointF blocks;                        // the blocks text, its top-left
+        QList<QRectF> tiles;                   // one per tile
         qreal tileValueY = 0, tileLabelY = 0;  // the centres of a tile's two lines, from its top
-        QRectF rows;                       // the rows' scroll area (empty: no rows)
-        qreal rowsHeight = 0;              // all the rows, which scroll inside `rows`
-        qreal rowHeight = 0;               // one row; rows stand 7 apart
-        QList<QRectF> closing;             // the closing lines, top to bottom
+        QRectF rows;                           // the rows' scroll area (empty: no rows)
+        qreal rowsHeight = 0;                  // all the rows, which scroll inside `rows`
+        qreal rowHeight = 0;                   // one row; rows stand 7 apart
+        QList<QRectF> closing;                 // the closing lines, top to bottom
+        // The last break's mark and text, their top-lefts: a mark drawn by a text face
+        // stands on the text's baseline, a colour emoji at the line's top.
+        QPointF lastMark, lastText;
+        qreal lastTextWidth = 0;
         bool operator==(const Layout &) const = default;
     };
     static Layout layoutOf(const Readout &r, QSizeF size);
+    // The fonts of the last break's line: its mark's and its text's.
+    static QFont lastMarkFont(const QString &mark);
+    static QFont lastTextFont();
     const Layout &layout() const { return layout_; }
     QScrollArea *rowsArea() const { return scroll_; }
 
@@ -77,6 +84,7 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    static void placeLast(Layout &l, const Last &last);
     void relayout();
     const Brain &b_;
     Readout shown_;
