@@ -1217,7 +1217,7 @@ TEST(ScriptRunnerEscapes, AStartAfterACrashLetsTheKeeperFinishItsStop) {
         ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
         EXPECT_EQ(day.ok, true) << day.status().detail.toStdString();
         EXPECT_EQ(day.read("seen.txt"), "gone\n") << "a job started before the old keeper ended";
-        EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
+        EXPECT_TRUE(recordGone(day));
         if (!trapped.isEmpty() && !gone(trapped)) ::kill(pid_t(trapped.toInt()), SIGKILL);
     }
 }

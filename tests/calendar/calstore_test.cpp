@@ -675,17 +675,19 @@ TEST_F(StoreTest, ATimeGivenTwiceIsOneOccurrence) {
 // meeting is there, not only the days the first weeks held.
 TEST_F(StoreTest, AQueryReachingBeforeTheExpandedWeeksExpandsThem) {
     const QString work = fx.collection("work");
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QDateTime first(now.date().addDays(-60), QTime(12, 0), Qt::UTC);
+    // The meeting's quarter hour (12:00-12:15) is not the present's, so each
+    // window below holds a whole number of days of it.
+    const QDateTime now = utc("2026-12-17T09:30:00Z");
     fx.item(work, "daily.ics",
-            "BEGIN:VEVENT\nUID:daily\nSUMMARY:Daily\nDTSTART:" + first.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1() +
-                "\nDURATION:PT15M\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
-    VdirCalStore store(config());
+            "BEGIN:VEVENT\nUID:daily\nSUMMARY:Daily\nDTSTART:20261018T120000Z\nDURATION:PT15M\n"
+            "RRULE:FREQ=DAILY\nEND:VEVENT\n");
+    VdirConfig present = config();
+    present.now = [now] { return now; };
+    VdirCalStore store(present);
     EXPECT_EQ(eventsRead(store, now.addSecs(-86400), now.addSecs(86400), {work}).size(), 2);
-    // Reaches from well before those weeks into them.
+    // Reaches from well before those weeks into them: Nov 27 to Dec 11.
     const auto weeks = eventsRead(store, now.addDays(-20), now.addDays(-5), {work});
-    EXPECT_GE(weeks.size(), 15) << titlesAt(weeks).join(' ').toStdString();
-    EXPECT_LE(weeks.size(), 16);
+    EXPECT_EQ(weeks.size(), 15) << titlesAt(weeks).join(' ').toStdString();
 }
 
 TEST_F(StoreTest, UnchangedFoldersAreNotReadAgainAndChangesAreSeen) {

@@ -3,13 +3,14 @@
 // the bus, "--go" runs a block into the wheel, and a signal ends it cleanly.
 
 #include "desktop/menu_host.h"
+#include "desktop/morning_today.h"
 #include "desktop/test_servers.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -116,41 +117,48 @@ QString trayToolTip(QDBusConnection &c, const QString &service) {
 }
 
 TEST(ProgramRuns, GoRunsAFastClassicBlockIntoTheWheelWithTrayAndBadgeThenEndsCleanly) {
-    ProgramRun run;
-    ASSERT_TRUE(run.startServers());
-    auto c = QDBusConnection::connectToBus(run.bus.address(), "run-test");
-    MenuHost watcher;
-    ASSERT_TRUE(watcher.serve(c));
-    BadgeListener badge;
-    c.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &badge,
-              SLOT(onUpdate(QString, QVariantMap)));
+    for (int attempt = 1;; ++attempt) {
+        ProgramRun run;
+        ASSERT_TRUE(run.startServers());
+        auto c = QDBusConnection::connectToBus(run.bus.address(), "run-test");
+        MenuHost watcher;
+        ASSERT_TRUE(watcher.serve(c));
+        BadgeListener badge;
+        c.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &badge,
+                  SLOT(onUpdate(QString, QVariantMap)));
 
-    // A set-up user in classic mode, morning done, blocks of one program minute,
-    // and a workday that does not end before midnight.
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    run.seed({{"workMode", QJsonObject{{"string", "classic"}}},
-              {"setupDone", QJsonObject{{"bool", true}}},
-              {"morningDay", QJsonObject{{"string", today}}},
-              {"weekendsOff", QJsonObject{{"bool", false}}},
-              {"eveningLock", QJsonObject{{"bool", false}}},
-              {"workEnd", QJsonObject{{"int", 24}}},  // no evening, whatever the hour of the run
-              {"work", QJsonObject{{"int", 1}}}});
-    run.start({"--sandbox", run.sandbox(), "--fast", "--go"});
+        // A set-up user in classic mode, morning done, blocks of one program minute,
+        // and a workday that does not end before midnight.
+        const MorningToday morning;
+        run.seed({{"workMode", QJsonObject{{"string", "classic"}}},
+                  {"setupDone", QJsonObject{{"bool", true}}},
+                  {"morningDay", morning.value()},
+                  {"weekendsOff", QJsonObject{{"bool", false}}},
+                  {"eveningLock", QJsonObject{{"bool", false}}},
+                  {"workEnd", QJsonObject{{"int", 24}}},  // no evening, whatever the hour of the run
+                  {"work", QJsonObject{{"int", 1}}}});
+        run.start({"--sandbox", run.sandbox(), "--fast", "--go"});
 
-    // The tray item registers with the host and shows the running block.
-    ASSERT_TRUE(waitFor([&] { return !watcher.items_.isEmpty(); }, 10000)) << "no tray item registered";
-    // The one-second block ends in the wheel.
-    ASSERT_TRUE(waitFor([&] { return run.storedStage() == "choosing"; }, 15000))
-        << "stage stayed " << run.storedStage().toStdString();
-    ASSERT_TRUE(waitFor([&] { return trayToolTip(c, watcher.items_.first()) == QStringLiteral("🎡"); }, 5000))
-        << "tray tooltip: " << trayToolTip(c, watcher.items_.first()).toStdString();
-    // The badge showed the block's countdown (a count) at some point.
-    bool counted = false;
-    for (const QVariantMap &u : badge.updates) counted = counted || u.value("count-visible").toBool();
-    EXPECT_TRUE(counted) << badge.updates.size() << " badge updates";
+        // The tray item registers with the host and shows the running block.
+        ASSERT_TRUE(waitFor([&] { return !watcher.items_.isEmpty(); }, 10000)) << "no tray item registered";
+        // The one-second block ends in the wheel.
+        const bool choosing = waitFor([&] { return run.storedStage() == "choosing"; }, 15000);
+        if (!choosing && attempt == 1 && morning.dayChanged()) {
+            QDBusConnection::disconnectFromBus("run-test");
+            continue;
+        }
+        ASSERT_TRUE(choosing) << "stage stayed " << run.storedStage().toStdString();
+        ASSERT_TRUE(waitFor([&] { return trayToolTip(c, watcher.items_.first()) == QStringLiteral("🎡"); }, 5000))
+            << "tray tooltip: " << trayToolTip(c, watcher.items_.first()).toStdString();
+        // The badge showed the block's countdown (a count) at some point.
+        bool counted = false;
+        for (const QVariantMap &u : badge.updates) counted = counted || u.value("count-visible").toBool();
+        EXPECT_TRUE(counted) << badge.updates.size() << " badge updates";
 
-    EXPECT_EQ(run.terminate(), 0) << "the program did not end cleanly on SIGTERM";
-    QDBusConnection::disconnectFromBus("run-test");
+        EXPECT_EQ(run.terminate(), 0) << "the program did not end cleanly on SIGTERM";
+        QDBusConnection::disconnectFromBus("run-test");
+        return;
+    }
 }
 
 // The scripted wheel demo is the program's acceptance run: every expectation
@@ -160,6 +168,10 @@ TEST(ProgramRuns, SpinDemoReportsEveryExpectationTrue) {
         SCOPED_TRACE(platform.toStdString());
         ProgramRun run;
         ASSERT_TRUE(run.startServers());
+        // Today's morning is done: else, from 05:00, the day rollover takes back
+        // a block whose end is not today, as is the minute of "1 more minute"
+        // when the demo runs in the last minute before midnight.
+        run.seed({{"morningDay", MorningToday().value()}});
         run.start({"--sandbox", run.sandbox(), "--spin-demo"}, platform);
         QProcess &p = run.program.process();
         ASSERT_TRUE(p.waitForFinished(45000)) << "the demo did not end by itself";

@@ -4,9 +4,9 @@
 // it, and chooses "Pause".
 
 #include "desktop/menu_host.h"
+#include "desktop/morning_today.h"
 #include "desktop/test_servers.h"
 
-#include <QDate>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,58 +61,66 @@ struct MenuRun {
 };
 
 TEST(StatusMenuOnTheBus, AHostReadsTheMenuAndChoosesPause) {
-    MenuRun run;
-    ASSERT_TRUE(run.home.isValid() && run.x.start() && run.bus.start());
-    auto c = QDBusConnection::connectToBus(run.bus.address(), "menu-host");
-    MenuHost host;
-    ASSERT_TRUE(host.serve(c));
+    for (int attempt = 1;; ++attempt) {
+        MenuRun run;
+        ASSERT_TRUE(run.home.isValid() && run.x.start() && run.bus.start());
+        auto c = QDBusConnection::connectToBus(run.bus.address(), "menu-host");
+        MenuHost host;
+        ASSERT_TRUE(host.serve(c));
 
-    // A set-up user in classic mode, morning done, a 25-minute block started at launch.
-    run.seed({{"workMode", QJsonObject{{"string", "classic"}}},
-              {"setupDone", QJsonObject{{"bool", true}}},
-              {"morningDay", QJsonObject{{"string", QDate::currentDate().toString("yyyy-MM-dd")}}},
-              {"weekendsOff", QJsonObject{{"bool", false}}},
-              {"eveningLock", QJsonObject{{"bool", false}}},
-              {"workEnd", QJsonObject{{"int", 24}}},
-              {"work", QJsonObject{{"int", 25}}}});
-    run.start({"--sandbox", run.sandbox(), "--go"});
+        // A set-up user in classic mode, morning done, a 25-minute block started at launch.
+        const MorningToday morning;
+        run.seed({{"workMode", QJsonObject{{"string", "classic"}}},
+                  {"setupDone", QJsonObject{{"bool", true}}},
+                  {"morningDay", morning.value()},
+                  {"weekendsOff", QJsonObject{{"bool", false}}},
+                  {"eveningLock", QJsonObject{{"bool", false}}},
+                  {"workEnd", QJsonObject{{"int", 24}}},
+                  {"work", QJsonObject{{"int", 25}}}});
+        run.start({"--sandbox", run.sandbox(), "--go"});
 
-    ASSERT_TRUE(waitFor([&] { return !host.items_.isEmpty(); }, 10000)) << "no tray item registered";
-    const QString item = host.items_.first();
-    const QString path = itemProperty(c, item, "Menu").value<QDBusObjectPath>().path();
-    ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(waitFor([&] { return !host.items_.isEmpty(); }, 10000)) << "no tray item registered";
+        const QString item = host.items_.first();
+        const QString path = itemProperty(c, item, "Menu").value<QDBusObjectPath>().path();
+        ASSERT_FALSE(path.isEmpty());
 
-    // The host never says it opens the menu: the running block's entries arrive anyway.
-    std::optional<MenuNode> menu;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            menu = menuLayout(c, item, path);
-            return menu && menu->find("Pause");
-        },
-        10000))
-        << "no Pause entry in the menu";
-    for (const char *entry : {"Take Break Now", "Reset", "Quit Wrenfield", "Launch at Login", "Settings…"})
-        EXPECT_TRUE(menu->find(QString::fromUtf8(entry))) << entry;
-    const MenuNode *length = menu->find("Work Length: 25 min");
-    ASSERT_TRUE(length);
-    EXPECT_EQ(length->children.size(), 6);
-    const MenuNode *ticked = length->find("25 min");
-    ASSERT_TRUE(ticked);
-    EXPECT_EQ(ticked->props.value("toggle-state").toInt(), 1);
+        // The host never says it opens the menu: the running block's entries arrive anyway.
+        std::optional<MenuNode> menu;
+        const bool running = waitFor(
+            [&] {
+                menu = menuLayout(c, item, path);
+                return menu && menu->find("Pause");
+            },
+            10000);
+        if (!running && attempt == 1 && morning.dayChanged()) {
+            QDBusConnection::disconnectFromBus("menu-host");
+            continue;
+        }
+        ASSERT_TRUE(running) << "no Pause entry in the menu";
+        for (const char *entry : {"Take Break Now", "Reset", "Quit Wrenfield", "Launch at Login", "Settings…"})
+            EXPECT_TRUE(menu->find(QString::fromUtf8(entry))) << entry;
+        const MenuNode *length = menu->find("Work Length: 25 min");
+        ASSERT_TRUE(length);
+        EXPECT_EQ(length->children.size(), 6);
+        const MenuNode *ticked = length->find("25 min");
+        ASSERT_TRUE(ticked);
+        EXPECT_EQ(ticked->props.value("toggle-state").toInt(), 1);
 
-    // The host chooses "Pause".
-    chooseMenuEntry(c, item, path, *menu->find("Pause"));
-    EXPECT_TRUE(waitFor([&] { return run.storedStage() == "workPaused"; }, 10000))
-        << "stage is " << run.storedStage().toStdString();
-    // The next reading offers "Resume".
-    EXPECT_TRUE(waitFor(
-        [&] {
-            menu = menuLayout(c, item, path);
-            return menu && menu->find("Resume");
-        },
-        10000));
+        // The host chooses "Pause".
+        chooseMenuEntry(c, item, path, *menu->find("Pause"));
+        EXPECT_TRUE(waitFor([&] { return run.storedStage() == "workPaused"; }, 10000))
+            << "stage is " << run.storedStage().toStdString();
+        // The next reading offers "Resume".
+        EXPECT_TRUE(waitFor(
+            [&] {
+                menu = menuLayout(c, item, path);
+                return menu && menu->find("Resume");
+            },
+            10000));
 
-    QDBusConnection::disconnectFromBus("menu-host");
+        QDBusConnection::disconnectFromBus("menu-host");
+        return;
+    }
 }
 
 }  // namespace
