@@ -250,9 +250,11 @@ private:
 
     // Once every process still held is one the keeper may not signal, all
     // it can kill is dead: said once ("killed"), so that a program that
-    // quits need not wait for the grace that ends in giving up.
+    // quits need not wait for the grace that ends in giving up. With none
+    // held (the last died since the reaping, the script not reaped yet) the
+    // keeper ends at its next look: nothing is left to say.
     void sayKilled(const std::vector<Entry> &held) {
-        if (saidKilled_) return;
+        if (saidKilled_ || held.empty()) return;
         for (const Entry &e : held)
             if (!refused_.count({e.pid, e.start})) return;
         saidKilled_ = true;

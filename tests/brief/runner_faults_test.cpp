@@ -1229,8 +1229,11 @@ TEST(ScriptRunnerEscapes, AStartAfterBothWereKilledStopsTheScriptsGroup) {
     RunDay day;
     day.times.grace = 600;
     day.times.poll = 600;  // the keeper looks at the start only
+    // The child starts once the record holds the keeper's first look (the
+    // script alone), however late that look comes on a loaded machine.
     day.put("brief.sh",
             "echo $$ > sh.tmp\nmv sh.tmp sh.pid\n"
+            "until grep -q \"^$$ \" brief-run.pids 2>/dev/null; do sleep 0.02; done\n"
             "( trap '' TERM; exec sleep 300 ) &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
     ASSERT_EQ(day.runInAProgramKilledOnce("kid.pid"), SIGKILL);
     const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();

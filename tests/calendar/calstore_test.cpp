@@ -655,10 +655,12 @@ TEST_F(StoreTest, ATimeGivenTwiceIsOneOccurrence) {
     };
     const QString dir = fx.collection("lists");
     int n = 0;
-    for (const auto &c : cases)
-        fx.item(dir, QString("l%1.ics").arg(++n),
+    for (const auto &c : cases) {
+        ++n;
+        fx.item(dir, QString("l%1.ics").arg(n),
                 "BEGIN:VEVENT\nUID:l" + QByteArray::number(n) +
                     "\nSUMMARY:L\nDTSTART:20260302T090000Z\nDURATION:PT30M\n" + c.lines + "END:VEVENT\n");
+    }
     VdirCalStore store(config());
     n = 0;
     for (const auto &c : cases) {
