@@ -480,7 +480,21 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesIntoAFolderO
     error.clear();
     EXPECT_TRUE(SingleInstance::privateRuntimeDir(&error).isEmpty());
     EXPECT_TRUE(error.contains(QString::fromLocal8Bit(strerror(ENOTDIR)))) << error.toStdString();
-    qputenv("TMPDIR", tmpdir);
+    // A temporary folder that doesn't exist: our own goes into /tmp, never beside the working folder.
+    qputenv("TMPDIR", QFile::encodeName(tmp.filePath("missing")));
+    const QString inTmp = QStringLiteral("/tmp/wrenfield-%1").arg(::geteuid());
+    const bool hadOne = QFileInfo::exists(inTmp);
+    const QString cwd = QDir::currentPath();
+    QDir().mkpath(tmp.filePath("cwd"));
+    QDir::setCurrent(tmp.filePath("cwd"));
+    EXPECT_EQ(SingleInstance::privateRuntimeDir(&error), inTmp) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("wrenfield-%1").arg(::geteuid())));
+    QDir::setCurrent(cwd);
+    if (!hadOne) QDir().rmdir(inTmp);
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
     if (xdg.isNull())
         qunsetenv("XDG_RUNTIME_DIR");
     else
