@@ -18,6 +18,7 @@
 #include <cstring>
 #include <future>
 #include <csignal>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -181,7 +182,8 @@ TEST_F(SingleInstanceTest, ALockFileThatIsNoPlainFileRefusesTheStartAndSaysWhy) 
         SingleInstance start(app(), runtime());
         QString error;
         EXPECT_EQ(start.claim("reopen", &error), SingleInstance::Outcome::failed);
-        EXPECT_TRUE(error.contains(lock) && error.contains(c.why)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("the lock file %1 can't be used (%2)").arg(lock, c.why)))
+            << error.toStdString();
     }
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "mine\n");
@@ -406,6 +408,26 @@ TEST_F(SingleInstanceTest, ALiveOwnerThatDoesNotAnswerRefusesTheStartAndNamesThe
     EXPECT_EQ(later.claim("reopen", &error), SingleInstance::Outcome::failed);
     EXPECT_TRUE(error.contains(QStringLiteral("process %1").arg(owner))) << error.toStdString();
     EXPECT_TRUE(error.contains("remove " + later.lockPath())) << error.toStdString();
+
+    // A holder whose socket answers only once it is set up (a first try closed unanswered) is still reached.
+    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_un address = addressOf(later.socketPath());
+    ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening.get(), 4), 0);
+    later.setHandOverBudgetMs(10000);
+    std::future<SingleInstance::Outcome> handed = std::async(std::launch::async, [&] { return later.claim("reopen"); });
+    UniqueFd(::accept(listening.get(), nullptr, nullptr)).reset();
+    pollfd next{listening.get(), POLLIN, 0};
+    if (::poll(&next, 1, 10000) == 1) {
+        UniqueFd answering(::accept(listening.get(), nullptr, nullptr));
+        QByteArray line;
+        for (char c; !line.endsWith('\n') && ::recv(answering.get(), &c, 1, 0) == 1;) line += c;
+        EXPECT_EQ(line, "reopen\n");
+        EXPECT_EQ(::send(answering.get(), "ok\n", 3, MSG_NOSIGNAL), 3);
+    }
+    EXPECT_EQ(handed.get(), SingleInstance::Outcome::handedOver);
+    listening.reset();
+    QFile::remove(later.socketPath());
 
     // Once it has gone, however it went, the folder is free at once.
     ::kill(owner, SIGKILL);
