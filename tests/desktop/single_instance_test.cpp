@@ -356,7 +356,9 @@ TEST_F(SingleInstanceTest, ASocketPathTooLongStillLeavesTheFirstRunningAndSaysWh
     SingleInstance first(app(), tmp.filePath(QString(120, QLatin1Char('r'))));
     QString error;
     EXPECT_EQ(first.claim("reopen", &error), SingleInstance::Outcome::first);
-    EXPECT_TRUE(error.contains(first.socketPath())) << error.toStdString();
+    EXPECT_TRUE(error.contains(
+        QStringLiteral("the socket %1 can't be made (the path is too long for a socket)").arg(first.socketPath())))
+        << error.toStdString();
 }
 
 TEST_F(SingleInstanceTest, ALockNamingALiveProgramThatHoldsNothingDoesNotBlockTheStart) {
