@@ -1,6 +1,7 @@
 #include "platform/instance/single_instance.h"
 
 #include "platform/instance/instance_lock.h"
+#include "platform/instance/local_socket.h"
 #include "platform/instance/unique_fd.h"
 
 #include <QCoreApplication>
@@ -359,6 +360,15 @@ TEST_F(SingleInstanceTest, ASocketPathTooLongStillLeavesTheFirstRunningAndSaysWh
     EXPECT_TRUE(error.contains(
         QStringLiteral("the socket %1 can't be made (the path is too long for a socket)").arg(first.socketPath())))
         << error.toStdString();
+    // A socket's path fits while it leaves room for the address's closing zero.
+    const QString base = tmp.path() + '/';
+    for (const int size : {107, 108}) {
+        SCOPED_TRACE(size);
+        error.clear();
+        const bool made = LocalSocket::listen(base + QString(size - base.size(), QLatin1Char('s')), &error).valid();
+        EXPECT_EQ(made, size == 107);
+        EXPECT_EQ(error, made ? QString() : QStringLiteral("the path is too long for a socket"));
+    }
 }
 
 TEST_F(SingleInstanceTest, ALockNamingALiveProgramThatHoldsNothingDoesNotBlockTheStart) {
