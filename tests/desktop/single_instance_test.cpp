@@ -438,6 +438,8 @@ TEST_F(SingleInstanceTest, ALiveOwnerThatDoesNotAnswerRefusesTheStartAndNamesThe
         EXPECT_EQ(::send(answering.get(), "ok\n", 3, MSG_NOSIGNAL), 3);
     }
     EXPECT_EQ(handed.get(), SingleInstance::Outcome::handedOver);
+    // One that takes the message and never answers is given up on once the wait is over.
+    EXPECT_FALSE(LocalSocket::sendLines(later.socketPath(), "reopen", 50));
     listening.reset();
     QFile::remove(later.socketPath());
 
