@@ -557,6 +557,17 @@ TEST(BalanceCard, TheCardDrawsItsFrameHeadTilesAndClosingLine) {
     const QRect line = l.closing[0].toAlignedRect().adjusted(0, -4, 0, 4);
     EXPECT_FALSE(inkBox(img, line.adjusted(0, 0, 16 - line.width(), 0), ink).isEmpty()) << "the emoji";
     EXPECT_FALSE(inkBox(img, line.adjusted(24, 0, 0, 0), ink).isEmpty()) << "the text";
+    // The rows lay their own ground (nothing under them is drawn again), and nothing on it is drawn in black.
+    QWidget *rows = card.findChild<QScrollArea *>()->widget();
+    QImage ground(rows->size(), QImage::Format_ARGB32_Premultiplied);
+    ground.fill(Qt::red);
+    rows->render(&ground, {}, {}, QWidget::DrawChildren);
+    EXPECT_TRUE(inkBox(ground, ground.rect(), near(Qt::red, 40)).isEmpty()) << "left unpainted";
+    const QRect black = inkBox(ground, ground.rect(), [](const QColor &c) {
+        return c.red() < WFTheme::surface.red() && c.green() < WFTheme::surface.green() &&
+               c.blue() < WFTheme::surface.blue();
+    });
+    EXPECT_TRUE(black.isEmpty()) << "drawn in black at " << black.x() << "," << black.y();
 
     // Two members cleaning: a line each, in mint.
     fx.b().setHouseLive({{"Sam", "Kitchen"}, {"Ana", "Bath"}});
