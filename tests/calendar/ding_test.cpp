@@ -78,6 +78,12 @@ TEST(DingAccess, AsksRemindersThenEventsAndSetsFlagsBeforeTheContinuation) {
     EXPECT_TRUE(answered);
     EXPECT_FALSE(ding.calOK());
     EXPECT_TRUE(ding.calAsked());
+    // Without access no event is written, though the store would take one.
+    store.addSource("Local");
+    const QDateTime t = clock.now();
+    EXPECT_FALSE(ding.workEvent("💻 At the computer", t, t.addSecs(60)));
+    EXPECT_FALSE(ding.breakEvent("🚶 Walk", "", t, t.addSecs(60)));
+    EXPECT_TRUE(store.calendars(CalEntity::Events).isEmpty());
 }
 
 // Answers that come after the Ding has gone reach nobody.
@@ -255,7 +261,17 @@ TEST(DingEvents, TheAppsCalendarsAreCreatedOnceInTheSyncedAccountAndFoundAgain) 
     const auto first = w.ding->workEvent("💻 At the computer", t, t.addSecs(25 * 60));
     ASSERT_TRUE(first);
     const auto second = w.ding->workEvent("💻 At the computer", t.addSecs(3600), t.addSecs(5000));
-    ASSERT_TRUE(w.ding->breakEvent("🚶 Walk", "Around the block", t, t.addSecs(600)));
+    ASSERT_TRUE(second);
+    const auto walk = w.ding->breakEvent("🚶 Walk", "Around the block", t, t.addSecs(600));
+    ASSERT_TRUE(walk);
+    // Each event as it was given.
+    const auto kept = w.store->event(*walk);
+    EXPECT_EQ(kept->title, "🚶 Walk");
+    EXPECT_EQ(kept->notes, "Around the block");
+    EXPECT_EQ(kept->start, t);
+    EXPECT_EQ(kept->end, t.addSecs(600));
+    EXPECT_EQ(w.store->event(*second)->title, "💻 At the computer");
+    EXPECT_EQ(w.store->event(*second)->end, t.addSecs(5000));
     QStringList titles;
     for (const CalCollection &c : w.store->calendars(CalEntity::Events)) titles << c.title;
     titles.sort();
