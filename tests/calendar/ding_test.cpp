@@ -83,6 +83,7 @@ TEST(DingAccess, AsksRemindersThenEventsAndSetsFlagsBeforeTheContinuation) {
     const QDateTime t = clock.now();
     EXPECT_FALSE(ding.workEvent("💻 At the computer", t, t.addSecs(60)));
     EXPECT_FALSE(ding.breakEvent("🚶 Walk", "", t, t.addSecs(60)));
+    ding.scheduleTonight({{t, Activity{}}});
     EXPECT_TRUE(store.calendars(CalEntity::Events).isEmpty());
 }
 

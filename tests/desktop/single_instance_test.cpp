@@ -360,6 +360,10 @@ TEST_F(SingleInstanceTest, ASocketPathTooLongStillLeavesTheFirstRunningAndSaysWh
     EXPECT_TRUE(error.contains(
         QStringLiteral("the socket %1 can't be made (the path is too long for a socket)").arg(first.socketPath())))
         << error.toStdString();
+    // A later start can't reach it, and is refused rather than told it handed over.
+    SingleInstance later(app(), tmp.filePath(QString(120, QLatin1Char('r'))));
+    later.setHandOverBudgetMs(100);
+    EXPECT_EQ(later.claim("reopen"), SingleInstance::Outcome::failed);
     // A socket's path fits while it leaves room for the address's closing zero.
     const QString base = tmp.path() + '/';
     for (const int size : {107, 108}) {
