@@ -425,20 +425,24 @@ TEST_F(SingleInstanceTest, ALiveOwnerThatDoesNotAnswerRefusesTheStartAndNamesThe
     EXPECT_TRUE(error.contains(QStringLiteral("process %1").arg(owner))) << error.toStdString();
     EXPECT_TRUE(error.contains("remove " + later.lockPath())) << error.toStdString();
 
-    // A holder whose socket answers only once it is set up (a first try closed unanswered) is still reached.
+    // A holder whose socket answers only once it is set up (a first try read and closed unanswered) is still
+    // reached.
     UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_un address = addressOf(later.socketPath());
     ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listening.get(), 4), 0);
     later.setHandOverBudgetMs(10000);
     std::future<SingleInstance::Outcome> handed = std::async(std::launch::async, [&] { return later.claim("reopen"); });
-    UniqueFd(::accept(listening.get(), nullptr, nullptr)).reset();
+    const auto lineFrom = [](const UniqueFd &fd) {
+        QByteArray line;
+        for (char c; !line.endsWith('\n') && ::recv(fd.get(), &c, 1, 0) == 1;) line += c;
+        return line;
+    };
+    EXPECT_EQ(lineFrom(UniqueFd(::accept(listening.get(), nullptr, nullptr))), "reopen\n");  // then closed
     pollfd next{listening.get(), POLLIN, 0};
     if (::poll(&next, 1, 10000) == 1) {
         UniqueFd answering(::accept(listening.get(), nullptr, nullptr));
-        QByteArray line;
-        for (char c; !line.endsWith('\n') && ::recv(answering.get(), &c, 1, 0) == 1;) line += c;
-        EXPECT_EQ(line, "reopen\n");
+        EXPECT_EQ(lineFrom(answering), "reopen\n");
         EXPECT_EQ(::send(answering.get(), "ok\n", 3, MSG_NOSIGNAL), 3);
     }
     EXPECT_EQ(handed.get(), SingleInstance::Outcome::handedOver);
