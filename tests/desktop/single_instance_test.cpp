@@ -69,6 +69,22 @@ public:
         }
     }
 
+    // Pushes on with the sending; true once all of it has gone, and then no more is sent.
+    bool sentAll() {
+        push();
+        if (pending_.isEmpty()) ::shutdown(fd_.get(), SHUT_WR);
+        return pending_.isEmpty();
+    }
+    // Counts the answer lines that have come; true once the other end has closed.
+    bool readAnswers(qsizetype *answers) {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n <= 0) return n == 0;
+            *answers += QByteArrayView(chunk, n).count('\n');
+        }
+    }
+
 private:
     void push() {
         while (!pending_.isEmpty()) {
@@ -238,6 +254,24 @@ TEST_F(SingleInstanceTest, LinesCarryLinksInOrderAndALineOver64KiBIsDropped) {
     ASSERT_TRUE(pumpUntil([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(later.get(), SingleInstance::Outcome::handedOver);
     EXPECT_EQ(got, (QList<QByteArray>{"wrenfield://spin", longest, "wrenfield://sync?p=e30"}));
+}
+
+// A sender that sends far more lines than a socket holds answers to, and then reads, gets every answer and then
+// the end: the answers wait for room, and the connection closes once they are out.
+TEST_F(SingleInstanceTest, AnswersThatDoNotFitTheSocketGoOutAsItEmpties) {
+    SingleInstance first(app(), runtime());
+    ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
+    first.setReadLimitMs(600000);
+    qsizetype got = 0;
+    first.onMessage([&](const QByteArray &) { ++got; });
+    const qsizetype lines = 200000;
+    RawClient eager;
+    ASSERT_TRUE(eager.connectTo(first.socketPath()));
+    eager.send(QByteArray("x\n").repeated(lines));
+    ASSERT_TRUE(pumpUntil([&] { return eager.sentAll() && got == lines; }));
+    qsizetype answers = 0;
+    EXPECT_TRUE(pumpUntil([&] { return eager.readAnswers(&answers); }));
+    EXPECT_EQ(answers, lines);
 }
 
 TEST_F(SingleInstanceTest, ASenderThatDoesNotFinishItsLineInTimeIsCutOffWithNothingDelivered) {
