@@ -256,22 +256,34 @@ TEST_F(SingleInstanceTest, LinesCarryLinksInOrderAndALineOver64KiBIsDropped) {
     EXPECT_EQ(got, (QList<QByteArray>{"wrenfield://spin", longest, "wrenfield://sync?p=e30"}));
 }
 
-// A sender that sends far more lines than a socket holds answers to, and then reads, gets every answer and then
-// the end: the answers wait for room, and the connection closes once they are out.
-TEST_F(SingleInstanceTest, AnswersThatDoNotFitTheSocketGoOutAsItEmpties) {
+// A sender that sends its lines and ends, and only then reads, gets an answer to each line and then the end:
+// an empty line is answered as any other, and answers that don't fit the socket go out as it empties.
+TEST_F(SingleInstanceTest, EveryLineIsAnsweredAndTheConnectionClosesOnceTheAnswersAreOut) {
+    const struct {
+        const char *what;
+        QByteArray sent;
+        qsizetype lines;
+    } cases[] = {
+        {"one line", "x\n", 1},
+        {"an empty line first", "\nx\n", 2},
+        {"more answers than the socket holds", QByteArray("x\n").repeated(200000), 200000},
+    };
     SingleInstance first(app(), runtime());
     ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
     first.setReadLimitMs(600000);
     qsizetype got = 0;
     first.onMessage([&](const QByteArray &) { ++got; });
-    const qsizetype lines = 200000;
-    RawClient eager;
-    ASSERT_TRUE(eager.connectTo(first.socketPath()));
-    eager.send(QByteArray("x\n").repeated(lines));
-    ASSERT_TRUE(pumpUntil([&] { return eager.sentAll() && got == lines; }));
-    qsizetype answers = 0;
-    EXPECT_TRUE(pumpUntil([&] { return eager.readAnswers(&answers); }));
-    EXPECT_EQ(answers, lines);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        got = 0;
+        RawClient eager;
+        ASSERT_TRUE(eager.connectTo(first.socketPath()));
+        eager.send(c.sent);
+        ASSERT_TRUE(pumpUntil([&] { return eager.sentAll() && got == c.lines; }));
+        qsizetype answers = 0;
+        EXPECT_TRUE(pumpUntil([&] { return eager.readAnswers(&answers); }));
+        EXPECT_EQ(answers, c.lines);
+    }
 }
 
 TEST_F(SingleInstanceTest, ASenderThatDoesNotFinishItsLineInTimeIsCutOffWithNothingDelivered) {
