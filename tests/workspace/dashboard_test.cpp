@@ -1393,6 +1393,9 @@ TEST(BalanceCard, TheLastLinesTextSymbolStandsOnTheTextsBaseline) {
             l.lastMark.y() + WFText::prepare(row.mark, BalanceCard::lastMarkFont(row.mark)).ascent;
         const qreal textBaseline =
             l.lastText.y() + WFText::prepare(r.last->text, BalanceCard::lastTextFont(), l.lastTextWidth, 1).ascent;
+        // The text has the rest of the line and no more: a long name is cut at the line's end.
+        EXPECT_NEAR(l.lastText.x() + l.lastTextWidth, l.closing.first().right(), 0.01);
+        EXPECT_GT(l.lastTextWidth, 0);
         if (row.onBaseline)
             EXPECT_NEAR(markBaseline, textBaseline, 0.01);
         else
