@@ -284,6 +284,16 @@ TEST_F(SingleInstanceTest, EveryLineIsAnsweredAndTheConnectionClosesOnceTheAnswe
         EXPECT_TRUE(pumpUntil([&] { return eager.readAnswers(&answers); }));
         EXPECT_EQ(answers, c.lines);
     }
+    // One that leaves without reading its answers is let go at once.
+    const int before = openDescriptors();
+    {
+        RawClient leaving;
+        ASSERT_TRUE(leaving.connectTo(first.socketPath()));
+        leaving.send(QByteArray("x\n").repeated(200000));
+        got = 0;
+        ASSERT_TRUE(pumpUntil([&] { return leaving.sentAll() && got == 200000; }));
+    }
+    EXPECT_TRUE(pumpUntil([&] { return openDescriptors() == before; }));
 }
 
 TEST_F(SingleInstanceTest, ASenderThatDoesNotFinishItsLineInTimeIsCutOffWithNothingDelivered) {
