@@ -20,7 +20,9 @@
 #include <future>
 #include <csignal>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -74,6 +76,12 @@ public:
         push();
         if (pending_.isEmpty()) ::shutdown(fd_.get(), SHUT_WR);
         return pending_.isEmpty();
+    }
+    // True once all of it has gone and the other end has read it.
+    bool taken() {
+        push();
+        int unread = -1;
+        return pending_.isEmpty() && ::ioctl(fd_.get(), SIOCOUTQ, &unread) == 0 && unread == 0;
     }
     // Counts the answer lines that have come; true once the other end has closed.
     bool readAnswers(qsizetype *answers) {
@@ -283,6 +291,20 @@ TEST_F(SingleInstanceTest, EveryLineIsAnsweredAndTheConnectionClosesOnceTheAnswe
         qsizetype answers = 0;
         EXPECT_TRUE(pumpUntil([&] { return eager.readAnswers(&answers); }));
         EXPECT_EQ(answers, c.lines);
+    }
+    // A line one over the longest may wait for its end: it is answered, and dropped.
+    {
+        RawClient slow;
+        ASSERT_TRUE(slow.connectTo(first.socketPath()));
+        slow.send(QByteArray(SingleInstance::kLongestLine + 1, 'x'));
+        ASSERT_TRUE(pumpUntil([&] { return slow.taken(); }));
+        slow.send("\n");
+        got = 0;
+        qsizetype answers = 0;
+        ASSERT_TRUE(pumpUntil([&] { return slow.sentAll(); }));
+        EXPECT_TRUE(pumpUntil([&] { return slow.readAnswers(&answers); }));
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(got, 0);
     }
     // One that leaves without reading its answers is let go at once.
     const int before = openDescriptors();
