@@ -516,13 +516,20 @@ TEST_F(SingleInstanceTest, ALiveOwnerThatDoesNotAnswerRefusesTheStartAndNamesThe
         for (char c; !line.endsWith('\n') && ::recv(fd.get(), &c, 1, 0) == 1;) line += c;
         return line;
     };
-    EXPECT_EQ(lineFrom(UniqueFd(::accept(listening.get(), nullptr, nullptr))), "reopen\n");  // then closed
-    pollfd next{listening.get(), POLLIN, 0};
-    if (::poll(&next, 1, 10000) == 1) {
-        UniqueFd answering(::accept(listening.get(), nullptr, nullptr));
-        EXPECT_EQ(lineFrom(answering), "reopen\n");
-        EXPECT_EQ(::send(answering.get(), "ok\n", 3, MSG_NOSIGNAL), 3);
+    // The next try, within the wait; none when it has already given up (or thinks it handed over).
+    const auto nextTry = [&] {
+        pollfd p{listening.get(), POLLIN, 0};
+        return UniqueFd(::poll(&p, 1, 10000) == 1 ? ::accept(listening.get(), nullptr, nullptr) : -1);
+    };
+    {
+        const UniqueFd unread = nextTry();  // closed with the message unread
+        pollfd in{unread.get(), POLLIN, 0};
+        EXPECT_EQ(::poll(&in, 1, 10000), 1);
     }
+    EXPECT_EQ(lineFrom(nextTry()), "reopen\n");  // read, then closed
+    const UniqueFd answering = nextTry();
+    EXPECT_EQ(lineFrom(answering), "reopen\n");
+    EXPECT_EQ(::send(answering.get(), "ok\n", 3, MSG_NOSIGNAL), 3);
     EXPECT_EQ(handed.get(), SingleInstance::Outcome::handedOver);
     // One that takes the message and never answers is given up on once the wait is over.
     EXPECT_FALSE(LocalSocket::sendLines(later.socketPath(), "reopen", 50));
