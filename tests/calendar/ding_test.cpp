@@ -343,6 +343,7 @@ TEST(DingEvents, EveningPlanReplacesTheEarlierOne) {
     EXPECT_EQ(a->end, seven.addSecs(1500));
     EXPECT_EQ(b->start, half);
     EXPECT_EQ(a->title, "🚶 Walk");
+    EXPECT_EQ(a->notes, "Outside");
     EXPECT_EQ(a->alarmOffset, 0);
     w.ding->clearTonight();
     EXPECT_TRUE(w.prefs.stringList("tonightIDs").found());
