@@ -99,9 +99,10 @@ TEST(DingAccess, AnswersAfterTheDingHasGoneAreDropped) {
     int calls = 0;
     ding->requestReminderAccess([&](bool) { ++calls; });
     ding->requestCalendar([&] { ++calls; });
+    ding->schedule(clock.now().addSecs(600), "Tea", [&](std::optional<QString>, QString) { ++calls; });
     ding.reset();
     World::settle();
-    EXPECT_EQ(store.accessRequests, 2);
+    EXPECT_EQ(store.accessRequests, 3);
     EXPECT_EQ(calls, 0);
 }
 
