@@ -435,6 +435,21 @@ TEST(DingReminders, FailuresGiveNoIdentifierAndAWarning) {
         EXPECT_TRUE(a.line.startsWith("⚠️ Couldn't save reminder: ")) << a.line.toStdString();
         EXPECT_EQ(w.scheduler.pending(), 0);
     }
+    {
+        // No list of ours, none can be made, and the store has no default one.
+        MemoryCalStore store;
+        ManualClock clock;
+        FakeScheduler scheduler(clock);
+        FakeNotifier notifier;
+        MemoryDefaults prefs;
+        Ding ding(store, prefs, clock, scheduler, notifier);
+        Answer a;
+        ding.schedule(clock.now().addSecs(60), "x", into(a));
+        World::settle();
+        EXPECT_EQ(a.calls, 1);
+        EXPECT_FALSE(a.id);
+        EXPECT_TRUE(a.line.startsWith("⚠️ No Reminders list available")) << a.line.toStdString();
+    }
 }
 
 TEST(DingReminders, WhenNoListCanBeMadeTheDefaultReminderListIsUsed) {
