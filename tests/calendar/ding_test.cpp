@@ -532,6 +532,15 @@ TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart) {
     ASSERT_TRUE(done);
     done->completed = true;
     ASSERT_TRUE(w.store->saveReminder(*done, nullptr));
+    // One in a list of the user's own never dings here.
+    const auto errands = w.store->createCalendar(CalEntity::Reminders, "Errands", std::nullopt,
+                                                 w.store->calendar(done->calendarId)->sourceId, nullptr);
+    ASSERT_TRUE(errands);
+    CalReminder theirs;
+    theirs.calendarId = errands->id;
+    theirs.title = "Milk";
+    theirs.due = theirs.alarmAt = w.clock.now().addSecs(400);
+    ASSERT_TRUE(w.store->saveReminder(theirs, nullptr));
     w.open();  // a restart: the pending desktop ding was lost with the process
     EXPECT_EQ(w.ding->pendingDesktopDings(), 0);
     w.clock.advance(100);  // the program was away for a while
