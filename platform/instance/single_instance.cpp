@@ -51,6 +51,13 @@ bool privateFolder(const QString &path, mode_t mustBeClear, QString *why) {
     return false;
 }
 
+// The temporary folder, always an absolute path: Qt gives an empty one when
+// TMPDIR names a folder that doesn't exist.
+QString tempFolder() {
+    const QString temp = QDir::tempPath();
+    return QDir::isAbsolutePath(temp) ? temp : QStringLiteral("/tmp");
+}
+
 }  // namespace
 
 QString SingleInstance::privateRuntimeDir(QString *error) {
@@ -59,7 +66,7 @@ QString SingleInstance::privateRuntimeDir(QString *error) {
     if (!xdg.isEmpty() && privateFolder(xdg, S_IWGRP | S_IWOTH, &why)) return xdg;
     // A folder of our own, private from its making; one that someone else made
     // first, or that is not private, is not used.
-    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("wrenfield-%1").arg(::geteuid()));
+    const QString own = QDir(tempFolder()).filePath(QStringLiteral("wrenfield-%1").arg(::geteuid()));
     ::mkdir(QFile::encodeName(own).constData(), S_IRWXU);
     if (privateFolder(own, S_IRWXG | S_IRWXO, &why)) return own;
     if (error) *error = QStringLiteral("%1 can't hold the socket (%2)").arg(own, why);

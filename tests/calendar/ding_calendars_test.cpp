@@ -69,3 +69,21 @@ TEST(DingCalendarChoices, ListsTheUsersCalendarsWithTheirFolderAndTick) {
 }
 
 }  // namespace
+
+// Reading the coming days answers once: at once when there is no calendar to read.
+TEST(DingDaysRead, AnswersOnceWithOrWithoutCalendarsToRead) {
+    Bridge b;
+    int answers = 0;
+    const auto count = [&](const QStringList &unread) {
+        ++answers;
+        EXPECT_TRUE(unread.isEmpty());
+    };
+    b.bridge.whenDaysRead(2, 500, count);
+    EXPECT_EQ(answers, 1) << "no access yet";
+    ASSERT_TRUE(b.ask());
+    b.bridge.whenDaysRead(2, 500, count);
+    EXPECT_EQ(answers, 2) << "no calendar";
+    b.store.addCalendar("Work", CalEntity::Events, b.store.addSource("calendars").id);
+    b.bridge.whenDaysRead(2, 500, count);
+    EXPECT_EQ(answers, 3) << "one calendar";
+}

@@ -78,6 +78,13 @@ TEST(DingAccess, AsksRemindersThenEventsAndSetsFlagsBeforeTheContinuation) {
     EXPECT_TRUE(answered);
     EXPECT_FALSE(ding.calOK());
     EXPECT_TRUE(ding.calAsked());
+    // Without access no event is written, though the store would take one.
+    store.addSource("Local");
+    const QDateTime t = clock.now();
+    EXPECT_FALSE(ding.workEvent("💻 At the computer", t, t.addSecs(60)));
+    EXPECT_FALSE(ding.breakEvent("🚶 Walk", "", t, t.addSecs(60)));
+    ding.scheduleTonight({{t, Activity{}}});
+    EXPECT_TRUE(store.calendars(CalEntity::Events).isEmpty());
 }
 
 // Answers that come after the Ding has gone reach nobody.
@@ -92,9 +99,10 @@ TEST(DingAccess, AnswersAfterTheDingHasGoneAreDropped) {
     int calls = 0;
     ding->requestReminderAccess([&](bool) { ++calls; });
     ding->requestCalendar([&] { ++calls; });
+    ding->schedule(clock.now().addSecs(600), "Tea", [&](std::optional<QString>, QString) { ++calls; });
     ding.reset();
     World::settle();
-    EXPECT_EQ(store.accessRequests, 2);
+    EXPECT_EQ(store.accessRequests, 3);
     EXPECT_EQ(calls, 0);
 }
 
@@ -255,7 +263,17 @@ TEST(DingEvents, TheAppsCalendarsAreCreatedOnceInTheSyncedAccountAndFoundAgain) 
     const auto first = w.ding->workEvent("💻 At the computer", t, t.addSecs(25 * 60));
     ASSERT_TRUE(first);
     const auto second = w.ding->workEvent("💻 At the computer", t.addSecs(3600), t.addSecs(5000));
-    ASSERT_TRUE(w.ding->breakEvent("🚶 Walk", "Around the block", t, t.addSecs(600)));
+    ASSERT_TRUE(second);
+    const auto walk = w.ding->breakEvent("🚶 Walk", "Around the block", t, t.addSecs(600));
+    ASSERT_TRUE(walk);
+    // Each event as it was given.
+    const auto kept = w.store->event(*walk);
+    EXPECT_EQ(kept->title, "🚶 Walk");
+    EXPECT_EQ(kept->notes, "Around the block");
+    EXPECT_EQ(kept->start, t);
+    EXPECT_EQ(kept->end, t.addSecs(600));
+    EXPECT_EQ(w.store->event(*second)->title, "💻 At the computer");
+    EXPECT_EQ(w.store->event(*second)->end, t.addSecs(5000));
     QStringList titles;
     for (const CalCollection &c : w.store->calendars(CalEntity::Events)) titles << c.title;
     titles.sort();
@@ -326,6 +344,7 @@ TEST(DingEvents, EveningPlanReplacesTheEarlierOne) {
     EXPECT_EQ(a->end, seven.addSecs(1500));
     EXPECT_EQ(b->start, half);
     EXPECT_EQ(a->title, "🚶 Walk");
+    EXPECT_EQ(a->notes, "Outside");
     EXPECT_EQ(a->alarmOffset, 0);
     w.ding->clearTonight();
     EXPECT_TRUE(w.prefs.stringList("tonightIDs").found());
@@ -416,6 +435,21 @@ TEST(DingReminders, FailuresGiveNoIdentifierAndAWarning) {
         EXPECT_TRUE(a.line.startsWith("⚠️ Couldn't save reminder: ")) << a.line.toStdString();
         EXPECT_EQ(w.scheduler.pending(), 0);
     }
+    {
+        // No list of ours, none can be made, and the store has no default one.
+        MemoryCalStore store;
+        ManualClock clock;
+        FakeScheduler scheduler(clock);
+        FakeNotifier notifier;
+        MemoryDefaults prefs;
+        Ding ding(store, prefs, clock, scheduler, notifier);
+        Answer a;
+        ding.schedule(clock.now().addSecs(60), "x", into(a));
+        World::settle();
+        EXPECT_EQ(a.calls, 1);
+        EXPECT_FALSE(a.id);
+        EXPECT_TRUE(a.line.startsWith("⚠️ No Reminders list available")) << a.line.toStdString();
+    }
 }
 
 TEST(DingReminders, WhenNoListCanBeMadeTheDefaultReminderListIsUsed) {
@@ -498,6 +532,15 @@ TEST(DingReminders, DingsStillAheadAreArmedAgainAfterARestart) {
     ASSERT_TRUE(done);
     done->completed = true;
     ASSERT_TRUE(w.store->saveReminder(*done, nullptr));
+    // One in a list of the user's own never dings here.
+    const auto errands = w.store->createCalendar(CalEntity::Reminders, "Errands", std::nullopt,
+                                                 w.store->calendar(done->calendarId)->sourceId, nullptr);
+    ASSERT_TRUE(errands);
+    CalReminder theirs;
+    theirs.calendarId = errands->id;
+    theirs.title = "Milk";
+    theirs.due = theirs.alarmAt = w.clock.now().addSecs(400);
+    ASSERT_TRUE(w.store->saveReminder(theirs, nullptr));
     w.open();  // a restart: the pending desktop ding was lost with the process
     EXPECT_EQ(w.ding->pendingDesktopDings(), 0);
     w.clock.advance(100);  // the program was away for a while

@@ -1,6 +1,7 @@
 #include "platform/instance/single_instance.h"
 
 #include "platform/instance/instance_lock.h"
+#include "platform/instance/local_socket.h"
 #include "platform/instance/unique_fd.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,10 @@
 #include <cstring>
 #include <future>
 #include <csignal>
+#include <poll.h>
+#include <linux/sockios.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -64,6 +68,28 @@ public:
             const ssize_t n = ::recv(fd_.get(), answers, sizeof answers, MSG_DONTWAIT);
             if (n > 0) continue;
             return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+
+    // Pushes on with the sending; true once all of it has gone, and then no more is sent.
+    bool sentAll() {
+        push();
+        if (pending_.isEmpty()) ::shutdown(fd_.get(), SHUT_WR);
+        return pending_.isEmpty();
+    }
+    // True once all of it has gone and the other end has read it.
+    bool taken() {
+        push();
+        int unread = -1;
+        return pending_.isEmpty() && ::ioctl(fd_.get(), SIOCOUTQ, &unread) == 0 && unread == 0;
+    }
+    // Counts the answer lines that have come; true once the other end has closed.
+    bool readAnswers(qsizetype *answers) {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n <= 0) return n == 0;
+            *answers += QByteArrayView(chunk, n).count('\n');
         }
     }
 
@@ -181,7 +207,8 @@ TEST_F(SingleInstanceTest, ALockFileThatIsNoPlainFileRefusesTheStartAndSaysWhy) 
         SingleInstance start(app(), runtime());
         QString error;
         EXPECT_EQ(start.claim("reopen", &error), SingleInstance::Outcome::failed);
-        EXPECT_TRUE(error.contains(lock) && error.contains(c.why)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("the lock file %1 can't be used (%2)").arg(lock, c.why)))
+            << error.toStdString();
     }
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "mine\n");
@@ -235,6 +262,60 @@ TEST_F(SingleInstanceTest, LinesCarryLinksInOrderAndALineOver64KiBIsDropped) {
     ASSERT_TRUE(pumpUntil([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(later.get(), SingleInstance::Outcome::handedOver);
     EXPECT_EQ(got, (QList<QByteArray>{"wrenfield://spin", longest, "wrenfield://sync?p=e30"}));
+}
+
+// A sender that sends its lines and ends, and only then reads, gets an answer to each line and then the end:
+// an empty line is answered as any other, and answers that don't fit the socket go out as it empties.
+TEST_F(SingleInstanceTest, EveryLineIsAnsweredAndTheConnectionClosesOnceTheAnswersAreOut) {
+    const struct {
+        const char *what;
+        QByteArray sent;
+        qsizetype lines;
+    } cases[] = {
+        {"one line", "x\n", 1},
+        {"an empty line first", "\nx\n", 2},
+        {"more answers than the socket holds", QByteArray("x\n").repeated(200000), 200000},
+    };
+    SingleInstance first(app(), runtime());
+    ASSERT_EQ(first.claim("reopen"), SingleInstance::Outcome::first);
+    first.setReadLimitMs(600000);
+    qsizetype got = 0;
+    first.onMessage([&](const QByteArray &) { ++got; });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        got = 0;
+        RawClient eager;
+        ASSERT_TRUE(eager.connectTo(first.socketPath()));
+        eager.send(c.sent);
+        ASSERT_TRUE(pumpUntil([&] { return eager.sentAll() && got == c.lines; }));
+        qsizetype answers = 0;
+        EXPECT_TRUE(pumpUntil([&] { return eager.readAnswers(&answers); }));
+        EXPECT_EQ(answers, c.lines);
+    }
+    // A line one over the longest may wait for its end: it is answered, and dropped.
+    {
+        RawClient slow;
+        ASSERT_TRUE(slow.connectTo(first.socketPath()));
+        slow.send(QByteArray(SingleInstance::kLongestLine + 1, 'x'));
+        ASSERT_TRUE(pumpUntil([&] { return slow.taken(); }));
+        slow.send("\n");
+        got = 0;
+        qsizetype answers = 0;
+        ASSERT_TRUE(pumpUntil([&] { return slow.sentAll(); }));
+        EXPECT_TRUE(pumpUntil([&] { return slow.readAnswers(&answers); }));
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(got, 0);
+    }
+    // One that leaves without reading its answers is let go at once.
+    const int before = openDescriptors();
+    {
+        RawClient leaving;
+        ASSERT_TRUE(leaving.connectTo(first.socketPath()));
+        leaving.send(QByteArray("x\n").repeated(200000));
+        got = 0;
+        ASSERT_TRUE(pumpUntil([&] { return leaving.sentAll() && got == 200000; }));
+    }
+    EXPECT_TRUE(pumpUntil([&] { return openDescriptors() == before; }));
 }
 
 TEST_F(SingleInstanceTest, ASenderThatDoesNotFinishItsLineInTimeIsCutOffWithNothingDelivered) {
@@ -354,7 +435,22 @@ TEST_F(SingleInstanceTest, ASocketPathTooLongStillLeavesTheFirstRunningAndSaysWh
     SingleInstance first(app(), tmp.filePath(QString(120, QLatin1Char('r'))));
     QString error;
     EXPECT_EQ(first.claim("reopen", &error), SingleInstance::Outcome::first);
-    EXPECT_TRUE(error.contains(first.socketPath())) << error.toStdString();
+    EXPECT_TRUE(error.contains(
+        QStringLiteral("the socket %1 can't be made (the path is too long for a socket)").arg(first.socketPath())))
+        << error.toStdString();
+    // A later start can't reach it, and is refused rather than told it handed over.
+    SingleInstance later(app(), tmp.filePath(QString(120, QLatin1Char('r'))));
+    later.setHandOverBudgetMs(100);
+    EXPECT_EQ(later.claim("reopen"), SingleInstance::Outcome::failed);
+    // A socket's path fits while it leaves room for the address's closing zero.
+    const QString base = tmp.path() + '/';
+    for (const int size : {107, 108}) {
+        SCOPED_TRACE(size);
+        error.clear();
+        const bool made = LocalSocket::listen(base + QString(size - base.size(), QLatin1Char('s')), &error).valid();
+        EXPECT_EQ(made, size == 107);
+        EXPECT_EQ(error, made ? QString() : QStringLiteral("the path is too long for a socket"));
+    }
 }
 
 TEST_F(SingleInstanceTest, ALockNamingALiveProgramThatHoldsNothingDoesNotBlockTheStart) {
@@ -406,6 +502,39 @@ TEST_F(SingleInstanceTest, ALiveOwnerThatDoesNotAnswerRefusesTheStartAndNamesThe
     EXPECT_EQ(later.claim("reopen", &error), SingleInstance::Outcome::failed);
     EXPECT_TRUE(error.contains(QStringLiteral("process %1").arg(owner))) << error.toStdString();
     EXPECT_TRUE(error.contains("remove " + later.lockPath())) << error.toStdString();
+
+    // A holder whose socket answers only once it is set up (a first try read and closed unanswered) is still
+    // reached.
+    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_un address = addressOf(later.socketPath());
+    ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening.get(), 4), 0);
+    later.setHandOverBudgetMs(10000);
+    std::future<SingleInstance::Outcome> handed = std::async(std::launch::async, [&] { return later.claim("reopen"); });
+    const auto lineFrom = [](const UniqueFd &fd) {
+        QByteArray line;
+        for (char c; !line.endsWith('\n') && ::recv(fd.get(), &c, 1, 0) == 1;) line += c;
+        return line;
+    };
+    // The next try, within the wait; none when it has already given up (or thinks it handed over).
+    const auto nextTry = [&] {
+        pollfd p{listening.get(), POLLIN, 0};
+        return UniqueFd(::poll(&p, 1, 10000) == 1 ? ::accept(listening.get(), nullptr, nullptr) : -1);
+    };
+    {
+        const UniqueFd unread = nextTry();  // closed with the message unread
+        pollfd in{unread.get(), POLLIN, 0};
+        EXPECT_EQ(::poll(&in, 1, 10000), 1);
+    }
+    EXPECT_EQ(lineFrom(nextTry()), "reopen\n");  // read, then closed
+    const UniqueFd answering = nextTry();
+    EXPECT_EQ(lineFrom(answering), "reopen\n");
+    EXPECT_EQ(::send(answering.get(), "ok\n", 3, MSG_NOSIGNAL), 3);
+    EXPECT_EQ(handed.get(), SingleInstance::Outcome::handedOver);
+    // One that takes the message and never answers is given up on once the wait is over.
+    EXPECT_FALSE(LocalSocket::sendLines(later.socketPath(), "reopen", 50));
+    listening.reset();
+    QFile::remove(later.socketPath());
 
     // Once it has gone, however it went, the folder is free at once.
     ::kill(owner, SIGKILL);
@@ -480,7 +609,21 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheSocketGoesIntoAFolderO
     error.clear();
     EXPECT_TRUE(SingleInstance::privateRuntimeDir(&error).isEmpty());
     EXPECT_TRUE(error.contains(QString::fromLocal8Bit(strerror(ENOTDIR)))) << error.toStdString();
-    qputenv("TMPDIR", tmpdir);
+    // A temporary folder that doesn't exist: our own goes into /tmp, never beside the working folder.
+    qputenv("TMPDIR", QFile::encodeName(tmp.filePath("missing")));
+    const QString inTmp = QStringLiteral("/tmp/wrenfield-%1").arg(::geteuid());
+    const bool hadOne = QFileInfo::exists(inTmp);
+    const QString cwd = QDir::currentPath();
+    QDir().mkpath(tmp.filePath("cwd"));
+    QDir::setCurrent(tmp.filePath("cwd"));
+    EXPECT_EQ(SingleInstance::privateRuntimeDir(&error), inTmp) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("wrenfield-%1").arg(::geteuid())));
+    QDir::setCurrent(cwd);
+    if (!hadOne) QDir().rmdir(inTmp);
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
     if (xdg.isNull())
         qunsetenv("XDG_RUNTIME_DIR");
     else

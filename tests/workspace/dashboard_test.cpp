@@ -557,6 +557,17 @@ TEST(BalanceCard, TheCardDrawsItsFrameHeadTilesAndClosingLine) {
     const QRect line = l.closing[0].toAlignedRect().adjusted(0, -4, 0, 4);
     EXPECT_FALSE(inkBox(img, line.adjusted(0, 0, 16 - line.width(), 0), ink).isEmpty()) << "the emoji";
     EXPECT_FALSE(inkBox(img, line.adjusted(24, 0, 0, 0), ink).isEmpty()) << "the text";
+    // The rows lay their own ground (nothing under them is drawn again), and nothing on it is drawn in black.
+    QWidget *rows = card.findChild<QScrollArea *>()->widget();
+    QImage ground(rows->size(), QImage::Format_ARGB32_Premultiplied);
+    ground.fill(Qt::red);
+    rows->render(&ground, {}, {}, QWidget::DrawChildren);
+    EXPECT_TRUE(inkBox(ground, ground.rect(), near(Qt::red, 40)).isEmpty()) << "left unpainted";
+    const QRect black = inkBox(ground, ground.rect(), [](const QColor &c) {
+        return c.red() < WFTheme::surface.red() && c.green() < WFTheme::surface.green() &&
+               c.blue() < WFTheme::surface.blue();
+    });
+    EXPECT_TRUE(black.isEmpty()) << "drawn in black at " << black.x() << "," << black.y();
 
     // Two members cleaning: a line each, in mint.
     fx.b().setHouseLive({{"Sam", "Kitchen"}, {"Ana", "Bath"}});
@@ -1382,6 +1393,9 @@ TEST(BalanceCard, TheLastLinesTextSymbolStandsOnTheTextsBaseline) {
             l.lastMark.y() + WFText::prepare(row.mark, BalanceCard::lastMarkFont(row.mark)).ascent;
         const qreal textBaseline =
             l.lastText.y() + WFText::prepare(r.last->text, BalanceCard::lastTextFont(), l.lastTextWidth, 1).ascent;
+        // The text has the rest of the line and no more: a long name is cut at the line's end.
+        EXPECT_NEAR(l.lastText.x() + l.lastTextWidth, l.closing.first().right(), 0.01);
+        EXPECT_GT(l.lastTextWidth, 0);
         if (row.onBaseline)
             EXPECT_NEAR(markBaseline, textBaseline, 0.01);
         else
