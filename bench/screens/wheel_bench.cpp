@@ -8,19 +8,10 @@
 // paint opaque): its image is cleared once, not before every frame, while the others are
 // cleared to black before each. On a real display the frame costs more (the flush to the
 // X server): bench/screens/spin_vs_plain.sh measures that.
-#include "model/brain.h"
-#include "platform/stores/memory_defaults.h"
-#include "kit/theme.h"
-#include "screens/spin_view.h"
-#include "tests/support/fake_app_actions.h"
-#include "tests/support/fake_ding_port.h"
-#include "tests/support/fake_manual_clock.h"
+#include "bench/screens/wheel_scene.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPainter>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
@@ -42,44 +33,21 @@ void wheelFrames(benchmark::State &state) {
     app();
     const QSize size(int(state.range(0)), int(state.range(1)));
     const Phase phase = Phase(state.range(2));
-    QTemporaryDir dir;
-    MemoryDefaults defaults;
-    ManualClock clock(QDateTime(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC));
-    FakeDingPort ding;
-    Brain b(defaults, dir.path(), clock, ding, 60.0);
-    FakeAppActions actions(&b);
-    SpinView view(b, actions, clock, {});
     const bool live = phase >= liveSpinning;
-    if (live) view.setBackdrop(WFBackdrop(WFTheme::canvas, WFTheme::mint));
-    view.resize(size);
-    const QList<Activity> reel = b.catalog().activities.mid(0, 14);
-    const QDateTime start = clock.now();
-    b.setStage(Stage::choosing);
-    b.setReel(reel);
-    double span = 1;
-    if (phase == spinning || phase == liveSpinning) {
-        b.setReelAnim(Brain::ReelAnim{0, 3.0 * reel.size() + 4, start, 4.0});
-        b.setSpinning(true);
-        span = 4.0;
-    } else if (phase == landing || phase == liveLanding) {
-        b.setReelPos(3.0 * reel.size() + 4);
-        b.setAct(reel[4]);
-        b.setLandedAt(start);
-        b.setCelebrating(true);
-        span = 2.8;
-    }
-    QImage frame(size, live ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    const WheelScene::Phase drawn[] = {WheelScene::Phase::idle,    WheelScene::Phase::spinning,
+                                       WheelScene::Phase::landing, WheelScene::Phase::spinning,
+                                       WheelScene::Phase::idle,    WheelScene::Phase::landing};
+    WheelScene scene(drawn[phase], live, size);
+    QImage frame = scene.image();
     frame.fill(Qt::black);
     std::vector<double> ms;
     int i = 0;
     for (auto _ : state) {
-        clock.set(start.addMSecs(qint64(std::fmod(i++ / 60.0, span) * 1000)));
+        scene.at(qint64(std::fmod(i++ / 60.0, scene.span) * 1000));
         QElapsedTimer t;
         t.start();
         if (!live) frame.fill(Qt::black);
-        QPainter p(&frame);
-        view.render(p, size, clock.now(), live ? std::optional<int>(SpinView::kTilesMadePerFrame) : std::nullopt);
-        p.end();
+        scene.draw(frame);
         ms.push_back(t.nsecsElapsed() / 1e6);
         benchmark::DoNotOptimize(frame.constBits());
     }

@@ -5,62 +5,27 @@
 // OUTDIR/frames.txt and every 30th frame as OUTDIR/PHASE-FRAME.png; the same lines from
 // two builds mean the same pictures.
 // Usage: screens_wheel_frames OUTDIR [WxH]   (default 2560x1440)
-#include "kit/theme.h"
-#include "model/brain.h"
-#include "platform/stores/memory_defaults.h"
-#include "screens/spin_view.h"
-#include "tests/support/fake_app_actions.h"
-#include "tests/support/fake_ding_port.h"
-#include "tests/support/fake_manual_clock.h"
+#include "bench/screens/wheel_scene.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
-enum class Phase { idle, spinning, landing };
+using Phase = WheelScene::Phase;
 
 // Draws every frame of one phase with a view of its own and writes its lines.
 void framesOf(Phase phase, bool live, QSize size, const QDir &out, QFile &list) {
-    QTemporaryDir dir;
-    MemoryDefaults defaults;
-    ManualClock clock(QDateTime(QDate(2026, 3, 11), QTime(10, 0), Qt::UTC));
-    FakeDingPort ding;
-    Brain b(defaults, dir.path(), clock, ding, 60.0);
-    FakeAppActions actions(&b);
-    SpinView view(b, actions, clock, {});
-    if (live) view.setBackdrop(WFBackdrop(WFTheme::canvas, WFTheme::mint));
-    view.resize(size);
-    const QList<Activity> reel = b.catalog().activities.mid(0, 14);
-    const QDateTime start = clock.now();
-    b.setStage(Stage::choosing);
-    b.setReel(reel);
-    double span = 1;
-    if (phase == Phase::spinning) {
-        b.setReelAnim(Brain::ReelAnim{0, 3.0 * reel.size() + 4, start, 4.0});
-        b.setSpinning(true);
-        span = 4.0;
-    } else if (phase == Phase::landing) {
-        b.setReelPos(3.0 * reel.size() + 4);
-        b.setAct(reel[4]);
-        b.setLandedAt(start);
-        b.setCelebrating(true);
-        span = 2.8;
-    }
+    WheelScene scene(phase, live, size);
     const char *names[] = {"idle", "spinning", "landing"};
     const QString name = QStringLiteral("%1-%2").arg(live ? "live" : "bare", names[int(phase)]);
-    QImage frame(size, live ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    for (int i = 0; i < int(span * 60); ++i) {
-        clock.set(start.addMSecs(qint64(i * 1000 / 60)));
+    QImage frame = scene.image();
+    for (int i = 0; i < int(scene.span * 60); ++i) {
+        scene.at(qint64(i * 1000 / 60));
         frame.fill(Qt::black);
-        QPainter p(&frame);
-        view.render(p, size, clock.now(), live ? std::optional<int>(SpinView::kTilesMadePerFrame) : std::nullopt);
-        p.end();
+        scene.draw(frame);
         const QByteArray sum =
             QCryptographicHash::hash(QByteArrayView(frame.constBits(), frame.sizeInBytes()), QCryptographicHash::Md5);
         list.write(QStringLiteral("%1 %2 %3\n").arg(name).arg(i).arg(QString::fromLatin1(sum.toHex())).toUtf8());
