@@ -15,6 +15,17 @@ namespace {
 QDateTime utc(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
 QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
+// A Ding over a store in memory, on a manual clock.
+struct MemoryWorld {
+    const bool app = (testApp(), true);
+    MemoryCalStore store;
+    ManualClock clock;
+    FakeScheduler scheduler{clock};
+    FakeNotifier notifier;
+    MemoryDefaults prefs;
+    std::unique_ptr<Ding> ding = std::make_unique<Ding>(store, prefs, clock, scheduler, notifier);
+};
+
 // A Ding over a temporary vdir root, on a manual clock.
 struct World {
     VdirFixture fx;
@@ -55,54 +66,42 @@ struct World {
 };
 
 TEST(DingAccess, AsksRemindersThenEventsAndSetsFlagsBeforeTheContinuation) {
-    testApp();
-    MemoryCalStore store;
-    ManualClock clock;
-    FakeScheduler scheduler(clock);
-    FakeNotifier notifier;
-    MemoryDefaults prefs;
-    Ding ding(store, prefs, clock, scheduler, notifier);
+    MemoryWorld w;
     std::optional<std::pair<bool, bool>> seen;
-    ding.requestAccess([&] { seen = std::make_pair(ding.calOK(), ding.calAsked()); });
-    EXPECT_FALSE(ding.calAsked());
+    w.ding->requestAccess([&] { seen = std::make_pair(w.ding->calOK(), w.ding->calAsked()); });
+    EXPECT_FALSE(w.ding->calAsked());
     World::settle();
     ASSERT_TRUE(seen);
     EXPECT_EQ(*seen, std::make_pair(true, true));
-    EXPECT_EQ(store.accessRequests, 2);
+    EXPECT_EQ(w.store.accessRequests, 2);
 
     // A later answer overwrites the earlier one.
-    store.grantAccess = false;
+    w.store.grantAccess = false;
     bool answered = false;
-    ding.requestCalendar([&] { answered = true; });
+    w.ding->requestCalendar([&] { answered = true; });
     World::settle();
     EXPECT_TRUE(answered);
-    EXPECT_FALSE(ding.calOK());
-    EXPECT_TRUE(ding.calAsked());
+    EXPECT_FALSE(w.ding->calOK());
+    EXPECT_TRUE(w.ding->calAsked());
     // Without access no event is written, though the store would take one.
-    store.addSource("Local");
-    const QDateTime t = clock.now();
-    EXPECT_FALSE(ding.workEvent("💻 At the computer", t, t.addSecs(60)));
-    EXPECT_FALSE(ding.breakEvent("🚶 Walk", "", t, t.addSecs(60)));
-    ding.scheduleTonight({{t, Activity{}}});
-    EXPECT_TRUE(store.calendars(CalEntity::Events).isEmpty());
+    w.store.addSource("Local");
+    const QDateTime t = w.clock.now();
+    EXPECT_FALSE(w.ding->workEvent("💻 At the computer", t, t.addSecs(60)));
+    EXPECT_FALSE(w.ding->breakEvent("🚶 Walk", "", t, t.addSecs(60)));
+    w.ding->scheduleTonight({{t, Activity{}}});
+    EXPECT_TRUE(w.store.calendars(CalEntity::Events).isEmpty());
 }
 
 // Answers that come after the Ding has gone reach nobody.
 TEST(DingAccess, AnswersAfterTheDingHasGoneAreDropped) {
-    testApp();
-    MemoryCalStore store;
-    ManualClock clock;
-    FakeScheduler scheduler(clock);
-    FakeNotifier notifier;
-    MemoryDefaults prefs;
-    auto ding = std::make_unique<Ding>(store, prefs, clock, scheduler, notifier);
+    MemoryWorld w;
     int calls = 0;
-    ding->requestReminderAccess([&](bool) { ++calls; });
-    ding->requestCalendar([&] { ++calls; });
-    ding->schedule(clock.now().addSecs(600), "Tea", [&](std::optional<QString>, QString) { ++calls; });
-    ding.reset();
+    w.ding->requestReminderAccess([&](bool) { ++calls; });
+    w.ding->requestCalendar([&] { ++calls; });
+    w.ding->schedule(w.clock.now().addSecs(600), "Tea", [&](std::optional<QString>, QString) { ++calls; });
+    w.ding.reset();
     World::settle();
-    EXPECT_EQ(store.accessRequests, 3);
+    EXPECT_EQ(w.store.accessRequests, 3);
     EXPECT_EQ(calls, 0);
 }
 
@@ -437,14 +436,9 @@ TEST(DingReminders, FailuresGiveNoIdentifierAndAWarning) {
     }
     {
         // No list of ours, none can be made, and the store has no default one.
-        MemoryCalStore store;
-        ManualClock clock;
-        FakeScheduler scheduler(clock);
-        FakeNotifier notifier;
-        MemoryDefaults prefs;
-        Ding ding(store, prefs, clock, scheduler, notifier);
+        MemoryWorld w;
         Answer a;
-        ding.schedule(clock.now().addSecs(60), "x", into(a));
+        w.ding->schedule(w.clock.now().addSecs(60), "x", into(a));
         World::settle();
         EXPECT_EQ(a.calls, 1);
         EXPECT_FALSE(a.id);
@@ -453,32 +447,26 @@ TEST(DingReminders, FailuresGiveNoIdentifierAndAWarning) {
 }
 
 TEST(DingReminders, WhenNoListCanBeMadeTheDefaultReminderListIsUsed) {
-    testApp();
-    MemoryCalStore store;
-    ManualClock clock;
-    FakeScheduler scheduler(clock);
-    FakeNotifier notifier;
-    MemoryDefaults prefs;
-    Ding ding(store, prefs, clock, scheduler, notifier);
-    const CalSource account = store.addSource("Local");
-    store.refuseNewCalendars = true;
-    EXPECT_FALSE(ding.list());  // nothing to fall back on
+    MemoryWorld w;
+    const CalSource account = w.store.addSource("Local");
+    w.store.refuseNewCalendars = true;
+    EXPECT_FALSE(w.ding->list());  // nothing to fall back on
 
-    store.addCalendar("Work", CalEntity::Events, account.id);
-    store.addCalendar("Shared chores", CalEntity::Reminders, account.id, CalType::Subscription, true);
-    const CalCollection tasks = store.addCalendar("Tasks", CalEntity::Reminders, account.id);
-    ASSERT_TRUE(ding.list());
-    EXPECT_EQ(ding.list()->id, tasks.id);
+    w.store.addCalendar("Work", CalEntity::Events, account.id);
+    w.store.addCalendar("Shared chores", CalEntity::Reminders, account.id, CalType::Subscription, true);
+    const CalCollection tasks = w.store.addCalendar("Tasks", CalEntity::Reminders, account.id);
+    ASSERT_TRUE(w.ding->list());
+    EXPECT_EQ(w.ding->list()->id, tasks.id);
     Answer a;
-    ding.schedule(clock.now().addSecs(60), "☕ Back to the computer", into(a));
+    w.ding->schedule(w.clock.now().addSecs(60), "☕ Back to the computer", into(a));
     World::settle();
     ASSERT_TRUE(a.id) << a.line.toStdString();
-    EXPECT_EQ(store.reminder(*a.id)->calendarId, tasks.id);
+    EXPECT_EQ(w.store.reminder(*a.id)->calendarId, tasks.id);
 
     // Once the program's own list can be made, it is.
-    store.refuseNewCalendars = false;
-    ASSERT_TRUE(ding.list());
-    EXPECT_EQ(ding.list()->title, "Wrenfield");
+    w.store.refuseNewCalendars = false;
+    ASSERT_TRUE(w.ding->list());
+    EXPECT_EQ(w.ding->list()->title, "Wrenfield");
 }
 
 TEST(DingReminders, CancelRemovesTheReminderAndTheDesktopDingButNotEvents) {
