@@ -86,30 +86,39 @@ std::vector<Pinned> waitForEnds(const std::vector<Pinned> &processes, int ms, in
     return running;
 }
 
-std::vector<Pinned> killGroup(pid_t group, pid_t session, unsigned long long leaderStart,
+std::vector<Pinned> killGroup(pid_t group, pid_t session, unsigned long long leaderStart, const std::string &mark,
                               std::vector<Pinned> *refused) {
     std::vector<Pinned> killed;
     if (group <= 1 || group == ::getpgrp()) return killed;
-    // The leader is gone (a zombie of it included) or is the one recorded.
-    const auto ours = [&] {
-        const auto leader = ProcTable::read(group);
-        return !leader || leader->start == leaderStart;
+    enum class Leader { recorded, gone, another };
+    const auto leader = [&] {
+        const auto e = ProcTable::read(group);
+        return !e ? Leader::gone : e->start == leaderStart ? Leader::recorded : Leader::another;
     };
     std::vector<std::pair<pid_t, unsigned long long>> seen;
     for (bool fresh = true; fresh;) {
         fresh = false;
-        if (!ours()) break;
+        if (leader() == Leader::another) break;
         const std::vector<ProcTable::Entry> table = ProcTable::all();
-        // A leader of another start seen after the look may have been there
-        // during it: what the look found is then not taken.
-        if (!ours()) break;
+        // Looked at again after the look: a leader of another start may have
+        // been there during it (nothing it found is taken), the recorded one
+        // was there all through it, and one gone may have gone during it (the
+        // mark is asked for).
+        const Leader after = leader();
+        if (after == Leader::another || (after == Leader::gone && mark.empty())) break;
         for (const ProcTable::Entry &e : table) {
             if (e.pgrp != group || e.session != session || e.ended()) continue;
             const std::pair<pid_t, unsigned long long> key{e.pid, e.start};
             if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
             seen.push_back(key);
             fresh = true;
-            const Outcome outcome = sendTo(e.pid, e.start, SIGKILL);
+            const int fd = pin(e.pid, e.start);
+            if (fd < 0) continue;
+            // The environment is read while the pin holds the process: should
+            // it be reaped meanwhile, the signal through the pin reaches no one.
+            const bool ours = after == Leader::recorded || ProcTable::environmentHolds(e.pid, mark);
+            const Outcome outcome = ours ? sendThrough(fd, SIGKILL) : Outcome::gone;
+            ::close(fd);
             if (outcome == Outcome::sent) killed.push_back({e.pid, e.start});
             if (outcome == Outcome::refused && refused) refused->push_back({e.pid, e.start});
         }

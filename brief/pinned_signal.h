@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 // Signals one process known by pid and start time. The process is pinned
@@ -38,13 +39,17 @@ std::vector<Pinned> waitForEnds(const std::vector<Pinned> &processes, int ms, in
 // Kills every running process of the process group `group` in the session
 // `session`, each through its pin, and looks again until a look finds none
 // it has not killed yet (one forked meanwhile is found by the next look).
-// The group is the run's only while its leader (the process whose pid is the
-// group's number) is gone or is the one that started at `leaderStart`: a
-// group's number is not handed out again while a member lives, so a leader
-// of another start means the number is someone else's now, and nothing is
-// killed. The program's own group is never killed. Returns the processes it
-// killed, and in `refused` (when given) those it may not signal.
-std::vector<Pinned> killGroup(pid_t group, pid_t session, unsigned long long leaderStart,
+// While its leader (the process whose pid is the group's number) is the one
+// that started at `leaderStart`, the group is the run's: a group's number is
+// not handed out again while its leader lives (a zombie of it included). A
+// leader of another start means the number is someone else's now, and
+// nothing is killed. Once the leader is gone, the number may have been handed
+// out again (once the run's processes had all ended): only a process whose
+// environment holds `mark` ("NAME=VALUE", the run's mark) is the run's, and
+// with no mark none is. The program's own group is never killed. Returns
+// the processes it killed, and in `refused` (when given) those it may not
+// signal.
+std::vector<Pinned> killGroup(pid_t group, pid_t session, unsigned long long leaderStart, const std::string &mark,
                               std::vector<Pinned> *refused = nullptr);
 
 }  // namespace PinnedSignal

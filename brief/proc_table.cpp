@@ -116,6 +116,35 @@ void children(pid_t pid, std::vector<pid_t> &out) {
     ::closedir(tasks);
 }
 
+bool environmentHolds(pid_t pid, const std::string &variable) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/environ", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // "NAME=VALUE\0NAME=VALUE\0...", read in pieces: `at` counts the bytes of
+    // the current entry that match so far, -1 once it cannot match.
+    bool found = false;
+    long at = 0;
+    char buf[4096];
+    while (!found) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n && !found; ++i) {
+            if (buf[i] == '\0') {
+                found = at == long(variable.size());
+                at = 0;
+            } else if (at >= 0 && size_t(at) < variable.size() && buf[i] == variable[size_t(at)]) {
+                ++at;
+            } else {
+                at = -1;
+            }
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
 std::string name(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/comm", int(pid));

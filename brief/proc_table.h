@@ -35,6 +35,11 @@ bool childrenListed();
 // its threads; nothing when the process is gone.
 void children(pid_t pid, std::vector<pid_t> &out);
 
+// Whether the environment the process started with (/proc/PID/environ)
+// holds `variable` ("NAME=VALUE") whole; false when it cannot be read (the
+// process is gone, is another user's, or keeps its memory from others).
+bool environmentHolds(pid_t pid, const std::string &variable);
+
 // The process name of `pid` (/proc/PID/comm), with what could break a line
 // of text made a '?'; "?" when it cannot be read.
 std::string name(pid_t pid);

@@ -6,6 +6,7 @@
 #include "platform/defaults/bounded_read.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -77,6 +78,11 @@ void sayWhenFolder(const QString &record) {
                  qPrintable(record));
 }
 
+// The run's mark as its processes carry it: "NAME=VALUE"; none without a value.
+std::string markEntry(const QByteArray &mark) {
+    return mark.isEmpty() ? std::string() : std::string(RunProcesses::markName) + '=' + mark.toStdString();
+}
+
 bool readable(int fd) {
     pollfd p{fd, POLLIN, 0};
     return fd >= 0 && ::poll(&p, 1, 0) > 0;
@@ -85,6 +91,9 @@ bool readable(int fd) {
 }  // namespace
 
 RunProcesses::RunProcesses(QString record) : record_(std::move(record)) {
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    mark_ = QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
     recordLater_.setSingleShot(true);
     QObject::connect(&recordLater_, &QTimer::timeout, [this] {
         if (!finished_ && grown()) writeRecord();
@@ -218,7 +227,7 @@ std::vector<RunProcesses::Left> RunProcesses::killHeld() {
             refused.push_back({h.pid, h.start});
     // The script's group holds what it started since the keeper's last report:
     // the script shares the program's session (the keeper only made it a group).
-    if (script_.pid > 0) PinnedSignal::killGroup(script_.pid, ::getsid(0), script_.start, &refused);
+    if (script_.pid > 0) PinnedSignal::killGroup(script_.pid, ::getsid(0), script_.start, markEntry(mark_), &refused);
     return named(refused);
 }
 
@@ -247,19 +256,21 @@ void RunProcesses::writeRecord() {
     if (keeper_.pid > 0) text += QByteArray::number(keeper_.pid) + ' ' + QByteArray::number(keeper_.start) + '\n';
     if (script_.pid > 0)
         text += "group " + QByteArray::number(script_.pid) + ' ' + QByteArray::number(::getsid(0)) + ' ' +
-                QByteArray::number(script_.start) + '\n';
+                QByteArray::number(script_.start) + ' ' + mark_ + '\n';
     for (const Held &h : held_) text += QByteArray::number(h.pid) + ' ' + QByteArray::number(h.start) + '\n';
     BackgroundWrites::write(record_, text);
 }
 
 namespace {
 
-// The record's lines: the keeper (listed first), the script's group, and
-// each recorded process that still runs with its recorded start time.
+// The record's lines: the keeper (listed first), the script's group with the
+// run's mark, and each recorded process that still runs with its recorded
+// start time.
 struct Recorded {
     std::optional<RunProcesses::Held> keeper;
     pid_t group = 0, session = 0;
     unsigned long long leaderStart = 0;
+    std::string mark;  // none in a record of an older form
     std::vector<RunProcesses::Held> running;
 };
 
@@ -267,13 +278,16 @@ Recorded parseRecord(const QList<QByteArray> &lines) {
     Recorded r;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split(' ');
-        // The group with its leader's start time; a line of the older form, without it, names nothing.
-        if (fields.size() == 4 && fields[0] == "group") {
+        // The group with its leader's start time and the run's mark; a line of
+        // an older form names nothing without the start time, and only
+        // while its leader lives without the mark.
+        if ((fields.size() == 4 || fields.size() == 5) && fields[0] == "group") {
             bool ok = false;
             r.leaderStart = fields[3].toULongLong(&ok);
             if (ok) {
                 r.group = pid_t(fields[1].toInt());
                 r.session = pid_t(fields[2].toInt());
+                r.mark = markEntry(fields.value(4));
             }
             continue;
         }
@@ -320,7 +334,7 @@ RunProcesses::Stopped RunProcesses::stopLeftovers(const QString &record, int gra
             if (outcome == PinnedSignal::Outcome::refused) refused.push_back({h.pid, h.start});
         }
         const std::vector<PinnedSignal::Pinned> ofGroup =
-            r.group > 1 ? PinnedSignal::killGroup(r.group, r.session, r.leaderStart, &refused)
+            r.group > 1 ? PinnedSignal::killGroup(r.group, r.session, r.leaderStart, r.mark, &refused)
                         : std::vector<PinnedSignal::Pinned>();
         killed.insert(killed.end(), ofGroup.begin(), ofGroup.end());
         if (r.keeper && PinnedSignal::send(r.keeper->pid, r.keeper->start, SIGKILL))

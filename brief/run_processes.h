@@ -14,11 +14,13 @@ class QSocketNotifier;
 // The program's side of one brief run's keeper (RunKeeper): the control
 // socket to it, what it said, and the record of what it holds. The program
 // is never the subreaper: everything of the run is under the keeper, and
-// nothing the program starts itself comes under the run. What the keeper
-// reports it holds is kept in a record file in the app folder (the keeper
-// first, the script's process group pinned by its leader's start time, each
-// process by pid and start time), so that a start after a crash stops what a
-// run left running (stopLeftovers).
+// nothing the program starts itself comes under the run. Each run has a mark
+// of its own, which every process of the run carries in its environment (the
+// keeper gets it as `markName`, and all it starts inherits it). What the
+// keeper reports it holds is kept in a record file in the app folder (the
+// keeper first, the script's process group pinned by its leader's start time
+// and the run's mark, each process by pid and start time), so that a start
+// after a crash stops what a run left running (stopLeftovers).
 // The record is written off the UI thread (BackgroundWrites), only when the
 // set grew (a process that ended needs no record), and at most about once a
 // second: growth within a second of the last write is written a second after
@@ -30,6 +32,10 @@ public:
     ~RunProcesses();
     RunProcesses(const RunProcesses &) = delete;
     RunProcesses &operator=(const RunProcesses &) = delete;
+
+    // The variable that carries the run's mark, and its value: one of this run alone.
+    static constexpr const char *markName = "WRENFIELD_RUN";
+    const QByteArray &mark() const { return mark_; }
 
     // Makes the control socket; false (with errno set) when it cannot be made.
     bool open();
@@ -55,7 +61,7 @@ public:
     // What the keeper last said it held is killed, each process by its pin,
     // and so is every process of the script's group (what the script started
     // after the keeper's last report) while that group is still the
-    // script's. For a keeper that was killed, or that does not end. Returns
+    // script's, or carries the run's mark. For a keeper that was killed, or that does not end. Returns
     // what this program may not signal either.
     struct Left;
     std::vector<Left> killHeld();
@@ -97,8 +103,9 @@ public:
     // boot) and removes the record. A keeper that still runs is asked to kill
     // its run at once and given a while to end (it kills what it holds, what
     // it never reported included); then each process still running with its
-    // recorded start time, the script's group (while it is the script's) and,
-    // last, the keeper are killed. What still runs `graceMs` after its kill
+    // recorded start time, the script's group (while it is the script's; once
+    // its leader is gone, what carries the run's mark) and, last, the keeper
+    // are killed. What still runs `graceMs` after its kill
     // could not be stopped. Once `cancel` (a descriptor) is readable it gives
     // up at once and leaves the record for a later start (the program quits).
     // The record is read only as a regular file, never through a link; a
@@ -123,6 +130,7 @@ private:
     void writeRecord();
 
     QString record_;
+    QByteArray mark_;
     int programEnd_ = -1;
     int keeperEnd_ = -1;
     Held keeper_{0, 0};

@@ -382,8 +382,9 @@ bool ShellScriptRunner::makeKeeper(const std::shared_ptr<Job> &job) {
     const QStringList arguments{QString::fromLatin1(RunKeeper::flag), QString::number(control),
                                 QString::number(qRound(times_.grace * 1000)),
                                 QString::number(qRound(times_.poll * 1000)), job->script};
-    const QProcessEnvironment environment =
+    QProcessEnvironment environment =
         scriptEnvironment(environment_, home_, brain_.dir(), job->runFile, job->status.kind);
+    environment.insert(QString::fromLatin1(RunProcesses::markName), QString::fromLatin1(job->processes->mark()));
     p.setProgram(keeper_);
     p.setArguments(arguments);
     p.setWorkingDirectory(brain_.dir());

@@ -37,7 +37,9 @@ struct RunnerTimes {
 // (RunKeeper: `keeper` started with its flag; the program's own executable),
 // in a process group of its own, with "brief.out" as its output, "brief.log"
 // as its errors, the null device as its input and WRENFIELD_DIR,
-// WRENFIELD_OUT and WRENFIELD_KIND set.
+// WRENFIELD_OUT and WRENFIELD_KIND set, and the run's mark
+// (RunProcesses::markName), by which a start after a crash tells the run's
+// processes from others.
 // It refreshes the context and prompt files first, records the job in
 // "brief-status.json", and judges the outcome (RunVerdict): the brief the
 // script wrote to WRENFIELD_OUT by the time it ended, else the one extracted

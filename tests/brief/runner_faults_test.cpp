@@ -67,9 +67,18 @@ std::optional<std::pair<QByteArray, QByteArray>> startEscaped(RunDay &d) {
     return std::pair{pid, pid + ' ' + QByteArray::number(entry->start)};
 }
 
+// The run's mark as its processes carry it, from the record's group line.
+std::string recordedMark(const RunDay &d) {
+    for (const QByteArray &line : d.read(ShellScriptRunner::recordName()).split('\n'))
+        if (line.startsWith("group ") && line.count(' ') == 4)
+            return std::string(RunProcesses::markName) + '=' + line.split(' ').last().toStdString();
+    return {};
+}
+
 // The program started as the keeper of the app folder's brief.sh (a grace of
 // 300 ms, a look every 50 ms) without a runner: the test is the program and
-// holds the program's end of the control socket.
+// holds the program's end of the control socket. The run's processes carry
+// `mark` as a runner's would carry its own.
 struct TestKeeper {
     // `keeper`: the program, or one that runs it.
     explicit TestKeeper(const RunDay &d, const QString &keeper = kKeeper, const char *graceMs = "300") {
@@ -77,13 +86,21 @@ struct TestKeeper {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
         const QByteArray program = QFile::encodeName(keeper), script = QFile::encodeName(d.path("brief.sh"));
         const QByteArray end = QByteArray::number(pair[1]), folder = QFile::encodeName(d.dir.path());
+        QByteArrayList variables;
+        for (char **e = environ; *e; ++e) variables << *e;
+        variables << QByteArray::fromStdString(mark);
+        std::vector<char *> envp;
+        for (QByteArray &v : variables) envp.push_back(v.data());
+        envp.push_back(nullptr);
         std::fflush(nullptr);
         pid = ::fork();
         if (pid == 0) {
             ::fcntl(pair[1], F_SETFD, 0);
             if (::chdir(folder.constData()) != 0) ::_exit(127);
-            ::execl(program.constData(), program.constData(), "--brief-keeper", end.constData(), graceMs, "50",
-                    script.constData(), static_cast<char *>(nullptr));
+            char *const argv[] = {const_cast<char *>(program.constData()), const_cast<char *>("--brief-keeper"),
+                                  const_cast<char *>(end.constData()), const_cast<char *>(graceMs),
+                                  const_cast<char *>("50"), const_cast<char *>(script.constData()), nullptr};
+            ::execve(program.constData(), argv, envp.data());
             ::_exit(127);
         }
         ::close(pair[1]);
@@ -133,6 +150,7 @@ struct TestKeeper {
         return std::pair{pid_t(words[1].toInt()), words[2].toULongLong()};
     }
 
+    const std::string mark = std::string(RunProcesses::markName) + "=test-" + std::to_string(::getpid());
     pid_t pid = 0;
     int programEnd = -1;
     QByteArray said;      // everything it said so far
@@ -686,22 +704,32 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
 
 // A start after a crash kills the run's process group only while it is the
 // run's: while its leader (whose pid is the group's number) is the recorded
-// script, or is gone (the number is not handed out again while a member
-// lives). A leader of another start is someone else's job in a group of its
-// own, and a record line without the leader's start time names nothing.
+// script, all of it; once the leader is gone (the number is free again once
+// the group's processes have all ended, for anyone's job), only what carries
+// the run's mark. A leader of another start is someone else's job in a group
+// of its own; a record line without the leader's start time names nothing,
+// and one without the mark (an older record) only the group of a live leader.
 TEST(ScriptRunnerEscapes, AStartKillsTheRunsGroupOnlyWhileItIsTheRuns) {
     enum class Leader { recorded, otherStart, gone };
+    enum class Line { whole, withoutMark, withoutStart };
     struct Case {
         const char *name;
         Leader leader;
-        bool olderForm;
+        const char *carries;  // the mark in the group's environment (none: nullptr); the record's is "f00d"
+        Line line;
         bool killed;
     };
     const Case cases[] = {
-        {"its leader, the recorded script", Leader::recorded, false, true},
-        {"its leader started at another time", Leader::otherStart, false, false},
-        {"its leader gone, a member left", Leader::gone, false, true},
-        {"a line without the leader's start time", Leader::recorded, true, false},
+        {"its leader, the recorded script", Leader::recorded, nullptr, Line::whole, true},
+        {"its leader started at another time", Leader::otherStart, "f00d", Line::whole, false},
+        {"its leader gone, a member with the run's mark", Leader::gone, "f00d", Line::whole, true},
+        {"its leader gone, a member without a mark (a job that took the number)", Leader::gone, nullptr, Line::whole,
+         false},
+        {"its leader gone, a member with a longer mark", Leader::gone, "f00d0", Line::whole, false},
+        {"its leader gone, a member with a shorter mark", Leader::gone, "f00", Line::whole, false},
+        {"its leader gone, a line without the mark", Leader::gone, "f00d", Line::withoutMark, false},
+        {"its leader, a line without the mark", Leader::recorded, nullptr, Line::withoutMark, true},
+        {"a line without the leader's start time", Leader::recorded, "f00d", Line::withoutStart, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -709,6 +737,10 @@ TEST(ScriptRunnerEscapes, AStartKillsTheRunsGroupOnlyWhileItIsTheRuns) {
         // A group of the test's own: a sleep that leads it, or one left in it by a leader that ended.
         QProcess leader;
         leader.setChildProcessModifier([] { ::setpgid(0, 0); });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(RunProcesses::markName);
+        if (c.carries) env.insert(RunProcesses::markName, c.carries);
+        leader.setProcessEnvironment(env);
         if (c.leader == Leader::gone)
             leader.start("/bin/sh", {"-c", "sleep 300 & echo $$ $! > " + day.path("group.tmp") + "; mv " +
                                                day.path("group.tmp") + " " + day.path("group.pid")});
@@ -727,7 +759,9 @@ TEST(ScriptRunnerEscapes, AStartKillsTheRunsGroupOnlyWhileItIsTheRuns) {
         const auto m = ProcTable::read(member);
         ASSERT_TRUE(m && m->pgrp == group);
         QByteArray line = "group " + QByteArray::number(group) + ' ' + QByteArray::number(::getsid(0));
-        if (!c.olderForm) line += ' ' + QByteArray::number(leaderStart + (c.leader == Leader::otherStart ? 1 : 0));
+        if (c.line != Line::withoutStart)
+            line += ' ' + QByteArray::number(leaderStart + (c.leader == Leader::otherStart ? 1 : 0));
+        if (c.line == Line::whole) line += " f00d";
         day.put(ShellScriptRunner::recordName(),
                 "boot " + QByteArray::fromStdString(ProcTable::bootId()) + "\n1 1\n" + line + "\n");
         ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env,
@@ -1256,6 +1290,59 @@ TEST(ScriptRunnerEscapes, AStartAfterBothWereKilledStopsTheScriptsGroup) {
     if (!gone(kid)) ::kill(pid_t(kid.toInt()), SIGKILL);
 }
 
+// After the program and the keeper were both killed and the run's processes
+// have ended, an ordinary job of the user's in the same session (a pipeline
+// whose first process ends at once) takes the number of the run's process
+// group: the next start leaves it running. The scene plays in a process
+// namespace of its own, where the job's first process is made to get the
+// number (as it would once the numbers have come round).
+TEST(ScriptRunnerEscapes, AStartLeavesAJobThatTookTheRunsGroupNumber) {
+    RunDay day;
+    // A shell as the first process of a namespace of the user's own, where the numbers can be chosen.
+    const auto inNamespace = [&](const QString &script, const QStringList &args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start("unshare", QStringList{"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "bash", "-c",
+                                       script, "scene"} +
+                               args);
+        const bool ended = p.waitForFinished(60000);
+        if (!ended) p.kill();
+        p.waitForFinished(10000);
+        return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    if (!inNamespace("echo 100 > /proc/sys/kernel/ns_last_pid", {}))
+        GTEST_SKIP() << "no process namespace of the user's own can be made here";
+    day.put("brief.sh",
+            "trap '' TERM\necho $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
+    const QString scene = R"sh(
+state() { s=$(sed 's/^.*) //' /proc/$1/stat 2>/dev/null); echo "${s%% *}"; }
+gone() { case "$(state $1)" in ''|Z|X) return 0;; esac; return 1; }
+cd "$3"
+"$1" "$2" "$3" kid.pid 600 0.05                   # the program crashes once the script is ready
+kill -9 "$(sed -n 2p brief-run.pids | cut -d' ' -f1)"  # and so does its keeper
+sh=$(cat sh.pid) kid=$(cat kid.pid)
+kill -9 "$kid"                                    # what the run left ends
+while [ -e /proc/$sh ] || [ -e /proc/$kid ]; do sleep 0.01; done
+echo $((sh - 1)) > /proc/sys/kernel/ns_last_pid
+set -m
+true | sleep 7341 &                               # the user's job
+job=$!
+set +m
+while [ -e /proc/$sh ]; do sleep 0.01; done       # its first process has ended
+echo "group $(cut -d' ' -f5 /proc/$job/stat) $sh" > seen.txt
+"$1" --next-start "$2" "$3" 0.3 2> next.err
+echo "after $(state $job)" >> seen.txt
+kill -9 $job 2> /dev/null || :
+)sh";
+    ASSERT_TRUE(inNamespace(scene, {WF_KILLED_PROGRAM, kKeeper, day.dir.path()}));
+    const QList<QByteArray> seen = day.read("seen.txt").split('\n');
+    const QList<QByteArray> group = seen.value(0).split(' ');
+    ASSERT_EQ(group.size(), 3) << day.read("seen.txt").toStdString();
+    ASSERT_EQ(group[1], group[2]) << "the job did not take the run's group number";
+    EXPECT_EQ(seen.value(1).toStdString(), "after S") << "the user's job was killed";
+    EXPECT_EQ(day.read("next.err").toStdString(), "");
+}
+
 // A script that kills its own keeper (as `kill -9 $PPID` does) just after it
 // started a child that the keeper never reported: the child is killed with
 // the script's group, and the run has failed.
@@ -1313,7 +1400,7 @@ TEST(ScriptRunnerEscapes, AKeeperAlwaysGivesUp) {
     ASSERT_TRUE(runUntil([&] { return day.has("ready.pid"); }, 600000));
     ASSERT_TRUE(keeper.hearUntil([&] { return keeper.script().has_value(); }));
     const auto script = *keeper.script();
-    const AtEnd cleanUp{[&] { PinnedSignal::killGroup(script.first, ::getsid(0), script.second); }};
+    const AtEnd cleanUp{[&] { PinnedSignal::killGroup(script.first, ::getsid(0), script.second, keeper.mark); }};
     ASSERT_EQ(::send(keeper.programEnd, "kill\n", 5, MSG_NOSIGNAL), 5);
     ASSERT_TRUE(readByThePeer(keeper.programEnd));
     keeper.hearUntil([&] { return keeper.closed; }, 60000);
@@ -1335,7 +1422,8 @@ TEST(ScriptRunnerEscapes, AStartAfterACrashNamesWhatItCouldNotStop) {
     const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();
     const auto script = ProcTable::read(pid_t(sh.toInt()));
     ASSERT_TRUE(script);
-    const AtEnd cleanUp{[&] { PinnedSignal::killGroup(script->pid, ::getsid(0), script->start); }};
+    const std::string mark = recordedMark(day);
+    const AtEnd cleanUp{[&] { PinnedSignal::killGroup(script->pid, ::getsid(0), script->start, mark); }};
     const QByteArray keeper = day.read(ShellScriptRunner::recordName()).split('\n').value(1).split(' ').value(0);
     // The keeper gives up and ends, and the script ends with it; the sleep runs on.
     ASSERT_TRUE(runUntil([&] { return gone(keeper) && gone(sh); }, 60000)) << "the crashed run's keeper never gave up";
@@ -1365,8 +1453,9 @@ TEST(ScriptRunnerEscapes, AQuitNamesWhatCouldNotBeStoppedAndLeavesTheKeeperToFin
     const auto script = ProcTable::read(pid_t(sh.toInt()));
     ASSERT_TRUE(script);
     const auto keeper = ProcTable::read(script->ppid);
+    const std::string mark = recordedMark(day);
     const AtEnd cleanUp{[&] {
-        PinnedSignal::killGroup(script->pid, ::getsid(0), script->start);
+        PinnedSignal::killGroup(script->pid, ::getsid(0), script->start, mark);
         if (keeper) PinnedSignal::send(keeper->pid, keeper->start, SIGKILL);
     }};
     EXPECT_EQ(day.status().detail.toStdString(), "stopped because Wrenfield quit; could not stop PID " +
