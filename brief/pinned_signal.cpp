@@ -66,6 +66,11 @@ Outcome sendTo(pid_t pid, unsigned long long start, int signal) {
 
 bool send(pid_t pid, unsigned long long start, int signal) { return sendTo(pid, start, signal) == Outcome::sent; }
 
+bool stuck(pid_t pid, unsigned long long start) {
+    const auto e = ProcTable::read(pid);
+    return e && e->start == start && e->state == 'D';
+}
+
 bool sendAndWait(pid_t pid, unsigned long long start, int signal, int ms, int cancel) {
     const int fd = pin(pid, start);
     if (fd < 0) return false;

@@ -23,6 +23,11 @@ Outcome sendTo(pid_t pid, unsigned long long start, int signal);
 // True when the signal was sent to that very process (sendTo gave `sent`).
 bool send(pid_t pid, unsigned long long start, int signal);
 
+// Whether the process, known by pid and start time, runs but waits in the
+// kernel where no signal reaches it until the wait ends (state D): a KILL
+// sent to it has not ended it, and cannot before that.
+bool stuck(pid_t pid, unsigned long long start);
+
 // As send(), then waits up to `ms` for that process to end, or until
 // `cancel` (a descriptor, -1 for none) is readable; true when it was
 // signalled and has ended.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <set>
 #include <string>
@@ -238,25 +239,37 @@ private:
         // The script's group first while its leader is not reaped (its pid
         // names no other group until then), then each process by its pin.
         if (!scriptEnded_) ::kill(-script_, sig);
+        const long long now = nowMs();
         for (const Entry &e : held) {
             const PinnedSignal::Outcome outcome = PinnedSignal::sendTo(e.pid, e.start, sig);
             if (sig != SIGKILL) continue;
+            const std::pair<pid_t, unsigned long long> key{e.pid, e.start};
             if (outcome == PinnedSignal::Outcome::refused)
-                refused_.insert({e.pid, e.start});
+                refused_.insert(key);
             else
-                refused_.erase({e.pid, e.start});
+                refused_.erase(key);
+            if (outcome == PinnedSignal::Outcome::sent && PinnedSignal::stuck(e.pid, e.start))
+                stuckSince_.emplace(key, now);
+            else
+                stuckSince_.erase(key);
         }
     }
 
-    // Once every process still held is one the keeper may not signal, all
-    // it can kill is dead: said once ("killed"), so that a program that
-    // quits need not wait for the grace that ends in giving up. With none
-    // held (the last died since the reaping, the script not reaped yet) the
-    // keeper ends at its next look: nothing is left to say.
+    // Once every process still held is one the keeper may not signal, or one
+    // that has waited in the kernel since a KILL for a look's time (a short
+    // wait, as for a disk, ends first), all it can kill is dead: said once
+    // ("killed"), so that a program that quits need not wait for the grace
+    // that ends in giving up. With none held (the last died since the
+    // reaping, the script not reaped yet) the keeper ends at its next look:
+    // nothing is left to say.
     void sayKilled(const std::vector<Entry> &held) {
         if (saidKilled_ || held.empty()) return;
-        for (const Entry &e : held)
-            if (!refused_.count({e.pid, e.start})) return;
+        const long long now = nowMs();
+        for (const Entry &e : held) {
+            const std::pair<pid_t, unsigned long long> key{e.pid, e.start};
+            const auto stuck = stuckSince_.find(key);
+            if (!refused_.count(key) && (stuck == stuckSince_.end() || now - stuck->second < o_.lookMs)) return;
+        }
         saidKilled_ = true;
         say("killed\n");
     }
@@ -330,9 +343,11 @@ private:
     bool killSent_ = false;
     bool saidKilled_ = false;
     std::set<std::pair<pid_t, unsigned long long>> refused_;  // what the last KILL to it was refused
-    long long deadline_ = 0;                                  // of the grace after the TERM
-    long long giveUpAt_ = 0;                                  // a grace after the first KILL
-    int backoff_ = 2;                                         // ms until the next look while killing
+    // What waited in the kernel (state D) at each KILL since the time given.
+    std::map<std::pair<pid_t, unsigned long long>, long long> stuckSince_;
+    long long deadline_ = 0;  // of the grace after the TERM
+    long long giveUpAt_ = 0;  // a grace after the first KILL
+    int backoff_ = 2;         // ms until the next look while killing
     std::string reported_, inbox_;
 };
 

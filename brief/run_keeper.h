@@ -35,8 +35,9 @@
 //                      does not die), NAME as /proc/PID/comm has it; one line
 //                      each, sent when the keeper gives up, just before it ends.
 //                      "killed\n": once killing, every process it still holds
-//                      is one it may not signal (or none): all it can kill is
-//                      dead. Sent once.
+//                      is one it may not signal, or one that has waited in
+//                      the kernel (state D) at each KILL for LOOK_MS (or
+//                      none): all it can kill is dead. Sent once.
 //   program -> keeper  "stop\n": TERM to everything held, KILL after GRACE_MS;
 //                      "kill\n": KILL to everything held at once.
 // The end of the control socket (the program is gone), SIGTERM, SIGHUP and

@@ -221,14 +221,20 @@ RunProcesses::Wait RunProcesses::waitForKeeper(int ms) {
 }
 
 std::vector<RunProcesses::Left> RunProcesses::killHeld() {
-    std::vector<PinnedSignal::Pinned> refused;
-    for (const Held &h : held_)
-        if (PinnedSignal::sendTo(h.pid, h.start, SIGKILL) == PinnedSignal::Outcome::refused)
-            refused.push_back({h.pid, h.start});
+    std::vector<PinnedSignal::Pinned> left;
+    for (const Held &h : held_) {
+        const PinnedSignal::Outcome outcome = PinnedSignal::sendTo(h.pid, h.start, SIGKILL);
+        if (outcome == PinnedSignal::Outcome::refused ||
+            (outcome == PinnedSignal::Outcome::sent && PinnedSignal::stuck(h.pid, h.start)))
+            left.push_back({h.pid, h.start});
+    }
     // The script's group holds what it started since the keeper's last report:
     // the script shares the program's session (the keeper only made it a group).
-    if (script_.pid > 0) PinnedSignal::killGroup(script_.pid, ::getsid(0), script_.start, markEntry(mark_), &refused);
-    return named(refused);
+    if (script_.pid > 0)
+        for (const PinnedSignal::Pinned &p :
+             PinnedSignal::killGroup(script_.pid, ::getsid(0), script_.start, markEntry(mark_), &left))
+            if (PinnedSignal::stuck(p.pid, p.start)) left.push_back(p);
+    return named(left);
 }
 
 void RunProcesses::finish(bool keepRecord) {

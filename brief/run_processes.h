@@ -61,8 +61,9 @@ public:
     // What the keeper last said it held is killed, each process by its pin,
     // and so is every process of the script's group (what the script started
     // after the keeper's last report) while that group is still the
-    // script's, or carries the run's mark. For a keeper that was killed, or that does not end. Returns
-    // what this program may not signal either.
+    // script's, or carries the run's mark. For a keeper that was killed, or
+    // that does not end. Returns what this program may not signal either,
+    // and what its KILL does not end as it waits in the kernel (state D).
     struct Left;
     std::vector<Left> killHeld();
     // The run is over: the record is removed (after any write of it still

@@ -2,6 +2,9 @@
 // tkill, tgkill, rt_sigqueueinfo, rt_tgsigqueueinfo and pidfd_send_signal
 // fail with EPERM for it and everything it starts, as a signal to another
 // user's process (a setuid child's) fails for a program that is not root.
+// Built with WF_SIGNALS_LOST (brief_keeper_signals_lost), they seem to
+// succeed and reach no one instead, as a KILL to a process that waits in the
+// kernel does nothing until the wait ends.
 // Everything else it does as the program does. With "--exec" it runs the
 // program named after it the same way instead.
 //   brief_keeper_without_signals --brief-keeper CONTROL GRACE_MS LOOK_MS SCRIPT
@@ -46,7 +49,11 @@ int main(int argc, char **argv) {
     for (unsigned char i = 0; i < n; ++i)
         filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, denied[i], (unsigned char)(n - i), 0));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+#ifdef WF_SIGNALS_LOST
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0));  // "done", and nothing done
+#else
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+#endif
     const sock_fprog program{(unsigned short)filter.size(), filter.data()};
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0) {

@@ -97,9 +97,13 @@ struct TestKeeper {
         if (pid == 0) {
             ::fcntl(pair[1], F_SETFD, 0);
             if (::chdir(folder.constData()) != 0) ::_exit(127);
-            char *const argv[] = {const_cast<char *>(program.constData()), const_cast<char *>("--brief-keeper"),
-                                  const_cast<char *>(end.constData()), const_cast<char *>(graceMs),
-                                  const_cast<char *>("50"), const_cast<char *>(script.constData()), nullptr};
+            char *const argv[] = {const_cast<char *>(program.constData()),
+                                  const_cast<char *>("--brief-keeper"),
+                                  const_cast<char *>(end.constData()),
+                                  const_cast<char *>(graceMs),
+                                  const_cast<char *>("50"),
+                                  const_cast<char *>(script.constData()),
+                                  nullptr};
             ::execve(program.constData(), argv, envp.data());
             ::_exit(127);
         }
@@ -1312,8 +1316,9 @@ TEST(ScriptRunnerEscapes, AStartLeavesAJobThatTookTheRunsGroupNumber) {
     };
     if (!inNamespace("echo 100 > /proc/sys/kernel/ns_last_pid", {}))
         GTEST_SKIP() << "no process namespace of the user's own can be made here";
-    day.put("brief.sh",
-            "trap '' TERM\necho $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
+    day.put(
+        "brief.sh",
+        "trap '' TERM\necho $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
     const QString scene = R"sh(
 state() { s=$(sed 's/^.*) //' /proc/$1/stat 2>/dev/null); echo "${s%% *}"; }
 gone() { case "$(state $1)" in ''|Z|X) return 0;; esac; return 1; }
@@ -1438,32 +1443,58 @@ TEST(ScriptRunnerEscapes, AStartAfterACrashNamesWhatItCouldNotStop) {
         "Wrenfield ended while the brief was being written; could not stop PID " + kid.toStdString() + " (sleep)");
 }
 
-// A quit during a run whose keeper holds what it may not signal does not
-// wait for the keeper to give up (here after ten minutes): once the keeper
-// says all it can kill is dead, the quit names what the program could not
-// stop either, and leaves the keeper to finish by itself, its record kept.
+#ifndef WF_KEEPER_SIGNALS_LOST
+#error "WF_KEEPER_SIGNALS_LOST names the keeper whose signals reach no one"
+#endif
+#ifndef WF_STUCK
+#error "WF_STUCK names the process that waits in the kernel until it is killed"
+#endif
+
+// A quit during a run whose keeper holds what it cannot stop does not wait
+// for the keeper to give up (here after ten minutes): what it may not signal,
+// and what waits in the kernel where no KILL reaches it (state D). Once the
+// keeper says all it can kill is dead, the quit names what the program could
+// not stop either, as a run that ends names it, and leaves the keeper to
+// finish by itself, its record kept.
 TEST(ScriptRunnerEscapes, AQuitNamesWhatCouldNotBeStoppedAndLeavesTheKeeperToFinish) {
-    RunDay day;
-    day.put("brief.sh",
-            "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n");
-    const auto ended = day.runKilledProgram(
-        {WF_KEEPER_WITHOUT_SIGNALS, day.dir.path(), "kid.pid", "600", "0.05", "--quit"}, WF_KEEPER_WITHOUT_SIGNALS);
-    ASSERT_TRUE(ended && !ended->bySignal && ended->code == 0);
-    const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();
-    const auto script = ProcTable::read(pid_t(sh.toInt()));
-    ASSERT_TRUE(script);
-    const auto keeper = ProcTable::read(script->ppid);
-    const std::string mark = recordedMark(day);
-    const AtEnd cleanUp{[&] {
-        PinnedSignal::killGroup(script->pid, ::getsid(0), script->start, mark);
-        if (keeper) PinnedSignal::send(keeper->pid, keeper->start, SIGKILL);
-    }};
-    EXPECT_EQ(day.status().detail.toStdString(), "stopped because Wrenfield quit; could not stop PID " +
-                                                     sh.toStdString() + " (sh), PID " + kid.toStdString() + " (sleep)");
-    ASSERT_TRUE(keeper && !keeper->ended()) << "the keeper was killed at the quit";
-    EXPECT_TRUE(day.read(ShellScriptRunner::recordName())
-                    .contains("\n" + QByteArray::number(keeper->pid) + ' ' + QByteArray::number(keeper->start) + "\n"))
-        << "the record that lists the keeper is gone";
+    struct Case {
+        const char *name;
+        const char *keeper;  // runs the program and the keeper
+        QByteArray tail;     // after the script wrote sh.pid
+        const char *ready;
+        std::string names;  // what the status names: <sh> and <kid> stand for their pids
+    };
+    const Case cases[] = {
+        {"processes it may not signal", WF_KEEPER_WITHOUT_SIGNALS,
+         "sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n", "kid.pid", "PID <sh> (sh), PID <kid> (sleep)"},
+        {"a process no KILL reaches", WF_KEEPER_SIGNALS_LOST, "exec " WF_STUCK "\n", "sh.pid",
+         "PID <sh> (brief_stuck)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        day.put("brief.sh", "echo $$ > sh.tmp\nmv sh.tmp sh.pid\n" + c.tail);
+        const auto ended = day.runKilledProgram({c.keeper, day.dir.path(), c.ready, "600", "0.05", "--quit"}, c.keeper);
+        ASSERT_TRUE(ended && !ended->bySignal && ended->code == 0);
+        const QByteArray sh = day.read("sh.pid").trimmed(), kid = day.read("kid.pid").trimmed();
+        const auto script = ProcTable::read(pid_t(sh.toInt()));
+        ASSERT_TRUE(script);
+        const auto keeper = ProcTable::read(script->ppid);
+        const std::string mark = recordedMark(day);
+        const AtEnd cleanUp{[&] {
+            PinnedSignal::killGroup(script->pid, ::getsid(0), script->start, mark);
+            if (keeper) PinnedSignal::send(keeper->pid, keeper->start, SIGKILL);
+        }};
+        QString names = QString::fromStdString(c.names);
+        names.replace("<sh>", sh).replace("<kid>", kid);
+        EXPECT_EQ(day.status().detail.toStdString(),
+                  "stopped because Wrenfield quit; could not stop " + names.toStdString());
+        ASSERT_TRUE(keeper && !keeper->ended()) << "the keeper was killed at the quit";
+        EXPECT_TRUE(
+            day.read(ShellScriptRunner::recordName())
+                .contains("\n" + QByteArray::number(keeper->pid) + ' ' + QByteArray::number(keeper->start) + "\n"))
+            << "the record that lists the keeper is gone";
+    }
 }
 
 // The run's record is written when what the keeper holds grew, at most about
