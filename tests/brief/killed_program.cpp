@@ -1,11 +1,13 @@
 // A program of its own for the runner's tests: it runs the app folder's
 // brief.sh under a real runner, keeper and clock until the script has
 // written the file READY and the run's record lists the keeper and the
-// script's group, and then is killed (SIGKILL), as a crash would end it. With "--hold" it first starts a
-// child that keeps its end of the keeper's socket open, and writes that
-// child's pid to "holder.pid"; the child ends with the test that started
-// this program (never before: it outlives this program).
-//   brief_killed_program KEEPER FOLDER READY GRACE_SECONDS LOOK_SECONDS [--hold] [--quit]
+// script's group, and then is killed (SIGKILL), as a crash would end it.
+// With "--hold TEST" it first starts a child that keeps its end of the
+// keeper's socket open, and writes that child's pid to "holder.pid"; the
+// child ends with the test that started this program, TEST its pid (never
+// before: it outlives this program). Once that test has ended, no child is
+// made, and "holder.pid" says -1.
+//   brief_killed_program KEEPER FOLDER READY GRACE_SECONDS LOOK_SECONDS [--hold TEST] [--quit]
 // With "--quit" it quits once the script is ready instead of being killed.
 // With "--next-start" it is the next start instead: it makes a runner over
 // FOLDER, waits until what an earlier run left running was stopped, and ends.
@@ -48,11 +50,17 @@ void waitFor(const std::function<bool()> &ready) {
     if (!ready()) loop.exec();
 }
 
-// A child that ends once the process that started this program has ended.
-pid_t holdUntilTheTestEnds() {
-    const pid_t test = ::getppid();
+// A child that ends once the test, the process that started this program,
+// has ended; none (-1) when it has ended already. The pin is the test's while
+// the test is still this program's parent after it was taken.
+pid_t holdUntilTheTestEnds(pid_t test) {
+    if (test <= 1) return -1;
     const int pin = int(::syscall(SYS_pidfd_open, test, 0));
-    if (pin < 0 || ::getppid() != test) return -1;
+    if (pin < 0) return -1;
+    if (::getppid() != test) {
+        ::close(pin);
+        return -1;
+    }
     const pid_t holder = ::fork();
     if (holder == 0) {
         pollfd p{pin, POLLIN, 0};  // readable once the test has ended
@@ -79,7 +87,8 @@ int main(int argc, char **argv) {
     const bool nextStart = args.value(1) == "--next-start";
     if (args.size() < (nextStart ? 5 : 6)) {
         std::fprintf(stderr,
-                     "usage: brief_killed_program KEEPER FOLDER READY GRACE_SECONDS LOOK_SECONDS [--hold] [--quit]\n"
+                     "usage: brief_killed_program KEEPER FOLDER READY GRACE_SECONDS LOOK_SECONDS [--hold TEST] "
+                     "[--quit]\n"
                      "       brief_killed_program --next-start KEEPER FOLDER GRACE_SECONDS\n");
         return 2;
     }
@@ -110,7 +119,8 @@ int main(int argc, char **argv) {
         QFile record(folder.filePath(ShellScriptRunner::recordName()));
         return record.open(QIODevice::ReadOnly) && record.readAll().contains("\ngroup ");
     });
-    if (args.contains("--hold")) writePid(folder, holdUntilTheTestEnds());
+    if (const qsizetype hold = args.indexOf("--hold"); hold > 0)
+        writePid(folder, holdUntilTheTestEnds(pid_t(args.value(hold + 1).toInt())));
     if (args.contains("--quit")) return 0;  // the runner goes: a quit during the run
     std::fflush(nullptr);
     ::raise(SIGKILL);

@@ -94,7 +94,7 @@ struct RunDay : BriefDay {
     std::optional<int> runInAProgramKilledOnce(const QString &ready, bool hold = false,
                                                const QString &keeper = kKeeper) {
         QStringList args{keeper, dir.path(), ready, QString::number(times.grace), QString::number(times.poll)};
-        if (hold) args << "--hold";
+        if (hold) args << "--hold" << QString::number(QCoreApplication::applicationPid());
         const auto ended = runKilledProgram(args);
         if (!ended || !ended->bySignal) return std::nullopt;
         return ended->code;

@@ -566,6 +566,41 @@ TEST(ScriptRunnerEscapes, AKeeperStopsWhenItsProgramDiesThoughItsSocketLivesOn) 
     if (!gone(script)) ::kill(-pid_t(script.toInt()), SIGKILL);
 }
 
+// The child that holds a killed program's end of the keeper's socket never
+// outlives the test that started the program (here a shell that plays the
+// test): it ends with that test, and is never made once that test has
+// ended, also when it ended before the program looked.
+TEST(ScriptRunnerEscapes, TheSocketsHolderNeverOutlivesTheTest) {
+    struct Case {
+        const char *name;
+        QByteArray afterStart;  // what the test does once it started the program
+        bool made;
+    };
+    const Case cases[] = {
+        {"the test ends once the holder is made", "while [ ! -e holder.pid ]; do sleep 0.01; done\n", true},
+        {"the test ends at once", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        day.put("brief.sh", "echo $$ > sh.tmp\nmv sh.tmp sh.pid\nsleep 300\n");
+        QProcess test;
+        test.setWorkingDirectory(day.dir.path());
+        test.start("/bin/sh", {"-c", "\"$0\" \"$@\" --hold $$ &\n" + c.afterStart, WF_KILLED_PROGRAM, kKeeper,
+                               day.dir.path(), "sh.pid", "0.3", "0.05"});
+        ASSERT_TRUE(test.waitForFinished(60000));
+        ASSERT_TRUE(runUntil([&] { return day.read("holder.pid").endsWith('\n'); }));
+        const pid_t holder = pid_t(day.read("holder.pid").trimmed().toInt());
+        const auto h = ProcTable::read(holder);
+        const AtEnd cleanUp{[&] {
+            if (h) PinnedSignal::send(holder, h->start, SIGKILL);
+        }};
+        EXPECT_EQ(holder > 1, c.made);
+        if (holder > 1) EXPECT_TRUE(runUntil([&] { return gone(QByteArray::number(holder)); }, 10000));
+        EXPECT_TRUE(runUntil([&] { return gone(day.read("sh.pid")); }, 10000)) << "the run outlived its program";
+    }
+}
+
 // A TERM, HUP or INT to the keeper stops the run as a stop from the program
 // does: everything it holds ends, a process of another session included, and
 // the keeper ends by itself.
