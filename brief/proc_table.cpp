@@ -28,6 +28,30 @@ ssize_t readFile(const char *path, char *buf, size_t size) {
     return ssize_t(got);
 }
 
+// The state of a thread of the process that has not ended, 0 when there is
+// none: a process whose first thread ended runs on while another does, and
+// its own line reads 'Z' all the same.
+char liveThreadState(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+    DIR *tasks = ::opendir(path);
+    if (!tasks) return 0;
+    char state = 0;
+    while (const dirent *d = ::readdir(tasks)) {
+        if (d->d_name[0] < '1' || d->d_name[0] > '9' || std::strtol(d->d_name, nullptr, 10) == pid) continue;
+        char file[96], buf[1024];
+        std::snprintf(file, sizeof file, "/proc/%d/task/%.20s/stat", int(pid), d->d_name);
+        if (readFile(file, buf, sizeof buf) <= 0) continue;
+        const char *close = std::strrchr(buf, ')');
+        if (close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X' && close[2] != '\0') {
+            state = close[2];
+            break;
+        }
+    }
+    ::closedir(tasks);
+    return state;
+}
+
 }  // namespace
 
 std::optional<Entry> read(pid_t pid) {
@@ -59,6 +83,8 @@ std::optional<Entry> read(pid_t pid) {
             e.start = std::strtoull(at, nullptr, 10);
         while (*at != ' ' && *at != '\0') ++at;
     }
+    if (e.state == 'Z')
+        if (const char state = liveThreadState(pid)) e.state = state;
     return e;
 }
 

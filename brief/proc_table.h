@@ -16,13 +16,15 @@ struct Entry {
     pid_t ppid = 0;
     pid_t pgrp = 0;                // its process group
     pid_t session = 0;             // its session
-    char state = 0;                // 'Z': ended, not yet reaped by its parent
+    char state = 0;                // 'Z': ended, not yet reaped by its parent (see read())
     unsigned long long start = 0;  // start time in clock ticks after boot (field 22 of /proc/<pid>/stat)
 
     bool ended() const { return state == 'Z' || state == 'X'; }
 };
 
-// One process; nothing when it is gone (or /proc cannot be read).
+// One process; nothing when it is gone (or /proc cannot be read). A process
+// whose first thread ended while another runs on has not ended: its state is
+// that thread's.
 std::optional<Entry> read(pid_t pid);
 
 // Every process /proc lists.

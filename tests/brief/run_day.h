@@ -8,6 +8,7 @@
 #include "event_loop.h"
 #include "platform/core/qt_scheduler.h"
 
+#include <QDir>
 #include <QFileDevice>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -23,13 +24,16 @@ inline const QString kKeeper = QStringLiteral(WF_PROGRAM);
 inline const QByteArray kBrief = "# Monday, gently\n## Word\n**Serendipity** is the word of the day.\n";
 
 // True when the process has ended (a zombie nobody reaps counts as ended, and
-// so does one seen dead while it is reaped).
+// so does one seen dead while it is reaped; one whose first thread ended
+// while another runs on does not).
 inline bool gone(const QByteArray &pid) {
     QFile stat("/proc/" + pid.trimmed() + "/stat");
     if (!stat.open(QIODevice::ReadOnly)) return true;
     const QByteArray line = stat.readAll();
     const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
-    return line.isEmpty() || state == "Z" || state == "X";
+    if (line.isEmpty()) return true;
+    if (state != "Z" && state != "X") return false;
+    return QDir("/proc/" + pid.trimmed() + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1;
 }
 
 struct RunDay : BriefDay {

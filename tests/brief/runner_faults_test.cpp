@@ -303,16 +303,23 @@ TEST(ScriptRunnerLimits, OutputThatCannotBeWrittenStopsTheRunAndFailsIt) {
     EXPECT_EQ(result, 0);
 }
 
+#ifndef WF_HEADLESS
+#error "WF_HEADLESS names the process whose first thread ends while another runs on"
+#endif
+
 // Whatever ends the run, nothing the script started runs on: not a child
 // that ignores the stop request, not one that left the script's process
 // group and session and lost its parent, whatever it kept of the run's
-// environment (all of it, all but the run's variables, nothing).
+// environment (all of it, all but the run's variables, nothing), nor one
+// whose first thread ended while another runs on.
 TEST(ScriptRunnerEscapes, NothingTheScriptStartedOutlivesTheRun) {
     const QByteArray starts =
         "trap '' TERM\n"
         "( setsid sleep 300 & echo $! > escaped.pid )\n"
         "( unset WRENFIELD_DIR WRENFIELD_OUT WRENFIELD_KIND; setsid sleep 300 & echo $! > unmarked.pid )\n"
         "( env -i setsid sleep 300 & echo $! > bare.pid )\n"
+        "( " WF_HEADLESS
+        " & echo $! > headless.pid )\n"
         "sleep 300 &\necho $! > child.pid\n";
     struct Case {
         const char *name;
@@ -325,7 +332,7 @@ TEST(ScriptRunnerEscapes, NothingTheScriptStartedOutlivesTheRun) {
         {"the watchdog stops it", "wait\n", {10.0, 0.3, 0.05}, false},  // room to start on a loaded machine
         {"the program quits", "wait\n", {}, true},
     };
-    const char *pidFiles[] = {"escaped.pid", "unmarked.pid", "bare.pid", "child.pid"};
+    const char *pidFiles[] = {"escaped.pid", "unmarked.pid", "bare.pid", "headless.pid", "child.pid"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RunDay day;
