@@ -61,7 +61,7 @@ void work() {
             SafeFiles::replaceFile(task.path, *task.bytes, ignored);
         } else if (task.tree) {
             const auto current = [&q, round = task.round] { return q.treeRound == round; };
-            if (current()) TreeRemoval::remove(QFile::encodeName(task.path).constData(), current);
+            if (current()) TreeRemoval::remove(QFile::encodeName(task.path).constData(), {current, nullptr});
         } else {
             removeFile(task.path);
         }
