@@ -28,12 +28,11 @@ struct Place {
     bool operator==(const Place &) const = default;
 };
 
-// The place of the folder `name` in `at` (with AT_EMPTY_PATH, `at` itself);
-// none when it is no folder (a link is not followed).
+// The place of the folder `name` in the folder `at` (with AT_EMPTY_PATH,
+// `at` itself); none when it cannot be told.
 std::optional<Place> placeOf(int at, const char *name, int flags) {
     struct statx sx;
-    if (::statx(at, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &sx) != 0 || !S_ISDIR(sx.stx_mode))
-        return std::nullopt;
+    if (::statx(at, name, flags | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) != 0) return std::nullopt;
     return Place{makedev(sx.stx_dev_major, sx.stx_dev_minor), (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0};
 }
 

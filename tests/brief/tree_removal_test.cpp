@@ -99,6 +99,11 @@ QByteArray read(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
 }
 
+// How many descriptors the process has open.
+qsizetype openDescriptors() {
+    return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
 mode_t modeOf(const QString &path) {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -141,7 +146,9 @@ TEST(TreeRemoval, NeverEntersAFileSystemMountedInsideIt) {
                 return;
             }
             if (c.own) put(point + "/inner-notes.txt", "mine\n");
+            const qsizetype open = openDescriptors();
             const bool gone = TreeRemoval::remove(QFile::encodeName(tree).constData());
+            if (openDescriptors() != open) report += "a descriptor stays open; ";
             if (gone) report += "the tree is said to be gone; ";
             if (modeOf(point) != 0755) report += "the mount point's mode changed; ";
             if (c.own && read(point + "/inner-notes.txt") != "mine\n")
@@ -155,6 +162,27 @@ TEST(TreeRemoval, NeverEntersAFileSystemMountedInsideIt) {
         EXPECT_EQ(read(users + "/inner/notes.txt"), "mine\n");
         EXPECT_EQ(modeOf(users + "/inner/notes.txt"), 0640u);
         EXPECT_EQ(modeOf(users), 0755u);
+    }
+}
+
+// Folders without the permissions a removal needs, as a script may leave
+// them, are given them (they are the user's own) and go.
+TEST(TreeRemoval, FoldersWithoutPermissionsGo) {
+    for (const mode_t mode : {0000, 0100, 0300, 0500}) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        const QString tree = dir.filePath("tree");
+        ASSERT_TRUE(QDir().mkpath(tree + "/shut/deeper"));
+        put(tree + "/shut/x", "x");
+        put(tree + "/shut/deeper/y", "y");
+        for (const char *folder : {"/shut/deeper", "/shut"})
+            ::chmod(QFile::encodeName(tree + folder).constData(), mode);
+        const Child child = inChild(false, [&](std::string &report) {
+            if (!TreeRemoval::remove(QFile::encodeName(tree).constData())) report += "the tree stays; ";
+        });
+        ASSERT_EQ(child.code, 0);
+        EXPECT_EQ(child.report, "");
+        EXPECT_FALSE(QFileInfo::exists(tree));
     }
 }
 
