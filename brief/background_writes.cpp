@@ -5,6 +5,8 @@
 #include "platform/defaults/safe_files.h"
 
 #include <QFile>
+#include <QMetaObject>
+#include <QObject>
 
 #include <algorithm>
 #include <atomic>
@@ -21,19 +23,26 @@ namespace BackgroundWrites {
 
 namespace {
 
+constexpr Kind kKinds[] = {files, made, trees};
+
 struct Task {
     QString path;
-    std::optional<QByteArray> bytes;  // none: a removal
-    bool tree = false;                // a removal of a folder with all it holds
-    unsigned round = 0;               // of tree removals: dropped once it is not the current one
+    std::optional<QByteArray> bytes;  // files: a write; none: a removal
+    Make make;                        // made
+    Made made;
+    std::weak_ptr<const void> owner;
+    unsigned round = 0;  // trees: dropped once it is not the current one
 };
 
 struct Queue {
     std::atomic<unsigned> treeRound = 0;
     std::mutex mutex;
     std::condition_variable idle;
-    std::deque<Task> tasks;
-    bool working = false;  // a worker thread runs
+    // Of each kind: what is asked, and whether a worker thread runs.
+    std::deque<Task> tasks[std::size(kKinds)];
+    bool working[std::size(kKinds)] = {};
+    TreeRemover remover;
+    QObject *mainThread = nullptr;  // what is handed back goes through it
 };
 
 // Never destroyed: a worker may still finish after the statics of a program
@@ -43,64 +52,115 @@ Queue &queue() {
     return *q;
 }
 
+size_t laneOf(Kind kind) { return size_t(std::find(std::begin(kKinds), std::end(kKinds), kind) - std::begin(kKinds)); }
+
 void removeFile(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (::lstat(name.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(name.constData());
 }
 
-void work() {
+// The bytes made and written, when the owner still wants them; then handed
+// back on the main thread, where `made` goes too, called or not.
+void writeMade(Task &task, QObject *mainThread) {
+    const bool wanted = !task.owner.expired();
+    QString why;
+    QStringList notes;
+    if (wanted) SafeFiles::replaceFile(task.path, task.make(notes), why);
+    QMetaObject::invokeMethod(
+        mainThread,
+        [made = std::move(task.made), owner = task.owner, wanted, why, notes] {
+            if (wanted && !owner.expired()) made(why, notes);
+        },
+        Qt::QueuedConnection);
+}
+
+void work(Kind kind) {
     Queue &q = queue();
+    std::deque<Task> &tasks = q.tasks[laneOf(kind)];
     std::unique_lock lock(q.mutex);
-    while (!q.tasks.empty()) {
-        const Task task = std::move(q.tasks.front());
-        q.tasks.pop_front();
+    while (!tasks.empty()) {
+        Task task = std::move(tasks.front());
+        tasks.pop_front();
+        const TreeRemover remover = q.remover;
+        QObject *const mainThread = q.mainThread;
         lock.unlock();
-        if (task.bytes) {
+        if (kind == made) {
+            writeMade(task, mainThread);
+        } else if (kind == trees) {
+            const auto current = [&q, round = task.round] { return q.treeRound == round; };
+            const QByteArray path = QFile::encodeName(task.path);
+            if (current() && remover)
+                remover(path.constData(), current);
+            else if (current())
+                TreeRemoval::remove(path.constData(), {current, nullptr});
+        } else if (task.bytes) {
             QString ignored;
             SafeFiles::replaceFile(task.path, *task.bytes, ignored);
-        } else if (task.tree) {
-            const auto current = [&q, round = task.round] { return q.treeRound == round; };
-            if (current()) TreeRemoval::remove(QFile::encodeName(task.path).constData(), current);
         } else {
             removeFile(task.path);
         }
         lock.lock();
     }
-    q.working = false;
+    q.working[laneOf(kind)] = false;
     q.idle.notify_all();
 }
 
-void add(Task task) {
+void add(Kind kind, Task task) {
     Queue &q = queue();
+    const size_t lane = laneOf(kind);
+    std::deque<Task> &tasks = q.tasks[lane];
     bool start = false;
     {
         std::lock_guard lock(q.mutex);
         // The newest write of a file replaces one of it still waiting after its last removal.
-        auto last = std::find_if(q.tasks.rbegin(), q.tasks.rend(), [&](const Task &t) { return t.path == task.path; });
-        if (task.bytes && last != q.tasks.rend() && last->bytes)
+        auto last = std::find_if(tasks.rbegin(), tasks.rend(), [&](const Task &t) { return t.path == task.path; });
+        if (kind == files && task.bytes && last != tasks.rend() && last->bytes)
             last->bytes = std::move(task.bytes);
         else
-            q.tasks.push_back(std::move(task));
-        start = !std::exchange(q.working, true);
+            tasks.push_back(std::move(task));
+        start = !std::exchange(q.working[lane], true);
     }
-    if (start) trackedThread(&work)->start();
+    if (start) trackedThread([kind] { work(kind); })->start();
 }
 
 }  // namespace
 
-void write(const QString &path, QByteArray bytes) { add({path, std::move(bytes)}); }
+void write(const QString &path, QByteArray bytes) { add(files, {path, std::move(bytes)}); }
 
-void remove(const QString &path) { add({path, std::nullopt}); }
+void remove(const QString &path) { add(files, {path, std::nullopt}); }
 
-void removeTree(const QString &path) { add({path, std::nullopt, true, queue().treeRound}); }
+void make(const QString &path, Make make, Made made, std::weak_ptr<const void> owner) {
+    Queue &q = queue();
+    {
+        std::lock_guard lock(q.mutex);
+        if (!q.mainThread) q.mainThread = new QObject;  // made on the main thread, and never destroyed
+    }
+    add(BackgroundWrites::made, {path, std::nullopt, std::move(make), std::move(made), std::move(owner)});
+}
+
+void removeTree(const QString &path) {
+    Task task{path};
+    task.round = queue().treeRound;
+    add(trees, std::move(task));
+}
 
 void dropTreeRemovals() { ++queue().treeRound; }
 
-bool waitAll(int ms) {
+void setTreeRemover(TreeRemover remover) {
+    Queue &q = queue();
+    std::lock_guard lock(q.mutex);
+    q.remover = std::move(remover);
+}
+
+bool wait(unsigned kinds, int ms) {
     Queue &q = queue();
     std::unique_lock lock(q.mutex);
-    return q.idle.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !q.working && q.tasks.empty(); });
+    return q.idle.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        return std::all_of(std::begin(kKinds), std::end(kKinds), [&](Kind k) {
+            return !(kinds & k) || (!q.working[laneOf(k)] && q.tasks[laneOf(k)].empty());
+        });
+    });
 }
 
 }  // namespace BackgroundWrites

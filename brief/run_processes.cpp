@@ -312,7 +312,8 @@ Recorded parseRecord(const QList<QByteArray> &lines) {
 
 RunProcesses::Stopped RunProcesses::stopLeftovers(const QString &record, int graceMs, int cancel) {
     Stopped stopped;
-    BackgroundWrites::waitAll(kRecordWaitMs);  // a record this program itself still writes or removes
+    // A record this program itself still writes or removes (a folder being removed is none of it).
+    BackgroundWrites::wait(BackgroundWrites::files, kRecordWaitMs);
     sayWhenFolder(record);
     const BoundedRead::Result read = BoundedRead::whole(record, kRecordLimit, BoundedRead::Links::refuse);
     if (read.status == BoundedRead::Result::Status::missing) return stopped;

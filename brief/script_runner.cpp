@@ -161,7 +161,8 @@ ShellScriptRunner::ShellScriptRunner(Brain &brain, const Clock &clock, Scheduler
     // And it may have left processes running: they are stopped off the UI thread.
     const QString record = QDir(brain_.dir()).filePath(recordName());
     struct stat st;
-    if (::lstat(QFile::encodeName(record).constData(), &st) == 0 || !BackgroundWrites::waitAll(0)) {
+    if (::lstat(QFile::encodeName(record).constData(), &st) == 0 ||
+        !BackgroundWrites::wait(BackgroundWrites::files, 0)) {
         leftovers_ = std::make_unique<LeftoverStop>(record, qRound(times_.grace * 1000),
                                                     [this](const RunProcesses::Stopped &s) { leftoversStopped(s); });
         stopAtExit();
@@ -248,14 +249,17 @@ void ShellScriptRunner::quitJob(Job &job) {
         std::vector<RunProcesses::Left> left;
         if (job.atQuit != RunProcesses::Wait::ended) left = job.processes->killHeld();
         job.processes->finish(job.atQuit == RunProcesses::Wait::killed);
-        BackgroundWrites::waitAll(kQuitWaitMs);  // the record is written or gone before the program
+        // The record is written or gone before the program.
+        BackgroundWrites::wait(BackgroundWrites::files, kQuitWaitMs);
         BriefStatus status = job.status;
         status.state = kFailed;
         status.finished = clock_.now();
         status.detail = BriefStatus::quitDetail() + named(left);
         writeStatus(status);  // the file alone: the views that show the status go first
     }
-    UnfinishedBrief::clear(job.runFile);  // what the run wrote of its brief never becomes a brief
+    // What the run wrote of its brief never becomes a brief; a folder there
+    // goes at the next start.
+    UnfinishedBrief::clear(job.runFile, UnfinishedBrief::FolderGoes::atNextStart);
 }
 
 // The keeper's process object goes with the runner: a keeper that ended is

@@ -65,7 +65,10 @@ struct RunnerTimes {
 // ended or said that all it can kill is dead (it then finishes by itself,
 // and the run's record stays for a later start), and records the job failed
 // ("stopped because Wrenfield quit", naming what could not be stopped); so
-// does an exit without unwinding (a lost display), at exit. What a run of a
+// does an exit without unwinding (a lost display), at exit. A folder at the
+// run's path is then moved aside, and removed at the next start: a quit
+// waits for no removal of a folder, nor does a start or a run (the record
+// of a run's processes is written while one goes on). What a run of a
 // crashed program left running is stopped off the UI thread when the runner
 // is made (LeftoverStop); no job starts before that has ended. Its status,
 // still "running", reads "ok" when its brief was put in place, else failed

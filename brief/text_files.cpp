@@ -37,11 +37,6 @@ bool writeRegular(const QString &path, const QByteArray &bytes, QString *why) {
     return SafeFiles::writeAtomic(path, bytes, why);
 }
 
-QString replaceRegular(const QString &path, const QByteArray &bytes) {
-    QString why;
-    return SafeFiles::replaceFile(QFileInfo(path).absoluteFilePath(), bytes, why) ? QString() : why;
-}
-
 void reportWrite(const QString &path, const QString &why) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (why.isEmpty())

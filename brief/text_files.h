@@ -22,10 +22,8 @@ std::optional<QString> utf8(const QByteArray &bytes);
 // refused (and said on stderr), never written through. `why`, when given,
 // receives the reason of a failure.
 bool writeRegular(const QString &path, const QByteArray &bytes, QString *why = nullptr);
-// The same in two steps, for a write made on another thread: the write
-// (SafeFiles::replaceFile; why it failed, or nothing), then, on the main
-// thread, what came of it said (SaveReports).
-QString replaceRegular(const QString &path, const QByteArray &bytes);
+// What came of a write made on another thread (SafeFiles::replaceFile; why
+// it failed, or nothing), said on the main thread (SaveReports).
 void reportWrite(const QString &path, const QString &why);
 
 // True when `text` has more than `n` characters (grapheme clusters).

@@ -1,12 +1,15 @@
 #include "brief/tree_removal.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,11 +20,41 @@ namespace {
 // How many folders deep one pass goes before it moves a folder up.
 constexpr size_t kDepth = 16;
 
-// Opens the folder `name` in `parent`, giving it permissions when it has none for us.
-int openFolder(int parent, const char *name) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::openat(parent, name, flags);
-    if (fd < 0 && errno == EACCES && ::fchmodat(parent, name, 0700, 0) == 0) fd = ::openat(parent, name, flags);
+// Where a folder is: the device of its file system and its mount (0 where
+// the kernel does not say: then the device alone tells).
+struct Place {
+    dev_t device = 0;
+    uint64_t mount = 0;
+    bool operator==(const Place &) const = default;
+};
+
+// The place of the folder `name` in the folder `at` (with AT_EMPTY_PATH,
+// `at` itself); none when it cannot be told.
+std::optional<Place> placeOf(int at, const char *name, int flags) {
+    struct statx sx;
+    if (::statx(at, name, flags | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) != 0) return std::nullopt;
+    return Place{makedev(sx.stx_dev_major, sx.stx_dev_minor), (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0};
+}
+
+// Opens the folder `name` in `parent` for reading when it is a folder in
+// `home` (the place of the removed folder; none: the place of the folder that
+// holds it), giving it permissions when it has none for us. What is opened and
+// changed is the folder held by its first open, whatever `name` names by then.
+int openFolder(int parent, const char *name, const std::optional<Place> &home, const Options &options) {
+    const int held = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (held < 0) return -1;
+    int fd = -1;
+    const std::optional<Place> here = placeOf(held, "", AT_EMPTY_PATH);
+    if (here && here == (home ? home : placeOf(held, "..", 0))) {
+        fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) {
+            if (options.beforeModeChange) options.beforeModeChange(parent, name);
+            char self[32];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", held);
+            if (::chmod(self, 0700) == 0) fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+    }
+    ::close(held);
     if (fd >= 0) ::fchmod(fd, 0700);  // entries in it can be removed
     return fd;
 }
@@ -44,7 +77,8 @@ struct Level {
 
 // One pass over the folder `top`: removes what it can, kDepth folders deep,
 // and moves what lies deeper up into `top`. True when anything changed.
-bool pass(int top, unsigned &moved, const std::function<bool()> &goOn) {
+bool pass(int top, const Place &home, unsigned &moved, const Options &options) {
+    const auto &goOn = options.goOn;
     const int first = ::dup(top);
     DIR *d = first < 0 ? nullptr : ::fdopendir(first);
     if (!d) {
@@ -80,7 +114,7 @@ bool pass(int top, unsigned &moved, const std::function<bool()> &goOn) {
             changed = moveUp(fd, e->d_name, top, moved) || changed;
             continue;
         }
-        const int sub = openFolder(fd, e->d_name);
+        const int sub = openFolder(fd, e->d_name, home, options);
         DIR *subDir = sub < 0 ? nullptr : ::fdopendir(sub);
         if (!subDir) {
             if (sub >= 0) ::close(sub);
@@ -93,17 +127,19 @@ bool pass(int top, unsigned &moved, const std::function<bool()> &goOn) {
 
 }  // namespace
 
-bool remove(const char *path, const std::function<bool()> &goOn) {
+bool remove(const char *path, const Options &options) {
     struct stat st;
     if (::lstat(path, &st) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return ::unlink(path) == 0;
-    const int top = openFolder(AT_FDCWD, path);
+    // The folder is on the mount of the folder that holds it, or it is left.
+    const int top = openFolder(AT_FDCWD, path, std::nullopt, options);
     if (top < 0) return false;
+    const std::optional<Place> home = placeOf(top, "", AT_EMPTY_PATH);
     unsigned moved = 0;
     // Each pass goes kDepth deeper than the last left: a pass that changed
     // nothing has met what cannot be removed.
     while (::rmdir(path) != 0 && (errno == ENOTEMPTY || errno == EEXIST))
-        if (!pass(top, moved, goOn)) break;
+        if (!home || !pass(top, *home, moved, options)) break;
     ::close(top);
     return ::lstat(path, &st) != 0 && errno == ENOENT;
 }

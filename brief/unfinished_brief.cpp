@@ -48,7 +48,7 @@ QString pathFor(const QString &target) {
     return QDir(info.path()).filePath(name + kSuffix);
 }
 
-bool clear(const QString &path) {
+bool clear(const QString &path, FolderGoes goes) {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (::lstat(name.constData(), &st) != 0) return errno == ENOENT;
@@ -59,7 +59,7 @@ bool clear(const QString &path) {
             path + kGone + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 16);
         if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, QFile::encodeName(aside).constData(), RENAME_NOREPLACE) ==
             0) {
-            BackgroundWrites::removeTree(aside);
+            if (goes == FolderGoes::now) BackgroundWrites::removeTree(aside);
             return true;
         }
         if (errno != EEXIST) return false;

@@ -15,11 +15,15 @@ namespace UnfinishedBrief {
 // The run's file for the brief at `target`.
 QString pathFor(const QString &target);
 
+// When a folder cleared from a run's path goes: off the UI thread now, or at
+// the next start (a program that quits waits for no large folder).
+enum class FolderGoes { now, atNextStart };
+
 // Clears the run's path of whatever is there: a file, a link (as a link,
 // never followed), a FIFO, or a folder with all it holds (moved aside at
-// once as "<path>.gone-<random>", then removed off the UI thread). True when
+// once as "<path>.gone-<random>", then removed when `goes` says). True when
 // nothing is left at the path.
-bool clear(const QString &path);
+bool clear(const QString &path, FolderGoes goes = FolderGoes::now);
 
 // Clears every run's path in `folder` (what runs cut short left there), and
 // removes what an earlier clear moved aside. Returns how many run paths were

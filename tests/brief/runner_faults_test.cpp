@@ -2,8 +2,10 @@
 // program, and against an app folder with links, FIFOs and loose permissions.
 
 #include "brief/background_writes.h"
+#include "brief/file_write_queue.h"
 #include "brief/proc_table.h"
 #include "brief/pinned_signal.h"
+#include "brief/tree_removal.h"
 #include "brief/prompt_writer.h"
 #include "brief/run_processes.h"
 #include "brief/unfinished_brief.h"
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 
@@ -31,7 +35,10 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -194,6 +201,41 @@ struct SpokenRun {
 struct AtEnd {
     std::function<void()> f;
     ~AtEnd() { f(); }
+};
+
+// Removals of folders (BackgroundWrites::removeTree) held until the test lets
+// them go or they are dropped; each path asked is noted. Once it goes,
+// removals are TreeRemoval's again.
+struct HeldRemovals {
+    HeldRemovals() {
+        BackgroundWrites::setTreeRemover([this](const char *path, const std::function<bool()> &goOn) {
+            std::unique_lock lock(mutex);
+            asked.push_back(path);
+            // Dropped removals say so through goOn alone: it is looked at now and then.
+            while (!go && goOn()) letGo.wait_for(lock, std::chrono::milliseconds(10));
+            lock.unlock();
+            return goOn() && TreeRemoval::remove(path, {goOn, nullptr});
+        });
+    }
+    ~HeldRemovals() {
+        release();
+        BackgroundWrites::waitAll(60000);
+        BackgroundWrites::setTreeRemover({});
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        go = true;
+        letGo.notify_all();
+    }
+    std::vector<std::string> paths() {
+        std::lock_guard lock(mutex);
+        return asked;
+    }
+
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool go = false;
+    std::vector<std::string> asked;
 };
 
 // Whether the run's record is gone once every write and removal of it is done.
@@ -1723,6 +1765,56 @@ TEST(BackgroundWrites, WritesAndARemovalComeInTheOrderAsked) {
     }
 }
 
+// Files made on the worker come back on the main thread in the order asked,
+// with their notes; once their queue is gone, a write under way is finished
+// but nothing comes back, and what was not begun is not made.
+TEST(BackgroundWrites, MadeFilesComeBackInOrderAndToNoOneOnceTheirQueueIsGone) {
+    ensureApplication();
+    QTemporaryDir dir;
+    QStringList back;
+    {
+        FileWriteQueue queue;
+        for (const QString name : {"a", "b", "c"})
+            queue.add(
+                dir.filePath(name),
+                [name](QStringList &notes) {
+                    notes << name + " made";
+                    return name.toUtf8();
+                },
+                [&back](const QStringList &notes) { back << notes; });
+        ASSERT_TRUE(runUntil([&] { return back.size() == 3; }, 10000));
+    }
+    EXPECT_EQ(back, QStringList({"a made", "b made", "c made"}));
+    QFile b(dir.filePath("b"));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), "b");
+
+    std::promise<void> begun, gone;
+    std::shared_future<void> queueGone = gone.get_future().share();
+    int called = 0;
+    {
+        FileWriteQueue queue;
+        queue.add(
+            dir.filePath("under way"),
+            [&begun, queueGone](QStringList &) {
+                begun.set_value();
+                queueGone.wait();
+                return QByteArray("made");
+            },
+            [&called](const QStringList &) { ++called; });
+        queue.add(
+            dir.filePath("not begun"), [](QStringList &) { return QByteArray("made"); },
+            [&called](const QStringList &) { ++called; });
+        begun.get_future().wait();
+    }
+    gone.set_value();
+    ASSERT_TRUE(BackgroundWrites::wait(BackgroundWrites::made, 10000));
+    QCoreApplication::sendPostedEvents();  // what was handed back
+    EXPECT_EQ(called, 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath("under way")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("not begun")));
+}
+
 // A folder where the run's record belongs is said once, on stderr, and runs
 // go on without a record.
 TEST(ScriptRunnerFolder, AFolderAtTheRecordIsSaidOnceAndRunsGoOn) {
@@ -1737,4 +1829,60 @@ TEST(ScriptRunnerFolder, AFolderAtTheRecordIsSaidOnceAndRunsGoOn) {
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once: " << said;
     EXPECT_TRUE(QFileInfo(day.path(ShellScriptRunner::recordName())).isDir());
+}
+
+// A folder at the run's path is removed beside the run: the run's processes
+// are recorded while the removal still goes on (a crash meanwhile leaves
+// what stops them behind).
+TEST(ScriptRunnerFolder, TheRunIsRecordedWhileAFolderAtItsPathIsStillBeingRemoved) {
+    RunDay day;
+    HeldRemovals held;
+    const QString runFile = QFileInfo(UnfinishedBrief::pathFor(day.brain->briefingURL())).fileName();
+    day.put("brief.sh", "sleep 300 & echo $! > kid.tmp; mv kid.tmp kid.pid\nwait\n");
+    ShellScriptRunner::Hooks hooks{[&] { QDir(day.dir.path()).mkpath(runFile + "/inside"); }, nullptr, nullptr};
+    day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler, kKeeper, hooks,
+                                                     day.times, day.env, "/home/sam");
+    day.runner->run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
+    const QByteArray kid = pidFrom(day, "kid.pid");
+    EXPECT_TRUE(runUntil([&] { return day.read(ShellScriptRunner::recordName()).contains("\n" + kid + ' '); }, 10000))
+        << day.read(ShellScriptRunner::recordName()).toStdString();
+    EXPECT_EQ(held.paths().size(), 1u) << "the removal is asked, and held";
+    day.runner.reset();
+    EXPECT_TRUE(runUntil([&] { return gone(kid); }, 10000));
+}
+
+// A quit during a run whose script made a folder at its path waits for no
+// removal of it: the folder is moved aside, and goes at the next start.
+TEST(ScriptRunnerFolder, AQuitLeavesAFolderAtTheRunsPathToTheNextStart) {
+    RunDay day;
+    start(day, "mkdir \"$WRENFIELD_OUT\" && echo x > \"$WRENFIELD_OUT/x\" && echo > made\nexec sleep 300\n");
+    ASSERT_TRUE(runUntil([&] { return day.has("made"); }));
+    day.runner.reset();  // the program quits
+    OffThreads::running().waitAll();
+    const QDir dir(day.dir.path());
+    const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::Hidden;
+    const QStringList aside = dir.entryList({"*.writing.md.gone-*"}, all);
+    ASSERT_EQ(aside.size(), 1) << dir.entryList(all).join(' ').toStdString();
+    EXPECT_EQ(day.read(aside.first() + "/x"), "x\n");
+
+    ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+    ASSERT_TRUE(BackgroundWrites::waitAll(60000));
+    EXPECT_EQ(dir.entryList({"*.writing.md*"}, all), QStringList());
+}
+
+// A folder that a quit left aside is removed beside the first run of the
+// next start, which waits for nothing of it.
+TEST(ScriptRunnerFolder, AStartWaitsForNoFolderBeingRemoved) {
+    RunDay day;
+    HeldRemovals held;
+    const QString runFile = QFileInfo(UnfinishedBrief::pathFor(day.brain->briefingURL())).fileName();
+    ASSERT_TRUE(QDir(day.dir.path()).mkpath(runFile + ".gone-1f2e3d/inside"));
+    day.put("brief.sh", printing(kBrief));
+    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
+    EXPECT_FALSE(runner.stoppingLeftovers());
+    runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
+    ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+    EXPECT_TRUE(*day.ok) << day.status().detail.toStdString();
+    EXPECT_EQ(held.paths().size(), 1u) << "the removal is asked, and held";
+    EXPECT_TRUE(day.has(runFile + ".gone-1f2e3d/inside"));
 }
