@@ -125,6 +125,8 @@ TEST(Defaults, EntriesOfUnknownTypeAreKept) {
     s->setInt("work", 10);
     const auto root = QJsonDocument::fromJson(*SafeFiles::readAll(path)).object();
     EXPECT_EQ(root["values"].toObject()["future"].toObject()["colour"].toString(), QStringLiteral("#fff"));
+    s->remove("future");  // removed, it is gone from the file
+    EXPECT_FALSE(QJsonDocument::fromJson(*SafeFiles::readAll(path)).object()["values"].toObject().contains("future"));
 }
 
 // What a start saves, the next start reads back whole: a set-up suite with one
@@ -196,6 +198,7 @@ TEST(Defaults, AChangeThatWouldMakeTheFileLargerThanIsReadIsNotKept) {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("suite.json");
     const qint64 bound = 4096;
+    ASSERT_TRUE(SafeFiles::writeAtomic(path, R"({"wrenfieldDefaults":1,"values":{"future":{"colour":"#fff"}}})"));
     auto s = JsonFileDefaults::open(path, kOpenedAt, nullptr, bound);
     ASSERT_TRUE(s);
     s->setString("workMode", "classic");
@@ -224,9 +227,14 @@ TEST(Defaults, AChangeThatWouldMakeTheFileLargerThanIsReadIsNotKept) {
             EXPECT_TRUE(s->lastWriteOk());
         }
     }
+    testing::internal::CaptureStderr();
+    s->setString("future", QString(bound, 'f'));  // an entry of a type not known here stays too
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     s->setString("workMode", "elastic");  // what fits is still saved
     EXPECT_EQ(JsonFileDefaults::open(path, kOpenedAt, nullptr, bound)->string("workMode").opt(),
               QStringLiteral("elastic"));
+    const auto root = QJsonDocument::fromJson(*SafeFiles::readAll(path)).object();
+    EXPECT_EQ(root["values"].toObject()["future"].toObject()["colour"].toString(), QStringLiteral("#fff"));
 }
 
 TEST(Defaults, FolderThatCannotBeMadeFailsToOpen) {
