@@ -2,6 +2,7 @@
 
 #include "brief/text_files.h"
 #include "model/file_limits.h"
+#include "platform/core/shown_text.h"
 #include "platform/defaults/bounded_read.h"
 
 #include <QDir>
@@ -90,7 +91,7 @@ QMap<QString, QStringList> alreadyUsed(const QString &folder, int days, const QD
     for (const Dated &f : files) {
         const BoundedRead::Result read = BoundedRead::whole(dir.filePath(f.name), FileLimits::briefBytes);
         if (read.status == BoundedRead::Result::Status::tooLarge && tooLarge) tooLarge->append(f.name);
-        const std::optional<QString> text = read.ok() ? BriefText::utf8(read.bytes) : std::nullopt;
+        const std::optional<QString> text = read.ok() ? ShownText::utf8(read.bytes) : std::nullopt;
         if (!text) continue;
         for (const Pick &p : picks(*text)) {
             QStringList &list = used[p.heading];

@@ -4,6 +4,7 @@
 #include "brief/text_files.h"
 #include "brief/written_brief.h"
 #include "model/file_limits.h"
+#include "platform/core/shown_text.h"
 
 #include <QFile>
 #include <QStringList>
@@ -77,12 +78,17 @@ Given written(const Facts &f, const WrittenBrief::Look &look) {
             g.notTaken = QString::fromLocal8Bit(std::strerror(look.error));
             break;
         case Kind::none:
-        case Kind::file:
-            if (qint64(look.bytes.size()) > FileLimits::briefBytes)
-                g.tooLarge = true;  // the reader would never show it
+        case Kind::file: {
+            // What the reader would never show is no brief: a file too large, or no text.
+            QByteArray bytes = QByteArray::fromStdString(look.bytes);
+            if (qint64(bytes.size()) > FileLimits::briefBytes)
+                g.tooLarge = true;
+            else if (!ShownText::utf8(bytes))
+                g.notTaken = QStringLiteral("it is not UTF-8 text");
             else
-                g.brief = QByteArray::fromStdString(look.bytes);
+                g.brief = std::move(bytes);
             break;
+        }
     }
     return g;
 }
@@ -102,7 +108,8 @@ Given given(const Facts &f) {
     return g;
 }
 
-bool blank(const QByteArray &bytes) { return !bytes.isEmpty() && QString::fromUtf8(bytes).trimmed().isEmpty(); }
+// Bytes (UTF-8 text) of which nothing can be seen.
+bool blank(const QByteArray &bytes) { return !bytes.isEmpty() && ShownText::blank(QString::fromUtf8(bytes)); }
 
 // Why it failed when it did not end by itself, or left what could not be stopped; empty otherwise.
 QString howItEnded(const Facts &f) {
@@ -135,7 +142,8 @@ QString whatItGave(const Facts &f, const Given &g) {
     const int code = f.ending ? f.ending->code : f.exitCode;
     if (code != 0) return f.scriptName + QStringLiteral(" exited with code ") + QString::number(code);
     if (g.wrote && blank(brief))
-        return QStringLiteral("%1 wrote only white space to WRENFIELD_OUT (%2 bytes), not a brief")
+        return QStringLiteral(
+                   "%1 wrote only white space or invisible characters to WRENFIELD_OUT (%2 bytes), not a brief")
             .arg(f.scriptName)
             .arg(brief.size());
     if (g.wrote)

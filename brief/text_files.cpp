@@ -1,11 +1,11 @@
 #include "brief/text_files.h"
 
+#include "platform/core/shown_text.h"
 #include "platform/defaults/bounded_read.h"
 #include "platform/defaults/save_reports.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <cerrno>
@@ -16,14 +16,7 @@ namespace BriefText {
 std::optional<QString> readUtf8(const QString &path, qint64 maxBytes, BoundedRead::Links links) {
     const BoundedRead::Result read = BoundedRead::whole(path, maxBytes, links);
     if (!read.ok()) return std::nullopt;
-    return utf8(read.bytes);
-}
-
-std::optional<QString> utf8(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
+    return ShownText::utf8(read.bytes);
 }
 
 bool writeRegular(const QString &path, const QByteArray &bytes, QString *why) {

@@ -14,9 +14,6 @@ namespace BriefText {
 std::optional<QString> readUtf8(const QString &path, qint64 maxBytes = SafeFiles::maxFileBytes,
                                 BoundedRead::Links links = BoundedRead::Links::follow);
 
-// The bytes as text when they are valid UTF-8.
-std::optional<QString> utf8(const QByteArray &bytes);
-
 // Writes the file atomically (SafeFiles::writeAtomic) when nothing or a
 // regular file is at `path`; a symlink, a FIFO, a device or a folder there is
 // refused (and said on stderr), never written through. `why`, when given,

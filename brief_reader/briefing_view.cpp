@@ -1,6 +1,7 @@
 #include "brief_reader/briefing_view.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/shown_text.h"
 #include "kit/fonts.h"
 #include "kit/glow.h"
 #include "kit/symbols.h"
@@ -71,7 +72,7 @@ void BriefingView::setInputs(BriefingInputs inputs) {
     in_ = std::move(inputs);
     if (textChanged) {
         doc_.reset();
-        if (in_.text && !BriefText::isBlank(*in_.text)) {
+        if (in_.text && !ShownText::blank(*in_.text)) {
             doc_ = ParsedBriefDocument::parse(*in_.text);
         }
         ++parses_;

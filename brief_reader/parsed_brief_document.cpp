@@ -10,16 +10,6 @@ QString trimHorizontal(QStringView s) {
     while (to > from && isHorizontalSpace(s[to - 1])) --to;
     return s.mid(from, to - from).toString();
 }
-
-bool isBlank(QStringView s) {
-    for (QChar c : s) {
-        if (isHorizontalSpace(c)) continue;
-        const char16_t u = c.unicode();
-        if ((u >= 0x0a && u <= 0x0d) || u == 0x85 || u == 0x2028 || u == 0x2029) continue;
-        return false;
-    }
-    return true;
-}
 }  // namespace BriefText
 
 namespace {

@@ -31,6 +31,4 @@ namespace BriefText {
 bool isHorizontalSpace(QChar c);
 // `s` without horizontal space at either end.
 QString trimHorizontal(QStringView s);
-// True when `s` holds only horizontal space and line breaks.
-bool isBlank(QStringView s);
 }  // namespace BriefText

@@ -4,6 +4,7 @@
 #include "engine/day_lock.h"
 #include "engine/starter.h"
 #include "model/file_limits.h"
+#include "platform/core/shown_text.h"
 #include "platform/defaults/safe_files.h"
 #include "platform/defaults/save_reports.h"
 
@@ -11,20 +12,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 const QString kMorningChecks = QStringLiteral("morningChecks");
-
-std::optional<QString> utf8(const QByteArray &bytes) {
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = dec.decode(bytes);
-    if (dec.hasError()) return std::nullopt;
-    return text;
-}
 }  // namespace
 
 // ---- morning ticks ------------------------------------------------------------------------
@@ -91,7 +84,7 @@ QString Brain::briefStatusURL() const { return file(QStringLiteral("brief-status
 std::optional<QString> Brain::readBrief(const QString &path, BoundedRead::Links links) const {
     const BoundedRead::Result read = BoundedRead::whole(path, FileLimits::briefBytes, links);
     if (read.status == BoundedRead::Result::Status::missing) return std::nullopt;
-    std::optional<QString> text = read.ok() ? utf8(read.bytes) : std::nullopt;
+    std::optional<QString> text = read.ok() ? ShownText::utf8(read.bytes) : std::nullopt;
     if (text) return text;
     // Unusable: said, and copied aside before a new brief replaces it, once per version.
     const std::optional<FileStamp> stamp = FileStamp::of(path);

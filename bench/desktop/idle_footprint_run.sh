@@ -34,7 +34,7 @@ sleep "$seconds"
 c1=$(cpu); t1=$(date +%s.%N)
 rss_idle=$(rss)
 hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
-stage=$(grep -A2 '"stage"' "$suite" | sed -n 's/.*"string": *"\([a-zA-Z]*\)".*/\1/p')
+stage=$(grep -A2 '"stage"' "$suite" | sed -n 's/.*"string": *"\([a-zA-Z]*\)".*/\1/p' | head -n1)
 stop
 awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v rss="$rss_idle" -v hwm="$hwm" \
     -v st="$stage" -v s="$seconds" 'BEGIN {

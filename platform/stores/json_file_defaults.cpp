@@ -10,6 +10,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -111,9 +112,16 @@ std::optional<DefaultsValue> decode(const QJsonValue &entry) {
     return std::nullopt;
 }
 
+// A JSON value as compact text.
+QByteArray compact(const QJsonValue &v) {
+    const QByteArray list = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return list.mid(1, list.size() - 2);  // without the list's brackets
+}
+
 }  // namespace
 
-std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, const QDateTime &now, QString *error) {
+std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, const QDateTime &now, QString *error,
+                                                         qint64 maxBytes) {
     auto fail = [error](const QString &why) {
         if (error) *error = why;
         return std::unique_ptr<JsonFileDefaults>();
@@ -123,13 +131,17 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, co
     if (!SafeFiles::makePrivateFolder(folder)) return fail(QStringLiteral("cannot create the folder %1").arg(folder));
     if (!QFileInfo(folder).isWritable()) return fail(QStringLiteral("cannot write to the folder %1").arg(folder));
 
-    std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(fi.absoluteFilePath()));
+    std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(fi.absoluteFilePath(), maxBytes));
     if (!fi.exists()) return store;
-    const BoundedRead::Result read = SafeFiles::read(path, maxFileBytes);
-    // A file too large to be a suite is never loaded: it counts as damaged.
-    const bool tooLarge = read.status == BoundedRead::Result::Status::tooLarge;
-    if (!read.ok() && !tooLarge) return fail(QStringLiteral("cannot read %1 (%2)").arg(path, read.reason));
-    if (tooLarge || !store->load(read.bytes)) {
+    const BoundedRead::Result read = SafeFiles::read(path, maxBytes);
+    // A file too large to be read may well be a good one: it is no damaged
+    // file, and nothing replaces it.
+    if (read.status == BoundedRead::Result::Status::tooLarge)
+        return fail(QStringLiteral("%1 is %2, more than is read: it is left as it is, and settings are neither read "
+                                   "from it nor saved to it")
+                        .arg(path, read.reason));
+    if (!read.ok()) return fail(QStringLiteral("cannot read %1 (%2)").arg(path, read.reason));
+    if (!store->load(read.bytes)) {
         store->setAside_ = SafeFiles::setAside(path, now);
         if (!store->setAside_) return fail(QStringLiteral("%1 is damaged and could not be copied aside").arg(path));
         store->values_.clear();
@@ -142,7 +154,7 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, co
 std::unique_ptr<JsonFileDefaults> JsonFileDefaults::readExisting(const QString &path) {
     const auto bytes = SafeFiles::readAll(path, maxFileBytes);
     if (!bytes) return nullptr;
-    std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(path));
+    std::unique_ptr<JsonFileDefaults> store(new JsonFileDefaults(path, maxFileBytes));
     if (!store->load(*bytes)) return nullptr;
     store->readOnly_ = true;
     return store;
@@ -175,14 +187,48 @@ bool JsonFileDefaults::load(const QByteArray &bytes) {
     return true;
 }
 
-void JsonFileDefaults::save() {
-    if (readOnly_) return;
+QByteArray JsonFileDefaults::text() const {
     QJsonObject values = unknown_;
     for (auto it = values_.cbegin(); it != values_.cend(); ++it) values.insert(it.key(), encode(it.value()));
     QJsonObject root = unknownTop_;
     root.insert(kMarker, 1);
     root.insert(kValues, values);
-    lastWriteOk_ = SafeFiles::writeAtomic(path_, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    // A member a line, and so each setting under "values".
+    QByteArray out = "{\n";
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
+        out += "    " + compact(it.key()) + ": ";
+        if (it.key() == kValues && !values.isEmpty()) {
+            out += "{\n";
+            for (auto v = values.constBegin(); v != values.constEnd(); ++v)
+                out += "        " + compact(v.key()) + ": " + compact(v.value()) +
+                       (std::next(v) == values.constEnd() ? "\n" : ",\n");
+            out += "    }";
+        } else {
+            out += compact(it.value());
+        }
+        out += std::next(it) == root.constEnd() ? "\n" : ",\n";
+    }
+    return out + "}\n";
+}
+
+bool JsonFileDefaults::save() {
+    if (readOnly_) return true;
+    const QByteArray bytes = text();
+    if (bytes.size() > maxBytes_) return false;
+    lastWriteOk_ = SafeFiles::writeAtomic(path_, bytes);
+    return true;
+}
+
+void JsonFileDefaults::change(const QString &key, const std::function<bool()> &apply) {
+    const DefaultsMap values = values_;
+    const QJsonObject unknown = unknown_;
+    if (!apply() || save()) return;
+    values_ = values;
+    unknown_ = unknown;
+    std::fprintf(stderr,
+                 "wrenfield: %s: the change of \"%s\" is not kept: the settings file would be %s, more than is read "
+                 "at start\n",
+                 qPrintable(path_), qPrintable(key), qPrintable(BoundedRead::tooLargeReason(maxBytes_)));
 }
 
 std::optional<DefaultsValue> JsonFileDefaults::value(const QString &key) const {
@@ -190,16 +236,20 @@ std::optional<DefaultsValue> JsonFileDefaults::value(const QString &key) const {
 }
 
 void JsonFileDefaults::setValue(const QString &key, const DefaultsValue &v) {
-    if (!storeDefaultsValue(values_, key, v)) return;
-    unknown_.remove(key);
-    save();
+    change(key, [&] {
+        if (!storeDefaultsValue(values_, key, v)) return false;
+        unknown_.remove(key);
+        return true;
+    });
 }
 
 void JsonFileDefaults::remove(const QString &key) {
-    const bool had = values_.remove(key) > 0;
-    const bool hadUnknown = unknown_.contains(key);
-    unknown_.remove(key);
-    if (had || hadUnknown) save();
+    change(key, [&] {
+        const bool had = values_.remove(key) > 0;
+        const bool hadUnknown = unknown_.contains(key);
+        unknown_.remove(key);
+        return had || hadUnknown;
+    });
 }
 
 QStringList JsonFileDefaults::keys() const { return values_.keys(); }

@@ -88,6 +88,11 @@ const ParseCase kAnswers[] = {
                              "\"category\": \"x\",}]}"),
               {},
               [](auto &m) { EXPECT_EQ(only(m).name, "C:\\"); }},
+    ParseCase{"an escaped quote keeps the string open over a comment mark, a comma and a bracket",
+              QStringLiteral("{\"activities\": [{\"name\": \"Say \\\"hi, ]\\\" // twice\", \"how\": \"h\", "
+                             "\"category\": \"x\",}]}"),
+              {},
+              [](auto &m) { EXPECT_EQ(only(m).name, "Say \"hi, ]\" // twice"); }},
     // The activity list.
     ParseCase{"empty activity list", answer(""), AISetup::noActivitiesMessage()},
     ParseCase{"no activity list", "{\"name\": \"Sam\"}", AISetup::noActivitiesMessage()},

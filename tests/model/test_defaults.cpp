@@ -125,6 +125,116 @@ TEST(Defaults, EntriesOfUnknownTypeAreKept) {
     s->setInt("work", 10);
     const auto root = QJsonDocument::fromJson(*SafeFiles::readAll(path)).object();
     EXPECT_EQ(root["values"].toObject()["future"].toObject()["colour"].toString(), QStringLiteral("#fff"));
+    s->remove("future");  // removed, it is gone from the file
+    EXPECT_FALSE(QJsonDocument::fromJson(*SafeFiles::readAll(path)).object()["values"].toObject().contains("future"));
+}
+
+// What a start saves, the next start reads back whole: a set-up suite with one
+// long list keeps every setting (the list was once saved indented, five times
+// its size, past what is read, and the next start reset everything).
+TEST(Defaults, ASuiteWithALongListIsReadBackWhole) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("suite.json");
+    QStringList list;
+    for (int i = 0; i < 200000; ++i) list << QString::number(1000 + i % 9000);
+    {
+        auto s = JsonFileDefaults::open(path, kOpenedAt);
+        s->setBool("setupDone", true);
+        s->setString("workMode", "classic");
+        s->setStringList("words", list);
+        EXPECT_TRUE(s->lastWriteOk());
+    }
+    // As saved, and as an earlier version saved it (indented, some 5 MB).
+    const QByteArray saved = SafeFiles::readAll(path).value_or("");
+    const QByteArray indented = QJsonDocument::fromJson(saved).toJson(QJsonDocument::Indented);
+    ASSERT_GT(indented.size(), 4 * 1024 * 1024);
+    for (const QByteArray &bytes : {saved, indented}) {
+        ASSERT_TRUE(SafeFiles::writeAtomic(path, bytes));
+        testing::internal::CaptureStderr();
+        auto again = JsonFileDefaults::open(path, kOpenedAt);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(again->setAsidePath());
+        EXPECT_EQ(again->boolean("setupDone").opt(), true);
+        EXPECT_EQ(again->string("workMode").opt(), QStringLiteral("classic"));
+        EXPECT_TRUE(again->stringList("words").opt() == list);
+    }
+}
+
+// The file is the one a user edits by hand: one setting a line, each value as
+// compact JSON (a long list stays one line, and costs no more than its text).
+TEST(Defaults, TheFileHoldsOneSettingALine) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("suite.json");
+    ASSERT_TRUE(SafeFiles::writeAtomic(
+        path, R"({"wrenfieldDefaults": 1, "note": "mine", "values": {"future": {"colour": "#fff"}}})"));
+    auto s = JsonFileDefaults::open(path, kOpenedAt);
+    ASSERT_TRUE(s);
+    s->setString("workMode", "classic");
+    s->setStringList("calendarFolders", {"~/.calendars", "~/b \"q\""});
+    s->setBool("focusGuard", true);
+    EXPECT_EQ(SafeFiles::readAll(path).value_or("").toStdString(),
+              "{\n"
+              "    \"note\": \"mine\",\n"
+              "    \"values\": {\n"
+              "        \"calendarFolders\": {\"strings\":[\"~/.calendars\",\"~/b \\\"q\\\"\"]},\n"
+              "        \"focusGuard\": {\"bool\":true},\n"
+              "        \"future\": {\"colour\":\"#fff\"},\n"
+              "        \"workMode\": {\"string\":\"classic\"}\n"
+              "    },\n"
+              "    \"wrenfieldDefaults\": 1\n"
+              "}\n");
+    for (const QString &key : s->keys()) s->remove(key);
+    EXPECT_EQ(SafeFiles::readAll(path).value_or("").toStdString(),
+              "{\n    \"note\": \"mine\",\n    \"values\": {\n        \"future\": {\"colour\":\"#fff\"}\n    },\n"
+              "    \"wrenfieldDefaults\": 1\n}\n");
+}
+
+// No file is written that the next start would not read: a change that would
+// make it larger than is read is not kept (the earlier value stays, in the
+// store and in the file) and is said; a file of exactly that size is written
+// and read back.
+TEST(Defaults, AChangeThatWouldMakeTheFileLargerThanIsReadIsNotKept) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("suite.json");
+    const qint64 bound = 4096;
+    ASSERT_TRUE(SafeFiles::writeAtomic(path, R"({"wrenfieldDefaults":1,"values":{"future":{"colour":"#fff"}}})"));
+    auto s = JsonFileDefaults::open(path, kOpenedAt, nullptr, bound);
+    ASSERT_TRUE(s);
+    s->setString("workMode", "classic");
+    s->setString("note", "");
+    const qint64 room = bound - QFileInfo(path).size();
+    for (const qint64 extra : {qint64(0), qint64(1)}) {
+        SCOPED_TRACE(extra);
+        const QByteArray before = SafeFiles::readAll(path).value_or("");
+        testing::internal::CaptureStderr();
+        s->setString("note", QString(room + extra, 'n'));
+        const std::string said = testing::internal::GetCapturedStderr();
+        auto again = JsonFileDefaults::open(path, kOpenedAt, nullptr, bound);
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(again->setAsidePath());
+        EXPECT_EQ(again->string("workMode").opt(), QStringLiteral("classic"));
+        if (extra == 0) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(QFileInfo(path).size(), bound);
+            EXPECT_EQ(again->string("note").opt().value_or("").size(), room);
+        } else {
+            EXPECT_EQ(said, "wrenfield: " + path.toStdString() +
+                                ": the change of \"note\" is not kept: the settings file would be larger than 4 KiB, "
+                                "more than is read at start\n");
+            EXPECT_EQ(SafeFiles::readAll(path), before);
+            EXPECT_EQ(s->string("note").opt().value_or("").size(), room) << "the earlier value stays";
+            EXPECT_TRUE(s->lastWriteOk());
+        }
+    }
+    testing::internal::CaptureStderr();
+    s->setString("future", QString(bound, 'f'));  // an entry of a type not known here stays too
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    s->setString("workMode", "elastic");  // what fits is still saved
+    EXPECT_EQ(JsonFileDefaults::open(path, kOpenedAt, nullptr, bound)->string("workMode").opt(),
+              QStringLiteral("elastic"));
+    const auto root = QJsonDocument::fromJson(*SafeFiles::readAll(path)).object();
+    EXPECT_EQ(root["values"].toObject()["future"].toObject()["colour"].toString(), QStringLiteral("#fff"));
 }
 
 TEST(Defaults, FolderThatCannotBeMadeFailsToOpen) {

@@ -148,20 +148,24 @@ TEST(FileFaults, AFileThatGrewAfterItWasMeasuredIsReadNoFurtherThanTheLimit) {
     EXPECT_TRUE(tail.bytes.startsWith("Name:")) << tail.bytes.constData();
 }
 
-TEST(FileFaults, SettingsFileThatIsTooLargeIsSetAsideAndOneThatIsNoFileIsNotOpened) {
+// A settings file larger than is read may well be a good one: it is neither
+// taken for damaged (copied aside, every setting reset) nor written over, and
+// the store is not opened, saying why.
+TEST(FileFaults, SettingsFileThatIsTooLargeOrNoFileIsLeftAsItIsAndNotOpened) {
     QTemporaryDir tmp;
     const QString huge = tmp.filePath("huge/suite.json");
     ASSERT_TRUE(QDir().mkpath(tmp.filePath("huge")));
-    ASSERT_TRUE(makeLargeFile(huge, SafeFiles::maxFileBytes + 1, R"({"wrenfieldDefaults":1,"values":{)"));
-    auto s = JsonFileDefaults::open(huge, kNow);
-    ASSERT_TRUE(s);
-    EXPECT_TRUE(s->keys().isEmpty());
-    ASSERT_TRUE(s->setAsidePath());
-    EXPECT_EQ(QFileInfo(*s->setAsidePath()).size(), SafeFiles::maxFileBytes + 1);
+    ASSERT_TRUE(makeLargeFile(huge, JsonFileDefaults::maxFileBytes + 1, R"({"wrenfieldDefaults":1,"values":{)"));
+    QString error;
+    EXPECT_FALSE(JsonFileDefaults::open(huge, kNow, &error));
+    EXPECT_EQ(error, huge +
+                         " is larger than 64 MiB, more than is read: it is left as it is, and settings are "
+                         "neither read from it nor saved to it");
+    EXPECT_EQ(QDir(tmp.filePath("huge")).entryList(QDir::Files | QDir::Hidden), QStringList{"suite.json"});
+    EXPECT_EQ(QFileInfo(huge).size(), JsonFileDefaults::maxFileBytes + 1);
 
     const QString fifo = tmp.filePath("suite.json");
     ASSERT_TRUE(makeFifo(fifo));
-    QString error;
     EXPECT_FALSE(JsonFileDefaults::open(fifo, kNow, &error));
     EXPECT_TRUE(error.contains("not a regular file")) << qPrintable(error);
 }

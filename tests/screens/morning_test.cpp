@@ -198,6 +198,7 @@ TEST(MorningScreen, TheFooterFollowsThePeekAndWhatIsLeft) {
         QString status;
     } cases[] = {
         {std::nullopt, {0}, {"needLaptop"}, {"startWorkday", "closePeek"}, ""},
+        {std::nullopt, {0, 1, 2, 3, 4, 5}, {"needLaptop"}, {"startWorkday", "closePeek"}, ""},  // one left
         {std::nullopt, {0, 1, 2, 3, 4, 5, 6}, {"startWorkday"}, {"needLaptop", "closePeek"}, ""},
         {MorningPeek::review, {0, 1, 2, 3, 4}, {"closePeek"}, {"needLaptop", "startWorkday"}, "2 items still open"},
         {MorningPeek::review, {0, 1, 2, 3, 4, 5}, {"closePeek"}, {}, "1 item still open"},

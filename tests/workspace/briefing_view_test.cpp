@@ -107,6 +107,8 @@ TEST(BriefingView, BlankTextShowsTheBuiltInEditionAndAnyOtherTheDocument) {
         {std::nullopt, false},
         {QString(), false},
         {QString(" \t\r\n\n\u00a0\u2028\u0085\v\f"), false},
+        {QString("\u200b\n\u2060\ufeff\u00ad\u200d \u3164"), false},  // invisible characters
+        {QString("\u200b\n\u2060x"), true},
         {QString("just a line"), true},
         {QString("\n  .  \n"), true},
     };
