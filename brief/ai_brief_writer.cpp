@@ -28,8 +28,10 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
       runner_(brain, s.clock, s.scheduler, std::move(s.keeper),
               ShellScriptRunner::Hooks{nullptr,  // written as the job was readied
                                        [this](bool evening) {
-                                           // At a job's start, written as it was readied.
-                                           if (!std::exchange(jobPromptWritten_, false)) writeBriefPrompt(evening);
+                                           // At a job's start, written as it was readied;
+                                           // at an evening job's end, the morning one.
+                                           if (!std::exchange(jobPromptWritten_, false))
+                                               afterContext([this, evening] { writePrompt(evening, {}); });
                                        },
                                        [this] { return std::exchange(jobDetail_, QString()); }},
               s.times, std::move(s.environment), std::move(s.home)),
@@ -101,9 +103,14 @@ void AiBriefWriter::afterContext(std::function<void()> job) {
 }
 
 // The prompt holds the context's text: it is written after the context,
-// off this thread like it.
+// off this thread like it. An evening job keeps its prompt until its end,
+// when the runner has the morning one written back: a morning prompt asked
+// meanwhile (the calendar access answered as the job starts) is not written.
 void AiBriefWriter::writeBriefPrompt(bool evening) {
-    afterContext([this, evening] { writePrompt(evening, {}); });
+    afterContext([this, evening] {
+        if (!evening && gates_.eveningRunning()) return;
+        writePrompt(evening, {});
+    });
 }
 
 void AiBriefWriter::writePrompt(bool evening, std::function<void()> written) {

@@ -16,6 +16,14 @@ const QString kEveningTried = QStringLiteral("eveningTried");
 BriefGates::BriefGates(Brain &brain, const Clock &clock, ScriptRunner &runner, Hooks hooks)
     : brain_(brain), clock_(clock), runner_(runner), hooks_(std::move(hooks)) {}
 
+// A quit while a trigger's job waited to start (for the calendar): the run
+// asked for is not lost, the trigger is there again at the next start.
+BriefGates::~BriefGates() {
+    if (!waitingTrigger_) return;
+    QFile trigger(*waitingTrigger_);
+    trigger.open(QIODevice::WriteOnly | QIODevice::NewOnly);  // never over what is there now
+}
+
 void BriefGates::ensureBriefing(bool force) {
     brain_.loadBriefing();
     if (brain_.briefRunning() || eveningRunning_) return;
@@ -68,7 +76,11 @@ void BriefGates::ensureEvening(bool force) {
 }
 
 void BriefGates::start(const QString &script, bool evening, ScriptRunner::Done done) {
-    auto run = [this, script, evening, done = std::move(done)] { runner_.run(script, evening, done); };
+    waitingTrigger_ = std::exchange(takenTrigger_, std::nullopt);
+    auto run = [this, script, evening, done = std::move(done)] {
+        waitingTrigger_.reset();
+        runner_.run(script, evening, done);
+    };
     if (hooks_.beforeRun)
         hooks_.beforeRun(evening, std::move(run));
     else
@@ -84,6 +96,7 @@ bool BriefGates::takeTrigger(const QString &name, std::optional<QString> &stuck)
     }
     if (QFile::remove(path)) {
         stuck.reset();
+        takenTrigger_ = path;
         return true;
     }
     // It stays (a folder, a folder that cannot be written): one run for it as it is now.
@@ -96,9 +109,9 @@ bool BriefGates::takeTrigger(const QString &name, std::optional<QString> &stuck)
 
 void BriefGates::pickUpRunNow() {
     if (brain_.briefRunning() || eveningRunning_) return;
-    if (takeTrigger(morningTrigger, stuckMorning_)) {
+    if (takeTrigger(morningTrigger, stuckMorning_))
         ensureBriefing(true);
-        return;
-    }
-    if (takeTrigger(eveningTrigger, stuckEvening_)) ensureEvening(true);
+    else if (takeTrigger(eveningTrigger, stuckEvening_))
+        ensureEvening(true);
+    takenTrigger_.reset();  // a run refused leaves nothing behind
 }

@@ -17,7 +17,9 @@
 // never overlap. The user's agent asks for a run with "brief.run-now" or
 // "brief-evening.run-now"; a trigger that cannot be removed starts one run,
 // not one at every pick-up. A job counts as running from the moment it is
-// readied (Hooks::beforeRun) until it is judged. Main thread only.
+// readied (Hooks::beforeRun) until it is judged. Should the program quit
+// while a trigger's job is readied and not started yet, the trigger is put
+// back for the next start. Main thread only.
 class BriefGates {
 public:
     struct Hooks {
@@ -30,6 +32,9 @@ public:
     };
 
     BriefGates(Brain &brain, const Clock &clock, ScriptRunner &runner, Hooks hooks);
+    ~BriefGates();
+    BriefGates(const BriefGates &) = delete;
+    BriefGates &operator=(const BriefGates &) = delete;
 
     void ensureBriefing(bool force);
     void ensureEvening(bool force);
@@ -53,4 +58,6 @@ private:
     std::optional<QDateTime> lastBriefTry_;  // none: the distant past
     bool eveningRunning_ = false;
     std::optional<QString> stuckMorning_, stuckEvening_;  // triggers that stayed after a run they started
+    std::optional<QString> takenTrigger_;                 // the path of the trigger being handled
+    std::optional<QString> waitingTrigger_;               // that of the trigger whose job is readied, not started
 };

@@ -1,4 +1,5 @@
 #include "calendar/ding.h"
+#include "calendar/calendar_names.h"
 #include "engine/clock_text.h"
 
 #include <QHash>
@@ -61,6 +62,7 @@ Ding::Ding(CalStore &store, DefaultsStore &prefs, const Clock &clock, Scheduler 
 Ding::~Ding() {
     *alive_ = false;
     for (const auto &[id, job] : desktopDings_) scheduler_.cancel(job);
+    for (const auto &wait : accessWaits_) scheduler_.cancel(wait->bound);
 }
 
 // ---------------------------------------------------------------- access
@@ -74,18 +76,24 @@ void Ding::requestReminderAccess(std::function<void(bool)> done) {
 
 void Ding::requestCalendar(std::function<void()> done) {
     std::weak_ptr<bool> alive = alive_;
+    ++accessDue_;
     ek_.requestAccess(CalEntity::Events, [this, alive, done = std::move(done)](bool granted) {
         if (alive.expired()) return;
+        --accessDue_;
         calOK_ = granted;
         calAsked_ = true;
         if (done) done();
+        accessAnswered();
     });
 }
 
+// The event access is due from the first question on: the reminders' answer comes first.
 void Ding::requestAccess(std::function<void()> answered) {
+    ++accessDue_;
     requestReminderAccess([this, answered = std::move(answered)](bool granted) {
         if (granted) rearmDesktopDings();
         requestCalendar(answered);
+        --accessDue_;
     });
 }
 
@@ -313,25 +321,57 @@ QList<CalCollection> Ding::userCalendars() {
     return out;
 }
 
+QHash<QString, QString> Ding::namesOf(const QList<CalCollection> &calendars) {
+    return calendarNames(calendars, ek_.sources());
+}
+
+// Asked in the first seconds of a start (a run-now trigger, the menu's run),
+// the calendars are not open to the program yet: their answer is waited for.
 void Ding::whenDaysRead(int days, int waitMs, DaysRead read) {
+    if (!accessDue()) {
+        readDays(days, waitMs, std::move(read));
+        return;
+    }
+    auto wait = std::make_shared<AccessWait>(AccessWait{days, waitMs, clock_.now(), std::move(read)});
+    accessWaits_.push_back(wait);
+    wait->bound = scheduler_.after(waitMs / 1000.0, [this, weak = std::weak_ptr<AccessWait>(wait)] {
+        const auto w = weak.lock();
+        if (!w) return;
+        std::erase(accessWaits_, w);
+        // Without access nothing of them is read: all the calendars there are.
+        const QList<CalCollection> calendars = userCalendars();
+        const QHash<QString, QString> names = namesOf(calendars);
+        QStringList unread;
+        for (const CalCollection &c : calendars) unread.append(names.value(c.id));
+        if (w->read) w->read(unread);
+    });
+}
+
+void Ding::accessAnswered() {
+    if (accessDue()) return;
+    const QDateTime now = clock_.now();
+    for (const auto &w : std::exchange(accessWaits_, {})) {
+        scheduler_.cancel(w->bound);
+        const qint64 left = w->waitMs - std::clamp<qint64>(w->asked.msecsTo(now), 0, w->waitMs);
+        readDays(w->days, int(left), std::move(w->read));
+    }
+}
+
+void Ding::readDays(int days, int waitMs, DaysRead read) {
     const QList<CalCollection> calendars = calOK_ ? userCalendars() : QList<CalCollection>{};
     if (calendars.isEmpty()) {
         if (read) read({});
         return;
     }
     QStringList ids;
-    std::map<QString, QString> titles;
-    for (const CalCollection &c : calendars) {
-        ids.append(c.id);
-        titles.emplace(c.id, c.title);
-    }
+    for (const CalCollection &c : calendars) ids.append(c.id);
     const QDateTime start = dayStart(0);
     std::weak_ptr<bool> alive = alive_;
     ek_.whenRead(start, start.addSecs(qint64(days) * 86400), ids, waitMs,
-                 [alive, titles = std::move(titles), read = std::move(read)](const QStringList &unread) {
+                 [alive, names = namesOf(calendars), read = std::move(read)](const QStringList &unread) {
                      if (alive.expired() || !read) return;
                      QStringList out;
-                     for (const QString &id : unread) out.append(titles.at(id));
+                     for (const QString &id : unread) out.append(names.value(id));
                      read(out);
                  });
 }
@@ -346,11 +386,14 @@ QList<DayEvent> Ding::eventsToday(int dayOffset) {
     const auto choices = readMeetingChoices(prefs_);
     const QStringList words = familyWords();
     QStringList ids;
-    std::map<QString, std::pair<QString, QString>> byId;  // title, mine
-    for (const CalCollection &c : userCalendars()) {
+    std::map<QString, std::pair<QString, QString>> byId;  // name, mine
+    const QList<CalCollection> calendars = userCalendars();
+    const QHash<QString, QString> names = namesOf(calendars);
+    for (const CalCollection &c : calendars) {
         ids.append(c.id);
-        byId.emplace(c.id, std::pair{c.title, isMeetingCalendar(c, choices, words) ? QStringLiteral("work/mine")
-                                                                                   : QStringLiteral("family/other")});
+        byId.emplace(
+            c.id, std::pair{names.value(c.id), isMeetingCalendar(c, choices, words) ? QStringLiteral("work/mine")
+                                                                                    : QStringLiteral("family/other")});
     }
     if (ids.isEmpty()) return {};
     QList<CalEvent> events = ek_.events(start, end, ids);

@@ -8,8 +8,11 @@
 #include "platform/defaults/defaults_store.h"
 #include "platform/notify/notifier.h"
 
+#include <QHash>
+
 #include <map>
 #include <memory>
+#include <vector>
 
 // The bridge between the program and the calendar and reminder store: the
 // access flags, meetings, the program's own calendars and their events, and
@@ -86,6 +89,8 @@ public:
     std::optional<Meeting> meetingNow() override;
     std::optional<Meeting> nextMeeting(const QDateTime &before) override;
     QList<DayEvent> eventsToday(int dayOffset) override;
+    // An access answer still due is waited for first, within the same bound:
+    // past it, the user's calendars the store lists are named as not read.
     void whenDaysRead(int days, int waitMs, DaysRead read) override;
     std::optional<QString> workEvent(const QString &title, const QDateTime &from, const QDateTime &to) override;
     void updateEvent(const std::optional<QString> &id, const std::optional<QString> &title,
@@ -123,6 +128,14 @@ private:
     QDateTime dayStart(int dayOffset) const;
     // The user's event calendars (the program's own left out), in the store's order.
     QList<CalCollection> userCalendars();
+    // What each of them is called where it is shown (calendar_names.h), by id.
+    QHash<QString, QString> namesOf(const QList<CalCollection> &calendars);
+    // An asked event access is not answered yet, and none was granted before it.
+    bool accessDue() const { return !calOK_ && accessDue_ > 0; }
+    // whenDaysRead() once no access answer is due.
+    void readDays(int days, int waitMs, DaysRead read);
+    // An event access answer came: what waited for it goes on, with what is left of its bound.
+    void accessAnswered();
     // The ids of the calendars meetings are read from; empty without calendar access.
     QStringList meetingCalendarIds();
     QStringList familyWords() const;
@@ -141,6 +154,16 @@ private:
     bool calOK_ = false;
     bool calAsked_ = false;
     bool rearmed_ = false;
+    int accessDue_ = 0;  // event access requests not answered yet
+    // A reader of the coming days waiting for the access answer.
+    struct AccessWait {
+        int days;
+        int waitMs;
+        QDateTime asked;
+        DaysRead read;
+        Scheduler::JobId bound = 0;
+    };
+    std::vector<std::shared_ptr<AccessWait>> accessWaits_;
     quint64 scheduleGeneration_ = 0;  // schedules asked before a cancel(none) are dropped
     std::map<QString, Scheduler::JobId> desktopDings_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,5 +1,6 @@
-// The calendar list the status menu shows: the user's event calendars with the
-// name of their account's folder and whether their meetings end breaks early.
+// The calendar list the status menu shows: the user's event calendars (those
+// sharing a title told apart) with the name of their account's folder and
+// whether their meetings end breaks early.
 
 #include "calendar/ding.h"
 
@@ -10,9 +11,10 @@ QList<CalendarChoice> Ding::calendarChoices() {
     if (calendars.isEmpty()) return {};
     QHash<QString, QString> folders;
     for (const CalSource &s : ek_.sources()) folders.insert(s.id, s.title);
+    const QHash<QString, QString> names = namesOf(calendars);
     QList<CalendarChoice> out;
     out.reserve(calendars.size());
     for (const CalCollection &c : calendars)
-        out.append(CalendarChoice{c.id, c.title, folders.value(c.sourceId), isMeetingCalendar(c)});
+        out.append(CalendarChoice{c.id, names.value(c.id), folders.value(c.sourceId), isMeetingCalendar(c)});
     return out;
 }

@@ -8,7 +8,8 @@ public:
     virtual ~BriefWriter() = default;
     // Writes "context.json" from the day, the engine and the calendar.
     virtual void writeContext() = 0;
-    // Writes "brief-prompt.md" for the morning or the evening job.
+    // Writes "brief-prompt.md" for the morning or the evening job; while an
+    // evening job is readied or runs, its prompt stays until its end.
     virtual void writeBriefPrompt(bool evening) = 0;
     // The morning brief gate; force runs the script whatever today's tries say.
     virtual void ensureBriefing(bool force) = 0;

@@ -21,7 +21,7 @@ struct Meeting {
 // file list it. Every field is plain text.
 struct DayEvent {
     QString title;
-    QString calendar;  // the calendar's name
+    QString calendar;  // the calendar's name: its title, told apart from another of that title
     QString mine;      // "work/mine" or "family/other"
     QString when;      // "all day", or the start and end short times joined by an en dash
 };
@@ -29,7 +29,7 @@ struct DayEvent {
 // One of the user's event calendars as the status menu lists it.
 struct CalendarChoice {
     QString id;
-    QString title;
+    QString title;         // its name, as DayEvent::calendar has it
     QString folder;        // the name of its account's folder; empty when it has none
     bool meeting = false;  // its meetings end breaks early
     bool operator==(const CalendarChoice &) const = default;
@@ -89,8 +89,12 @@ public:
     // user's calendars are read for the `days` days from today's start (what
     // the store still reads or expands of them: a crowded folder, a repeating
     // event a sync tool rewrote a moment ago), at once when they are, else later
-    // on the main thread; or after `waitMs`, with the titles of the calendars
-    // not read by then. eventsToday() then answers with what is read.
+    // on the main thread; or after `waitMs`, with the names of the calendars
+    // not read by then. Asked while calendar access is asked and not answered
+    // (the first seconds of a start), the answer is waited for within the same
+    // `waitMs`; past it, the calendars not read are those there are. Without
+    // access (refused, or never asked) there is nothing to read or wait for.
+    // eventsToday() then answers with what is read.
     using DaysRead = std::function<void(const QStringList &unreadTitles)>;
     virtual void whenDaysRead(int days, int waitMs, DaysRead read) {
         (void)days, (void)waitMs;

@@ -3,6 +3,7 @@
 #include "platform/calstore/refuse.h"
 
 #include <algorithm>
+#include <utility>
 
 MemoryCalStore::MemoryCalStore() = default;
 
@@ -28,6 +29,10 @@ CalCollection MemoryCalStore::addCalendar(const QString &title, CalEntity entity
 
 void MemoryCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
     ++accessRequests;
+    if (holdAccess) {
+        heldAccess_.push_back(std::move(done));
+        return;
+    }
     const bool granted = grantAccess;
     QMetaObject::invokeMethod(
         &answers_,
@@ -35,6 +40,20 @@ void MemoryCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
             if (done) done(granted);
         },
         Qt::QueuedConnection);
+}
+
+void MemoryCalStore::answerAccess(bool granted) {
+    for (auto &done : std::exchange(heldAccess_, {}))
+        if (done) done(granted);
+}
+
+void MemoryCalStore::whenRead(const QDateTime &, const QDateTime &, const QStringList &calendarIds, int waitMs,
+                              Unread done) {
+    readWaits.append(waitMs);
+    QStringList unread;
+    for (const QString &id : calendarIds)
+        if (notRead.contains(id)) unread.append(id);
+    if (done) done(unread);
 }
 
 std::optional<CalSource> MemoryCalStore::defaultSource() {

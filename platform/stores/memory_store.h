@@ -4,10 +4,12 @@
 
 #include <QObject>
 #include <map>
+#include <vector>
 
 // An in-memory calendar store for tests: sources and collections are added by
 // the test, saves are validated like the real store's, access answers come
-// from the event loop, and the next save can be made to fail.
+// from the event loop (or when the test gives them), and the next save can be
+// made to fail.
 class MemoryCalStore final : public CalStore {
 public:
     MemoryCalStore();
@@ -20,8 +22,18 @@ public:
     QString failNextSave;     // when set, the next save fails with this text
     bool refuseNewCalendars = false;
     int accessRequests = 0;
+    // When set, access answers wait for answerAccess() (a store that is slow to answer).
+    bool holdAccess = false;
+    // Gives the held access answers, `granted` in each; none held: nothing.
+    void answerAccess(bool granted);
+    bool accessHeld() const { return !heldAccess_.empty(); }
+    QList<int> readWaits;  // the bounds whenRead() was asked with, in order
+    QStringList notRead;   // calendar ids whenRead() answers as not read in time
 
     void requestAccess(CalEntity entity, std::function<void(bool)> done) override;
+    // Answered at once: the calendars asked for that are in `notRead` were not read.
+    void whenRead(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, int waitMs,
+                  Unread done) override;
     QList<CalSource> sources() override { return sources_; }
     std::optional<CalSource> defaultSource() override;
     QList<CalCollection> calendars(CalEntity entity) override;
@@ -53,5 +65,6 @@ private:
     std::map<QString, CalEvent> events_;
     std::map<QString, CalReminder> reminders_;
     int next_ = 0;
+    std::vector<std::function<void(bool)>> heldAccess_;
     QObject answers_;
 };

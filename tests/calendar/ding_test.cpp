@@ -99,8 +99,10 @@ TEST(DingAccess, AnswersAfterTheDingHasGoneAreDropped) {
     w.ding->requestReminderAccess([&](bool) { ++calls; });
     w.ding->requestCalendar([&] { ++calls; });
     w.ding->schedule(w.clock.now().addSecs(600), "Tea", [&](std::optional<QString>, QString) { ++calls; });
+    w.ding->whenDaysRead(2, 60000, [&](const QStringList &) { ++calls; });  // waits for the access answer
     w.ding.reset();
     World::settle();
+    w.scheduler.advance(60);
     EXPECT_EQ(w.store.accessRequests, 3);
     EXPECT_EQ(calls, 0);
 }
