@@ -131,6 +131,8 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
     pruneSyncCache(state_, now());
     if (!file_.notice().isEmpty()) status_ = file_.notice();
     connect(&file_, &SyncCacheFiles::cacheRead, this, &DispatchSync::takeLoadedCache);
+    // A write's outcome may have changed what the tabs say of the store.
+    creds_->writes().setOnOutcome([this] { emit changed(); });
     // Tokens left in the defaults store move into the secret store; only then
     // is the store asked for at start.
     const QString legacyByoaiKey = QStringLiteral("byoai.bearer_token.v1");
@@ -138,17 +140,16 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
     secrets_.whenReady([guard = QPointer<DispatchSync>(this), legacyByoaiKey] {
         if (!guard) return;
         guard->creds_->migrateLegacyToken();
-        // The AI-link token left in the defaults store moves the same way.
+        // The AI-link token left in the defaults store moves the same way (not
+        // while the store's writes wait for the user: it stays until then).
         if (const auto legacy = guard->defaults_.string(legacyByoaiKey).opt()) {
             DefaultsStore *defaults = &guard->defaults_;
-            if (legacy->trimmed().isEmpty())
+            if (legacy->trimmed().isEmpty() || !guard->byoaiToken().isEmpty())
                 defaults->remove(legacyByoaiKey);
-            else if (guard->byoaiToken().isEmpty())
+            else if (guard->creds_->writes().mayWriteByItself())
                 guard->setByoaiToken(*legacy, [defaults, legacyByoaiKey](bool ok) {
                     if (ok) defaults->remove(legacyByoaiKey);
                 });
-            else
-                defaults->remove(legacyByoaiKey);
         }
         emit guard->changed();
     });
@@ -480,7 +481,8 @@ void DispatchSync::mergeReply(const DecodedReply &in, const SentSync &sent) {
 }
 
 void DispatchSync::adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl &base) {
-    if (!secrets_.isReady() || !byoaiToken().isEmpty() || aiTokenRefused_) return;
+    // Written only when nothing else is being written and no refusal stands.
+    if (!secrets_.isReady() || !byoaiToken().isEmpty() || !creds_->writes().mayWriteByItself()) return;
     const QString token = c.bearerToken.value_or(QString()).trimmed();
     if (token.isEmpty() || !RelayCredentialRules::isSendableToken(token)) return;
     setByoaiToken(token);

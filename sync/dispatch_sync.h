@@ -44,8 +44,10 @@ struct DispatchSyncSetup {
 // the relay has them, turns the phone's missions into wheel activities and
 // radar ideas, and registers the AI link with its worker. The secret store is
 // asked for only when a request has somewhere to go (or a token is left to
-// move in from the defaults). Main thread only; every reply is handled on the
-// main thread.
+// move in from the defaults); what it writes there by itself (a token moved
+// in, the relay's or the worker's token) waits while another write is under
+// way and after one was refused, until a write the user asks for is kept
+// (SecretWrites). Main thread only; every reply is handled on the main thread.
 class DispatchSync final : public QObject, public RelayClient {
     Q_OBJECT
 public:
@@ -169,7 +171,10 @@ private:
     void takeLoadedCache(const SyncCacheState &cache);
     void mergeReply(const DecodedReply &in, const SentSync &sent);
     void adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl &base);
-    void storeRegisteredToken(const QString &token, bool fromWorker,
+    // Whether the user asked for a registration (a click, the switch) or the program did.
+    enum class Asked { byTheUser, byItself };
+    void registerBYOAI(std::function<void(const Registration &)> completion, Asked asked);
+    void storeRegisteredToken(const QString &token, bool fromWorker, Asked asked,
                               std::function<void(const Registration &)> completion);
 
     DispatchSyncSetup setup_;
@@ -226,8 +231,4 @@ private:
     bool mailboxInFlight_ = false;
     std::optional<MailboxArgs> mailboxAfterLoad_;  // asked for while the cache was still read
     QString promptToken_;  // made for a prompt while the store couldn't say whether one was kept
-    // The store did not keep the last AI token written (the user cancelled the
-    // keyring's prompt): no exchange or relay reply writes one by itself until
-    // a write the user asks for is kept.
-    bool aiTokenRefused_ = false;
 };

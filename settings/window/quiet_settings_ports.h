@@ -14,6 +14,7 @@ class QuietRelaySettings final : public RelaySettings {
 public:
     bool secretsReady() const override { return true; }
     QString secretsDescription() const override { return {}; }
+    NotKept tokenNotKept() const override { return NotKept::none; }
     QString syncURL() const override { return {}; }
     void setSyncURL(const QString &) override {}
     QString syncToken() const override { return {}; }

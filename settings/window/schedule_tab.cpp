@@ -62,6 +62,12 @@ QString ScheduleTab::tokenWarning() {
     return QStringLiteral("⚠️ The sync token may hold only visible characters, no spaces.");
 }
 
+QString ScheduleTab::notKeptWarning(const QString &where) {
+    return QStringLiteral("⚠️ The sync token wasn't kept: ") + where +
+           QStringLiteral(" did not take it (its prompt was cancelled, or it is locked). Nothing asks for it again by "
+                          "itself: enter the token again to try once more.");
+}
+
 void ScheduleTab::build() {
     QVBoxLayout *form = FormParts::form(this);
 
@@ -122,6 +128,9 @@ void ScheduleTab::build() {
     syncWarning_ = FormParts::line(QString(), Tone::warm);
     syncWarning_->hide();
     sync->addWidget(syncWarning_);
+    notKept_ = FormParts::line(QString(), Tone::warm);
+    notKept_->hide();
+    sync->addWidget(notKept_);
     auto *statusRow = new QHBoxLayout;
     idle_ = FormParts::line(QStringLiteral("Syncs active breaks, your morning brief, and radar ideas with your phone."),
                             Tone::secondary);
@@ -255,6 +264,9 @@ void ScheduleTab::refreshSync() {
         syncNow_->setText(r.syncing() ? QStringLiteral("Syncing…") : QStringLiteral("Sync now"));
         syncNow_->setEnabled(!r.syncing());
     }
+    const bool notKept = r.tokenNotKept() == RelaySettings::NotKept::syncToken;
+    if (notKept) notKept_->setText(notKeptWarning(r.secretsDescription()));
+    notKept_->setVisible(notKept);
     const QString msg = r.lastStatusMessage();
     message_->setText(msg);
     message_->setVisible(!msg.isEmpty());
