@@ -258,8 +258,9 @@ void DispatchSync::pollHeadAndSyncIfNeeded(std::function<void()> fullSyncNeeded)
     RelayTransport::Limits limits{setup_.headSilenceMs, setup_.deadlineMs, setup_.otherReplyCap};
     transport_.send(
         "GET", request(RelayCredentialRules::joinPath(creds->baseURL, QStringLiteral("/v1/head")), creds->token, false),
-        {}, limits, [this, fullSyncNeeded](const RelayReply &reply) {
+        {}, limits, [this, fullSyncNeeded, sentWith = *creds](const RelayReply &reply) {
             checkingHead_ = false;
+            takeRelayAnswer(sentWith, reply);
             const auto head = reply.ok() ? SyncHeadResponse::fromJson(reply.body) : std::nullopt;
             const bool failed = !head || !head->ok;
             takeHeadOutcome(failed ? std::optional<QString>(failedReplyText(reply, setup_.otherReplyCap))
@@ -280,6 +281,26 @@ void DispatchSync::takeHeadOutcome(const std::optional<QString> &failure) {
         return setStatus(syncedText(*state_.lastSyncAt));
     }
     if (turned) emit changed();
+}
+
+void DispatchSync::takeRelayAnswer(const RelayCredentials &creds, const RelayReply &reply) {
+    const bool refused = !reply.transportError && (reply.status == 401 || reply.status == 403);
+    const bool mine = relayRefusal_ && relayRefusal_->baseURL == creds.baseURL && relayRefusal_->token == creds.token;
+    if (refused) {
+        if (mine && relayRefusal_->status == reply.status) return;
+        relayRefusal_ = RelayRefusal{creds.baseURL, creds.token, reply.status};
+    } else if (mine && !reply.transportError && reply.status >= 200 && reply.status <= 299) {
+        relayRefusal_.reset();
+    } else {
+        return;
+    }
+    emit changed();
+}
+
+std::optional<int> DispatchSync::relayRefuses(const RelayCredentials &creds) const {
+    if (!relayRefusal_ || relayRefusal_->baseURL != creds.baseURL || relayRefusal_->token != creds.token)
+        return std::nullopt;
+    return relayRefusal_->status;
 }
 
 bool DispatchSync::syncedWith(const RelayCredentials &creds) const {
@@ -386,6 +407,7 @@ void DispatchSync::takeSyncReply(const RelayReply &reply, const SentSync &sent) 
 void DispatchSync::handleSyncReply(const RelayReply &reply, const std::optional<DecodedReply> &decoded,
                                    const SentSync &sent) {
     syncing_ = false;
+    takeRelayAnswer(sent.creds, reply);
     std::optional<SyncArgs> queued = std::exchange(pending_, std::nullopt);
     bool ok = false;
     QString status;
@@ -521,7 +543,8 @@ void DispatchSync::sendPush(const PhonePushAlert &alert, std::function<void(bool
     RelayTransport::Limits limits{setup_.pushSilenceMs, setup_.deadlineMs, setup_.otherReplyCap};
     transport_.send(
         "POST", request(RelayCredentialRules::joinPath(creds->baseURL, QStringLiteral("/v1/push")), creds->token, true),
-        compact(phonePushRequestJson(alert)), limits, [this, completion](const RelayReply &reply) {
+        compact(phonePushRequestJson(alert)), limits, [this, completion, sentWith = *creds](const RelayReply &reply) {
+            takeRelayAnswer(sentWith, reply);
             const bool ok = !reply.transportError && reply.status >= 200 && reply.status <= 299;
             setStatus(ok ? QStringLiteral("Sent to your phone.")
                          : QStringLiteral("Couldn't reach phone sync (HTTP %1).").arg(reply.status));

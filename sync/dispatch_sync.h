@@ -88,6 +88,10 @@ public:
     // head check until the next good head check or full sync; false before any.
     bool lastSyncFailed() const { return syncFailed_ || headFailed_; }
     bool syncedWith(const RelayCredentials &creds) const override;
+    // The status (401 or 403) with which the relay last turned away a request
+    // made with `creds`' address and token, until one with them goes through;
+    // nothing otherwise (a token not tried yet included).
+    std::optional<int> relayRefuses(const RelayCredentials &creds) const;
     // False while a large cache file is read on its thread: until then no
     // request that depends on it goes out (they run once it is in).
     bool cacheLoaded() const { return cacheReady_; }
@@ -167,6 +171,8 @@ private:
     void takeSyncReply(const RelayReply &reply, const SentSync &sent);
     // A head check's end: its failure's text, or nothing when it went well.
     void takeHeadOutcome(const std::optional<QString> &failure);
+    // Whether the relay took or turned away the token of a request made with `creds`.
+    void takeRelayAnswer(const RelayCredentials &creds, const RelayReply &reply);
     void handleSyncReply(const RelayReply &reply, const std::optional<DecodedReply> &decoded, const SentSync &sent);
     void takeLoadedCache(const SyncCacheState &cache);
     void mergeReply(const DecodedReply &in, const SentSync &sent);
@@ -196,6 +202,13 @@ private:
     // The credentials of the last full sync when it went well; none before one
     // did, and after one failed.
     std::optional<RelayCredentials> syncedWith_;
+    // The credentials the relay last turned away, with its status.
+    struct RelayRefusal {
+        QUrl baseURL;
+        QString token;
+        int status = 0;
+    };
+    std::optional<RelayRefusal> relayRefusal_;
     std::optional<SyncArgs> pending_;
     std::optional<SyncArgs> retry_;  // a sync that met the store still loading
     RitualProvider ritualProvider_;

@@ -57,6 +57,10 @@ std::optional<RelayCredentials> DispatchRelaySettings::credentials(const QDateTi
 
 bool DispatchRelaySettings::syncing() const { return sync_.syncing(); }
 
+std::optional<int> DispatchRelaySettings::relayRefuses(const RelayCredentials &creds) const {
+    return sync_.relayRefuses(creds);
+}
+
 QString DispatchRelaySettings::lastStatusMessage() const {
     // The registration's line names the token by its start; here only its last four show.
     const QString line = sync_.lastStatusMessage();

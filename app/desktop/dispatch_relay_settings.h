@@ -24,6 +24,7 @@ public:
     void setSyncToken(const QString &token) override;
     std::optional<RelayCredentials> credentials(const QDateTime &now) override;
     bool syncing() const override;
+    std::optional<int> relayRefuses(const RelayCredentials &creds) const override;
     QString lastStatusMessage() const override;
     bool allowedAddress(const QString &url) const override;
     bool sendableToken(const QString &token) const override;

@@ -21,6 +21,7 @@ public:
     void setSyncToken(const QString &) override {}
     std::optional<RelayCredentials> credentials(const QDateTime &) override { return std::nullopt; }
     bool syncing() const override { return false; }
+    std::optional<int> relayRefuses(const RelayCredentials &) const override { return std::nullopt; }
     QString lastStatusMessage() const override { return {}; }
     bool allowedAddress(const QString &) const override { return false; }
     bool sendableToken(const QString &) const override { return false; }

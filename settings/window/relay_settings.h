@@ -38,6 +38,9 @@ public:
     // The address and token a request would use now; none while unusable.
     virtual std::optional<RelayCredentials> credentials(const QDateTime &now) = 0;
     virtual bool syncing() const = 0;
+    // The HTTP status with which the relay turned away a request made with
+    // `creds`' address and token, until one with them goes through.
+    virtual std::optional<int> relayRefuses(const RelayCredentials &creds) const = 0;
     virtual QString lastStatusMessage() const = 0;
     // The client's rules: https, or http to this computer only; a token of visible characters.
     virtual bool allowedAddress(const QString &url) const = 0;

@@ -258,9 +258,18 @@ void ScheduleTab::refreshSync() {
     syncNow_->setVisible(bool(creds));
     if (creds) {
         const QString host = creds->baseURL.host().isEmpty() ? creds->baseURL.toString() : creds->baseURL.host();
-        status_->setText(QStringLiteral("Connected to ") + host +
-                         (creds->fromFallback ? QStringLiteral(" (auto-detected)") : QString()) + QStringLiteral(" ") +
-                         r.fingerprint(creds->token));
+        const QString source = creds->fromFallback ? QStringLiteral(" (auto-detected)") : QString();
+        // A relay that turns the token away is said as a failure, not as a connection.
+        if (const auto refused = r.relayRefuses(*creds)) {
+            status_->setText(QStringLiteral("⚠️ ") + host + source + QStringLiteral(" refuses the sync token ") +
+                             r.fingerprint(creds->token) + QStringLiteral(" (HTTP %1): check it, or enter it again.")
+                                                               .arg(*refused));
+            FormParts::setTone(status_, Tone::warm);
+        } else {
+            status_->setText(QStringLiteral("Connected to ") + host + source + QStringLiteral(" ") +
+                             r.fingerprint(creds->token));
+            FormParts::setTone(status_, Tone::accent);
+        }
         syncNow_->setText(r.syncing() ? QStringLiteral("Syncing…") : QStringLiteral("Sync now"));
         syncNow_->setEnabled(!r.syncing());
     }

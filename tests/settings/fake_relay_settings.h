@@ -35,6 +35,9 @@ public:
     }
     std::optional<RelayCredentials> credentials(const QDateTime &) override { return creds; }
     bool syncing() const override { return busy; }
+    std::optional<int> relayRefuses(const RelayCredentials &c) const override {
+        return creds && c.token == creds->token && c.baseURL == creds->baseURL ? refusedWith : std::nullopt;
+    }
     QString lastStatusMessage() const override { return status; }
     bool allowedAddress(const QString &u) const override {
         return RelayCredentialRules::isAllowedAddress(QUrl(u, QUrl::StrictMode));
@@ -85,6 +88,7 @@ public:
     bool answerAtOnce = true;
     bool refuseSyncToken = false;
     NotKept notKept = NotKept::none;
+    std::optional<int> refusedWith;  // the relay turns `creds` away with this status
     QString url, token, aiTok, worker, status;
     bool enabled = false;
     bool busy = false;

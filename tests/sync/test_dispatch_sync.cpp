@@ -222,6 +222,46 @@ TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
     EXPECT_EQ(none.sync->lastStatusMessage(), "No sync URL or token configured yet.");
 }
 
+// A relay that turns the token away (401, 403) is remembered for that address
+// and token until a request with them goes through; other failures say
+// nothing of the token, and another token is not known to be refused.
+TEST(DispatchSyncRequests, ATokenTheRelayTurnsAwayIsKnownUntilARequestWithItGoesThrough) {
+    RelayRig rig;
+    const RelayCredentials creds = *rig.sync->resolvedCredentials();
+    struct Step {
+        const char *name;
+        const char *path;
+        int status;
+        std::optional<int> refuses;
+    };
+    const Step steps[] = {
+        {"a server error", "/v1/sync", 500, std::nullopt},
+        {"unauthorized", "/v1/sync", 401, 401},
+        {"a server error after it", "/v1/sync", 500, 401},
+        {"a head check, forbidden", "/v1/head", 403, 403},
+        {"a push taken", "/v1/push", 200, std::nullopt},
+        {"a head check, unauthorized", "/v1/head", 401, 401},
+        {"a sync taken", "/v1/sync", 200, std::nullopt},
+    };
+    for (const Step &s : steps) {
+        rig.relay->script(s.path, {s.status, R"({"ok":true,"seq":0})"});
+        if (QByteArray(s.path) == "/v1/sync") {
+            rig.syncOnce();
+        } else if (QByteArray(s.path) == "/v1/head") {
+            rig.sync->pollHeadAndSyncIfNeeded([] {});
+            ASSERT_TRUE(waitFor([&] { return !rig.sync->checkingHead(); })) << s.name;
+        } else {
+            std::optional<bool> pushed;
+            rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool ok) { pushed = ok; });
+            ASSERT_TRUE(waitFor([&] { return pushed.has_value(); })) << s.name;
+        }
+        EXPECT_EQ(rig.sync->relayRefuses(creds), s.refuses) << s.name;
+        if (s.refuses) {
+            EXPECT_FALSE(rig.sync->relayRefuses(RelayCredentials{creds.baseURL, "another", false})) << s.name;
+        }
+    }
+}
+
 TEST(DispatchSyncRequests, ATrickleEndsAtTheDeadlineAndAnOversizeReplyAtItsCap) {
     RelayRig rig;
     rig.relay->script("/v1/sync", {200, QByteArray(R"({"ok":true,"seq":2})"), {}, false, false, false, true});
