@@ -38,19 +38,13 @@ QString DispatchSync::byoaiToken() const {
 
 void DispatchSync::setByoaiToken(const QString &token, std::function<void(bool)> stored) {
     const QString t = token.trimmed();
-    auto done = [guard = QPointer<DispatchSync>(this), kept = !t.isEmpty(), stored](bool ok) {
-        if (guard) {
-            // A token the store would not keep (the user cancelled the keyring's
-            // prompt) is not written again by itself: only when the user asks.
-            if (ok || kept) guard->aiTokenRefused_ = !ok;
-            emit guard->changed();
-        }
-        if (stored) stored(ok);
-    };
+    // A token the store would not keep (the user cancelled the keyring's
+    // prompt) is remembered by the store's writes, and its outcome said
+    // (changed()): nothing writes one again by itself, only the user.
     if (t.isEmpty())
-        secrets_.remove(kTokenAccount, done);
+        creds_->writes().remove(kTokenAccount, std::move(stored));
     else
-        secrets_.setValue(kTokenAccount, t, done);
+        creds_->writes().setValue(kTokenAccount, t, std::move(stored));
     emit changed();
 }
 
@@ -90,10 +84,14 @@ bool DispatchSync::isTrustedWorkerURL(const QString &candidate, const std::optio
 }
 
 void DispatchSync::registerBYOAI(std::function<void(const Registration &)> completion) {
+    registerBYOAI(std::move(completion), Asked::byTheUser);
+}
+
+void DispatchSync::registerBYOAI(std::function<void(const Registration &)> completion, Asked asked) {
     // Nothing is asked of the worker before the stored token is known.
     if (!secrets_.isReady()) {
-        secrets_.whenReady([guard = QPointer<DispatchSync>(this), completion] {
-            if (guard) guard->registerBYOAI(completion);
+        secrets_.whenReady([guard = QPointer<DispatchSync>(this), completion, asked] {
+            if (guard) guard->registerBYOAI(completion, asked);
         });
         return;
     }
@@ -109,12 +107,12 @@ void DispatchSync::registerBYOAI(std::function<void(const Registration &)> compl
     RelayRequest req = request(RelayCredentialRules::joinPath(worker, QStringLiteral("/register")),
                                allowed && RelayCredentialRules::isSendableToken(stored) ? stored : QString(), true);
     if (!allowed) {  // no token leaves over plain http to another computer
-        storeRegisteredToken({}, false, completion);
+        storeRegisteredToken({}, false, asked, completion);
         return;
     }
     RelayTransport::Limits limits{setup_.registerSilenceMs, setup_.deadlineMs, setup_.otherReplyCap};
     transport_.send("POST", req, QJsonDocument(body).toJson(QJsonDocument::Compact), limits,
-                    [this, completion](const RelayReply &reply) {
+                    [this, completion, asked](const RelayReply &reply) {
                         QString token;
                         if (reply.ok()) {
                             const QJsonObject o = QJsonDocument::fromJson(reply.body).object();
@@ -122,13 +120,15 @@ void DispatchSync::registerBYOAI(std::function<void(const Registration &)> compl
                                 token = o.value(QLatin1String("token")).toString().trimmed();
                         }
                         const bool fromWorker = RelayCredentialRules::isSendableToken(token);
-                        storeRegisteredToken(fromWorker ? token : QString(), fromWorker, completion);
+                        storeRegisteredToken(fromWorker ? token : QString(), fromWorker, asked, completion);
                     });
 }
 
 // Success only once the store holds the token, so a caller that registers
-// whenever no token is stored can't go round in a loop.
-void DispatchSync::storeRegisteredToken(const QString &token, bool fromWorker,
+// whenever no token is stored can't go round in a loop. A registration nobody
+// asked for writes nothing while the store's writes wait for the user (a write
+// under way, or one refused since the registration began).
+void DispatchSync::storeRegisteredToken(const QString &token, bool fromWorker, Asked asked,
                                         std::function<void(const Registration &)> completion) {
     const QString offlineText = QStringLiteral("Saved offline AI token — will connect when cloud relay is reachable.");
     QString toStore = token;
@@ -140,6 +140,10 @@ void DispatchSync::storeRegisteredToken(const QString &token, bool fromWorker,
             return;
         }
         toStore = generateOfflineBYOAIToken();
+    }
+    if (asked == Asked::byItself && !creds_->writes().mayWriteByItself()) {
+        if (completion) completion(Registration{std::nullopt, QStringLiteral("the store's writes wait for the user")});
+        return;
     }
     setByoaiToken(toStore, [guard = QPointer<DispatchSync>(this), toStore, fromWorker, offlineText,
                             completion](bool ok) {

@@ -171,17 +171,19 @@ void DispatchSync::runMailbox(MailboxArgs args, bool registered) {
     if (token.isEmpty()) {
         // Registration leaves a token behind on success; the exchange runs once more at most.
         // After the store would not keep one, none is made until the user asks again.
-        if (registered || aiTokenRefused_) {
+        if (registered || !creds_->writes().mayWriteByItself()) {
             endMailbox(args, std::nullopt);
             return;
         }
-        registerBYOAI([guard = QPointer<DispatchSync>(this), args](const Registration &r) {
-            if (!guard) return;
-            if (r.token)
-                guard->runMailbox(args, true);
-            else
-                guard->endMailbox(args, std::nullopt);
-        });
+        registerBYOAI(
+            [guard = QPointer<DispatchSync>(this), args](const Registration &r) {
+                if (!guard) return;
+                if (r.token)
+                    guard->runMailbox(args, true);
+                else
+                    guard->endMailbox(args, std::nullopt);
+            },
+            Asked::byItself);
         return;
     }
     const QUrl worker(byoaiWorkerURL(), QUrl::StrictMode);

@@ -131,6 +131,8 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
     pruneSyncCache(state_, now());
     if (!file_.notice().isEmpty()) status_ = file_.notice();
     connect(&file_, &SyncCacheFiles::cacheRead, this, &DispatchSync::takeLoadedCache);
+    // A write's outcome may have changed what the tabs say of the store.
+    creds_->writes().setOnOutcome([this] { emit changed(); });
     // Tokens left in the defaults store move into the secret store; only then
     // is the store asked for at start.
     const QString legacyByoaiKey = QStringLiteral("byoai.bearer_token.v1");
@@ -138,17 +140,16 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
     secrets_.whenReady([guard = QPointer<DispatchSync>(this), legacyByoaiKey] {
         if (!guard) return;
         guard->creds_->migrateLegacyToken();
-        // The AI-link token left in the defaults store moves the same way.
+        // The AI-link token left in the defaults store moves the same way (not
+        // while the store's writes wait for the user: it stays until then).
         if (const auto legacy = guard->defaults_.string(legacyByoaiKey).opt()) {
             DefaultsStore *defaults = &guard->defaults_;
-            if (legacy->trimmed().isEmpty())
+            if (legacy->trimmed().isEmpty() || !guard->byoaiToken().isEmpty())
                 defaults->remove(legacyByoaiKey);
-            else if (guard->byoaiToken().isEmpty())
+            else if (guard->creds_->writes().mayWriteByItself())
                 guard->setByoaiToken(*legacy, [defaults, legacyByoaiKey](bool ok) {
                     if (ok) defaults->remove(legacyByoaiKey);
                 });
-            else
-                defaults->remove(legacyByoaiKey);
         }
         emit guard->changed();
     });
@@ -257,8 +258,9 @@ void DispatchSync::pollHeadAndSyncIfNeeded(std::function<void()> fullSyncNeeded)
     RelayTransport::Limits limits{setup_.headSilenceMs, setup_.deadlineMs, setup_.otherReplyCap};
     transport_.send(
         "GET", request(RelayCredentialRules::joinPath(creds->baseURL, QStringLiteral("/v1/head")), creds->token, false),
-        {}, limits, [this, fullSyncNeeded](const RelayReply &reply) {
+        {}, limits, [this, fullSyncNeeded, sentWith = *creds](const RelayReply &reply) {
             checkingHead_ = false;
+            takeRelayAnswer(sentWith, reply);
             const auto head = reply.ok() ? SyncHeadResponse::fromJson(reply.body) : std::nullopt;
             const bool failed = !head || !head->ok;
             takeHeadOutcome(failed ? std::optional<QString>(failedReplyText(reply, setup_.otherReplyCap))
@@ -279,6 +281,26 @@ void DispatchSync::takeHeadOutcome(const std::optional<QString> &failure) {
         return setStatus(syncedText(*state_.lastSyncAt));
     }
     if (turned) emit changed();
+}
+
+void DispatchSync::takeRelayAnswer(const RelayCredentials &creds, const RelayReply &reply) {
+    const bool refused = !reply.transportError && (reply.status == 401 || reply.status == 403);
+    const bool mine = relayRefusal_ && relayRefusal_->baseURL == creds.baseURL && relayRefusal_->token == creds.token;
+    if (refused) {
+        if (mine && relayRefusal_->status == reply.status) return;
+        relayRefusal_ = RelayRefusal{creds.baseURL, creds.token, reply.status};
+    } else if (mine && !reply.transportError && reply.status >= 200 && reply.status <= 299) {
+        relayRefusal_.reset();
+    } else {
+        return;
+    }
+    emit changed();
+}
+
+std::optional<int> DispatchSync::relayRefuses(const RelayCredentials &creds) const {
+    if (!relayRefusal_ || relayRefusal_->baseURL != creds.baseURL || relayRefusal_->token != creds.token)
+        return std::nullopt;
+    return relayRefusal_->status;
 }
 
 bool DispatchSync::syncedWith(const RelayCredentials &creds) const {
@@ -385,6 +407,7 @@ void DispatchSync::takeSyncReply(const RelayReply &reply, const SentSync &sent) 
 void DispatchSync::handleSyncReply(const RelayReply &reply, const std::optional<DecodedReply> &decoded,
                                    const SentSync &sent) {
     syncing_ = false;
+    takeRelayAnswer(sent.creds, reply);
     std::optional<SyncArgs> queued = std::exchange(pending_, std::nullopt);
     bool ok = false;
     QString status;
@@ -480,7 +503,8 @@ void DispatchSync::mergeReply(const DecodedReply &in, const SentSync &sent) {
 }
 
 void DispatchSync::adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl &base) {
-    if (!secrets_.isReady() || !byoaiToken().isEmpty() || aiTokenRefused_) return;
+    // Written only when nothing else is being written and no refusal stands.
+    if (!secrets_.isReady() || !byoaiToken().isEmpty() || !creds_->writes().mayWriteByItself()) return;
     const QString token = c.bearerToken.value_or(QString()).trimmed();
     if (token.isEmpty() || !RelayCredentialRules::isSendableToken(token)) return;
     setByoaiToken(token);
@@ -519,7 +543,8 @@ void DispatchSync::sendPush(const PhonePushAlert &alert, std::function<void(bool
     RelayTransport::Limits limits{setup_.pushSilenceMs, setup_.deadlineMs, setup_.otherReplyCap};
     transport_.send(
         "POST", request(RelayCredentialRules::joinPath(creds->baseURL, QStringLiteral("/v1/push")), creds->token, true),
-        compact(phonePushRequestJson(alert)), limits, [this, completion](const RelayReply &reply) {
+        compact(phonePushRequestJson(alert)), limits, [this, completion, sentWith = *creds](const RelayReply &reply) {
+            takeRelayAnswer(sentWith, reply);
             const bool ok = !reply.transportError && reply.status >= 200 && reply.status <= 299;
             setStatus(ok ? QStringLiteral("Sent to your phone.")
                          : QStringLiteral("Couldn't reach phone sync (HTTP %1).").arg(reply.status));

@@ -44,8 +44,10 @@ struct DispatchSyncSetup {
 // the relay has them, turns the phone's missions into wheel activities and
 // radar ideas, and registers the AI link with its worker. The secret store is
 // asked for only when a request has somewhere to go (or a token is left to
-// move in from the defaults). Main thread only; every reply is handled on the
-// main thread.
+// move in from the defaults); what it writes there by itself (a token moved
+// in, the relay's or the worker's token) waits while another write is under
+// way and after one was refused, until a write the user asks for is kept
+// (SecretWrites). Main thread only; every reply is handled on the main thread.
 class DispatchSync final : public QObject, public RelayClient {
     Q_OBJECT
 public:
@@ -86,6 +88,10 @@ public:
     // head check until the next good head check or full sync; false before any.
     bool lastSyncFailed() const { return syncFailed_ || headFailed_; }
     bool syncedWith(const RelayCredentials &creds) const override;
+    // The status (401 or 403) with which the relay last turned away a request
+    // made with `creds`' address and token, until one with them goes through;
+    // nothing otherwise (a token not tried yet included).
+    std::optional<int> relayRefuses(const RelayCredentials &creds) const;
     // False while a large cache file is read on its thread: until then no
     // request that depends on it goes out (they run once it is in).
     bool cacheLoaded() const { return cacheReady_; }
@@ -165,11 +171,16 @@ private:
     void takeSyncReply(const RelayReply &reply, const SentSync &sent);
     // A head check's end: its failure's text, or nothing when it went well.
     void takeHeadOutcome(const std::optional<QString> &failure);
+    // Whether the relay took or turned away the token of a request made with `creds`.
+    void takeRelayAnswer(const RelayCredentials &creds, const RelayReply &reply);
     void handleSyncReply(const RelayReply &reply, const std::optional<DecodedReply> &decoded, const SentSync &sent);
     void takeLoadedCache(const SyncCacheState &cache);
     void mergeReply(const DecodedReply &in, const SentSync &sent);
     void adoptRelayByoaiConfig(const MacBYOAIConfigWire &c, const QUrl &base);
-    void storeRegisteredToken(const QString &token, bool fromWorker,
+    // Whether the user asked for a registration (a click, the switch) or the program did.
+    enum class Asked { byTheUser, byItself };
+    void registerBYOAI(std::function<void(const Registration &)> completion, Asked asked);
+    void storeRegisteredToken(const QString &token, bool fromWorker, Asked asked,
                               std::function<void(const Registration &)> completion);
 
     DispatchSyncSetup setup_;
@@ -191,6 +202,13 @@ private:
     // The credentials of the last full sync when it went well; none before one
     // did, and after one failed.
     std::optional<RelayCredentials> syncedWith_;
+    // The credentials the relay last turned away, with its status.
+    struct RelayRefusal {
+        QUrl baseURL;
+        QString token;
+        int status = 0;
+    };
+    std::optional<RelayRefusal> relayRefusal_;
     std::optional<SyncArgs> pending_;
     std::optional<SyncArgs> retry_;  // a sync that met the store still loading
     RitualProvider ritualProvider_;
@@ -226,8 +244,4 @@ private:
     bool mailboxInFlight_ = false;
     std::optional<MailboxArgs> mailboxAfterLoad_;  // asked for while the cache was still read
     QString promptToken_;  // made for a prompt while the store couldn't say whether one was kept
-    // The store did not keep the last AI token written (the user cancelled the
-    // keyring's prompt): no exchange or relay reply writes one by itself until
-    // a write the user asks for is kept.
-    bool aiTokenRefused_ = false;
 };

@@ -145,6 +145,7 @@ RelayCredentialResolver::RelayCredentialResolver(DefaultsStore &defaults, Secret
                                                  std::function<void()> secretsLoaded)
     : defaults_(defaults),
       secrets_(secrets),
+      writes_(secrets, defaults),
       deploy_(std::move(deploy)),
       allowDB_(allowDunloDB),
       dbPath_(std::move(dunloDBPath)),
@@ -162,7 +163,7 @@ void RelayCredentialResolver::setURLSetting(const QString &url) {
     const QString host = hostOf(t);
     if (!host.isEmpty() && secrets_.isReady() && nonEmpty(tokenSetting()) &&
         !nonEmpty(secrets_.value(kTokenHostAccount).value_or(QString())))
-        secrets_.setValue(kTokenHostAccount, host);
+        writes_.setValue(kTokenHostAccount, host);
 }
 
 QString RelayCredentialResolver::tokenSetting() const {
@@ -170,32 +171,37 @@ QString RelayCredentialResolver::tokenSetting() const {
     return secrets_.value(kTokenAccount).value_or(QString());
 }
 
-void RelayCredentialResolver::setTokenSetting(const QString &token) {
-    if (const auto t = nonEmpty(token)) {
-        secrets_.setValue(kTokenAccount, *t);
-        // Stored for the address it is typed with.
-        const QString host = hostOf(nonEmpty(urlSetting()));
+void RelayCredentialResolver::setTokenSetting(const QString &token, std::function<void(bool)> done) {
+    const auto t = nonEmpty(token);
+    // Stored for the address it is typed with, once the store has the token:
+    // a store that prompts asks once, and one whose prompt was cancelled is
+    // not asked again for the host.
+    const QString host = t ? hostOf(nonEmpty(urlSetting())) : QString();
+    auto then = [this, host] {
+        defaults_.remove(kTokenAccount);  // a token left from before would otherwise move over it
         if (host.isEmpty())
-            secrets_.remove(kTokenHostAccount);
+            writes_.remove(kTokenHostAccount);
         else
-            secrets_.setValue(kTokenHostAccount, host);
-    } else {
-        secrets_.remove(kTokenAccount);
-        secrets_.remove(kTokenHostAccount);
-    }
+            writes_.setValue(kTokenHostAccount, host);
+    };
+    if (t)
+        writes_.setValue(kTokenAccount, *t, std::move(done), then);
+    else
+        writes_.remove(kTokenAccount, std::move(done), then);
 }
 
 void RelayCredentialResolver::migrateLegacyToken() {
     const auto legacy = defaults_.string(kTokenAccount).opt();
     if (!legacy) return;
     const auto t = nonEmpty(*legacy);
-    if (!t) {
+    if (!t || (secrets_.isReady() && nonEmpty(tokenSetting()))) {
         defaults_.remove(kTokenAccount);
         return;
     }
+    if (!writes_.mayWriteByItself()) return;  // meanwhile it is read from the defaults
     DefaultsStore *defaults = &defaults_;
     const QString key = kTokenAccount;
-    secrets_.setValue(kTokenAccount, *t, [defaults, key](bool ok) {
+    writes_.setValue(kTokenAccount, *t, [defaults, key](bool ok) {
         if (ok) defaults->remove(key);
     });
 }
@@ -250,9 +256,9 @@ std::optional<RelayCredentials> RelayCredentialResolver::resolve(const QDateTime
         if (bound && bound->compare(host, Qt::CaseInsensitive) != 0) {
             userToken.reset();
             tokenElsewhere = true;
-        } else if (!bound && settingURL && !host.isEmpty() && host != hostGiven_) {
+        } else if (!bound && settingURL && !host.isEmpty() && host != hostGiven_ && writes_.mayWriteByItself()) {
             hostGiven_ = host;
-            secrets_.setValue(kTokenHostAccount, host);
+            writes_.setValue(kTokenHostAccount, host);
         }
     }
     if (!db && allowDB_ && !userToken && !deployPair) db = databasePair(now);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ports/relay_client.h"
+#include "sync/secret_writes.h"
 
 #include <QDateTime>
 #include <QString>
@@ -54,7 +55,9 @@ QString deployFileFor(const QString &applicationDir);
 // ("syncToken.host" beside it in the secret store; a token stored before any
 // address takes the first one set, or used). The secret store is asked for
 // only once some source has an address; a locked store is asked again at each
-// resolve.
+// resolve. Its writes go through `writes()`: the user's own always, those it
+// makes by itself (the legacy token moved in, the host a token is bound to)
+// only while that allows them.
 class RelayCredentialResolver {
 public:
     // `secretsLoaded` is called when a load this resolver asked for has finished.
@@ -71,10 +74,15 @@ public:
     void setURLSetting(const QString &url);
     // Empty until the secret store has loaded.
     QString tokenSetting() const;
-    void setTokenSetting(const QString &token);
+    // The user's token, then (once the store has kept it) the host it is for:
+    // one write that may prompt. `done` tells whether the token was kept.
+    void setTokenSetting(const QString &token, std::function<void(bool)> done = {});
     // Moves a token left in the defaults store into the secret store; the
-    // defaults copy goes only once the store has confirmed.
+    // defaults copy goes only once the store has confirmed. A token already
+    // stored wins over it. Nothing moves while writes by itself wait.
     void migrateLegacyToken();
+
+    SecretWrites &writes() { return writes_; }
 
     int databaseReads() const { return dbReads_; }
 
@@ -88,6 +96,7 @@ private:
 
     DefaultsStore &defaults_;
     SecretStore &secrets_;
+    SecretWrites writes_;
     CredentialPair deploy_;
     bool allowDB_;
     QString dbPath_;

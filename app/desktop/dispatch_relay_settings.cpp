@@ -26,6 +26,14 @@ bool DispatchRelaySettings::secretsReady() const {
 }
 QString DispatchRelaySettings::secretsDescription() const { return secrets_.backendDescription(); }
 
+RelaySettings::NotKept DispatchRelaySettings::tokenNotKept() const {
+    const QString account = sync_.credentials().writes().refused();
+    if (account == QLatin1String("byoai.bearer_token.v1")) return NotKept::aiToken;
+    // The host is written with the token: the user's fix is the same.
+    if (account == QLatin1String("syncToken") || account == QLatin1String("syncToken.host")) return NotKept::syncToken;
+    return NotKept::none;
+}
+
 QString DispatchRelaySettings::syncURL() const { return sync_.credentials().urlSetting(); }
 
 void DispatchRelaySettings::setSyncURL(const QString &url) {
@@ -48,6 +56,10 @@ std::optional<RelayCredentials> DispatchRelaySettings::credentials(const QDateTi
 }
 
 bool DispatchRelaySettings::syncing() const { return sync_.syncing(); }
+
+std::optional<int> DispatchRelaySettings::relayRefuses(const RelayCredentials &creds) const {
+    return sync_.relayRefuses(creds);
+}
 
 QString DispatchRelaySettings::lastStatusMessage() const {
     // The registration's line names the token by its start; here only its last four show.

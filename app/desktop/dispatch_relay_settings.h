@@ -17,12 +17,14 @@ public:
 
     bool secretsReady() const override;
     QString secretsDescription() const override;
+    NotKept tokenNotKept() const override;
     QString syncURL() const override;
     void setSyncURL(const QString &url) override;
     QString syncToken() const override;
     void setSyncToken(const QString &token) override;
     std::optional<RelayCredentials> credentials(const QDateTime &now) override;
     bool syncing() const override;
+    std::optional<int> relayRefuses(const RelayCredentials &creds) const override;
     QString lastStatusMessage() const override;
     bool allowedAddress(const QString &url) const override;
     bool sendableToken(const QString &token) const override;

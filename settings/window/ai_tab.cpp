@@ -81,6 +81,12 @@ QString AITab::writerLine(const Brain &b, bool hasScript) {
     return QStringLiteral("Your agent's brief.sh writes it each morning after 5.");
 }
 
+QString AITab::notKeptWarning(const QString &where) {
+    return QStringLiteral("⚠️ Couldn't keep the AI token: ") + where +
+           QStringLiteral(" did not take it (its prompt was cancelled, or it is locked). Nothing asks for it again by "
+                          "itself: press “Copy AI Setup Prompt”, or turn AI Sync off and on, to try once more.");
+}
+
 void AITab::build() {
     QVBoxLayout *form = FormParts::form(this);
 
@@ -94,6 +100,9 @@ void AITab::build() {
     linkWarning_ = FormParts::line(QString(), Tone::warm);
     linkWarning_->hide();
     link->addWidget(linkWarning_);
+    notKept_ = FormParts::line(QString(), Tone::warm);
+    notKept_->hide();
+    link->addWidget(notKept_);
     auto *rows = new QFormLayout;
     worker_ = new QLineEdit;
     rows->addRow(QStringLiteral("Cloud Relay URL"), worker_);
@@ -184,6 +193,10 @@ void AITab::refreshLink() {
     const QString msg = r.lastStatusMessage();
     status_->setText(msg);
     status_->setVisible(!msg.isEmpty());
+    // Said as long as it stands, also after a restart.
+    const bool notKept = r.tokenNotKept() == RelaySettings::NotKept::aiToken;
+    if (notKept) notKept_->setText(notKeptWarning(r.secretsDescription()));
+    notKept_->setVisible(notKept);
 }
 
 void AITab::refreshImport() {
@@ -251,10 +264,7 @@ void AITab::copyLinkPrompt() {
         if (!self) return;
         self->storing_ = false;
         if (!ok) {
-            self->linkWarning_->setText(QStringLiteral("⚠️ Couldn't keep the AI token: ") +
-                                        self->s_.relay.secretsDescription());
-            self->linkWarning_->show();
-            self->refreshLink();
+            self->refreshLink();  // the line under the switch says so
             return;
         }
         self->s_.relay.registerAI({});

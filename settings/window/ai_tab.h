@@ -38,6 +38,8 @@ public:
     AITab(SettingsModel &m, Brain &b, AppActions &app, Services s, QWidget *parent = nullptr);
     ~AITab() override;
 
+    // The line for an AI token the secret store (`where`) would not keep.
+    static QString notKeptWarning(const QString &where);
     // The brief writer's one-line status for the day model and `hasScript`.
     static QString writerLine(const Brain &b, bool hasScript);
     // A run's time as the writer line shows it: an abbreviated date and a short time, in the user's locale.
@@ -55,6 +57,7 @@ public:
     QCheckBox *linkSwitch() const { return link_; }
     QPushButton *copyLinkButton() const { return copyLink_; }
     QLabel *linkWarning() const { return linkWarning_; }
+    QLabel *tokenNotKept() const { return notKept_; }
     QLineEdit *workerURL() const { return worker_; }
     QLabel *relayStatus() const { return status_; }
     QPushButton *copySetupButton() const { return copySetup_; }
@@ -92,6 +95,7 @@ private:
     QCheckBox *link_ = nullptr;
     QPushButton *copyLink_ = nullptr;
     QLabel *linkWarning_ = nullptr;
+    QLabel *notKept_ = nullptr;
     QLineEdit *worker_ = nullptr;
     QLabel *status_ = nullptr;
     QPushButton *copySetup_ = nullptr;

@@ -14,12 +14,14 @@ class QuietRelaySettings final : public RelaySettings {
 public:
     bool secretsReady() const override { return true; }
     QString secretsDescription() const override { return {}; }
+    NotKept tokenNotKept() const override { return NotKept::none; }
     QString syncURL() const override { return {}; }
     void setSyncURL(const QString &) override {}
     QString syncToken() const override { return {}; }
     void setSyncToken(const QString &) override {}
     std::optional<RelayCredentials> credentials(const QDateTime &) override { return std::nullopt; }
     bool syncing() const override { return false; }
+    std::optional<int> relayRefuses(const RelayCredentials &) const override { return std::nullopt; }
     QString lastStatusMessage() const override { return {}; }
     bool allowedAddress(const QString &) const override { return false; }
     bool sendableToken(const QString &) const override { return false; }

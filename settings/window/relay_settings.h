@@ -24,6 +24,11 @@ public:
     virtual bool secretsReady() const = 0;
     // Where the tokens are kept, in a few words.
     virtual QString secretsDescription() const = 0;
+    // Which token the store last would not keep (the user cancelled the
+    // keyring's prompt, or the store could not write), until a write is kept
+    // again, across restarts; meanwhile nothing writes to the store by itself.
+    enum class NotKept { none, syncToken, aiToken };
+    virtual NotKept tokenNotKept() const = 0;
 
     // --- the phone relay ---
     virtual QString syncURL() const = 0;
@@ -33,6 +38,9 @@ public:
     // The address and token a request would use now; none while unusable.
     virtual std::optional<RelayCredentials> credentials(const QDateTime &now) = 0;
     virtual bool syncing() const = 0;
+    // The HTTP status with which the relay turned away a request made with
+    // `creds`' address and token, until one with them goes through.
+    virtual std::optional<int> relayRefuses(const RelayCredentials &creds) const = 0;
     virtual QString lastStatusMessage() const = 0;
     // The client's rules: https, or http to this computer only; a token of visible characters.
     virtual bool allowedAddress(const QString &url) const = 0;

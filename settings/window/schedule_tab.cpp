@@ -62,6 +62,12 @@ QString ScheduleTab::tokenWarning() {
     return QStringLiteral("⚠️ The sync token may hold only visible characters, no spaces.");
 }
 
+QString ScheduleTab::notKeptWarning(const QString &where) {
+    return QStringLiteral("⚠️ The sync token wasn't kept: ") + where +
+           QStringLiteral(" did not take it (its prompt was cancelled, or it is locked). Nothing asks for it again by "
+                          "itself: enter the token again to try once more.");
+}
+
 void ScheduleTab::build() {
     QVBoxLayout *form = FormParts::form(this);
 
@@ -122,6 +128,9 @@ void ScheduleTab::build() {
     syncWarning_ = FormParts::line(QString(), Tone::warm);
     syncWarning_->hide();
     sync->addWidget(syncWarning_);
+    notKept_ = FormParts::line(QString(), Tone::warm);
+    notKept_->hide();
+    sync->addWidget(notKept_);
     auto *statusRow = new QHBoxLayout;
     idle_ = FormParts::line(QStringLiteral("Syncs active breaks, your morning brief, and radar ideas with your phone."),
                             Tone::secondary);
@@ -249,12 +258,24 @@ void ScheduleTab::refreshSync() {
     syncNow_->setVisible(bool(creds));
     if (creds) {
         const QString host = creds->baseURL.host().isEmpty() ? creds->baseURL.toString() : creds->baseURL.host();
-        status_->setText(QStringLiteral("Connected to ") + host +
-                         (creds->fromFallback ? QStringLiteral(" (auto-detected)") : QString()) + QStringLiteral(" ") +
-                         r.fingerprint(creds->token));
+        const QString source = creds->fromFallback ? QStringLiteral(" (auto-detected)") : QString();
+        // A relay that turns the token away is said as a failure, not as a connection.
+        if (const auto refused = r.relayRefuses(*creds)) {
+            status_->setText(QStringLiteral("⚠️ ") + host + source + QStringLiteral(" refuses the sync token ") +
+                             r.fingerprint(creds->token) + QStringLiteral(" (HTTP %1): check it, or enter it again.")
+                                                               .arg(*refused));
+            FormParts::setTone(status_, Tone::warm);
+        } else {
+            status_->setText(QStringLiteral("Connected to ") + host + source + QStringLiteral(" ") +
+                             r.fingerprint(creds->token));
+            FormParts::setTone(status_, Tone::accent);
+        }
         syncNow_->setText(r.syncing() ? QStringLiteral("Syncing…") : QStringLiteral("Sync now"));
         syncNow_->setEnabled(!r.syncing());
     }
+    const bool notKept = r.tokenNotKept() == RelaySettings::NotKept::syncToken;
+    if (notKept) notKept_->setText(notKeptWarning(r.secretsDescription()));
+    notKept_->setVisible(notKept);
     const QString msg = r.lastStatusMessage();
     message_->setText(msg);
     message_->setVisible(!msg.isEmpty());

@@ -45,6 +45,8 @@ public:
     static QString capacityLabel(qint64 blocks, qint64 workMin, qint64 breakMin);
     static QString addressWarning();
     static QString tokenWarning();
+    // The line for a sync token the secret store (`where`) would not keep.
+    static QString notKeptWarning(const QString &where);
 
     // Starts a place search with the field's text.
     void find();
@@ -64,6 +66,7 @@ public:
     QLineEdit *syncURL() const { return url_; }
     QLineEdit *syncToken() const { return token_; }
     QLabel *syncWarning() const { return syncWarning_; }
+    QLabel *tokenNotKept() const { return notKept_; }
     QLabel *syncStatus() const { return status_; }
     QPushButton *syncNow() const { return syncNow_; }
     QLabel *syncMessage() const { return message_; }
@@ -107,6 +110,7 @@ private:
     QLineEdit *url_ = nullptr;
     QLineEdit *token_ = nullptr;
     QLabel *syncWarning_ = nullptr;
+    QLabel *notKept_ = nullptr;
     QLabel *idle_ = nullptr;
     QLabel *status_ = nullptr;
     QPushButton *syncNow_ = nullptr;

@@ -38,4 +38,36 @@ TEST(DispatchRelaySettingsTest, TheStoreLoadsWhenATabFirstAsksAboutTheTokens) {
     }
 }
 
+// The tabs hear of each write's outcome, not only of its start: a token the
+// store would not keep is said as soon as the store has answered, named for
+// the tab it belongs to, and a kept one takes it back.
+TEST(DispatchRelaySettingsTest, TheTabsHearWhichTokenTheStoreWouldNotKeep) {
+    RelayRig rig;
+    DispatchRelaySettings settings(*rig.sync, rig.secrets);
+    int changes = 0;
+    QObject::connect(&settings, &RelaySettings::changed, [&] { ++changes; });
+    struct Step {
+        const char *name;
+        std::function<void()> write;
+        bool refuse;
+        RelaySettings::NotKept said;
+    };
+    const QList<Step> steps{
+        {"the sync token, cancelled", [&] { settings.setSyncToken("typed"); }, true, RelaySettings::NotKept::syncToken},
+        {"the AI token, cancelled", [&] { settings.setAiToken("ai", {}); }, true, RelaySettings::NotKept::aiToken},
+        {"the sync token, kept", [&] { settings.setSyncToken("typed"); }, false, RelaySettings::NotKept::none},
+    };
+    for (const Step &s : steps) {
+        rig.secrets.holdWrites = true;
+        s.write();
+        const int before = changes;
+        rig.secrets.refuseWrites = s.refuse;
+        rig.secrets.holdWrites = false;
+        rig.secrets.answerWrites();
+        EXPECT_GT(changes, before) << s.name << ": the answer is heard";
+        EXPECT_EQ(settings.tokenNotKept(), s.said) << s.name;
+    }
+    EXPECT_EQ(settings.syncToken(), "typed");
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// The AI token against a fresh desktop keyring: a private session bus of the
+// The tokens against a fresh desktop keyring: a private session bus of the
 // test with gnome-keyring on it, in a home folder of its own, with no keyring
 // made yet, so a write asks the user to make one. No prompter answers on the
 // bus, so gnome-keyring's prompt ends as the user's Cancel would; a monitor of
@@ -64,6 +64,15 @@ public:
         ++pings_;
         waitFor([this] { return seen_.count("member=Ping") >= pings_ || !read(); }, 10000);
         return int(seen_.count("member=BeginPrompting"));
+    }
+
+    // Until every keyring job asked for so far has ended: the keyring library
+    // runs its jobs one after another in the order asked, so a read asked for
+    // now ends after them.
+    static bool settle() {
+        KeychainSecretStore probe(QStringLiteral("com.kestiv.wrenfield.probe"), {QStringLiteral("probe")});
+        probe.whenReady({});
+        return waitFor([&] { return probe.isReady() || probe.isLocked(); }, 15000);
     }
 
 private:
@@ -153,6 +162,91 @@ TEST(KeyringPrompt, OneUserActionBringsAtMostOnePromptAndACancelIsNotAskedAgain)
     EXPECT_EQ(keyring.prompts(), 3) << "the switch asks once";
     ASSERT_TRUE(ai.mailbox());
     EXPECT_EQ(keyring.prompts(), 3);
+}
+
+// The program's relay client at one start: its keyring entry (as the program
+// makes it) and the settings tabs' view of it, over settings that outlive it.
+struct Start {
+    KeychainSecretStore store{QStringLiteral("com.kestiv.wrenfield.test"),
+                              {QStringLiteral("syncToken"), QStringLiteral("syncToken.host"),
+                               QStringLiteral("byoai.bearer_token.v1")}};
+    std::unique_ptr<DispatchSync> sync;
+    std::unique_ptr<DispatchRelaySettings> tabs;
+
+    Start(MemoryDefaults &defaults, ManualClock &clock, const QString &dir, const QString &worker) {
+        DispatchSyncSetup setup;
+        setup.dir = dir;
+        setup.defaults = &defaults;
+        setup.secrets = &store;
+        setup.clock = &clock;
+        setup.defaultWorkerURL = worker;
+        sync = std::make_unique<DispatchSync>(setup);
+        tabs = std::make_unique<DispatchRelaySettings>(*sync, store);
+    }
+    // One of the controller's sync passes: the mailbox exchange and a full
+    // relay sync side by side, both to their ends.
+    bool pass() {
+        bool mailbox = false;
+        std::optional<bool> relay;
+        sync->syncBYOAIMailbox(QStringLiteral("elastic"), {}, std::nullopt, Catalog{},
+                               [&mailbox](std::optional<RelayClient::Lockout>) { mailbox = true; });
+        sync->syncNow(std::nullopt, std::nullopt, [&relay](bool ok) { relay = ok; });
+        return waitFor([&] { return mailbox && relay.has_value(); }, 15000);
+    }
+};
+
+// Typing a relay token is one action: one prompt. Cancelled, the token is not
+// kept, the tab says so, and the token kept before stays.
+TEST(KeyringPrompt, TypingASyncTokenBringsOnePromptAndOneNotKeptIsSaid) {
+    FreshKeyring keyring;
+    if (!keyring.start()) GTEST_SKIP() << "no dbus-daemon, dbus-monitor or gnome-keyring-daemon";
+    ManualClock clock;
+    MemoryDefaults defaults;
+    QTemporaryDir dir;
+    FakeRelayServer relay;
+    Start run(defaults, clock, dir.path(), relay.url().toString());
+    run.tabs->setSyncURL(relay.url().toString());
+    run.tabs->secretsReady();  // the tab asks, as it does when shown
+    ASSERT_TRUE(waitFor([&] { return run.tabs->secretsReady(); }, 10000));
+
+    run.tabs->setSyncToken(QStringLiteral("typed-token"));
+    ASSERT_TRUE(waitFor([&] { return run.tabs->tokenNotKept() != RelaySettings::NotKept::none; }, 15000));
+    ASSERT_TRUE(FreshKeyring::settle());
+    EXPECT_EQ(keyring.prompts(), 1) << "a second prompt followed the cancel";
+    EXPECT_EQ(run.tabs->tokenNotKept(), RelaySettings::NotKept::syncToken);
+    EXPECT_EQ(run.tabs->syncToken(), QString());
+}
+
+// With AI Sync on, the relay set up with a token an older version left in the
+// settings and the relay offering an AI token: a start asks the keyring once
+// by itself; after that prompt is cancelled, the sync passes and a restart ask
+// nothing, and the Your AI tab's side still knows why.
+TEST(KeyringPrompt, AStartAsksOnceAndARestartAfterACancelNotAtAll) {
+    FreshKeyring keyring;
+    if (!keyring.start()) GTEST_SKIP() << "no dbus-daemon, dbus-monitor or gnome-keyring-daemon";
+    ManualClock clock;
+    MemoryDefaults defaults;
+    QTemporaryDir dir;
+    FakeRelayServer relay;  // the relay and its AI worker
+    relay.script("/register", {500, "{}"});
+    relay.script("/v1/sync", {200, R"({"ok":true,"seq":1,"byoaiConfig":{"bearerToken":"relay-ai-token"}})"});
+    defaults.setString(QStringLiteral("syncURL"), relay.url().toString());
+    defaults.setString(QStringLiteral("syncToken"), QStringLiteral("legacy-token"));
+    defaults.setBool(QStringLiteral("byoai.enabled.v1"), true);
+    defaults.setString(QStringLiteral("byoai.worker_url.v1"), relay.url().toString());
+
+    {
+        Start first(defaults, clock, dir.path(), relay.url().toString());
+        for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(first.pass()) << pass;
+        ASSERT_TRUE(FreshKeyring::settle());
+        EXPECT_EQ(keyring.prompts(), 1) << "the first start";
+    }
+    Start restart(defaults, clock, dir.path(), relay.url().toString());
+    for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(restart.pass()) << pass;
+    ASSERT_TRUE(FreshKeyring::settle());
+    EXPECT_EQ(keyring.prompts(), 1) << "the restart asked again";
+    EXPECT_NE(restart.tabs->tokenNotKept(), RelaySettings::NotKept::none);
+    EXPECT_EQ(relay.requestsTo("/v1/sync").last().headers.value("authorization"), "Bearer legacy-token");
 }
 
 }  // namespace

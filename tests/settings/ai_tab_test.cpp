@@ -143,8 +143,17 @@ TEST_F(AIFixture, APromptIsCopiedOnlyOnceTheStoreKeptTheNewToken) {
     rig.relay.answerTokenWrite(false);
     EXPECT_FALSE(rig.clipboard.content);
     EXPECT_EQ(rig.relay.count("registerAI"), 0);
-    EXPECT_EQ(tab->linkWarning()->text(), QString::fromUtf8("⚠️ Couldn't keep the AI token: the test store"));
+    EXPECT_TRUE(tab->tokenNotKept()->isVisible());
+    EXPECT_EQ(tab->tokenNotKept()->text(), AITab::notKeptWarning("the test store"));
+    EXPECT_TRUE(tab->tokenNotKept()->text().startsWith(QString::fromUtf8("⚠️ Couldn't keep the AI token: the test store")));
     EXPECT_TRUE(tab->copyLinkButton()->isEnabled());
+    make();
+    EXPECT_TRUE(tab->tokenNotKept()->isVisible()) << "said on a tab made anew (a restart) until the user acts";
+    rig.relay.answerAtOnce = true;
+    tab->copyLinkButton()->click();
+    EXPECT_TRUE(tab->tokenNotKept()->isHidden());
+    EXPECT_TRUE(rig.clipboard.content);
+    rig.relay.answerAtOnce = false;
 
     rig.relay.ready = false;
     emit rig.relay.changed();

@@ -6,12 +6,15 @@
 #include <QStringList>
 
 // The relay client's settings in memory, with the client's own address and
-// token rules. Records every store and registration by name; a token write is
-// answered when the test calls answerTokenWrite() (or at once with `answerAtOnce`).
+// token rules. Records every store and registration by name; an AI token write
+// is answered when the test calls answerTokenWrite() (or at once with
+// `answerAtOnce`); a sync token write is refused with `refuseSyncToken`. A
+// refused write stands as `notKept` until a write is kept, as in the client.
 class FakeRelaySettings final : public RelaySettings {
 public:
     bool secretsReady() const override { return ready; }
     QString secretsDescription() const override { return QStringLiteral("the test store"); }
+    NotKept tokenNotKept() const override { return notKept; }
 
     QString syncURL() const override { return url; }
     void setSyncURL(const QString &u) override {
@@ -22,11 +25,19 @@ public:
     QString syncToken() const override { return ready ? token : QString(); }
     void setSyncToken(const QString &t) override {
         calls << "setSyncToken(" + t + ")";
-        token = t.trimmed();
+        if (refuseSyncToken) {
+            notKept = NotKept::syncToken;
+        } else {
+            token = t.trimmed();
+            notKept = NotKept::none;
+        }
         emit changed();
     }
     std::optional<RelayCredentials> credentials(const QDateTime &) override { return creds; }
     bool syncing() const override { return busy; }
+    std::optional<int> relayRefuses(const RelayCredentials &c) const override {
+        return creds && c.token == creds->token && c.baseURL == creds->baseURL ? refusedWith : std::nullopt;
+    }
     QString lastStatusMessage() const override { return status; }
     bool allowedAddress(const QString &u) const override {
         return RelayCredentialRules::isAllowedAddress(QUrl(u, QUrl::StrictMode));
@@ -49,6 +60,8 @@ public:
     }
     void answerTokenWrite(bool ok) {
         if (ok) aiTok = pendingToken;
+        notKept = ok ? NotKept::none : NotKept::aiToken;
+        emit changed();
         auto done = std::move(pendingStored);
         pendingStored = {};
         if (done) done(ok);
@@ -73,6 +86,9 @@ public:
 
     bool ready = true;
     bool answerAtOnce = true;
+    bool refuseSyncToken = false;
+    NotKept notKept = NotKept::none;
+    std::optional<int> refusedWith;  // the relay turns `creds` away with this status
     QString url, token, aiTok, worker, status;
     bool enabled = false;
     bool busy = false;

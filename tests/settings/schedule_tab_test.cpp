@@ -235,6 +235,54 @@ TEST_F(ScheduleFixture, StatusRowNamesTheHostTheSourceAndTheTokensLastFour) {
     EXPECT_EQ(rig.actions->count("syncNow"), 1);
 }
 
+// A relay that turns the token away is said on the status row in the warm
+// colour of a failure, not as "Connected"; once a request with the token goes
+// through again (or another token is entered), the row says connected.
+TEST_F(ScheduleFixture, StatusRowSaysTheRelayRefusesTheTokenUntilItTakesOne) {
+    make();
+    rig.relay.creds = RelayCredentials{QUrl("https://relay.example.com/v1"), "secret-abcd", false};
+    rig.relay.refusedWith = 401;
+    emit rig.relay.changed();
+    rig.scheduler.runDue();
+    EXPECT_EQ(tab->syncStatus()->text(),
+              QString::fromUtf8("⚠️ relay.example.com refuses the sync token ••••abcd (HTTP 401): check it, or "
+                                "enter it again."));
+    EXPECT_EQ(FormParts::toneOf(tab->syncStatus()), FormParts::Tone::warm);
+    EXPECT_TRUE(tab->syncNow()->isVisible()) << "a sync may still be tried";
+
+    rig.relay.refusedWith.reset();
+    emit rig.relay.changed();
+    rig.scheduler.runDue();
+    EXPECT_EQ(tab->syncStatus()->text(), QString::fromUtf8("Connected to relay.example.com ••••abcd"));
+    EXPECT_EQ(FormParts::toneOf(tab->syncStatus()), FormParts::Tone::accent);
+}
+
+// A typed token the store would not keep (its prompt cancelled) is said under
+// the fields, also on a tab made anew (after a restart), and the field shows
+// the token kept before; a token kept later takes the line away.
+TEST_F(ScheduleFixture, ATokenTheStoreWouldNotKeepIsSaidUntilOneIsKept) {
+    rig.relay.token = "old-token";
+    rig.relay.refuseSyncToken = true;
+    make();
+    EXPECT_TRUE(tab->tokenNotKept()->isHidden());
+    typeInto(tab->syncToken(), "new-token");
+    rig.scheduler.runDue();
+    EXPECT_EQ(rig.relay.count("setSyncToken"), 1);
+    EXPECT_TRUE(tab->tokenNotKept()->isVisible());
+    EXPECT_EQ(tab->tokenNotKept()->text(), ScheduleTab::notKeptWarning("the test store"));
+    EXPECT_TRUE(tab->tokenNotKept()->text().contains("enter the token again"));
+    EXPECT_EQ(tab->syncToken()->text(), "old-token");
+
+    make();
+    EXPECT_TRUE(tab->tokenNotKept()->isVisible()) << "said until the user acts, not only once";
+
+    rig.relay.refuseSyncToken = false;
+    typeInto(tab->syncToken(), "new-token");
+    rig.scheduler.runDue();
+    EXPECT_TRUE(tab->tokenNotKept()->isHidden());
+    EXPECT_EQ(tab->syncToken()->text(), "new-token");
+}
+
 TEST_F(ScheduleFixture, PlaceSearchFromTheFieldAndItsCaption) {
     make();
     EXPECT_FALSE(tab->findButton()->isEnabled());

@@ -86,4 +86,12 @@ struct RelayRig {
         EXPECT_TRUE(waitFor([&] { return outcome.has_value(); }));
         return outcome.value_or(false);
     }
+
+    // One AI-link mailbox exchange, waited for; whether it ended.
+    bool mailboxOnce() {
+        bool ended = false;
+        sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{},
+                               [&ended](std::optional<RelayClient::Lockout>) { ended = true; });
+        return waitFor([&] { return ended; });
+    }
 };

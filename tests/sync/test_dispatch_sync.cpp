@@ -222,6 +222,46 @@ TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
     EXPECT_EQ(none.sync->lastStatusMessage(), "No sync URL or token configured yet.");
 }
 
+// A relay that turns the token away (401, 403) is remembered for that address
+// and token until a request with them goes through; other failures say
+// nothing of the token, and another token is not known to be refused.
+TEST(DispatchSyncRequests, ATokenTheRelayTurnsAwayIsKnownUntilARequestWithItGoesThrough) {
+    RelayRig rig;
+    const RelayCredentials creds = *rig.sync->resolvedCredentials();
+    struct Step {
+        const char *name;
+        const char *path;
+        int status;
+        std::optional<int> refuses;
+    };
+    const Step steps[] = {
+        {"a server error", "/v1/sync", 500, std::nullopt},
+        {"unauthorized", "/v1/sync", 401, 401},
+        {"a server error after it", "/v1/sync", 500, 401},
+        {"a head check, forbidden", "/v1/head", 403, 403},
+        {"a push taken", "/v1/push", 200, std::nullopt},
+        {"a head check, unauthorized", "/v1/head", 401, 401},
+        {"a sync taken", "/v1/sync", 200, std::nullopt},
+    };
+    for (const Step &s : steps) {
+        rig.relay->script(s.path, {s.status, R"({"ok":true,"seq":0})"});
+        if (QByteArray(s.path) == "/v1/sync") {
+            rig.syncOnce();
+        } else if (QByteArray(s.path) == "/v1/head") {
+            rig.sync->pollHeadAndSyncIfNeeded([] {});
+            ASSERT_TRUE(waitFor([&] { return !rig.sync->checkingHead(); })) << s.name;
+        } else {
+            std::optional<bool> pushed;
+            rig.sync->sendPush(PhonePushAlert{"t", "b", std::nullopt}, [&](bool ok) { pushed = ok; });
+            ASSERT_TRUE(waitFor([&] { return pushed.has_value(); })) << s.name;
+        }
+        EXPECT_EQ(rig.sync->relayRefuses(creds), s.refuses) << s.name;
+        if (s.refuses) {
+            EXPECT_FALSE(rig.sync->relayRefuses(RelayCredentials{creds.baseURL, "another", false})) << s.name;
+        }
+    }
+}
+
 TEST(DispatchSyncRequests, ATrickleEndsAtTheDeadlineAndAnOversizeReplyAtItsCap) {
     RelayRig rig;
     rig.relay->script("/v1/sync", {200, QByteArray(R"({"ok":true,"seq":2})"), {}, false, false, false, true});
@@ -407,27 +447,55 @@ TEST(DispatchSyncAiLink, ATokenTheStoreWouldNotKeepIsWrittenAgainOnlyWhenTheUser
     rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"byoaiConfig", QJsonObject{{"bearerToken", "t-1"}}}})});
     rig.secrets.values.insert("syncToken.host", rig.relay->url().host());  // only the AI token is written
     rig.secrets.refuseWrites = true;
-    auto mailbox = [&rig] {
-        bool ended = false;
-        rig.sync->syncBYOAIMailbox("elastic", {}, std::nullopt, Catalog{},
-                                   [&ended](std::optional<RelayClient::Lockout>) { ended = true; });
-        return waitFor([&] { return ended; });
-    };
     EXPECT_TRUE(rig.syncOnce());
     EXPECT_EQ(rig.secrets.writes, 1) << "the relay's token, tried once";
     for (int pass = 0; pass < 2; ++pass) {
         EXPECT_TRUE(rig.syncOnce());
-        ASSERT_TRUE(mailbox());
+        ASSERT_TRUE(rig.mailboxOnce());
     }
     EXPECT_EQ(rig.secrets.writes, 1);
+    EXPECT_TRUE(rig.relay->requestsTo("/register").isEmpty());
+
+    rig.make();  // a restart: the refusal stands
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_TRUE(rig.syncOnce());
+        ASSERT_TRUE(rig.mailboxOnce());
+    }
+    EXPECT_EQ(rig.secrets.writes, 1) << "asked again after a restart";
     EXPECT_TRUE(rig.relay->requestsTo("/register").isEmpty());
 
     std::optional<bool> kept;
     rig.sync->setByoaiToken("typed-token", [&](bool ok) { kept = ok; });  // the user's own
     ASSERT_TRUE(waitFor([&] { return kept.has_value(); }));
     EXPECT_EQ(rig.secrets.writes, 2);
-    ASSERT_TRUE(mailbox());
+    ASSERT_TRUE(rig.mailboxOnce());
     EXPECT_EQ(rig.secrets.writes, 2);
+}
+
+// While a write waits for its answer (the keyring's prompt is open), nothing
+// else is written by itself: neither the relay's token nor a registration's,
+// so one cancel is never followed by another prompt.
+TEST(DispatchSyncAiLink, AWriteUnderWayHoldsTheWritesNobodyAskedFor) {
+    RelayRig rig;
+    rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+    rig.defaults.setBool("byoai.enabled.v1", true);
+    rig.relay->script("/register", {500, "{}"});
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"byoaiConfig", QJsonObject{{"bearerToken", "t-1"}}}})});
+    rig.secrets.values.insert("syncToken.host", rig.relay->url().host());
+    rig.secrets.holdWrites = true;
+    std::optional<bool> kept;
+    rig.sync->setByoaiToken("typed-token", [&](bool ok) { kept = ok; });  // "Copy AI Setup Prompt"
+    EXPECT_TRUE(rig.syncOnce());
+    ASSERT_TRUE(rig.mailboxOnce());
+    EXPECT_EQ(rig.secrets.writes, 1) << "a second write queued behind the open prompt";
+    EXPECT_TRUE(rig.relay->requestsTo("/register").isEmpty());
+
+    rig.secrets.refuseWrites = true;  // Cancel
+    rig.secrets.answerWrites();
+    EXPECT_EQ(kept, false);
+    EXPECT_TRUE(rig.syncOnce());
+    ASSERT_TRUE(rig.mailboxOnce());
+    EXPECT_EQ(rig.secrets.writes, 1);
 }
 
 TEST(DispatchSyncAiLink, RegistrationStoresTheWorkersTokenOrAnOfflineOneAndFailsWhenTheStoreCant) {
@@ -632,6 +700,47 @@ TEST(DispatchSyncSecrets, ALockedKeyringIsSaidKeepsWhatWasThereRegistersNothingA
     ASSERT_EQ(rig.relay->requestsTo("/api/v1/device/sync").size(), 1);
     EXPECT_EQ(rig.relay->requestsTo("/api/v1/device/sync").first().headers.value("authorization"), "Bearer ai-token");
     EXPECT_EQ(rig.secrets.values.value("byoai.bearer_token.v1"), "ai-token");
+}
+
+// A start asks the store at most once by itself (a token left in the
+// defaults by an older version, moved in): after that write is refused, the
+// other token is not moved, nothing is registered or taken from the relay,
+// and a restart asks nothing at all; the relay goes on with the token as the
+// defaults hold it. Once the user's own write is kept, the next start moves it.
+TEST(DispatchSyncSecrets, AStartAsksTheStoreOnceAndAfterARefusalNotAgainUntilTheUserActs) {
+    RelayRig rig(false);
+    rig.defaults.setString("syncURL", rig.relay->url().toString());
+    rig.defaults.setString("syncToken", "legacy-relay");
+    rig.defaults.setString("byoai.bearer_token.v1", "legacy-ai");
+    rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+    rig.defaults.setBool("byoai.enabled.v1", true);
+    rig.relay->script("/register", {500, "{}"});
+    rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"byoaiConfig", QJsonObject{{"bearerToken", "t-1"}}}})});
+    rig.secrets.refuseWrites = true;
+    auto start = [&rig] {
+        rig.make();
+        EXPECT_TRUE(rig.syncOnce());
+        EXPECT_TRUE(rig.mailboxOnce());
+    };
+    start();
+    EXPECT_EQ(rig.secrets.writes, 1) << "the first start";
+    start();
+    EXPECT_EQ(rig.secrets.writes, 1) << "a restart";
+    EXPECT_EQ(rig.relay->requestsTo("/v1/sync").last().headers.value("authorization"), "Bearer legacy-relay");
+    EXPECT_TRUE(rig.relay->requestsTo("/register").isEmpty());
+    EXPECT_TRUE(rig.defaults.contains("syncToken") && rig.defaults.contains("byoai.bearer_token.v1"));
+
+    rig.secrets.refuseWrites = false;
+    start();
+    EXPECT_EQ(rig.secrets.writes, 1) << "a keyring that would take writes now is still not asked by itself";
+    std::optional<bool> kept;
+    rig.sync->setByoaiToken("typed-token", [&](bool ok) { kept = ok; });  // the user acts
+    EXPECT_EQ(kept, true);
+    start();
+    EXPECT_EQ(rig.secrets.values.value("syncToken"), "legacy-relay");
+    EXPECT_FALSE(rig.defaults.contains("syncToken"));
+    EXPECT_FALSE(rig.defaults.contains("byoai.bearer_token.v1")) << "the user's token stands over the old one";
+    EXPECT_EQ(rig.secrets.values.value("byoai.bearer_token.v1"), "typed-token");
 }
 
 TEST(DispatchSyncAiLink, TrustedWorkerAddresses) {

@@ -236,11 +236,21 @@ TEST(RelayCredentials, SettingsTrimTheLegacyTokenMovesOnlyOnceStoredAndNothingBe
 
     resolver.setURLSetting("https://mine.example");
     rig.defaults.setString("syncToken", "legacy");
-    rig.secrets.refuseWrites = true;
-    resolver.migrateLegacyToken();
-    EXPECT_TRUE(rig.defaults.contains("syncToken")) << "kept until the store has it";
-    EXPECT_EQ(resolver.resolve(rig.clock.now())->token, "legacy");
-    rig.secrets.refuseWrites = false;
+    {
+        CredRig refusing;
+        refusing.defaults.setString("syncURL", "https://mine.example");
+        refusing.defaults.setString("syncToken", "legacy");
+        refusing.secrets.refuseWrites = true;
+        auto first = refusing.make({}, false);
+        first.migrateLegacyToken();
+        EXPECT_TRUE(refusing.defaults.contains("syncToken")) << "kept until the store has it";
+        EXPECT_EQ(first.resolve(refusing.clock.now())->token, "legacy");
+        refusing.secrets.refuseWrites = false;
+        auto next = refusing.make({}, false);  // the next start: the refusal stands
+        next.migrateLegacyToken();
+        EXPECT_EQ(refusing.secrets.writes, 1);
+        EXPECT_EQ(next.resolve(refusing.clock.now())->token, "legacy");
+    }
     resolver.migrateLegacyToken();
     EXPECT_FALSE(rig.defaults.contains("syncToken"));
     EXPECT_EQ(resolver.resolve(rig.clock.now())->token, "legacy");
@@ -492,9 +502,43 @@ TEST(RelayCredentials, TheHostATokenTakesByItselfIsAskedOfTheStoreOnce) {
     auto r = rig.make({}, false);
     for (int round = 0; round < 3; ++round) EXPECT_TRUE(r.resolve(rig.clock.now())) << round;
     EXPECT_EQ(rig.secrets.writes, 1);
-    rig.defaults.setString("syncURL", "https://relay-b.example");  // another address: asked once for it
+    // Refused: not asked again for another address, nor at the next start.
+    rig.defaults.setString("syncURL", "https://relay-b.example");
     for (int round = 0; round < 3; ++round) EXPECT_TRUE(r.resolve(rig.clock.now())) << round;
-    EXPECT_EQ(rig.secrets.writes, 2);
+    auto next = rig.make({}, false);
+    EXPECT_TRUE(next.resolve(rig.clock.now()));
+    EXPECT_EQ(rig.secrets.writes, 1);
+}
+
+// Typing a token is one write the store may prompt for: the host it is for
+// goes only once the token is kept, so a cancelled prompt is not followed by
+// another. A token not kept leaves the one before in place and stands as the
+// store's refusal, across a restart, until a typed one is kept.
+TEST(RelayCredentials, ATypedTokenIsOneWriteAndOneNotKeptStandsUntilOneIs) {
+    CredRig rig;
+    rig.defaults.setString("syncURL", "https://relay-a.example");
+    rig.secrets.values.insert("syncToken", "old");
+    rig.secrets.values.insert("syncToken.host", "relay-a.example");
+    rig.secrets.refuseWrites = true;
+    auto r = rig.make({}, false);
+    std::optional<bool> kept;
+    r.setTokenSetting("typed", [&](bool ok) { kept = ok; });
+    EXPECT_EQ(kept, false);
+    EXPECT_EQ(rig.secrets.writes, 1) << "the host was asked for after the token's prompt was cancelled";
+    EXPECT_EQ(r.tokenSetting(), "old");
+    EXPECT_EQ(r.writes().refused(), "syncToken");
+
+    auto next = rig.make({}, false);  // a restart
+    EXPECT_EQ(next.writes().refused(), "syncToken");
+    EXPECT_FALSE(next.writes().mayWriteByItself());
+    rig.secrets.refuseWrites = false;
+    kept.reset();
+    next.setTokenSetting("typed", [&](bool ok) { kept = ok; });
+    EXPECT_EQ(kept, true);
+    EXPECT_EQ(rig.secrets.writes, 3) << "the token, then its host";
+    EXPECT_EQ(rig.secrets.values.value("syncToken.host"), "relay-a.example");
+    EXPECT_TRUE(next.writes().mayWriteByItself());
+    EXPECT_EQ(next.resolve(rig.clock.now())->token, "typed");
 }
 
 }  // namespace
