@@ -49,7 +49,6 @@ void KeyWindow::place(QScreen *screen) {
 }
 
 void KeyWindow::putBack() {
-    putBacks_ = 0;
     if (screen_) cover();
 }
 
@@ -72,7 +71,8 @@ void KeyWindow::keepInPlace() {
 
 void KeyWindow::putBackFromOutside() {
     putBackDue_ = false;
-    if (!held_ || !screen_ || !isVisible() || shown_ == screen_->geometry() || putBacks_ > kMostPutBacks) return;
+    // Its display may have gone meanwhile, or the window come back by itself.
+    if (!screen_ || shown_ == screen_->geometry() || putBacks_ > kMostPutBacks) return;
     if (putBacks_++ == kMostPutBacks) {
         std::fprintf(stderr,
                      "wrenfield: the window manager keeps a break window at %d,%d %dx%d, off its screen; it is left "

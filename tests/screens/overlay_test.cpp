@@ -218,6 +218,7 @@ TEST(Overlay, AWindowMovedOrResizedFromOutsideIsPutBackOverItsScreen) {
         EXPECT_TRUE(w->windowState() & Qt::WindowFullScreen);
         // Taken out of full screen (a window manager's key), as a full-screen window is not moved.
         w->windowHandle()->setWindowStates(Qt::WindowNoState);
+        QCoreApplication::sendPostedEvents();
         WindowSystemWord word(w->windowHandle());
         const QRect away = r.displaced(whole);
         w->windowHandle()->setGeometry(away);
@@ -241,14 +242,22 @@ TEST(Overlay, AWindowManagerThatKeepsTheWindowElsewhereIsNotFought) {
     KeyWindow *w = overlay.windows().first();
     const QRect whole = w->screen()->geometry(), elsewhere = whole.translated(600, 300);
     w->windowHandle()->setWindowStates(Qt::WindowNoState);  // a full-screen window is not moved
+    QCoreApplication::sendPostedEvents();
     WindowSystemWord wm(w->windowHandle());
-    wm.keepsAt = elsewhere;
-    w->windowHandle()->setGeometry(elsewhere);
     // Every put-back is answered at once: the turns of the event loop run out the fight.
-    for (int turn = 0; turn < 300 && wm.refused < 100; ++turn) QCoreApplication::processEvents();
-    EXPECT_GT(wm.refused, 0) << "never put back";
+    const auto keptAt = [&](QRect place) {
+        wm.keepsAt = place;
+        w->windowHandle()->setGeometry(place);
+        for (int turn = 0; turn < 300 && wm.refused < 100; ++turn) QCoreApplication::processEvents();
+    };
+    keptAt(elsewhere);
+    EXPECT_GE(wm.refused, 2) << "not put back again after a refusal";
     EXPECT_LE(wm.refused, 3) << "fought the window manager";
     EXPECT_EQ(w->windowHandle()->geometry(), elsewhere);
+    // Moved again while the window manager has the last word: no new fight.
+    const int refused = wm.refused;
+    keptAt(whole.translated(-300, 0));
+    EXPECT_EQ(wm.refused, refused);
 
     wm.keepsAt.reset();
     overlay.show();  // "Show Break Screen"
