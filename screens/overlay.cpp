@@ -7,6 +7,8 @@
 #include "screens/side_screen.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QScreen>
@@ -34,14 +36,71 @@ void KeyWindow::showEvent(QShowEvent *) {
     if (QWindow *native = windowHandle()) native->installEventFilter(this);
 }
 
+void KeyWindow::place(QScreen *screen) {
+    if (screen_) disconnect(screen_, nullptr, this, nullptr);
+    screen_ = screen;
+    setScreen(screen);
+    cover();
+    shown_ = screen->geometry();
+    setWindowState(windowState() | Qt::WindowFullScreen);
+    // A resolution change: over the new geometry at once (the overlay is made again
+    // for the new set of displays a little later).
+    connect(screen, &QScreen::geometryChanged, this, &KeyWindow::putBack);
+}
+
+void KeyWindow::putBack() {
+    if (screen_) cover();
+}
+
+void KeyWindow::cover() {
+    const QRect whole = screen_->geometry();
+    setFixedSize(whole.size());  // no resizing by the window manager
+    setGeometry(whole);
+}
+
+void KeyWindow::keepInPlace() {
+    if (!held_ || !screen_) return;
+    if (shown_ == screen_->geometry()) {
+        putBacks_ = 0;
+        return;
+    }
+    // Out of the event that told: a move and a resize of one change come one after the other.
+    if (!putBackDue_) QMetaObject::invokeMethod(this, &KeyWindow::putBackFromOutside, Qt::QueuedConnection);
+    putBackDue_ = true;
+}
+
+void KeyWindow::putBackFromOutside() {
+    putBackDue_ = false;
+    // Its display may have gone meanwhile, or the window come back by itself.
+    if (!screen_ || shown_ == screen_->geometry() || putBacks_ > kMostPutBacks) return;
+    if (putBacks_++ == kMostPutBacks) {
+        std::fprintf(stderr,
+                     "wrenfield: the window manager keeps a break window at %d,%d %dx%d, off its screen; it is left "
+                     "there\n",
+                     shown_.x(), shown_.y(), shown_.width(), shown_.height());
+        return;
+    }
+    std::fprintf(stderr, "wrenfield: a break window was moved or resized from outside; it is back over its screen\n");
+    cover();
+}
+
 bool KeyWindow::lost() const {
     return wasOnScreen_ && isVisible() && (!windowHandle() || !windowHandle()->isExposed());
 }
 
 bool KeyWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != windowHandle()) return false;
+    // The native window's moves and resizes are the window system's word of where it is.
+    if (event->type() == QEvent::Move) {
+        shown_.moveTopLeft(static_cast<QMoveEvent *>(event)->pos());
+        keepInPlace();
+    } else if (event->type() == QEvent::Resize) {
+        shown_.setSize(static_cast<QResizeEvent *>(event)->size());
+        keepInPlace();
+    }
     // Another program destroying or unmapping the native window takes it off the
     // screen: the window system's last word about it is that it is no longer exposed.
-    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    if (event->type() == QEvent::Expose) {
         if (windowHandle()->isExposed()) {
             if (!wasOnScreen_) {
                 wasOnScreen_ = true;
@@ -81,8 +140,7 @@ KeyWindow *Overlay::makeWindow(QScreen *s, bool main) {
     // The keyboard belongs to the main window: an away screen put up (or made again)
     // asks the window manager not to hand it the focus.
     if (!main) w->setAttribute(Qt::WA_ShowWithoutActivating);
-    w->setScreen(s);
-    w->setGeometry(s->geometry());
+    w->place(s);
     // Mapped by the window manager on top of what was there: the windows meant to stay
     // above the screens come forward again.
     connect(w, &KeyWindow::cameOnScreen, this, &Overlay::raised);
@@ -123,10 +181,12 @@ void Overlay::show() {
     if (!windows_.isEmpty()) {
         for (qsizetype i = 0; i < windows_.size(); ++i) {
             KeyWindow *w = windows_[i];
-            if (!w || w->lost())
+            if (!w || w->lost()) {
                 replace(i);
-            else if (!w->isVisible())
-                w->show();
+                continue;
+            }
+            if (!w->isVisible()) w->show();
+            w->putBack();
         }
         if (KeyWindow *w = windows_.first()) {
             w->raise();

@@ -4,8 +4,9 @@
 // windows go through the window manager like any other (a hang must never lock the user
 // out), each with its screen's geometry set before it is shown. While the overlay is up,
 // a window taken off the screen from outside (destroyed or unmapped by another program)
-// is made again at once. The keyboard stays with the main window: the away screens are
-// shown without taking the focus, also when made again.
+// is made again at once, and one moved or resized from outside is put back over its
+// screen. The keyboard stays with the main window: the away screens are shown without
+// taking the focus, also when made again.
 
 #include "ports/break_overlay.h"
 
@@ -29,6 +30,16 @@ public:
     explicit KeyWindow(QWidget *content);
     QWidget *content() const { return content_; }
     void setHeld(bool held) { held_ = held; }
+    // Puts the window over the whole of `screen`, and asks the window manager for a
+    // full-screen window of that fixed size. While held it stays there: moved or resized
+    // from outside (a window manager's drag, another program), it is put back at once
+    // over the screen's geometry of the moment, which it follows when the screen changes
+    // (a resolution change). A window manager that answers each put-back with another
+    // place has the last word after a few: the two never fight.
+    void place(QScreen *screen);
+    // Puts the window back over its screen now, also where the window manager had the
+    // last word.
+    void putBack();
     // Shown by the program, once on screen, and then no longer there: its native window
     // was destroyed or unmapped by another program.
     bool lost() const;
@@ -46,9 +57,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window system said where the window is now (`shown_`).
+    void keepInPlace();
+    void putBackFromOutside();
+    void cover();  // over the screen's geometry, at its size
+
+    static constexpr int kMostPutBacks = 3;
     QWidget *content_;
     bool held_ = false;
     bool wasOnScreen_ = false;
+    QPointer<QScreen> screen_;
+    QRect shown_;              // where the window system last said the window is
+    int putBacks_ = 0;         // put back since the window system last said it is in place (one
+                               // more once it was said that the window manager has the last word)
+    bool putBackDue_ = false;  // a put-back waits for the event loop's next turn
 };
 
 class Overlay final : public QObject, public BreakOverlay {

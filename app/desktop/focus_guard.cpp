@@ -44,11 +44,12 @@ quint64 DesktopFocusGuard::openedByUs() {
 
 void DesktopFocusGuard::openAnswered(quint64 ask, Opener::Opened opened) {
     const auto pass = std::find_if(passes_.begin(), passes_.end(), [ask](const Pass &p) { return p.ask == ask; });
-    if (pass == passes_.end()) return;  // taken already
     if (opened == Opener::Opened::no) {
-        passes_.erase(pass);
+        if (pass != passes_.end()) passes_.erase(pass);
+        opened_.removeIf([ask](QHash<QString, quint64>::iterator taken) { return taken.value() == ask; });
         return;
     }
+    if (pass == passes_.end()) return;  // taken already
     pass->until = s_.clock.now().addMSecs(kOpenedPassMs);
     pass->answered = true;
 }
@@ -64,8 +65,8 @@ void DesktopFocusGuard::police(const Activation &app) {
     if (!mayHide(app)) return;
     if (allows(allowList(), app.id)) return;
     if (pass != passes_.end()) {
+        opened_.insert(app.id.toLower(), pass->ask);
         passes_.erase(pass);
-        opened_.insert(app.id.toLower());
         return;
     }
     s_.source.hide(app);

@@ -7,7 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -60,10 +60,12 @@ public:
     // hands the file to an instance already running.) Each ask has a pass of
     // its own; the number returned names it for openAnswered().
     quint64 openedByUs();
-    // The desktop answered ask `ask`. Its pass, when not taken yet, is
-    // withdrawn when nothing opened, and runs kOpenedPassMs from now when a
-    // program was started or the answer did not come in time (a slow launch's
-    // program comes up after the answer). Another ask's pass stays as it is.
+    // The desktop answered ask `ask`. When nothing opened, its pass goes: one
+    // still waiting is withdrawn, and the program that took it already (another
+    // program, since none was opened) may be hidden again. When a program was
+    // started or the answer did not come in time (a slow launch's program comes
+    // up after the answer), a pass still waiting runs kOpenedPassMs from now.
+    // Another ask's pass stays as it is.
     void openAnswered(quint64 ask, Opener::Opened opened);
 
     // FocusGuardControls.
@@ -97,5 +99,5 @@ private:
     };
     QList<Pass> passes_;  // not taken yet, oldest first
     quint64 asks_ = 0;
-    QSet<QString> opened_;  // the ids of the programs we opened, never hidden
+    QHash<QString, quint64> opened_;  // the programs we opened, never hidden: id → the ask whose pass it took
 };

@@ -27,7 +27,7 @@ QMessageBox *showOpenMessage(Opener::Opened opened, const QUrl &url, QWidget *wi
     if (opened == Opener::Opened::no) {
         box->setText(QStringLiteral("Nothing opened \u201c%1\u201d").arg(name));
         box->setInformativeText(QStringLiteral("No application on this desktop is set to open it, and no text editor "
-                                               "either, or the one set could not be started. Open it by hand; it is "
+                                               "either, or the one set failed to start. Open it by hand; it is "
                                                "here:\n%1")
                                     .arg(where));
     } else {

@@ -1,14 +1,20 @@
 #include "platform/opener/desktop_apps.h"
 
+#include "platform/opener/exec_line.h"
+#include "platform/opener/started_program.h"
+
 #include <QAbstractEventDispatcher>
+#include <QFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 // GLib's headers name struct members "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
@@ -21,18 +27,26 @@ bool loopTurnsGlib() {
     return loop && loop->inherits("QEventDispatcherGlib");
 }
 
+QString fromGlib(gchar *text) {
+    const QString out = QString::fromUtf8(text);
+    g_free(text);
+    return out;
+}
+
 }  // namespace
 
 struct DesktopApps::Launch {
     DesktopApps *owner;  // none once the owner is gone
     Outcome done;        // empty once told
+    QString path;
     GCancellable *cancel = g_cancellable_new();
     GAppLaunchContext *context = g_app_launch_context_new();
     gulong announced = 0;  // the handler of the context's "launched"
     bool givenUp = false;  // the time limit passed, and GIO was told to give up
     QTimer limit;
+    std::unique_ptr<StartedProgram> program;  // started here, until it ends
 
-    Launch(DesktopApps *o, Outcome d) : owner(o), done(std::move(d)) {
+    Launch(DesktopApps *o, Outcome d, QString p) : owner(o), done(std::move(d)), path(std::move(p)) {
         announced = g_signal_connect(context, "launched", G_CALLBACK(&DesktopApps::started), this);
     }
     ~Launch() {
@@ -51,8 +65,12 @@ DesktopApps::DesktopApps(int answerWithinMs) : answerWithinMs_(answerWithinMs) {
 }
 
 DesktopApps::~DesktopApps() {
-    // GIO frees each one when it answers the cancel (while the context is turned).
     for (Launch *launch : pending_) {
+        if (launch->program) {  // its program runs on, unwatched
+            delete launch;
+            continue;
+        }
+        // GIO frees each one when it answers the cancel (while the context is turned).
         launch->owner = nullptr;
         launch->done = {};
         launch->limit.stop();
@@ -61,16 +79,87 @@ DesktopApps::~DesktopApps() {
 }
 
 void DesktopApps::open(const QString &path, Outcome done) {
-    auto *launch = new Launch(this, std::move(done));
+    auto *launch = new Launch(this, std::move(done), path);
     pending_.insert(launch);
     launch->limit.setSingleShot(true);
-    QObject::connect(&launch->limit, &QTimer::timeout, [launch] { giveUp(*launch); });
+    QObject::connect(&launch->limit, &QTimer::timeout, [launch] {
+        if (launch->program)
+            tell(*launch, Opened::yes);  // it still runs at the limit
+        else
+            giveUp(*launch);
+    });
     launch->limit.start(answerWithinMs_);
-    if (!loopTurnsGlib()) pump_.start();
+    pumpWhileGioWorks();
 
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    g_app_info_launch_default_for_uri_async(uri.constData(), launch->context, launch->cancel, &DesktopApps::launched,
-                                            launch);
+    GFile *file = g_file_new_for_path(QFile::encodeName(path).constData());
+    g_file_query_default_handler_async(file, G_PRIORITY_DEFAULT, launch->cancel, &DesktopApps::found, launch);
+    g_object_unref(file);
+}
+
+void DesktopApps::found(GObject *source, GAsyncResult *result, gpointer data) {
+    auto *launch = static_cast<Launch *>(data);
+    GError *error = nullptr;
+    GAppInfo *app = g_file_query_default_handler_finish(G_FILE(source), result, &error);
+    const bool gaveUp = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    DesktopApps *owner = launch->owner;
+    if (!owner || gaveUp) {
+        g_clear_object(&app);
+        if (!owner) {
+            delete launch;
+            return;
+        }
+        tell(*launch, Opened::unknown);
+        owner->finish(launch);
+        return;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(launch->path).toEncoded();
+    if (!app) {
+        // None found: the desktop's own way (a portal, where it is one), which says so.
+        g_app_info_launch_default_for_uri_async(uri.constData(), launch->context, launch->cancel,
+                                                &DesktopApps::launched, launch);
+        return;
+    }
+    if (!startHere(*launch, app)) {
+        GList uris{const_cast<char *>(uri.constData()), nullptr, nullptr};
+        g_app_info_launch_uris_async(app, &uris, launch->context, launch->cancel, &DesktopApps::launched, launch);
+    }
+    g_object_unref(app);
+}
+
+bool DesktopApps::startHere(Launch &launch, GAppInfo *app) {
+    if (!G_IS_DESKTOP_APP_INFO(app)) return false;
+    auto *entry = G_DESKTOP_APP_INFO(app);
+    if (g_desktop_app_info_get_boolean(entry, "DBusActivatable") || g_desktop_app_info_get_boolean(entry, "Terminal"))
+        return false;
+    DesktopApps *owner = launch.owner;
+    const ExecEntry exec{QString::fromUtf8(g_app_info_get_commandline(app)),
+                         QString::fromUtf8(g_app_info_get_name(app)),
+                         fromGlib(g_desktop_app_info_get_string(entry, "Icon")),
+                         QFile::decodeName(g_desktop_app_info_get_filename(entry))};
+    const std::optional<QList<QByteArray>> argv = execLine(exec, launch.path);
+    QList<QByteArray> environment;
+    gchar **env = g_app_launch_context_get_environment(launch.context);
+    env = g_environ_setenv(env, "GIO_LAUNCHED_DESKTOP_FILE", g_desktop_app_info_get_filename(entry), TRUE);
+    for (gchar **e = env; *e; ++e) environment << QByteArray(*e);
+    g_strfreev(env);
+    gchar *folder = g_desktop_app_info_get_string(entry, "Path");
+    Launch *l = &launch;
+    launch.program = argv ? StartedProgram::start(*argv, QByteArray(folder), environment,
+                                                  [l](bool well) {
+                                                      tell(*l, well ? Opened::yes : Opened::no);
+                                                      l->owner->finish(l);
+                                                  })
+                          : nullptr;
+    g_free(folder);
+    if (!launch.program) {
+        tell(launch, Opened::no);
+        owner->finish(&launch);
+    } else if (!launch.program->heard()) {
+        tell(launch, Opened::yes);
+    }
+    owner->pumpWhileGioWorks();
+    return true;
 }
 
 void DesktopApps::giveUp(Launch &launch) {
@@ -89,22 +178,40 @@ void DesktopApps::started(GAppLaunchContext *, GAppInfo *, GVariant *, void *dat
     tell(*static_cast<Launch *>(data), Opened::yes);
 }
 
-void DesktopApps::launched(GObject *, GAsyncResult *result, gpointer data) {
-    const std::unique_ptr<Launch> launch(static_cast<Launch *>(data));
+void DesktopApps::launched(GObject *source, GAsyncResult *result, gpointer data) {
+    auto *launch = static_cast<Launch *>(data);
     GError *error = nullptr;
-    const bool opened = g_app_info_launch_default_for_uri_finish(result, &error);
+    // The application's own launch, or the desktop's way for a file none takes.
+    const bool opened = source ? g_app_info_launch_uris_finish(G_APP_INFO(source), result, &error)
+                               : g_app_info_launch_default_for_uri_finish(result, &error);
     // Only our own cancel gives up a launch; after it, the answer says no more
     // than that (GIO puts the cancel before what came of the launch).
     const bool gaveUp = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     g_clear_error(&error);
-    launch->limit.stop();
     DesktopApps *owner = launch->owner;
-    if (!owner) return;
-    owner->pending_.erase(launch.get());
-    if (owner->pending_.empty()) owner->pump_.stop();
+    if (!owner) {
+        delete launch;
+        return;
+    }
     tell(*launch, opened ? Opened::yes : gaveUp ? Opened::unknown : Opened::no);
+    owner->finish(launch);
 }
 
 void DesktopApps::tell(Launch &launch, Opened opened) {
     if (Outcome done = std::exchange(launch.done, {})) done(opened);
+}
+
+void DesktopApps::finish(Launch *launch) {
+    launch->limit.stop();
+    pending_.erase(launch);
+    delete launch;
+    pumpWhileGioWorks();
+}
+
+void DesktopApps::pumpWhileGioWorks() {
+    const bool gioWorks = std::any_of(pending_.begin(), pending_.end(), [](const Launch *l) { return !l->program; });
+    if (gioWorks && !loopTurnsGlib())
+        pump_.start();
+    else
+        pump_.stop();
 }

@@ -24,17 +24,26 @@ struct _GVariant;
 // reads the folders once per process and follows their changes, so a lookup
 // after the first reads no entry again.
 //
-// A launch never waits on the desktop. Before it starts an application GIO
-// connects to the session bus (to ask a D-Bus activated application to open
-// the file, or to announce the start), and a bus that is stuck or overloaded
-// may not answer for as long as it likes: GIO's asynchronous launch goes on
-// in GLib's main context, which the event loop turns (Qt's GLib event
+// A launch never waits on the desktop. The application for the file is looked
+// up in GLib's main context, which the event loop turns (Qt's GLib event
 // dispatcher, Qt's own on Linux; where Qt runs without it, QT_NO_GLIB, it is
-// turned here while a launch is pending). A launch that has not answered
-// within its time limit is told to give up; GIO then goes on without the bus,
-// and may still start the application's program. The program it starts is
-// known by the launch context's announcement, so such a launch still counts
-// as opened; one whose answer says only that it gave up counts as not known.
+// turned here while GIO has work pending).
+//
+// A plain application (neither D-Bus activated nor run in a terminal) is
+// started here, its program a child of this process given the file by the
+// entry's Exec line: no bus is asked, and what became of the open is known
+// from the program. One that ends with a failure within the time limit opened
+// nothing (an Exec line that fails at once); one that ends well (it handed the
+// file to an instance already running) or still runs at the limit opened it.
+//
+// A D-Bus activated application, or one run in a terminal, is started by GIO,
+// which first connects to the session bus (to ask the application to open the
+// file, or to announce the start); a bus that is stuck or overloaded may not
+// answer for as long as it likes. A launch that has not answered within its
+// time limit is told to give up; GIO then goes on without the bus, and may
+// still start the application's program. The program it starts is known by
+// the launch context's announcement, so such a launch still counts as opened;
+// one whose answer says only that it gave up counts as not known.
 class DesktopApps {
 public:
     using Opened = Opener::Opened;
@@ -53,15 +62,20 @@ public:
 
     // Starts the application for the file at `path` with it and returns at
     // once; `done`, when given, hears later, on this thread, whether it was
-    // started: yes (GIO said so, or started its program, in time or after the
-    // limit), no (no application takes the file, or it could not be started),
-    // or unknown (the launch did not answer in time and gave up without
-    // starting a program it knows of: a D-Bus activated application may still
-    // come up).
+    // started: yes (its program runs, or ended well; GIO said so, or started
+    // its program, in time or after the limit), no (no application takes the
+    // file, it could not be started, or its program ended with a failure
+    // within the limit), or unknown (the launch did not answer in time and
+    // gave up without starting a program it knows of: a D-Bus activated
+    // application may still come up).
     void open(const QString &path, Outcome done);
 
 private:
     struct Launch;
+    // The application for the file was looked up (a GAsyncReadyCallback).
+    static void found(_GObject *source, _GAsyncResult *result, void *launch);
+    // Starts the program of a plain application; false where GIO starts it.
+    static bool startHere(Launch &launch, _GAppInfo *app);
     // GIO's answer to a launch (a GAsyncReadyCallback).
     static void launched(_GObject *source, _GAsyncResult *result, void *launch);
     // The launch context's announcement that GIO started the program.
@@ -69,8 +83,11 @@ private:
     // The time limit passed: GIO gives up, and has a little while to say so.
     static void giveUp(Launch &launch);
     static void tell(Launch &launch, Opened opened);  // once
+    // The launch is over: gone from the pending ones, and deleted.
+    void finish(Launch *launch);
+    void pumpWhileGioWorks();
 
     int answerWithinMs_;
-    std::set<Launch *> pending_;  // asked, and GIO has not answered yet
+    std::set<Launch *> pending_;  // asked, and GIO has not answered yet, or the program started here runs
     QTimer pump_;                 // turns GLib's context where Qt's event loop does not
 };

@@ -10,7 +10,7 @@ public:
     // What became of an ask to open.
     enum class Opened {
         yes,      // an application took it
-        no,       // none could be asked, none takes it, or it could not be started
+        no,       // none could be asked, none takes it, or it failed to start
         unknown,  // the desktop did not answer in time: an application may still come up
     };
     using Outcome = std::function<void(Opened)>;

@@ -275,7 +275,8 @@ TEST_F(FocusGuardTest, TheProgramOurOwnEntryOpensIsNeverHidden) {
 }
 
 // The desktop answers an open later. The pass waits from the ask, as the
-// program may come up before the answer; when nothing opened it is withdrawn;
+// program may come up before the answer; when nothing opened it is withdrawn,
+// and a program that took it already (another one) is judged again;
 // when a program was started, or the desktop did not answer in time (it may
 // still start one), a pass still waiting runs again from the answer (a slow
 // start), and one taken already is not given again.
@@ -296,6 +297,7 @@ TEST_F(FocusGuardTest, TheDesktopsAnswerWithdrawsOrRenewsTheWaitingPass) {
         {"no answer in time, the pass runs from it", {}, 10'000, O::unknown, 19'999, "gedit", {}},
         {"no answer in time, the pass runs out", {}, 10'000, O::unknown, 20'000, "gedit", {"gedit"}},
         {"the program came first", "mousepad", 3000, O::yes, 1000, "steam", {"steam"}},
+        {"another program took the pass, then nothing opened", "steam", 10'000, O::no, 1000, "steam", {"steam"}},
         {"an answer after the pass ran out", {}, 25'000, O::yes, 19'000, "gedit", {}},
     };
     for (const auto &r : rows) {

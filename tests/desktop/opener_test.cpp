@@ -7,6 +7,7 @@
 // the window the user clicked in says so.
 #include "app/desktop/saying_opener.h"
 #include "platform/opener/desktop_opener.h"
+#include "platform/opener/exec_line.h"
 #include "platform/opener/recording_opener.h"
 #include "tests/desktop/test_servers.h"
 
@@ -22,8 +23,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,21 +71,22 @@ struct FakeDesktop {
         EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text) == text.size()) << full.toStdString();
         return full;
     }
-    // A fake application's program; started, it writes down its arguments.
-    QString program(const QString &name) const {
+    // A fake application's program; started, it writes down its arguments, and then
+    // runs `then` (shell).
+    QString program(const QString &name, const QByteArray &then = {}) const {
         const QString ran = ranFile(name);
-        const QString path = write(QStringLiteral("bin/") + name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
-                                                                      ran.toUtf8() + ".tmp\" && mv \"" + ran.toUtf8() +
-                                                                      ".tmp\" \"" + ran.toUtf8() + "\"\n");
+        const QString path = write(QStringLiteral("bin/") + name,
+                                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + ran.toUtf8() + ".tmp\" && mv \"" +
+                                       ran.toUtf8() + ".tmp\" \"" + ran.toUtf8() + "\"\n" + then + "\n");
         EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         return path;
     }
     QString ranFile(const QString &name) const { return dir.filePath(QStringLiteral("ran-") + name); }
     // An application entry in a data folder ("home" or "system") that starts `name` with the file.
     void app(const QString &folder, const QString &id, const QString &name, const QByteArray &mimeTypes,
-             const QByteArray &extra = {}) const {
+             const QByteArray &extra = {}, const QByteArray &then = {}) const {
         write(folder + QStringLiteral("/applications/") + id, "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() +
-                                                                  "\nExec=\"" + program(name).toUtf8() +
+                                                                  "\nExec=\"" + program(name, then).toUtf8() +
                                                                   "\" %f\nMimeType=" + mimeTypes + "\n" + extra);
     }
     // A D-Bus activated application ("org.example.Editor.desktop"): the desktop asks
@@ -231,6 +237,78 @@ TEST(DesktopOpener, ALaunchTheBusNeverAnswersStartsTheProgramWithoutItAndSaysSo)
         const QString path = d.write(QStringLiteral("allowlist.json"), "[]\n");
         EXPECT_EQ(d.open(path, {QStringLiteral("300"), QStringLiteral("turns")}).toStdString(), "turned\nopened");
         EXPECT_TRUE(waitFor([&] { return QFile::exists(d.ranFile(QStringLiteral("editor"))); }, 10000));
+    }
+}
+
+// An editor whose program ends with a failure at once (its Exec line fails) opened
+// nothing, and the answer says so as soon as it ends, on a bus that never answers too
+// (a plain editor is started without asking the bus). One that ends well (it handed
+// the file to its instance already running) opened it; one still running at the time
+// limit opened it too.
+TEST(DesktopOpener, AnEditorWhoseProgramFailsAtOnceOpenedNothing) {
+    const struct {
+        const char *what;
+        QByteArray then;  // what the editor's program does once started
+        bool stuckBus;
+        QStringList more;  // the probe's time limit
+        const char *said;
+    } rows[] = {
+        {"it fails at once", "exit 1", false, {}, "nothing"},
+        {"it fails at once, on a bus that never answers", "exit 1", true, {}, "nothing"},
+        {"it is killed at once", "kill -KILL $$", false, {}, "nothing"},
+        {"it hands the file on and ends well", "exit 0", true, {}, "opened"},
+        {"it still runs at the time limit", "read line < \"$0.hold\"", false, {QStringLiteral("300")}, "opened"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        FakeDesktop d;
+        d.app("system", "editor.desktop", "editor", "text/plain;", {}, r.then);
+        const QString hold = d.dir.filePath(QStringLiteral("bin/editor.hold"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(hold).constData(), 0600), 0);
+        QLocalServer stuck;  // takes connections, never reads or answers
+        if (r.stuckBus) {
+            ASSERT_TRUE(stuck.listen(d.dir.filePath(QStringLiteral("stuck-bus"))));
+            d.bus = QStringLiteral("unix:path=") + stuck.fullServerName();
+        }
+        const QString path = d.write(QStringLiteral("allowlist.json"), "[]\n");
+        EXPECT_EQ(d.open(path, r.more).toStdString(), r.said);
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(d.ranFile(QStringLiteral("editor"))); }, 10000))
+            << "never started";
+        // Lets a program still running end.
+        const int end = ::open(QFile::encodeName(hold).constData(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0) {
+            EXPECT_EQ(::write(end, "\n", 1), 1);
+            ::close(end);
+        }
+    }
+}
+
+// The command line an entry's Exec key gives for the file: the field codes, the quoting.
+TEST(ExecLine, TheFieldCodesGiveTheFileOnce) {
+    const QString file = QStringLiteral("/home/ann/my data/allowlist.json");
+    const QByteArray uri = "file:///home/ann/my%20data/allowlist.json";
+    const struct {
+        const char *exec;
+        std::optional<QList<QByteArray>> argv;
+    } rows[] = {
+        {"mousepad %f", QList<QByteArray>{"mousepad", file.toUtf8()}},
+        {"mousepad %F", QList<QByteArray>{"mousepad", file.toUtf8()}},
+        {"code --reuse %u", QList<QByteArray>{"code", "--reuse", uri}},
+        {"code %U", QList<QByteArray>{"code", uri}},
+        {"edit %f %u", QList<QByteArray>{"edit", file.toUtf8()}},
+        {"edit", QList<QByteArray>{"edit", file.toUtf8()}},
+        {"edit %i %c %k %f", QList<QByteArray>{"edit", "--icon", "ed", "Ed It", "/apps/ed.desktop", file.toUtf8()}},
+        {"edit --at=100%% %d %D %n %N %v %m %f", QList<QByteArray>{"edit", "--at=100%", file.toUtf8()}},
+        {"\"/opt/my edit/bin/edit\" --title \"a \\\"b\\\"\" %f",
+         QList<QByteArray>{"/opt/my edit/bin/edit", "--title", "a \"b\"", file.toUtf8()}},
+        {"edit \"unclosed %f", std::nullopt},
+        {" ", std::nullopt},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.exec);
+        const ExecEntry entry{QString::fromUtf8(r.exec), QStringLiteral("Ed It"), QStringLiteral("ed"),
+                              QStringLiteral("/apps/ed.desktop")};
+        EXPECT_EQ(execLine(entry, file), r.argv);
     }
 }
 

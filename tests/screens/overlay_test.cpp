@@ -8,10 +8,15 @@
 #include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 // The away screen: the medallion over its line, the pair centred on the display; the
 // medallion shows the drawn activity's emoji once there is one.
@@ -152,6 +157,112 @@ TEST(Overlay, ShowingAgainBringsBackClosedOrHiddenWindows) {
     overlay.hide();
     for (const auto &w : before)
         if (w) EXPECT_FALSE(w->isVisible());
+}
+
+namespace {
+// Runs the event loop until `done` holds (or a generous limit passes).
+bool waitFor(const std::function<bool()> &done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// What the window system says of a native window's place; and, as a window manager that
+// will not let go, the place it answers each move with, never saying the window moved.
+struct WindowSystemWord : QObject {
+    QWindow *native;
+    QList<QRect> said;             // each report: where the window is now
+    std::optional<QRect> keepsAt;  // answers every move with this place
+    int refused = 0;
+    explicit WindowSystemWord(QWindow *w) : native(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() != QEvent::Move && e->type() != QEvent::Resize) return false;
+        if (!keepsAt || native->geometry() == *keepsAt || refused == 100) {
+            said << native->geometry();
+            return false;
+        }
+        ++refused;
+        QMetaObject::invokeMethod(
+            this, [this] { native->setGeometry(*keepsAt); }, Qt::QueuedConnection);
+        return true;
+    }
+};
+}  // namespace
+
+// A break window moved or resized from outside (a window manager's drag, another
+// program) is put back over its whole screen at once, the away screens as the main one;
+// the window manager is asked for a full-screen window of the screen's fixed size.
+TEST(Overlay, AWindowMovedOrResizedFromOutsideIsPutBackOverItsScreen) {
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const struct {
+        const char *what;
+        int window;
+        std::function<QRect(QRect)> displaced;  // from the screen's geometry
+    } rows[] = {
+        {"the main window moved", 0, [](QRect g) { return g.translated(600, 300); }},
+        {"the main window resized", 0, [](QRect g) { return QRect(g.topLeft(), QSize(700, 1300)); }},
+        {"an away screen moved onto another display", 2, [](QRect) { return QRect(0, 0, 2560, 1440); }},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        ScreenFixture f;
+        f.b().setStage(Stage::onBreak);
+        Overlay overlay(*f.app, f.clock, f.opener);
+        overlay.show();
+        ASSERT_EQ(overlay.windows().size(), 3);
+        KeyWindow *w = overlay.windows()[r.window];
+        const QRect whole = w->screen()->geometry();
+        EXPECT_EQ(w->minimumSize(), whole.size());
+        EXPECT_EQ(w->maximumSize(), whole.size());
+        EXPECT_TRUE(w->windowState() & Qt::WindowFullScreen);
+        // Taken out of full screen (a window manager's key), as a full-screen window is not moved.
+        w->windowHandle()->setWindowStates(Qt::WindowNoState);
+        QCoreApplication::sendPostedEvents();
+        WindowSystemWord word(w->windowHandle());
+        const QRect away = r.displaced(whole);
+        w->windowHandle()->setGeometry(away);
+        ASSERT_TRUE(word.said.contains(away)) << "the window was not moved";
+        ASSERT_TRUE(waitFor([&] { return word.said.last() == whole && w->geometry() == whole; }))
+            << "left at " << word.said.last().x() << "," << word.said.last().y() << " " << word.said.last().width()
+            << "x" << word.said.last().height();
+        EXPECT_EQ(w->screen(), screens[r.window == 0 ? 1 : 2]);
+        overlay.hide();
+    }
+}
+
+// A window manager that answers each put-back with its own place has the last word after
+// a few: the overlay does not fight it. Asked for the break screen again, the overlay
+// puts the window back once more, and it stays once the window manager lets it.
+TEST(Overlay, AWindowManagerThatKeepsTheWindowElsewhereIsNotFought) {
+    ScreenFixture f;
+    f.b().setStage(Stage::onBreak);
+    Overlay overlay(*f.app, f.clock, f.opener);
+    overlay.show();
+    KeyWindow *w = overlay.windows().first();
+    const QRect whole = w->screen()->geometry(), elsewhere = whole.translated(600, 300);
+    w->windowHandle()->setWindowStates(Qt::WindowNoState);  // a full-screen window is not moved
+    QCoreApplication::sendPostedEvents();
+    WindowSystemWord wm(w->windowHandle());
+    // Every put-back is answered at once: the turns of the event loop run out the fight.
+    const auto keptAt = [&](QRect place) {
+        wm.keepsAt = place;
+        w->windowHandle()->setGeometry(place);
+        for (int turn = 0; turn < 300 && wm.refused < 100; ++turn) QCoreApplication::processEvents();
+    };
+    keptAt(elsewhere);
+    EXPECT_GE(wm.refused, 2) << "not put back again after a refusal";
+    EXPECT_LE(wm.refused, 3) << "fought the window manager";
+    EXPECT_EQ(w->windowHandle()->geometry(), elsewhere);
+    // Moved again while the window manager has the last word: no new fight.
+    const int refused = wm.refused;
+    keptAt(whole.translated(-300, 0));
+    EXPECT_EQ(wm.refused, refused);
+
+    wm.keepsAt.reset();
+    overlay.show();  // "Show Break Screen"
+    EXPECT_TRUE(waitFor([&] { return !wm.said.isEmpty() && wm.said.last() == whole && w->geometry() == whole; }));
+    overlay.hide();
 }
 
 // A small repaint (the countdown's second) draws the backdrop as the whole paint does,

@@ -64,6 +64,39 @@ struct X {
         for (int i = 0; i < xcb_get_property_value_length(r.get()) / 4; ++i) out << w[i];
         return out;
     }
+    // The atoms of a window's atom-list property (empty when unset).
+    QList<xcb_atom_t> atoms(xcb_window_t w, const char *property) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> r(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(property), XCB_ATOM_ATOM, 0, 1024), nullptr),
+            &free);
+        QList<xcb_atom_t> out;
+        if (!r) return out;
+        const auto *a = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
+        for (int i = 0; i < xcb_get_property_value_length(r.get()) / 4; ++i) out << a[i];
+        return out;
+    }
+    // Where a window is on the screen: its corner in the root's coordinates, and its size.
+    QRect place(xcb_window_t w) {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &free);
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> t(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr), &free);
+        return g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+    }
+    // What a pager sends to add or take off a state of a window (_NET_WM_STATE_…).
+    void askState(xcb_window_t w, bool on, const char *state) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = w;
+        e.type = atom("_NET_WM_STATE");
+        e.data.data32[0] = on ? 1 : 0;
+        e.data.data32[1] = atom(state);
+        e.data.data32[3] = 2;  // from a pager
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&e));
+        xcb_flush(c);
+    }
     // What a pager or a taskbar sends to close a window; the window manager
     // passes it on to the program as WM_DELETE_WINDOW.
     void askToClose(xcb_window_t w) {
@@ -304,4 +337,130 @@ TEST(OverlayUnderWindowManager, HoldingSpaceDownUnlocksTheBreakWhileTheServerRep
                 unflagged);
     EXPECT_GT(repeats, 0) << "the server sent no repeats: the hold was not tried against them";
     EXPECT_EQ(f.app->count("unlock"), 1);
+}
+
+namespace {
+
+// A window of the test's own under the window manager. A state asked for it takes its
+// turn after all that reached the window manager before (keys, pointer moves, requests of
+// other programs): once it shows, the window manager has dealt with those.
+struct Marker {
+    X &x;
+    xcb_window_t id;
+    bool below = false;
+    explicit Marker(X &server) : x(server), id(xcb_generate_id(server.c)) {
+        xcb_create_window(x.c, XCB_COPY_FROM_PARENT, id, x.root, 0, 0, 40, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(x.c, id);
+        xcb_flush(x.c);
+    }
+    ~Marker() {
+        xcb_destroy_window(x.c, id);
+        xcb_flush(x.c);
+    }
+    bool managed() { return x.windows("_NET_CLIENT_LIST").contains(id); }
+    // Waits until the window manager has dealt with what reached it before.
+    bool caughtUp() {
+        below = !below;
+        x.askState(id, below, "_NET_WM_STATE_BELOW");
+        return waitFor([&] { return x.atoms(id, "_NET_WM_STATE").contains(x.atom("_NET_WM_STATE_BELOW")) == below; });
+    }
+};
+
+// Where the window system said a native window went, in order.
+struct Places : QObject {
+    QList<QRect> said;
+    explicit Places(QWindow *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
+            said << static_cast<QWindow *>(watched)->geometry();
+        return false;
+    }
+};
+
+// Alt and a drag of the pointer, as a user moves a window with the window manager.
+bool altDrag(QPoint from, QPoint by) {
+    return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}) &&
+           xdotool({"keydown", "alt", "mousedown", "1"}) &&
+           xdotool({"mousemove_relative", "--", QString::number(by.x() / 2), QString::number(by.y() / 2)}) &&
+           xdotool({"mousemove_relative", "--", QString::number(by.x() - by.x() / 2),
+                    QString::number(by.y() - by.y() / 2)}) &&
+           xdotool({"mouseup", "1", "keyup", "alt"});
+}
+
+// Openbox with a moving drag of its own, and nothing of the machine's settings.
+const QByteArray kAltDragMoves = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <mouse><context name="Frame">
+    <mousebind button="A-Left" action="Drag"><action name="Move"/></mousebind>
+  </context></mouse>
+</openbox_config>
+)";
+
+}  // namespace
+
+// The break window stays over its whole screen under a window manager: a user's Alt+drag
+// and another program's move or resize leave it where it is (it asked for a full-screen
+// window of a fixed size), and where the window manager lets it go (its full screen
+// taken off) a move is put back at once.
+TEST(OverlayUnderWindowManager, TheBreakWindowStaysOverItsScreen) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    Openbox wm;
+    ASSERT_TRUE(wm.start(kAltDragMoves)) << "openbox did not start";
+    Marker marker(x);
+    ASSERT_TRUE(waitFor([&] { return marker.managed(); }));
+
+    const struct {
+        const char *what;
+        bool fullScreenTakenOff;
+        std::function<bool(xcb_window_t, QRect)> act;
+    } rows[] = {
+        {"dragged with Alt", false,
+         [](xcb_window_t, QRect s) {
+             return altDrag(s.center(), {600, 300});
+         }},
+        {"moved by another program", false,
+         [](xcb_window_t w, QRect) {
+             return xdotool({"windowmove", QString::number(w), "600", "300"});
+         }},
+        {"resized by another program", false,
+         [](xcb_window_t w, QRect) {
+             return xdotool({"windowsize", QString::number(w), "700", "1300"});
+         }},
+        {"its full screen taken off, then dragged with Alt", true,
+         [](xcb_window_t, QRect s) {
+             return altDrag(s.center(), {600, 300});
+         }},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        ScreenFixture f;
+        f.b().setStage(Stage::onBreak);
+        f.b().setEndAt(f.clock.now().addSecs(600));
+        Overlay overlay(*f.app, f.clock, f.opener);
+        overlay.show();
+        ASSERT_EQ(overlay.windows().size(), 1);
+        KeyWindow *w = overlay.windows().first();
+        const auto id = xcb_window_t(w->winId());
+        const QRect whole = w->screen()->geometry();
+        ASSERT_TRUE(waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id) && x.place(id) == whole; }))
+            << "not managed over its screen";
+        Places places(w->windowHandle());
+        if (r.fullScreenTakenOff) {
+            x.askState(id, false, "_NET_WM_STATE_FULLSCREEN");
+            ASSERT_TRUE(
+                waitFor([&] { return !x.atoms(id, "_NET_WM_STATE").contains(x.atom("_NET_WM_STATE_FULLSCREEN")); }));
+        }
+        ASSERT_TRUE(r.act(id, whole));
+        ASSERT_TRUE(marker.caughtUp()) << "the window manager did not catch up";
+        if (r.fullScreenTakenOff) {
+            ASSERT_TRUE(waitFor([&] { return places.said.size() > places.said.count(whole); }))
+                << "the window manager did not move it";
+        }
+        EXPECT_TRUE(waitFor([&] { return x.place(id) == whole && w->geometry() == whole; }))
+            << "left at " << x.place(id).x() << "," << x.place(id).y() << " " << x.place(id).width() << "x"
+            << x.place(id).height();
+        overlay.hide();
+    }
 }

@@ -70,12 +70,15 @@ void paintFrame(QPainter &p, QSizeF area, double angle, bool plainly = false) {
     layer.paint(p, look(area, angle), &backdrop(), imagesOver(p, plainly));
 }
 
+// What an image is filled with before a frame is drawn on it: a colour the frame has nowhere.
+constexpr QRgb kUnpainted = qRgb(255, 0, 255);
+
 // The frame drawn in through band images, the images drawn whole after: by a painter
 // clipped (to the whole image), never written in place.
 QImage throughBands(QSize size, qreal dpr, double angle, QPointF shift = {}, bool plainly = false) {
     QImage img(size * dpr, QImage::Format_RGB32);
     img.setDevicePixelRatio(dpr);
-    img.fill(Qt::black);
+    img.fill(kUnpainted);
     QPainter p(&img);
     p.setClipRect(QRect(QPoint(0, 0), size));
     p.translate(shift);
@@ -99,13 +102,14 @@ protected:
 };
 }  // namespace
 
-// On an image, whole or shifted by whole pixels, at one and two device pixels a pixel, in
-// either 32-bit format, with and without helpers, with an image stretched without
-// smoothing (which the engine draws otherwise clipped to a band): the same pixels as the
-// rays through band images and the images drawn whole. Shifted by half a pixel it is
-// drawn in through band images too, and matches.
+// On an image, whole or shifted by whole pixels, at one, one and a half and two device
+// pixels a pixel (at one and a half, an area whose width in device pixels ends in half a
+// pixel: 961.5, its last column rounded up), in either 32-bit format, with and without
+// helpers, with an image stretched without smoothing (which the engine draws otherwise
+// clipped to a band): the same pixels as the rays through band images and the images
+// drawn whole, and every pixel of an image drawn from its corner painted. Shifted by half
+// a pixel it is drawn in through band images too, and matches.
 TEST(RaysInPlace, AFrameWrittenInPlaceIsTheFrameDrawnThroughBands) {
-    const QSize size(640, 400);
     const struct {
         const char *name;
         qreal dpr;
@@ -113,6 +117,7 @@ TEST(RaysInPlace, AFrameWrittenInPlaceIsTheFrameDrawnThroughBands) {
         QImage::Format format;
         int helpers;
         bool plainly;
+        QSize size = {640, 400};
     } cases[] = {
         {"plain", 1, {}, QImage::Format_RGB32, 3, false},
         {"alone", 1, {}, QImage::Format_RGB32, 0, false},
@@ -121,19 +126,31 @@ TEST(RaysInPlace, AFrameWrittenInPlaceIsTheFrameDrawnThroughBands) {
         {"half a pixel", 1, {0.5, 0}, QImage::Format_RGB32, 3, false},
         {"twice the pixels", 2, {}, QImage::Format_RGB32, 3, false},
         {"stretched plainly", 1, {}, QImage::Format_RGB32, 3, true},
+        {"one and a half pixels a pixel", 1.5, {}, QImage::Format_RGB32, 3, false, {641, 401}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const RowHelpers helpers(c.helpers);
-        QImage img(size * c.dpr, c.format);
+        QImage img(c.size * c.dpr, c.format);
         img.setDevicePixelRatio(c.dpr);
-        img.fill(Qt::black);
+        img.fill(kUnpainted);
         QPainter p(&img);
         p.translate(c.shift);
-        paintFrame(p, QSizeF(size) - QSizeF(c.shift.x(), c.shift.y()), 1.1, c.plainly);
+        paintFrame(p, QSizeF(c.size) - QSizeF(c.shift.x(), c.shift.y()), 1.1, c.plainly);
         p.end();
-        const QImage bands = throughBands(size, c.dpr, 1.1, c.shift, c.plainly);
-        EXPECT_EQ(firstDifference(img.convertToFormat(QImage::Format_RGB32), bands, bands.rect()), "");
+        const QImage frame = img.convertToFormat(QImage::Format_RGB32);
+        const QImage bands = throughBands(c.size, c.dpr, 1.1, c.shift, c.plainly);
+        EXPECT_EQ(firstDifference(frame, bands, bands.rect()), "");
+        if (!c.shift.isNull()) continue;
+        QPoint left(-1, -1);
+        for (int y = 0; y < frame.height() && left.x() < 0; ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (frame.pixel(x, y) == kUnpainted) {
+                    left = QPoint(x, y);
+                    break;
+                }
+        EXPECT_EQ(left, QPoint(-1, -1)) << "left unpainted at " << left.x() << "," << left.y() << " of "
+                                        << frame.width() << "x" << frame.height();
     }
 }
 
