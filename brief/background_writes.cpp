@@ -126,9 +126,9 @@ void add(Kind kind, Task task) {
 
 }  // namespace
 
-void write(const QString &path, QByteArray bytes) { add(files, {path, std::move(bytes)}); }
+void write(const QString &path, QByteArray bytes) { add(files, {.path = path, .bytes = std::move(bytes)}); }
 
-void remove(const QString &path) { add(files, {path, std::nullopt}); }
+void remove(const QString &path) { add(files, {.path = path}); }
 
 void make(const QString &path, Make make, Made made, std::weak_ptr<const void> owner) {
     Queue &q = queue();
@@ -136,12 +136,11 @@ void make(const QString &path, Make make, Made made, std::weak_ptr<const void> o
         std::lock_guard lock(q.mutex);
         if (!q.mainThread) q.mainThread = new QObject;  // made on the main thread, and never destroyed
     }
-    add(BackgroundWrites::made, {path, std::nullopt, std::move(make), std::move(made), std::move(owner)});
+    add(BackgroundWrites::made, {.path = path, .make = std::move(make), .made = std::move(made), .owner = std::move(owner)});
 }
 
 void removeTree(const QString &path) {
-    Task task{path};
-    task.round = queue().treeRound;
+    Task task{.path = path, .round = queue().treeRound};
     add(trees, std::move(task));
 }
 
