@@ -4,6 +4,7 @@
 #include "brief/run_verdict.h"
 #include "brief/written_brief.h"
 #include "model/file_limits.h"
+#include "platform/core/shown_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,31 @@ RunVerdict::Outcome judgeWritten(const QByteArray &bytes) {
     facts.briefAtEnd = QByteArray::fromStdString(
         WrittenBrief::look(QFile::encodeName(runFile).constData(), FileLimits::briefBytes).line);
     return RunVerdict::judge(facts);
+}
+
+// Each range of characters that show nothing, at both of its ends and just
+// beyond them (where a space may follow): a slip at one end of one range is a brief judged wrongly.
+TEST(RunVerdict, EachRangeOfCharactersThatShowNothingEndsWhereItShould) {
+    const struct Range {
+        char32_t first, last;
+    } ranges[] = {
+        {0x00ad, 0x00ad},   {0x034f, 0x034f},   {0x061c, 0x061c},   {0x115f, 0x1160}, {0x17b4, 0x17b5},
+        {0x180b, 0x180f},   {0x200b, 0x200f},   {0x202a, 0x202e},   {0x2060, 0x206f}, {0x3164, 0x3164},
+        {0xfe00, 0xfe0f},   {0xfeff, 0xfeff},   {0xffa0, 0xffa0},   {0xfff0, 0xfff8}, {0x1bca0, 0x1bca3},
+        {0x1d173, 0x1d17a}, {0xe0000, 0xe0fff},
+    };
+    for (const Range &r : ranges) {
+        SCOPED_TRACE(QString::number(r.first, 16).toStdString());
+        EXPECT_TRUE(ShownText::invisible(r.first));
+        EXPECT_TRUE(ShownText::invisible(r.last));
+        // Beyond them, only a space or a control character shows nothing.
+        for (const char32_t beyond : {r.first - 1, r.last + 1}) {
+            const QChar::Category c = QChar::category(beyond);
+            const bool space = c == QChar::Separator_Space || c == QChar::Separator_Line ||
+                               c == QChar::Separator_Paragraph || c == QChar::Other_Control;
+            EXPECT_EQ(ShownText::invisible(beyond), space) << std::hex << unsigned(beyond);
+        }
+    }
 }
 
 }  // namespace
