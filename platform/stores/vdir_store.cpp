@@ -492,6 +492,7 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job, int changes) {
     c.touched.clear();
     deriveKinds(c);
     c.readJob = 0;
+    sayBound(c);  // files left out for the bound may have gone
     emit reads_.finished(dir);
     settle();
 }
@@ -523,6 +524,7 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
                 put(c, file, std::move(item));
         }
         if (over) result.notes.append(fullNote(c, over));
+        sayBound(c);  // files left out for the bound may have gone
     }
     filesRead_ += result.filesRead;
     say(result.notes);
