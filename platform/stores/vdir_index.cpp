@@ -1,6 +1,7 @@
 #include "platform/stores/vdir_index.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <utility>
 
@@ -263,25 +264,52 @@ void VdirIndex::merge(Expansion &x) {
 
 void VdirIndex::query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                       const CalStore::EventFilter &keep, QList<CalEvent> &out) const {
-    for (auto s = singles_.lower_bound(Slot{fromMs - maxSingleMs_, 0, QString()});
-         s != singles_.end() && s->startMs < toMs; ++s) {
-        if (!overlaps(s->startMs, s->endMs, fromMs, toMs)) continue;
-        const auto it = items.find(s->file);
-        if (it == items.end()) continue;
-        CalEvent e = eventOf(it->second, calendarId, s->file);
-        if (!keep || keep(e)) out.append(std::move(e));
+    QueryPlace place;
+    int budget = INT_MAX;
+    queryPart(items, calendarId, fromMs, toMs, keep, place, budget, out);
+}
+
+bool VdirIndex::queryPart(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+                          const CalStore::EventFilter &keep, QueryPlace &place, int &budget,
+                          QList<CalEvent> &out) const {
+    if (!place.singlesDone) {
+        auto s = place.nextSingle ? singles_.lower_bound(Slot{place.nextSingle->first, 0, place.nextSingle->second})
+                                  : singles_.lower_bound(Slot{fromMs - maxSingleMs_, 0, QString()});
+        for (; s != singles_.end() && s->startMs < toMs; ++s) {
+            if (budget <= 0) {
+                place.nextSingle = {s->startMs, s->file};
+                return false;
+            }
+            --budget;
+            if (!overlaps(s->startMs, s->endMs, fromMs, toMs)) continue;
+            const auto it = items.find(s->file);
+            if (it == items.end()) continue;
+            CalEvent e = eventOf(it->second, calendarId, s->file);
+            if (!keep || keep(e)) out.append(std::move(e));
+        }
+        place.singlesDone = true;
     }
-    if (repeating_.empty()) return;
+    if (repeating_.empty()) return true;
     // Expanding is the reader's (cover()): what is expanded is answered, less
     // the occurrences of files changed since.
-    const qsizetype prefix = calendarId.size() + 1;
     const Expansion &x = *x_;
-    auto o = std::lower_bound(x.spans.begin(), x.spans.end(), fromMs - x.maxOccurrenceMs,
-                              [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; });
-    for (; o != x.spans.end() && o->first < toMs; ++o) {
-        const CalEvent &occurrence = x.occurrences.at(o - x.spans.begin());
-        if (!overlaps(o->first, o->second, fromMs, toMs)) continue;
+    if (place.x != x_) {
+        if (place.x) out.resize(place.occurrencesFrom);
+        place.x = x_;
+        place.occurrencesFrom = out.size();
+        place.next = std::lower_bound(x.spans.begin(), x.spans.end(), fromMs - x.maxOccurrenceMs,
+                                      [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; }) -
+                     x.spans.begin();
+    }
+    const qsizetype prefix = calendarId.size() + 1;
+    for (; place.next < qsizetype(x.spans.size()) && x.spans[place.next].first < toMs; ++place.next) {
+        if (budget <= 0) return false;
+        --budget;
+        const auto &[start, end] = x.spans[place.next];
+        if (!overlaps(start, end, fromMs, toMs)) continue;
+        const CalEvent &occurrence = x.occurrences.at(place.next);
         if ((!stale_.empty() || staleInExpansion_) && isStale(occurrence.id.mid(prefix))) continue;
         if (!keep || keep(occurrence)) out.append(occurrence);
     }
+    return true;
 }

@@ -84,6 +84,19 @@ public:
     // without it). Repeating events count with the occurrences expanded so far.
     void query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                const CalStore::EventFilter &keep, QList<CalEvent> &out) const;
+    // Where a query answered a part at a time (queryPart) goes on.
+    struct QueryPlace {
+        bool singlesDone = false;
+        std::optional<std::pair<qint64, QString>> nextSingle;  // the next single to look at
+        std::shared_ptr<const Expansion> x;                     // where its occurrences come from
+        qsizetype next = 0;                                     // the next of them to look at
+        qsizetype occurrencesFrom = 0;                          // where they begin in the output
+    };
+    // query() a part at a time: looks at no more than `budget` entries (counted
+    // down); true once the query is done. The occurrences of an expansion
+    // taken in meanwhile are looked at from the start again.
+    bool queryPart(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+                   const CalStore::EventFilter &keep, QueryPlace &place, int &budget, QList<CalEvent> &out) const;
 
     // Items of each kind.
     int events() const { return events_; }

@@ -3,12 +3,12 @@
 #include "platform/calstore/atomic_write.h"
 #include "platform/calstore/refuse.h"
 #include "platform/defaults/bounded_read.h"
+#include "platform/stores/query_bound.h"
 #include "platform/stores/vdir_folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -60,30 +60,11 @@ constexpr std::size_t kCopyItems = 2048;
 // Files of a folder named by change events before the folder is looked at whole instead.
 constexpr qsizetype kMaxDirtyNames = 4096;
 
-// Cuts occurrences sorted by start down to `cap`, keeping of each event
-// (calendar and file) its first ones: an occurrence counts by its place among
-// its own event's, so one event's many occurrences push out no other's first.
-void keepFirstOfEach(QList<CalEvent> &sorted, qsizetype cap) {
-    if (sorted.size() <= cap) return;
-    std::vector<std::pair<int, qsizetype>> order;  // (place among its event's, place in the list)
-    order.reserve(sorted.size());
-    QHash<QString, int> seen;
-    for (qsizetype i = 0; i < sorted.size(); ++i) order.emplace_back(seen[sorted.at(i).id]++, i);
-    std::nth_element(order.begin(), order.begin() + cap, order.end());
-    std::vector<qsizetype> kept;
-    kept.reserve(cap);
-    for (auto it = order.begin(); it != order.begin() + cap; ++it) kept.push_back(it->second);
-    std::sort(kept.begin(), kept.end());
-    QList<CalEvent> out;
-    out.reserve(cap);
-    for (const qsizetype i : kept) out.append(std::move(sorted[i]));
-    sorted = std::move(out);
-}
-
 }  // namespace
 
 VdirCalStore::VdirCalStore(VdirConfig config, VdirScan::Limits limits) : config_(std::move(config)), limits_(limits) {
     reader_.setMaxThreadCount(1);  // one folder at a time, on one core
+    lister_.setMaxThreadCount(1);
     for (const QString &a : config_.ownAddresses) own_.append(a.trimmed().toLower());
     for (VdirRoot &r : config_.roots) r.path = QDir::cleanPath(QFileInfo(r.path).absoluteFilePath());
     for (QString &s : config_.subscriptions) s = QDir::cleanPath(QFileInfo(s).absoluteFilePath());
@@ -763,30 +744,82 @@ std::optional<CalCollection> VdirCalStore::createCalendar(CalEntity entity, cons
     return calendar(*dir);
 }
 
+void VdirCalStore::aheadOfQuery(Collection &c, qint64 fromMs, qint64 toMs) {
+    // Asked near the end of the expanded weeks (the present moving on, as
+    // the meeting check asks), the reader expands ahead, so that tomorrow
+    // is expanded before the brief's context asks for it.
+    const auto window = c.index.window();
+    if (!c.index.covers(fromMs, toMs))
+        expand(c, fromMs, toMs);
+    else if (window && toMs + kAheadMs > window->second)
+        expand(c, fromMs, toMs + kAheadMs);
+}
+
 QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                                     const EventFilter &keep) {
+                                     const EventFilter &keep, LeftOut *leftOut) {
     refresh();
-    QList<CalEvent> out;
     const qint64 f = from.toMSecsSinceEpoch(), t = to.toMSecsSinceEpoch();
-    if (t < f) return out;
+    if (t < f) return {};
+    std::vector<QList<CalEvent>> found;
     for (const QString &id : calendarIds) {
         auto it = collections_.find(id);
         if (it == collections_.end()) continue;
         Collection &c = it->second;
-        // Asked near the end of the expanded weeks (the present moving on, as
-        // the meeting check asks), the reader expands ahead, so that tomorrow
-        // is expanded before the brief's context asks for it.
-        const auto window = c.index.window();
-        if (!c.index.covers(f, t))
-            expand(c, f, t);
-        else if (window && t + kAheadMs > window->second)
-            expand(c, f, t + kAheadMs);
-        c.index.query(c.items, c.info.id, f, t, keep, out);
+        aheadOfQuery(c, f, t);
+        found.emplace_back();
+        c.index.query(c.items, c.info.id, f, t, keep, found.back());
         sayCutShort(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
-    keepFirstOfEach(out, kMaxOccurrencesPerQuery);
-    return out;
+    return QueryBound::cut(std::move(found), kMaxOccurrencesPerQuery, leftOut);
+}
+
+void VdirCalStore::eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, Use use,
+                                   std::function<void()> done) {
+    refresh();
+    auto listing = std::make_shared<Listing>();
+    listing->fromMs = from.toMSecsSinceEpoch();
+    listing->toMs = to.toMSecsSinceEpoch();
+    if (listing->toMs >= listing->fromMs) listing->ids = calendarIds;
+    listing->found.resize(std::size_t(listing->ids.size()));
+    listing->use = std::move(use);
+    listing->done = std::move(done);
+    for (const QString &id : std::as_const(listing->ids))
+        if (const auto it = collections_.find(id); it != collections_.end()) {
+            aheadOfQuery(it->second, listing->fromMs, listing->toMs);
+            sayCutShort(it->second);
+        }
+    gather(listing);
+}
+
+// Looks at kCopyItems entries of the collections' indexes, then goes on in
+// the next turn of the event loop; once all are gathered, the lister sorts
+// and cuts them, hands them to `use` there, and `done` here.
+void VdirCalStore::gather(const std::shared_ptr<Listing> &listing) {
+    Listing &l = *listing;
+    int budget = int(kCopyItems);
+    while (l.next < l.ids.size() && budget > 0) {
+        const auto it = collections_.find(l.ids.at(l.next));
+        if (it != collections_.end() && !it->second.index.queryPart(it->second.items, it->second.info.id, l.fromMs,
+                                                                   l.toMs, {}, l.place, budget,
+                                                                   l.found[std::size_t(l.next)]))
+            break;
+        ++l.next;
+        l.place = {};
+    }
+    if (l.next < l.ids.size()) {
+        QMetaObject::invokeMethod(
+            &reads_, [this, listing] { gather(listing); }, Qt::QueuedConnection);
+        return;
+    }
+    l.place = {};
+    lister_.start([this, listing] {
+        LeftOut leftOut;
+        QList<CalEvent> events = QueryBound::cut(std::exchange(listing->found, {}), kMaxOccurrencesPerQuery, &leftOut);
+        if (listing->use) std::exchange(listing->use, nullptr)(std::move(events), std::move(leftOut));
+        handIn([listing] {
+            if (listing->done) std::exchange(listing->done, nullptr)();
+        });
+    });
 }
 
 // Answered at once when nothing is missing; else once the reader's hand-ins

@@ -74,7 +74,12 @@ public:
     std::optional<CalCollection> createCalendar(CalEntity entity, const QString &title, std::optional<QColor> color,
                                                 const QString &sourceId, QString *error) override;
     QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                           const EventFilter &keep = {}) override;
+                           const EventFilter &keep = {}, LeftOut *leftOut = nullptr) override;
+    // Gathers what it finds here a slice of entries at a time, each in its own
+    // turn of the event loop; sorts it, cuts it to the bound and hands it to
+    // `use` on a thread of its own (no folder's read waits before it).
+    void eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, Use use,
+                         std::function<void()> done) override;
     void whenRead(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, int waitMs,
                   Unread done) override;
     CalItemKind itemKind(const QString &id) override;
@@ -96,7 +101,8 @@ public:
     bool expanding() const;
     VdirReads &reads() { return reads_; }
 
-    // Most occurrences one query hands out: of each event, its first ones.
+    // Most occurrences one query hands out, shared between the collections
+    // asked: of each event, its first ones.
     static constexpr int kMaxOccurrencesPerQuery = 5000;
 
 private:
@@ -130,6 +136,17 @@ private:
         std::size_t copied = 0;
         VdirScan::Items items;
     };
+    // A query answered off this thread: what it finds gathered here a slice
+    // at a time, each collection's in a list of its own.
+    struct Listing {
+        qint64 fromMs = 0, toMs = 0;
+        QStringList ids;
+        qsizetype next = 0;  // the collection being gathered
+        VdirIndex::QueryPlace place;
+        std::vector<QList<CalEvent>> found;
+        Use use;
+        std::function<void()> done;
+    };
     // Someone waiting in whenRead().
     struct Waiter {
         QStringList ids;
@@ -161,6 +178,10 @@ private:
     void answerWaiters();
     void finished(const QString &dir, quint64 job, VdirScan::Result result);
     void takeSlice(const QString &dir, quint64 job, int changes);
+    void gather(const std::shared_ptr<Listing> &listing);
+    // Before a query over [fromMs, toMs): what it needs of the collection is
+    // asked of the reader.
+    void aheadOfQuery(Collection &c, qint64 fromMs, qint64 toMs);
     void expand(Collection &c, qint64 fromMs, qint64 toMs);
     void copyForExpansion(const std::shared_ptr<ExpandJob> &job);
     void expanded(const QString &dir, quint64 job, VdirIndex done);
@@ -210,5 +231,6 @@ private:
     bool answering_ = false;  // answerWaiters() is queued
     VdirReads reads_;         // where the reader hands in what it read, on this thread
     HandIns handIns_;         // what the reader read and expanded, to take in here
+    QThreadPool lister_;      // sorts and cuts what a query off this thread found
     QThreadPool reader_;      // last: waited for before what it hands results to goes
 };
