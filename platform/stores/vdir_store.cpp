@@ -380,14 +380,16 @@ void VdirCalStore::copyKnown(const std::shared_ptr<VdirScan::Job> &job, quint64 
     readOnReader(job, nullptr, id, cancel_);
 }
 
-// One turn of a read on the reader thread (the first lists the folder there);
-// the next goes to the back of the reader's queue.
+// One turn of a read on the reader thread (the first lists the folder there),
+// or of the first expansion of what it read; the next goes to the back of the
+// reader's queue.
 void VdirCalStore::readOnReader(std::shared_ptr<VdirScan::Job> job, std::shared_ptr<VdirScan::Reading> reading,
                                 quint64 id, std::shared_ptr<std::atomic<bool>> cancel) {
     reader_.start([this, job, reading, id, cancel]() mutable {
         if (cancel->load()) return;
         if (!reading) reading = std::make_shared<VdirScan::Reading>(*job);
-        if (!reading->turn(cancel.get(), kTurnFiles, std::chrono::steady_clock::now() + kTurnTime)) {
+        const auto until = std::chrono::steady_clock::now() + kTurnTime;
+        if (!reading->turn(cancel.get(), kTurnFiles, until) || !reading->expand(cancel.get(), kTurnFiles, until)) {
             readOnReader(job, reading, id, cancel);
             return;
         }
@@ -424,8 +426,11 @@ void VdirCalStore::finished(const QString &dir, quint64 job, VdirScan::Result re
             mine[file] = item == c.items.end() ? std::nullopt : std::optional<Item>(item->second);
         }
         c.touched.clear();
+        const std::size_t taken = result.read.size();
         takeIn(c, std::move(result));
         for (auto &[file, item] : mine) put(c, file, std::move(item));
+        letGo();
+        trimAfter(taken);
         deriveKinds(c);
         c.readJob = 0;
         emit reads_.finished(dir);
@@ -460,6 +465,7 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job, int changes) {
         }
         --left;
     }
+    letGo();
     if (!r.gone.isEmpty() || !r.read.empty()) {
         QMetaObject::invokeMethod(
             &reads_, [this, dir, job] { takeSlice(dir, job, kSliceChanges); }, Qt::QueuedConnection);
@@ -468,7 +474,9 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job, int changes) {
     if (c.intakeOver) r.notes.append(fullNote(c, c.intakeOver));
     filesRead_ += r.filesRead;
     say(r.notes);
+    const std::size_t taken = r.filesRead;
     reader_.start([done = std::move(c.intake)] {});  // what is left of it goes on the reader: it may be large
+    trimAfter(taken);
     c.intakeOver = 0;
     c.touched.clear();
     deriveKinds(c);
@@ -506,6 +514,7 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
         }
         if (over) result.notes.append(fullNote(c, over));
         sayBound(c);  // files left out for the bound may have gone
+        letGo();
     }
     filesRead_ += result.filesRead;
     say(result.notes);
@@ -518,14 +527,30 @@ void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> i
     if (!item) {
         if (it == c.items.end()) return;
         c.index.update(file, &it->second, nullptr);
-        c.items.erase(it);
+        leftBehind_.push_back(std::move(c.items.extract(it).mapped()));
     } else if (it != c.items.end()) {
         c.index.update(file, &it->second, &*item);
-        it->second = std::move(*item);
+        leftBehind_.push_back(std::exchange(it->second, std::move(*item)));
     } else {
         const auto made = c.items.emplace(file, std::move(*item)).first;
         c.index.update(file, nullptr, &made->second);
     }
+}
+
+void VdirCalStore::letGo() {
+    if (leftBehind_.empty()) return;
+    reader_.start([items = std::exchange(leftBehind_, {})] {});
+}
+
+// Once the reader has let go of what a take-in of `taken` items left (what it
+// was asked to let go of before), the heap gives its freed memory back; one
+// such at a time.
+void VdirCalStore::trimAfter(std::size_t taken) {
+    if (!config_.releaseMemory || taken < kCopyItems || trimQueued_->exchange(true)) return;
+    reader_.start([release = config_.releaseMemory, queued = trimQueued_] {
+        queued->store(false);
+        release();
+    });
 }
 
 // The reader expands the collection's repeating events over a window holding
@@ -541,7 +566,7 @@ void VdirCalStore::expand(Collection &c, qint64 fromMs, qint64 toMs) {
     job->id = c.expandJob;
     job->fromMs = fromMs;
     job->toMs = toMs;
-    job->files = c.index.toExpand(fromMs, toMs);
+    job->whole = c.index.movesWindow(fromMs, toMs);
     job->index = c.index.expansion();
     copyForExpansion(job);
 }
@@ -552,21 +577,40 @@ void VdirCalStore::copyForExpansion(const std::shared_ptr<ExpandJob> &job) {
     const auto it = collections_.find(job->dir);
     if (it == collections_.end() || it->second.expandJob != job->id) return;
     const VdirScan::Items &items = it->second.items;
-    const std::size_t end = std::min(job->files.size(), job->copied + kCopyItems);
-    for (; job->copied < end; ++job->copied) {
-        const QString &file = job->files[job->copied];
-        if (const auto item = items.find(file); item != items.end()) job->items.emplace_hint(job->items.end(), *item);
+    bool done = true;
+    if (job->whole) {
+        auto item = job->copied ? items.upper_bound(*job->copied) : items.begin();
+        for (std::size_t n = 0; item != items.end() && n < kCopyItems; ++item, ++n)
+            if (item->second.ics.recurrence) job->items.emplace_hint(job->items.end(), *item);
+        done = item == items.end();
+        if (!done) job->copied = std::prev(item)->first;
+    } else {
+        const std::vector<QString> files = job->index.filesToCover(job->copied, kCopyItems);
+        for (const QString &file : files)
+            if (const auto item = items.find(file); item != items.end()) job->items.emplace_hint(job->items.end(), *item);
+        done = files.size() < kCopyItems;
+        if (!files.empty()) job->copied = files.back();
     }
-    if (job->copied < job->files.size()) {
+    if (!done) {
         QMetaObject::invokeMethod(
             &reads_, [this, job] { copyForExpansion(job); }, Qt::QueuedConnection);
         return;
     }
-    reader_.start([this, job, cancel = cancel_] {
-        job->index.cover(job->items, job->dir, job->fromMs, job->toMs, cancel.get());
-        job->items = {};  // let go of here, not on the thread that takes the expansion in
-        job->files = {};
+    expandOnReader(job, cancel_);
+}
+
+// One turn of the expansion on the reader; the next goes to the back of its queue.
+void VdirCalStore::expandOnReader(std::shared_ptr<ExpandJob> job, std::shared_ptr<std::atomic<bool>> cancel) {
+    reader_.start([this, job, cancel] {
         if (cancel->load()) return;
+        if (!std::exchange(job->begun, true)) job->index.beginCover(job->items, job->dir, job->fromMs, job->toMs);
+        if (!job->index.coverTurn(cancel.get(), kTurnFiles, std::chrono::steady_clock::now() + kTurnTime)) {
+            expandOnReader(job, cancel);
+            return;
+        }
+        if (cancel->load()) return;
+        job->index.endCover();
+        job->items = {};  // let go of here, not on the thread that takes the expansion in
         handIn([this, job] { expanded(job->dir, job->id, std::move(job->index)); });
     });
 }
@@ -575,8 +619,11 @@ void VdirCalStore::expanded(const QString &dir, quint64 job, VdirIndex done) {
     const auto it = collections_.find(dir);
     if (it == collections_.end() || it->second.expandJob != job) return;
     Collection &c = it->second;
-    // The expansion it held goes on the reader: letting go of a large one takes a while.
-    reader_.start([old = c.index.adopt(std::move(done))] {});
+    // What it held goes on the reader: letting go of a large expansion takes a while.
+    VdirIndex::LeftBehind old = c.index.adopt(std::move(done));
+    const std::size_t taken = old.expansion ? old.expansion->expanded.size() : 0;
+    reader_.start([old = std::move(old), done = std::move(done)] {});
+    trimAfter(taken);
     c.expandJob = 0;
     sayBound(c);
     sayCutShort(c);
@@ -928,6 +975,7 @@ bool VdirCalStore::writeItem(Collection &c, const QString &file, const QByteArra
     if (!writeFileAtomically(path, text, error)) return false;
     // Keep the parsed item so the rescan that the folder change causes doesn't read it again.
     put(c, file, Item{statPath(path), Ics::parse(text, own_)});
+    letGo();
     touch(c, file);
     return true;
 }
@@ -1005,6 +1053,7 @@ bool VdirCalStore::removeItem(const QString &id, CalItemKind kind, QString *erro
     if (!file.remove()) return refuse(error, file.errorString());
     const QString gone = f.file;
     put(c, gone, std::nullopt);
+    letGo();
     touch(c, gone);
     return true;
 }
