@@ -35,6 +35,13 @@ struct DayEvent {
     }
 };
 
+// The fields of the first `most` of `events`, as a card takes them.
+inline QList<QHash<QString, QString>> eventRows(const QList<DayEvent> &events, qsizetype most) {
+    QList<QHash<QString, QString>> rows;
+    for (qsizetype i = 0; i < qMin(most, events.size()); ++i) rows << events[i].fields();
+    return rows;
+}
+
 // What a day's list left out of one calendar: more of its events than its
 // share of the list (the list's bound is shared between the calendars).
 struct LeftOutEvents {

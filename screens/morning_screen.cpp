@@ -214,10 +214,10 @@ void MorningScreen::showEvent(QShowEvent *) {
 
 void MorningScreen::refreshBrief() {
     app_.listDay(0, [self = QPointer<MorningScreen>(this)](const QList<DayEvent> &events) {
-        if (!self || events == self->today_) return;
-        self->today_ = events;
-        self->todayRows_.clear();
-        for (const DayEvent &e : events) self->todayRows_ << e.fields();
+        if (!self) return;
+        QList<QHash<QString, QString>> rows = eventRows(events, BriefingInputs::shownEvents);  // the card shows these
+        if (rows == self->todayRows_) return;
+        self->todayRows_ = std::move(rows);
         self->feedBrief();
     });
     feedBrief();

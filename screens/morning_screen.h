@@ -96,6 +96,5 @@ private:
     qreal shown_ = 0;
     qreal barTarget_ = 0;
     QVariantAnimation bar_;
-    QList<DayEvent> today_;                     // as last listed
-    QList<QHash<QString, QString>> todayRows_;  // the same as the card takes them
+    QList<QHash<QString, QString>> todayRows_;  // today's first events as last listed, as the card takes them
 };

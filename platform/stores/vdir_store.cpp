@@ -57,6 +57,9 @@ constexpr std::chrono::milliseconds kTurnTime{20};
 // Items an expansion (or a read, their stamps) copies for the reader in one
 // turn of the event loop.
 constexpr std::size_t kCopyItems = 2048;
+// Entries of the indexes a query answered off this thread looks at in one turn
+// of the event loop (each found occurrence is copied).
+constexpr int kGatherEntries = 512;
 // Files of a folder named by change events before the folder is looked at whole instead.
 constexpr qsizetype kMaxDirtyNames = 4096;
 
@@ -838,12 +841,12 @@ void VdirCalStore::eventsOffThread(const QDateTime &from, const QDateTime &to, c
     gather(listing);
 }
 
-// Looks at kCopyItems entries of the collections' indexes, then goes on in
+// Looks at kGatherEntries entries of the collections' indexes, then goes on in
 // the next turn of the event loop; once all are gathered, the lister sorts
 // and cuts them, hands them to `use` there, and `done` here.
 void VdirCalStore::gather(const std::shared_ptr<Listing> &listing) {
     Listing &l = *listing;
-    int budget = int(kCopyItems);
+    int budget = kGatherEntries;
     while (l.next < l.ids.size() && budget > 0) {
         const auto it = collections_.find(l.ids.at(l.next));
         if (it != collections_.end() && !it->second.index.queryPart(it->second.items, it->second.info.id, l.fromMs,

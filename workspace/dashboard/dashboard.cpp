@@ -138,12 +138,11 @@ void Dashboard::listToday() {
     });
 }
 
+// The card shows the first few: only they are kept.
 void Dashboard::tookToday(const QList<DayEvent> &events) {
-    if (events == today_) return;
-    today_ = events;
-    todayRows_.clear();
-    todayRows_.reserve(events.size());
-    for (const DayEvent &e : events) todayRows_ << e.fields();
+    QList<QHash<QString, QString>> rows = eventRows(events, BriefingInputs::shownEvents);
+    if (rows == todayRows_) return;
+    todayRows_ = std::move(rows);
     if (!asleep_) refreshBrief();
 }
 

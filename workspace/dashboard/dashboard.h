@@ -113,6 +113,5 @@ private:
     bool readingChanged_ = false;  // the last model change was an agent reading
     QColor glow_;  // the glow's colour as laid out
     qint64 briefMinute_ = -1;  // the clock's minute the brief card's inputs were last read in
-    QList<DayEvent> today_;    // as last listed
-    QList<QHash<QString, QString>> todayRows_;  // the same as the card takes them
+    QList<QHash<QString, QString>> todayRows_;  // today's first events as last listed, as the card takes them
 };
