@@ -256,8 +256,11 @@ void BM_FirstStartOfTheDay(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer took;
         took.start();
-        const LoopGaps gaps;
         Program p(folders);
+        // The program's parts made (the workspace window's first layout among
+        // them), before the calendar is asked anything: timed on their own.
+        state.counters["parts_made_ms"] = double(took.nsecsElapsed()) / 1e6;
+        const LoopGaps gaps;
         // The launch: the brief files, then the access question; its answer
         // writes them again and runs the morning gate (here forced).
         p.writer->writeContext();
