@@ -220,6 +220,13 @@ void settle(Program &p) {
     while (p.store.reading() || p.store.expanding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
+// Asks for calendar access and runs the event loop until it is answered.
+void grantAccess(Program &p) {
+    bool answered = false;
+    p.ding.requestAccess([&] { answered = true; });
+    while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 // Runs the event loop for `ms`.
 void runFor(int ms) {
     QElapsedTimer t;
@@ -284,10 +291,8 @@ void BM_SyncRewriteThenABrief(benchmark::State &state) {
     const Folders folders(files, weekly);
     for (auto _ : state) {
         Program p(folders);
-        bool answered = false;
-        p.ding.requestAccess([&] { answered = true; });
-        while (!answered || p.store.reading() || p.store.expanding())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        grantAccess(p);
+        settle(p);
         QElapsedTimer took;
         took.start();
         const LoopGaps gaps;
@@ -305,9 +310,7 @@ void BM_WorkspaceMinutesAndAContext(benchmark::State &state) {
     const Folders folders(int(state.range(0)), zoned);
     for (auto _ : state) {
         Program p(folders);
-        bool answered = false;
-        p.ding.requestAccess([&] { answered = true; });
-        while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        grantAccess(p);
         settle(p);
         runFor(1000);
         QElapsedTimer took;
@@ -329,9 +332,7 @@ void BM_ResidentAfterRewrites(benchmark::State &state) {
     const Folders folders(files, weekly);
     for (auto _ : state) {
         Program p(folders);
-        bool answered = false;
-        p.ding.requestAccess([&] { answered = true; });
-        while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        grantAccess(p);
         settle(p);
         runFor(3000);
         state.counters["rss_first_mib"] = residentMiB();
