@@ -267,7 +267,7 @@ void AppDelegate::rewriteEvening() { brief().ensureEvening(true); }
 void AppDelegate::copyBriefRequest() { brief().copyBriefRequest(); }
 void AppDelegate::pasteBrief() { brief().pasteBrief(); }
 
-QList<DayEvent> AppDelegate::eventsToday(int dayOffset) { return ding_.eventsToday(dayOffset); }
+void AppDelegate::listDay(int dayOffset, DayListed listed) { days_.list(dayOffset, std::move(listed)); }
 QList<RadarMission> AppDelegate::radarMissions(int limit) { return dispatch().radarMissions(now(), limit); }
 bool AppDelegate::hasLiveAudibles() { return dispatch().hasLiveAudibles(now()); }
 bool AppDelegate::eveningRunning() const { return brief_->eveningRunning(); }

@@ -3,6 +3,7 @@
 #include "ports/app_actions.h"
 #include "app/block_timer.h"
 #include "app/break_reminders.h"
+#include "app/day_listings.h"
 #include "app/debounce.h"
 #include "app/latest_request.h"
 #include "ports/agent_watcher.h"
@@ -160,7 +161,7 @@ public:
     void editAllow() override;
     bool guardAvailable() const override;
     void refreshHousehold() override;
-    QList<DayEvent> eventsToday(int dayOffset) override;
+    void listDay(int dayOffset, DayListed listed) override;
     QList<RadarMission> radarMissions(int limit) override;
     bool hasLiveAudibles() override;
     std::optional<QString> briefScript() const override;
@@ -312,6 +313,7 @@ private:
     WorkSessions sessions_;
     BlockTimer blockTimer_;
     BreakReminders reminders_;
+    DayListings days_{ding_};  // a day's events for the screens
     RelayCadence relayCadence_;
     LatestRequest spins_;  // the spin whose landing may still apply
     double demoDur_ = 4.0;

@@ -1,8 +1,7 @@
 #include "brief/ai_brief_writer.h"
 
-#include <QTimer>
-
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -15,6 +14,24 @@ QString unreadDetail(const QStringList &titles, int waitMs) {
              quoted.join(QStringLiteral(", ")),
              titles.size() == 1 ? QStringLiteral("it was") : QStringLiteral("they were"),
              QString::number(waitMs / 1000.0));
+}
+
+// What a job's context lacks of the days the calendar listed: of a calendar,
+// more events than its share of a day's list.
+QString leftOutDetail(const DayList &today, const DayList &tomorrow) {
+    QStringList parts;
+    auto add = [&](const DayList &day, const QString &when) {
+        for (const LeftOutEvents &e : day.leftOut)
+            parts << QStringLiteral("only the first %1 of the %2 events of calendar \"%3\" %4")
+                         .arg(e.listed)
+                         .arg(e.listed + e.count)
+                         .arg(e.calendar, when);
+    };
+    add(today, QStringLiteral("today"));
+    add(tomorrow, QStringLiteral("tomorrow"));
+    if (parts.isEmpty()) return {};
+    return QStringLiteral("context.json lists %1: more than a calendar's share of a day's list")
+        .arg(parts.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -60,34 +77,44 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
 void AiBriefWriter::writeContextThen(std::function<void()> written) {
     ++writesUnderWay_;
     ding_.whenDaysRead(2, kWriteWaitMs, guarded([this, written = std::move(written)](const QStringList &) {
-                           writeNow([this, written] {
+                           writeNow([this, written](const QString &) {
                                if (written) written();
                                contextWritten();
                            });
                        }));
 }
 
-void AiBriefWriter::writeNow(std::function<void()> written) {
-    auto today = std::make_shared<QList<DayEvent>>(ding_.eventsToday(0));
-    QTimer::singleShot(0, &life_, [this, today, written = std::move(written)] {
-        auto tomorrow = std::make_shared<QList<DayEvent>>(ding_.eventsToday(1));
-        QTimer::singleShot(0, &life_, [this, today, tomorrow, written] {
-            ContextWriter::Parts parts = context_.gather(clock_.now());
-            parts.today = std::move(*today);
-            parts.tomorrow = std::move(*tomorrow);
-            files_.add(
-                context_.path(),
-                [parts = std::move(parts)](QStringList &tooLarge) {
-                    const ContextWriter::Made made = ContextWriter::make(parts);
-                    tooLarge = made.tooLarge;
-                    return ContextWriter::text(made);
-                },
-                [this, written](const QStringList &tooLarge) {
-                    context_.sayTooLarge(tooLarge);
-                    if (written) written();
-                });
-        });
-    });
+void AiBriefWriter::writeNow(std::function<void(const QString &leftOut)> written) {
+    struct Days {
+        std::optional<DayList> today, tomorrow;
+    };
+    auto days = std::make_shared<Days>();
+    auto listed = [this, days, written = std::move(written)] {
+        if (!days->today || !days->tomorrow) return;
+        ContextWriter::Parts parts = context_.gather(clock_.now());
+        const QString leftOut = leftOutDetail(*days->today, *days->tomorrow);
+        parts.today = std::move(days->today->events);
+        parts.tomorrow = std::move(days->tomorrow->events);
+        files_.add(
+            context_.path(),
+            [parts = std::move(parts)](QStringList &tooLarge) {
+                const ContextWriter::Made made = ContextWriter::make(parts);
+                tooLarge = made.tooLarge;
+                return ContextWriter::text(made);
+            },
+            [this, written, leftOut](const QStringList &tooLarge) {
+                context_.sayTooLarge(tooLarge);
+                if (written) written(leftOut);
+            });
+    };
+    ding_.listDay(0, guarded([days, listed](const DayList &day) {
+                      days->today = day;
+                      listed();
+                  }));
+    ding_.listDay(1, guarded([days, listed](const DayList &day) {
+                      days->tomorrow = day;
+                      listed();
+                  }));
 }
 
 void AiBriefWriter::contextWritten() {
@@ -130,7 +157,9 @@ void AiBriefWriter::readyJob(bool evening, std::function<void()> start) {
                            jobDetail_ = unread.isEmpty() ? QString() : unreadDetail(unread, waitMs);
                            if (!jobDetail_.isEmpty()) std::fprintf(stderr, "wrenfield: %s\n", qPrintable(jobDetail_));
                            ++writesUnderWay_;
-                           writeNow([this, evening, start] {
+                           writeNow([this, evening, start](const QString &leftOut) {
+                               if (!leftOut.isEmpty())
+                                   jobDetail_ = jobDetail_.isEmpty() ? leftOut : jobDetail_ + QStringLiteral("; ") + leftOut;
                                writePrompt(evening, [this, start] {
                                    jobPromptWritten_ = true;
                                    start();

@@ -79,11 +79,11 @@ private:
     // Writes the context once the calendar has read its days, or after
     // kWriteWaitMs; then `written`.
     void writeContextThen(std::function<void()> written);
-    // Writes the context of the present: today's events listed in this turn of
-    // the event loop, tomorrow's in the next, the rest in the one after; its
-    // text made and written off this thread, after the writes asked before.
-    // Then `written`.
-    void writeNow(std::function<void()> written);
+    // Writes the context of the present: today's and tomorrow's events listed
+    // off this thread, the rest gathered once they come; its text made and
+    // written off this thread, after the writes asked before. Then `written`,
+    // with what the lists left out (empty: nothing).
+    void writeNow(std::function<void(const QString &leftOut)> written);
     void writePrompt(bool evening, std::function<void()> written);
     // Runs `job` once no write of the context is under way.
     void afterContext(std::function<void()> job);
@@ -117,5 +117,4 @@ private:
     bool jobPromptWritten_ = false;                   // for the job that starts now
     FileWriteQueue files_;                            // the context and the prompt, made and written off this thread
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    QObject life_;  // what is handed back to this thread goes with it
 };

@@ -440,7 +440,7 @@ void EditionBuilder::calendarBlock(const QList<QHash<QString, QString>> &events)
         cy += t.rect.height();
         items_.items.push_back(std::move(t));
     }
-    for (qsizetype i = 0; i < qMin<qsizetype>(5, events.size()); ++i) eventRow(events[i], x, w, cy);
+    for (qsizetype i = 0; i < qMin(BriefingInputs::shownEvents, events.size()); ++i) eventRow(events[i], x, w, cy);
     cy += 15;
     items_.items[cardIndex].rect = QRectF(kPad, top, inner_, cy - top);
     y_ = cy;

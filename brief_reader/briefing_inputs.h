@@ -16,7 +16,7 @@ struct BriefingInputs {
     qreal maxHeight = 820;        // the card's most height; infinity: only the container bounds it
     QString editionLabel = QStringLiteral("MORNING EDITION");
     std::optional<QString> daylightSummary;
-    QList<QHash<QString, QString>> fallbackEvents;  // keys "when" and "title"
+    QList<QHash<QString, QString>> fallbackEvents;  // keys "when" and "title"; the first shownEvents are shown
     std::optional<QString> fallbackBreakSummary;
     std::optional<QString> fallbackRoomCue;
     std::function<void()> onRefresh;
@@ -26,4 +26,5 @@ struct BriefingInputs {
     QString statusBanner;                      // empty: no banner
 
     static constexpr qreal unbounded = std::numeric_limits<qreal>::infinity();
+    static constexpr qsizetype shownEvents = 5;
 };

@@ -32,8 +32,16 @@ VdirConfig calendarConfig(const DefaultsStore &prefs, const QString &appDir) {
     return config;
 }
 
-CalendarService::CalendarService(DefaultsStore &prefs, const QString &appDir, const Clock &clock, Scheduler &scheduler)
-    : store_(std::make_unique<VdirCalStore>(calendarConfig(prefs, appDir))),
+namespace {
+VdirConfig withTrim(VdirConfig config, HeapTrim *heap) {
+    if (heap) config.releaseMemory = [heap] { heap->release(); };
+    return config;
+}
+}  // namespace
+
+CalendarService::CalendarService(DefaultsStore &prefs, const QString &appDir, const Clock &clock, Scheduler &scheduler,
+                                 HeapTrim *heap)
+    : store_(std::make_unique<VdirCalStore>(withTrim(calendarConfig(prefs, appDir), heap))),
       notifier_(std::make_unique<DBusNotifier>()),
       ding_(std::make_unique<Ding>(*store_, prefs, clock, scheduler, *notifier_)) {}
 

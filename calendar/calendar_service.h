@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/ding.h"
+#include "platform/core/heap_trim.h"
 #include "platform/stores/vdir_store.h"
 
 #include <memory>
@@ -16,10 +17,12 @@ VdirConfig calendarConfig(const DefaultsStore &prefs, const QString &appDir);
 
 // The program's calendar bridge with what it stands on: the folder store made
 // from the settings, and desktop notifications over D-Bus. The default folder
-// is created when missing; folders the user named are never created.
+// is created when missing; folders the user named are never created. The
+// store gives the heap's freed memory back through `heap` (none: never).
 class CalendarService {
 public:
-    CalendarService(DefaultsStore &prefs, const QString &appDir, const Clock &clock, Scheduler &scheduler);
+    CalendarService(DefaultsStore &prefs, const QString &appDir, const Clock &clock, Scheduler &scheduler,
+                    HeapTrim *heap = nullptr);
     ~CalendarService();
     Ding &ding() { return *ding_; }
 

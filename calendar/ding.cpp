@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -376,30 +377,27 @@ void Ding::readDays(int days, int waitMs, DaysRead read) {
                  });
 }
 
-// The events of one day from all of the user's calendars (the program's own left out), by
-// start; equal starts keep the store's order.
-QList<DayEvent> Ding::eventsToday(int dayOffset) {
-    if (!calOK_) return {};
-    const QDateTime start = dayStart(dayOffset);
-    const QDateTime end = start.addSecs(86400);
-    // Each calendar's name and kind, and each time's text, worked out once.
+Ding::DayQuery Ding::dayQuery(int dayOffset) {
+    DayQuery q;
+    if (!calOK_) return q;
+    q.start = dayStart(dayOffset);
+    q.end = q.start.addSecs(86400);
     const auto choices = readMeetingChoices(prefs_);
     const QStringList words = familyWords();
-    QStringList ids;
-    std::map<QString, std::pair<QString, QString>> byId;  // name, mine
     const QList<CalCollection> calendars = userCalendars();
     const QHash<QString, QString> names = namesOf(calendars);
     for (const CalCollection &c : calendars) {
-        ids.append(c.id);
-        byId.emplace(
-            c.id, std::pair{names.value(c.id), isMeetingCalendar(c, choices, words) ? QStringLiteral("work/mine")
-                                                                                    : QStringLiteral("family/other")});
+        q.ids.append(c.id);
+        q.calendars.emplace(c.id, std::pair{names.value(c.id), isMeetingCalendar(c, choices, words)
+                                                                   ? QStringLiteral("work/mine")
+                                                                   : QStringLiteral("family/other")});
     }
-    if (ids.isEmpty()) return {};
-    QList<CalEvent> events = ek_.events(start, end, ids);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
-    const QLocale locale;
+    return q;
+}
+
+// Each calendar's name and kind, and each time's text, worked out once.
+DayList Ding::DayQuery::list(const QList<CalEvent> &events, const CalStore::LeftOut &leftOut,
+                             const QLocale &locale) const {
     QHash<qint64, QString> times;
     auto timeText = [&](const QDateTime &t) -> const QString & {
         const qint64 ms = t.toMSecsSinceEpoch();
@@ -407,19 +405,87 @@ QList<DayEvent> Ding::eventsToday(int dayOffset) {
         if (it == times.end()) it = times.insert(ms, shortClockTime(t.toLocalTime().time(), locale));
         return *it;
     };
-    QList<DayEvent> out;
-    out.reserve(events.size());
+    DayList out;
+    out.events.reserve(events.size());
+    std::map<QString, int> listed;
     for (const CalEvent &e : events) {
-        const auto cal = byId.find(e.calendarId);
-        if (cal == byId.end()) continue;
+        const auto cal = calendars.find(e.calendarId);
+        if (cal == calendars.end()) continue;
         DayEvent d;
         d.title = e.title;
         d.calendar = cal->second.first;
         d.mine = cal->second.second;
         d.when = e.allDay ? QStringLiteral("all day") : timeText(e.start) + QChar(0x2013) + timeText(e.end);
-        out.append(d);
+        out.events.append(d);
+        ++listed[e.calendarId];
     }
+    for (const QString &id : ids)
+        if (const auto cut = leftOut.find(id); cut != leftOut.end() && cut->second > 0)
+            out.leftOut.append(LeftOutEvents{id, calendars.at(id).first, listed[id], cut->second});
     return out;
+}
+
+// The events of one day from all of the user's calendars (the program's own
+// left out), by start as the store gives them; equal starts keep the store's
+// order.
+QList<DayEvent> Ding::eventsToday(int dayOffset) {
+    const DayQuery q = dayQuery(dayOffset);
+    if (q.ids.isEmpty()) return {};
+    CalStore::LeftOut leftOut;
+    const QList<CalEvent> events = ek_.events(q.start, q.end, q.ids, {}, &leftOut);
+    DayList list = q.list(events, leftOut, QLocale());
+    sayLeftOut(q.start.date(), list.leftOut);
+    return std::move(list.events);
+}
+
+void Ding::listDay(int dayOffset, DayListed listed) {
+    auto q = std::make_shared<const DayQuery>(dayQuery(dayOffset));
+    if (q->ids.isEmpty()) {
+        if (listed) listed({});
+        return;
+    }
+    auto made = std::make_shared<DayList>();
+    std::weak_ptr<bool> alive = alive_;
+    ek_.eventsOffThread(
+        q->start, q->end, q->ids,
+        [q, made, locale = QLocale()](QList<CalEvent> events, CalStore::LeftOut leftOut) {
+            *made = q->list(events, leftOut, locale);
+        },
+        [this, alive, q, made, listed = std::move(listed)] {
+            if (alive.expired()) return;
+            sayLeftOut(q->start.date(), made->leftOut);
+            if (listed) listed(*made);
+        });
+}
+
+// Said when what is left out of a calendar on a day changes, and when none
+// is left out again; days before yesterday are forgotten.
+void Ding::sayLeftOut(const QDate &day, const QList<LeftOutEvents> &leftOut) {
+    leftOutSaid_.erase(leftOutSaid_.begin(), leftOutSaid_.lower_bound(clock_.now().toLocalTime().date().addDays(-1)));
+    std::map<QString, LeftOutEvents> &said = leftOutSaid_[day];
+    const QString date = day.toString(Qt::ISODate);
+    for (const LeftOutEvents &now : leftOut) {
+        const auto before = said.find(now.id);
+        if (before != said.end() && before->second.count == now.count) continue;
+        std::fprintf(stderr,
+                     "wrenfield: calendar \"%s\" has %d events on %s, more than its share of a day's list; only "
+                     "the first %d are listed (each event's first occurrences first)\n",
+                     qPrintable(now.calendar), now.listed + now.count, qPrintable(date), now.listed);
+        said[now.id] = now;
+    }
+    for (auto it = said.begin(); it != said.end();) {
+        const bool still = std::any_of(leftOut.begin(), leftOut.end(),
+                                       [&](const LeftOutEvents &e) { return e.id == it->first; });
+        if (still) {
+            ++it;
+            continue;
+        }
+        std::fprintf(stderr,
+                     "wrenfield: calendar \"%s\" has no more events on %s than its share of a day's list now; "
+                     "all of them are listed\n",
+                     qPrintable(it->second.calendar), qPrintable(date));
+        it = said.erase(it);
+    }
 }
 
 // ---------------------------------------------------------------- reminders

@@ -9,6 +9,7 @@
 #include "platform/notify/notifier.h"
 
 #include <QHash>
+#include <QLocale>
 
 #include <map>
 #include <memory>
@@ -89,6 +90,7 @@ public:
     std::optional<Meeting> meetingNow() override;
     std::optional<Meeting> nextMeeting(const QDateTime &before) override;
     QList<DayEvent> eventsToday(int dayOffset) override;
+    void listDay(int dayOffset, DayListed listed) override;
     // An access answer still due is waited for first, within the same bound:
     // past it, the user's calendars the store lists are named as not read.
     void whenDaysRead(int days, int waitMs, DaysRead read) override;
@@ -126,6 +128,18 @@ private:
                                     Availability availability);
     bool isMeeting(const CalEvent &e) const;
     QDateTime dayStart(int dayOffset) const;
+    // One day's query: its span, the user's calendars, and each one's name and kind.
+    struct DayQuery {
+        QDateTime start, end;
+        QStringList ids;
+        std::map<QString, std::pair<QString, QString>> calendars;  // by id: its title, "work/mine" or "family/other"
+        // What the events found make (on any thread): the day's list.
+        DayList list(const QList<CalEvent> &events, const CalStore::LeftOut &leftOut, const QLocale &locale) const;
+    };
+    // Empty without calendar access.
+    DayQuery dayQuery(int dayOffset);
+    // What a day's list left out of each calendar, said when it changes.
+    void sayLeftOut(const QDate &day, const QList<LeftOutEvents> &leftOut);
     // The user's event calendars (the program's own left out), in the store's order.
     QList<CalCollection> userCalendars();
     // What each of them is called where it is shown (calendar_names.h), by id.
@@ -166,5 +180,6 @@ private:
     std::vector<std::shared_ptr<AccessWait>> accessWaits_;
     quint64 scheduleGeneration_ = 0;  // schedules asked before a cancel(none) are dropped
     std::map<QString, Scheduler::JobId> desktopDings_;
+    std::map<QDate, std::map<QString, LeftOutEvents>> leftOutSaid_;  // by day, by calendar
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 class Brain;
@@ -77,7 +78,10 @@ public:
     virtual void refreshHousehold() = 0;      // the other members' room visits, read again
 
     // --- what the day screens read (at the clock's now) ---
-    virtual QList<DayEvent> eventsToday(int dayOffset) = 0;    // a day's calendar events
+    // A day's calendar events, listed off the UI thread: `listed` runs later on
+    // it (at once when there is nothing to list).
+    using DayListed = std::function<void(const QList<DayEvent> &)>;
+    virtual void listDay(int dayOffset, DayListed listed) = 0;
     virtual QList<RadarMission> radarMissions(int limit) = 0;  // up to `limit` ideas for tonight
     virtual bool hasLiveAudibles() = 0;                        // the phone sent missions still live
     virtual std::optional<QString> briefScript() const = 0;    // the path of "brief.sh" when it exists

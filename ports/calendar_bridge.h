@@ -4,6 +4,7 @@
 #include "ports/ding_port.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -24,6 +25,37 @@ struct DayEvent {
     QString calendar;  // the calendar's name: its title, told apart from another of that title
     QString mine;      // "work/mine" or "family/other"
     QString when;      // "all day", or the start and end short times joined by an en dash
+    bool operator==(const DayEvent &) const = default;
+    // The four fields by their names, as the brief card takes them.
+    QHash<QString, QString> fields() const {
+        return {{QStringLiteral("title"), title},
+                {QStringLiteral("calendar"), calendar},
+                {QStringLiteral("mine"), mine},
+                {QStringLiteral("when"), when}};
+    }
+};
+
+// The fields of the first `most` of `events`, as a card takes them.
+inline QList<QHash<QString, QString>> eventRows(const QList<DayEvent> &events, qsizetype most) {
+    QList<QHash<QString, QString>> rows;
+    for (qsizetype i = 0; i < qMin(most, events.size()); ++i) rows << events[i].fields();
+    return rows;
+}
+
+// What a day's list left out of one calendar: more of its events than its
+// share of the list (the list's bound is shared between the calendars).
+struct LeftOutEvents {
+    QString id;        // the calendar's
+    QString calendar;  // its name
+    int listed = 0;    // of its events in the list
+    int count = 0;     // left out
+    bool operator==(const LeftOutEvents &) const = default;
+};
+
+// A day's events as listed, and what of them was left out.
+struct DayList {
+    QList<DayEvent> events;
+    QList<LeftOutEvents> leftOut;
 };
 
 // One of the user's event calendars as the status menu lists it.
@@ -85,6 +117,13 @@ public:
     // The events of the day `dayOffset` days from today (24 hours from its start) in
     // every calendar but the app's own, by start; empty without calendar access.
     virtual QList<DayEvent> eventsToday(int dayOffset) = 0;
+    // The same listed off the main thread: `listed` runs later on the main
+    // thread (at once when there is nothing to list: no access, no calendar),
+    // with what the list left out of each calendar.
+    using DayListed = std::function<void(const DayList &)>;
+    virtual void listDay(int dayOffset, DayListed listed) {
+        if (listed) listed(DayList{eventsToday(dayOffset), {}});
+    }
     // For a reader that asks once (the brief's context): `read` runs once the
     // user's calendars are read for the `days` days from today's start (what
     // the store still reads or expands of them: a crowded folder, a repeating

@@ -20,6 +20,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
@@ -212,6 +213,17 @@ void MorningScreen::showEvent(QShowEvent *) {
 }
 
 void MorningScreen::refreshBrief() {
+    app_.listDay(0, [self = QPointer<MorningScreen>(this)](const QList<DayEvent> &events) {
+        if (!self) return;
+        QList<QHash<QString, QString>> rows = eventRows(events, BriefingInputs::shownEvents);  // the card shows these
+        if (rows == self->todayRows_) return;
+        self->todayRows_ = std::move(rows);
+        self->feedBrief();
+    });
+    feedBrief();
+}
+
+void MorningScreen::feedBrief() {
     const QDateTime now = clock_.now();
     const Cal cal = Cal::current();
     const bool script = app_.briefScript().has_value();
@@ -223,11 +235,7 @@ void MorningScreen::refreshBrief() {
     in.maxHeight = 740;
     in.editionLabel = QStringLiteral("MORNING EDITION");
     in.daylightSummary = sunWindowText(Engine::sunOnHouse(now, b_.catalog(), cal), cal.startOfDay(now), cal, QLocale());
-    for (const DayEvent &e : app_.eventsToday(0))
-        in.fallbackEvents << QHash<QString, QString>{{QStringLiteral("title"), e.title},
-                                                     {QStringLiteral("calendar"), e.calendar},
-                                                     {QStringLiteral("mine"), e.mine},
-                                                     {QStringLiteral("when"), e.when}};
+    in.fallbackEvents = todayRows_;
     in.fallbackBreakSummary = Morning::breakSummary(b_.didCount());
     in.fallbackRoomCue = Morning::roomCue(b_.houseStats());
     if (script && !writing) in.onRefresh = [this] { app_.rewriteBriefing(); };

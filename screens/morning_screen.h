@@ -8,6 +8,7 @@
 // repaints the field alone.
 
 #include "kit/painted_buttons.h"
+#include "ports/calendar_bridge.h"
 #include "screens/morning_figures.h"
 
 #include <QVariantAnimation>
@@ -69,7 +70,9 @@ private:
     void springBar(qreal target);
     void act(const PaintedButton &b);
     void focusMoved(const QString &name);
+    // Lists today's events off this thread (they come later) and feeds the card.
     void refreshBrief();
+    void feedBrief();
     // Runs a footer control: the draft first, then the controller.
     void footer(void (AppActions::*action)());
     void paintCard(QPainter &p, const QRegion &dirty) const;
@@ -93,4 +96,5 @@ private:
     qreal shown_ = 0;
     qreal barTarget_ = 0;
     QVariantAnimation bar_;
+    QList<QHash<QString, QString>> todayRows_;  // today's first events as last listed, as the card takes them
 };

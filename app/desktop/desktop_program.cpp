@@ -149,7 +149,10 @@ private:
     const QString dir_;
     const bool sandboxed_ = sandbox().has_value();
 
-    // 3. The calendar service and the day model over the app folder and the defaults store.
+    // 3. The calendar service and the day model over the app folder and the
+    // defaults store; the heap's trim first (the calendar and the break
+    // screens give their freed memory back through it).
+    GlibcHeapTrim heapTrim_;
     CalendarService calendar_;
     Brain brain_;
 
@@ -165,7 +168,6 @@ private:
     OfflinePlaceSearch places_;
     DesktopOpener desktopOpener_;
     DingHouseholdCalendar householdCalendar_;
-    GlibcHeapTrim heapTrim_;
 
     // 5. The relay client; the settings window's side of it (its settings
     // pairs, its AI-link prompt) is made with it.
@@ -205,7 +207,7 @@ DesktopProgram::DesktopProgram(PlatformServices &p, DefaultsStore &d, const QStr
     : p_(p),
       d_(d),
       dir_(dir),
-      calendar_(d, dir, p.clock, p.scheduler),
+      calendar_(d, dir, p.clock, p.scheduler, &heapTrim_),
       brain_(d, dir, p.clock, calendar_.ding(), unit()),
       trayNotice_(p.scheduler, [this] { return tray_.hostShows(); }),
       status_(std::make_shared<TrayStatus>(brain_, tray_, badge_)),

@@ -1,18 +1,27 @@
 // The UI thread while the brief writer reads a crowded calendar, the program's
 // parts as they run together: the folder store, the calendar bridge, the brief
-// writer, and a half-second tick that asks for the meeting under way and the
-// next one, as the controller does. Two cases:
+// writer, a half-second tick that asks for the meeting under way and the next
+// one, as the controller does, and the workspace window, shown, whose brief
+// card lists today's events at every minute (here a minute passes every 200 ms
+// of the bench: its clock runs ahead) and follows the model's changes. Cases:
 //  - a first start of the day: a folder of 50,000 small files of meetings that
 //    repeat on weekdays, in their zone, beside a folder with a daily stand-up;
 //    the context is written at launch and again once calendar access is
 //    granted, then the morning job runs;
 //  - a sync tool rewrites 48,000 files of weekly events of a folder read
 //    before (on another thread, as another process would), then the morning
-//    job runs.
+//    job runs;
+//  - the workspace's minutes and a write of the brief's context over 50,000
+//    files read before: nothing but the clock moves;
+//  - the resident memory once 50,000 files are read, and after three full
+//    rewrites of 48,000 of them (each read and expanded whole).
 // Measured from the first call to the job's judging: the longest gap between
 // two turns of the event loop (a 1 ms timer marks the turns), whether the
 // job's context holds the stand-up, and how long it all took. Aim: a longest
-// stall under 50 ms. The folders are made in a temporary folder, removed after.
+// stall under 50 ms, a resident set after the rewrites near the first one.
+// The folders are made in a temporary folder, removed after. Run one case a
+// process (--benchmark_filter) for the memory figures.
+#include "app/day_listings.h"
 #include "bench/loop_gaps.h"
 #include "brief/ai_brief_writer.h"
 #include "calendar/ding.h"
@@ -21,10 +30,13 @@
 #include "fake_notifier.h"
 #include "model/brain.h"
 #include "platform/core/qt_scheduler.h"
+#include "platform/memory/glibc_heap_trim.h"
+#include "platform/opener/recording_opener.h"
 #include "platform/stores/memory_defaults.h"
 #include "platform/stores/vdir_store.h"
+#include "workspace/dashboard/dashboard.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,13 +57,32 @@
 
 namespace {
 
-QCoreApplication &app() {
+QApplication &app() {
     static int argc = 1;
     static char name[] = "bench";
     static char *argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
+    static QApplication *a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *a;
 }
+
+// As the program makes it first: the heap's thresholds fixed.
+GlibcHeapTrim &heapTrim() {
+    static GlibcHeapTrim trim;
+    return trim;
+}
+
+// The system's clock, run ahead a minute at each step().
+class SteppedClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc().addSecs(ahead_); }
+    void step() { ahead_ += 60; }
+
+private:
+    qint64 ahead_ = 0;
+};
 
 QByteArray stamp(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
@@ -119,9 +150,10 @@ struct Folders {
 // The program's parts over the folders.
 struct Program {
     explicit Program(const Folders &folders)
-        : store(VdirConfig{{VdirRoot{folders.root, true}}, {}, {}}),
+        : store(VdirConfig{{VdirRoot{folders.root, true}}, {}, {}, {}, [] { heapTrim().release(); }}),
           ding(store, prefs, clock, scheduler, notifier),
           brain(defaults, dir.path(), clock, ding) {
+        heapTrim();
         defaults.setBool("setupDone", true);
         BriefWriterServices s{clock, scheduler, clipboard};
         s.keeper = QStringLiteral(WF_PROGRAM);
@@ -137,6 +169,19 @@ struct Program {
             ding.nextMeeting(clock.now().addSecs(3600));
         });
         tick.start(500);
+        // The workspace, shown, its card's events asked of the bridge; a
+        // minute passes every 200 ms.
+        actions.calendar = [this](int dayOffset, AppActions::DayListed listed) {
+            days.list(dayOffset, std::move(listed));
+        };
+        dash = std::make_unique<Dashboard>(brain, actions, clock, &opener);
+        dash->resize(Dashboard::idealSize);
+        dash->show();
+        QObject::connect(&minute, &QTimer::timeout, [this] {
+            clock.step();
+            dash->refreshClock();
+        });
+        minute.start(200);
     }
     // Runs the event loop until the morning job is judged.
     void runJob() {
@@ -153,18 +198,56 @@ struct Program {
     }
 
     QTemporaryDir dir;
-    SystemClock clock;
+    SteppedClock clock;
     QtScheduler scheduler;
     FakeNotifier notifier;
     FakeClipboard clipboard;
     MemoryDefaults prefs, defaults;
     VdirCalStore store;
     Ding ding;
+    DayListings days{ding};
     Brain brain;
     FakeAppActions actions{&brain};
     std::unique_ptr<AiBriefWriter> writer;
     QTimer tick;
+    RecordingOpener opener;
+    std::unique_ptr<Dashboard> dash;
+    QTimer minute;
 };
+
+// Runs the event loop until the store has read and expanded all it reads.
+void settle(Program &p) {
+    while (p.store.reading() || p.store.expanding()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Asks for calendar access and runs the event loop until it is answered.
+void grantAccess(Program &p) {
+    bool answered = false;
+    p.ding.requestAccess([&] { answered = true; });
+    while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Runs the event loop for `ms`.
+void runFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Rewrites every file of the busy folder on another thread, as a sync tool does,
+// the event loop running meanwhile.
+void rewrite(const Folders &folders, int files, const QByteArray &title) {
+    std::atomic<bool> synced = false;
+    std::thread sync([&] {
+        for (int i = 0; i < files; ++i)
+            write(folders.busy + QStringLiteral("/w%1.ics").arg(i, 6, 10, QChar('0')), weekly(i, title));
+        synced = true;
+    });
+    while (!synced) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    sync.join();
+}
+
+double residentMiB() { return double(BenchMemory::statusKiB("VmRSS:")) / 1024.0; }
 
 void report(benchmark::State &state, const LoopGaps &gaps, const Program &p, const QElapsedTimer &took) {
     state.counters["longest_stall_ms"] = gaps.longestMs();
@@ -180,8 +263,11 @@ void BM_FirstStartOfTheDay(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer took;
         took.start();
-        const LoopGaps gaps;
         Program p(folders);
+        // The program's parts made (the workspace window's first layout among
+        // them), before the calendar is asked anything: timed on their own.
+        state.counters["parts_made_ms"] = double(took.nsecsElapsed()) / 1e6;
+        const LoopGaps gaps;
         // The launch: the brief files, then the access question; its answer
         // writes them again and runs the morning gate (here forced).
         p.writer->writeContext();
@@ -205,25 +291,62 @@ void BM_SyncRewriteThenABrief(benchmark::State &state) {
     const Folders folders(files, weekly);
     for (auto _ : state) {
         Program p(folders);
-        bool answered = false;
-        p.ding.requestAccess([&] { answered = true; });
-        while (!answered || p.store.reading() || p.store.expanding())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        grantAccess(p);
+        settle(p);
         QElapsedTimer took;
         took.start();
         const LoopGaps gaps;
-        std::atomic<bool> synced = false;
-        std::thread sync([&] {
-            for (int i = 0; i < files; ++i)
-                write(folders.busy + QStringLiteral("/w%1.ics").arg(i, 6, 10, QChar('0')), weekly(i, "Busy (moved)"));
-            synced = true;
-        });
-        while (!synced) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        sync.join();
+        rewrite(folders, files, "Busy (moved)");
         p.runJob();
         report(state, gaps, p, took);
     }
 }
 BENCHMARK(BM_SyncRewriteThenABrief)->Arg(48000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Nothing but the clock moves over a calendar read before: the workspace's
+// minutes, and a write of the brief's context among them.
+void BM_WorkspaceMinutesAndAContext(benchmark::State &state) {
+    app();
+    const Folders folders(int(state.range(0)), zoned);
+    for (auto _ : state) {
+        Program p(folders);
+        grantAccess(p);
+        settle(p);
+        runFor(1000);
+        QElapsedTimer took;
+        took.start();
+        const LoopGaps gaps;
+        runFor(2000);
+        p.writer->writeContext();
+        runFor(2000);
+        report(state, gaps, p, took);
+    }
+}
+BENCHMARK(BM_WorkspaceMinutesAndAContext)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The resident memory once the folder is read and expanded, and after each of
+// three full rewrites of 48,000 of its files, each read and expanded whole.
+void BM_ResidentAfterRewrites(benchmark::State &state) {
+    app();
+    const int files = int(state.range(0));
+    const Folders folders(files, weekly);
+    for (auto _ : state) {
+        Program p(folders);
+        grantAccess(p);
+        settle(p);
+        runFor(3000);
+        state.counters["rss_first_mib"] = residentMiB();
+        for (int round = 1; round <= 3; ++round) {
+            rewrite(folders, 48000, "Busy " + QByteArray::number(round));
+            runFor(500);
+            settle(p);
+            runFor(3000);
+            state.counters["rss_rewrite" + std::to_string(round) + "_mib"] = residentMiB();
+        }
+        state.counters["loadavg1"] = loadOneMinute();
+        state.SetLabel("aim: the resident set after rewrites near the first");
+    }
+}
+BENCHMARK(BM_ResidentAfterRewrites)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

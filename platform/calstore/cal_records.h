@@ -68,6 +68,11 @@ struct CalEvent {
     std::optional<int> alarmOffset;  // seconds relative to the start (0 = at the start)
     bool recurring = false;          // an occurrence of a repeating event (read only)
 };
+// Its members hold no pointer into themselves: a list of many grows by moving
+// their bytes, not each member (a day's list gathered on the UI thread grows
+// to tens of thousands).
+Q_DECLARE_TYPEINFO(Participant, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(CalEvent, Q_RELOCATABLE_TYPE);
 
 struct CalReminder {
     QString id;  // empty for a new reminder

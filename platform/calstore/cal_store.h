@@ -2,8 +2,10 @@
 
 #include "platform/calstore/cal_records.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <functional>
+#include <map>
 
 // The calendar and reminder store: accounts (sources), collections of events
 // and reminders, and their items. One object per process; main thread only.
@@ -30,10 +32,31 @@ public:
     // Events overlapping [from, to) in the given collections, repeating events
     // expanded into occurrences, sorted by start. Only those `keep` accepts (all
     // without it) count towards the bounded number one query hands out, so events
-    // the caller doesn't want can't crowd out those it does.
+    // the caller doesn't want can't crowd out those it does. The bound is shared
+    // between the collections asked (what one leaves goes to the others), so no
+    // collection's many events push out another's; `leftOut` gets how many of
+    // each collection's it left out (by collection id; none: none left out).
     using EventFilter = std::function<bool(const CalEvent &)>;
+    using LeftOut = std::map<QString, int>;
     virtual QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                                   const EventFilter &keep = {}) = 0;
+                                   const EventFilter &keep = {}, LeftOut *leftOut = nullptr) = 0;
+    // The same for a reader that must not wait on it: what the query finds is
+    // made ready off this thread as far as the store can (the events and what
+    // was left out handed to `use` there), then `done` is called on this
+    // thread, later, from the event loop. A store that finds its events at once
+    // hands them to `use` in the call.
+    using Use = std::function<void(QList<CalEvent> events, LeftOut leftOut)>;
+    virtual void eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, Use use,
+                                 std::function<void()> done) {
+        LeftOut leftOut;
+        QList<CalEvent> found = events(from, to, calendarIds, {}, &leftOut);
+        if (use) use(std::move(found), std::move(leftOut));
+        if (!done) return;
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(done), Qt::QueuedConnection);
+        else
+            done();
+    }
     // For a reader that asks once (the brief's context): `done` is called once
     // the collections are read and their occurrences over [from, to) expanded,
     // at once when they are, else later from the event loop, or once `waitMs`

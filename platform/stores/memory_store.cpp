@@ -98,7 +98,7 @@ std::optional<CalCollection> MemoryCalStore::createCalendar(CalEntity entity, co
 }
 
 QList<CalEvent> MemoryCalStore::events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                                       const EventFilter &keep) {
+                                       const EventFilter &keep, LeftOut *) {
     QList<CalEvent> out;
     for (const auto &[id, e] : events_)
         if (calendarIds.contains(e.calendarId) && e.start < to &&

@@ -42,7 +42,7 @@ public:
     std::optional<CalCollection> createCalendar(CalEntity entity, const QString &title, std::optional<QColor> color,
                                                 const QString &sourceId, QString *error) override;
     QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                           const EventFilter &keep = {}) override;
+                           const EventFilter &keep = {}, LeftOut *leftOut = nullptr) override;
     CalItemKind itemKind(const QString &id) override;
     std::optional<CalEvent> event(const QString &id) override;
     std::optional<CalReminder> reminder(const QString &id) override;

@@ -1,6 +1,7 @@
 #include "platform/stores/vdir_index.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <utility>
 
@@ -81,9 +82,19 @@ bool VdirIndex::covers(qint64 fromMs, qint64 toMs) const {
            (x_->window && fromMs >= x_->from && toMs <= x_->to && pending_.empty() && !expanding_ && !roomForLeftOut());
 }
 
+// Walks the fewer of the files left out and those changed since.
 int VdirIndex::overTheBound() const {
-    int n = 0;
-    for (const QString &file : x_->leftOut) n += !isStale(file);
+    const std::set<QString> &leftOut = x_->leftOut;
+    const std::size_t changed = stale_.size() + (staleInExpansion_ ? staleInExpansion_->size() : 0);
+    if (leftOut.size() <= changed) {
+        int n = 0;
+        for (const QString &file : leftOut) n += !isStale(file);
+        return n;
+    }
+    int n = int(leftOut.size());
+    for (const QString &file : stale_) n -= int(leftOut.count(file));
+    if (staleInExpansion_)
+        for (const QString &file : *staleInExpansion_) n -= int(leftOut.count(file) && !stale_.count(file));
     return n;
 }
 
@@ -97,6 +108,7 @@ std::set<QString> VdirIndex::cutShortNow() const {
 VdirIndex VdirIndex::expansion() {
     VdirIndex job;
     job.x_ = x_;
+    job.withLeftOut_ = roomForLeftOut();
     job.pending_ = std::exchange(pending_, {});
     gone_.clear();  // the expansion makes what room they left
     staleInExpansion_ = std::make_shared<const std::set<QString>>(std::exchange(stale_, {}));
@@ -105,29 +117,61 @@ VdirIndex VdirIndex::expansion() {
     return job;
 }
 
-std::vector<QString> VdirIndex::toExpand(qint64 fromMs, qint64 toMs) const {
-    if (!x_->window || fromMs < x_->from || toMs > x_->to) return {repeating_.begin(), repeating_.end()};
-    std::set<QString> files = pending_;
-    if (roomForLeftOut())
-        for (const QString &file : x_->leftOut)
-            if (repeating_.count(file)) files.insert(file);
-    return {files.begin(), files.end()};
+// The files pending and, when they may fit, those left out: two sorted sets
+// walked side by side from `after`.
+std::vector<QString> VdirIndex::filesToCover(const std::optional<QString> &after, std::size_t most) const {
+    static const std::set<QString> none;
+    const std::set<QString> &leftOut = withLeftOut_ ? x_->leftOut : none;
+    auto p = after ? pending_.upper_bound(*after) : pending_.begin();
+    auto l = after ? leftOut.upper_bound(*after) : leftOut.begin();
+    std::vector<QString> out;
+    while (out.size() < most && (p != pending_.end() || l != leftOut.end())) {
+        if (l == leftOut.end() || (p != pending_.end() && *p < *l)) {
+            out.push_back(*p++);
+        } else {
+            if (p != pending_.end() && *p == *l) ++p;
+            out.push_back(*l++);
+        }
+    }
+    return out;
 }
 
 // What changed while the expansion was under way (pending, stale, gone) stays for the next.
-std::shared_ptr<const VdirIndex::Expansion> VdirIndex::adopt(VdirIndex &&done) {
-    std::shared_ptr<const Expansion> old = std::exchange(x_, std::move(done.x_));
+VdirIndex::LeftBehind VdirIndex::adopt(VdirIndex &&done) {
+    LeftBehind old{std::exchange(x_, std::move(done.x_)), std::exchange(staleInExpansion_, nullptr)};
     cutShort_.insert(done.cutShort_.begin(), done.cutShort_.end());
-    staleInExpansion_.reset();
     expanding_ = false;
     return old;
 }
 
+// A cover() under way: the expansion it makes and where its walk is.
+struct VdirIndex::Covering {
+    const VdirScan::Items *items = nullptr;
+    QString calendarId;
+    std::shared_ptr<Expansion> x;
+    std::set<QString> files;
+    std::set<QString>::const_iterator next;
+    qint64 left = kStepsPerExpansion;
+    qint64 toGo = 0;
+    std::vector<std::pair<QString, qint64>> costly;  // with the share each had
+    std::size_t nextCostly = 0;
+};
+
 void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                       const std::atomic<bool> *cancel) {
-    auto x = std::make_shared<Expansion>();
-    std::set<QString> files;
-    if (!x_->window || fromMs < x_->from || toMs > x_->to) {
+    beginCover(items, calendarId, fromMs, toMs);
+    while (!coverTurn(cancel, INT_MAX)) {}
+    endCover();
+}
+
+void VdirIndex::beginCover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs) {
+    covering_ = std::make_shared<Covering>();
+    Covering &w = *covering_;
+    w.items = &items;
+    w.calendarId = calendarId;
+    w.x = std::make_shared<Expansion>();
+    Expansion &x = *w.x;
+    if (movesWindow(fromMs, toMs)) {
         // Widen the window so that the next queries (a moving six-hour window,
         // today, tomorrow, the last eight days) find their occurrences expanded.
         qint64 a = fromMs - kDayMs, b = toMs + 7 * kDayMs;
@@ -135,44 +179,39 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
             a = std::min(a, x_->from);
             b = std::max(b, x_->to);
         }
-        x->window = true;
-        x->from = a;
-        x->to = b;
+        x.window = true;
+        x.from = a;
+        x.to = b;
         for (const auto &[file, item] : items)
-            if (item.ics.kind == CalItemKind::Event && item.ics.recurrence) files.insert(file);
+            if (item.ics.kind == CalItemKind::Event && item.ics.recurrence) w.files.insert(w.files.end(), file);
     } else {
         // The expansion as it stands, less what no longer stands; the files
         // left out for the bound are walked again when there may be room.
-        x->window = true;
-        x->from = x_->from;
-        x->to = x_->to;
-        x->expanded = x_->expanded;
-        x->held = x_->held;
-        x->leftOut = x_->leftOut;
-        x->cutNow = x_->cutNow;
+        x.window = true;
+        x.from = x_->from;
+        x.to = x_->to;
+        x.expanded = x_->expanded;
+        x.held = x_->held;
+        x.leftOut = x_->leftOut;
+        x.cutNow = x_->cutNow;
         auto drop = [&](const QString &file) {
-            if (const auto e = x->expanded.find(file); e != x->expanded.end()) {
-                x->held -= int(e->second.size());
-                x->expanded.erase(e);
+            if (const auto e = x.expanded.find(file); e != x.expanded.end()) {
+                x.held -= int(e->second.size());
+                x.expanded.erase(e);
             }
-            x->leftOut.erase(file);
-            x->cutNow.erase(file);
+            x.leftOut.erase(file);
+            x.cutNow.erase(file);
         };
         for (const QString &file : stale_) drop(file);
         if (staleInExpansion_)
             for (const QString &file : *staleInExpansion_) drop(file);
-        files = pending_;
-        if (x->held < kMaxOccurrences)
-            for (const QString &file : x->leftOut)
-                if (items.count(file)) files.insert(file);
+        w.files = pending_;
+        if (x.held < kMaxOccurrences)
+            for (const QString &file : x.leftOut)
+                if (items.count(file)) w.files.insert(file);
     }
-    walk(*x, items, calendarId, files, cancel);
-    merge(*x);
-    x_ = std::move(x);
-    pending_.clear();
-    stale_.clear();
-    staleInExpansion_.reset();
-    gone_.clear();
+    w.next = w.files.begin();
+    w.toGo = qint64(w.files.size());
 }
 
 // Each file first gets a share of its own, enough for most (an event every
@@ -180,26 +219,40 @@ void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, q
 // less. Files that need more are walked again once every file had its own, in
 // name order, each with what is left then: a costly file can only use up what
 // the costly files share.
-void VdirIndex::walk(Expansion &x, const VdirScan::Items &items, const QString &calendarId,
-                     const std::set<QString> &files, const std::atomic<bool> *cancel) {
+bool VdirIndex::coverTurn(const std::atomic<bool> *cancel, int files, Until until) {
+    Covering &w = *covering_;
     auto cut = [&](const QString &file) {
         cutShort_.insert(file);
-        x.cutNow.insert(file);
+        w.x->cutNow.insert(file);
     };
-    qint64 left = kStepsPerExpansion;
-    std::vector<std::pair<QString, qint64>> costly;  // with the share each had
-    qint64 toGo = qint64(files.size());
-    for (const QString &file : files) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) break;
-        const qint64 share = std::min(kOwnSteps, left / toGo--);
-        const Walk walk = expandOne(x, items, calendarId, file, share, left);
-        if (walk == Walk::outOfSteps) costly.emplace_back(file, share);
-        if (walk == Walk::cut) cut(file);
+    for (int walked = 0;; ++walked) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return true;
+        if (walked >= files || (walked > 0 && until != Until::max() && std::chrono::steady_clock::now() >= until))
+            return false;
+        if (w.next != w.files.end()) {
+            const QString &file = *w.next++;
+            const qint64 share = std::min(kOwnSteps, w.left / w.toGo--);
+            const Walk walk = expandOne(*w.x, *w.items, w.calendarId, file, share, w.left);
+            if (walk == Walk::outOfSteps) w.costly.emplace_back(file, share);
+            if (walk == Walk::cut) cut(file);
+        } else if (w.nextCostly < w.costly.size()) {
+            const auto &[file, had] = w.costly[w.nextCostly++];
+            if (w.left <= had || expandOne(*w.x, *w.items, w.calendarId, file, w.left, w.left) != Walk::whole)
+                cut(file);
+        } else {
+            return true;
+        }
     }
-    for (const auto &[file, had] : costly) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) break;
-        if (left <= had || expandOne(x, items, calendarId, file, left, left) != Walk::whole) cut(file);
-    }
+}
+
+void VdirIndex::endCover() {
+    const std::shared_ptr<Covering> w = std::exchange(covering_, nullptr);
+    merge(*w->x);
+    x_ = std::move(w->x);
+    pending_.clear();
+    stale_.clear();
+    staleInExpansion_.reset();
+    gone_.clear();
 }
 
 // Expands one file within `share` steps (and the most one event may take),
@@ -263,25 +316,52 @@ void VdirIndex::merge(Expansion &x) {
 
 void VdirIndex::query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                       const CalStore::EventFilter &keep, QList<CalEvent> &out) const {
-    for (auto s = singles_.lower_bound(Slot{fromMs - maxSingleMs_, 0, QString()});
-         s != singles_.end() && s->startMs < toMs; ++s) {
-        if (!overlaps(s->startMs, s->endMs, fromMs, toMs)) continue;
-        const auto it = items.find(s->file);
-        if (it == items.end()) continue;
-        CalEvent e = eventOf(it->second, calendarId, s->file);
-        if (!keep || keep(e)) out.append(std::move(e));
+    QueryPlace place;
+    int budget = INT_MAX;
+    queryPart(items, calendarId, fromMs, toMs, keep, place, budget, out);
+}
+
+bool VdirIndex::queryPart(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+                          const CalStore::EventFilter &keep, QueryPlace &place, int &budget,
+                          QList<CalEvent> &out) const {
+    if (!place.singlesDone) {
+        auto s = place.nextSingle ? singles_.lower_bound(Slot{place.nextSingle->first, 0, place.nextSingle->second})
+                                  : singles_.lower_bound(Slot{fromMs - maxSingleMs_, 0, QString()});
+        for (; s != singles_.end() && s->startMs < toMs; ++s) {
+            if (budget <= 0) {
+                place.nextSingle = {s->startMs, s->file};
+                return false;
+            }
+            --budget;
+            if (!overlaps(s->startMs, s->endMs, fromMs, toMs)) continue;
+            const auto it = items.find(s->file);
+            if (it == items.end()) continue;
+            CalEvent e = eventOf(it->second, calendarId, s->file);
+            if (!keep || keep(e)) out.append(std::move(e));
+        }
+        place.singlesDone = true;
     }
-    if (repeating_.empty()) return;
+    if (repeating_.empty()) return true;
     // Expanding is the reader's (cover()): what is expanded is answered, less
     // the occurrences of files changed since.
-    const qsizetype prefix = calendarId.size() + 1;
     const Expansion &x = *x_;
-    auto o = std::lower_bound(x.spans.begin(), x.spans.end(), fromMs - x.maxOccurrenceMs,
-                              [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; });
-    for (; o != x.spans.end() && o->first < toMs; ++o) {
-        const CalEvent &occurrence = x.occurrences.at(o - x.spans.begin());
-        if (!overlaps(o->first, o->second, fromMs, toMs)) continue;
+    if (place.x != x_) {
+        if (place.x) out.resize(place.occurrencesFrom);
+        place.x = x_;
+        place.occurrencesFrom = out.size();
+        place.next = std::lower_bound(x.spans.begin(), x.spans.end(), fromMs - x.maxOccurrenceMs,
+                                      [](const std::pair<qint64, qint64> &e, qint64 v) { return e.first < v; }) -
+                     x.spans.begin();
+    }
+    const qsizetype prefix = calendarId.size() + 1;
+    for (; place.next < qsizetype(x.spans.size()) && x.spans[place.next].first < toMs; ++place.next) {
+        if (budget <= 0) return false;
+        --budget;
+        const auto &[start, end] = x.spans[place.next];
+        if (!overlaps(start, end, fromMs, toMs)) continue;
+        const CalEvent &occurrence = x.occurrences.at(place.next);
         if ((!stale_.empty() || staleInExpansion_) && isStale(occurrence.id.mid(prefix))) continue;
         if (!keep || keep(occurrence)) out.append(occurrence);
     }
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +52,14 @@ public:
     // expanded again at the next cover) or the window moves.
     void cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                const std::atomic<bool> *cancel = nullptr);
+    // The same in turns, for a thread that takes turns between jobs: begin,
+    // then turns of at most `files` files (none started after `until`) until
+    // one says the walk is done (or stopped for `cancel`), then end, which
+    // makes what it expanded the index's. `items` stays as it is meanwhile.
+    using Until = std::chrono::steady_clock::time_point;
+    void beginCover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs);
+    bool coverTurn(const std::atomic<bool> *cancel, int files, Until until = Until::max());
+    void endCover();
     // What the first queries of a folder ask about, at `nowMs`: the present,
     // the last eight days and tomorrow.
     static std::pair<qint64, qint64> firstQueries(qint64 nowMs) {
@@ -65,15 +74,26 @@ public:
     bool covers(qint64 fromMs, qint64 toMs) const;
     // Whether the files to expand for the window are all expanded.
     bool settled() const { return x_->window && covers(x_->from, x_->to); }
-    // The files whose items cover() needs to cover [fromMs, toMs), and what
-    // it needs to run on another thread: the expansion as it is, the files to
-    // expand and those changed since it was made, all handed over (what
-    // changes from here on waits for the next).
-    std::vector<QString> toExpand(qint64 fromMs, qint64 toMs) const;
+    // Whether a cover() of [fromMs, toMs) expands every repeating file afresh:
+    // its window moves. Its items are then all cover() needs.
+    bool movesWindow(qint64 fromMs, qint64 toMs) const {
+        return !x_->window || fromMs < x_->from || toMs > x_->to;
+    }
+    // What cover() needs to run on another thread: the expansion as it is,
+    // the files to expand and those changed since it was made, all handed
+    // over (what changes from here on waits for the next).
     VdirIndex expansion();
-    // Takes the expansion the index expansion() gave covered. Gives back the
-    // expansion it held, for the caller to let go of where its size costs nothing.
-    std::shared_ptr<const Expansion> adopt(VdirIndex &&done);
+    // Of an index expansion() gave, while its window stays: the files whose
+    // items its cover() needs, by name, the first `most` of them after `after`.
+    std::vector<QString> filesToCover(const std::optional<QString> &after, std::size_t most) const;
+    // What the index no longer needs once it takes an expansion in, for the
+    // caller to let go of where its size costs nothing.
+    struct LeftBehind {
+        std::shared_ptr<const Expansion> expansion;
+        std::shared_ptr<const std::set<QString>> stale;
+    };
+    // Takes the expansion the index expansion() gave covered.
+    LeftBehind adopt(VdirIndex &&done);
     // The files whose occurrences over the window were cut short since the
     // last call (for the occurrences one event may have, or the steps its
     // share allowed): only their first occurrences are held.
@@ -84,6 +104,19 @@ public:
     // without it). Repeating events count with the occurrences expanded so far.
     void query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                const CalStore::EventFilter &keep, QList<CalEvent> &out) const;
+    // Where a query answered a part at a time (queryPart) goes on.
+    struct QueryPlace {
+        bool singlesDone = false;
+        std::optional<std::pair<qint64, QString>> nextSingle;  // the next single to look at
+        std::shared_ptr<const Expansion> x;                     // where its occurrences come from
+        qsizetype next = 0;                                     // the next of them to look at
+        qsizetype occurrencesFrom = 0;                          // where they begin in the output
+    };
+    // query() a part at a time: looks at no more than `budget` entries (counted
+    // down); true once the query is done. The occurrences of an expansion
+    // taken in meanwhile are looked at from the start again.
+    bool queryPart(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+                   const CalStore::EventFilter &keep, QueryPlace &place, int &budget, QList<CalEvent> &out) const;
 
     // Items of each kind.
     int events() const { return events_; }
@@ -103,8 +136,7 @@ private:
     enum class Walk { whole, cut, outOfSteps };  // outOfSteps: more steps would give more
     static Walk expandOne(Expansion &x, const VdirScan::Items &items, const QString &calendarId, const QString &file,
                           qint64 share, qint64 &left);
-    void walk(Expansion &x, const VdirScan::Items &items, const QString &calendarId, const std::set<QString> &files,
-              const std::atomic<bool> *cancel);
+    struct Covering;
     static void merge(Expansion &x);
     void count(const VdirScan::Item &item, int sign);
     bool isStale(const QString &file) const;
@@ -126,5 +158,7 @@ private:
     std::shared_ptr<const std::set<QString>> staleInExpansion_;
     std::set<QString> gone_;
     bool expanding_ = false;      // an expansion() is under way
+    bool withLeftOut_ = false;    // of an expansion(): the files left out for the bound may fit
     std::set<QString> cutShort_;  // not yet taken
+    std::shared_ptr<Covering> covering_;  // a cover() under way in turns
 };

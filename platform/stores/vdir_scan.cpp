@@ -161,6 +161,7 @@ bool small(const Job &job) {
 Result run(const Job &job, const std::atomic<bool> *cancel) {
     Reading reading(job);
     while (!reading.turn(cancel, INT_MAX)) {}
+    while (!reading.expand(cancel, INT_MAX)) {}
     return reading.finish(cancel);
 }
 
@@ -215,24 +216,36 @@ bool Reading::turn(const std::atomic<bool> *cancel, int files, Until until) {
     return true;
 }
 
+bool Reading::expand(const std::atomic<bool> *cancel, int files, Until until) {
+    if (!indexed_) {
+        indexed_ = true;
+        if (folder_->fd() < 0 || !job_.wholeFolder || !job_.known.empty() || r_.cancelled) return true;
+        r_.index.emplace();
+        r_.index->build(r_.read);
+        if (workBudget_ >= 0) return true;
+        // What the first queries need is made here, on the reader. A job run
+        // in place leaves it to the reader too.
+        const auto [from, to] = VdirIndex::firstQueries(job_.nowMs);
+        r_.index->beginCover(r_.read, job_.dir, from, to);
+        covering_ = true;
+        return false;
+    }
+    if (!covering_) return true;
+    if (!r_.index->coverTurn(cancel, files, until)) return false;
+    covering_ = false;
+    r_.cancelled = cancel && cancel->load(std::memory_order_relaxed);
+    if (!r_.cancelled) r_.index->endCover();
+    return true;
+}
+
 Result Reading::finish(const std::atomic<bool> *cancel) {
+    while (!expand(cancel, INT_MAX)) {}
     if (folder_->fd() < 0) return std::move(r_);
     if (job_.wholeFolder && !r_.cancelled) {
         // Known files the listing didn't find (or left out past the limit) are gone too.
         const QSet<QString> listed(names_.begin(), names_.end());
         for (const auto &[name, stamp] : job_.known)
             if (!listed.contains(name)) r_.gone.append(name);
-    }
-    if (job_.wholeFolder && job_.known.empty() && !r_.cancelled) {
-        r_.index.emplace();
-        r_.index->build(r_.read);
-    }
-    if (r_.index && workBudget_ < 0) {
-        // What the first queries need is made here, on the reader. A job run
-        // in place leaves it to the reader too.
-        const auto [from, to] = VdirIndex::firstQueries(job_.nowMs);
-        r_.index->cover(r_.read, job_.dir, from, to, cancel);
-        r_.cancelled = cancel && cancel->load(std::memory_order_relaxed);
     }
     return std::move(r_);
 }

@@ -90,7 +90,13 @@ public:
     // Reads the next files: at most `files`, and none more once `until` has
     // passed. True once the job has nothing left to read (done or cancelled).
     bool turn(const std::atomic<bool> *cancel, int files, Until until = Until::max());
-    // What the job read; a folder read whole with nothing known before gets its index.
+    // Once read, a folder read whole with nothing known before gets its index,
+    // its repeating events expanded around the present (not for a job run in
+    // place: the reader expands those): the index made in one turn, then each
+    // turn expands at most `files` files, none started after `until`. True once
+    // there is nothing left to expand (done or cancelled).
+    bool expand(const std::atomic<bool> *cancel, int files, Until until = Until::max());
+    // What the job read, expanded whatever expand() left.
     Result finish(const std::atomic<bool> *cancel);
 
 private:
@@ -100,6 +106,8 @@ private:
     QStringList names_;
     int next_ = 0;
     qint64 work_ = 0;
+    bool indexed_ = false;   // expand() made the index (or found none to make)
+    bool covering_ = false;  // and expands it
     Result r_;
 };
 

@@ -3,12 +3,12 @@
 #include "platform/calstore/atomic_write.h"
 #include "platform/calstore/refuse.h"
 #include "platform/defaults/bounded_read.h"
+#include "platform/stores/query_bound.h"
 #include "platform/stores/vdir_folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -57,33 +57,17 @@ constexpr std::chrono::milliseconds kTurnTime{20};
 // Items an expansion (or a read, their stamps) copies for the reader in one
 // turn of the event loop.
 constexpr std::size_t kCopyItems = 2048;
+// Entries of the indexes a query answered off this thread looks at in one turn
+// of the event loop (each found occurrence is copied).
+constexpr int kGatherEntries = 512;
 // Files of a folder named by change events before the folder is looked at whole instead.
 constexpr qsizetype kMaxDirtyNames = 4096;
-
-// Cuts occurrences sorted by start down to `cap`, keeping of each event
-// (calendar and file) its first ones: an occurrence counts by its place among
-// its own event's, so one event's many occurrences push out no other's first.
-void keepFirstOfEach(QList<CalEvent> &sorted, qsizetype cap) {
-    if (sorted.size() <= cap) return;
-    std::vector<std::pair<int, qsizetype>> order;  // (place among its event's, place in the list)
-    order.reserve(sorted.size());
-    QHash<QString, int> seen;
-    for (qsizetype i = 0; i < sorted.size(); ++i) order.emplace_back(seen[sorted.at(i).id]++, i);
-    std::nth_element(order.begin(), order.begin() + cap, order.end());
-    std::vector<qsizetype> kept;
-    kept.reserve(cap);
-    for (auto it = order.begin(); it != order.begin() + cap; ++it) kept.push_back(it->second);
-    std::sort(kept.begin(), kept.end());
-    QList<CalEvent> out;
-    out.reserve(cap);
-    for (const qsizetype i : kept) out.append(std::move(sorted[i]));
-    sorted = std::move(out);
-}
 
 }  // namespace
 
 VdirCalStore::VdirCalStore(VdirConfig config, VdirScan::Limits limits) : config_(std::move(config)), limits_(limits) {
     reader_.setMaxThreadCount(1);  // one folder at a time, on one core
+    lister_.setMaxThreadCount(1);
     for (const QString &a : config_.ownAddresses) own_.append(a.trimmed().toLower());
     for (VdirRoot &r : config_.roots) r.path = QDir::cleanPath(QFileInfo(r.path).absoluteFilePath());
     for (QString &s : config_.subscriptions) s = QDir::cleanPath(QFileInfo(s).absoluteFilePath());
@@ -399,14 +383,16 @@ void VdirCalStore::copyKnown(const std::shared_ptr<VdirScan::Job> &job, quint64 
     readOnReader(job, nullptr, id, cancel_);
 }
 
-// One turn of a read on the reader thread (the first lists the folder there);
-// the next goes to the back of the reader's queue.
+// One turn of a read on the reader thread (the first lists the folder there),
+// or of the first expansion of what it read; the next goes to the back of the
+// reader's queue.
 void VdirCalStore::readOnReader(std::shared_ptr<VdirScan::Job> job, std::shared_ptr<VdirScan::Reading> reading,
                                 quint64 id, std::shared_ptr<std::atomic<bool>> cancel) {
     reader_.start([this, job, reading, id, cancel]() mutable {
         if (cancel->load()) return;
         if (!reading) reading = std::make_shared<VdirScan::Reading>(*job);
-        if (!reading->turn(cancel.get(), kTurnFiles, std::chrono::steady_clock::now() + kTurnTime)) {
+        const auto until = std::chrono::steady_clock::now() + kTurnTime;
+        if (!reading->turn(cancel.get(), kTurnFiles, until) || !reading->expand(cancel.get(), kTurnFiles, until)) {
             readOnReader(job, reading, id, cancel);
             return;
         }
@@ -443,8 +429,11 @@ void VdirCalStore::finished(const QString &dir, quint64 job, VdirScan::Result re
             mine[file] = item == c.items.end() ? std::nullopt : std::optional<Item>(item->second);
         }
         c.touched.clear();
+        const std::size_t taken = result.read.size();
         takeIn(c, std::move(result));
         for (auto &[file, item] : mine) put(c, file, std::move(item));
+        letGo();
+        trimAfter(taken);
         deriveKinds(c);
         c.readJob = 0;
         emit reads_.finished(dir);
@@ -479,6 +468,7 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job, int changes) {
         }
         --left;
     }
+    letGo();
     if (!r.gone.isEmpty() || !r.read.empty()) {
         QMetaObject::invokeMethod(
             &reads_, [this, dir, job] { takeSlice(dir, job, kSliceChanges); }, Qt::QueuedConnection);
@@ -487,11 +477,14 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job, int changes) {
     if (c.intakeOver) r.notes.append(fullNote(c, c.intakeOver));
     filesRead_ += r.filesRead;
     say(r.notes);
+    const std::size_t taken = r.filesRead;
     reader_.start([done = std::move(c.intake)] {});  // what is left of it goes on the reader: it may be large
+    trimAfter(taken);
     c.intakeOver = 0;
     c.touched.clear();
     deriveKinds(c);
     c.readJob = 0;
+    sayBound(c);  // files left out for the bound may have gone
     emit reads_.finished(dir);
     settle();
 }
@@ -523,6 +516,8 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
                 put(c, file, std::move(item));
         }
         if (over) result.notes.append(fullNote(c, over));
+        sayBound(c);  // files left out for the bound may have gone
+        letGo();
     }
     filesRead_ += result.filesRead;
     say(result.notes);
@@ -535,14 +530,30 @@ void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> i
     if (!item) {
         if (it == c.items.end()) return;
         c.index.update(file, &it->second, nullptr);
-        c.items.erase(it);
+        leftBehind_.push_back(std::move(c.items.extract(it).mapped()));
     } else if (it != c.items.end()) {
         c.index.update(file, &it->second, &*item);
-        it->second = std::move(*item);
+        leftBehind_.push_back(std::exchange(it->second, std::move(*item)));
     } else {
         const auto made = c.items.emplace(file, std::move(*item)).first;
         c.index.update(file, nullptr, &made->second);
     }
+}
+
+void VdirCalStore::letGo() {
+    if (leftBehind_.empty()) return;
+    reader_.start([items = std::exchange(leftBehind_, {})] {});
+}
+
+// Once the reader has let go of what a take-in of `taken` items left (what it
+// was asked to let go of before), the heap gives its freed memory back; one
+// such at a time.
+void VdirCalStore::trimAfter(std::size_t taken) {
+    if (!config_.releaseMemory || taken < kCopyItems || trimQueued_->exchange(true)) return;
+    reader_.start([release = config_.releaseMemory, queued = trimQueued_] {
+        queued->store(false);
+        release();
+    });
 }
 
 // The reader expands the collection's repeating events over a window holding
@@ -558,7 +569,7 @@ void VdirCalStore::expand(Collection &c, qint64 fromMs, qint64 toMs) {
     job->id = c.expandJob;
     job->fromMs = fromMs;
     job->toMs = toMs;
-    job->files = c.index.toExpand(fromMs, toMs);
+    job->whole = c.index.movesWindow(fromMs, toMs);
     job->index = c.index.expansion();
     copyForExpansion(job);
 }
@@ -569,21 +580,40 @@ void VdirCalStore::copyForExpansion(const std::shared_ptr<ExpandJob> &job) {
     const auto it = collections_.find(job->dir);
     if (it == collections_.end() || it->second.expandJob != job->id) return;
     const VdirScan::Items &items = it->second.items;
-    const std::size_t end = std::min(job->files.size(), job->copied + kCopyItems);
-    for (; job->copied < end; ++job->copied) {
-        const QString &file = job->files[job->copied];
-        if (const auto item = items.find(file); item != items.end()) job->items.emplace_hint(job->items.end(), *item);
+    bool done = true;
+    if (job->whole) {
+        auto item = job->copied ? items.upper_bound(*job->copied) : items.begin();
+        for (std::size_t n = 0; item != items.end() && n < kCopyItems; ++item, ++n)
+            if (item->second.ics.recurrence) job->items.emplace_hint(job->items.end(), *item);
+        done = item == items.end();
+        if (!done) job->copied = std::prev(item)->first;
+    } else {
+        const std::vector<QString> files = job->index.filesToCover(job->copied, kCopyItems);
+        for (const QString &file : files)
+            if (const auto item = items.find(file); item != items.end()) job->items.emplace_hint(job->items.end(), *item);
+        done = files.size() < kCopyItems;
+        if (!files.empty()) job->copied = files.back();
     }
-    if (job->copied < job->files.size()) {
+    if (!done) {
         QMetaObject::invokeMethod(
             &reads_, [this, job] { copyForExpansion(job); }, Qt::QueuedConnection);
         return;
     }
-    reader_.start([this, job, cancel = cancel_] {
-        job->index.cover(job->items, job->dir, job->fromMs, job->toMs, cancel.get());
-        job->items = {};  // let go of here, not on the thread that takes the expansion in
-        job->files = {};
+    expandOnReader(job, cancel_);
+}
+
+// One turn of the expansion on the reader; the next goes to the back of its queue.
+void VdirCalStore::expandOnReader(std::shared_ptr<ExpandJob> job, std::shared_ptr<std::atomic<bool>> cancel) {
+    reader_.start([this, job, cancel] {
         if (cancel->load()) return;
+        if (!std::exchange(job->begun, true)) job->index.beginCover(job->items, job->dir, job->fromMs, job->toMs);
+        if (!job->index.coverTurn(cancel.get(), kTurnFiles, std::chrono::steady_clock::now() + kTurnTime)) {
+            expandOnReader(job, cancel);
+            return;
+        }
+        if (cancel->load()) return;
+        job->index.endCover();
+        job->items = {};  // let go of here, not on the thread that takes the expansion in
         handIn([this, job] { expanded(job->dir, job->id, std::move(job->index)); });
     });
 }
@@ -592,8 +622,11 @@ void VdirCalStore::expanded(const QString &dir, quint64 job, VdirIndex done) {
     const auto it = collections_.find(dir);
     if (it == collections_.end() || it->second.expandJob != job) return;
     Collection &c = it->second;
-    // The expansion it held goes on the reader: letting go of a large one takes a while.
-    reader_.start([old = c.index.adopt(std::move(done))] {});
+    // What it held goes on the reader: letting go of a large expansion takes a while.
+    VdirIndex::LeftBehind old = c.index.adopt(std::move(done));
+    const std::size_t taken = old.expansion ? old.expansion->expanded.size() : 0;
+    reader_.start([old = std::move(old), done = std::move(done)] {});
+    trimAfter(taken);
     c.expandJob = 0;
     sayBound(c);
     sayCutShort(c);
@@ -761,30 +794,82 @@ std::optional<CalCollection> VdirCalStore::createCalendar(CalEntity entity, cons
     return calendar(*dir);
 }
 
+void VdirCalStore::aheadOfQuery(Collection &c, qint64 fromMs, qint64 toMs) {
+    // Asked near the end of the expanded weeks (the present moving on, as
+    // the meeting check asks), the reader expands ahead, so that tomorrow
+    // is expanded before the brief's context asks for it.
+    const auto window = c.index.window();
+    if (!c.index.covers(fromMs, toMs))
+        expand(c, fromMs, toMs);
+    else if (window && toMs + kAheadMs > window->second)
+        expand(c, fromMs, toMs + kAheadMs);
+}
+
 QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                                     const EventFilter &keep) {
+                                     const EventFilter &keep, LeftOut *leftOut) {
     refresh();
-    QList<CalEvent> out;
     const qint64 f = from.toMSecsSinceEpoch(), t = to.toMSecsSinceEpoch();
-    if (t < f) return out;
+    if (t < f) return {};
+    std::vector<QList<CalEvent>> found;
     for (const QString &id : calendarIds) {
         auto it = collections_.find(id);
         if (it == collections_.end()) continue;
         Collection &c = it->second;
-        // Asked near the end of the expanded weeks (the present moving on, as
-        // the meeting check asks), the reader expands ahead, so that tomorrow
-        // is expanded before the brief's context asks for it.
-        const auto window = c.index.window();
-        if (!c.index.covers(f, t))
-            expand(c, f, t);
-        else if (window && t + kAheadMs > window->second)
-            expand(c, f, t + kAheadMs);
-        c.index.query(c.items, c.info.id, f, t, keep, out);
+        aheadOfQuery(c, f, t);
+        found.emplace_back();
+        c.index.query(c.items, c.info.id, f, t, keep, found.back());
         sayCutShort(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](const CalEvent &a, const CalEvent &b) { return a.start < b.start; });
-    keepFirstOfEach(out, kMaxOccurrencesPerQuery);
-    return out;
+    return QueryBound::cut(std::move(found), kMaxOccurrencesPerQuery, leftOut);
+}
+
+void VdirCalStore::eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, Use use,
+                                   std::function<void()> done) {
+    refresh();
+    auto listing = std::make_shared<Listing>();
+    listing->fromMs = from.toMSecsSinceEpoch();
+    listing->toMs = to.toMSecsSinceEpoch();
+    if (listing->toMs >= listing->fromMs) listing->ids = calendarIds;
+    listing->found.resize(std::size_t(listing->ids.size()));
+    listing->use = std::move(use);
+    listing->done = std::move(done);
+    for (const QString &id : std::as_const(listing->ids))
+        if (const auto it = collections_.find(id); it != collections_.end()) {
+            aheadOfQuery(it->second, listing->fromMs, listing->toMs);
+            sayCutShort(it->second);
+        }
+    gather(listing);
+}
+
+// Looks at kGatherEntries entries of the collections' indexes, then goes on in
+// the next turn of the event loop; once all are gathered, the lister sorts
+// and cuts them, hands them to `use` there, and `done` here.
+void VdirCalStore::gather(const std::shared_ptr<Listing> &listing) {
+    Listing &l = *listing;
+    int budget = kGatherEntries;
+    while (l.next < l.ids.size() && budget > 0) {
+        const auto it = collections_.find(l.ids.at(l.next));
+        if (it != collections_.end() && !it->second.index.queryPart(it->second.items, it->second.info.id, l.fromMs,
+                                                                   l.toMs, {}, l.place, budget,
+                                                                   l.found[std::size_t(l.next)]))
+            break;
+        ++l.next;
+        l.place = {};
+    }
+    if (l.next < l.ids.size()) {
+        QMetaObject::invokeMethod(
+            &reads_, [this, listing] { gather(listing); }, Qt::QueuedConnection);
+        return;
+    }
+    l.place = {};
+    lister_.start([this, listing] {
+        LeftOut leftOut;
+        QList<CalEvent> events = QueryBound::cut(std::exchange(listing->found, {}), kMaxOccurrencesPerQuery, &leftOut);
+        if (listing->use) std::exchange(listing->use, nullptr)(std::move(events), std::move(leftOut));
+        handIn([listing] {
+            if (listing->done) std::exchange(listing->done, nullptr)();
+        });
+    });
 }
 
 // Answered at once when nothing is missing; else once the reader's hand-ins
@@ -893,6 +978,7 @@ bool VdirCalStore::writeItem(Collection &c, const QString &file, const QByteArra
     if (!writeFileAtomically(path, text, error)) return false;
     // Keep the parsed item so the rescan that the folder change causes doesn't read it again.
     put(c, file, Item{statPath(path), Ics::parse(text, own_)});
+    letGo();
     touch(c, file);
     return true;
 }
@@ -970,6 +1056,7 @@ bool VdirCalStore::removeItem(const QString &id, CalItemKind kind, QString *erro
     if (!file.remove()) return refuse(error, file.errorString());
     const QString gone = f.file;
     put(c, gone, std::nullopt);
+    letGo();
     touch(c, gone);
     return true;
 }

@@ -30,6 +30,9 @@ struct VdirConfig {
     // The present, whose days a folder read for the first time is expanded
     // around (none: the system's clock).
     std::function<QDateTime()> now;
+    // Gives the heap's freed memory back to the system; called on the store's
+    // reader thread after a large read or expansion is taken in (none: never).
+    std::function<void()> releaseMemory;
 };
 
 // Says when the store has taken in what its reader thread made of a collection
@@ -74,7 +77,12 @@ public:
     std::optional<CalCollection> createCalendar(CalEntity entity, const QString &title, std::optional<QColor> color,
                                                 const QString &sourceId, QString *error) override;
     QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                           const EventFilter &keep = {}) override;
+                           const EventFilter &keep = {}, LeftOut *leftOut = nullptr) override;
+    // Gathers what it finds here a slice of entries at a time, each in its own
+    // turn of the event loop; sorts it, cuts it to the bound and hands it to
+    // `use` on a thread of its own (no folder's read waits before it).
+    void eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, Use use,
+                         std::function<void()> done) override;
     void whenRead(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, int waitMs,
                   Unread done) override;
     CalItemKind itemKind(const QString &id) override;
@@ -96,7 +104,8 @@ public:
     bool expanding() const;
     VdirReads &reads() { return reads_; }
 
-    // Most occurrences one query hands out: of each event, its first ones.
+    // Most occurrences one query hands out, shared between the collections
+    // asked: of each event, its first ones.
     static constexpr int kMaxOccurrencesPerQuery = 5000;
 
 private:
@@ -120,15 +129,29 @@ private:
         // An expansion on the reader thread: its number.
         quint64 expandJob = 0;
     };
-    // An expansion on its way to the reader: the items it needs are copied first.
+    // An expansion on its way to the reader: the items it needs are copied
+    // first (all the repeating ones when its window moves), then it expands
+    // them there in turns.
     struct ExpandJob {
         QString dir;
         quint64 id = 0;
         qint64 fromMs = 0, toMs = 0;
         VdirIndex index;
-        std::vector<QString> files;
-        std::size_t copied = 0;
+        bool whole = false;
+        std::optional<QString> copied;  // the last file copied
         VdirScan::Items items;
+        bool begun = false;  // its walk on the reader
+    };
+    // A query answered off this thread: what it finds gathered here a slice
+    // at a time, each collection's in a list of its own.
+    struct Listing {
+        qint64 fromMs = 0, toMs = 0;
+        QStringList ids;
+        qsizetype next = 0;  // the collection being gathered
+        VdirIndex::QueryPlace place;
+        std::vector<QList<CalEvent>> found;
+        Use use;
+        std::function<void()> done;
     };
     // Someone waiting in whenRead().
     struct Waiter {
@@ -161,8 +184,13 @@ private:
     void answerWaiters();
     void finished(const QString &dir, quint64 job, VdirScan::Result result);
     void takeSlice(const QString &dir, quint64 job, int changes);
+    void gather(const std::shared_ptr<Listing> &listing);
+    // Before a query over [fromMs, toMs): what it needs of the collection is
+    // asked of the reader.
+    void aheadOfQuery(Collection &c, qint64 fromMs, qint64 toMs);
     void expand(Collection &c, qint64 fromMs, qint64 toMs);
     void copyForExpansion(const std::shared_ptr<ExpandJob> &job);
+    void expandOnReader(std::shared_ptr<ExpandJob> job, std::shared_ptr<std::atomic<bool>> cancel);
     void expanded(const QString &dir, quint64 job, VdirIndex done);
     void touch(Collection &c, const QString &file);
     void say(const QList<VdirScan::Note> &notes);
@@ -173,7 +201,13 @@ private:
     VdirScan::Note fullNote(const Collection &c, int over) const;
     void readMetadata(Collection &c, const Root &root);
     static void deriveKinds(Collection &c);
-    static void put(Collection &c, const QString &file, std::optional<Item> item);
+    // The item the collection had goes to leftBehind_.
+    void put(Collection &c, const QString &file, std::optional<Item> item);
+    // What this thread let go of goes on the reader, where freeing it costs
+    // nothing here; after a large take-in, the heap's freed memory is given
+    // back to the system there too.
+    void letGo();
+    void trimAfter(std::size_t taken);
     // A stored item of the kind (None: of any kind) by its identifier.
     struct Found {
         Collection *collection = nullptr;
@@ -208,7 +242,10 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_;  // of the reads started since the last reset
     std::vector<std::shared_ptr<Waiter>> waiters_;
     bool answering_ = false;  // answerWaiters() is queued
+    std::vector<Item> leftBehind_;  // items replaced or removed, to let go of on the reader
+    std::shared_ptr<std::atomic<bool>> trimQueued_ = std::make_shared<std::atomic<bool>>(false);
     VdirReads reads_;         // where the reader hands in what it read, on this thread
     HandIns handIns_;         // what the reader read and expanded, to take in here
+    QThreadPool lister_;      // sorts and cuts what a query off this thread found
     QThreadPool reader_;      // last: waited for before what it hands results to goes
 };

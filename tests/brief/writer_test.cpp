@@ -122,6 +122,37 @@ TEST(BriefWriter, AJobWaitsForTheCalendarAndSaysWhatItCouldNotRead) {
     }
 }
 
+// A job's context holds the days as the calendar listed them; what the lists
+// left out of a calendar is said in the job's status.
+TEST(BriefWriter, AJobsStatusSaysWhatTheDaysListsLeftOut) {
+    ensureApplication();
+    BriefDay day(QDateTime::currentDateTimeUtc());
+    SystemClock clock;
+    QtScheduler scheduler;
+    FakeClipboard clipboard;
+    FakeAppActions actions(day.brain.get());
+    AiBriefWriter writer(*day.brain, day.ding, services(clock, scheduler, clipboard));
+    writer.attach(actions);
+    day.put("brief.sh", "grep -q Standup context.json || exit 9\n"
+                        "printf '# Today, gently\\n## Word\\n**Serendipity** is the word of the day.\\n'\n");
+    actions.script = day.path("brief.sh");
+    day.ding.dayEvents[0] = {DayEvent{"Standup", "Work", "work/mine", "9:00 AM\u20139:15 AM"}};
+    day.ding.dayLeftOut[0] = {LeftOutEvents{"/cal/busy", "Busy", 4999, 2}};
+    day.ding.dayLeftOut[1] = {LeftOutEvents{"/cal/busy", "Busy", 4999, 7}, LeftOutEvents{"/cal/home", "Home", 1, 3}};
+    day.ding.holdLists = true;
+    writer.ensureBriefing(true);
+    ASSERT_TRUE(runUntil([&] { return day.ding.heldLists.size() == 2; }));
+    EXPECT_FALSE(day.has("context.json")) << "written once the days are listed";
+    day.ding.answerLists();
+    ASSERT_TRUE(runUntil([&] { return !day.brain->briefRunning(); }));
+    ASSERT_TRUE(day.brain->briefStatus());
+    EXPECT_EQ(day.brain->briefStatus()->state, "ok");
+    EXPECT_EQ(day.brain->briefStatus()->detail,
+              "context.json lists only the first 4999 of the 5001 events of calendar \"Busy\" today, only the "
+              "first 4999 of the 5006 events of calendar \"Busy\" tomorrow, only the first 1 of the 4 events of "
+              "calendar \"Home\" tomorrow: more than a calendar's share of a day's list");
+}
+
 // The prompt and the chat request hold the context's text: they wait for its
 // write, which waits for the calendar.
 TEST(BriefWriter, WhatHoldsTheContextComesAfterItsWrite) {

@@ -6,10 +6,16 @@
 #include "fake_scheduler.h"
 #include "platform/stores/memory_store.h"
 #include "platform/stores/memory_defaults.h"
+#include "platform/stores/vdir_store.h"
 #include "vdir_fixture.h"
+#include "vdir_reads.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 QDateTime local(int month, int day, int h, int m) {
@@ -108,4 +114,83 @@ TEST(EventsToday, DaysAreFixedStepsAcrossAClockChange) {
     EXPECT_EQ(c.day(2), QStringList{});
     c.clock.set(local(3, 30, 8, 0));
     EXPECT_EQ(c.day(0), QStringList{span(0, 30, 0, 45) + " | Just after midnight | Work | work/mine"});
+}
+
+namespace {
+QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
+
+// The real bridge over vdir folders: "Work" with a daily stand-up at 09:00, and
+// "Busy", which the test fills.
+struct Folders {
+    VdirFixture fx;
+    QString work = fx.collection("work", "Work");
+    QString busy = fx.collection("busy", "Busy");
+    ManualClock clock{local(3, 2, 8, 0)};
+    FakeScheduler scheduler{clock};
+    FakeNotifier notifier;
+    MemoryDefaults prefs;
+    std::unique_ptr<VdirCalStore> store;
+    std::unique_ptr<Ding> ding;
+
+    Folders() {
+        testApp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        fx.item(work, "standup.ics",
+                "BEGIN:VEVENT\nUID:standup\nSUMMARY:Standup\nDTSTART:" + icsTime(local(2, 20, 9, 0)) +
+                    "\nDURATION:PT15M\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
+    }
+    void open() {
+        store = std::make_unique<VdirCalStore>(
+            VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, [this] { return clock.now(); }});
+        ding = std::make_unique<Ding>(*store, prefs, clock, scheduler, notifier);
+        bool granted = false;
+        ding->requestCalendar([&] { granted = true; });
+        while (!granted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(readsDone(*store));
+    }
+};
+}  // namespace
+
+// More separate events in one calendar than a day's list holds (5,000) push
+// no other calendar's meeting out: the list is shared between the calendars,
+// and what one leaves of its share goes to the others. What is left out of a
+// calendar is said, once while it stays the same; a list made off the main
+// thread is the same list and tells it.
+TEST(EventsToday, OneCalendarsFloodPushesNoOtherCalendarsMeetingOut) {
+    struct Case {
+        const char *what;
+        QByteArray rule;  // of each of the flood's events
+    };
+    for (const Case &c : {Case{"one-off events", ""}, Case{"events repeating from today", "RRULE:FREQ=DAILY;COUNT=2\n"}}) {
+        Folders f;
+        constexpr int kFlood = VdirCalStore::kMaxOccurrencesPerQuery + 1;
+        for (int i = 0; i < kFlood; ++i)
+            f.fx.item(f.busy, QString("b%1.ics").arg(i, 5, 10, QChar('0')),
+                      "BEGIN:VEVENT\nUID:b" + QByteArray::number(i) + "\nSUMMARY:Busy\nDTSTART:" +
+                          icsTime(local(3, 2, 0, 0).addSecs(i)) + "\nDURATION:PT1M\n" + c.rule + "END:VEVENT\n");
+        f.open();
+        testing::internal::CaptureStderr();
+        const QList<DayEvent> today = f.ding->eventsToday(0);
+        f.ding->eventsToday(0);
+        std::optional<DayList> later;
+        f.ding->listDay(0, [&](const DayList &list) { later = list; });
+        EXPECT_FALSE(later) << c.what << ": listed off this thread, answered later";
+        while (!later) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+        EXPECT_EQ(today.size(), VdirCalStore::kMaxOccurrencesPerQuery) << c.what;
+        const auto standups = std::count_if(today.begin(), today.end(), [](const DayEvent &e) {
+            return e.title == "Standup" && e.calendar == "Work";
+        });
+        EXPECT_EQ(standups, 1) << c.what;
+        EXPECT_EQ(said, "wrenfield: calendar \"Busy\" has 5001 events on 2026-03-02, more than its share of a day's "
+                        "list; only the first 4999 are listed (each event's first occurrences first)\n")
+            << c.what;
+        EXPECT_EQ(later->leftOut, QList<LeftOutEvents>({{f.busy, "Busy", 4999, 2}})) << c.what;
+        ASSERT_EQ(later->events.size(), today.size()) << c.what;
+        for (qsizetype i = 0; i < today.size(); ++i)
+            ASSERT_TRUE(later->events[i].title == today[i].title && later->events[i].when == today[i].when &&
+                        later->events[i].calendar == today[i].calendar)
+                << c.what << " " << i;
+    }
 }

@@ -188,9 +188,13 @@ TEST(BoundLeftOut, TheCountIsSaidAgainWhenItChanges) {
     for (int i = 26; i < 28; ++i) fx.item(dir, fileName(i), minutely("m" + QByteArray::number(i)));
     eventsRead(store, from, to, {dir});
     eventsRead(store, from, to, {dir});  // the same count: not said again
+    // Two of the files left out go: what the bound leaves out shrinks though
+    // nothing is expanded again.
+    for (int i = 26; i < 28; ++i) ASSERT_TRUE(QFile::remove(dir + '/' + fileName(i)));
+    eventsRead(store, from, to, {dir});
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(QFile::remove(dir + '/' + fileName(i)));
     eventsRead(store, from, to, {dir});
-    fx.item(dir, fileName(0), minutely("m0"));
+    for (int i = 0; i < 3; ++i) fx.item(dir, fileName(i), minutely("m" + QByteArray::number(i)));
     eventsRead(store, from, to, {dir});
     QStringList bound;
     for (const QString &line : QString::fromStdString(testing::internal::GetCapturedStderr()).split('\n'))
@@ -198,7 +202,7 @@ TEST(BoundLeftOut, TheCountIsSaidAgainWhenItChanges) {
     const QString over = "wrenfield: calendar folder " + dir +
                          " repeats more than 50000 times in the weeks around the days asked for; %1 of its repeating "
                          "events left out";
-    EXPECT_EQ(bound, QStringList({over.arg(1), over.arg(3),
+    EXPECT_EQ(bound, QStringList({over.arg(1), over.arg(3), over.arg(1),
                                   "wrenfield: calendar folder " + dir +
                                       " repeats no more than 50000 times in the weeks around the days asked for now; "
                                       "none of its repeating events left out",

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -256,6 +257,30 @@ TEST_F(LargeFolders, AFilePastTheByteLimitIsLeftUnreadAndSaidOnce) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "wrenfield: calendar item left unread: " + over.toStdString() + " is larger than 2 KiB\n" +
                   "wrenfield: calendar item left unread: " + grown.toStdString() + " is larger than 2 KiB\n");
+}
+
+// Once a read of many files is taken in, what the store let go of is given
+// back to the system (on its reader, after the freeing); a smaller read
+// leaves the heap as it is.
+TEST_F(LargeFolders, ALargeReadGivesItsFreedMemoryBack) {
+    struct Case {
+        int items;
+        int releases;
+    };
+    for (const Case c : {Case{2047, 0}, Case{2048, 1}}) {
+        QDir(fx.root() + "/work").removeRecursively();
+        const QString work = folder(c.items);
+        std::atomic<int> released = 0;
+        VdirConfig withTrim = config();
+        withTrim.releaseMemory = [&released] { ++released; };
+        {
+            VdirCalStore store(withTrim);
+            store.events(kFrom, kTo, {work});
+            ASSERT_TRUE(readsDone(store)) << c.items;
+            EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), c.items);
+        }  // its reader done
+        EXPECT_EQ(released.load(), c.releases) << c.items;
+    }
 }
 
 TEST_F(LargeFolders, AStoreMayGoWhileItsReaderReads) {

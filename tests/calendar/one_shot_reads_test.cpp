@@ -205,4 +205,30 @@ TEST(OneShotReads, ACrowdedFolderDelaysNoOtherAndPastTheWaitItIsNamed) {
     EXPECT_EQ(store.events(from, to, {busy, work}).size(), kBusy + 2);
 }
 
+// The reader takes turns at expanding too: a folder's expansion of many
+// repeating events (here for days far from those expanded) lets another
+// folder's be made between two of its turns.
+TEST(OneShotReads, ALargeExpansionDelaysNoOtherFolder) {
+    testApp();
+    VdirFixture fx;
+    const QString busy = fx.collection("busy", "Busy"), work = fx.collection("work", "Work");
+    const QDateTime day = QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC);
+    constexpr int kBusy = 2000;  // many turns of the reader, its items copied for it in one go
+    for (int i = 0; i < kBusy; ++i)
+        fx.item(busy, QString("d%1.ics").arg(i, 4, 10, QChar('0')),
+                "BEGIN:VEVENT\nUID:d" + QByteArray::number(i) + "\nSUMMARY:d\nDTSTART:" +
+                    icsTime(day.addDays(-7).addSecs(i)) + "\nDURATION:PT1M\nRRULE:FREQ=DAILY\nEND:VEVENT\n");
+    fx.item(work, "standup.ics", daily("Standup", day.addDays(-7).addSecs(9 * 3600)));
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, [day] { return day; }});
+    eventsRead(store, day, day.addDays(1), {busy, work});
+    QStringList expanded;
+    QObject::connect(&store.reads(), &VdirReads::finished, [&](const QString &dir) { expanded << dir; });
+    const QDateTime far = day.addDays(200);
+    Answer both;
+    store.whenRead(far, far.addDays(2), {busy, work}, 600000, both.callback());
+    ASSERT_TRUE(until([&] { return both.came(); }));
+    EXPECT_EQ(expanded, QStringList({work, busy})) << "the small folder's expansion made between two turns";
+    EXPECT_EQ(store.events(far, far.addDays(1), {busy, work}).size(), kBusy + 1);
+}
+
 }  // namespace

@@ -5,11 +5,13 @@
 // the store goes.
 #include "platform/calstore/ics_codec.h"
 #include "platform/stores/vdir_index.h"
+#include "platform/stores/vdir_scan.h"
 #include "platform/stores/vdir_store.h"
 #include "vdir_fixture.h"
 #include "vdir_reads.h"
 
 #include <QSignalSpy>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +114,32 @@ TEST_F(ReaderExpansion, AccessIsAnsweredOnceTheReaderHasExpanded) {
     });
     while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // at most the access wait
     EXPECT_EQ(titles(seen), QStringList{"Daily"});
+}
+
+// A folder's first expansion, made on the reader once it is read, runs in
+// turns of a bounded number of files, so that other folders' reads go on
+// between them; done in turns, it holds what one walk holds.
+TEST_F(ReaderExpansion, AFoldersFirstExpansionRunsInTurns) {
+    const QString busy = fx.collection("busy", "Busy");
+    constexpr int kFiles = 300, kTurn = 100;
+    for (int i = 0; i < kFiles; ++i)
+        fx.item(busy, QString("d%1.ics").arg(i, 3, 10, QChar('0')),
+                event("d" + QByteArray::number(i), "20260220T09" + QByteArray::number(10 + i % 50) + "00Z", "FREQ=DAILY"));
+    const QDateTime now = utc("2026-03-02T08:00:00Z");
+    const VdirScan::Job job{busy, true, {}, {}, {}, {}, now.toMSecsSinceEpoch()};
+    VdirScan::Reading reading(job);
+    while (!reading.turn(nullptr, INT_MAX)) {}
+    int turns = 0;
+    while (!reading.expand(nullptr, kTurn)) ++turns;
+    EXPECT_GE(turns, kFiles / kTurn);
+    const VdirScan::Result inTurns = reading.finish(nullptr);
+    const VdirScan::Result atOnce = VdirScan::run(job);
+    ASSERT_TRUE(inTurns.index && atOnce.index);
+    QList<CalEvent> a, b;
+    inTurns.index->query(inTurns.read, busy, now.toMSecsSinceEpoch(), now.addDays(1).toMSecsSinceEpoch(), {}, a);
+    atOnce.index->query(atOnce.read, busy, now.toMSecsSinceEpoch(), now.addDays(1).toMSecsSinceEpoch(), {}, b);
+    EXPECT_EQ(a.size(), kFiles);
+    EXPECT_EQ(titles(a), titles(b));
 }
 
 // 2,000 occurrences a file, each file from the window's start: the bound is

@@ -66,7 +66,26 @@ public:
     std::optional<Meeting> meeting;  // nextMeeting() gives it when it starts before the asked end
     bool synced = false;  // phoneSynced()
     bool guardWorks = true;  // guardAvailable()
-    QList<DayEvent> eventsToday(int dayOffset) override { return events.value(dayOffset); }
+    // A day's events are answered at once from `events`; with `holdDays` set,
+    // held until answerDays(); with `calendar` set, asked of it (a real bridge).
+    bool holdDays = false;
+    QList<std::pair<int, DayListed>> heldDays;
+    std::function<void(int dayOffset, DayListed listed)> calendar;
+    void listDay(int dayOffset, DayListed listed) override {
+        ++daysAsked;
+        if (calendar)
+            calendar(dayOffset, std::move(listed));
+        else if (holdDays)
+            heldDays.append({dayOffset, std::move(listed)});
+        else if (listed)
+            listed(events.value(dayOffset));
+    }
+    // The held askers get `events` as they are now.
+    void answerDays() {
+        for (auto &[day, listed] : std::exchange(heldDays, {}))
+            if (listed) listed(events.value(day));
+    }
+    int daysAsked = 0;
     QList<RadarMission> radarMissions(int limit) override { return ideas.mid(0, qMax(0, limit)); }
     bool hasLiveAudibles() override { return liveAudibles; }
     std::optional<QString> briefScript() const override { return script; }

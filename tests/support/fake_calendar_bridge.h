@@ -67,6 +67,19 @@ public:
         if (!granted) return {};
         return dayEvents.value(dayOffset);
     }
+    // Listed from `dayEvents` and `dayLeftOut` as they are when asked: at
+    // once, unless `holdLists` is set: then handed over by answerLists().
+    void listDay(int dayOffset, DayListed listed) override {
+        if (holdLists)
+            heldLists.append({dayList(dayOffset), std::move(listed)});
+        else if (listed)
+            listed(dayList(dayOffset));
+    }
+    void answerLists() {
+        for (auto &[list, listed] : std::exchange(heldLists, {}))
+            if (listed) listed(list);
+    }
+    DayList dayList(int dayOffset) { return DayList{eventsToday(dayOffset), dayLeftOut.value(dayOffset)}; }
     // Answered at once, unless `holdReads` is set: then held until answerReads().
     void whenDaysRead(int days, int waitMs, DaysRead read) override {
         calls << QStringLiteral("whenDaysRead(%1,%2)").arg(days).arg(waitMs);
@@ -172,6 +185,9 @@ public:
     QList<Meeting> meetings;
     QList<CalendarChoice> calendarList;    // calendarChoices with access
     QMap<int, QList<DayEvent>> dayEvents;  // eventsToday by day offset (with access)
+    QMap<int, QList<LeftOutEvents>> dayLeftOut;  // what listDay says it left out, by day offset
+    bool holdLists = false;
+    QList<std::pair<DayList, DayListed>> heldLists;
     HouseholdView householdView;
 
     // Seen by the test.

@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -1036,6 +1037,50 @@ TEST(Workspace, TheClockTickParsesNoBriefAndRebuildsNoRows) {
     EXPECT_EQ(dash.planColumn()->todos()->rebuilds(), rebuilds);
     dash.hide();
     EXPECT_FALSE(dash.ticking());  // no timer while hidden
+}
+
+// The brief card's events are listed off the UI thread: asked at the start,
+// at each minute and on each change of the model, and shown when they come;
+// until then the card keeps what it showed.
+TEST(Workspace, TheBriefCardsEventsComeWhenListed) {
+    ScreenFixture fx;
+    RecordingOpener opener;
+    fx.app->holdDays = true;
+    auto shown = [](const Dashboard &dash) {
+        QStringList out;
+        for (const auto &e : dash.briefCard()->inputs().fallbackEvents) out << e.value("when") + " " + e.value("title");
+        return out;
+    };
+    Dashboard dash(fx.b(), *fx.app, fx.clock, &opener);
+    dash.setAttribute(Qt::WA_DontShowOnScreen);
+    dash.resize(Dashboard::idealSize);
+    dash.show();
+    ASSERT_FALSE(fx.app->heldDays.isEmpty());
+    EXPECT_EQ(shown(dash), QStringList{});
+    fx.app->events[0] = {DayEvent{"Standup", "Work", "work/mine", "9:00"}};
+    fx.app->answerDays();
+    EXPECT_EQ(shown(dash), QStringList{"9:00 Standup"});
+
+    struct Case {
+        const char *what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"a minute", [&] {
+             fx.clock.advance(60);
+             dash.refreshClock();
+         }},
+        {"a change of the model", [&] { fx.b().setBriefMsg("Copied."); }},
+    };
+    for (const Case &c : cases) {
+        fx.app->events[0].append(DayEvent{c.what, "Work", "work/mine", "10:00"});
+        const int asked = fx.app->daysAsked;
+        c.move();
+        EXPECT_EQ(fx.app->daysAsked, asked + 1) << c.what;
+        EXPECT_FALSE(shown(dash).contains(QString("10:00 ") + c.what)) << c.what << ": not before it is listed";
+        fx.app->answerDays();
+        EXPECT_TRUE(shown(dash).contains(QString("10:00 ") + c.what)) << c.what;
+    }
 }
 
 // Counts the paint events a widget receives.

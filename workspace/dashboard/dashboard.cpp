@@ -23,6 +23,7 @@
 #include <QShowEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRadialGradient>
 #include <utility>
 
@@ -63,6 +64,7 @@ Dashboard::Dashboard(const Brain &b, AppActions &app, const Clock &clock, Opener
     auto changed = [this] { modelChanged(); };
     QObject::connect(&b_, &Brain::changed, this, changed);
     QObject::connect(&b_, &Brain::catalogChanged, this, changed);
+    listToday();
     refreshBrief();
     relayout();
 }
@@ -99,11 +101,7 @@ BriefingInputs Dashboard::briefInputs() const {
     in.maxHeight = BriefingInputs::unbounded;
     in.editionLabel = QStringLiteral("MORNING EDITION");
     in.daylightSummary = sunWindowText();
-    for (const DayEvent &e : app_.eventsToday(0))
-        in.fallbackEvents << QHash<QString, QString>{{QStringLiteral("title"), e.title},
-                                                     {QStringLiteral("calendar"), e.calendar},
-                                                     {QStringLiteral("mine"), e.mine},
-                                                     {QStringLiteral("when"), e.when}};
+    in.fallbackEvents = todayRows_;
     const qint64 n = b_.didCount();
     in.fallbackBreakSummary = QStringLiteral("%1 off-screen break%2 completed today (%3 min).")
                                   .arg(n)
@@ -134,6 +132,20 @@ bool sameInputs(const BriefingInputs &a, const BriefingInputs &b) {
 }
 }  // namespace
 
+void Dashboard::listToday() {
+    app_.listDay(0, [self = QPointer<Dashboard>(this)](const QList<DayEvent> &events) {
+        if (self) self->tookToday(events);
+    });
+}
+
+// The card shows the first few: only they are kept.
+void Dashboard::tookToday(const QList<DayEvent> &events) {
+    QList<QHash<QString, QString>> rows = eventRows(events, BriefingInputs::shownEvents);
+    if (rows == todayRows_) return;
+    todayRows_ = std::move(rows);
+    if (!asleep_) refreshBrief();
+}
+
 void Dashboard::refreshBrief() {
     BriefingInputs in = briefInputs();
     // Handing the card equal inputs would still lay it out and repaint it: skip that.
@@ -151,6 +163,7 @@ void Dashboard::refreshClock() {
     const qint64 minute = clock_.now().toSecsSinceEpoch() / 60;
     if (minute == briefMinute_) return;
     briefMinute_ = minute;
+    listToday();
     refreshBrief();
     brief_->clockMoved();
 }
@@ -244,6 +257,7 @@ void Dashboard::followModel() {
         update();
     }
     balance_->refresh();
+    listToday();
     refreshBrief();
 }
 

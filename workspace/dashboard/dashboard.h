@@ -6,6 +6,7 @@
 // one-second timer repaints only what reads the clock; the rest follows the model's changes.
 // Hidden, minimised or under the break screens it runs no timer at all.
 #include "brief_reader/briefing_inputs.h"
+#include "ports/calendar_bridge.h"
 #include "workspace/dashboard/top_bar.h"
 
 #include <QTimer>
@@ -83,6 +84,9 @@ private:
     void refreshSyncBadge();
     void press(TopBar::Button button);
     void refreshBrief();
+    // Today's events for the brief card, listed off this thread and taken when they come.
+    void listToday();
+    void tookToday(const QList<DayEvent> &events);
     const Brain &b_;
     AppActions &app_;
     const Clock &clock_;
@@ -109,4 +113,5 @@ private:
     bool readingChanged_ = false;  // the last model change was an agent reading
     QColor glow_;  // the glow's colour as laid out
     qint64 briefMinute_ = -1;  // the clock's minute the brief card's inputs were last read in
+    QList<QHash<QString, QString>> todayRows_;  // today's first events as last listed, as the card takes them
 };

@@ -59,7 +59,9 @@ public:
     bool liveAudibles = false;
     std::optional<QString> script;
     bool evening = false;
-    QList<DayEvent> eventsToday(int dayOffset) override { return events.value(dayOffset); }
+    void listDay(int dayOffset, DayListed listed) override {
+        if (listed) listed(events.value(dayOffset));
+    }
     QList<RadarMission> radarMissions(int limit) override { return ideas.mid(0, qMax(0, limit)); }
     bool hasLiveAudibles() override { return liveAudibles; }
     std::optional<QString> briefScript() const override { return script; }
