@@ -177,6 +177,9 @@ struct Program {
         dash = std::make_unique<Dashboard>(brain, actions, clock, &opener);
         dash->resize(Dashboard::idealSize);
         dash->show();
+        // Its first painting (fonts and glyphs loaded, the dial drawn) comes
+        // whatever the calendar holds: done here, with the parts' making.
+        dash->grab();
         QObject::connect(&minute, &QTimer::timeout, [this] {
             clock.step();
             dash->refreshClock();
@@ -332,6 +335,10 @@ void BM_ResidentAfterRewrites(benchmark::State &state) {
     const Folders folders(files, weekly);
     for (auto _ : state) {
         Program p(folders);
+        // The workspace's minutes stand still here: in the program a minute
+        // is a minute, and the store's quiet spells (when it gives memory
+        // back) come between them.
+        p.minute.stop();
         grantAccess(p);
         settle(p);
         runFor(3000);

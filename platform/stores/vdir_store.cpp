@@ -68,6 +68,8 @@ constexpr qsizetype kMaxDirtyNames = 4096;
 VdirCalStore::VdirCalStore(VdirConfig config, VdirScan::Limits limits) : config_(std::move(config)), limits_(limits) {
     reader_.setMaxThreadCount(1);  // one folder at a time, on one core
     lister_.setMaxThreadCount(1);
+    quiet_.setSingleShot(true);
+    QObject::connect(&quiet_, &QTimer::timeout, &reads_, [this] { trimWhenQuiet(); });
     for (const QString &a : config_.ownAddresses) own_.append(a.trimmed().toLower());
     for (VdirRoot &r : config_.roots) r.path = QDir::cleanPath(QFileInfo(r.path).absoluteFilePath());
     for (QString &s : config_.subscriptions) s = QDir::cleanPath(QFileInfo(s).absoluteFilePath());
@@ -545,11 +547,29 @@ void VdirCalStore::letGo() {
     reader_.start([items = std::exchange(leftBehind_, {})] {});
 }
 
-// Once the reader has let go of what a take-in of `taken` items left (what it
-// was asked to let go of before), the heap gives its freed memory back; one
-// such at a time.
+// What a take-in of `taken` items left goes on the reader (it was asked to
+// let go of it before); once the store is quiet, the heap gives its freed
+// memory back there.
 void VdirCalStore::trimAfter(std::size_t taken) {
-    if (!config_.releaseMemory || taken < kCopyItems || trimQueued_->exchange(true)) return;
+    if (!config_.releaseMemory || taken < kCopyItems) return;
+    trimWanted_ = true;
+    quiet_.start(config_.quietBeforeReleaseMs);
+}
+
+// Work of the store puts a wanted release off: it waits for a quiet spell.
+void VdirCalStore::putTrimOff() {
+    if (trimWanted_) quiet_.start(config_.quietBeforeReleaseMs);
+}
+
+// One release at a time, when nothing is read or expanded.
+void VdirCalStore::trimWhenQuiet() {
+    if (!trimWanted_) return;
+    if (reading() || expanding()) {
+        quiet_.start(config_.quietBeforeReleaseMs);
+        return;
+    }
+    trimWanted_ = false;
+    if (trimQueued_->exchange(true)) return;
     reader_.start([release = config_.releaseMemory, queued = trimQueued_] {
         queued->store(false);
         release();
@@ -826,6 +846,7 @@ QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to,
 void VdirCalStore::eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, Use use,
                                    std::function<void()> done) {
     refresh();
+    putTrimOff();
     auto listing = std::make_shared<Listing>();
     listing->fromMs = from.toMSecsSinceEpoch();
     listing->toMs = to.toMSecsSinceEpoch();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -31,8 +32,12 @@ struct VdirConfig {
     // around (none: the system's clock).
     std::function<QDateTime()> now;
     // Gives the heap's freed memory back to the system; called on the store's
-    // reader thread after a large read or expansion is taken in (none: never).
+    // reader thread after a large read or expansion is taken in (none: never),
+    // once the store has been quiet (nothing read, expanded or listed) for
+    // `quietBeforeReleaseMs`: a release holds the heap's locks for up to a few
+    // hundred milliseconds, and what this thread allocates meanwhile waits.
     std::function<void()> releaseMemory;
+    int quietBeforeReleaseMs = 2000;
 };
 
 // Says when the store has taken in what its reader thread made of a collection
@@ -208,6 +213,8 @@ private:
     // back to the system there too.
     void letGo();
     void trimAfter(std::size_t taken);
+    void putTrimOff();
+    void trimWhenQuiet();
     // A stored item of the kind (None: of any kind) by its identifier.
     struct Found {
         Collection *collection = nullptr;
@@ -244,6 +251,8 @@ private:
     bool answering_ = false;  // answerWaiters() is queued
     std::vector<Item> leftBehind_;  // items replaced or removed, to let go of on the reader
     std::shared_ptr<std::atomic<bool>> trimQueued_ = std::make_shared<std::atomic<bool>>(false);
+    bool trimWanted_ = false;  // a large take-in left memory to give back once the store is quiet
+    QTimer quiet_;             // until then
     VdirReads reads_;         // where the reader hands in what it read, on this thread
     HandIns handIns_;         // what the reader read and expanded, to take in here
     QThreadPool lister_;      // sorts and cuts what a query off this thread found

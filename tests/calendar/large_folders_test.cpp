@@ -5,6 +5,7 @@
 #include "vdir_fixture.h"
 #include "vdir_reads.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -260,26 +261,39 @@ TEST_F(LargeFolders, AFilePastTheByteLimitIsLeftUnreadAndSaidOnce) {
 }
 
 // Once a read of many files is taken in, what the store let go of is given
-// back to the system (on its reader, after the freeing); a smaller read
-// leaves the heap as it is.
-TEST_F(LargeFolders, ALargeReadGivesItsFreedMemoryBack) {
+// back to the system (on its reader, after the freeing) when the store has
+// been quiet for a while: a release holds the heap's locks, and the UI
+// thread's allocations would wait for it. A smaller read leaves the heap as
+// it is.
+TEST_F(LargeFolders, ALargeReadGivesItsFreedMemoryBackOnceTheStoreIsQuiet) {
     struct Case {
         int items;
-        int releases;
+        int quietMs;
+        int releases;  // while the store is there
     };
-    for (const Case c : {Case{2047, 0}, Case{2048, 1}}) {
+    for (const Case c : {Case{2047, 0, 0}, Case{2048, 0, 1}, Case{2048, 3600 * 1000, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.items << " files, quiet " << c.quietMs << " ms");
         QDir(fx.root() + "/work").removeRecursively();
         const QString work = folder(c.items);
         std::atomic<int> released = 0;
         VdirConfig withTrim = config();
         withTrim.releaseMemory = [&released] { ++released; };
+        withTrim.quietBeforeReleaseMs = c.quietMs;
         {
             VdirCalStore store(withTrim);
             store.events(kFrom, kTo, {work});
-            ASSERT_TRUE(readsDone(store)) << c.items;
+            ASSERT_TRUE(readsDone(store));
             EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), c.items);
+            // A quiet spell of no time ends in the next turns of the event
+            // loop; the release comes after the reader's freeing.
+            for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
+            QElapsedTimer waited;
+            waited.start();
+            while (released.load() < c.releases && waited.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_EQ(released.load(), c.releases);
         }  // its reader done
-        EXPECT_EQ(released.load(), c.releases) << c.items;
+        EXPECT_EQ(released.load(), c.releases);
     }
 }
 
