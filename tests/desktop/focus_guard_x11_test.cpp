@@ -9,6 +9,7 @@
 #include "platform/activation/x11_activation_source.h"
 #include "platform/opener/recording_opener.h"
 #include "support/fake_sounds.h"
+#include "tests/support/wait_for.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,13 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // A client of the test's own: makes windows as other programs would.
 struct X {

@@ -7,6 +7,7 @@
 #include "screens/side_screen.h"
 #include "screens/spin_view.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/support/wait_for.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -160,14 +161,6 @@ TEST(Overlay, ShowingAgainBringsBackClosedOrHiddenWindows) {
 }
 
 namespace {
-// Runs the event loop until `done` holds (or a generous limit passes).
-bool waitFor(const std::function<bool()> &done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 // What the window system says of a native window's place; and, as a window manager that
 // will not let go, the place it answers each move with, never saying the window moved.
 struct WindowSystemWord : QObject {

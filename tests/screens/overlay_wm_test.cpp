@@ -7,6 +7,7 @@
 #include "screens/overlay_view.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/openbox.h"
+#include "tests/support/wait_for.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,14 +26,6 @@
 #include <optional>
 
 namespace {
-
-// Runs the event loop until `done` holds (or a generous limit passes).
-bool waitFor(const std::function<bool()> &done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // Sends keys through the X server's test extension, as a keyboard would type them.
 bool xdotool(const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
@@ -53,28 +46,21 @@ struct X {
             xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &free);
         return r ? r->focus : xcb_window_t(XCB_NONE);
     }
-    // The windows of a window-list property of the root (empty when unset).
-    QList<xcb_window_t> windows(const char *property) {
+    // The values of a list property of window `w` of `type` (empty when unset).
+    template <typename T>
+    QList<T> listOf(xcb_window_t w, const char *property, xcb_atom_t type) {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> r(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom(property), XCB_ATOM_WINDOW, 0, 1024), nullptr),
-            &free);
-        QList<xcb_window_t> out;
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(property), type, 0, 1024), nullptr), &free);
+        QList<T> out;
         if (!r) return out;
-        const auto *w = static_cast<const xcb_window_t *>(xcb_get_property_value(r.get()));
-        for (int i = 0; i < xcb_get_property_value_length(r.get()) / 4; ++i) out << w[i];
+        const auto *v = static_cast<const T *>(xcb_get_property_value(r.get()));
+        for (int i = 0; i < xcb_get_property_value_length(r.get()) / 4; ++i) out << v[i];
         return out;
     }
-    // The atoms of a window's atom-list property (empty when unset).
-    QList<xcb_atom_t> atoms(xcb_window_t w, const char *property) {
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> r(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(property), XCB_ATOM_ATOM, 0, 1024), nullptr),
-            &free);
-        QList<xcb_atom_t> out;
-        if (!r) return out;
-        const auto *a = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
-        for (int i = 0; i < xcb_get_property_value_length(r.get()) / 4; ++i) out << a[i];
-        return out;
-    }
+    // The windows of a window-list property of the root.
+    QList<xcb_window_t> windows(const char *property) { return listOf<xcb_window_t>(root, property, XCB_ATOM_WINDOW); }
+    // The atoms of a window's atom-list property.
+    QList<xcb_atom_t> atoms(xcb_window_t w, const char *property) { return listOf<xcb_atom_t>(w, property, XCB_ATOM_ATOM); }
     // Where a window is on the screen: its corner in the root's coordinates, and its size.
     QRect place(xcb_window_t w) {
         std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(
