@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #ifndef WF_PROGRAM
 #error "WF_PROGRAM names the wrenfield executable, the keeper of each run"
 #endif
@@ -21,17 +23,37 @@ BriefWriterServices services(const Clock &clock, Scheduler &scheduler, Clipboard
     s.keeper = QStringLiteral(WF_PROGRAM);
     return s;
 }
+
+// The writer over a sandbox day on the system's clock and a real scheduler,
+// attached to the controller's actions; `calendarWaitMs` as the writer's
+// calendar wait when given.
+struct LiveWriter {
+    explicit LiveWriter(std::optional<int> calendarWaitMs = std::nullopt)
+        : actions(day.brain.get()), writer(*day.brain, day.ding, made(calendarWaitMs)) {
+        writer.attach(actions);
+    }
+    BriefDay day{QDateTime::currentDateTimeUtc()};
+    SystemClock clock;
+    QtScheduler scheduler;
+    FakeClipboard clipboard;
+    FakeAppActions actions;
+    AiBriefWriter writer;
+
+private:
+    BriefWriterServices made(std::optional<int> calendarWaitMs) {
+        BriefWriterServices s = services(clock, scheduler, clipboard);
+        if (calendarWaitMs) s.calendarWaitMs = *calendarWaitMs;
+        return s;
+    }
+};
 }  // namespace
 
 TEST(BriefWriter, ARunNowTriggerLeavesABriefAndAnOkStatus) {
     ensureApplication();
-    BriefDay day(QDateTime::currentDateTimeUtc());
-    SystemClock clock;
-    QtScheduler scheduler;
-    FakeClipboard clipboard;
-    FakeAppActions actions(day.brain.get());
-    AiBriefWriter writer(*day.brain, day.ding, services(clock, scheduler, clipboard));
-    writer.attach(actions);
+    LiveWriter live;
+    BriefDay &day = live.day;
+    FakeAppActions &actions = live.actions;
+    AiBriefWriter &writer = live.writer;
 
     day.put("brief.sh",
             "test -s context.json && test -s brief-prompt.md || exit 9\n"
@@ -91,15 +113,10 @@ TEST(BriefWriter, AJobWaitsForTheCalendarAndSaysWhatItCouldNotRead) {
         {{"Team"}, "exit 3\n", "failed", "brief.sh exited with code 3; " + one},
     };
     for (const Case &c : cases) {
-        BriefDay day(QDateTime::currentDateTimeUtc());
-        SystemClock clock;
-        QtScheduler scheduler;
-        FakeClipboard clipboard;
-        FakeAppActions actions(day.brain.get());
-        BriefWriterServices s = services(clock, scheduler, clipboard);
-        s.calendarWaitMs = 500;
-        AiBriefWriter writer(*day.brain, day.ding, std::move(s));
-        writer.attach(actions);
+        LiveWriter live(500);
+        BriefDay &day = live.day;
+        FakeAppActions &actions = live.actions;
+        AiBriefWriter &writer = live.writer;
         day.put("brief.sh", c.script);
         actions.script = day.path("brief.sh");
         day.ding.holdReads = true;
@@ -126,13 +143,10 @@ TEST(BriefWriter, AJobWaitsForTheCalendarAndSaysWhatItCouldNotRead) {
 // left out of a calendar is said in the job's status.
 TEST(BriefWriter, AJobsStatusSaysWhatTheDaysListsLeftOut) {
     ensureApplication();
-    BriefDay day(QDateTime::currentDateTimeUtc());
-    SystemClock clock;
-    QtScheduler scheduler;
-    FakeClipboard clipboard;
-    FakeAppActions actions(day.brain.get());
-    AiBriefWriter writer(*day.brain, day.ding, services(clock, scheduler, clipboard));
-    writer.attach(actions);
+    LiveWriter live;
+    BriefDay &day = live.day;
+    FakeAppActions &actions = live.actions;
+    AiBriefWriter &writer = live.writer;
     day.put("brief.sh", "grep -q Standup context.json || exit 9\n"
                         "printf '# Today, gently\\n## Word\\n**Serendipity** is the word of the day.\\n'\n");
     actions.script = day.path("brief.sh");
@@ -181,13 +195,10 @@ TEST(BriefWriter, WhatHoldsTheContextComesAfterItsWrite) {
 // written back.
 TEST(BriefWriter, AnEveningJobKeepsItsPromptUntilItsEnd) {
     ensureApplication();
-    BriefDay day(QDateTime::currentDateTimeUtc());
-    SystemClock clock;
-    QtScheduler scheduler;
-    FakeClipboard clipboard;
-    FakeAppActions actions(day.brain.get());
-    AiBriefWriter writer(*day.brain, day.ding, services(clock, scheduler, clipboard));
-    writer.attach(actions);
+    LiveWriter live;
+    BriefDay &day = live.day;
+    FakeAppActions &actions = live.actions;
+    AiBriefWriter &writer = live.writer;
     day.put("brief-style-evening.md", "Short.\n");
     // The script reads its prompt once the test says that the writes asked meanwhile are done.
     day.put("brief.sh",
@@ -204,7 +215,7 @@ TEST(BriefWriter, AnEveningJobKeepsItsPromptUntilItsEnd) {
     writer.writeBriefPrompt(false);  // the access answer's writes
     ASSERT_TRUE(runUntil([&] { return day.brain->briefStatus().has_value(); })) << "the job started";
     writer.copyBriefRequest();  // written after all asked before it
-    ASSERT_TRUE(runUntil([&] { return clipboard.content.has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return live.clipboard.content.has_value(); }));
     day.put("go", "");
     ASSERT_TRUE(runUntil([&] { return !writer.eveningRunning(); }));
     EXPECT_TRUE(day.read("seen-prompt.md").startsWith("Write tonight's Wrenfield evening brief"));
