@@ -57,11 +57,17 @@ std::optional<RunProcesses::Left> namedFrom(const QByteArray &line, const QList<
                               QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3))};
 }
 
+// What could not be stopped, named; a process that ended meanwhile by itself
+// (its name read before the look that finds it still running) is left out.
 std::vector<RunProcesses::Left> named(const std::vector<PinnedSignal::Pinned> &processes) {
     std::vector<RunProcesses::Left> out;
-    for (const PinnedSignal::Pinned &p : processes)
-        if (std::none_of(out.begin(), out.end(), [&](const RunProcesses::Left &l) { return l.pid == p.pid; }))
-            out.push_back({p.pid, QString::fromStdString(ProcTable::name(p.pid))});
+    for (const PinnedSignal::Pinned &p : processes) {
+        if (std::any_of(out.begin(), out.end(), [&](const RunProcesses::Left &l) { return l.pid == p.pid; }))
+            continue;
+        const std::string name = ProcTable::name(p.pid);
+        const auto now = ProcTable::read(p.pid);
+        if (now && now->start == p.start && !now->ended()) out.push_back({p.pid, QString::fromStdString(name)});
+    }
     return out;
 }
 

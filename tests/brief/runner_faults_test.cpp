@@ -1549,8 +1549,10 @@ TEST(ScriptRunnerEscapes, AQuitNamesWhatCouldNotBeStoppedAndLeavesTheKeeperToFin
         std::string names;  // what the status names: <sh> and <kid> stand for their pids
     };
     const Case cases[] = {
-        {"processes it may not signal", WF_KEEPER_WITHOUT_SIGNALS,
-         "sleep 300 &\necho $! > kid.tmp\nmv kid.tmp kid.pid\nwait\n", "kid.pid", "PID <sh> (sh), PID <kid> (sleep)"},
+        // Ready once the script runs nothing but the sleep: the quit finds
+        // no short child of its own on the way out.
+        {"processes it may not signal", WF_KEEPER_WITHOUT_SIGNALS, "sleep 300 &\necho $! > kid.pid\n: > ready\nwait\n",
+         "ready", "PID <sh> (sh), PID <kid> (sleep)"},
         {"a process no KILL reaches", WF_KEEPER_SIGNALS_LOST, "exec " WF_STUCK "\n", "sh.pid",
          "PID <sh> (brief_stuck)"},
     };
