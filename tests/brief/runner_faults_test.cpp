@@ -1483,10 +1483,10 @@ TEST(ScriptRunnerEscapes, AKeeperAlwaysGivesUp) {
     RunDay day;
     day.put("brief.sh",
             "i=0; while [ $i -lt 500 ]; do sleep 300 & i=$((i+1)); done\n"
-            "echo $$ > ready.tmp\nmv ready.tmp ready.pid\nwait\n");
+            ": > ready\nwait\n");
     TestKeeper keeper(day, WF_KEEPER_WITHOUT_SIGNALS, "1");
     ASSERT_GT(keeper.pid, 0);
-    ASSERT_TRUE(runUntil([&] { return day.has("ready.pid"); }, 600000));
+    ASSERT_TRUE(runUntil([&] { return day.has("ready"); }, 600000));
     ASSERT_TRUE(keeper.hearUntil([&] { return keeper.script().has_value(); }));
     const auto script = *keeper.script();
     const AtEnd cleanUp{[&] { PinnedSignal::killGroup(script.first, ::getsid(0), script.second, keeper.mark); }};
