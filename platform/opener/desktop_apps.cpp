@@ -157,6 +157,7 @@ bool DesktopApps::startHere(Launch &launch, GAppInfo *app) {
         owner->finish(&launch);
     } else if (!launch.program->heard()) {
         tell(launch, Opened::yes);
+        owner->finish(&launch);  // it runs on, and GLib reaps it
     }
     owner->pumpWhileGioWorks();
     return true;
