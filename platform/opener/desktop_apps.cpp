@@ -83,10 +83,12 @@ void DesktopApps::open(const QString &path, Outcome done) {
     pending_.insert(launch);
     launch->limit.setSingleShot(true);
     QObject::connect(&launch->limit, &QTimer::timeout, [launch] {
-        if (launch->program)
-            tell(*launch, Opened::yes);  // it still runs at the limit
-        else
+        if (!launch->program) {
             giveUp(*launch);
+            return;
+        }
+        tell(*launch, Opened::yes);  // it still runs at the limit, or ended out of sight
+        if (!launch->program->heard()) launch->owner->finish(launch);  // someone else reaped it
     });
     launch->limit.start(answerWithinMs_);
     pumpWhileGioWorks();

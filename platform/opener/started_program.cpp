@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <vector>
 
 #include <sys/syscall.h>
@@ -51,15 +52,27 @@ StartedProgram::StartedProgram(pid_t pid, int pidFd, Ended ended) : pid_(pid), p
 }
 
 StartedProgram::~StartedProgram() {
-    if (!end_) return;
+    if (end_) stopWatching();
+}
+
+void StartedProgram::stopWatching() {
     end_->setEnabled(false);
     end_->deleteLater();
+    end_ = nullptr;
     ::close(pidFd_);
+    pidFd_ = -1;
 }
 
 void StartedProgram::reap() {
     siginfo_t info{};
-    if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG) != 0 || info.si_pid == 0) return;
+    if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG) != 0) {
+        if (errno == EINTR) return;  // the notifier asks again
+        // Reaped elsewhere: how it ended is not known, and its end can't be heard any more.
+        ended_ = {};
+        stopWatching();
+        return;
+    }
+    if (info.si_pid == 0) return;
     end_->setEnabled(false);
     const bool well = info.si_code == CLD_EXITED && info.si_status == 0;
     if (Ended ended = std::move(ended_)) ended(well);  // may delete this

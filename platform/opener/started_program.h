@@ -32,12 +32,14 @@ public:
     StartedProgram &operator=(const StartedProgram &) = delete;
 
     pid_t pid() const { return pid_; }
-    // Whether its end is heard.
+    // Whether its end is heard: not where it can't be (no pidfd), nor once
+    // someone else reaped it (then `ended` is never called).
     bool heard() const { return end_ != nullptr; }
 
 private:
     StartedProgram(pid_t pid, int pidFd, Ended ended);
     void reap();
+    void stopWatching();
 
     pid_t pid_;
     int pidFd_;

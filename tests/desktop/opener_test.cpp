@@ -9,6 +9,7 @@
 #include "platform/opener/desktop_opener.h"
 #include "platform/opener/exec_line.h"
 #include "platform/opener/recording_opener.h"
+#include "platform/opener/started_program.h"
 #include "tests/desktop/test_servers.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -281,6 +283,28 @@ TEST(DesktopOpener, AnEditorWhoseProgramFailsAtOnceOpenedNothing) {
             ::close(end);
         }
     }
+}
+
+// A started program someone else reaps (here the test, by its process id): how it
+// ended is not known, so nothing is told, and it is watched no more (its process
+// file descriptor stays readable for good: watched on, it would turn the event
+// loop without rest).
+TEST(StartedProgram, OneReapedElsewhereIsWatchedNoMore) {
+    QTemporaryDir dir;
+    const QByteArray pidPipe = QFile::encodeName(dir.filePath(QStringLiteral("pid")));
+    ASSERT_EQ(::mkfifo(pidPipe.constData(), 0600), 0);
+    bool told = false;
+    const std::unique_ptr<StartedProgram> program = StartedProgram::start(
+        {"sh", "-c", "echo $$ > \"$0\"", pidPipe}, {}, {}, [&told](bool) { told = true; });
+    ASSERT_TRUE(program && program->heard());
+    // Read, and reaped, before the event loop turns: the watch can't reap it first.
+    QFile written(QFile::decodeName(pidPipe));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(written.readAll().trimmed().toInt());
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED), 0) << "not the test's child";
+    EXPECT_TRUE(waitFor([&] { return !program->heard(); })) << "still watched";
+    EXPECT_FALSE(told);
 }
 
 // The command line an entry's Exec key gives for the file: the field codes, the quoting.
