@@ -31,7 +31,6 @@ public:
     StartedProgram(const StartedProgram &) = delete;
     StartedProgram &operator=(const StartedProgram &) = delete;
 
-    pid_t pid() const { return pid_; }
     // Whether its end is heard: not where it can't be (no pidfd), nor once
     // someone else reaped it (then `ended` is never called).
     bool heard() const { return end_ != nullptr; }
