@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <csignal>
 #include <vector>
 
 #include <sys/syscall.h>
@@ -14,6 +15,18 @@
 #undef signals
 #include <glib.h>
 #pragma pop_macro("signals")
+
+namespace {
+
+// In the child, before the program starts (async-signal-safe calls only): the
+// default action of the signals this process ignores, as a program started
+// from the desktop's menu has.
+void defaultSignals(gpointer) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+}
+
+}  // namespace
 
 std::unique_ptr<StartedProgram> StartedProgram::start(const QList<QByteArray> &argv, const QByteArray &folder,
                                                       const QList<QByteArray> &environment, Ended ended,
@@ -31,7 +44,8 @@ std::unique_ptr<StartedProgram> StartedProgram::start(const QList<QByteArray> &a
     GError *failed = nullptr;
     // Our child, reaped only here (GLib would reap it out of sight).
     if (!g_spawn_async(folder.isEmpty() ? nullptr : folder.constData(), args.data(), env.data(),
-                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid, &failed)) {
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), &defaultSignals, nullptr, &pid,
+                       &failed)) {
         if (error) *error = QString::fromUtf8(failed->message);
         g_clear_error(&failed);
         return nullptr;

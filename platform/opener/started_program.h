@@ -1,10 +1,11 @@
 #pragma once
 // A program started as a child of this process and watched until it ends, when
-// it is told whether it ended well (exit status 0) and is reaped. It is never
-// stopped from here: one that outlives its watcher (the watcher gone first)
-// runs on. Linux: the end is heard through a process file descriptor, on the
-// event loop of the thread that started it; where none can be had (a kernel
-// before 5.3) it is not heard, and GLib reaps the program.
+// it is told whether it ended well (exit status 0) and is reaped. It gets the
+// default action of a broken pipe and an oversized file, which this process
+// ignores. It is never stopped from here: one that outlives its watcher (the
+// watcher gone first) runs on. Linux: the end is heard through a process file
+// descriptor, on the event loop of the thread that started it; where none can
+// be had (a kernel before 5.3) it is not heard, and GLib reaps the program.
 
 #include <QByteArray>
 #include <QList>

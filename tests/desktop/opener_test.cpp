@@ -24,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -285,6 +286,31 @@ TEST(DesktopOpener, AnEditorWhoseProgramFailsAtOnceOpenedNothing) {
     }
 }
 
+// The program ignores a broken pipe and an oversized file (each fails a write
+// instead); an editor started for a file gets the default action of each, as one
+// started from the desktop's menu would.
+TEST(DesktopOpener, TheEditorGetsTheDefaultActionOfTheSignalsTheProgramIgnores) {
+    FakeDesktop d;
+    d.app("system", "editor.desktop", "editor", "text/plain;", {},
+          "grep '^SigIgn:' /proc/$$/status > \"$0.tmp\" && mv \"$0.tmp\" \"$0.ignored\"");
+    const QString path = d.write(QStringLiteral("allowlist.json"), "[]\n");
+    const auto pipeWas = std::signal(SIGPIPE, SIG_IGN), sizeWas = std::signal(SIGXFSZ, SIG_IGN);  // the probe's too
+    const QString said = d.open(path);
+    std::signal(SIGPIPE, pipeWas);
+    std::signal(SIGXFSZ, sizeWas);
+    EXPECT_EQ(said.toStdString(), "opened");
+    QFile ignored(d.dir.filePath(QStringLiteral("bin/editor.ignored")));
+    ASSERT_TRUE(waitFor([&] { return ignored.exists(); }, 10000)) << "never started";
+    ASSERT_TRUE(ignored.open(QIODevice::ReadOnly));
+    const QByteArray line = ignored.readAll().trimmed();
+    ASSERT_TRUE(line.startsWith("SigIgn:")) << line.toStdString();
+    bool parsed = false;
+    const qulonglong mask = line.mid(7).trimmed().toULongLong(&parsed, 16);
+    ASSERT_TRUE(parsed) << line.toStdString();
+    EXPECT_EQ(mask & (1ULL << (SIGPIPE - 1)), 0U) << "a broken pipe is ignored";
+    EXPECT_EQ(mask & (1ULL << (SIGXFSZ - 1)), 0U) << "an oversized file is ignored";
+}
+
 // A started program someone else reaps (here the test, by its process id): how it
 // ended is not known, so nothing is told, and it is watched no more (its process
 // file descriptor stays readable for good: watched on, it would turn the event
@@ -294,8 +320,8 @@ TEST(StartedProgram, OneReapedElsewhereIsWatchedNoMore) {
     const QByteArray pidPipe = QFile::encodeName(dir.filePath(QStringLiteral("pid")));
     ASSERT_EQ(::mkfifo(pidPipe.constData(), 0600), 0);
     bool told = false;
-    const std::unique_ptr<StartedProgram> program = StartedProgram::start(
-        {"sh", "-c", "echo $$ > \"$0\"", pidPipe}, {}, {}, [&told](bool) { told = true; });
+    const std::unique_ptr<StartedProgram> program =
+        StartedProgram::start({"sh", "-c", "echo $$ > \"$0\"", pidPipe}, {}, {}, [&told](bool) { told = true; });
     ASSERT_TRUE(program && program->heard());
     // Read, and reaped, before the event loop turns: the watch can't reap it first.
     QFile written(QFile::decodeName(pidPipe));
