@@ -13,7 +13,6 @@ namespace {
 
 const QString kEnabledKey = QStringLiteral("byoai.enabled.v1");
 const QString kWorkerKey = QStringLiteral("byoai.worker_url.v1");
-const QString kTokenAccount = QStringLiteral("byoai.bearer_token.v1");
 // A worker address from the relay longer than this is not taken.
 constexpr qsizetype kLongestWorkerURL = 2048;
 
@@ -33,7 +32,7 @@ void DispatchSync::setByoaiEnabled(bool on) {
 
 QString DispatchSync::byoaiToken() const {
     if (!secrets_.isReady()) return {};
-    return secrets_.value(kTokenAccount).value_or(QString());
+    return secrets_.value(byoaiTokenAccount()).value_or(QString());
 }
 
 void DispatchSync::setByoaiToken(const QString &token, std::function<void(bool)> stored) {
@@ -42,9 +41,9 @@ void DispatchSync::setByoaiToken(const QString &token, std::function<void(bool)>
     // prompt) is remembered by the store's writes, and its outcome said
     // (changed()): nothing writes one again by itself, only the user.
     if (t.isEmpty())
-        creds_->writes().remove(kTokenAccount, std::move(stored));
+        creds_->writes().remove(byoaiTokenAccount(), std::move(stored));
     else
-        creds_->writes().setValue(kTokenAccount, t, std::move(stored));
+        creds_->writes().setValue(byoaiTokenAccount(), t, std::move(stored));
     emit changed();
 }
 

@@ -135,8 +135,9 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
     creds_->writes().setOnOutcome([this] { emit changed(); });
     // Tokens left in the defaults store move into the secret store; only then
     // is the store asked for at start.
-    const QString legacyByoaiKey = QStringLiteral("byoai.bearer_token.v1");
-    if (!defaults_.string(QStringLiteral("syncToken")).found() && !defaults_.string(legacyByoaiKey).found()) return;
+    const QString legacyByoaiKey = byoaiTokenAccount();
+    if (!defaults_.string(RelayCredentialResolver::tokenAccount()).found() && !defaults_.string(legacyByoaiKey).found())
+        return;
     secrets_.whenReady([guard = QPointer<DispatchSync>(this), legacyByoaiKey] {
         if (!guard) return;
         guard->creds_->migrateLegacyToken();

@@ -114,6 +114,9 @@ public:
     bool byoaiEnabled() const;
     void setByoaiEnabled(bool on);
     QString byoaiToken() const;  // empty until the secret store has loaded
+    // The AI-link token's account in the secret store (and the defaults
+    // store's key of one left from before).
+    static QString byoaiTokenAccount() { return QStringLiteral("byoai.bearer_token.v1"); }
     void setByoaiToken(const QString &token, std::function<void(bool)> stored = {});
     QString byoaiWorkerURL();
     void setByoaiWorkerURL(const QString &url);

@@ -15,8 +15,6 @@
 namespace {
 
 const QString kURLKey = QStringLiteral("syncURL");
-const QString kTokenAccount = QStringLiteral("syncToken");
-const QString kTokenHostAccount = QStringLiteral("syncToken.host");
 
 std::optional<QString> nonEmpty(const QString &s) {
     const QString t = s.trimmed();
@@ -162,13 +160,13 @@ void RelayCredentialResolver::setURLSetting(const QString &url) {
     // A token stored before any address goes with the first one set.
     const QString host = hostOf(t);
     if (!host.isEmpty() && secrets_.isReady() && nonEmpty(tokenSetting()) &&
-        !nonEmpty(secrets_.value(kTokenHostAccount).value_or(QString())))
-        writes_.setValue(kTokenHostAccount, host);
+        !nonEmpty(secrets_.value(hostAccount()).value_or(QString())))
+        writes_.setValue(hostAccount(), host);
 }
 
 QString RelayCredentialResolver::tokenSetting() const {
     if (!secrets_.isReady()) return {};
-    return secrets_.value(kTokenAccount).value_or(QString());
+    return secrets_.value(tokenAccount()).value_or(QString());
 }
 
 void RelayCredentialResolver::setTokenSetting(const QString &token, std::function<void(bool)> done) {
@@ -178,30 +176,30 @@ void RelayCredentialResolver::setTokenSetting(const QString &token, std::functio
     // not asked again for the host.
     const QString host = t ? hostOf(nonEmpty(urlSetting())) : QString();
     auto then = [this, host] {
-        defaults_.remove(kTokenAccount);  // a token left from before would otherwise move over it
+        defaults_.remove(tokenAccount());  // a token left from before would otherwise move over it
         if (host.isEmpty())
-            writes_.remove(kTokenHostAccount);
+            writes_.remove(hostAccount());
         else
-            writes_.setValue(kTokenHostAccount, host);
+            writes_.setValue(hostAccount(), host);
     };
     if (t)
-        writes_.setValue(kTokenAccount, *t, std::move(done), then);
+        writes_.setValue(tokenAccount(), *t, std::move(done), then);
     else
-        writes_.remove(kTokenAccount, std::move(done), then);
+        writes_.remove(tokenAccount(), std::move(done), then);
 }
 
 void RelayCredentialResolver::migrateLegacyToken() {
-    const auto legacy = defaults_.string(kTokenAccount).opt();
+    const auto legacy = defaults_.string(tokenAccount()).opt();
     if (!legacy) return;
     const auto t = nonEmpty(*legacy);
     if (!t || (secrets_.isReady() && nonEmpty(tokenSetting()))) {
-        defaults_.remove(kTokenAccount);
+        defaults_.remove(tokenAccount());
         return;
     }
     if (!writes_.mayWriteByItself()) return;  // meanwhile it is read from the defaults
     DefaultsStore *defaults = &defaults_;
-    const QString key = kTokenAccount;
-    writes_.setValue(kTokenAccount, *t, [defaults, key](bool ok) {
+    const QString key = tokenAccount();
+    writes_.setValue(tokenAccount(), *t, [defaults, key](bool ok) {
         if (ok) defaults->remove(key);
     });
 }
@@ -243,7 +241,7 @@ std::optional<RelayCredentials> RelayCredentialResolver::resolve(const QDateTime
         }
         return fail(secrets_.isLocked() ? CredentialProblem::keyringLocked : CredentialProblem::missing);
     }
-    const auto legacyToken = defaults_.string(kTokenAccount).opt();  // until the store has taken it
+    const auto legacyToken = defaults_.string(tokenAccount()).opt();  // until the store has taken it
     const auto storedToken = nonEmpty(tokenSetting());
     std::optional<QString> userToken = storedToken ? storedToken : (legacyToken ? nonEmpty(*legacyToken) : std::nullopt);
 
@@ -252,13 +250,13 @@ std::optional<RelayCredentials> RelayCredentialResolver::resolve(const QDateTime
     // without an address takes the first the user's own setting gives it.
     bool tokenElsewhere = false;
     if (storedToken) {
-        const auto bound = nonEmpty(secrets_.value(kTokenHostAccount).value_or(QString()));
+        const auto bound = nonEmpty(secrets_.value(hostAccount()).value_or(QString()));
         if (bound && bound->compare(host, Qt::CaseInsensitive) != 0) {
             userToken.reset();
             tokenElsewhere = true;
         } else if (!bound && settingURL && !host.isEmpty() && host != hostGiven_ && writes_.mayWriteByItself()) {
             hostGiven_ = host;
-            writes_.setValue(kTokenHostAccount, host);
+            writes_.setValue(hostAccount(), host);
         }
     }
     if (!db && allowDB_ && !userToken && !deployPair) db = databasePair(now);

@@ -84,6 +84,11 @@ public:
 
     SecretWrites &writes() { return writes_; }
 
+    // The secret store's accounts (and the defaults store's key of a token
+    // left from before): the user's token, and the host it is for.
+    static QString tokenAccount() { return QStringLiteral("syncToken"); }
+    static QString hostAccount() { return QStringLiteral("syncToken.host"); }
+
     int databaseReads() const { return dbReads_; }
 
 private:

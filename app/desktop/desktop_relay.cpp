@@ -28,8 +28,8 @@ std::shared_ptr<RelayClient> makeDesktopRelay(const QString &appDir, const QStri
     const KeyringEntry entry = keyringEntryFor(QStringLiteral("com.kestiv.wrenfield"), appDir, sandboxed);
     const QString secretsFolder = QDir(QFileInfo(defaultsPath).absolutePath()).filePath(QStringLiteral("secrets"));
     relay->secrets = makeSecretStore(entry.service,
-                                     {QStringLiteral("syncToken"), QStringLiteral("syncToken.host"),
-                                      QStringLiteral("byoai.bearer_token.v1")},
+                                     {RelayCredentialResolver::tokenAccount(), RelayCredentialResolver::hostAccount(),
+                                      DispatchSync::byoaiTokenAccount()},
                                      secretsFolder, entry.takesOver);
 
     DispatchSyncSetup setup;

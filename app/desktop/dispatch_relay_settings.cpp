@@ -28,9 +28,10 @@ QString DispatchRelaySettings::secretsDescription() const { return secrets_.back
 
 RelaySettings::NotKept DispatchRelaySettings::tokenNotKept() const {
     const QString account = sync_.credentials().writes().refused();
-    if (account == QLatin1String("byoai.bearer_token.v1")) return NotKept::aiToken;
+    if (account == DispatchSync::byoaiTokenAccount()) return NotKept::aiToken;
     // The host is written with the token: the user's fix is the same.
-    if (account == QLatin1String("syncToken") || account == QLatin1String("syncToken.host")) return NotKept::syncToken;
+    if (account == RelayCredentialResolver::tokenAccount() || account == RelayCredentialResolver::hostAccount())
+        return NotKept::syncToken;
     return NotKept::none;
 }
 
