@@ -57,6 +57,9 @@ constexpr std::chrono::milliseconds kTurnTime{20};
 // Items an expansion (or a read, their stamps) copies for the reader in one
 // turn of the event loop.
 constexpr std::size_t kCopyItems = 2048;
+// Items a read or an expansion takes in at the least for the heap's freed
+// memory to be given back once the store is quiet: a smaller one frees little.
+constexpr std::size_t kReleaseAfterItems = 2048;
 // Entries of the indexes a query answered off this thread looks at in one turn
 // of the event loop (each found occurrence is copied).
 constexpr int kGatherEntries = 512;
@@ -551,7 +554,7 @@ void VdirCalStore::letGo() {
 // let go of it before); once the store is quiet, the heap gives its freed
 // memory back there.
 void VdirCalStore::trimAfter(std::size_t taken) {
-    if (!config_.releaseMemory || taken < kCopyItems) return;
+    if (!config_.releaseMemory || taken < kReleaseAfterItems) return;
     trimWanted_ = true;
     quiet_.start(config_.quietBeforeReleaseMs);
 }
