@@ -80,9 +80,14 @@ VdirCalStore::VdirCalStore(VdirConfig config, VdirScan::Limits limits) : config_
 }
 
 VdirCalStore::~VdirCalStore() {
+    // The listings and reads not begun are dropped; those under way stop at
+    // their next look at the flags, and what they make is handed to nobody.
+    going_.store(true);
     cancel_->store(true);
+    lister_.clear();
     reader_.clear();
     reader_.waitForDone();
+    lister_.waitForDone();
     if (inotify_ >= 0) ::close(inotify_);
 }
 
@@ -887,8 +892,10 @@ void VdirCalStore::gather(const std::shared_ptr<Listing> &listing) {
     }
     l.place = {};
     lister_.start([this, listing] {
+        if (going_.load()) return;
         LeftOut leftOut;
         QList<CalEvent> events = QueryBound::cut(std::exchange(listing->found, {}), kMaxOccurrencesPerQuery, &leftOut);
+        if (going_.load()) return;
         if (listing->use) std::exchange(listing->use, nullptr)(std::move(events), std::move(leftOut));
         handIn([listing] {
             if (listing->done) std::exchange(listing->done, nullptr)();
