@@ -161,7 +161,6 @@ bool small(const Job &job) {
 Result run(const Job &job, const std::atomic<bool> *cancel) {
     Reading reading(job);
     while (!reading.turn(cancel, INT_MAX)) {}
-    while (!reading.expand(cancel, INT_MAX)) {}
     return reading.finish(cancel);
 }
 

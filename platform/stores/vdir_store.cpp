@@ -57,6 +57,9 @@ constexpr std::chrono::milliseconds kTurnTime{20};
 // Items an expansion (or a read, their stamps) copies for the reader in one
 // turn of the event loop.
 constexpr std::size_t kCopyItems = 2048;
+// Items a read or an expansion takes in at the least for the heap's freed
+// memory to be given back once the store is quiet: a smaller one frees little.
+constexpr std::size_t kReleaseAfterItems = 2048;
 // Entries of the indexes a query answered off this thread looks at in one turn
 // of the event loop (each found occurrence is copied).
 constexpr int kGatherEntries = 512;
@@ -77,9 +80,14 @@ VdirCalStore::VdirCalStore(VdirConfig config, VdirScan::Limits limits) : config_
 }
 
 VdirCalStore::~VdirCalStore() {
+    // The listings and reads not begun are dropped; those under way stop at
+    // their next look at the flags, and what they make is handed to nobody.
+    going_.store(true);
     cancel_->store(true);
+    lister_.clear();
     reader_.clear();
     reader_.waitForDone();
+    lister_.waitForDone();
     if (inotify_ >= 0) ::close(inotify_);
 }
 
@@ -551,7 +559,7 @@ void VdirCalStore::letGo() {
 // let go of it before); once the store is quiet, the heap gives its freed
 // memory back there.
 void VdirCalStore::trimAfter(std::size_t taken) {
-    if (!config_.releaseMemory || taken < kCopyItems) return;
+    if (!config_.releaseMemory || taken < kReleaseAfterItems) return;
     trimWanted_ = true;
     quiet_.start(config_.quietBeforeReleaseMs);
 }
@@ -884,8 +892,10 @@ void VdirCalStore::gather(const std::shared_ptr<Listing> &listing) {
     }
     l.place = {};
     lister_.start([this, listing] {
+        if (going_.load()) return;
         LeftOut leftOut;
         QList<CalEvent> events = QueryBound::cut(std::exchange(listing->found, {}), kMaxOccurrencesPerQuery, &leftOut);
+        if (going_.load()) return;
         if (listing->use) std::exchange(listing->use, nullptr)(std::move(events), std::move(leftOut));
         handIn([listing] {
             if (listing->done) std::exchange(listing->done, nullptr)();

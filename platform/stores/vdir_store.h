@@ -247,6 +247,7 @@ private:
     std::vector<std::shared_ptr<std::function<void()>>> afterReads_;  // access answers waiting for the reads
     quint64 lastJob_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;  // of the reads started since the last reset
+    std::atomic<bool> going_ = false;            // the store is going: listings stop (a reset lets them answer)
     std::vector<std::shared_ptr<Waiter>> waiters_;
     bool answering_ = false;  // answerWaiters() is queued
     std::vector<Item> leftBehind_;  // items replaced or removed, to let go of on the reader

@@ -13,7 +13,6 @@
 namespace {
 
 QDateTime utc(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
-QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
 // A Ding over a store in memory, on a manual clock.
 struct MemoryWorld {

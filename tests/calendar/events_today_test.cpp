@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 namespace {
 QDateTime local(int month, int day, int h, int m) {
@@ -71,6 +72,11 @@ QString span(int h1, int m1, int h2, int m2) {
 }
 }  // namespace
 
+// A day's event in test failures, as the day's list shows it.
+void PrintTo(const DayEvent &e, std::ostream *os) {
+    *os << '"' << QStringList{e.when, e.title, e.calendar, e.mine}.join(" | ").toStdString() << '"';
+}
+
 TEST(EventsToday, ADaysEventsFromTheUsersCalendars) {
     Calendars c;
     c.add(c.work, "Late call", local(3, 1, 23, 30), local(3, 2, 0, 30));
@@ -117,8 +123,6 @@ TEST(EventsToday, DaysAreFixedStepsAcrossAClockChange) {
 }
 
 namespace {
-QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
-
 // The real bridge over vdir folders: "Work" with a daily stand-up at 09:00, and
 // "Busy", which the test fills.
 struct Folders {
@@ -188,9 +192,6 @@ TEST(EventsToday, OneCalendarsFloodPushesNoOtherCalendarsMeetingOut) {
             << c.what;
         EXPECT_EQ(later->leftOut, QList<LeftOutEvents>({{f.busy, "Busy", 4999, 2}})) << c.what;
         ASSERT_EQ(later->events.size(), today.size()) << c.what;
-        for (qsizetype i = 0; i < today.size(); ++i)
-            ASSERT_TRUE(later->events[i].title == today[i].title && later->events[i].when == today[i].when &&
-                        later->events[i].calendar == today[i].calendar)
-                << c.what << " " << i;
+        for (qsizetype i = 0; i < today.size(); ++i) ASSERT_EQ(later->events[i], today[i]) << c.what << " " << i;
     }
 }

@@ -21,7 +21,6 @@
 namespace {
 
 QDateTime utc(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); }
-QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
 Activity room(const QString &id, const QString &emoji, const QString &name) {
     Activity a;

@@ -9,7 +9,13 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -311,6 +317,78 @@ TEST_F(LargeFolders, AStoreMayGoWhileItsReaderReads) {
             store.events(kFrom, kTo, {work});
             ASSERT_TRUE(readsDone(store));
             EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), 200);
+        }
+    }
+}
+
+// Opened once, from any thread; waited for (a minute at the most) from another.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void let() {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    bool wait() {
+        std::unique_lock lock(mutex);
+        return opened.wait_for(lock, std::chrono::minutes(1), [this] { return open; });
+    }
+};
+
+// Runs `then` when the last copy of it goes.
+class OnDrop {
+public:
+    explicit OnDrop(std::function<void()> then) : then_(std::move(then)) {}
+    OnDrop(const OnDrop &) = delete;
+    OnDrop &operator=(const OnDrop &) = delete;
+    ~OnDrop() { then_(); }
+
+private:
+    std::function<void()> then_;
+};
+
+// A store that goes (a quit, a change of calendar folders) doesn't wait for the
+// days' lists queued off its thread: a listing queued behind the one under way
+// is dropped unrun, and no answer comes from either. A reset lets both answer.
+TEST_F(LargeFolders, AStoreThatGoesDropsTheListingsQueuedBehindTheOneUnderWay) {
+    const QString work = folder(3);
+    for (const bool goes : {true, false}) {
+        SCOPED_TRACE(goes ? "the store goes" : "the store is reset");
+        auto store = std::make_unique<VdirCalStore>(config());
+        Gate started, release;
+        bool firstDone = false, secondDone = false;
+        std::atomic<bool> secondUsed = false;
+        store->eventsOffThread(
+            kFrom, kTo, {work},
+            [&](QList<CalEvent> events, CalStore::LeftOut) {
+                EXPECT_EQ(events.size(), 3);
+                started.let();
+                release.wait();
+            },
+            [&] { firstDone = true; });
+        ASSERT_TRUE(started.wait());
+        // The second listing, once dropped, lets the first go on.
+        auto dropped = std::make_shared<OnDrop>([&] { release.let(); });
+        store->eventsOffThread(
+            kFrom, kTo, {work},
+            [&, dropped = std::move(dropped)](QList<CalEvent>, CalStore::LeftOut) { secondUsed = true; },
+            [&] { secondDone = true; });
+        if (goes) {
+            store = nullptr;
+            for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
+            EXPECT_FALSE(secondUsed.load());
+            EXPECT_FALSE(firstDone);
+            EXPECT_FALSE(secondDone);
+        } else {
+            store->reset();
+            release.let();
+            while (!secondDone) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            EXPECT_TRUE(secondUsed.load());
+            EXPECT_TRUE(firstDone);
         }
     }
 }

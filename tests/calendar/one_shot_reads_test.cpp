@@ -24,8 +24,6 @@
 
 namespace {
 
-QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
-
 QByteArray daily(const QByteArray &title, const QDateTime &first) {
     return "BEGIN:VEVENT\nUID:standup\nSUMMARY:" + title + "\nDTSTART:" + icsTime(first) +
            "\nDURATION:PT15M\nRRULE:FREQ=DAILY\nEND:VEVENT\n";

@@ -230,6 +230,49 @@ TEST(ExpansionBound, AnIndexCoveredAgainHoldsEachOccurrenceOnce) {
     EXPECT_EQ(starts(), QStringList{"2026-03-03T09:00:00Z"});
 }
 
+// A listing made an entry at a time, with a new expansion taken in between two
+// of its parts (a repeating event changed meanwhile), holds what one query of
+// the new expansion holds: what it took of the old one is dropped, none twice.
+TEST(ExpansionBound, AListingInPartsStartsAgainFromAnExpansionTakenInMeanwhile) {
+    auto item = [](const QByteArray &uid, const QByteArray &start, const QByteArray &rule = {}) {
+        QByteArray text = "BEGIN:VCALENDAR\n" + event(uid, start, rule) + "END:VCALENDAR\n";
+        return VdirScan::Item{{}, Ics::parse(text.replace("\n", "\r\n"), {})};
+    };
+    VdirScan::Items items;
+    items.emplace("one.ics", item("one", "20260303T120000Z"));
+    items.emplace("a.ics", item("a", "20260301T090000Z", "FREQ=DAILY"));
+    items.emplace("b.ics", item("b", "20260301T100000Z", "FREQ=DAILY"));
+    const qint64 from = utc("2026-03-02T00:00:00Z").toMSecsSinceEpoch(), to = from + 7 * 86400LL * 1000;
+    VdirIndex index;
+    index.build(items);
+    index.cover(items, "cal", from, to);
+    auto listed = [](const QList<CalEvent> &events) {
+        QStringList out;
+        for (const CalEvent &e : events) out << e.title + ' ' + e.start.toString(Qt::ISODate);
+        return out;
+    };
+    VdirIndex::QueryPlace place;
+    QList<CalEvent> parts;
+    auto nextPart = [&] {
+        int budget = 1;
+        return index.queryPart(items, "cal", from, to, {}, place, budget, parts);
+    };
+    while (parts.size() < 4) ASSERT_FALSE(nextPart());  // the single and three occurrences
+
+    const VdirScan::Item before = items.at("b.ics");
+    items["b.ics"] = item("b", "20260301T110000Z", "FREQ=DAILY");
+    index.update("b.ics", &before, &items.at("b.ics"));
+    VdirIndex job = index.expansion();
+    job.cover(items, "cal", from, to);
+    index.adopt(std::move(job));
+    while (!nextPart()) {}
+
+    QList<CalEvent> whole;
+    index.query(items, "cal", from, to, {}, whole);
+    ASSERT_EQ(whole.size(), 1 + 7 + 7);
+    EXPECT_EQ(listed(parts), listed(whole));
+}
+
 // What an expansion hands out overlaps its window: an occurrence that ends
 // where the window begins, or begins where it ends, is not in it; one without
 // a length is in it at the window's start. Alike for the rule's occurrences

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +15,9 @@ inline QCoreApplication &testApp() {
     static QCoreApplication *app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     return app ? *app : *QCoreApplication::instance();
 }
+
+// A time as an item's DTSTART or DTEND gives it, in UTC.
+inline QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 
 // A temporary vdir root with helpers to lay out collections and items.
 struct VdirFixture {

@@ -12,8 +12,6 @@
 
 namespace {
 
-QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
-
 // The whole-day rig with the real bridge over a temporary calendar folder in
 // place of the fake one; the morning is done.
 struct CalendarDay {
