@@ -229,6 +229,25 @@ struct TwoMonitors {
     }
 };
 
+// The display's resolution switched to `size` (a mode added for it), as a user switches
+// it; back to the first when it goes.
+struct Resolution {
+    QString was;
+    bool switchTo(QSize size) {
+        const QString mode = QStringLiteral("%1x%2_test").arg(size.width()).arg(size.height());
+        QStringList line{"--newmode", mode, "100"};  // its timings are not used by Xvfb
+        const int w = size.width(), h = size.height();
+        for (int v : {w, w + 40, w + 80, w + 120, h, h + 3, h + 6, h + 9}) line << QString::number(v);
+        const QSize now = QGuiApplication::primaryScreen()->geometry().size();
+        if (!run("xrandr", line) || !run("xrandr", {"--addmode", "screen", mode})) return false;
+        was = QStringLiteral("%1x%2").arg(now.width()).arg(now.height());
+        return run("xrandr", {"--output", "screen", "--mode", mode});
+    }
+    ~Resolution() {
+        if (!was.isEmpty()) run("xrandr", {"--output", "screen", "--mode", was});
+    }
+};
+
 }  // namespace
 
 // The away screen on the second display is destroyed from outside and made again: the
@@ -449,4 +468,35 @@ TEST(OverlayUnderWindowManager, TheBreakWindowStaysOverItsScreen) {
             << x.place(id).height();
         overlay.hide();
     }
+}
+
+// The display's resolution changes while the break is up: its window follows, over the
+// whole of the new geometry, at once.
+TEST(OverlayUnderWindowManager, TheBreakWindowFollowsItsScreensNewGeometry) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    Openbox wm;
+    ASSERT_TRUE(wm.start()) << "openbox did not start";
+
+    ScreenFixture f;
+    f.b().setStage(Stage::onBreak);
+    f.b().setEndAt(f.clock.now().addSecs(600));
+    Overlay overlay(*f.app, f.clock, f.opener);
+    overlay.show();
+    ASSERT_EQ(overlay.windows().size(), 1);
+    KeyWindow *w = overlay.windows().first();
+    const auto id = xcb_window_t(w->winId());
+    QPointer<QScreen> screen = w->screen();
+    ASSERT_TRUE(waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id) && x.place(id) == screen->geometry(); }))
+        << "not managed over its screen";
+
+    Resolution resolution;
+    const QRect after(0, 0, 1600, 900);
+    ASSERT_TRUE(resolution.switchTo(after.size()));
+    ASSERT_TRUE(waitFor([&] { return screen && screen->geometry() == after; }))
+        << "the screen did not change its geometry";
+    EXPECT_TRUE(waitFor([&] { return x.place(id) == after && w->geometry() == after; }))
+        << "left at " << x.place(id).x() << "," << x.place(id).y() << " " << x.place(id).width() << "x"
+        << x.place(id).height();
+    overlay.hide();
 }
