@@ -5,12 +5,13 @@
 #include "kit/hold_to_unlock.h"
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
+#include "tests/screens/overlay_on_break.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/screens/window_system_word.h"
 #include "tests/support/openbox.h"
 #include "tests/support/wait_for.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QScreen>
@@ -139,9 +140,8 @@ TEST(OverlayUnderWindowManager, RefusesTheWindowManagersCloseAndStaysUp) {
     Openbox wm;
     ASSERT_TRUE(wm.start()) << "openbox did not start";
 
-    ScreenFixture f;
-    f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock, f.opener);
+    OverlayOnBreak onBreak;
+    Overlay &overlay = onBreak.overlay;
     overlay.show();
     ASSERT_FALSE(overlay.windows().isEmpty());
     KeyWindow *w = overlay.windows().first();
@@ -173,10 +173,8 @@ TEST(OverlayUnderWindowManager, AWindowDestroyedFromOutsideIsMadeAgain) {
     Openbox wm;
     ASSERT_TRUE(wm.start()) << "openbox did not start";
 
-    ScreenFixture f;
-    f.b().setStage(Stage::onBreak);
-    f.b().setEndAt(f.clock.now().addSecs(600));
-    Overlay overlay(*f.app, f.clock, f.opener);
+    OverlayOnBreak onBreak(600);
+    Overlay &overlay = onBreak.overlay;
     overlay.show();
     ASSERT_EQ(overlay.windows().size(), 1);
     QPointer<KeyWindow> first = overlay.windows().first();
@@ -372,17 +370,6 @@ struct Marker {
     }
 };
 
-// Where the window system said a native window went, in order.
-struct Places : QObject {
-    QList<QRect> said;
-    explicit Places(QWindow *w) { w->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *e) override {
-        if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
-            said << static_cast<QWindow *>(watched)->geometry();
-        return false;
-    }
-};
-
 // Alt and a drag of the pointer, as a user moves a window with the window manager.
 bool altDrag(QPoint from, QPoint by) {
     return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}) &&
@@ -440,10 +427,8 @@ TEST(OverlayUnderWindowManager, TheBreakWindowStaysOverItsScreen) {
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
-        ScreenFixture f;
-        f.b().setStage(Stage::onBreak);
-        f.b().setEndAt(f.clock.now().addSecs(600));
-        Overlay overlay(*f.app, f.clock, f.opener);
+        OverlayOnBreak onBreak(600);
+        Overlay &overlay = onBreak.overlay;
         overlay.show();
         ASSERT_EQ(overlay.windows().size(), 1);
         KeyWindow *w = overlay.windows().first();
@@ -451,7 +436,7 @@ TEST(OverlayUnderWindowManager, TheBreakWindowStaysOverItsScreen) {
         const QRect whole = w->screen()->geometry();
         ASSERT_TRUE(waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id) && x.place(id) == whole; }))
             << "not managed over its screen";
-        Places places(w->windowHandle());
+        WindowSystemWord places(w->windowHandle());
         if (r.fullScreenTakenOff) {
             x.askState(id, false, "_NET_WM_STATE_FULLSCREEN");
             ASSERT_TRUE(
@@ -478,10 +463,8 @@ TEST(OverlayUnderWindowManager, TheBreakWindowFollowsItsScreensNewGeometry) {
     Openbox wm;
     ASSERT_TRUE(wm.start()) << "openbox did not start";
 
-    ScreenFixture f;
-    f.b().setStage(Stage::onBreak);
-    f.b().setEndAt(f.clock.now().addSecs(600));
-    Overlay overlay(*f.app, f.clock, f.opener);
+    OverlayOnBreak onBreak(600);
+    Overlay &overlay = onBreak.overlay;
     overlay.show();
     ASSERT_EQ(overlay.windows().size(), 1);
     KeyWindow *w = overlay.windows().first();
