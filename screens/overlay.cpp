@@ -37,10 +37,9 @@ void KeyWindow::showEvent(QShowEvent *) {
 }
 
 void KeyWindow::place(QScreen *screen) {
-    if (screen_) disconnect(screen_, nullptr, this, nullptr);
     screen_ = screen;
     setScreen(screen);
-    cover();
+    putBack();
     shown_ = screen->geometry();
     setWindowState(windowState() | Qt::WindowFullScreen);
     // A resolution change: over the new geometry at once (the overlay is made again
@@ -49,10 +48,7 @@ void KeyWindow::place(QScreen *screen) {
 }
 
 void KeyWindow::putBack() {
-    if (screen_) cover();
-}
-
-void KeyWindow::cover() {
+    if (!screen_) return;  // its display went
     const QRect whole = screen_->geometry();
     setFixedSize(whole.size());  // no resizing by the window manager
     setGeometry(whole);
@@ -81,7 +77,7 @@ void KeyWindow::putBackFromOutside() {
         return;
     }
     std::fprintf(stderr, "wrenfield: a break window was moved or resized from outside; it is back over its screen\n");
-    cover();
+    putBack();
 }
 
 bool KeyWindow::lost() const {

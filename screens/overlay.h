@@ -35,7 +35,7 @@ public:
     // from outside (a window manager's drag, another program), it is put back at once
     // over the screen's geometry of the moment, which it follows when the screen changes
     // (a resolution change). A window manager that answers each put-back with another
-    // place has the last word after a few: the two never fight.
+    // place has the last word after a few: the two never fight. Called once, on a new window.
     void place(QScreen *screen);
     // Puts the window back over its screen now, also where the window manager had the
     // last word.
@@ -60,7 +60,6 @@ private:
     // The window system said where the window is now (`shown_`).
     void keepInPlace();
     void putBackFromOutside();
-    void cover();  // over the screen's geometry, at its size
 
     static constexpr int kMostPutBacks = 3;
     QWidget *content_;

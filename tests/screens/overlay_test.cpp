@@ -6,10 +6,11 @@
 #include "screens/pick_grid.h"
 #include "screens/side_screen.h"
 #include "screens/spin_view.h"
+#include "tests/screens/overlay_on_break.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/screens/window_system_word.h"
 #include "tests/support/wait_for.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -43,9 +44,8 @@ TEST(SideScreen, TheMedallionStandsOverItsLineInTheMiddle) {
 TEST(Overlay, CoversEveryDisplayWithTheLargestFirstAndTakesThemAllDown) {
     const QList<QScreen *> screens = QGuiApplication::screens();
     ASSERT_EQ(screens.size(), 3);
-    ScreenFixture f;
-    f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock, f.opener);
+    OverlayOnBreak onBreak;
+    Overlay &overlay = onBreak.overlay;
     EXPECT_FALSE(overlay.isUp());
     overlay.show();
     ASSERT_EQ(overlay.windows().size(), 3);
@@ -141,9 +141,8 @@ TEST(Overlay, HidingDropsTheScreensImagesAndTrimsTheHeapOnceTheWindowsAreGone) {
 }
 
 TEST(Overlay, ShowingAgainBringsBackClosedOrHiddenWindows) {
-    ScreenFixture f;
-    f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock, f.opener);
+    OverlayOnBreak onBreak;
+    Overlay &overlay = onBreak.overlay;
     overlay.show();
     const QList<QPointer<KeyWindow>> before = overlay.windows();
     ASSERT_EQ(before.size(), 3);
@@ -159,29 +158,6 @@ TEST(Overlay, ShowingAgainBringsBackClosedOrHiddenWindows) {
     for (const auto &w : before)
         if (w) EXPECT_FALSE(w->isVisible());
 }
-
-namespace {
-// What the window system says of a native window's place; and, as a window manager that
-// will not let go, the place it answers each move with, never saying the window moved.
-struct WindowSystemWord : QObject {
-    QWindow *native;
-    QList<QRect> said;             // each report: where the window is now
-    std::optional<QRect> keepsAt;  // answers every move with this place
-    int refused = 0;
-    explicit WindowSystemWord(QWindow *w) : native(w) { w->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() != QEvent::Move && e->type() != QEvent::Resize) return false;
-        if (!keepsAt || native->geometry() == *keepsAt || refused == 100) {
-            said << native->geometry();
-            return false;
-        }
-        ++refused;
-        QMetaObject::invokeMethod(
-            this, [this] { native->setGeometry(*keepsAt); }, Qt::QueuedConnection);
-        return true;
-    }
-};
-}  // namespace
 
 // A break window moved or resized from outside (a window manager's drag, another
 // program) is put back over its whole screen at once, the away screens as the main one;
@@ -199,9 +175,8 @@ TEST(Overlay, AWindowMovedOrResizedFromOutsideIsPutBackOverItsScreen) {
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
-        ScreenFixture f;
-        f.b().setStage(Stage::onBreak);
-        Overlay overlay(*f.app, f.clock, f.opener);
+        OverlayOnBreak onBreak;
+        Overlay &overlay = onBreak.overlay;
         overlay.show();
         ASSERT_EQ(overlay.windows().size(), 3);
         KeyWindow *w = overlay.windows()[r.window];
@@ -228,9 +203,8 @@ TEST(Overlay, AWindowMovedOrResizedFromOutsideIsPutBackOverItsScreen) {
 // a few: the overlay does not fight it. Asked for the break screen again, the overlay
 // puts the window back once more, and it stays once the window manager lets it.
 TEST(Overlay, AWindowManagerThatKeepsTheWindowElsewhereIsNotFought) {
-    ScreenFixture f;
-    f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock, f.opener);
+    OverlayOnBreak onBreak;
+    Overlay &overlay = onBreak.overlay;
     overlay.show();
     KeyWindow *w = overlay.windows().first();
     const QRect whole = w->screen()->geometry(), elsewhere = whole.translated(600, 300);

@@ -5,12 +5,13 @@
 #include "kit/hold_to_unlock.h"
 #include "screens/overlay.h"
 #include "screens/overlay_view.h"
+#include "tests/screens/overlay_on_break.h"
 #include "tests/screens/screen_fixture.h"
+#include "tests/screens/window_system_word.h"
 #include "tests/support/openbox.h"
 #include "tests/support/wait_for.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QScreen>
@@ -139,9 +140,8 @@ TEST(OverlayUnderWindowManager, RefusesTheWindowManagersCloseAndStaysUp) {
     Openbox wm;
     ASSERT_TRUE(wm.start()) << "openbox did not start";
 
-    ScreenFixture f;
-    f.b().setStage(Stage::onBreak);
-    Overlay overlay(*f.app, f.clock, f.opener);
+    OverlayOnBreak onBreak;
+    Overlay &overlay = onBreak.overlay;
     overlay.show();
     ASSERT_FALSE(overlay.windows().isEmpty());
     KeyWindow *w = overlay.windows().first();
@@ -173,10 +173,8 @@ TEST(OverlayUnderWindowManager, AWindowDestroyedFromOutsideIsMadeAgain) {
     Openbox wm;
     ASSERT_TRUE(wm.start()) << "openbox did not start";
 
-    ScreenFixture f;
-    f.b().setStage(Stage::onBreak);
-    f.b().setEndAt(f.clock.now().addSecs(600));
-    Overlay overlay(*f.app, f.clock, f.opener);
+    OverlayOnBreak onBreak(600);
+    Overlay &overlay = onBreak.overlay;
     overlay.show();
     ASSERT_EQ(overlay.windows().size(), 1);
     QPointer<KeyWindow> first = overlay.windows().first();
@@ -226,6 +224,25 @@ struct TwoMonitors {
         run("xrandr", {"--delmonitor", "RIGHT"});
         run("xrandr", {"--delmonitor", "LEFT"});
         waitFor([] { return QGuiApplication::screens().size() == 1; });
+    }
+};
+
+// The display's resolution switched to `size` (a mode added for it), as a user switches
+// it; back to the first when it goes.
+struct Resolution {
+    QString was;
+    bool switchTo(QSize size) {
+        const QString mode = QStringLiteral("%1x%2_test").arg(size.width()).arg(size.height());
+        QStringList line{"--newmode", mode, "100"};  // its timings are not used by Xvfb
+        const int w = size.width(), h = size.height();
+        for (int v : {w, w + 40, w + 80, w + 120, h, h + 3, h + 6, h + 9}) line << QString::number(v);
+        const QSize now = QGuiApplication::primaryScreen()->geometry().size();
+        if (!run("xrandr", line) || !run("xrandr", {"--addmode", "screen", mode})) return false;
+        was = QStringLiteral("%1x%2").arg(now.width()).arg(now.height());
+        return run("xrandr", {"--output", "screen", "--mode", mode});
+    }
+    ~Resolution() {
+        if (!was.isEmpty()) run("xrandr", {"--output", "screen", "--mode", was});
     }
 };
 
@@ -353,17 +370,6 @@ struct Marker {
     }
 };
 
-// Where the window system said a native window went, in order.
-struct Places : QObject {
-    QList<QRect> said;
-    explicit Places(QWindow *w) { w->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *e) override {
-        if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
-            said << static_cast<QWindow *>(watched)->geometry();
-        return false;
-    }
-};
-
 // Alt and a drag of the pointer, as a user moves a window with the window manager.
 bool altDrag(QPoint from, QPoint by) {
     return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}) &&
@@ -421,10 +427,8 @@ TEST(OverlayUnderWindowManager, TheBreakWindowStaysOverItsScreen) {
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
-        ScreenFixture f;
-        f.b().setStage(Stage::onBreak);
-        f.b().setEndAt(f.clock.now().addSecs(600));
-        Overlay overlay(*f.app, f.clock, f.opener);
+        OverlayOnBreak onBreak(600);
+        Overlay &overlay = onBreak.overlay;
         overlay.show();
         ASSERT_EQ(overlay.windows().size(), 1);
         KeyWindow *w = overlay.windows().first();
@@ -432,7 +436,7 @@ TEST(OverlayUnderWindowManager, TheBreakWindowStaysOverItsScreen) {
         const QRect whole = w->screen()->geometry();
         ASSERT_TRUE(waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id) && x.place(id) == whole; }))
             << "not managed over its screen";
-        Places places(w->windowHandle());
+        WindowSystemWord places(w->windowHandle());
         if (r.fullScreenTakenOff) {
             x.askState(id, false, "_NET_WM_STATE_FULLSCREEN");
             ASSERT_TRUE(
@@ -449,4 +453,33 @@ TEST(OverlayUnderWindowManager, TheBreakWindowStaysOverItsScreen) {
             << x.place(id).height();
         overlay.hide();
     }
+}
+
+// The display's resolution changes while the break is up: its window follows, over the
+// whole of the new geometry, at once.
+TEST(OverlayUnderWindowManager, TheBreakWindowFollowsItsScreensNewGeometry) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    Openbox wm;
+    ASSERT_TRUE(wm.start()) << "openbox did not start";
+
+    OverlayOnBreak onBreak(600);
+    Overlay &overlay = onBreak.overlay;
+    overlay.show();
+    ASSERT_EQ(overlay.windows().size(), 1);
+    KeyWindow *w = overlay.windows().first();
+    const auto id = xcb_window_t(w->winId());
+    QPointer<QScreen> screen = w->screen();
+    ASSERT_TRUE(waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id) && x.place(id) == screen->geometry(); }))
+        << "not managed over its screen";
+
+    Resolution resolution;
+    const QRect after(0, 0, 1600, 900);
+    ASSERT_TRUE(resolution.switchTo(after.size()));
+    ASSERT_TRUE(waitFor([&] { return screen && screen->geometry() == after; }))
+        << "the screen did not change its geometry";
+    EXPECT_TRUE(waitFor([&] { return x.place(id) == after && w->geometry() == after; }))
+        << "left at " << x.place(id).x() << "," << x.place(id).y() << " " << x.place(id).width() << "x"
+        << x.place(id).height();
+    overlay.hide();
 }
