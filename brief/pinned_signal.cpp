@@ -68,7 +68,7 @@ bool send(pid_t pid, unsigned long long start, int signal) { return sendTo(pid, 
 
 bool stuck(pid_t pid, unsigned long long start) {
     const auto e = ProcTable::read(pid);
-    return e && e->start == start && e->state == 'D';
+    return e && e->start == start && e->stuck();
 }
 
 bool sendAndWait(pid_t pid, unsigned long long start, int signal, int ms, int cancel) {

@@ -24,8 +24,8 @@ Outcome sendTo(pid_t pid, unsigned long long start, int signal);
 bool send(pid_t pid, unsigned long long start, int signal);
 
 // Whether the process, known by pid and start time, runs but waits in the
-// kernel where no signal reaches it until the wait ends (state D): a KILL
-// sent to it has not ended it, and cannot before that.
+// kernel where no signal reaches it until the wait ends (state D, not as
+// part of its end): a KILL sent to it has not ended it, and cannot before that.
 bool stuck(pid_t pid, unsigned long long start);
 
 // As send(), then waits up to `ms` for that process to end, or until

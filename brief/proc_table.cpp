@@ -28,15 +28,28 @@ ssize_t readFile(const char *path, char *buf, size_t size) {
     return ssize_t(got);
 }
 
-// The state of a thread of the process that has not ended, 0 when there is
-// none: a process whose first thread ended runs on while another does, and
-// its own line reads 'Z' all the same.
-char liveThreadState(pid_t pid) {
+// The flags field (9) of a stat line, from its last ')' on; 0 when missing.
+unsigned long flagsAfter(const char *close) {
+    const char *at = close + 1;
+    for (int field = 3; field < 9; ++field) {
+        while (*at == ' ') ++at;
+        while (*at != ' ' && *at != '\0') ++at;
+    }
+    return std::strtoul(at, nullptr, 10);
+}
+
+constexpr unsigned long kExiting = 0x4;  // PF_EXITING
+
+// A thread of the process that has not ended, into `e` (its state, whether
+// it is on its way out); false when there is none: a process whose first
+// thread ended runs on while another does, and its own line reads 'Z' all
+// the same.
+bool takeLiveThread(pid_t pid, Entry &e) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
     DIR *tasks = ::opendir(path);
-    if (!tasks) return 0;
-    char state = 0;
+    if (!tasks) return false;
+    bool found = false;
     while (const dirent *d = ::readdir(tasks)) {
         if (d->d_name[0] < '1' || d->d_name[0] > '9' || std::strtol(d->d_name, nullptr, 10) == pid) continue;
         char file[96], buf[1024];
@@ -44,27 +57,25 @@ char liveThreadState(pid_t pid) {
         if (readFile(file, buf, sizeof buf) <= 0) continue;
         const char *close = std::strrchr(buf, ')');
         if (close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X' && close[2] != '\0') {
-            state = close[2];
+            e.state = close[2];
+            e.exiting = flagsAfter(close) & kExiting;
+            found = true;
             break;
         }
     }
     ::closedir(tasks);
-    return state;
+    return found;
 }
 
 }  // namespace
 
-std::optional<Entry> read(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    char buf[1024];
-    if (readFile(path, buf, sizeof buf) <= 0) return std::nullopt;
+std::optional<Entry> parse(pid_t pid, const char *stat) {
     // "pid (comm) state ppid pgrp session tty tpgid flags minflt cminflt majflt
     // cmajflt utime stime cutime cstime priority nice threads itreal starttime":
     // the name may hold blanks and brackets, so the fields start after the last ')'.
-    const char *close = std::strrchr(buf, ')');
+    const char *close = std::strrchr(stat, ')');
     if (!close) return std::nullopt;
-    // Fields 3 (state), 4 (ppid), 5 (pgrp), 6 (session) and 22 (start time), counted from 1 at the pid.
+    // Fields 3 (state), 4 (ppid), 5 (pgrp), 6 (session), 9 (flags) and 22 (start time), counted from 1 at the pid.
     Entry e;
     e.pid = pid;
     const char *at = close + 1;
@@ -79,12 +90,22 @@ std::optional<Entry> read(pid_t pid) {
             e.pgrp = pid_t(std::strtol(at, nullptr, 10));
         else if (field == 6)
             e.session = pid_t(std::strtol(at, nullptr, 10));
+        else if (field == 9)
+            e.exiting = std::strtoul(at, nullptr, 10) & kExiting;
         else if (field == 22)
             e.start = std::strtoull(at, nullptr, 10);
         while (*at != ' ' && *at != '\0') ++at;
     }
-    if (e.state == 'Z')
-        if (const char state = liveThreadState(pid)) e.state = state;
+    return e;
+}
+
+std::optional<Entry> read(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    char buf[1024];
+    if (readFile(path, buf, sizeof buf) <= 0) return std::nullopt;
+    std::optional<Entry> e = parse(pid, buf);
+    if (e && e->state == 'Z') takeLiveThread(pid, *e);
     return e;
 }
 

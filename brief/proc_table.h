@@ -18,9 +18,18 @@ struct Entry {
     pid_t session = 0;             // its session
     char state = 0;                // 'Z': ended, not yet reaped by its parent (see read())
     unsigned long long start = 0;  // start time in clock ticks after boot (field 22 of /proc/<pid>/stat)
+    bool exiting = false;          // on its way out (PF_EXITING): a wait in the kernel now is part of its end
 
     bool ended() const { return state == 'Z' || state == 'X'; }
+    // Waits in the kernel where no signal reaches it (state D), and not as
+    // part of its end: a process that dies waits so while many others end
+    // with it (their memory maps taken down under one lock).
+    bool stuck() const { return state == 'D' && !exiting; }
 };
+
+// A line of /proc/<pid>/stat read into an entry for `pid`; nothing when the
+// line is not whole.
+std::optional<Entry> parse(pid_t pid, const char *stat);
 
 // One process; nothing when it is gone (or /proc cannot be read). A process
 // whose first thread ended while another runs on has not ended: its state is

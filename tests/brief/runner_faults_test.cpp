@@ -1527,6 +1527,41 @@ TEST(ScriptRunnerEscapes, AStartAfterACrashNamesWhatItCouldNotStop) {
         "Wrenfield ended while the brief was being written; could not stop PID " + kid.toStdString() + " (sleep)");
 }
 
+// A process counts as stuck in the kernel while it waits there (state D)
+// outside its end: one on its way out (PF_EXITING among its flags) that waits
+// while many others end with it is dying, not stuck, and a quit waits for it.
+TEST(ProcTableLines, AProcessIsStuckOnlyWhileItWaitsInTheKernelOutsideItsEnd) {
+    // A line as /proc/PID/stat has it, to the start time (field 22).
+    const auto line = [](const char *name, char state, unsigned long flags) {
+        return "4242 (" + std::string(name) + ") " + state + " 1 4242 4242 0 -1 " + std::to_string(flags) +
+               " 0 0 0 0 0 0 0 0 20 0 1 0 987654";
+    };
+    const struct {
+        const char *what;
+        std::string stat;
+        char state;
+        bool stuck;
+    } rows[] = {
+        {"asleep", line("sleep", 'S', 0x400000), 'S', false},
+        {"waiting in the kernel", line("brief_stuck", 'D', 0x400040), 'D', true},
+        {"waiting in the kernel on its way out", line("sleep", 'D', 0x40060C), 'D', false},
+        {"on its way out, every other flag", line("sleep", 'D', ~0UL), 'D', false},
+        {"waiting, every flag but its way out", line("sleep", 'D', ~0x4UL), 'D', true},
+        {"a name that looks like fields", line("a) D (b", 'R', 0x4), 'R', false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto e = ProcTable::parse(4242, r.stat.c_str());
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->state, r.state);
+        EXPECT_EQ(e->start, 987654u);
+        EXPECT_EQ(e->stuck(), r.stuck);
+    }
+    // A line cut before the start time is no entry.
+    const std::string cut = line("sleep", 'D', 0x40);
+    EXPECT_FALSE(ProcTable::parse(4242, cut.substr(0, cut.rfind(' ')).c_str()));
+}
+
 #ifndef WF_KEEPER_SIGNALS_LOST
 #error "WF_KEEPER_SIGNALS_LOST names the keeper whose signals reach no one"
 #endif
