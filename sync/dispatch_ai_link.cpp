@@ -32,19 +32,41 @@ void DispatchSync::setByoaiEnabled(bool on) {
 
 QString DispatchSync::byoaiToken() const {
     if (!secrets_.isReady()) return {};
-    return secrets_.value(byoaiTokenAccount()).value_or(QString());
+    const QString stored = secrets_.value(byoaiTokenAccount()).value_or(QString());
+    if (!stored.isEmpty()) return stored;
+    // One left in the defaults store by an older version is the token until
+    // the store holds one: nothing registers or makes another over it.
+    return defaults_.string(byoaiTokenAccount()).valueOr(QString()).trimmed();
 }
 
 void DispatchSync::setByoaiToken(const QString &token, std::function<void(bool)> stored) {
     const QString t = token.trimmed();
     // A token the store would not keep (the user cancelled the keyring's
     // prompt) is remembered by the store's writes, and its outcome said
-    // (changed()): nothing writes one again by itself, only the user.
+    // (changed()): nothing writes one again by itself, only the user. Once the
+    // store has kept it, a token left in the defaults store from before goes
+    // (it would otherwise stand in for a cleared one).
+    auto then = [this] { defaults_.remove(byoaiTokenAccount()); };
     if (t.isEmpty())
-        creds_->writes().remove(byoaiTokenAccount(), std::move(stored));
+        creds_->writes().remove(byoaiTokenAccount(), std::move(stored), then);
     else
-        creds_->writes().setValue(byoaiTokenAccount(), t, std::move(stored));
+        creds_->writes().setValue(byoaiTokenAccount(), t, std::move(stored), then);
     emit changed();
+}
+
+void DispatchSync::migrateLegacyByoaiToken() {
+    const QString key = byoaiTokenAccount();
+    const auto legacy = defaults_.string(key).opt();
+    if (!legacy) return;
+    // The defaults copy goes once the store itself holds a token: this one
+    // moved in before, or one of its own, which wins over it.
+    const QString t = legacy->trimmed();
+    if (t.isEmpty() || !secrets_.value(key).value_or(QString()).isEmpty()) {
+        defaults_.remove(key);
+        return;
+    }
+    // Not while the store's writes wait for the user: it stays until then.
+    if (creds_->writes().mayWriteByItself()) setByoaiToken(t);
 }
 
 QString DispatchSync::byoaiWorkerURL() {

@@ -135,23 +135,18 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
     creds_->writes().setOnOutcome([this] { emit changed(); });
     // Tokens left in the defaults store move into the secret store; only then
     // is the store asked for at start.
-    const QString legacyByoaiKey = byoaiTokenAccount();
-    if (!defaults_.string(RelayCredentialResolver::tokenAccount()).found() && !defaults_.string(legacyByoaiKey).found())
+    if (!defaults_.string(RelayCredentialResolver::tokenAccount()).found() &&
+        !defaults_.string(byoaiTokenAccount()).found())
         return;
-    secrets_.whenReady([guard = QPointer<DispatchSync>(this), legacyByoaiKey] {
+    secrets_.whenReady([guard = QPointer<DispatchSync>(this)] {
         if (!guard) return;
-        guard->creds_->migrateLegacyToken();
-        // The AI-link token left in the defaults store moves the same way (not
-        // while the store's writes wait for the user: it stays until then).
-        if (const auto legacy = guard->defaults_.string(legacyByoaiKey).opt()) {
-            DefaultsStore *defaults = &guard->defaults_;
-            if (legacy->trimmed().isEmpty() || !guard->byoaiToken().isEmpty())
-                defaults->remove(legacyByoaiKey);
-            else if (guard->creds_->writes().mayWriteByItself())
-                guard->setByoaiToken(*legacy, [defaults, legacyByoaiKey](bool ok) {
-                    if (ok) defaults->remove(legacyByoaiKey);
-                });
-        }
+        // The AI-link token left there moves the same way: after the sync
+        // token, once the store has kept that (one prompt after the other, and
+        // none after a cancel), or at once when the sync token needs no write.
+        const bool syncTokenMoving = guard->creds_->migrateLegacyToken([guard] {
+            if (guard) guard->migrateLegacyByoaiToken();
+        });
+        if (!syncTokenMoving) guard->migrateLegacyByoaiToken();
         emit guard->changed();
     });
 }

@@ -113,7 +113,9 @@ public:
     // ---- AI link
     bool byoaiEnabled() const;
     void setByoaiEnabled(bool on);
-    QString byoaiToken() const;  // empty until the secret store has loaded
+    // Empty until the secret store has loaded; while the store holds none, the
+    // one an older version left in the defaults store.
+    QString byoaiToken() const;
     // The AI-link token's account in the secret store (and the defaults
     // store's key of one left from before).
     static QString byoaiTokenAccount() { return QStringLiteral("byoai.bearer_token.v1"); }
@@ -185,6 +187,9 @@ private:
     void registerBYOAI(std::function<void(const Registration &)> completion, Asked asked);
     void storeRegisteredToken(const QString &token, bool fromWorker, Asked asked,
                               std::function<void(const Registration &)> completion);
+    // Moves the AI-link token left in the defaults store into the secret store
+    // when it may write by itself; its defaults copy goes once the store holds one.
+    void migrateLegacyByoaiToken();
 
     DispatchSyncSetup setup_;
     DefaultsStore &defaults_;

@@ -188,20 +188,24 @@ void RelayCredentialResolver::setTokenSetting(const QString &token, std::functio
         writes_.remove(tokenAccount(), std::move(done), then);
 }
 
-void RelayCredentialResolver::migrateLegacyToken() {
+bool RelayCredentialResolver::migrateLegacyToken(std::function<void()> thenIfKept) {
     const auto legacy = defaults_.string(tokenAccount()).opt();
-    if (!legacy) return;
+    if (!legacy) return false;
     const auto t = nonEmpty(*legacy);
     if (!t || (secrets_.isReady() && nonEmpty(tokenSetting()))) {
         defaults_.remove(tokenAccount());
-        return;
+        return false;
     }
-    if (!writes_.mayWriteByItself()) return;  // meanwhile it is read from the defaults
+    if (!writes_.mayWriteByItself()) return false;  // meanwhile it is read from the defaults
     DefaultsStore *defaults = &defaults_;
     const QString key = tokenAccount();
-    writes_.setValue(tokenAccount(), *t, [defaults, key](bool ok) {
-        if (ok) defaults->remove(key);
-    });
+    writes_.setValue(
+        tokenAccount(), *t,
+        [defaults, key](bool ok) {
+            if (ok) defaults->remove(key);
+        },
+        std::move(thenIfKept));
+    return true;
 }
 
 CredentialPair RelayCredentialResolver::databasePair(const QDateTime &now) {

@@ -743,6 +743,74 @@ TEST(DispatchSyncSecrets, AStartAsksTheStoreOnceAndAfterARefusalNotAgainUntilThe
     EXPECT_EQ(rig.secrets.values.value("byoai.bearer_token.v1"), "typed-token");
 }
 
+// Both tokens an older version left in the defaults: the start moves the sync
+// token and, once the keyring has kept it, the AI-link token after it. While
+// the keyring's prompt is open, and after either write is cancelled, the AI
+// link goes on with the token of before: nothing registers or makes one over
+// it, the defaults copy stays until the keyring holds it, and nothing asks the
+// keyring again by itself.
+TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNeverReplaced) {
+    const QString syncAccount = RelayCredentialResolver::tokenAccount();
+    const QString aiAccount = DispatchSync::byoaiTokenAccount();
+    struct Row {
+        const char *name;
+        int refused;  // which write the user cancels: 0 none, 1 the sync token's, 2 the AI token's
+    };
+    for (const Row row : {Row{"both kept", 0}, Row{"sync token's cancelled", 1}, Row{"AI token's cancelled", 2}}) {
+        SCOPED_TRACE(row.name);
+        RelayRig rig(false);
+        rig.defaults.setString("syncURL", rig.relay->url().toString());
+        rig.defaults.setString(syncAccount, "legacy-relay");
+        rig.defaults.setString(aiAccount, " legacy-ai ");
+        rig.defaults.setString("byoai.worker_url.v1", rig.relay->url().toString());
+        rig.defaults.setBool("byoai.enabled.v1", true);
+        // The host is bound already: only the two tokens are written.
+        rig.secrets.values.insert(RelayCredentialResolver::hostAccount(), rig.relay->url().host());
+        rig.relay->script("/register", {200, R"({"token":"registered"})"});
+        rig.relay->script("/api/v1/device/sync", {200, R"({"ok":true,"seq":1})"});
+        rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"byoaiConfig", QJsonObject{{"bearerToken", "t-1"}}}})});
+        // A mailbox pass and a sync; once no write is held, the setup prompt too.
+        auto aiPasses = [&rig](const char *when) {
+            ASSERT_TRUE(rig.mailboxOnce()) << when;
+            EXPECT_TRUE(rig.syncOnce()) << when;
+            if (!rig.secrets.holdWrites)
+                EXPECT_TRUE(rig.sync->buildBYOAISetupPrompt().contains("Bearer legacy-ai`")) << when;
+            EXPECT_TRUE(rig.relay->requestsTo("/register").isEmpty()) << when;
+            ASSERT_FALSE(rig.relay->requestsTo("/api/v1/device/sync").isEmpty()) << when;
+            EXPECT_EQ(rig.relay->requestsTo("/api/v1/device/sync").last().headers.value("authorization").toStdString(),
+                      "Bearer legacy-ai")
+                << when;
+        };
+        rig.secrets.holdWrites = true;
+        rig.make();
+        ASSERT_EQ(rig.secrets.writes, 1) << "the sync token's write, its prompt open";
+        aiPasses("while the prompt is open");
+        EXPECT_EQ(rig.secrets.writes, 1) << "no token made or taken from the relay meanwhile";
+
+        rig.secrets.refuseWrites = row.refused == 1;
+        rig.secrets.answerWrites();
+        EXPECT_EQ(rig.secrets.writes, row.refused == 1 ? 1 : 2) << "the AI token follows a kept sync token";
+        rig.secrets.refuseWrites = row.refused == 2;
+        rig.secrets.answerWrites();
+        rig.secrets.holdWrites = false;
+        const int writes = rig.secrets.writes;
+        aiPasses("after the answers");
+
+        rig.make();  // a restart over the same stores
+        aiPasses("after a restart");
+        EXPECT_EQ(rig.secrets.writes, writes) << "nothing asks the keyring by itself";
+        EXPECT_EQ(rig.defaults.contains(syncAccount), row.refused == 1);
+        EXPECT_EQ(rig.secrets.values.value(syncAccount).toStdString(), row.refused == 1 ? "" : "legacy-relay");
+        if (row.refused == 0) {
+            EXPECT_EQ(rig.secrets.values.value(aiAccount).toStdString(), "legacy-ai");
+            EXPECT_FALSE(rig.defaults.contains(aiAccount));
+        } else {
+            EXPECT_FALSE(rig.secrets.values.contains(aiAccount));
+            EXPECT_EQ(rig.defaults.string(aiAccount).valueOr(""), " legacy-ai ") << "kept until the keyring holds it";
+        }
+    }
+}
+
 TEST(DispatchSyncAiLink, TrustedWorkerAddresses) {
     struct Case {
         const char *candidate;
