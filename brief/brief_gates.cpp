@@ -4,6 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 const QString BriefGates::morningTrigger = QStringLiteral("brief.run-now");
 const QString BriefGates::eveningTrigger = QStringLiteral("brief-evening.run-now");
 
@@ -11,17 +18,65 @@ namespace {
 const QString kTryDay = QStringLiteral("briefTryDay");
 const QString kTries = QStringLiteral("briefTries");
 const QString kEveningTried = QStringLiteral("eveningTried");
+
+void say(const QString &what) { std::fprintf(stderr, "wrenfield: %s\n", qPrintable(what)); }
+
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Moves `from` to the name `to`, never over anything there (errno EEXIST then).
+bool moveToFreeName(const QByteArray &from, const QByteArray &to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system that can't be told not to replace: the name is looked at first.
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool isFolder(const QByteArray &path) {
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Where a trigger picked up waits until its job has started.
+QString asideOf(const QString &trigger) { return trigger + QStringLiteral(".taken"); }
+
+void dropAside(const QString &trigger) {
+    const QString aside = asideOf(trigger);
+    if (::unlink(QFile::encodeName(aside).constData()) != 0 && errno != ENOENT)
+        say(QStringLiteral("couldn't remove %1: %2").arg(aside, errorText(errno)));
+}
+
+// Moves the set-aside copy back to the trigger's name, or removes it when a
+// trigger is there now: that newer request stands.
+void putBack(const QString &trigger) {
+    const QByteArray aside = QFile::encodeName(asideOf(trigger));
+    struct stat st;
+    if (::lstat(aside.constData(), &st) != 0 || S_ISDIR(st.st_mode)) return;  // none, or not one of ours
+    if (moveToFreeName(aside, QFile::encodeName(trigger))) return;
+    if (errno == EEXIST)
+        dropAside(trigger);
+    else
+        say(QStringLiteral("couldn't put back %1 for the next start: %2").arg(trigger, errorText(errno)));
+}
+
 }  // namespace
 
 BriefGates::BriefGates(Brain &brain, const Clock &clock, ScriptRunner &runner, Hooks hooks)
-    : brain_(brain), clock_(clock), runner_(runner), hooks_(std::move(hooks)) {}
+    : brain_(brain), clock_(clock), runner_(runner), hooks_(std::move(hooks)) {
+    // A crash while a trigger's job waited to start left the trigger set aside.
+    const QDir dir(brain_.dir());
+    putBack(dir.filePath(morningTrigger));
+    putBack(dir.filePath(eveningTrigger));
+}
 
 // A quit while a trigger's job waited to start (for the calendar): the run
 // asked for is not lost, the trigger is there again at the next start.
 BriefGates::~BriefGates() {
-    if (!waitingTrigger_) return;
-    QFile trigger(*waitingTrigger_);
-    trigger.open(QIODevice::WriteOnly | QIODevice::NewOnly);  // never over what is there now
+    if (waitingTrigger_) putBack(*waitingTrigger_);
 }
 
 void BriefGates::ensureBriefing(bool force) {
@@ -78,8 +133,10 @@ void BriefGates::ensureEvening(bool force) {
 void BriefGates::start(const QString &script, bool evening, ScriptRunner::Done done) {
     waitingTrigger_ = std::exchange(takenTrigger_, std::nullopt);
     auto run = [this, script, evening, done = std::move(done)] {
-        waitingTrigger_.reset();
+        const std::optional<QString> trigger = std::exchange(waitingTrigger_, std::nullopt);
         runner_.run(script, evening, done);
+        // The job is recorded: a crash from now on finds it, not the trigger.
+        if (trigger) dropAside(*trigger);
     };
     if (hooks_.beforeRun)
         hooks_.beforeRun(evening, std::move(run));
@@ -94,7 +151,10 @@ bool BriefGates::takeTrigger(const QString &name, std::optional<QString> &stuck)
         stuck.reset();
         return false;
     }
-    if (QFile::remove(path)) {
+    // Set aside, not removed, until its job has started: a crash before that
+    // leaves it for the next start.
+    const QByteArray from = QFile::encodeName(path);
+    if (!isFolder(from) && moveToFreeName(from, QFile::encodeName(asideOf(path)))) {
         stuck.reset();
         takenTrigger_ = path;
         return true;
@@ -113,5 +173,6 @@ void BriefGates::pickUpRunNow() {
         ensureBriefing(true);
     else if (takeTrigger(eveningTrigger, stuckEvening_))
         ensureEvening(true);
-    takenTrigger_.reset();  // a run refused leaves nothing behind
+    // A run refused leaves nothing behind.
+    if (const std::optional<QString> refused = std::exchange(takenTrigger_, std::nullopt)) dropAside(*refused);
 }

@@ -17,9 +17,10 @@
 // never overlap. The user's agent asks for a run with "brief.run-now" or
 // "brief-evening.run-now"; a trigger that cannot be removed starts one run,
 // not one at every pick-up. A job counts as running from the moment it is
-// readied (Hooks::beforeRun) until it is judged. Should the program quit
-// while a trigger's job is readied and not started yet, the trigger is put
-// back for the next start. Main thread only.
+// readied (Hooks::beforeRun) until it is judged. A trigger picked up is set
+// aside (its name with ".taken") until its job has started; should the program
+// quit or crash before, the trigger is put back, at the quit or at the next
+// start (never over a newer one, which then stands alone). Main thread only.
 class BriefGates {
 public:
     struct Hooks {

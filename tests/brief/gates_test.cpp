@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 namespace {
 
 struct FakeRunner final : ScriptRunner {
@@ -26,6 +29,14 @@ struct FakeRunner final : ScriptRunner {
     }
     QList<Run> runs;
 };
+
+// What the folder holds of the triggers, under any name: the names, space-separated.
+std::string triggerFiles(const BriefDay &day) {
+    return QDir(day.dir.path())
+        .entryList({"*run-now*"}, QDir::AllEntries | QDir::Hidden | QDir::System)
+        .join(' ')
+        .toStdString();
+}
 
 struct GateDay : BriefDay {
     explicit GateDay(QDateTime start = berlinAt(2026, 12, 14, 4, 59)) : BriefDay(start) {
@@ -166,7 +177,7 @@ TEST(RunNow, AnEveningTriggerWithoutTheStyleIsRemovedAndRunsNothing) {
     GateDay day(berlinAt(2026, 12, 14, 12, 0));
     day.put(BriefGates::eveningTrigger, "");
     day.gates.pickUpRunNow();
-    EXPECT_FALSE(day.has(BriefGates::eveningTrigger));
+    EXPECT_EQ(triggerFiles(day), "");
     EXPECT_TRUE(day.runner.runs.isEmpty());
 }
 
@@ -183,4 +194,73 @@ TEST(RunNow, ATriggerThatCannotBeRemovedRunsOnce) {
     day.put(BriefGates::morningTrigger, "");
     day.gates.pickUpRunNow();
     EXPECT_EQ(day.morningRuns(), 2) << "a new trigger after it went away runs again";
+}
+
+// A trigger's job waits to start (for the calendar, here until the test
+// starts it). Whatever ends the program then, an orderly quit or a crash that
+// runs no destructor, the next start runs the request once: the trigger
+// picked up, or a newer one touched meanwhile; a job that started is not asked
+// for again. Nothing of the trigger is left in the folder after that.
+TEST(RunNow, ARequestWhoseJobHadNotStartedRunsAtTheNextStart) {
+    enum class End { quit, crash };
+    struct Case {
+        const char *what;
+        QString trigger;
+        bool started;      // the job started before the end
+        bool newer;        // the trigger touched again before the end
+        End end;
+        const char *left;  // the trigger the next start finds; none: no run
+    };
+    const QString morning = BriefGates::morningTrigger, evening = BriefGates::eveningTrigger;
+    const Case cases[] = {
+        {"a crash while the job waits", morning, false, false, End::crash, "asked"},
+        {"a crash while the evening job waits", evening, false, false, End::crash, "asked"},
+        {"a crash while the job waits, a newer trigger there", morning, false, true, End::crash, "asked again"},
+        {"a crash once the job started", morning, true, false, End::crash, nullptr},
+        {"a crash once the job started, a newer trigger there", morning, true, true, End::crash, "asked again"},
+        {"a quit while the job waits", morning, false, false, End::quit, "asked"},
+        {"a quit while the job waits, a newer trigger there", morning, false, true, End::quit, "asked again"},
+        {"a quit once the job started", morning, true, false, End::quit, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BriefDay day(berlinAt(2026, 12, 14, 12, 0));
+        day.put("brief.sh", "echo\n");
+        day.put("brief-style-evening.md", "calm");
+        auto script = [&day]() -> std::optional<QString> { return day.path("brief.sh"); };
+        FakeRunner runner;
+        std::function<void()> start;
+        auto gates = std::make_unique<BriefGates>(
+            *day.brain, day.clock, runner,
+            BriefGates::Hooks{script, nullptr, [&start](bool, std::function<void()> s) { start = std::move(s); }});
+        day.put(c.trigger, "asked");
+        gates->pickUpRunNow();
+        ASSERT_TRUE(start);
+        EXPECT_FALSE(day.has(c.trigger));
+        if (c.started) {
+            start();
+            EXPECT_EQ(runner.runs.size(), 1);
+        }
+        if (c.newer) day.put(c.trigger, "asked again");
+        if (c.end == End::quit)
+            gates.reset();
+        else
+            (void)gates.release();  // as a crash leaves it: no destructor runs
+
+        // The next start.
+        day.brain = std::make_unique<Brain>(day.defaults, day.dir.path(), day.clock, day.ding, 60.0,
+                                            Cal(QTimeZone("Europe/Berlin")));
+        FakeRunner nextRunner;
+        BriefGates next(*day.brain, day.clock, nextRunner, BriefGates::Hooks{script, nullptr, nullptr});
+        EXPECT_EQ(triggerFiles(day), c.left ? c.trigger.toStdString() : "");
+        if (c.left) {
+            EXPECT_EQ(day.read(c.trigger).toStdString(), c.left);
+        }
+        next.pickUpRunNow();
+        EXPECT_EQ(nextRunner.runs.size(), c.left ? 1 : 0);
+        if (c.left && !nextRunner.runs.isEmpty()) {
+            EXPECT_EQ(nextRunner.runs[0].evening, c.trigger == evening);
+        }
+        EXPECT_EQ(triggerFiles(day), "");
+    }
 }
