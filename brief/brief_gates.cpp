@@ -1,4 +1,5 @@
 #include "brief/brief_gates.h"
+#include "platform/defaults/safe_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,6 @@ void say(const QString &what) { std::fprintf(stderr, "wrenfield: %s\n", qPrintab
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Moves `from` to the name `to`, never over anything there (errno EEXIST then).
-bool moveToFreeName(const QByteArray &from, const QByteArray &to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system that can't be told not to replace: the name is looked at first.
-    struct stat st {};
-    if (::lstat(to.constData(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.constData(), to.constData()) == 0;
-}
-
 bool isFolder(const QByteArray &path) {
     struct stat st;
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -56,7 +44,7 @@ void putBack(const QString &trigger) {
     const QByteArray aside = QFile::encodeName(asideOf(trigger));
     struct stat st;
     if (::lstat(aside.constData(), &st) != 0 || S_ISDIR(st.st_mode)) return;  // none, or not one of ours
-    if (moveToFreeName(aside, QFile::encodeName(trigger))) return;
+    if (SafeFiles::moveToFreeName(aside, QFile::encodeName(trigger))) return;
     if (errno == EEXIST)
         dropAside(trigger);
     else
@@ -154,7 +142,7 @@ bool BriefGates::takeTrigger(const QString &name, std::optional<QString> &stuck)
     // Set aside, not removed, until its job has started: a crash before that
     // leaves it for the next start.
     const QByteArray from = QFile::encodeName(path);
-    if (!isFolder(from) && moveToFreeName(from, QFile::encodeName(asideOf(path)))) {
+    if (!isFolder(from) && SafeFiles::moveToFreeName(from, QFile::encodeName(asideOf(path)))) {
         stuck.reset();
         takenTrigger_ = path;
         return true;

@@ -49,6 +49,11 @@ int removeLeftoverTemporaries(const QString &folder);
 // in `why` on failure.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString &why);
 
+// Moves what is at `from` to the name `to`, never over anything there (false
+// with errno EEXIST then); on a file system that can't be told not to replace,
+// the name is looked at first.
+bool moveToFreeName(const QByteArray &from, const QByteArray &to);
+
 // Copies the regular file `from` to the new file `to` (never replacing
 // anything there), without blocking on what is no regular file. False when
 // `from` is no regular file, `to` exists, or the copy failed (nothing is left

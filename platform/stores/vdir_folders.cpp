@@ -1,4 +1,5 @@
 #include "platform/stores/vdir_folders.h"
+#include "platform/defaults/safe_files.h"
 
 #include "platform/calstore/atomic_write.h"
 #include "platform/calstore/refuse.h"
@@ -78,20 +79,6 @@ bool syncFolder(const QByteArray &path) {
     return dir.fd >= 0 && ::fsync(dir.fd) == 0;
 }
 
-// Moves the folder `from` to the name `to`, never over anything there (errno
-// EEXIST then).
-bool moveToFreeName(const QByteArray &from, const QByteArray &to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system that can't be told not to replace: the name is looked at first.
-    struct stat st {};
-    if (::lstat(to.constData(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.constData(), to.constData()) == 0;
-}
-
 }  // namespace
 
 namespace VdirFolders {
@@ -128,7 +115,7 @@ std::optional<QString> makeCollection(const QString &root, const QString &name, 
         return fail(QStringLiteral("Couldn't write the new calendar in %1: %2").arg(rootDir, reason(errno)));
     for (int n = 1;; ++n) {
         const QString target = base + (n == 1 ? name : name + u'-' + QString::number(n));
-        if (moveToFreeName(hidden, QFile::encodeName(target))) {
+        if (SafeFiles::moveToFreeName(hidden, QFile::encodeName(target))) {
             syncFolder(rootPath);
             return target;
         }
