@@ -28,16 +28,6 @@ ssize_t readFile(const char *path, char *buf, size_t size) {
     return ssize_t(got);
 }
 
-// The flags field (9) of a stat line, from its last ')' on; 0 when missing.
-unsigned long flagsAfter(const char *close) {
-    const char *at = close + 1;
-    for (int field = 3; field < 9; ++field) {
-        while (*at == ' ') ++at;
-        while (*at != ' ' && *at != '\0') ++at;
-    }
-    return std::strtoul(at, nullptr, 10);
-}
-
 constexpr unsigned long kExiting = 0x4;  // PF_EXITING
 
 // A thread of the process that has not ended, into `e` (its state, whether
@@ -55,10 +45,9 @@ bool takeLiveThread(pid_t pid, Entry &e) {
         char file[96], buf[1024];
         std::snprintf(file, sizeof file, "/proc/%d/task/%.20s/stat", int(pid), d->d_name);
         if (readFile(file, buf, sizeof buf) <= 0) continue;
-        const char *close = std::strrchr(buf, ')');
-        if (close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X' && close[2] != '\0') {
-            e.state = close[2];
-            e.exiting = flagsAfter(close) & kExiting;
+        if (const std::optional<Entry> thread = parse(pid, buf); thread && !thread->ended()) {
+            e.state = thread->state;
+            e.exiting = thread->exiting;
             found = true;
             break;
         }
