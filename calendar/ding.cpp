@@ -93,8 +93,8 @@ void Ding::requestAccess(std::function<void()> answered) {
     ++accessDue_;
     requestReminderAccess([this, answered = std::move(answered)](bool granted) {
         if (granted) rearmDesktopDings();
+        --accessDue_;  // the events' question, asked now, is due in its place
         requestCalendar(answered);
-        --accessDue_;
     });
 }
 

@@ -42,9 +42,11 @@ void MemoryCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
         Qt::QueuedConnection);
 }
 
+// A question asked by an answer (the events after the reminders) is answered too.
 void MemoryCalStore::answerAccess(bool granted) {
-    for (auto &done : std::exchange(heldAccess_, {}))
-        if (done) done(granted);
+    while (!heldAccess_.empty())
+        for (auto &done : std::exchange(heldAccess_, {}))
+            if (done) done(granted);
 }
 
 void MemoryCalStore::whenRead(const QDateTime &, const QDateTime &, const QStringList &calendarIds, int waitMs,

@@ -24,9 +24,8 @@ public:
     int accessRequests = 0;
     // When set, access answers wait for answerAccess() (a store that is slow to answer).
     bool holdAccess = false;
-    // Gives the held access answers, `granted` in each; none held: nothing.
+    // Gives the held access answers, and those of the questions they ask, `granted` in each; none held: nothing.
     void answerAccess(bool granted);
-    bool accessHeld() const { return !heldAccess_.empty(); }
     QList<int> readWaits;  // the bounds whenRead() was asked with, in order
     QStringList notRead;   // calendar ids whenRead() answers as not read in time
 

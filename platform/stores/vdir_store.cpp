@@ -560,23 +560,20 @@ void VdirCalStore::letGo() {
 // memory back there.
 void VdirCalStore::trimAfter(std::size_t taken) {
     if (!config_.releaseMemory || taken < kReleaseAfterItems) return;
-    trimWanted_ = true;
     quiet_.start(config_.quietBeforeReleaseMs);
 }
 
 // Work of the store puts a wanted release off: it waits for a quiet spell.
 void VdirCalStore::putTrimOff() {
-    if (trimWanted_) quiet_.start(config_.quietBeforeReleaseMs);
+    if (quiet_.isActive()) quiet_.start(config_.quietBeforeReleaseMs);
 }
 
 // One release at a time, when nothing is read or expanded.
 void VdirCalStore::trimWhenQuiet() {
-    if (!trimWanted_) return;
     if (reading() || expanding()) {
         quiet_.start(config_.quietBeforeReleaseMs);
         return;
     }
-    trimWanted_ = false;
     if (trimQueued_->exchange(true)) return;
     reader_.start([release = config_.releaseMemory, queued = trimQueued_] {
         queued->store(false);

@@ -252,8 +252,7 @@ private:
     bool answering_ = false;  // answerWaiters() is queued
     std::vector<Item> leftBehind_;  // items replaced or removed, to let go of on the reader
     std::shared_ptr<std::atomic<bool>> trimQueued_ = std::make_shared<std::atomic<bool>>(false);
-    bool trimWanted_ = false;  // a large take-in left memory to give back once the store is quiet
-    QTimer quiet_;             // until then
+    QTimer quiet_;  // running while a large take-in left memory to give back once the store is quiet
     VdirReads reads_;         // where the reader hands in what it read, on this thread
     HandIns handIns_;         // what the reader read and expanded, to take in here
     QThreadPool lister_;      // sorts and cuts what a query off this thread found

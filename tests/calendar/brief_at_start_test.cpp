@@ -13,7 +13,6 @@
 #include "fake_scheduler.h"
 #include "platform/stores/memory_defaults.h"
 #include "platform/stores/memory_store.h"
-#include "vdir_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,7 +56,7 @@ struct StartDay : BriefDay {
     }
     // The user answers the access questions (reminders, then events).
     void answer(bool granted) {
-        while (store.accessHeld()) store.answerAccess(granted);
+        store.answerAccess(granted);
     }
     // Today's event titles in the context the script started with.
     QStringList seenToday() const {

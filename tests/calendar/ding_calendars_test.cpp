@@ -122,7 +122,7 @@ TEST(DingDaysRead, AnAccessAnswerStillDueIsWaitedForWithinTheBound) {
         b.store.addCalendar("Work", CalEntity::Events, account);
         b.store.addCalendar("Home", CalEntity::Events, account);
         const auto answer = [&](bool grant) {
-            while (b.store.accessHeld()) b.store.answerAccess(grant);
+            b.store.answerAccess(grant);
         };
         if (c.ask == Ask::atStart) b.ding.requestAccess({});
         if (c.ask == Ask::never) b.ding.markAccessAsked();

@@ -7,13 +7,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -321,36 +318,6 @@ TEST_F(LargeFolders, AStoreMayGoWhileItsReaderReads) {
     }
 }
 
-// Opened once, from any thread; waited for (a minute at the most) from another.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    void let() {
-        {
-            const std::lock_guard lock(mutex);
-            open = true;
-        }
-        opened.notify_all();
-    }
-    bool wait() {
-        std::unique_lock lock(mutex);
-        return opened.wait_for(lock, std::chrono::minutes(1), [this] { return open; });
-    }
-};
-
-// Runs `then` when the last copy of it goes.
-class OnDrop {
-public:
-    explicit OnDrop(std::function<void()> then) : then_(std::move(then)) {}
-    OnDrop(const OnDrop &) = delete;
-    OnDrop &operator=(const OnDrop &) = delete;
-    ~OnDrop() { then_(); }
-
-private:
-    std::function<void()> then_;
-};
-
 // A store that goes (a quit, a change of calendar folders) doesn't wait for the
 // days' lists queued off its thread: a listing queued behind the one under way
 // is dropped unrun, and no answer comes from either. A reset lets both answer.
@@ -359,20 +326,20 @@ TEST_F(LargeFolders, AStoreThatGoesDropsTheListingsQueuedBehindTheOneUnderWay) {
     for (const bool goes : {true, false}) {
         SCOPED_TRACE(goes ? "the store goes" : "the store is reset");
         auto store = std::make_unique<VdirCalStore>(config());
-        Gate started, release;
+        QSemaphore started, release;  // each let go from one thread, waited for (a minute at the most) on another
         bool firstDone = false, secondDone = false;
         std::atomic<bool> secondUsed = false;
         store->eventsOffThread(
             kFrom, kTo, {work},
             [&](QList<CalEvent> events, CalStore::LeftOut) {
                 EXPECT_EQ(events.size(), 3);
-                started.let();
-                release.wait();
+                started.release();
+                release.tryAcquire(1, 60000);
             },
             [&] { firstDone = true; });
-        ASSERT_TRUE(started.wait());
+        ASSERT_TRUE(started.tryAcquire(1, 60000));
         // The second listing, once dropped, lets the first go on.
-        auto dropped = std::make_shared<OnDrop>([&] { release.let(); });
+        std::shared_ptr<void> dropped(nullptr, [&](void *) { release.release(); });  // its deleter runs when the last copy goes
         store->eventsOffThread(
             kFrom, kTo, {work},
             [&, dropped = std::move(dropped)](QList<CalEvent>, CalStore::LeftOut) { secondUsed = true; },
@@ -385,7 +352,7 @@ TEST_F(LargeFolders, AStoreThatGoesDropsTheListingsQueuedBehindTheOneUnderWay) {
             EXPECT_FALSE(secondDone);
         } else {
             store->reset();
-            release.let();
+            release.release();
             while (!secondDone) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             EXPECT_TRUE(secondUsed.load());
             EXPECT_TRUE(firstDone);
