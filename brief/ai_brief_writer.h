@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What the brief writer runs on.
@@ -114,7 +115,7 @@ private:
     int writesUnderWay_ = 0;
     std::vector<std::function<void()>> afterWrites_;  // prompt writes waiting for the context
     QString jobDetail_;                               // what the next job's context lacks
-    bool jobPromptWritten_ = false;                   // for the job that starts now
+    std::optional<bool> jobPromptWritten_;            // evening or not, for the job that starts now
     FileWriteQueue files_;                            // the context and the prompt, made and written off this thread
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
