@@ -154,13 +154,16 @@ void DispatchSync::storeRegisteredToken(const QString &token, bool fromWorker, A
     const QString offlineText = QStringLiteral("Saved offline AI token — will connect when cloud relay is reachable.");
     QString toStore = token;
     if (!fromWorker) {
+        // A token held answers, but for one the store would not keep: the
+        // user's switch asks the store to keep it again.
         const QString stored = byoaiToken();
-        if (!stored.isEmpty()) {
+        const bool keepAgain = asked == Asked::byTheUser && creds_->writes().refused() == byoaiTokenAccount();
+        if (!stored.isEmpty() && !keepAgain) {
             setStatus(offlineText);
             if (completion) completion(Registration{stored, {}});
             return;
         }
-        toStore = generateOfflineBYOAIToken();
+        toStore = stored.isEmpty() ? generateOfflineBYOAIToken() : stored;
     }
     if (asked == Asked::byItself && !creds_->writes().mayWriteByItself()) {
         if (completion) completion(Registration{std::nullopt, QStringLiteral("the store's writes wait for the user")});

@@ -252,7 +252,10 @@ void AITab::copyLinkPrompt() {
         link_->setChecked(true);
         s_.relay.setAiEnabled(true);
     }
-    if (!s_.relay.aiToken().isEmpty()) {
+    // A token held goes out as it is, but for one the store would not keep:
+    // the click asks the store to keep it again.
+    const QString held = s_.relay.aiToken();
+    if (!held.isEmpty() && s_.relay.tokenNotKept() != RelaySettings::NotKept::aiToken) {
         finishCopy();
         return;
     }
@@ -260,7 +263,7 @@ void AITab::copyLinkPrompt() {
     storing_ = true;
     refreshLink();
     QPointer<AITab> self(this);
-    s_.relay.setAiToken(s_.relay.newOfflineToken(), [self](bool ok) {
+    s_.relay.setAiToken(held.isEmpty() ? s_.relay.newOfflineToken() : held, [self](bool ok) {
         if (!self) return;
         self->storing_ = false;
         if (!ok) {

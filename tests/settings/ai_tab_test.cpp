@@ -107,6 +107,7 @@ TEST_F(AIFixture, CopyAISetupPromptByTokenAndSwitch) {
         bool on;
         QString token;
         QStringList calls;
+        RelaySettings::NotKept notKept = RelaySettings::NotKept::none;
     };
     const Case cases[] = {
         {"off, with a token: switched on, no request",
@@ -117,17 +118,25 @@ TEST_F(AIFixture, CopyAISetupPromptByTokenAndSwitch) {
          true,
          "",
          {"setAiWorkerURL(https://relay.example.com)", "setAiToken", "registerAI"}},
+        {"on, a token the store would not keep: the same one asked to be kept again",
+         true,
+         "held",
+         {"setAiWorkerURL(https://relay.example.com)", "setAiToken", "registerAI"},
+         RelaySettings::NotKept::aiToken},
     };
     for (const Case &c : cases) {
         rig.clipboard.content.reset();
         rig.relay.calls.clear();
         rig.relay.enabled = c.on;
         rig.relay.aiTok = c.token;
+        rig.relay.notKept = c.notKept;
         make();
         tab->copyLinkButton()->click();
         EXPECT_EQ(rig.relay.calls, c.calls) << c.name;
         EXPECT_TRUE(rig.relay.aiEnabled()) << c.name;
         EXPECT_EQ(rig.clipboard.content.value_or(""), "link prompt with " + rig.relay.aiToken()) << c.name;
+        if (!c.token.isEmpty()) EXPECT_EQ(rig.relay.aiToken(), c.token) << c.name;
+        EXPECT_TRUE(tab->tokenNotKept()->isHidden()) << c.name;
         EXPECT_TRUE(rig.clipboard.secret) << c.name;
         EXPECT_EQ(tab->copyLinkButton()->text(), QString::fromUtf8("Copied AI Setup Prompt ✓")) << c.name;
         EXPECT_EQ(rig.actions->count("syncNow"), 0) << c.name;

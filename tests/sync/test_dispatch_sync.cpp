@@ -808,6 +808,19 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
             EXPECT_FALSE(rig.secrets.values.contains(aiAccount));
             EXPECT_EQ(rig.defaults.string(aiAccount).valueOr(""), " legacy-ai ") << "kept until the keyring holds it";
         }
+        if (row.refused == 2) {
+            // The user's AI Sync switch, the worker out of reach: the token held is asked to be kept again.
+            rig.relay->script("/register", {503, "{}"});
+            rig.secrets.refuseWrites = false;  // this time the user lets the keyring keep it
+            std::optional<DispatchSync::Registration> got;
+            rig.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
+            ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
+            EXPECT_EQ(got->token, "legacy-ai");
+            EXPECT_EQ(rig.secrets.writes, writes + 1);
+            EXPECT_EQ(rig.secrets.values.value(aiAccount).toStdString(), "legacy-ai");
+            EXPECT_FALSE(rig.defaults.contains(aiAccount));
+            EXPECT_TRUE(rig.sync->credentials().writes().refused().isEmpty()) << "the refusal is taken back";
+        }
     }
 }
 
