@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -105,12 +106,12 @@ void DesktopApps::found(GObject *source, GAsyncResult *result, gpointer data) {
     const bool gaveUp = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     g_clear_error(&error);
     DesktopApps *owner = launch->owner;
-    if (!owner || gaveUp) {
+    if (!owner) {
         g_clear_object(&app);
-        if (!owner) {
-            delete launch;
-            return;
-        }
+        delete launch;
+        return;
+    }
+    if (gaveUp) {  // no app comes with it
         tell(*launch, Opened::unknown);
         owner->finish(launch);
         return;
@@ -147,21 +148,26 @@ bool DesktopApps::startHere(Launch &launch, GAppInfo *app) {
     g_strfreev(env);
     gchar *folder = g_desktop_app_info_get_string(entry, "Path");
     Launch *l = &launch;
-    launch.program = argv ? StartedProgram::start(*argv, QByteArray(folder), environment,
-                                                  [l](bool well) {
-                                                      tell(*l, well ? Opened::yes : Opened::no);
-                                                      l->owner->finish(l);
-                                                  })
+    QString why = QStringLiteral("its Exec line can't be read");
+    launch.program = argv ? StartedProgram::start(
+                                *argv, QByteArray(folder), environment,
+                                [l](bool well) {
+                                    tell(*l, well ? Opened::yes : Opened::no);
+                                    l->owner->finish(l);
+                                },
+                                &why)
                           : nullptr;
     g_free(folder);
     if (!launch.program) {
+        std::fprintf(stderr, "wrenfield: couldn't start %s: %s\n", qPrintable(exec.name), qPrintable(why));
         tell(launch, Opened::no);
         owner->finish(&launch);
     } else if (!launch.program->heard()) {
         tell(launch, Opened::yes);
         owner->finish(&launch);  // it runs on, and GLib reaps it
+    } else {
+        owner->pumpWhileGioWorks();  // finish() does it on the other ways
     }
-    owner->pumpWhileGioWorks();
     return true;
 }
 

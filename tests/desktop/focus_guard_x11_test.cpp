@@ -12,7 +12,6 @@
 #include "tests/support/wait_for.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
