@@ -370,6 +370,19 @@ struct Marker {
     }
 };
 
+// The overlay shown with its one window, once the window manager manages that window over
+// its whole screen; null when it does not.
+KeyWindow *shownOverItsScreen(X &x, Overlay &overlay) {
+    overlay.show();
+    if (overlay.windows().size() != 1) return nullptr;
+    KeyWindow *w = overlay.windows().first();
+    const auto id = xcb_window_t(w->winId());
+    const QPointer<QScreen> screen = w->screen();
+    const bool over =
+        waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id) && screen && x.place(id) == screen->geometry(); });
+    return over ? w : nullptr;
+}
+
 // Alt and a drag of the pointer, as a user moves a window with the window manager.
 bool altDrag(QPoint from, QPoint by) {
     return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}) &&
@@ -429,13 +442,10 @@ TEST(OverlayUnderWindowManager, TheBreakWindowStaysOverItsScreen) {
         SCOPED_TRACE(r.what);
         OverlayOnBreak onBreak(600);
         Overlay &overlay = onBreak.overlay;
-        overlay.show();
-        ASSERT_EQ(overlay.windows().size(), 1);
-        KeyWindow *w = overlay.windows().first();
+        KeyWindow *w = shownOverItsScreen(x, overlay);
+        ASSERT_TRUE(w) << "not managed over its screen";
         const auto id = xcb_window_t(w->winId());
         const QRect whole = w->screen()->geometry();
-        ASSERT_TRUE(waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id) && x.place(id) == whole; }))
-            << "not managed over its screen";
         WindowSystemWord places(w->windowHandle());
         if (r.fullScreenTakenOff) {
             x.askState(id, false, "_NET_WM_STATE_FULLSCREEN");
@@ -465,13 +475,10 @@ TEST(OverlayUnderWindowManager, TheBreakWindowFollowsItsScreensNewGeometry) {
 
     OverlayOnBreak onBreak(600);
     Overlay &overlay = onBreak.overlay;
-    overlay.show();
-    ASSERT_EQ(overlay.windows().size(), 1);
-    KeyWindow *w = overlay.windows().first();
+    KeyWindow *w = shownOverItsScreen(x, overlay);
+    ASSERT_TRUE(w) << "not managed over its screen";
     const auto id = xcb_window_t(w->winId());
     QPointer<QScreen> screen = w->screen();
-    ASSERT_TRUE(waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id) && x.place(id) == screen->geometry(); }))
-        << "not managed over its screen";
 
     Resolution resolution;
     const QRect after(0, 0, 1600, 900);
