@@ -46,8 +46,8 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
               ShellScriptRunner::Hooks{nullptr,  // written as the job was readied
                                        [this](bool evening) {
                                            // At a job's start, written as it was readied;
-                                           // at an evening job's end or refusal, the morning one.
-                                           if (std::exchange(jobPromptWritten_, std::nullopt) != evening)
+                                           // at an evening job's end, the morning one.
+                                           if (!std::exchange(jobPromptWritten_, false))
                                                afterContext([this, evening] { writePrompt(evening, {}); });
                                        },
                                        [this] { return std::exchange(jobDetail_, QString()); }},
@@ -160,10 +160,10 @@ void AiBriefWriter::readyJob(bool evening, std::function<void()> start) {
                            writeNow([this, evening, start](const QString &leftOut) {
                                if (!leftOut.isEmpty())
                                    jobDetail_ = jobDetail_.isEmpty() ? leftOut : jobDetail_ + QStringLiteral("; ") + leftOut;
-                               writePrompt(evening, [this, evening, start] {
-                                   jobPromptWritten_ = evening;
+                               writePrompt(evening, [this, start] {
+                                   jobPromptWritten_ = true;
                                    start();
-                                   jobPromptWritten_.reset();
+                                   jobPromptWritten_ = false;
                                });
                                contextWritten();
                            });

@@ -20,7 +20,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // What the brief writer runs on.
@@ -115,7 +114,7 @@ private:
     int writesUnderWay_ = 0;
     std::vector<std::function<void()>> afterWrites_;  // prompt writes waiting for the context
     QString jobDetail_;                               // what the next job's context lacks
-    std::optional<bool> jobPromptWritten_;            // evening or not, for the job that starts now
+    bool jobPromptWritten_ = false;                   // for the job that starts now
     FileWriteQueue files_;                            // the context and the prompt, made and written off this thread
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -322,7 +322,6 @@ void ShellScriptRunner::refuse(bool evening, const QString &why, Done done) {
     status.finished = status.started;
     status.brief = evening ? brain_.eveningURL() : brain_.briefingURL();
     status.detail = why;
-    if (evening && hooks_.writePrompt) hooks_.writePrompt(false);  // the morning one back
     saveStatus(status);
     if (done) done(false);
 }
@@ -458,7 +457,6 @@ void ShellScriptRunner::onFailedToStart(const std::shared_ptr<Job> &job) {
     failed.finished = clock_.now();
     failed.detail =
         QStringLiteral("couldn't start ") + job->scriptName + QStringLiteral(": ") + job->process->errorString();
-    if (job->evening && hooks_.writePrompt) hooks_.writePrompt(false);  // the morning one back
     saveStatus(failed);
     job->finished = true;
     job->processes->finish();

@@ -192,43 +192,34 @@ TEST(BriefWriter, WhatHoldsTheContextComesAfterItsWrite) {
 // An evening job asked for before the calendar access is answered starts as
 // the answer comes, and the start writes the morning prompt then: the
 // evening job keeps its own prompt until its end, when the morning one is
-// written back; so does an evening job whose script is refused.
+// written back.
 TEST(BriefWriter, AnEveningJobKeepsItsPromptUntilItsEnd) {
     ensureApplication();
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "the script is refused" : "the script runs");
-        LiveWriter live;
-        BriefDay &day = live.day;
-        FakeAppActions &actions = live.actions;
-        AiBriefWriter &writer = live.writer;
-        day.put("brief-style-evening.md", "Short.\n");
-        // The script reads its prompt once the test says that the writes asked meanwhile are done.
-        day.put("brief.sh",
-                "while [ ! -e go ]; do sleep 0.01; done\ncp brief-prompt.md seen-prompt.md\n"
-                "printf '# Tonight\\n## Word\\n**Dusk** is the word.\\n'\n");
-        if (refused) QFile::setPermissions(day.path("brief.sh"), QFile::permissions(day.path("brief.sh")) | QFile::WriteGroup);
-        actions.script = day.path("brief.sh");
-        day.ding.holdReads = true;
-        day.put("brief-evening.run-now", "");
-        writer.pickUpRunNow();
-        ASSERT_TRUE(writer.eveningRunning());
-        day.ding.holdReads = false;
-        day.ding.answerReads();
-        writer.writeContext();
-        writer.writeBriefPrompt(false);  // the access answer's writes
-        ASSERT_TRUE(runUntil([&] { return day.brain->briefStatus().has_value(); })) << "the job started";
-        if (!refused) {
-            writer.copyBriefRequest();  // written after all asked before it
-            ASSERT_TRUE(runUntil([&] { return live.clipboard.content.has_value(); }));
-            day.put("go", "");
-        }
-        ASSERT_TRUE(runUntil([&] { return !writer.eveningRunning(); }));
-        if (refused)
-            EXPECT_EQ(day.brain->briefStatus()->state, "failed");
-        else
-            EXPECT_TRUE(day.read("seen-prompt.md").startsWith("Write tonight's Wrenfield evening brief"));
-        EXPECT_TRUE(runUntil([&] {
-            return day.read("brief-prompt.md").startsWith("Write today's Wrenfield morning brief");
-        })) << "the morning prompt is back";
-    }
+    LiveWriter live;
+    BriefDay &day = live.day;
+    FakeAppActions &actions = live.actions;
+    AiBriefWriter &writer = live.writer;
+    day.put("brief-style-evening.md", "Short.\n");
+    // The script reads its prompt once the test says that the writes asked meanwhile are done.
+    day.put("brief.sh",
+            "while [ ! -e go ]; do sleep 0.01; done\ncp brief-prompt.md seen-prompt.md\n"
+            "printf '# Tonight\\n## Word\\n**Dusk** is the word.\\n'\n");
+    actions.script = day.path("brief.sh");
+    day.ding.holdReads = true;
+    day.put("brief-evening.run-now", "");
+    writer.pickUpRunNow();
+    ASSERT_TRUE(writer.eveningRunning());
+    day.ding.holdReads = false;
+    day.ding.answerReads();
+    writer.writeContext();
+    writer.writeBriefPrompt(false);  // the access answer's writes
+    ASSERT_TRUE(runUntil([&] { return day.brain->briefStatus().has_value(); })) << "the job started";
+    writer.copyBriefRequest();  // written after all asked before it
+    ASSERT_TRUE(runUntil([&] { return live.clipboard.content.has_value(); }));
+    day.put("go", "");
+    ASSERT_TRUE(runUntil([&] { return !writer.eveningRunning(); }));
+    EXPECT_TRUE(day.read("seen-prompt.md").startsWith("Write tonight's Wrenfield evening brief"));
+    EXPECT_TRUE(runUntil([&] {
+        return day.read("brief-prompt.md").startsWith("Write today's Wrenfield morning brief");
+    })) << "the morning prompt is back";
 }
