@@ -4,6 +4,7 @@
 #include "brief/text_files.h"
 #include "engine/records_json.h"
 #include "model/brain.h"
+#include "platform/core/shown_text.h"
 #include "platform/defaults/bounded_read.h"
 #include "platform/defaults/safe_files.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 #include <QUuid>
 
 QString SetupPickUp::notUtf8Message() {
@@ -30,10 +30,9 @@ SetupPickUp::Read SetupPickUp::read(const QString &path, qint64 size) const {
     const BoundedRead::Result file = BoundedRead::whole(path, AISetup::maxAnswerBytes);
     if (file.status == BoundedRead::Result::Status::tooLarge) return {std::nullopt, tooLargeMessage()};
     if (!file.ok()) return {};
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(file.bytes);
-    if (utf8.hasError()) return {std::nullopt, notUtf8Message()};
-    return {std::move(text), {}};
+    std::optional<QString> text = ShownText::utf8(file.bytes);  // a character cut at the end is no text
+    if (!text) return {std::nullopt, notUtf8Message()};
+    return {std::move(*text), {}};
 }
 
 void SetupPickUp::writeStatus(bool ok, const QString &key, const QString &text) const {

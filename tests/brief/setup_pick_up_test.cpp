@@ -131,6 +131,7 @@ const FailCase kFiles[] = {
     FailCase{"a sentence", "I'll do it later.",
              "There's no JSON in what you pasted. Copy the whole ```json block your AI wrote."},
     FailCase{"not UTF-8", "{\"name\": \"S\xe9\", " + kAnswer.mid(1), SetupPickUp::notUtf8Message()},
+    FailCase{"cut inside its last character", kAnswer + "\n\xc3", SetupPickUp::notUtf8Message()},
     FailCase{"one byte over 1 MiB", kAnswer.leftJustified(1024 * 1024 + 1, ' '), SetupPickUp::tooLargeMessage()}};
 
 TEST(SetupPickUp, AFailedImportIsMovedAsideWithItsMessage) {
