@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -52,7 +53,8 @@ Queue &queue() {
     return *q;
 }
 
-size_t laneOf(Kind kind) { return size_t(std::find(std::begin(kKinds), std::end(kKinds), kind) - std::begin(kKinds)); }
+// Each kind is one bit: its lane is that bit's place.
+size_t laneOf(Kind kind) { return size_t(std::countr_zero(unsigned(kind))); }
 
 void removeFile(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
@@ -63,14 +65,13 @@ void removeFile(const QString &path) {
 // The bytes made and written, when the owner still wants them; then handed
 // back on the main thread, where `made` goes too, called or not.
 void writeMade(Task &task, QObject *mainThread) {
-    const bool wanted = !task.owner.expired();
     QString why;
     QStringList notes;
-    if (wanted) SafeFiles::replaceFile(task.path, task.make(notes), why);
+    if (!task.owner.expired()) SafeFiles::replaceFile(task.path, task.make(notes), why);
     QMetaObject::invokeMethod(
         mainThread,
-        [made = std::move(task.made), owner = task.owner, wanted, why, notes] {
-            if (wanted && !owner.expired()) made(why, notes);
+        [made = std::move(task.made), owner = task.owner, why, notes] {
+            if (!owner.expired()) made(why, notes);  // an owner gone never comes back
         },
         Qt::QueuedConnection);
 }
@@ -82,18 +83,16 @@ void work(Kind kind) {
     while (!tasks.empty()) {
         Task task = std::move(tasks.front());
         tasks.pop_front();
-        const TreeRemover remover = q.remover;
         QObject *const mainThread = q.mainThread;
+        const TreeRemover remover = kind == trees ? q.remover : TreeRemover{};
         lock.unlock();
         if (kind == made) {
             writeMade(task, mainThread);
         } else if (kind == trees) {
             const auto current = [&q, round = task.round] { return q.treeRound == round; };
             const QByteArray path = QFile::encodeName(task.path);
-            if (current() && remover)
-                remover(path.constData(), current);
-            else if (current())
-                TreeRemoval::remove(path.constData(), {current, nullptr});
+            if (current())  // else dropped: a later round took its place
+                remover ? remover(path.constData(), current) : TreeRemoval::remove(path.constData(), {current, nullptr});
         } else if (task.bytes) {
             QString ignored;
             SafeFiles::replaceFile(task.path, *task.bytes, ignored);

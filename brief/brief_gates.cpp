@@ -24,11 +24,6 @@ void say(const QString &what) { std::fprintf(stderr, "wrenfield: %s\n", qPrintab
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-bool isFolder(const QByteArray &path) {
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Where a trigger picked up waits until its job has started.
 QString asideOf(const QString &trigger) { return trigger + QStringLiteral(".taken"); }
 
@@ -141,8 +136,8 @@ bool BriefGates::takeTrigger(const QString &name, std::optional<QString> &stuck)
     }
     // Set aside, not removed, until its job has started: a crash before that
     // leaves it for the next start.
-    const QByteArray from = QFile::encodeName(path);
-    if (!isFolder(from) && SafeFiles::moveToFreeName(from, QFile::encodeName(asideOf(path)))) {
+    const bool folder = info.isDir() && !info.isSymLink();
+    if (!folder && SafeFiles::moveToFreeName(QFile::encodeName(path), QFile::encodeName(asideOf(path)))) {
         stuck.reset();
         takenTrigger_ = path;
         return true;

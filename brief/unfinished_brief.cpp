@@ -57,8 +57,7 @@ bool clear(const QString &path, FolderGoes goes) {
     for (int tries = 0; tries < 16; ++tries) {
         const QString aside =
             path + kGone + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 16);
-        if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, QFile::encodeName(aside).constData(), RENAME_NOREPLACE) ==
-            0) {
+        if (SafeFiles::moveToFreeName(name, QFile::encodeName(aside))) {
             if (goes == FolderGoes::now) BackgroundWrites::removeTree(aside);
             return true;
         }
