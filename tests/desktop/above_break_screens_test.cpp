@@ -10,7 +10,6 @@
 #include "screens/overlay.h"
 #include "tests/screens/screen_fixture.h"
 #include "tests/support/openbox.h"
-#include "tests/support/wait_for.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,6 +26,18 @@
 #include <optional>
 
 namespace {
+
+// Runs the event loop until `done` holds (or a generous limit passes).
+bool waitFor(const std::function<bool()> &done) {
+    QElapsedTimer t;
+    t.start();
+    bool ok = done();
+    while (!ok && t.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ok = done();
+    }
+    return ok;
+}
 
 struct X {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);

@@ -8,9 +8,9 @@
 #include "platform/tray/tray_host_notice.h"
 #include "platform/tray/tray_status_item.h"
 #include "support/fake_scheduler.h"
-#include "tests/support/wait_for.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
@@ -68,6 +68,13 @@ struct XEmbedTray {
 private:
     bool asked_ = false;
 };
+
+bool waitFor(const std::function<bool()> &done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
 
 }  // namespace
 
