@@ -143,10 +143,9 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
         // The AI-link token left there moves the same way: after the sync
         // token, once the store has kept that (one prompt after the other, and
         // none after a cancel), or at once when the sync token needs no write.
-        const bool syncTokenMoving = guard->creds_->migrateLegacyToken([guard] {
+        guard->creds_->migrateLegacyToken([guard] {
             if (guard) guard->migrateLegacyByoaiToken();
         });
-        if (!syncTokenMoving) guard->migrateLegacyByoaiToken();
         emit guard->changed();
     });
 }
@@ -279,12 +278,19 @@ void DispatchSync::takeHeadOutcome(const std::optional<QString> &failure) {
     if (turned) emit changed();
 }
 
+namespace {
+// The same relay address and token (how they were found aside).
+bool sameRelay(const RelayCredentials &a, const RelayCredentials &b) {
+    return a.baseURL == b.baseURL && a.token == b.token;
+}
+}  // namespace
+
 void DispatchSync::takeRelayAnswer(const RelayCredentials &creds, const RelayReply &reply) {
     const bool refused = !reply.transportError && (reply.status == 401 || reply.status == 403);
-    const bool mine = relayRefusal_ && relayRefusal_->baseURL == creds.baseURL && relayRefusal_->token == creds.token;
+    const bool mine = relayRefusal_ && sameRelay(relayRefusal_->creds, creds);
     if (refused) {
         if (mine && relayRefusal_->status == reply.status) return;
-        relayRefusal_ = RelayRefusal{creds.baseURL, creds.token, reply.status};
+        relayRefusal_ = RelayRefusal{creds, reply.status};
     } else if (mine && !reply.transportError && reply.status >= 200 && reply.status <= 299) {
         relayRefusal_.reset();
     } else {
@@ -294,13 +300,12 @@ void DispatchSync::takeRelayAnswer(const RelayCredentials &creds, const RelayRep
 }
 
 std::optional<int> DispatchSync::relayRefuses(const RelayCredentials &creds) const {
-    if (!relayRefusal_ || relayRefusal_->baseURL != creds.baseURL || relayRefusal_->token != creds.token)
-        return std::nullopt;
+    if (!relayRefusal_ || !sameRelay(relayRefusal_->creds, creds)) return std::nullopt;
     return relayRefusal_->status;
 }
 
 bool DispatchSync::syncedWith(const RelayCredentials &creds) const {
-    return syncedWith_ && !headFailed_ && syncedWith_->baseURL == creds.baseURL && syncedWith_->token == creds.token;
+    return syncedWith_ && !headFailed_ && sameRelay(*syncedWith_, creds);
 }
 
 // ---- Full sync ---------------------------------------------------------------------------

@@ -212,8 +212,7 @@ private:
     std::optional<RelayCredentials> syncedWith_;
     // The credentials the relay last turned away, with its status.
     struct RelayRefusal {
-        QUrl baseURL;
-        QString token;
+        RelayCredentials creds;
         int status = 0;
     };
     std::optional<RelayRefusal> relayRefusal_;

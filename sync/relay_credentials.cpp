@@ -188,24 +188,23 @@ void RelayCredentialResolver::setTokenSetting(const QString &token, std::functio
         writes_.remove(tokenAccount(), std::move(done), then);
 }
 
-bool RelayCredentialResolver::migrateLegacyToken(std::function<void()> thenIfKept) {
+void RelayCredentialResolver::migrateLegacyToken(std::function<void()> next) {
     const auto legacy = defaults_.string(tokenAccount()).opt();
-    if (!legacy) return false;
-    const auto t = nonEmpty(*legacy);
-    if (!t || (secrets_.isReady() && nonEmpty(tokenSetting()))) {
+    const auto t = legacy ? nonEmpty(*legacy) : std::nullopt;
+    if (legacy && (!t || (secrets_.isReady() && nonEmpty(tokenSetting())))) {
         defaults_.remove(tokenAccount());
-        return false;
+    } else if (t && writes_.mayWriteByItself()) {  // else meanwhile it is read from the defaults
+        DefaultsStore *defaults = &defaults_;
+        const QString key = tokenAccount();
+        writes_.setValue(
+            tokenAccount(), *t,
+            [defaults, key](bool ok) {
+                if (ok) defaults->remove(key);
+            },
+            std::move(next));
+        return;
     }
-    if (!writes_.mayWriteByItself()) return false;  // meanwhile it is read from the defaults
-    DefaultsStore *defaults = &defaults_;
-    const QString key = tokenAccount();
-    writes_.setValue(
-        tokenAccount(), *t,
-        [defaults, key](bool ok) {
-            if (ok) defaults->remove(key);
-        },
-        std::move(thenIfKept));
-    return true;
+    if (next) next();
 }
 
 CredentialPair RelayCredentialResolver::databasePair(const QDateTime &now) {

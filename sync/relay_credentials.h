@@ -80,8 +80,8 @@ public:
     // Moves a token left in the defaults store into the secret store; the
     // defaults copy goes only once the store has confirmed. A token already
     // stored wins over it. Nothing moves while writes by itself wait.
-    // Whether the write went: then `thenIfKept` runs once the store has kept it.
-    bool migrateLegacyToken(std::function<void()> thenIfKept = {});
+    // `next` runs once the store has kept it, or at once when nothing is written.
+    void migrateLegacyToken(std::function<void()> next = {});
 
     SecretWrites &writes() { return writes_; }
 

@@ -94,7 +94,7 @@ private:
 struct YourAI {
     ManualClock clock;
     MemoryDefaults defaults;
-    KeychainSecretStore store{QStringLiteral("com.kestiv.wrenfield.test"), {QStringLiteral("byoai.bearer_token.v1")}};
+    KeychainSecretStore store{QStringLiteral("com.kestiv.wrenfield.test"), {DispatchSync::byoaiTokenAccount()}};
     FakeRelayServer worker;  // takes no registration: the token made here is the one kept
     QTemporaryDir dir;
     std::unique_ptr<DispatchSync> sync;
@@ -168,8 +168,8 @@ TEST(KeyringPrompt, OneUserActionBringsAtMostOnePromptAndACancelIsNotAskedAgain)
 // makes it) and the settings tabs' view of it, over settings that outlive it.
 struct Start {
     KeychainSecretStore store{QStringLiteral("com.kestiv.wrenfield.test"),
-                              {QStringLiteral("syncToken"), QStringLiteral("syncToken.host"),
-                               QStringLiteral("byoai.bearer_token.v1")}};
+                              {RelayCredentialResolver::tokenAccount(), RelayCredentialResolver::hostAccount(),
+                               DispatchSync::byoaiTokenAccount()}};
     std::unique_ptr<DispatchSync> sync;
     std::unique_ptr<DispatchRelaySettings> tabs;
 

@@ -769,12 +769,11 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
         rig.relay->script("/register", {200, R"({"token":"registered"})"});
         rig.relay->script("/api/v1/device/sync", {200, R"({"ok":true,"seq":1})"});
         rig.relay->script("/v1/sync", {200, reply({{"ok", true}, {"byoaiConfig", QJsonObject{{"bearerToken", "t-1"}}}})});
-        // A mailbox pass and a sync; once no write is held, the setup prompt too.
+        // A mailbox pass, a sync and the setup prompt.
         auto aiPasses = [&rig](const char *when) {
             ASSERT_TRUE(rig.mailboxOnce()) << when;
             EXPECT_TRUE(rig.syncOnce()) << when;
-            if (!rig.secrets.holdWrites)
-                EXPECT_TRUE(rig.sync->buildBYOAISetupPrompt().contains("Bearer legacy-ai`")) << when;
+            EXPECT_TRUE(rig.sync->buildBYOAISetupPrompt().contains("Bearer legacy-ai`")) << when;
             EXPECT_TRUE(rig.relay->requestsTo("/register").isEmpty()) << when;
             ASSERT_FALSE(rig.relay->requestsTo("/api/v1/device/sync").isEmpty()) << when;
             EXPECT_EQ(rig.relay->requestsTo("/api/v1/device/sync").last().headers.value("authorization").toStdString(),
