@@ -294,6 +294,44 @@ TEST(OverlayUnderWindowManager, AWindowMadeAgainLeavesTheKeyboardOnTheMainWindow
     overlay.hide();
 }
 
+// A display goes while the break is up: the window left on the screen that went is not
+// fought over, the main window stays over its own screen, and the set made again for the
+// displays there are (as a display change makes it) covers the one that is left.
+TEST(OverlayUnderWindowManager, AScreenThatGoesDuringABreakLeavesTheOtherCovered) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    Openbox wm;
+    ASSERT_TRUE(wm.start()) << "openbox did not start";
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.make()) << "the display was not split into two screens";
+
+    OverlayOnBreak onBreak(600);
+    Overlay &overlay = onBreak.overlay;
+    overlay.show();
+    ASSERT_EQ(overlay.windows().size(), 2);
+    KeyWindow *main = overlay.windows()[0];
+    const auto mainId = xcb_window_t(main->winId());
+    const QRect mainScreen = main->screen()->geometry();
+    const QString away = overlay.windows()[1]->screen()->name();
+    ASSERT_TRUE(waitFor([&] { return x.place(mainId) == mainScreen; })) << "not managed over its screen";
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(run("xrandr", {"--delmonitor", away}));
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::screens().size() == 1; })) << "the screen did not go";
+    const QRect left = QGuiApplication::screens().first()->geometry();
+    EXPECT_EQ(left, mainScreen);
+    EXPECT_TRUE(waitFor([&] { return x.place(mainId) == mainScreen && main->geometry() == mainScreen; }));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("from outside"), std::string::npos) << said;
+    EXPECT_EQ(said.find("keeps a break window"), std::string::npos) << said;
+
+    overlay.rebuild();
+    ASSERT_EQ(overlay.windows().size(), 1);
+    const auto id = xcb_window_t(overlay.windows()[0]->winId());
+    EXPECT_TRUE(waitFor([&] { return x.windows("_NET_CLIENT_LIST").contains(id) && x.place(id) == left; }));
+    overlay.hide();
+}
+
 // A keyboard-only user leaves a break early: Tab to "Hold 3s for emergency unlock" and
 // hold Space down. The X server repeats the held key (a release and a press every 40 ms
 // after 660 ms), and Qt does not flag every such pair as a repeat; the hold still runs its
