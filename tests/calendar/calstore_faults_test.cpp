@@ -175,7 +175,8 @@ TEST(VdirLeftovers, TheWritersTemporariesAndUnfinishedCalendarsGoAndNothingElse)
         {".wrenfield-k1k1k1k1k1k1k..components.tmp", true},  // of a hidden file
         {".wrenfield-k1k1k1k1k1k1.a.ics.tmp", false},      // one digit short
         {".wrenfield-k1k1k1k1k1k1k1.a.ics.tmp", false},    // one digit over
-        {".wrenfield-K1K1K1K1K1K1K.a.ics.tmp", false},     // not the writer's letters
+        {".wrenfield-K1k1k1k1k1k1k.a.ics.tmp", false},     // not the writer's letters: first
+        {".wrenfield-k1k1k1k1k1k1K.a.ics.tmp", false},     // and last
         {".wrenfield-k1k1k1k1k1k1k..tmp", false},          // no name
         {"wrenfield-k1k1k1k1k1k1k.a.ics.tmp", false},      // not hidden
         {".wrenfield-k1k1k1k1k1k1k.a.ics.tmpx", false},

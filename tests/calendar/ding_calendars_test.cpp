@@ -219,6 +219,12 @@ TEST(CalendarNames, CalendarsSharingATitleAreToldApart) {
           cal("/h/work/calendars/4", "Team (h/phone/a) (2)", "/h/work/calendars")},
          {"Team (h/phone/a) (3)", "Team (h/phone/b)", "Team (a)", "Team (phone/a)", "Team (h/phone/a)",
           "Team (h/phone/a) (2)"}},
+        {"a number given makes another's name",
+         {cal("/h/phone/a", "Team", "/h/phone"), cal("/h/phone/a) (2", "Team", "/h/phone"),
+          cal("/h/work/calendars/1", "Team (a)", "/h/work/calendars"),
+          cal("/h/work/calendars/2", "Team (phone/a)", "/h/work/calendars"),
+          cal("/h/work/calendars/3", "Team (h/phone/a)", "/h/work/calendars")},
+         {"Team (h/phone/a) (2)", "Team (h/phone/a) (2) (2)", "Team (a)", "Team (phone/a)", "Team (h/phone/a)"}},
     };
     for (const Case &c : cases) {
         const QHash<QString, QString> names = calendarNames(c.calendars, accounts);
