@@ -15,6 +15,11 @@
 
 namespace {
 
+// The parts of a temporary's name (temporaryBeside()).
+constexpr QByteArrayView kMark(".wrenfield-");
+constexpr qsizetype kRandomDigits = 13;
+constexpr QByteArrayView kEnd(".tmp");
+
 QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // A new file beside `path` that nobody else has opened, or -1 with errno set.
@@ -48,22 +53,20 @@ bool writeAll(int fd, const QByteArray &bytes, QString *why) {
 
 QString temporaryBeside(const QString &path) {
     const QFileInfo fi(path);
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + u'.' +
-           QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
+    const QString random =
+        QString::number(QRandomGenerator::global()->generate64(), 36).rightJustified(kRandomDigits, u'0');
+    return fi.absolutePath() + u'/' + QLatin1StringView(kMark) + random + u'.' + fi.fileName() +
+           QLatin1StringView(kEnd);
 }
 
 bool isTemporaryName(const QByteArray &name) {
-    static constexpr QByteArrayView kEnd(".tmp");
-    // At the least "." + a name + "." + a digit + ".tmp".
-    if (name.size() < 4 + kEnd.size() || !name.startsWith('.') || !name.endsWith(kEnd)) return false;
-    const QByteArrayView inner = QByteArrayView(name).sliced(1, name.size() - 1 - kEnd.size());
-    const qsizetype dot = inner.lastIndexOf('.');
-    if (dot <= 0) return false;  // no name before the random part
-    const QByteArrayView random = inner.sliced(dot + 1);
-    // A 64-bit number in base 36 has 1 to 13 digits.
-    return !random.isEmpty() && random.size() <= 13 && std::all_of(random.begin(), random.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
-    });
+    const qsizetype dot = kMark.size() + kRandomDigits;
+    // The mark, the random part, "." and at the least one byte of a name before the end.
+    if (name.size() < dot + 2 + kEnd.size() || !name.startsWith(kMark) || !name.endsWith(kEnd) || name[dot] != '.')
+        return false;
+    const QByteArrayView random = QByteArrayView(name).sliced(kMark.size(), kRandomDigits);
+    return std::all_of(random.begin(), random.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {

@@ -11,9 +11,16 @@
 // rename never writes through a symlink that appears there meanwhile.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
-// A name beside `path` for a temporary of this writer: "." + the file's name +
-// "." + a random 64-bit number in base 36 (1 to 13 of 0-9a-z) + ".tmp".
+// A name beside `path` for a temporary of this writer: ".wrenfield-", a random
+// 64-bit number as 13 base-36 digits (0-9a-z), ".", the file's name and ".tmp"
+// (".wrenfield-0k3j2h1g0f9e8.a.ics.tmp"). Hidden, and no item of a calendar
+// folder: a reader of .ics files passes it over.
 QString temporaryBeside(const QString &path);
 
-// Whether the bare file name `name` has the shape temporaryBeside() gives.
+// Whether the bare file name `name` has the shape temporaryBeside() gives, and
+// only that: what other programs leave (a sync tool's file in flight,
+// ".syncthing.a.ics.tmp") is never taken for a temporary of this writer. Nor
+// is a hidden ".a.ics.k1.tmp", the shape these temporaries once had: sync
+// tools' files have that shape too, and one taken for a leftover and removed
+// loses what the tool was bringing in.
 bool isTemporaryName(const QByteArray &name);

@@ -156,58 +156,79 @@ TEST_F(StoreFaults, ACalendarCutShortByAKillLeavesNoFolderAndIsMadeUnderItsNameN
 
 // At the claim, what a write cut short left in the calendar folders goes:
 // regular files of the writer's temporary shape in the collections, and the
-// hidden folders of calendars never finished. Nothing is followed through a
-// link or removed as one.
+// hidden folders of calendars never finished. What other programs leave there
+// stays, a sync tool's file in flight above all: removed, the tool's update
+// is lost. Nothing is followed through a link or removed as one.
 TEST(VdirLeftovers, TheWritersTemporariesAndUnfinishedCalendarsGoAndNothingElse) {
     VdirFixture fx;
     QTemporaryDir outside;
     const QString work = fx.collection("work", "Work");
+    const QString saved = QFileInfo(temporaryBeside(work + "/b.ics")).fileName();
     const struct {
-        const char *name;
+        QString name;
         bool removed;
     } files[] = {
-        {".a.ics.0.tmp", true},                // the shortest random part
-        {".a.ics.3w5e11264sgsf.tmp", true},    // the longest: 2^64 - 1 in base 36
-        {".displayname.09az.tmp", true},       // the writer's first and last digits and letters
-        {"..components.k1.tmp", true},         // of a hidden file
-        {".a.ics.3w5e11264sgsf0.tmp", false},  // one longer
-        {".a.ics.K1.tmp", false},              // not the writer's letters
-        {"..k1.tmp", false},                   // no name before the random part
-        {"a.ics.k1.tmp", false},               // not hidden
-        {".a.ics.k1.tmpx", false},
+        {saved, true},                                     // as a save of an item names it
+        {".wrenfield-0000000000000.a.ics.tmp", true},      // the lowest random part
+        {".wrenfield-3w5e11264sgsf.a.ics.tmp", true},      // the highest: 2^64 - 1 in base 36
+        {".wrenfield-09az09az09az0.displayname.tmp", true},  // the writer's first and last digits and letters
+        {".wrenfield-k1k1k1k1k1k1k..components.tmp", true},  // of a hidden file
+        {".wrenfield-k1k1k1k1k1k1.a.ics.tmp", false},      // one digit short
+        {".wrenfield-k1k1k1k1k1k1k1.a.ics.tmp", false},    // one digit over
+        {".wrenfield-K1k1k1k1k1k1k.a.ics.tmp", false},     // not the writer's letters: first
+        {".wrenfield-k1k1k1k1k1k1K.a.ics.tmp", false},     // and last
+        {".wrenfield-k1k1k1k1k1k1k..tmp", false},          // no name
+        {"wrenfield-k1k1k1k1k1k1k.a.ics.tmp", false},      // not hidden
+        {".wrenfield-k1k1k1k1k1k1k.a.ics.tmpx", false},
+        // Sync tools' files in flight, one of them bringing a file of the writer's shape.
+        {".syncthing.ev1202.ics.tmp", false},
+        {".syncthing..components.tmp", false},
+        {"~syncthing~ev1202.ics.tmp", false},
+        {".unison.ev1202.ics.93b1c0.unison.tmp", false},
+        {".syncthing..wrenfield-k1k1k1k1k1k1k.a.ics.tmp.tmp", false},
+        {".ev1202.ics.Xq3T9a", false},
+        // The shape the writer's temporaries once had: a sync tool's files have it too.
+        {".a.ics.k1ll9.tmp", false},
         {"a.ics", false},
         {"displayname", false},
     };
     for (const auto &f : files) VdirFixture::write(work + "/" + f.name, "left");
     const QString target = outside.filePath("elsewhere.ics");
     VdirFixture::write(target, "keep");
-    ASSERT_TRUE(QFile::link(target, work + "/.b.ics.l1nk.tmp"));
-    ASSERT_TRUE(QDir().mkdir(work + "/.c.ics.d1r.tmp"));
+    ASSERT_TRUE(QFile::link(target, work + "/.wrenfield-l1nkl1nkl1nkl.b.ics.tmp"));
+    ASSERT_TRUE(QDir().mkdir(work + "/.wrenfield-d1rd1rd1rd1rd.c.ics.tmp"));
     // A collection that is a link to a folder elsewhere.
     const QString linkedDir = outside.filePath("linked");
     QDir().mkpath(linkedDir);
-    VdirFixture::write(linkedDir + "/.a.ics.k1.tmp", "keep");
+    VdirFixture::write(linkedDir + "/.wrenfield-k1k1k1k1k1k1k.a.ics.tmp", "keep");
     ASSERT_TRUE(QFile::link(linkedDir, fx.root() + "/linked"));
     // A calendar killed while it was made, and one where a link was put in.
-    const QString unfinished = fx.root() + "/.wrenfield.k1ll.tmp";
+    const QString unfinished = fx.root() + "/.wrenfield-k1llk1llk1llk.wrenfield.tmp";
     QDir().mkpath(unfinished);
     VdirFixture::write(unfinished + "/displayname", "Wrenfield");
-    VdirFixture::write(unfinished + "/..components.x1.tmp", "VEV");
-    const QString meddled = fx.root() + "/.wrenfield.k2ll.tmp";
+    VdirFixture::write(unfinished + "/.wrenfield-x1x1x1x1x1x1x..components.tmp", "VEV");
+    const QString meddled = fx.root() + "/.wrenfield-k2llk2llk2llk.wrenfield.tmp";
     QDir().mkpath(meddled);
     VdirFixture::write(meddled + "/displayname", "Wrenfield");
     ASSERT_TRUE(QFile::link(target, meddled + "/color"));
+    // Hidden folders of other shapes: another program's, and one of the writer's old shape.
+    for (const QString &other : {fx.root() + "/.stfolder", fx.root() + "/.wrenfield.k1ll.tmp"}) {
+        QDir().mkpath(other);
+        VdirFixture::write(other + "/displayname", "Wrenfield");
+    }
 
     const int fds = openFds();
-    EXPECT_EQ(VdirFolders::removeLeftovers(fx.root()), 5);
+    EXPECT_EQ(VdirFolders::removeLeftovers(fx.root()), 6);
     EXPECT_EQ(openFds(), fds) << "a folder was left open";
-    for (const auto &f : files) EXPECT_EQ(QFileInfo::exists(work + "/" + f.name), !f.removed) << f.name;
-    EXPECT_TRUE(QFileInfo(work + "/.b.ics.l1nk.tmp").isSymLink());
-    EXPECT_TRUE(QFileInfo(work + "/.c.ics.d1r.tmp").isDir());
-    EXPECT_EQ(VdirFixture::read(linkedDir + "/.a.ics.k1.tmp"), "keep");
+    for (const auto &f : files) EXPECT_EQ(QFileInfo::exists(work + "/" + f.name), !f.removed) << f.name.toStdString();
+    EXPECT_TRUE(QFileInfo(work + "/.wrenfield-l1nkl1nkl1nkl.b.ics.tmp").isSymLink());
+    EXPECT_TRUE(QFileInfo(work + "/.wrenfield-d1rd1rd1rd1rd.c.ics.tmp").isDir());
+    EXPECT_EQ(VdirFixture::read(linkedDir + "/.wrenfield-k1k1k1k1k1k1k.a.ics.tmp"), "keep");
     EXPECT_FALSE(QFileInfo::exists(unfinished));
     EXPECT_EQ(everything(meddled), QStringList({"color"}));
     EXPECT_EQ(VdirFixture::read(target), "keep");
+    EXPECT_EQ(VdirFixture::read(fx.root() + "/.stfolder/displayname"), "Wrenfield");
+    EXPECT_EQ(VdirFixture::read(fx.root() + "/.wrenfield.k1ll.tmp/displayname"), "Wrenfield");
 }
 
 TEST_F(StoreFaults, AnItemWithAnOverlongLineIsLeftUnreadAndSaidOnce) {

@@ -11,6 +11,7 @@
 #include "platform/stores/memory_defaults.h"
 #include "vdir_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,12 +191,50 @@ TEST(CalendarNames, CalendarsSharingATitleAreToldApart) {
          {cal("/h/work/calendars/a", "Team", "/h/work/calendars"), cal("/h/phone/x", "Kids", "/h/phone"),
           cal("/h/work/calendars/b", "Team", "/h/work/calendars"), cal("/h/phone/c", "Team", "/h/phone")},
          {"Team (a)", "Kids", "Team (b)", "Team (c)"}},
+        // A name made up is never another calendar's title or name.
+        {"a folder's name gives another calendar's title: more of the path",
+         {cal("/h/work/calendars/teamA", "Team", "/h/work/calendars"),
+          cal("/h/work/calendars/teamB", "Team", "/h/work/calendars"),
+          cal("/h/phone/x", "Team (teamA)", "/h/phone")},
+         {"Team (calendars/teamA)", "Team (calendars/teamB)", "Team (teamA)"}},
+        {"an account's name gives another calendar's title: by the path",
+         {cal("/h/work/calendars/team", "Team", "/h/work/calendars"), cal("/h/phone/team", "Team", "/h/phone"),
+          cal("/h/phone/p", "Team (phone)", "/h/phone")},
+         {"Team (calendars/team)", "Team (phone/team)", "Team (phone)"}},
+        {"the title of calendars that share it is taken too",
+         {cal("/h/phone/a", "Team", "/h/phone"), cal("/h/phone/b", "Team", "/h/phone"),
+          cal("/h/work/calendars/x", "Team (a)", "/h/work/calendars"),
+          cal("/h/work/calendars/y", "Team (a)", "/h/work/calendars")},
+         {"Team (phone/a)", "Team (phone/b)", "Team (a) (x)", "Team (a) (y)"}},
+        {"two titles' made-up names meet: the first title keeps its",
+         {cal("/h/work/calendars/x", "Team (a)", "/h/work/calendars"),
+          cal("/h/work/calendars/y", "Team (a)", "/h/work/calendars"),
+          cal("/h/phone/a) (x", "Team", "/h/phone"), cal("/h/phone/b", "Team", "/h/phone")},
+         {"Team (a) (calendars/x)", "Team (a) (calendars/y)", "Team (a) (x)", "Team (b)"}},
+        {"even the whole path is taken: numbered",
+         {cal("/h/phone/a", "Team", "/h/phone"), cal("/h/phone/b", "Team", "/h/phone"),
+          cal("/h/work/calendars/1", "Team (a)", "/h/work/calendars"),
+          cal("/h/work/calendars/2", "Team (phone/a)", "/h/work/calendars"),
+          cal("/h/work/calendars/3", "Team (h/phone/a)", "/h/work/calendars"),
+          cal("/h/work/calendars/4", "Team (h/phone/a) (2)", "/h/work/calendars")},
+         {"Team (h/phone/a) (3)", "Team (h/phone/b)", "Team (a)", "Team (phone/a)", "Team (h/phone/a)",
+          "Team (h/phone/a) (2)"}},
+        {"a number given makes another's name",
+         {cal("/h/phone/a", "Team", "/h/phone"), cal("/h/phone/a) (2", "Team", "/h/phone"),
+          cal("/h/work/calendars/1", "Team (a)", "/h/work/calendars"),
+          cal("/h/work/calendars/2", "Team (phone/a)", "/h/work/calendars"),
+          cal("/h/work/calendars/3", "Team (h/phone/a)", "/h/work/calendars")},
+         {"Team (h/phone/a) (2)", "Team (h/phone/a) (2) (2)", "Team (a)", "Team (phone/a)", "Team (h/phone/a)"}},
     };
     for (const Case &c : cases) {
         const QHash<QString, QString> names = calendarNames(c.calendars, accounts);
         QStringList got;
         for (const CalCollection &k : c.calendars) got << names.value(k.id);
         EXPECT_EQ(got, c.names) << c.what;
+        // The same names whatever order the calendars come in.
+        QList<CalCollection> reversed = c.calendars;
+        std::reverse(reversed.begin(), reversed.end());
+        EXPECT_EQ(calendarNames(reversed, accounts), names) << c.what;
     }
 }
 

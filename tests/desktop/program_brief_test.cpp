@@ -213,11 +213,16 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
             run.put("brief-status.json.tmp-k1ll9", "{ half");
             run.put("../outside.txt", "kept");
             ASSERT_TRUE(QFile::link(run.home.filePath("outside.txt"), run.path("context.json.tmp-l1nk")));
-            // And in the calendar folder: a calendar being made, an event being saved.
-            ASSERT_TRUE(QDir().mkpath(run.path("calendars/.wrenfield.k1ll9.tmp")));
+            // And in the calendar folder: a calendar being made, an event being saved,
+            // and a sync tool's event on its way in.
+            const QString made = "calendars/.wrenfield-k1ll9k1ll9k1l.wrenfield.tmp";
+            const QString saving = "calendars/work/.wrenfield-k1ll9k1ll9k1l.b1.ics.tmp";
+            const QString syncing = "calendars/work/.syncthing.ev1202.ics.tmp";
+            ASSERT_TRUE(QDir().mkpath(run.path(made)));
             ASSERT_TRUE(QDir().mkpath(run.path("calendars/work")));
-            run.put("calendars/.wrenfield.k1ll9.tmp/displayname", "Wrenfield");
-            run.put("calendars/work/.b1.ics.k1ll9.tmp", "BEGIN:VCAL");
+            run.put(made + "/displayname", "Wrenfield");
+            run.put(saving, "BEGIN:VCAL");
+            run.put(syncing, "BEGIN:VCALENDAR");
             QFile::remove(run.path("brief.sh"));  // no new run at the next start
             run.start();
             EXPECT_TRUE(waitFor([&] { return running().isEmpty(); }, 60000)) << "the next start left them running";
@@ -237,8 +242,9 @@ TEST_P(ProgramBriefEnding, NothingTheScriptStartedOutlivesTheProgram) {
             EXPECT_FALSE(QFileInfo::exists(run.path("brief-status.json.tmp-k1ll9")));
             EXPECT_TRUE(QFileInfo(run.path("context.json.tmp-l1nk")).isSymLink());
             EXPECT_EQ(run.read("../outside.txt"), "kept");
-            EXPECT_FALSE(QFileInfo::exists(run.path("calendars/.wrenfield.k1ll9.tmp")));
-            EXPECT_FALSE(QFileInfo::exists(run.path("calendars/work/.b1.ics.k1ll9.tmp")));
+            EXPECT_FALSE(QFileInfo::exists(run.path(made)));
+            EXPECT_FALSE(QFileInfo::exists(run.path(saving)));
+            EXPECT_EQ(run.read(syncing), "BEGIN:VCALENDAR");
             EXPECT_TRUE(QFileInfo(run.path("calendars/work")).isDir());
             EXPECT_EQ(run.endWith(SIGTERM), 0);
             said += program.readAllStandardError();
