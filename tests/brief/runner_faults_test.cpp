@@ -986,7 +986,7 @@ TEST(ScriptRunnerEscapes, AStartKillsTheWholeGroupWhileOneOfItIsTheRuns) {
                 EXPECT_FALSE(gone(pid)) << "PID " << pid.toStdString() << " was killed";
             if (c.hiddenNamed && c.kinds[i] == 'h') named += "; could not stop PID " + pid + " (brief_hidden)";
         }
-        EXPECT_EQ(day.status().detail, named);
+        EXPECT_EQ(day.status().detail.toStdString(), named.toStdString());
     }
 }
 
