@@ -101,7 +101,8 @@ std::vector<Pinned> killGroup(pid_t group, pid_t session, unsigned long long lea
         return !e ? Leader::gone : e->start == leaderStart ? Leader::recorded : Leader::another;
     };
     const auto in = [](const std::vector<Pinned> &list, const Pinned &p) {
-        return std::any_of(list.begin(), list.end(), [&](const Pinned &q) { return q.pid == p.pid && q.start == p.start; });
+        return std::any_of(list.begin(), list.end(),
+                           [&](const Pinned &q) { return q.pid == p.pid && q.start == p.start; });
     };
     // Still there (ended or not) in the group: the group's number is not free.
     const auto holdsTheNumber = [group](const Pinned &p) {

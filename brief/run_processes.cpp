@@ -350,7 +350,8 @@ RunProcesses::Stopped RunProcesses::stopLeftovers(const QString &record, int gra
         // first, while the recorded processes in it still tell it for the run's.
         std::vector<PinnedSignal::Pinned> killed, refused, recorded;
         for (const Held &h : r.running) recorded.push_back({h.pid, h.start});
-        if (r.group > 1) killed = PinnedSignal::killGroup(r.group, r.session, r.leaderStart, r.mark, &refused, recorded);
+        if (r.group > 1)
+            killed = PinnedSignal::killGroup(r.group, r.session, r.leaderStart, r.mark, &refused, recorded);
         for (const Held &h : r.running) {
             if (r.keeper && h.pid == r.keeper->pid) continue;
             const PinnedSignal::Outcome outcome = PinnedSignal::sendTo(h.pid, h.start, SIGKILL);

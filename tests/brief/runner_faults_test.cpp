@@ -273,7 +273,9 @@ struct LeftGroup {
     LeftGroup(RunDay &d, const std::string &kinds, const QByteArray &mark) {
         QString script;
         for (const char k : kinds)
-            script += QString(k == 'm' ? "sleep 300" : k == 'c' ? "env -i sleep 300" : "'" WF_HIDDEN "'") +
+            script += QString(k == 'm'   ? "sleep 300"
+                              : k == 'c' ? "env -i sleep 300"
+                                         : "'" WF_HIDDEN "'") +
                       " &\necho $! >> group.tmp\n";
         script += "mv group.tmp group.pid\n";
         const auto command = unprivileged({"/bin/sh", "-c", script});
