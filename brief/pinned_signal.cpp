@@ -92,7 +92,7 @@ std::vector<Pinned> waitForEnds(const std::vector<Pinned> &processes, int ms, in
 }
 
 std::vector<Pinned> killGroup(pid_t group, pid_t session, unsigned long long leaderStart, const std::string &mark,
-                              std::vector<Pinned> *refused) {
+                              std::vector<Pinned> *refused, const std::vector<Pinned> &recorded) {
     std::vector<Pinned> killed;
     if (group <= 1 || group == ::getpgrp()) return killed;
     enum class Leader { recorded, gone, another };
@@ -100,34 +100,67 @@ std::vector<Pinned> killGroup(pid_t group, pid_t session, unsigned long long lea
         const auto e = ProcTable::read(group);
         return !e ? Leader::gone : e->start == leaderStart ? Leader::recorded : Leader::another;
     };
-    std::vector<std::pair<pid_t, unsigned long long>> seen;
+    const auto in = [](const std::vector<Pinned> &list, const Pinned &p) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const Pinned &q) { return q.pid == p.pid && q.start == p.start; });
+    };
+    // Still there (ended or not) in the group: the group's number is not free.
+    const auto holdsTheNumber = [group](const Pinned &p) {
+        const auto e = ProcTable::read(p.pid);
+        return e && e->start == p.start && e->pgrp == group;
+    };
+    // The run's processes found so far; the others, not the run's or not told.
+    std::vector<Pinned> runs, others, untold;
     for (bool fresh = true; fresh;) {
         fresh = false;
         if (leader() == Leader::another) break;
         const std::vector<ProcTable::Entry> table = ProcTable::all();
         // Looked at again after the look: a leader of another start may have
         // been there during it (nothing it found is taken), the recorded one
-        // was there all through it, and one gone may have gone during it (the
-        // mark is asked for).
+        // was there all through it, and one gone may have gone during it (its
+        // members tell).
         const Leader after = leader();
         if (after == Leader::another || (after == Leader::gone && mark.empty())) break;
+        struct Member {
+            Pinned p;
+            ProcTable::Holds mark;
+        };
+        std::vector<Member> members;
         for (const ProcTable::Entry &e : table) {
-            if (e.pgrp != group || e.session != session || e.ended()) continue;
-            const std::pair<pid_t, unsigned long long> key{e.pid, e.start};
-            if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-            seen.push_back(key);
+            const Pinned p{e.pid, e.start};
+            if (e.pgrp != group || e.session != session || e.ended() || in(runs, p)) continue;
+            using ProcTable::Holds;
+            const Holds h = after == Leader::recorded || in(recorded, p) ? Holds::yes
+                            : in(others, p)                              ? Holds::no
+                            : in(untold, p)                              ? Holds::unknown
+                                                                         : ProcTable::environmentHolds(e.pid, mark);
+            members.push_back({p, h});
+        }
+        // The group is the run's through the look when a member known as the
+        // run's was in it during the look and still is after it.
+        const bool ours = after == Leader::recorded || std::any_of(runs.begin(), runs.end(), holdsTheNumber) ||
+                          std::any_of(members.begin(), members.end(), [&](const Member &m) {
+                              return m.mark == ProcTable::Holds::yes && holdsTheNumber(m.p);
+                          });
+        for (const Member &m : members) {
+            if (!ours && m.mark != ProcTable::Holds::yes) {
+                std::vector<Pinned> &judged = m.mark == ProcTable::Holds::no ? others : untold;
+                if (!in(judged, m.p)) judged.push_back(m.p);
+                continue;
+            }
+            runs.push_back(m.p);
             fresh = true;
-            const int fd = pin(e.pid, e.start);
+            const int fd = pin(m.p.pid, m.p.start);
             if (fd < 0) continue;
-            // The environment is read while the pin holds the process: should
-            // it be reaped meanwhile, the signal through the pin reaches no one.
-            const bool ours = after == Leader::recorded || ProcTable::environmentHolds(e.pid, mark);
-            const Outcome outcome = ours ? sendThrough(fd, SIGKILL) : Outcome::gone;
+            const Outcome outcome = sendThrough(fd, SIGKILL);
             ::close(fd);
-            if (outcome == Outcome::sent) killed.push_back({e.pid, e.start});
-            if (outcome == Outcome::refused && refused) refused->push_back({e.pid, e.start});
+            if (outcome == Outcome::sent) killed.push_back(m.p);
+            if (outcome == Outcome::refused && refused) refused->push_back(m.p);
         }
     }
+    if (refused)
+        for (const Pinned &p : untold)
+            if (!in(runs, p)) refused->push_back(p);
     return killed;
 }
 

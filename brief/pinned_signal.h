@@ -44,17 +44,20 @@ std::vector<Pinned> waitForEnds(const std::vector<Pinned> &processes, int ms, in
 // Kills every running process of the process group `group` in the session
 // `session`, each through its pin, and looks again until a look finds none
 // it has not killed yet (one forked meanwhile is found by the next look).
-// While its leader (the process whose pid is the group's number) is the one
-// that started at `leaderStart`, the group is the run's: a group's number is
-// not handed out again while its leader lives (a zombie of it included). A
-// leader of another start means the number is someone else's now, and
-// nothing is killed. Once the leader is gone, the number may have been handed
-// out again (once the run's processes had all ended): only a process whose
-// environment holds `mark` ("NAME=VALUE", the run's mark) is the run's, and
-// with no mark none is. The program's own group is never killed. Returns
-// the processes it killed, and in `refused` (when given) those it may not
-// signal.
+// A group's number is not handed out again while any process has it, so the
+// whole group is the run's while one of its members is known as the run's:
+// its leader (the process whose pid is the group's number) started at
+// `leaderStart`, a process of `recorded` (by pid and start time), or one
+// whose environment holds `mark` ("NAME=VALUE", the run's mark). A leader of
+// another start means the number is someone else's now, and nothing is
+// killed. A group with no such member may have taken the number once the
+// run's processes had all ended (anyone's job may): none of it is killed,
+// and a member whose environment cannot be read (as one that made itself not
+// dumpable keeps it) could not be told from the run's. With no mark (a record
+// of an older form) only the group of the recorded leader is killed. The
+// program's own group is never killed. Returns the processes it killed, and
+// in `refused` (when given) those it may not signal and those it could not tell.
 std::vector<Pinned> killGroup(pid_t group, pid_t session, unsigned long long leaderStart, const std::string &mark,
-                              std::vector<Pinned> *refused = nullptr);
+                              std::vector<Pinned> *refused = nullptr, const std::vector<Pinned> &recorded = {});
 
 }  // namespace PinnedSignal

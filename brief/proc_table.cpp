@@ -152,19 +152,20 @@ void children(pid_t pid, std::vector<pid_t> &out) {
     ::closedir(tasks);
 }
 
-bool environmentHolds(pid_t pid, const std::string &variable) {
+Holds environmentHolds(pid_t pid, const std::string &variable) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/environ", int(pid));
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Holds::unknown;
     // "NAME=VALUE\0NAME=VALUE\0...", read in pieces: `at` counts the bytes of
     // the current entry that match so far, -1 once it cannot match.
-    bool found = false;
+    bool found = false, failed = false;
     long at = 0;
     char buf[4096];
     while (!found) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
+        failed = n < 0;
         if (n <= 0) break;
         for (ssize_t i = 0; i < n && !found; ++i) {
             if (buf[i] == '\0') {
@@ -178,7 +179,7 @@ bool environmentHolds(pid_t pid, const std::string &variable) {
         }
     }
     ::close(fd);
-    return found;
+    return found ? Holds::yes : failed ? Holds::unknown : Holds::no;
 }
 
 std::string name(pid_t pid) {

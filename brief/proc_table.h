@@ -47,9 +47,11 @@ bool childrenListed();
 void children(pid_t pid, std::vector<pid_t> &out);
 
 // Whether the environment the process started with (/proc/PID/environ)
-// holds `variable` ("NAME=VALUE") whole; false when it cannot be read (the
-// process is gone, is another user's, or keeps its memory from others).
-bool environmentHolds(pid_t pid, const std::string &variable);
+// holds `variable` ("NAME=VALUE") whole: unknown when it cannot be read (the
+// process is gone, is another user's, or keeps its memory from others, as one
+// that made itself not dumpable does).
+enum class Holds { no, yes, unknown };
+Holds environmentHolds(pid_t pid, const std::string &variable);
 
 // The process name of `pid` (/proc/PID/comm), with what could break a line
 // of text made a '?'; "?" when it cannot be read.

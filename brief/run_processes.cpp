@@ -22,9 +22,10 @@
 
 namespace {
 
-constexpr qint64 kRecordLimit = 256 * 1024;
 // A report longer than this is no report (a run of more than ~40,000 processes).
 constexpr qsizetype kLineLimit = 1 << 20;
+// The longest record this program writes: its first lines, and the processes of one report.
+constexpr qint64 kRecordLimit = kLineLimit + 4096;
 // The shortest time between two writes of the record.
 constexpr int kRecordGapMs = 1000;
 // How long a start waits for a keeper of a crashed program's run to kill it.
@@ -148,9 +149,12 @@ void RunProcesses::read() {
     bool grew = false;
     if (!receive(grew)) notifier_.reset();  // the keeper is gone; its process object says how it ended
     if (!grew || finished_ || !grown()) return;
-    // Once for all the reports read now, and not within a second of the last write.
+    // Once for all the reports read now, and not within a second of the last
+    // write; but the script's group at once, from the script's first moment:
+    // what it starts there is stopped by a start after a crash of both the
+    // program and the keeper.
     const long long since = nowMs() - recordedAtMs_;
-    if (since >= kRecordGapMs)
+    if (since >= kRecordGapMs || (script_.pid > 0 && !scriptRecorded_))
         writeRecord();
     else if (!recordLater_.isActive())
         recordLater_.start(int(kRecordGapMs - since));
@@ -227,19 +231,21 @@ RunProcesses::Wait RunProcesses::waitForKeeper(int ms) {
 }
 
 std::vector<RunProcesses::Left> RunProcesses::killHeld() {
-    std::vector<PinnedSignal::Pinned> left;
+    std::vector<PinnedSignal::Pinned> left, held;
+    for (const Held &h : held_) held.push_back({h.pid, h.start});
+    // The script's group holds what it started since the keeper's last report
+    // (the script shares the program's session: the keeper only made it a
+    // group). First, while what the keeper held still tells it for the run's.
+    if (script_.pid > 0)
+        for (const PinnedSignal::Pinned &p :
+             PinnedSignal::killGroup(script_.pid, ::getsid(0), script_.start, markEntry(mark_), &left, held))
+            if (PinnedSignal::stuck(p.pid, p.start)) left.push_back(p);
     for (const Held &h : held_) {
         const PinnedSignal::Outcome outcome = PinnedSignal::sendTo(h.pid, h.start, SIGKILL);
         if (outcome == PinnedSignal::Outcome::refused ||
             (outcome == PinnedSignal::Outcome::sent && PinnedSignal::stuck(h.pid, h.start)))
             left.push_back({h.pid, h.start});
     }
-    // The script's group holds what it started since the keeper's last report:
-    // the script shares the program's session (the keeper only made it a group).
-    if (script_.pid > 0)
-        for (const PinnedSignal::Pinned &p :
-             PinnedSignal::killGroup(script_.pid, ::getsid(0), script_.start, markEntry(mark_), &left))
-            if (PinnedSignal::stuck(p.pid, p.start)) left.push_back(p);
     return named(left);
 }
 
@@ -321,8 +327,10 @@ RunProcesses::Stopped RunProcesses::stopLeftovers(const QString &record, int gra
     // A record this program itself still writes or removes (a folder being removed is none of it).
     BackgroundWrites::wait(BackgroundWrites::files, kRecordWaitMs);
     sayWhenFolder(record);
-    const BoundedRead::Result read = BoundedRead::whole(record, kRecordLimit, BoundedRead::Links::refuse);
+    // Of a longer file (none this program wrote), the whole lines that fit.
+    BoundedRead::Result read = BoundedRead::head(record, kRecordLimit, BoundedRead::Links::refuse);
     if (read.status == BoundedRead::Result::Status::missing) return stopped;
+    if (read.bytes.size() == kRecordLimit) read.bytes.truncate(read.bytes.lastIndexOf('\n') + 1);
     const QList<QByteArray> lines = read.bytes.split('\n');
     // Start times count from the boot: after another boot they name nothing.
     const std::string boot = ProcTable::bootId();
@@ -338,18 +346,18 @@ RunProcesses::Stopped RunProcesses::stopLeftovers(const QString &record, int gra
             return stopped;
         }
         // What is left, before the keeper: once the keeper is gone, what it
-        // held comes under no one who would stop it.
-        std::vector<PinnedSignal::Pinned> killed, refused;
+        // held comes under no one who would stop it. The script's group
+        // first, while the recorded processes in it still tell it for the run's.
+        std::vector<PinnedSignal::Pinned> killed, refused, recorded;
+        for (const Held &h : r.running) recorded.push_back({h.pid, h.start});
+        if (r.group > 1)
+            killed = PinnedSignal::killGroup(r.group, r.session, r.leaderStart, r.mark, &refused, recorded);
         for (const Held &h : r.running) {
             if (r.keeper && h.pid == r.keeper->pid) continue;
             const PinnedSignal::Outcome outcome = PinnedSignal::sendTo(h.pid, h.start, SIGKILL);
             if (outcome == PinnedSignal::Outcome::sent) killed.push_back({h.pid, h.start});
             if (outcome == PinnedSignal::Outcome::refused) refused.push_back({h.pid, h.start});
         }
-        const std::vector<PinnedSignal::Pinned> ofGroup =
-            r.group > 1 ? PinnedSignal::killGroup(r.group, r.session, r.leaderStart, r.mark, &refused)
-                        : std::vector<PinnedSignal::Pinned>();
-        killed.insert(killed.end(), ofGroup.begin(), ofGroup.end());
         if (r.keeper && PinnedSignal::send(r.keeper->pid, r.keeper->start, SIGKILL))
             killed.push_back({r.keeper->pid, r.keeper->start});
         // What still runs a grace after its kill could not be stopped, as a keeper would say.

@@ -24,7 +24,8 @@ class QSocketNotifier;
 // The record is written off the UI thread (BackgroundWrites), only when the
 // set grew (a process that ended needs no record), and at most about once a
 // second: growth within a second of the last write is written a second after
-// it. Main thread only, but for stopLeftovers.
+// it. The script's group is written as soon as the keeper says it, whenever
+// that is. Main thread only, but for stopLeftovers.
 class RunProcesses {
 public:
     // `record`: the file that lists the run's processes.
@@ -60,10 +61,11 @@ public:
     void hearAll();
     // What the keeper last said it held is killed, each process by its pin,
     // and so is every process of the script's group (what the script started
-    // after the keeper's last report) while that group is still the
-    // script's, or carries the run's mark. For a keeper that was killed, or
-    // that does not end. Returns what this program may not signal either,
-    // and what its KILL does not end as it waits in the kernel (state D).
+    // after the keeper's last report) while that group is still the run's
+    // (PinnedSignal::killGroup). For a keeper that was killed, or that does
+    // not end. Returns what this program may not signal either, what it could
+    // not tell for the run's, and what its KILL does not end as it waits in
+    // the kernel (state D).
     struct Left;
     std::vector<Left> killHeld();
     // The run is over: the record is removed (after any write of it still
@@ -103,17 +105,19 @@ public:
     // At start, off the UI thread: stops what the record lists (since this
     // boot) and removes the record. A keeper that still runs is asked to kill
     // its run at once and given a while to end (it kills what it holds, what
-    // it never reported included); then each process still running with its
-    // recorded start time, the script's group (while it is the script's; once
-    // its leader is gone, what carries the run's mark) and, last, the keeper
-    // are killed. What still runs `graceMs` after its kill
-    // could not be stopped. Once `cancel` (a descriptor) is readable it gives
-    // up at once and leaves the record for a later start (the program quits).
-    // The record is read only as a regular file, never through a link; a
-    // folder there is said on stderr, once.
+    // it never reported included); then the script's group (while it is the
+    // run's, PinnedSignal::killGroup), each process still running with its
+    // recorded start time and, last, the keeper are killed. What still runs
+    // `graceMs` after its kill could not be stopped; a member of the group
+    // that could not be told for the run's or not is named with it. Once
+    // `cancel` (a descriptor) is readable it gives up at once and leaves the
+    // record for a later start (the program quits). The record is read only
+    // as a regular file, never through a link; a folder there is said on
+    // stderr, once. Of a file longer than any record this program writes, the
+    // lines that fit are read.
     struct Stopped {
         int count = 0;           // recorded processes that were running, plus the group's others
-        std::vector<Left> left;  // what could not be stopped
+        std::vector<Left> left;  // what could not be stopped (or told)
         bool cancelled = false;
     };
     static Stopped stopLeftovers(const QString &record, int graceMs, int cancel = -1);

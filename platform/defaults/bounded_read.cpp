@@ -107,6 +107,17 @@ Result whole(const QString &path, qint64 maxBytes, Links links) {
     return r;
 }
 
+Result head(const QString &path, qint64 maxBytes, Links links) {
+    struct stat st;
+    Result error;
+    const int fd = openChecked(path, st, error, links);
+    if (fd < 0) return error;
+    Result r = readFrom(fd, 0, maxBytes);
+    ::close(fd);
+    if (r.status == Status::tooLarge) r.status = Status::ok;  // the bytes read are the head
+    return r;
+}
+
 Result tail(const QString &path, qint64 maxBytes) {
     struct stat st;
     Result error;

@@ -26,6 +26,10 @@ enum class Links { follow, refuse };
 // The whole file, when it is a regular file of at most `maxBytes` bytes.
 Result whole(const QString &path, qint64 maxBytes, Links links = Links::follow);
 
+// The file's first `maxBytes` bytes (all of it when it is smaller), when it
+// is a regular file.
+Result head(const QString &path, qint64 maxBytes, Links links = Links::follow);
+
 // The file's last `maxBytes` bytes (all of it when it is smaller), when it is
 // a regular file. An empty file reads as ok with no bytes.
 Result tail(const QString &path, qint64 maxBytes);

@@ -15,6 +15,7 @@
 #include "support/open_descriptors.h"
 
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -247,6 +248,66 @@ pid_t keeperHolding(RunDay &d, const QByteArray &held) {
     const QList<QByteArray> lines = d.read(ShellScriptRunner::recordName()).split('\n');
     return lines.size() > 1 ? pid_t(lines[1].split(' ').first().toInt()) : 0;
 }
+
+#ifndef WF_HIDDEN
+#error "WF_HIDDEN names the process that keeps its environment from other processes"
+#endif
+
+// A command as a user without privileges runs it: for root, with no
+// capabilities (setpriv), so that an environment kept from others cannot be
+// read; none when it cannot be run so.
+std::optional<QStringList> unprivileged(const QStringList &command) {
+    if (::geteuid() != 0) return command;
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (setpriv.isEmpty()) return std::nullopt;
+    return QStringList{setpriv, "--inh-caps=-all", "--bounding-set=-all"} + command;
+}
+
+// A process group of the test's own in its session, as a crashed run leaves
+// it once its leader (the script) has ended: a member for each letter of
+// `kinds`, started without privileges with the run's mark `mark` in the
+// environment: 'm' carries it, 'c' cleared its environment (env -i), 'h'
+// carries it but keeps it from other processes (not dumpable). Killed when
+// it goes.
+struct LeftGroup {
+    LeftGroup(RunDay &d, const std::string &kinds, const QByteArray &mark) {
+        QString script;
+        for (const char k : kinds)
+            script += QString(k == 'm'   ? "sleep 300"
+                              : k == 'c' ? "env -i sleep 300"
+                                         : "'" WF_HIDDEN "'") +
+                      " &\necho $! >> group.tmp\n";
+        script += "mv group.tmp group.pid\n";
+        const auto command = unprivileged({"/bin/sh", "-c", script});
+        if (!command) return;
+        QProcess leader;
+        leader.setWorkingDirectory(d.dir.path());
+        leader.setChildProcessModifier([] { ::setpgid(0, 0); });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(RunProcesses::markName, mark);
+        leader.setProcessEnvironment(env);
+        leader.start(command->first(), command->mid(1));
+        if (!leader.waitForStarted()) return;
+        group = pid_t(leader.processId());
+        if (const auto e = ProcTable::read(group)) leaderStart = e->start;
+        if (!leader.waitForFinished(10000)) return;
+        for (const QByteArray &pid : d.read("group.pid").split('\n'))
+            if (const auto e = ProcTable::read(pid_t(pid.toInt())); e && !pid.isEmpty() && e->pgrp == group)
+                members.push_back({e->pid, e->start});
+    }
+    ~LeftGroup() {
+        for (const PinnedSignal::Pinned &m : members) PinnedSignal::send(m.pid, m.start, SIGKILL);
+    }
+    // The record's line of the group, with `mark`.
+    QByteArray line(const QByteArray &mark) const {
+        return "group " + QByteArray::number(group) + ' ' + QByteArray::number(::getsid(0)) + ' ' +
+               QByteArray::number(leaderStart) + ' ' + mark + '\n';
+    }
+
+    pid_t group = 0;
+    unsigned long long leaderStart = 0;
+    std::vector<PinnedSignal::Pinned> members;
+};
 
 }  // namespace
 
@@ -742,6 +803,7 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         bool killed;
         const char *more = "";     // after the start time on its line
         bool throughLink = false;  // the record is a link to a file elsewhere
+        int endedBefore = 0;       // lines of processes that have ended before its line
     };
     const Case cases[] = {
         {"the recorded process", 0, false, true},
@@ -750,6 +812,8 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         {"a record of another boot", 0, true, false},
         {"its line with a field more", 0, false, false, " 1"},
         {"a link to a record of it", 0, false, false, "", true},
+        // As a run of tens of thousands of processes leaves it, more than 256 KiB.
+        {"the last line of a long record", 0, false, true, "", false, 40000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -763,8 +827,10 @@ TEST(ScriptRunnerEscapes, AStartKillsWhatACrashedRunLeftButNeverAReusedPid) {
         ASSERT_TRUE(entry);
         const QByteArray boot =
             c.otherBoot ? "00000000-0000-0000-0000-000000000000" : QByteArray::fromStdString(ProcTable::bootId());
-        const QByteArray record = "boot " + boot + "\n1 1\n" + QByteArray::number(pid) + ' ' +
-                                  QByteArray::number(entry->start + c.startShift) + c.more + "\n";
+        QByteArray record = "boot " + boot + "\n1 1\n";
+        for (int i = 0; i < c.endedBefore; ++i)
+            record += QByteArray::number(5000000 + i) + " 1\n";  // above any pid the kernel hands out
+        record += QByteArray::number(pid) + ' ' + QByteArray::number(entry->start + c.startShift) + c.more + "\n";
         if (c.throughLink) {
             QFile f(elsewhere.filePath("record"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(record) == record.size());
@@ -862,6 +928,67 @@ TEST(ScriptRunnerEscapes, AStartKillsTheRunsGroupOnlyWhileItIsTheRuns) {
             EXPECT_FALSE(gone(pid)) << "someone else's group was killed";
         PinnedSignal::send(member, m->start, SIGKILL);
         leader.waitForFinished(10000);
+    }
+}
+
+// After a crash of the program and the keeper, with the script gone, the
+// run's process group is the run's as a whole while one of its processes is
+// known as the run's (it carries the run's mark, or the record lists it by
+// its start time): a group's number is not handed out again while any
+// process has it. Its processes that no record lists are killed with it,
+// though they cleared their environment or keep it from others. A group with
+// no such process may be a job of the user's that took the number: a process
+// of it whose environment cannot be read is left running and named in the
+// crashed run's status, one without the mark is left.
+TEST(ScriptRunnerEscapes, AStartKillsTheWholeGroupWhileOneOfItIsTheRuns) {
+    if (!unprivileged({})) GTEST_SKIP() << "no setpriv to run without privileges";
+    struct Case {
+        const char *name;
+        const char *kinds;  // its processes, as LeftGroup makes them
+        int recorded;       // the one the record lists, -1 for none
+        bool killed;        // all of them, or none
+        bool hiddenNamed;   // the one that keeps its environment is named in the status
+    };
+    const Case cases[] = {
+        {"one with the mark, one that cleared it, one that keeps it from others", "mch", -1, true, false},
+        {"one the record lists and one that cleared its environment", "cc", 0, true, false},
+        {"one that keeps its environment from others beside one without the mark", "hc", -1, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDay day;
+        const LeftGroup group(day, c.kinds, "f00d");
+        ASSERT_EQ(group.members.size(), std::strlen(c.kinds));
+        QByteArray record = "boot " + QByteArray::fromStdString(ProcTable::bootId()) + "\n1 1\n" + group.line("f00d");
+        if (c.recorded >= 0) {
+            const PinnedSignal::Pinned &m = group.members[size_t(c.recorded)];
+            record += QByteArray::number(m.pid) + ' ' + QByteArray::number(m.start) + '\n';
+        }
+        day.put(ShellScriptRunner::recordName(), record);
+        BriefStatus cut;  // as the crashed run left it
+        cut.state = "running";
+        cut.kind = "morning";
+        cut.started = QDateTime::currentDateTimeUtc();
+        cut.brief = day.brain->briefingURL();
+        day.put("brief-status.json", *encodeBriefStatus(cut));
+
+        // The next start, as a user's program runs.
+        const QStringList command = *unprivileged({WF_KILLED_PROGRAM, "--next-start", kKeeper, day.dir.path(), "0.3"});
+        QProcess next;
+        next.setProcessChannelMode(QProcess::MergedChannels);
+        next.start(command.first(), command.mid(1));
+        ASSERT_TRUE(next.waitForFinished(60000));
+        EXPECT_EQ(next.exitCode(), 0) << next.readAll().toStdString();
+        QString named = BriefStatus::endedDetail();
+        for (size_t i = 0; i < group.members.size(); ++i) {
+            const QByteArray pid = QByteArray::number(group.members[i].pid);
+            if (c.killed)
+                EXPECT_TRUE(runUntil([&] { return gone(pid); }, 10000)) << "PID " << pid.toStdString() << " lives on";
+            else
+                EXPECT_FALSE(gone(pid)) << "PID " << pid.toStdString() << " was killed";
+            if (c.hiddenNamed && c.kinds[i] == 'h') named += "; could not stop PID " + pid + " (brief_hidden)";
+        }
+        EXPECT_EQ(day.status().detail.toStdString(), named.toStdString());
     }
 }
 
@@ -1056,6 +1183,44 @@ TEST(RunProcessesReports, WhatAKilledKeeperHeldIsKilledButNeverAnotherGroup) {
         leader.kill();
         leader.waitForFinished();
     }
+}
+
+// The record names the script's group as soon as the keeper says it,
+// though the keeper's own line was written a moment before: what the script
+// starts in its first second is stopped by a start after a crash of both the
+// program and the keeper.
+TEST(RunProcessesReports, TheScriptsGroupIsRecordedAsSoonAsTheKeeperSaysIt) {
+    SpokenRun spoken;
+    ASSERT_GE(spoken.keeper, 0);
+    const QByteArray said = "script 4242 77\nheld 4242 77\n";
+    ASSERT_EQ(::send(spoken.keeper, said.constData(), size_t(said.size()), MSG_NOSIGNAL), said.size());
+    spoken.run.hearAll();  // no event is handled: nothing waits out a second
+    ASSERT_TRUE(BackgroundWrites::waitAll(10000));
+    QFile record(spoken.dir.filePath("run.pids"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray lines = record.readAll();
+    EXPECT_TRUE(lines.contains("\ngroup 4242 " + QByteArray::number(::getsid(0)) + " 77 " + spoken.run.mark() + "\n"))
+        << lines.toStdString();
+}
+
+// Where the running program kills what a killed keeper held once the script
+// has ended, a process the keeper held tells the script's group for the
+// run's: its processes the keeper never reported are killed with it, though
+// they cleared their environment.
+TEST(RunProcessesReports, AProcessAKilledKeeperHeldTellsTheScriptsGroupForTheRuns) {
+    RunDay day;
+    const LeftGroup group(day, "cc", "f00d");
+    ASSERT_EQ(group.members.size(), 2u);
+    SpokenRun spoken;
+    ASSERT_GE(spoken.keeper, 0);
+    const PinnedSignal::Pinned held = group.members[0];
+    const QByteArray said = "script " + QByteArray::number(group.group) + ' ' + QByteArray::number(group.leaderStart) +
+                            "\nheld " + QByteArray::number(held.pid) + ' ' + QByteArray::number(held.start) + '\n';
+    ASSERT_EQ(::send(spoken.keeper, said.constData(), size_t(said.size()), MSG_NOSIGNAL), said.size());
+    spoken.run.hearAll();
+    EXPECT_EQ(spoken.run.killHeld(), std::vector<RunProcesses::Left>());
+    for (const PinnedSignal::Pinned &m : group.members)
+        EXPECT_TRUE(runUntil([&] { return gone(QByteArray::number(m.pid)); }, 10000)) << "PID " << m.pid << " lives on";
 }
 
 // A run object that goes unfinished closes both ends of its socket, whether
@@ -1618,41 +1783,21 @@ TEST(ScriptRunnerEscapes, AQuitNamesWhatCouldNotBeStoppedAndLeavesTheKeeperToFin
     }
 }
 
-// The run's record is written when what the keeper holds grew, at most about
-// once a second: not at each change a script of short children makes, and
-// not when the set shrinks.
-TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
-    struct Case {
-        const char *name;
-        QByteArray script;
-        std::function<qint64(qint64 seconds)> most;  // writes at most, for a run of so many whole seconds
-    };
-    const Case cases[] = {
-        {"sixty short children one after another", "i=0; while [ $i -lt 60 ]; do sleep 0.05; i=$((i+1)); done\n",
-         [](qint64 seconds) { return seconds + 2; }},
-        // Started at once, they end every half second for four seconds; the
-        // brief comes from a builtin (no process more). Its start, and the
-        // growth a second later (two if the starts spread over that second).
-        {"eight children that end one by one",
-         "for t in 1 2 3 4 5 6 7 8; do sleep $((t / 2)).$((t % 2 * 5)) & done\nwait\n",
-         [](qint64) { return qint64(3); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        RunDay day;
-        day.times.poll = 0.02;
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        // Each write moves a temporary file of another name over the record:
-        // the two moves of one write are never the same event as the last one
-        // queued (which the kernel would fold into it).
-        ASSERT_GE(
-            ::inotify_add_watch(watch, QFile::encodeName(day.dir.path()).constData(), IN_MOVED_FROM | IN_MOVED_TO), 0);
-        QElapsedTimer took;
-        took.start();
-        ASSERT_EQ(day.run(c.script + "printf '%s' '" + kBrief + "'\n"), true);
-        const qint64 seconds = took.elapsed() / 1000;
-        ASSERT_TRUE(BackgroundWrites::waitAll(10000));
+// Counts the writes of the run's record in the day's folder. Each write
+// moves a temporary file of another name over the record: the two moves of
+// one write are never the same event as the last one queued (which the
+// kernel would fold into it).
+struct RecordWrites {
+    explicit RecordWrites(const RunDay &d) : watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (watch >= 0 &&
+            ::inotify_add_watch(watch, QFile::encodeName(d.dir.path()).constData(), IN_MOVED_FROM | IN_MOVED_TO) < 0)
+            ::close(std::exchange(watch, -1));
+    }
+    ~RecordWrites() {
+        if (watch >= 0) ::close(watch);
+    }
+    // The writes done since it last said.
+    int taken() {
         int writes = 0;
         alignas(inotify_event) char buf[65536];
         for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
@@ -1663,9 +1808,66 @@ TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
                     ++writes;
                 at += ssize_t(sizeof(inotify_event) + e->len);
             }
-        ::close(watch);
-        EXPECT_GE(writes, 1);
-        EXPECT_LE(writes, c.most(seconds)) << "in " << took.elapsed() << " ms";
+        return writes;
+    }
+    int watch;
+};
+
+// The run's record is written when what the keeper holds grew, at most about
+// once a second (the keeper's and the script group's lines come at once):
+// not at each change a script of short children makes, however long the run
+// takes, and never as the set shrinks.
+TEST(ScriptRunnerEscapes, TheRecordIsWrittenOnGrowthAtMostAboutOnceASecond) {
+    {
+        SCOPED_TRACE("sixty short children one after another");
+        RunDay day;
+        day.times.poll = 0.02;
+        RecordWrites writes(day);
+        ASSERT_GE(writes.watch, 0);
+        QElapsedTimer took;
+        took.start();
+        ASSERT_EQ(day.run("i=0; while [ $i -lt 60 ]; do sleep 0.05; i=$((i+1)); done\nprintf '%s' '" + kBrief + "'\n"),
+                  true);
+        const qint64 ms = took.elapsed();
+        ASSERT_TRUE(BackgroundWrites::waitAll(10000));
+        const int n = writes.taken();
+        EXPECT_GE(n, 1);
+        // Then growth a little under a second apart at the least (a timer may fire 5 % early).
+        EXPECT_LE(n, 2 + ms / 900) << "in " << ms << " ms";
+    }
+    {
+        SCOPED_TRACE("eight children that end one by one once all have started");
+        RunDay day;
+        day.times.poll = 0.02;
+        RecordWrites writes(day);
+        ASSERT_GE(writes.watch, 0);
+        // They wait for a line each on the FIFO "go" (no process more), then
+        // end every half second for four seconds; the brief comes from a builtin.
+        start(day,
+              "mkfifo go\nexec 3<>go\nfor t in 1 2 3 4 5 6 7 8; do\n"
+              "  sh -c 'read _ <&3; exec sleep \"$1\"' sh $((t / 2)).$((t % 2 * 5)) &\n  echo $! >> kids\ndone\n"
+              "wait\nprintf '%s' '" +
+                  kBrief + "'\n");
+        ASSERT_TRUE(runUntil(
+            [&] {
+                QList<QByteArray> kids = day.read("kids").split('\n');
+                kids.removeAll(QByteArray());
+                const QByteArray record = day.read(ShellScriptRunner::recordName());
+                return kids.size() == 8 && std::all_of(kids.begin(), kids.end(), [&](const QByteArray &kid) {
+                           return record.contains('\n' + kid + ' ');
+                       });
+            },
+            60000))
+            << "the record never listed all eight";
+        writes.taken();
+        const int go = ::open(QFile::encodeName(day.path("go")).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(go, 0);
+        EXPECT_EQ(::write(go, "\n\n\n\n\n\n\n\n", 8), 8);
+        ::close(go);
+        ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }, 60000));
+        EXPECT_EQ(day.ok, true) << day.status().detail.toStdString();
+        ASSERT_TRUE(BackgroundWrites::waitAll(10000));
+        EXPECT_EQ(writes.taken(), 0) << "the record was written as the set shrank";
     }
 }
 
