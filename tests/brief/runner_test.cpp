@@ -63,6 +63,11 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
                    "it (only white space, invisible characters, Markdown markers or headings without lines)")
             .arg(bytes);
     };
+    // Today's earlier brief, and a brief in UTF-16 as `iconv -t UTF-16LE` writes it (no byte order mark).
+    auto withUtf16Brief = [](RunDay &d) {
+        d.earlierBrief();
+        d.put("utf16.md", QStringEncoder(QStringEncoder::Utf16LE).encode(QString::fromUtf8(kBrief)));
+    };
     auto withFakeAi = [fakeAi](RunDay &d) {
         QDir(d.dir.path()).mkpath("bin");
         d.put("bin/fake-ai", fakeAi);
@@ -112,18 +117,12 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
          "what brief.sh wrote to WRENFIELD_OUT is not taken as the brief (it is not UTF-8 text: it holds the control "
          "character U+0000)",
          "# Earlier today\n## Word\n**Petrichor** after the rain.\n",
-         [](RunDay &d) {
-             d.earlierBrief();
-             d.put("utf16.md", QStringEncoder(QStringEncoder::Utf16LE).encode(QString::fromUtf8(kBrief)));
-         }},
+         withUtf16Brief},
         {"a printed brief in UTF-16 keeps the earlier brief", "cat utf16.md\n", false,
          "what brief.sh printed is not taken as the brief (it is not UTF-8 text: it holds the control character "
          "U+0000); it is in brief.out",
          "# Earlier today\n## Word\n**Petrichor** after the rain.\n",
-         [](RunDay &d) {
-             d.earlierBrief();
-             d.put("utf16.md", QStringEncoder(QStringEncoder::Utf16LE).encode(QString::fromUtf8(kBrief)));
-         }},
+         withUtf16Brief},
         {"Latin-1 to WRENFIELD_OUT keeps the earlier brief",
          "printf '# Caf\\351 au lait, with a long enough title\\n' > \"$WRENFIELD_OUT\"\n", false,
          "what brief.sh wrote to WRENFIELD_OUT is not taken as the brief (it is not UTF-8 text)",

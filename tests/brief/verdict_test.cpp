@@ -14,38 +14,25 @@
 
 namespace {
 
-// A run that ended by itself with code 0, having written `bytes` to WRENFIELD_OUT.
-RunVerdict::Outcome judgeWritten(const QByteArray &bytes) {
+// A run that ended by itself with code 0, having written `bytes` to
+// WRENFIELD_OUT, or (with `printed`) having printed them and written nothing.
+RunVerdict::Outcome judge(const QByteArray &bytes, bool printed) {
     QTemporaryDir dir;
-    const QString runFile = QDir(dir.path()).filePath("briefing.run");
-    QFile f(runFile);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
-    f.close();
-    RunVerdict::Facts facts;
-    facts.scriptName = "brief.sh";
-    facts.runFile = runFile;
-    facts.outFile = QDir(dir.path()).filePath("brief.out");
-    facts.ending = RunProcesses::Ending{false, 0};
-    // As the keeper saw it when the script ended: the same file.
-    facts.briefAtEnd = QByteArray::fromStdString(
-        WrittenBrief::look(QFile::encodeName(runFile).constData(), FileLimits::briefBytes).line);
-    return RunVerdict::judge(facts);
-}
-
-// A run that ended by itself with code 0, having printed `bytes` and written nothing.
-RunVerdict::Outcome judgePrinted(const QByteArray &bytes) {
-    QTemporaryDir dir;
-    const QString outFile = QDir(dir.path()).filePath("brief.out");
-    QFile f(outFile);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
-    f.close();
     RunVerdict::Facts facts;
     facts.scriptName = "brief.sh";
     facts.runFile = QDir(dir.path()).filePath("briefing.run");
-    facts.outFile = outFile;
+    facts.outFile = QDir(dir.path()).filePath("brief.out");
     facts.ending = RunProcesses::Ending{false, 0};
+    QFile f(printed ? facts.outFile : facts.runFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
+    f.close();
+    // As the keeper saw it when the script ended: the same file.
+    facts.briefAtEnd = QByteArray::fromStdString(
+        WrittenBrief::look(QFile::encodeName(facts.runFile).constData(), FileLimits::briefBytes).line);
     return RunVerdict::judge(facts);
 }
+RunVerdict::Outcome judgeWritten(const QByteArray &bytes) { return judge(bytes, false); }
+RunVerdict::Outcome judgePrinted(const QByteArray &bytes) { return judge(bytes, true); }
 
 // `text` as `iconv -t UTF-16LE` writes it: no byte order mark.
 QByteArray utf16le(const QString &text) { return QStringEncoder(QStringEncoder::Utf16LE).encode(text); }
