@@ -4,6 +4,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace ShownBrief {
 
 bool invisible(char32_t c) {
@@ -14,15 +16,8 @@ bool invisible(char32_t c) {
 }
 
 bool visible(QStringView text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        if (!invisible(c)) return true;
-    }
-    return false;
+    const QList<uint> characters = text.toUcs4();
+    return std::any_of(characters.begin(), characters.end(), [](uint c) { return !invisible(c); });
 }
 
 bool shows(const ParsedBriefDocument &doc) {

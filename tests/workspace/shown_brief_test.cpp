@@ -138,6 +138,7 @@ TEST(ShownBrief, ABriefShowsWhatTheCardShowsOfIt) {
         {"# Today's Edition\nRain by noon.", true, "the built-in headline and a line"},
         {"## Weather\n\n## Calendar\n\n## Focus\n", false, "headings without lines"},
         {"## Weather\n- " + zwsp, true, "a heading over an invisible line"},
+        {"## **\n- Rain by noon.", true, "an empty heading over a line"},
         {"## " + zwsp + "\n- " + zwsp + "\n* \u2060", false, "bullets of invisible text under an invisible heading"},
         {"-", true, "a dash without its space is a paragraph"},
         {"**" + zwsp + "**", false, "emphasis of an invisible character"},
