@@ -1,10 +1,11 @@
 #include "brief/run_verdict.h"
 
 #include "brief/extract.h"
-#include "brief/text_files.h"
 #include "brief/written_brief.h"
+#include "brief_text/shown_brief.h"
 #include "model/file_limits.h"
 #include "platform/core/shown_text.h"
+#include "platform/defaults/bounded_read.h"
 
 #include <QFile>
 #include <QStringList>
@@ -45,7 +46,8 @@ struct Given {
     bool wrote = false;  // something was at WRENFIELD_OUT
     std::optional<QByteArray> brief;
     bool printed = false;
-    QString notTaken;  // why what was at WRENFIELD_OUT is not the brief
+    QString notTaken;    // why what was at WRENFIELD_OUT is not the brief
+    QString notPrinted;  // why what it printed is not the brief (it is no text)
     bool tooLarge = false;
 };
 
@@ -81,12 +83,12 @@ Given written(const Facts &f, const WrittenBrief::Look &look) {
         case Kind::file: {
             // What the reader would never show is no brief: a file too large, or no text.
             QByteArray bytes = QByteArray::fromStdString(look.bytes);
-            if (qint64(bytes.size()) > FileLimits::briefBytes)
+            if (qint64(bytes.size()) > FileLimits::briefBytes) {
                 g.tooLarge = true;
-            else if (!ShownText::utf8(bytes))
-                g.notTaken = QStringLiteral("it is not UTF-8 text");
-            else
-                g.brief = std::move(bytes);
+                break;
+            }
+            g.notTaken = ShownText::notText(bytes);
+            if (g.notTaken.isEmpty()) g.brief = std::move(bytes);
             break;
         }
     }
@@ -99,17 +101,33 @@ Given given(const Facts &f) {
     if (look.kind != WrittenBrief::Look::Kind::none) return written(f, look);
     Given g;
     if (!f.stoppedFor.isEmpty()) return g;  // what it printed was cut short
-    if (auto output = BriefText::readUtf8(f.outFile, kMaxOutputBytes))
-        if (auto extracted = Brief::extract(std::move(*output))) {
-            g.brief = extracted->toUtf8();
-            g.printed = true;
-            g.tooLarge = g.brief->size() > FileLimits::briefBytes;
-        }
+    const BoundedRead::Result read = BoundedRead::whole(f.outFile, kMaxOutputBytes);
+    if (!read.ok()) return g;
+    std::optional<QString> output = ShownText::utf8(read.bytes);
+    const std::optional<QString> extracted = output ? Brief::extract(std::move(*output)) : std::nullopt;
+    // Output that is no text holds no brief: it says so, rather than that none was printed.
+    if (!extracted) {
+        g.notPrinted = ShownText::notText(read.bytes);
+        return g;
+    }
+    QByteArray brief = extracted->toUtf8();
+    g.notPrinted = ShownText::notText(brief);
+    if (!g.notPrinted.isEmpty()) return g;
+    g.brief = std::move(brief);
+    g.printed = true;
+    g.tooLarge = g.brief->size() > FileLimits::briefBytes;
     return g;
 }
 
-// Bytes (UTF-8 text) of which nothing can be seen.
-bool blank(const QByteArray &bytes) { return !bytes.isEmpty() && ShownText::blank(QString::fromUtf8(bytes)); }
+// Text of which the brief reader would show nothing (besides the headline it gives a brief without a title).
+bool showsNothing(const QByteArray &bytes) {
+    return !bytes.isEmpty() && !ShownBrief::shows(ParsedBriefDocument::parse(QString::fromUtf8(bytes)));
+}
+
+// Why what the reader shows nothing of is no brief, as the status says it.
+const QString kNothingShown = QStringLiteral(
+    "the brief reader shows nothing of it (only white space, invisible characters, Markdown markers or headings "
+    "without lines)");
 
 // Why it failed when it did not end by itself, or left what could not be stopped; empty otherwise.
 QString howItEnded(const Facts &f) {
@@ -137,15 +155,22 @@ QString whatItGave(const Facts &f, const Given &g) {
         return QStringLiteral("its brief is larger than %1, more than can be shown")
             .arg(sizeText(FileLimits::briefBytes));
     const QByteArray brief = g.brief.value_or(QByteArray());
-    if (g.brief && brief.size() > 40 && !blank(brief)) return QString();
+    const bool nothingShown = showsNothing(brief);
+    if (g.brief && brief.size() > 40 && !nothingShown) return QString();
     // A keeper that said nothing of the script's end (it could not start it) has only its exit code.
     const int code = f.ending ? f.ending->code : f.exitCode;
     if (code != 0) return f.scriptName + QStringLiteral(" exited with code ") + QString::number(code);
-    if (g.wrote && blank(brief))
-        return QStringLiteral(
-                   "%1 wrote only white space or invisible characters to WRENFIELD_OUT (%2 bytes), not a brief")
+    if (!g.notPrinted.isEmpty())
+        return QStringLiteral("what %1 printed is not taken as the brief (%2); it is in brief.out")
+            .arg(f.scriptName, g.notPrinted);
+    if (g.wrote && nothingShown)
+        return QStringLiteral("what %1 wrote to WRENFIELD_OUT (%2 bytes) is not a brief: %3")
             .arg(f.scriptName)
-            .arg(brief.size());
+            .arg(brief.size())
+            .arg(kNothingShown);
+    if (g.printed && nothingShown)
+        return QStringLiteral("what %1 printed is not a brief: %2; it is in brief.out")
+            .arg(f.scriptName, kNothingShown);
     if (g.wrote)
         return QStringLiteral("%1 wrote only %2 bytes to WRENFIELD_OUT, not a brief of more than 40 bytes: %3")
             .arg(f.scriptName)

@@ -40,8 +40,8 @@ struct Outcome {
 // brief: the one the script wrote to WRENFIELD_OUT by the time it ended (a
 // regular file, never through a link, no process of the run still writing
 // it then, unchanged since), else the one it printed; of more than 40 bytes,
-// and one the brief reader shows: UTF-8 text no larger than it reads, not
-// only white space or invisible characters (ShownText).
+// and one the brief reader shows: text (ShownText::notText) no larger than it
+// reads, of which it shows something (ShownBrief::shows).
 Outcome judge(const Facts &facts);
 
 }  // namespace RunVerdict

@@ -268,9 +268,9 @@ private:
     // An editorial line: a bullet row for "- " and "* ", otherwise a paragraph.
     void startLine(QPointF at, qreal width, const QString &text, bool isLead, qsizetype index) {
         Line l;
-        l.bullet = text.startsWith(QLatin1String("- ")) || text.startsWith(QLatin1String("* "));
+        l.bullet = BriefText::isBullet(text);
         std::optional<InlineText> &parsed = (*cache_)[size_t(index)];
-        if (!parsed) parsed = InlineMarkdown::parse(QStringView(text).mid(l.bullet ? 2 : 0));
+        if (!parsed) parsed = InlineMarkdown::parse(BriefText::withoutBullet(text));
         if (l.bullet) {
             const qreal dot = 5.5;
             l.text = *parsed;

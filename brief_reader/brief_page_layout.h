@@ -6,8 +6,8 @@
 // not grow with the part nobody has scrolled to; a very long line is laid out in pieces.
 
 #include "brief_reader/briefing_inputs.h"
-#include "brief_reader/inline_markdown.h"
-#include "brief_reader/parsed_brief_document.h"
+#include "brief_text/inline_markdown.h"
+#include "brief_text/parsed_brief_document.h"
 
 #include <QBrush>
 #include <QFont>

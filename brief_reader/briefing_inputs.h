@@ -10,7 +10,7 @@
 #include <optional>
 
 struct BriefingInputs {
-    std::optional<QString> text;  // the brief in Markdown; absent or blank: the built-in edition
+    std::optional<QString> text;  // the brief in Markdown; absent or showing nothing: the built-in edition
     bool writing = false;         // a brief is being written now
     QString empty;                // the built-in edition's hint; empty: no hint
     qreal maxHeight = 820;        // the card's most height; infinity: only the container bounds it

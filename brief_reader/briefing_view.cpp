@@ -1,7 +1,6 @@
 #include "brief_reader/briefing_view.h"
 
 #include "platform/core/clock.h"
-#include "platform/core/shown_text.h"
 #include "kit/fonts.h"
 #include "kit/glow.h"
 #include "kit/symbols.h"
@@ -9,6 +8,7 @@
 #include "kit/theme.h"
 #include "brief_reader/brief_look.h"
 #include "brief_reader/brief_page.h"
+#include "brief_text/shown_brief.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -72,8 +72,10 @@ void BriefingView::setInputs(BriefingInputs inputs) {
     in_ = std::move(inputs);
     if (textChanged) {
         doc_.reset();
-        if (in_.text && !ShownText::blank(*in_.text)) {
-            doc_ = ParsedBriefDocument::parse(*in_.text);
+        // A brief that shows nothing of its own is no brief: the built-in edition stands in.
+        if (in_.text) {
+            ParsedBriefDocument doc = ParsedBriefDocument::parse(*in_.text);
+            if (ShownBrief::shows(doc)) doc_ = std::move(doc);
         }
         ++parses_;
     }

@@ -8,7 +8,7 @@
 
 #include "brief_reader/brief_masthead.h"
 #include "brief_reader/briefing_inputs.h"
-#include "brief_reader/parsed_brief_document.h"
+#include "brief_text/parsed_brief_document.h"
 
 #include "kit/painted_buttons.h"
 

@@ -1,12 +1,11 @@
 #pragma once
 
 // What a text file the program shows must be, one notion for whoever writes,
-// judges or shows it: UTF-8 text, of which something can be seen.
+// judges or shows it: UTF-8 text.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
-#include <QStringView>
 
 #include <optional>
 
@@ -21,38 +20,16 @@ inline std::optional<QString> utf8(const QByteArray &bytes) {
     return text;
 }
 
-// True for a character that draws nothing: white space, a line break, a
-// control character, or one of Unicode's default-ignorable characters (zero
-// width spaces and joiners, direction marks, the byte order mark, soft
-// hyphens, fillers, variation selectors, tags).
-inline bool invisible(char32_t c) {
-    switch (QChar::category(c)) {
-        case QChar::Separator_Space:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-        case QChar::Other_Control:
-            return true;
-        default:
-            break;
-    }
-    return c == 0x00ad || c == 0x034f || c == 0x061c || (c >= 0x115f && c <= 0x1160) || (c >= 0x17b4 && c <= 0x17b5) ||
-           (c >= 0x180b && c <= 0x180f) || (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e) ||
-           (c >= 0x2060 && c <= 0x206f) || c == 0x3164 || (c >= 0xfe00 && c <= 0xfe0f) || c == 0xfeff || c == 0xffa0 ||
-           (c >= 0xfff0 && c <= 0xfff8) || (c >= 0x1bca0 && c <= 0x1bca3) || (c >= 0x1d173 && c <= 0x1d17a) ||
-           (c >= 0xe0000 && c <= 0xe0fff);
-}
-
-// True when nothing of `text` can be seen (an empty text included).
-inline bool blank(QStringView text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        if (!invisible(c)) return false;
-    }
-    return true;
+// Why the bytes are no text, in a few words ("it is not UTF-8 text"); empty
+// when they are: valid UTF-8 with no control character of C0 but tab, line
+// feed and carriage return (a NUL between the letters is UTF-16, or no text).
+inline QString notText(const QByteArray &bytes) {
+    const QString notUtf8 = QStringLiteral("it is not UTF-8 text");
+    if (!utf8(bytes)) return notUtf8;
+    for (const char b : bytes)
+        if (uchar(b) < 0x20 && b != '\t' && b != '\n' && b != '\r')
+            return notUtf8 + QString::asprintf(": it holds the control character U+%04X", unsigned(uchar(b)));
+    return QString();
 }
 
 }  // namespace ShownText

@@ -9,6 +9,8 @@
 #include "fake_clipboard.h"
 #include "run_day.h"
 
+#include <QStringEncoder>
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +57,17 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
             .arg(bytes)
             .arg(quote);
     };
+    auto nothingShown = [](int bytes) {
+        return QString(
+                   "what brief.sh wrote to WRENFIELD_OUT (%1 bytes) is not a brief: the brief reader shows nothing of "
+                   "it (only white space, invisible characters, Markdown markers or headings without lines)")
+            .arg(bytes);
+    };
+    // Today's earlier brief, and a brief in UTF-16 as `iconv -t UTF-16LE` writes it (no byte order mark).
+    auto withUtf16Brief = [](RunDay &d) {
+        d.earlierBrief();
+        d.put("utf16.md", QStringEncoder(QStringEncoder::Utf16LE).encode(QString::fromUtf8(kBrief)));
+    };
     auto withFakeAi = [fakeAi](RunDay &d) {
         QDir(d.dir.path()).mkpath("bin");
         d.put("bin/fake-ai", fakeAi);
@@ -91,12 +104,25 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
         {"a brief written counts whatever the exit status",
          "printf '%s' '" + kBrief + "' > \"$WRENFIELD_OUT\"\nexit 3\n", true, "", kBrief},
         {"only white space to WRENFIELD_OUT", "printf '%60s' '' > \"$WRENFIELD_OUT\"\n" + printing(kBrief), false,
-         "brief.sh wrote only white space or invisible characters to WRENFIELD_OUT (60 bytes), not a brief",
-         std::nullopt},
+         nothingShown(60), std::nullopt},
         {"only zero-width spaces to WRENFIELD_OUT keep the earlier brief",
-         "printf '" + QByteArray("\\342\\200\\213").repeated(20) + "' > \"$WRENFIELD_OUT\"\n", false,
-         "brief.sh wrote only white space or invisible characters to WRENFIELD_OUT (60 bytes), not a brief",
+         "printf '" + QByteArray("\\342\\200\\213").repeated(20) + "' > \"$WRENFIELD_OUT\"\n", false, nothingShown(60),
          "# Earlier today\n## Word\n**Petrichor** after the rain.\n", [](RunDay &d) { d.earlierBrief(); }},
+        {"headings a failed AI left to WRENFIELD_OUT keep the earlier brief",
+         "printf '## Weather\\n\\n## Calendar\\n\\n## Focus\\n\\n## Word of the day\\n\\n' > \"$WRENFIELD_OUT\"\n",
+         false, nothingShown(55), "# Earlier today\n## Word\n**Petrichor** after the rain.\n",
+         [](RunDay &d) { d.earlierBrief(); }},
+        {"UTF-16 without a byte order mark to WRENFIELD_OUT keeps the earlier brief",
+         "cat utf16.md > \"$WRENFIELD_OUT\"\n", false,
+         "what brief.sh wrote to WRENFIELD_OUT is not taken as the brief (it is not UTF-8 text: it holds the control "
+         "character U+0000)",
+         "# Earlier today\n## Word\n**Petrichor** after the rain.\n",
+         withUtf16Brief},
+        {"a printed brief in UTF-16 keeps the earlier brief", "cat utf16.md\n", false,
+         "what brief.sh printed is not taken as the brief (it is not UTF-8 text: it holds the control character "
+         "U+0000); it is in brief.out",
+         "# Earlier today\n## Word\n**Petrichor** after the rain.\n",
+         withUtf16Brief},
         {"Latin-1 to WRENFIELD_OUT keeps the earlier brief",
          "printf '# Caf\\351 au lait, with a long enough title\\n' > \"$WRENFIELD_OUT\"\n", false,
          "what brief.sh wrote to WRENFIELD_OUT is not taken as the brief (it is not UTF-8 text)",
@@ -133,8 +159,8 @@ TEST(ScriptRunner, JudgesWhatTheScriptDid) {
          "brief.sh exited with code 126", std::nullopt, withFakeAi},
         {"a 300 KiB prompt on stdin", "fake-ai < \"$WRENFIELD_DIR/brief-prompt.md\"\n", true, "",
          "# From the tool\n## Word\n**Hygge** by the fire.\n", withFakeAi},
-        {"output that is not UTF-8", printing("# Monday \xff\xfe and a long enough title\n"), false, noBrief,
-         std::nullopt},
+        {"output that is not UTF-8", printing("# Monday \xff\xfe and a long enough title\n"), false,
+         "what brief.sh printed is not taken as the brief (it is not UTF-8 text); it is in brief.out", std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

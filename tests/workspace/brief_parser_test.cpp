@@ -1,5 +1,5 @@
 // The brief's split into headline, lead paragraphs and sections.
-#include "brief_reader/parsed_brief_document.h"
+#include "brief_text/parsed_brief_document.h"
 
 #include <gtest/gtest.h>
 

@@ -98,7 +98,7 @@ TEST(BriefingView, DatelineVariantsOnAFixedClock) {
     EXPECT_EQ(card.view.datelineText(), "TUE, MAR 3");
 }
 
-TEST(BriefingView, BlankTextShowsTheBuiltInEditionAndAnyOtherTheDocument) {
+TEST(BriefingView, ATextThatShowsNothingGivesTheBuiltInEditionAndAnyOtherTheDocument) {
     struct Case {
         std::optional<QString> text;
         bool document;
@@ -108,6 +108,10 @@ TEST(BriefingView, BlankTextShowsTheBuiltInEditionAndAnyOtherTheDocument) {
         {QString(), false},
         {QString(" \t\r\n\n\u00a0\u2028\u0085\v\f"), false},
         {QString("\u200b\n\u2060\ufeff\u00ad\u200d \u3164"), false},  // invisible characters
+        {QString(QChar(0xffff)).repeated(20), false},                 // noncharacters
+        {"# " + QString(42, '*'), false},                             // a title of markers
+        {QString("## Weather\n\n## Calendar\n"), false},              // headings without lines
+        {QString("## Weather\n- Rain by noon."), true},
         {QString("\u200b\n\u2060x"), true},
         {QString("just a line"), true},
         {QString("\n  .  \n"), true},

@@ -1,5 +1,5 @@
 // One line of inline Markdown: what shows, in which look, and which links may open.
-#include "brief_reader/inline_markdown.h"
+#include "brief_text/inline_markdown.h"
 
 #include <gtest/gtest.h>
 

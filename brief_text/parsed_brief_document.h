@@ -31,4 +31,9 @@ namespace BriefText {
 bool isHorizontalSpace(QChar c);
 // `s` without horizontal space at either end.
 QString trimHorizontal(QStringView s);
+// True for a line that begins with a bullet marker ("- " or "* "): the card
+// shows a dot and the rest of it.
+bool isBullet(QStringView line);
+// The line without its bullet marker, if it has one.
+QStringView withoutBullet(QStringView line);
 }  // namespace BriefText

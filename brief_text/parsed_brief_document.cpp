@@ -1,4 +1,4 @@
-#include "brief_reader/parsed_brief_document.h"
+#include "brief_text/parsed_brief_document.h"
 
 namespace BriefText {
 bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
@@ -10,6 +10,10 @@ QString trimHorizontal(QStringView s) {
     while (to > from && isHorizontalSpace(s[to - 1])) --to;
     return s.mid(from, to - from).toString();
 }
+
+bool isBullet(QStringView line) { return line.startsWith(u"- ") || line.startsWith(u"* "); }
+
+QStringView withoutBullet(QStringView line) { return isBullet(line) ? line.mid(2) : line; }
 }  // namespace BriefText
 
 namespace {

@@ -1,4 +1,4 @@
-#include "brief_reader/inline_markdown.h"
+#include "brief_text/inline_markdown.h"
 
 #include <algorithm>
 #include <array>
