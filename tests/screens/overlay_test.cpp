@@ -199,6 +199,34 @@ TEST(Overlay, AWindowMovedOrResizedFromOutsideIsPutBackOverItsScreen) {
     }
 }
 
+// Another program that keeps moving a break window has it put back each time; the error
+// stream hears of it once a break, not once a move.
+TEST(Overlay, APutBackIsSaidOnceABreak) {
+    const std::string line = "a break window was moved or resized from outside";
+    OverlayOnBreak onBreak;
+    Overlay &overlay = onBreak.overlay;
+    for (const int moves : {5, 1}) {  // two breaks
+        SCOPED_TRACE(moves);
+        overlay.show();
+        KeyWindow *w = overlay.windows().first();
+        const QRect whole = w->screen()->geometry();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < moves; ++i) {
+            w->windowHandle()->setWindowStates(Qt::WindowNoState);  // a full-screen window is not moved
+            QCoreApplication::sendPostedEvents();
+            WindowSystemWord word(w->windowHandle());
+            w->windowHandle()->setGeometry(whole.translated(600, 300));
+            ASSERT_TRUE(waitFor([&] { return word.said.size() > 1 && word.said.last() == whole && w->geometry() == whole; }))
+                << "not put back after move " << i + 1;
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        int lines = 0;
+        for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) ++lines;
+        EXPECT_EQ(lines, 1) << said;
+        overlay.hide();
+    }
+}
+
 // A window manager that answers each put-back with its own place has the last word after
 // a few: the overlay does not fight it. Asked for the break screen again, the overlay
 // puts the window back once more, and it stays once the window manager lets it.
