@@ -96,6 +96,8 @@ TEST(DispatchRelaySettingsTest, TheRelayIsSaidAnsweredOnlyOnceItAnsweredAndAFail
     const Step steps[] = {
         {"a sync taken", "/v1/sync", 200, A::answered, false},
         {"a head check failing", "/v1/head", 500, A::failed, true},
+        {"a sync taken after it", "/v1/sync", 200, A::answered, false},
+        {"a head check failing again", "/v1/head", 500, A::failed, true},
         {"a head check answered", "/v1/head", 200, A::answered, false},
         {"a sync failing", "/v1/sync", 500, A::failed, true},
         {"a head check answered after it", "/v1/head", 200, A::failed, true},

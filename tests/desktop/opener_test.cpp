@@ -324,7 +324,7 @@ TEST(DesktopOpener, AnEditorInATerminalThatFailsAtOnceOpenedNothing) {
         const QString folder = d.dir.filePath(QStringLiteral("work 100%"));
         ASSERT_TRUE(QDir().mkpath(folder));
         d.app("system", "vim.desktop", "vim", "text/plain;", "Terminal=true\nPath=" + folder.toUtf8() + "\n",
-              "pwd > \"$0.cwd\"\n" + r.then);
+              "pwd >> \"$0.cwd\"\n" + r.then);
         const QString hold = d.dir.filePath(QStringLiteral("bin/vim.hold"));
         ASSERT_EQ(::mkfifo(QFile::encodeName(hold).constData(), 0600), 0);
         const QString path = d.write(QStringLiteral("my data/brief-style.md"), "Short.\n");
@@ -336,7 +336,7 @@ TEST(DesktopOpener, AnEditorInATerminalThatFailsAtOnceOpenedNothing) {
         QFile cwd(d.dir.filePath(QStringLiteral("bin/vim.cwd")));
         ASSERT_TRUE(waitFor([&] { return cwd.exists(); }, 10000));
         ASSERT_TRUE(cwd.open(QIODevice::ReadOnly));
-        EXPECT_EQ(cwd.readAll(), QFile::encodeName(folder) + "\n");
+        EXPECT_EQ(cwd.readAll(), QFile::encodeName(folder) + "\n") << "started once, in the entry's folder";
         const int end = ::open(QFile::encodeName(hold).constData(), O_WRONLY | O_NONBLOCK);
         if (end >= 0) {
             EXPECT_EQ(::write(end, "\n", 1), 1);
