@@ -89,13 +89,6 @@ void KeyWindow::putBackNow() {
     emit putBackFromOutside();
 }
 
-void KeyWindow::changeEvent(QEvent *event) {
-    QWidget::changeEvent(event);
-    // The window manager took its full screen off (it may, as it puts the window back).
-    if (event->type() == QEvent::WindowStateChange)
-        QMetaObject::invokeMethod(this, &KeyWindow::askFullScreenAgain, Qt::QueuedConnection);
-}
-
 bool KeyWindow::lost() const {
     return wasOnScreen_ && isVisible() && (!windowHandle() || !windowHandle()->isExposed());
 }

@@ -227,6 +227,25 @@ TEST(Overlay, APutBackIsSaidOnceABreak) {
     }
 }
 
+// "Show Break Screen" puts the windows back: one whose full screen the window manager
+// took off is full screen again once back over its screen. One taken off later, with no
+// put-back before it, is left off: the two never fight.
+TEST(Overlay, AFullScreenTakenOffIsAskedForAgainAfterAPutBack) {
+    OverlayOnBreak onBreak;
+    Overlay &overlay = onBreak.overlay;
+    overlay.show();
+    KeyWindow *w = overlay.windows().first();
+    ASSERT_TRUE(w->windowState().testFlag(Qt::WindowFullScreen));
+    overlay.show();
+    w->windowHandle()->setWindowStates(Qt::WindowNoState);
+    EXPECT_TRUE(waitFor([&] { return w->windowState().testFlag(Qt::WindowFullScreen); }));
+
+    w->windowHandle()->setWindowStates(Qt::WindowNoState);
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_FALSE(w->windowState().testFlag(Qt::WindowFullScreen)) << "asked for again with no put-back before";
+    overlay.hide();
+}
+
 // A window manager that answers each put-back with its own place has the last word after
 // a few: the overlay does not fight it. Asked for the break screen again, the overlay
 // puts the window back once more, and it stays once the window manager lets it.
