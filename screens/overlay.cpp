@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 KeyWindow::KeyWindow(QWidget *content)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), content_(content) {
@@ -52,32 +53,40 @@ void KeyWindow::putBack() {
     const QRect whole = screen_->geometry();
     setFixedSize(whole.size());  // no resizing by the window manager
     setGeometry(whole);
+    if (isVisible()) fullScreenDue_ = true;
+}
+
+void KeyWindow::askFullScreenAgain() {
+    if (!fullScreenDue_ || !held_ || !screen_ || shown_ != screen_->geometry() ||
+        windowState().testFlag(Qt::WindowFullScreen))
+        return;
+    fullScreenDue_ = false;
+    setWindowState(windowState() | Qt::WindowFullScreen);
 }
 
 void KeyWindow::keepInPlace() {
     if (!held_ || !screen_) return;
     if (shown_ == screen_->geometry()) {
         putBacks_ = 0;
+        // Out of the event that told, as the window manager's word on its state may follow.
+        QMetaObject::invokeMethod(this, &KeyWindow::askFullScreenAgain, Qt::QueuedConnection);
         return;
     }
     // Out of the event that told: a move and a resize of one change come one after the other.
-    if (!putBackDue_) QMetaObject::invokeMethod(this, &KeyWindow::putBackFromOutside, Qt::QueuedConnection);
+    if (!putBackDue_) QMetaObject::invokeMethod(this, &KeyWindow::putBackNow, Qt::QueuedConnection);
     putBackDue_ = true;
 }
 
-void KeyWindow::putBackFromOutside() {
+void KeyWindow::putBackNow() {
     putBackDue_ = false;
     // Its display may have gone meanwhile, or the window come back by itself.
     if (!screen_ || shown_ == screen_->geometry() || putBacks_ > kMostPutBacks) return;
     if (putBacks_++ == kMostPutBacks) {
-        std::fprintf(stderr,
-                     "wrenfield: the window manager keeps a break window at %d,%d %dx%d, off its screen; it is left "
-                     "there\n",
-                     shown_.x(), shown_.y(), shown_.width(), shown_.height());
+        emit leftWhereKept(shown_);
         return;
     }
-    std::fprintf(stderr, "wrenfield: a break window was moved or resized from outside; it is back over its screen\n");
     putBack();
+    emit putBackFromOutside();
 }
 
 bool KeyWindow::lost() const {
@@ -140,6 +149,19 @@ KeyWindow *Overlay::makeWindow(QScreen *s, bool main) {
     // Mapped by the window manager on top of what was there: the windows meant to stay
     // above the screens come forward again.
     connect(w, &KeyWindow::cameOnScreen, this, &Overlay::raised);
+    // Said once a break: a program that keeps moving the window would fill the error stream.
+    connect(w, &KeyWindow::putBackFromOutside, this, [this] {
+        if (std::exchange(saidPutBack_, true)) return;
+        std::fprintf(stderr,
+                     "wrenfield: a break window was moved or resized from outside; it is back over its screen\n");
+    });
+    connect(w, &KeyWindow::leftWhereKept, this, [this](QRect at) {
+        if (std::exchange(saidLeft_, true)) return;
+        std::fprintf(stderr,
+                     "wrenfield: the window manager keeps a break window at %d,%d %dx%d, off its screen; it is left "
+                     "there\n",
+                     at.x(), at.y(), at.width(), at.height());
+    });
     // Made again once gone, out of the event that told.
     connect(w, &KeyWindow::gone, this, [this, w] {
         QMetaObject::invokeMethod(
@@ -225,6 +247,7 @@ void Overlay::hide() {
     const auto windows = windows_;
     windows_.clear();
     screens_.clear();
+    saidPutBack_ = saidLeft_ = false;
     for (const QPointer<KeyWindow> &w : windows) {
         if (!w) continue;
         w->setHeld(false);

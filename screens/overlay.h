@@ -38,7 +38,9 @@ public:
     // place has the last word after a few: the two never fight. Called once, on a new window.
     void place(QScreen *screen);
     // Puts the window back over its screen now, also where the window manager had the
-    // last word.
+    // last word. Once back there, a window whose full screen the window manager took off
+    // on the way (openbox does when it was moved onto another display) asks for it again,
+    // once.
     void putBack();
     // Shown by the program, once on screen, and then no longer there: its native window
     // was destroyed or unmapped by another program.
@@ -50,6 +52,10 @@ signals:
     // The window came on screen for the first time (the window manager mapped it, on
     // top of the windows there, however late after it was shown).
     void cameOnScreen();
+    // Moved or resized from outside, the window was put back over its screen.
+    void putBackFromOutside();
+    // The window manager keeps the window at `at`, off its screen; it is left there.
+    void leftWhereKept(QRect at);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -59,7 +65,9 @@ protected:
 private:
     // The window system said where the window is now (`shown_`).
     void keepInPlace();
-    void putBackFromOutside();
+    void putBackNow();
+    // Back over its screen without its full screen: asked for once more, when due.
+    void askFullScreenAgain();
 
     static constexpr int kMostPutBacks = 3;
     QWidget *content_;
@@ -70,6 +78,7 @@ private:
     int putBacks_ = 0;         // put back since the window system last said it is in place (one
                                // more once it was said that the window manager has the last word)
     bool putBackDue_ = false;  // a put-back waits for the event loop's next turn
+    bool fullScreenDue_ = false;  // put back while shown: full screen is asked for again once back
 };
 
 class Overlay final : public QObject, public BreakOverlay {
@@ -114,4 +123,7 @@ private:
     QList<QPointer<KeyWindow>> windows_;
     QList<QPointer<QScreen>> screens_;  // the screen of each window
     QObject trimGuard_;                 // the windows' last-gone notices end with the overlay
+    // What was said on the error stream of the windows moved from outside, once a break.
+    bool saidPutBack_ = false;
+    bool saidLeft_ = false;
 };

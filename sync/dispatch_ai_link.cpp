@@ -173,7 +173,7 @@ void DispatchSync::storeRegisteredToken(const QString &token, bool fromWorker, A
                             completion](bool ok) {
         if (!guard) return;
         if (!ok) {
-            guard->setStatus(QStringLiteral("Couldn't keep the AI token: ") + guard->secrets_.backendDescription());
+            guard->setFailure(QStringLiteral("Couldn't keep the AI token: ") + guard->secrets_.backendDescription());
             if (completion) completion(Registration{std::nullopt, QStringLiteral("the token could not be stored")});
             return;
         }

@@ -129,7 +129,10 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
       cacheReady_(file_.cacheLoaded()) {
     // A cache of any age keeps no more than the day and the horizon need.
     pruneSyncCache(state_, now());
-    if (!file_.notice().isEmpty()) status_ = file_.notice();
+    if (!file_.notice().isEmpty()) {
+        status_ = file_.notice();
+        statusFailed_ = true;
+    }
     connect(&file_, &SyncCacheFiles::cacheRead, this, &DispatchSync::takeLoadedCache);
     // A write's outcome may have changed what the tabs say of the store.
     creds_->writes().setOnOutcome([this] { emit changed(); });
@@ -156,6 +159,13 @@ QDateTime DispatchSync::now() const { return clock_.now(); }
 
 void DispatchSync::setStatus(const QString &text) {
     status_ = text;
+    statusFailed_ = false;
+    emit changed();
+}
+
+void DispatchSync::setFailure(const QString &text) {
+    status_ = text;
+    statusFailed_ = true;
     emit changed();
 }
 
@@ -193,7 +203,10 @@ void DispatchSync::takeLoadedCache(const SyncCacheState &cache) {
     }
     pruneSyncCache(state_, now());
     cacheReady_ = true;
-    if (!file_.notice().isEmpty()) status_ = file_.notice();
+    if (!file_.notice().isEmpty()) {
+        status_ = file_.notice();
+        statusFailed_ = true;
+    }
     saveCache();
     // What waited for it.
     if (std::optional<MailboxArgs> mailbox = std::exchange(mailboxAfterLoad_, std::nullopt))
@@ -258,6 +271,7 @@ void DispatchSync::pollHeadAndSyncIfNeeded(std::function<void()> fullSyncNeeded)
             takeRelayAnswer(sentWith, reply);
             const auto head = reply.ok() ? SyncHeadResponse::fromJson(reply.body) : std::nullopt;
             const bool failed = !head || !head->ok;
+            if (failed) failedWith_ = sentWith;
             takeHeadOutcome(failed ? std::optional<QString>(failedReplyText(reply, setup_.otherReplyCap))
                                    : std::nullopt);
             if (!failed && head->seq != state_.sinceSeq && fullSyncNeeded) fullSyncNeeded();
@@ -270,7 +284,7 @@ void DispatchSync::takeHeadOutcome(const std::optional<QString> &failure) {
     if (failure) {
         // Said on the status line, which may say "Synced" of the last full sync.
         headFailText_ = *failure;
-        if (status_ != *failure) return setStatus(*failure);
+        if (status_ != *failure) return setFailure(*failure);
     } else if (turned && status_ == headFailText_ && syncedWith_ && state_.lastSyncAt) {
         // The relay answers again: the line says the last full sync once more.
         return setStatus(syncedText(*state_.lastSyncAt));
@@ -304,6 +318,10 @@ std::optional<int> DispatchSync::relayRefuses(const RelayCredentials &creds) con
     return relayRefusal_->status;
 }
 
+bool DispatchSync::failedWith(const RelayCredentials &creds) const {
+    return (syncFailed_ || headFailed_) && failedWith_ && sameRelay(*failedWith_, creds);
+}
+
 bool DispatchSync::syncedWith(const RelayCredentials &creds) const {
     return syncedWith_ && !headFailed_ && sameRelay(*syncedWith_, creds);
 }
@@ -330,12 +348,12 @@ void DispatchSync::syncNow(const std::optional<AgentRunwayState> &agentState,
         // said, and asked again at the next round).
         retry_ = SyncArgs{agentState, briefMarkdown, {}};
         const QString locked = RelayCredentialRules::problemText(CredentialProblem::keyringLocked);
-        if (problem == CredentialProblem::keyringLocked && status_ != locked) setStatus(locked);
+        if (problem == CredentialProblem::keyringLocked && status_ != locked) setFailure(locked);
         if (completion) completion(false);
         return;
     }
     if (!creds) {
-        setStatus(RelayCredentialRules::problemText(problem));
+        setFailure(RelayCredentialRules::problemText(problem));
         if (completion) completion(false);
         return;
     }
@@ -423,7 +441,11 @@ void DispatchSync::handleSyncReply(const RelayReply &reply, const std::optional<
     syncFailed_ = !ok;
     if (ok) headFailed_ = false;
     syncedWith_ = ok ? std::optional<RelayCredentials>(sent.creds) : std::nullopt;
-    setStatus(status);
+    if (!ok) failedWith_ = sent.creds;
+    if (ok)
+        setStatus(status);
+    else
+        setFailure(status);
     // What follows in turns of its own (the cache written, then the caller
     // told), so that no one turn of the program's thread holds all of it.
     if (ok)
@@ -525,7 +547,7 @@ void DispatchSync::sendPush(const PhonePushAlert &alert, std::function<void(bool
     const auto creds = creds_->resolve(now(), &problem);
     if (problem == CredentialProblem::keyringLocked) {
         // A push is of its moment: none waits for a locked keyring.
-        setStatus(RelayCredentialRules::problemText(problem));
+        setFailure(RelayCredentialRules::problemText(problem));
         if (completion) completion(false);
         return;
     }
@@ -537,7 +559,7 @@ void DispatchSync::sendPush(const PhonePushAlert &alert, std::function<void(bool
         return;
     }
     if (!creds) {
-        setStatus(QStringLiteral("Set up sync in Settings › Schedule to ping your phone."));
+        setFailure(QStringLiteral("Set up sync in Settings › Schedule to ping your phone."));
         if (completion) completion(false);
         return;
     }
@@ -547,8 +569,10 @@ void DispatchSync::sendPush(const PhonePushAlert &alert, std::function<void(bool
         compact(phonePushRequestJson(alert)), limits, [this, completion, sentWith = *creds](const RelayReply &reply) {
             takeRelayAnswer(sentWith, reply);
             const bool ok = !reply.transportError && reply.status >= 200 && reply.status <= 299;
-            setStatus(ok ? QStringLiteral("Sent to your phone.")
-                         : QStringLiteral("Couldn't reach phone sync (HTTP %1).").arg(reply.status));
+            if (ok)
+                setStatus(QStringLiteral("Sent to your phone."));
+            else
+                setFailure(QStringLiteral("Couldn't reach phone sync (HTTP %1).").arg(reply.status));
             if (completion) completion(ok);
         });
 }

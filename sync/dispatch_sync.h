@@ -82,6 +82,9 @@ public:
     // ---- State
     const SyncCacheState &state() const { return state_; }
     QString lastStatusMessage() const { return status_; }
+    // Whether the status line says a failure (a request that failed, a token
+    // not kept, settings that can't be used, a cache file set aside).
+    bool lastStatusFailed() const { return statusFailed_; }
     bool syncing() const { return syncing_; }
     bool checkingHead() const { return checkingHead_; }
     // True from a failed full sync until the next good one, and from a failed
@@ -92,6 +95,9 @@ public:
     // made with `creds`' address and token, until one with them goes through;
     // nothing otherwise (a token not tried yet included).
     std::optional<int> relayRefuses(const RelayCredentials &creds) const;
+    // The last full sync or head check made with `creds`' address and token
+    // failed (nobody answered, or not as a relay does), and none went well since.
+    bool failedWith(const RelayCredentials &creds) const;
     // False while a large cache file is read on its thread: until then no
     // request that depends on it goes out (they run once it is in).
     bool cacheLoaded() const { return cacheReady_; }
@@ -160,7 +166,9 @@ private:
 
     QDateTime now() const;
     void secretsLoaded();
+    // The status line says news, or a failure.
     void setStatus(const QString &text);
+    void setFailure(const QString &text);
     RelayRequest request(const QUrl &url, const QString &token, bool json) const;
     void upsertOutboxDirective(const SyncDirective &d);
     std::optional<SyncDirective> activeDirective() const;
@@ -202,6 +210,7 @@ private:
     bool cacheReady_ = true;
     bool deckReplacedWhileLoading_ = false;
     QString status_;
+    bool statusFailed_ = false;
     bool syncing_ = false;
     bool checkingHead_ = false;
     bool syncFailed_ = false;  // the last full sync failed
@@ -210,6 +219,8 @@ private:
     // The credentials of the last full sync when it went well; none before one
     // did, and after one failed.
     std::optional<RelayCredentials> syncedWith_;
+    // The credentials of the last full sync or head check that failed.
+    std::optional<RelayCredentials> failedWith_;
     // The credentials the relay last turned away, with its status.
     struct RelayRefusal {
         RelayCredentials creds;

@@ -62,6 +62,13 @@ std::optional<int> DispatchRelaySettings::relayRefuses(const RelayCredentials &c
     return sync_.relayRefuses(creds);
 }
 
+RelaySettings::RelayAnswer DispatchRelaySettings::relayAnswer(const RelayCredentials &creds) const {
+    if (sync_.syncedWith(creds)) return RelayAnswer::answered;
+    return sync_.failedWith(creds) ? RelayAnswer::failed : RelayAnswer::notYet;
+}
+
+bool DispatchRelaySettings::lastStatusFailed() const { return sync_.lastStatusFailed(); }
+
 QString DispatchRelaySettings::lastStatusMessage() const {
     // The registration's line names the token by its start; here only its last four show.
     const QString line = sync_.lastStatusMessage();

@@ -25,7 +25,9 @@ public:
     std::optional<RelayCredentials> credentials(const QDateTime &now) override;
     bool syncing() const override;
     std::optional<int> relayRefuses(const RelayCredentials &creds) const override;
+    RelayAnswer relayAnswer(const RelayCredentials &creds) const override;
     QString lastStatusMessage() const override;
+    bool lastStatusFailed() const override;
     bool allowedAddress(const QString &url) const override;
     bool sendableToken(const QString &token) const override;
     QString fingerprint(const QString &token) const override;

@@ -1,6 +1,7 @@
 #include "platform/opener/desktop_apps.h"
 
 #include "platform/opener/exec_line.h"
+#include "platform/opener/exit_report.h"
 #include "platform/opener/started_program.h"
 
 #include <QAbstractEventDispatcher>
@@ -46,6 +47,8 @@ struct DesktopApps::Launch {
     bool givenUp = false;  // the time limit passed, and GIO was told to give up
     QTimer limit;
     std::unique_ptr<StartedProgram> program;  // started here, until it ends
+    std::unique_ptr<ExitReport> report;       // how the program in a terminal ended, until it says
+    bool terminalRuns = false;                // GIO started the terminal; the report or the limit tells
 
     Launch(DesktopApps *o, Outcome d, QString p) : owner(o), done(std::move(d)), path(std::move(p)) {
         announced = g_signal_connect(context, "launched", G_CALLBACK(&DesktopApps::started), this);
@@ -67,10 +70,11 @@ DesktopApps::DesktopApps(int answerWithinMs) : answerWithinMs_(answerWithinMs) {
 
 DesktopApps::~DesktopApps() {
     for (Launch *launch : pending_) {
-        if (launch->program) {  // its program runs on, unwatched
+        if (launch->program || launch->terminalRuns) {  // its program runs on, unwatched
             delete launch;
             continue;
         }
+        launch->report.reset();
         // GIO frees each one when it answers the cancel (while the context is turned).
         launch->owner = nullptr;
         launch->done = {};
@@ -84,6 +88,11 @@ void DesktopApps::open(const QString &path, Outcome done) {
     pending_.insert(launch);
     launch->limit.setSingleShot(true);
     QObject::connect(&launch->limit, &QTimer::timeout, [launch] {
+        if (launch->terminalRuns) {  // the program in the terminal still runs at the limit
+            tell(*launch, Opened::yes);
+            launch->owner->finish(launch);
+            return;
+        }
         if (!launch->program) {
             giveUp(*launch);
             return;
@@ -133,14 +142,14 @@ void DesktopApps::found(GObject *source, GAsyncResult *result, gpointer data) {
 bool DesktopApps::startHere(Launch &launch, GAppInfo *app) {
     if (!G_IS_DESKTOP_APP_INFO(app)) return false;
     auto *entry = G_DESKTOP_APP_INFO(app);
-    if (g_desktop_app_info_get_boolean(entry, "DBusActivatable") || g_desktop_app_info_get_boolean(entry, "Terminal"))
-        return false;
+    if (g_desktop_app_info_get_boolean(entry, "DBusActivatable")) return false;
     DesktopApps *owner = launch.owner;
     const ExecEntry exec{QString::fromUtf8(g_app_info_get_commandline(app)),
                          QString::fromUtf8(g_app_info_get_name(app)),
                          fromGlib(g_desktop_app_info_get_string(entry, "Icon")),
                          QFile::decodeName(g_desktop_app_info_get_filename(entry))};
     const std::optional<QList<QByteArray>> argv = execLine(exec, launch.path);
+    if (g_desktop_app_info_get_boolean(entry, "Terminal")) return startInTerminal(launch, entry, argv);
     QList<QByteArray> environment;
     gchar **env = g_app_launch_context_get_environment(launch.context);
     env = g_environ_setenv(env, "GIO_LAUNCHED_DESKTOP_FILE", g_desktop_app_info_get_filename(entry), TRUE);
@@ -171,6 +180,39 @@ bool DesktopApps::startHere(Launch &launch, GAppInfo *app) {
     return true;
 }
 
+bool DesktopApps::startInTerminal(Launch &launch, GDesktopAppInfo *entry,
+                                  const std::optional<QList<QByteArray>> &argv) {
+    if (!argv) return false;  // GIO says what it makes of the line
+    Launch *l = &launch;
+    launch.report = ExitReport::make([l](bool well) {
+        tell(*l, well ? Opened::yes : Opened::no);
+        if (l->terminalRuns) l->owner->finish(l);  // else GIO's answer ends the launch
+    });
+    if (!launch.report) return false;  // no way to hear of it: started as GIO starts it
+    // The entry as it is, its program wrapped: GIO chooses the terminal and starts it.
+    const char *group = G_KEY_FILE_DESKTOP_GROUP;
+    GKeyFile *keys = g_key_file_new();
+    g_key_file_set_string(keys, group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
+    g_key_file_set_string(keys, group, G_KEY_FILE_DESKTOP_KEY_NAME, g_app_info_get_name(G_APP_INFO(entry)));
+    g_key_file_set_string(keys, group, G_KEY_FILE_DESKTOP_KEY_EXEC, execValue(launch.report->wrap(*argv)).constData());
+    g_key_file_set_boolean(keys, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, TRUE);
+    if (gchar *folder = g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_PATH)) {
+        g_key_file_set_string(keys, group, G_KEY_FILE_DESKTOP_KEY_PATH, folder);
+        g_free(folder);
+    }
+    GDesktopAppInfo *wrapped = g_desktop_app_info_new_from_keyfile(keys);
+    g_key_file_unref(keys);
+    if (!wrapped) {
+        launch.report.reset();
+        return false;
+    }
+    g_app_launch_context_setenv(launch.context, "GIO_LAUNCHED_DESKTOP_FILE", g_desktop_app_info_get_filename(entry));
+    g_app_info_launch_uris_async(G_APP_INFO(wrapped), nullptr, launch.context, launch.cancel, &DesktopApps::launched,
+                                 &launch);
+    g_object_unref(wrapped);
+    return true;
+}
+
 void DesktopApps::giveUp(Launch &launch) {
     if (launch.givenUp) {
         tell(launch, Opened::unknown);  // GIO did not say in time either
@@ -184,7 +226,9 @@ void DesktopApps::giveUp(Launch &launch) {
 }
 
 void DesktopApps::started(GAppLaunchContext *, GAppInfo *, GVariant *, void *data) {
-    tell(*static_cast<Launch *>(data), Opened::yes);
+    auto *launch = static_cast<Launch *>(data);
+    if (launch->report && !launch->givenUp) return;  // the terminal started: its program tells
+    tell(*launch, Opened::yes);
 }
 
 void DesktopApps::launched(GObject *source, GAsyncResult *result, gpointer data) {
@@ -200,6 +244,12 @@ void DesktopApps::launched(GObject *source, GAsyncResult *result, gpointer data)
     DesktopApps *owner = launch->owner;
     if (!owner) {
         delete launch;
+        return;
+    }
+    if (opened && launch->report && !launch->givenUp && launch->done) {
+        // The terminal runs: the program in it says how it ended, or still runs at the limit.
+        launch->terminalRuns = true;
+        owner->pumpWhileGioWorks();
         return;
     }
     tell(*launch, opened ? Opened::yes : gaveUp ? Opened::unknown : Opened::no);
@@ -218,7 +268,8 @@ void DesktopApps::finish(Launch *launch) {
 }
 
 void DesktopApps::pumpWhileGioWorks() {
-    const bool gioWorks = std::any_of(pending_.begin(), pending_.end(), [](const Launch *l) { return !l->program; });
+    const bool gioWorks =
+        std::any_of(pending_.begin(), pending_.end(), [](const Launch *l) { return !l->program && !l->terminalRuns; });
     if (gioWorks && !loopTurnsGlib())
         pump_.start();
     else

@@ -2,13 +2,17 @@
 
 #include "platform/opener/opener.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <set>
 
 struct _GAppInfo;
+struct _GDesktopAppInfo;
 struct _GAppLaunchContext;
 struct _GAsyncResult;
 struct _GObject;
@@ -35,6 +39,12 @@ struct _GVariant;
 // from the program. One that ends with a failure within the time limit opened
 // nothing (an Exec line that fails at once); one that ends well (it handed the
 // file to an instance already running) or still runs at the limit opened it.
+//
+// One run in a terminal is started by GIO in the terminal it chooses, its
+// program wrapped so that it reports how it ended (ExitReport): the terminal's
+// own end says nothing of it. It opened nothing when it reports a failure
+// within the time limit; it opened the file when it reports that it ended
+// well, or has not reported at the limit.
 //
 // A D-Bus activated application, or one run in a terminal, is started by GIO,
 // which first connects to the session bus (to ask the application to open the
@@ -74,8 +84,12 @@ private:
     struct Launch;
     // The application for the file was looked up (a GAsyncReadyCallback).
     static void found(_GObject *source, _GAsyncResult *result, void *launch);
-    // Starts the program of a plain application; false where GIO starts it.
+    // Starts the program of a plain application, or one run in a terminal;
+    // false where GIO starts it as it is.
     static bool startHere(Launch &launch, _GAppInfo *app);
+    // Has GIO start the program of `entry` in a terminal, wrapped so that it
+    // reports how it ended; false where it can't be.
+    static bool startInTerminal(Launch &launch, _GDesktopAppInfo *entry, const std::optional<QList<QByteArray>> &argv);
     // GIO's answer to a launch (a GAsyncReadyCallback).
     static void launched(_GObject *source, _GAsyncResult *result, void *launch);
     // The launch context's announcement that GIO started the program.

@@ -67,3 +67,12 @@ std::optional<QList<QByteArray>> execLine(const ExecEntry &entry, const QString 
     g_strfreev(argv);
     return out;
 }
+
+QByteArray execValue(const QList<QByteArray> &argv) {
+    QByteArray out;
+    for (const QByteArray &arg : argv) {
+        if (!out.isEmpty()) out += ' ';
+        out += quoted(arg).replace('%', "%%");
+    }
+    return out;
+}

@@ -22,3 +22,7 @@ struct ExecEntry {
 // The arguments, the program first; none when the line can't be read (empty,
 // or quoted amiss).
 std::optional<QList<QByteArray>> execLine(const ExecEntry &entry, const QString &file);
+
+// The Exec value that starts `argv` as it stands: each argument quoted, each
+// "%" doubled (read back by execLine, the file follows it).
+QByteArray execValue(const QList<QByteArray> &argv);

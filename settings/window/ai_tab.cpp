@@ -191,7 +191,10 @@ void AITab::refreshLink() {
     // Until the store has answered, whether a token exists is unknown.
     copyLink_->setEnabled(r.secretsReady() && !storing_);
     const QString msg = r.lastStatusMessage();
-    status_->setText(msg);
+    // A failure is said as one, in words and colour.
+    const bool failed = r.lastStatusFailed();
+    status_->setText(failed && !msg.startsWith(QStringLiteral("⚠️")) ? QStringLiteral("⚠️ ") + msg : msg);
+    FormParts::setTone(status_, failed ? Tone::warm : Tone::accent);
     status_->setVisible(!msg.isEmpty());
     // Said as long as it stands, also after a restart.
     const bool notKept = r.tokenNotKept() == RelaySettings::NotKept::aiToken;

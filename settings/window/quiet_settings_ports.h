@@ -22,7 +22,9 @@ public:
     std::optional<RelayCredentials> credentials(const QDateTime &) override { return std::nullopt; }
     bool syncing() const override { return false; }
     std::optional<int> relayRefuses(const RelayCredentials &) const override { return std::nullopt; }
+    RelayAnswer relayAnswer(const RelayCredentials &) const override { return RelayAnswer::notYet; }
     QString lastStatusMessage() const override { return {}; }
+    bool lastStatusFailed() const override { return false; }
     bool allowedAddress(const QString &) const override { return false; }
     bool sendableToken(const QString &) const override { return false; }
     QString fingerprint(const QString &) const override { return {}; }

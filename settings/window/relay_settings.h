@@ -41,7 +41,15 @@ public:
     // The HTTP status with which the relay turned away a request made with
     // `creds`' address and token, until one with them goes through.
     virtual std::optional<int> relayRefuses(const RelayCredentials &creds) const = 0;
+    // Whether the relay answered the last requests made with `creds`' address
+    // and token as a relay does (the last full sync went through), or they
+    // failed (nobody answered, or not as a relay does); neither before one was
+    // made with them.
+    enum class RelayAnswer { notYet, answered, failed };
+    virtual RelayAnswer relayAnswer(const RelayCredentials &creds) const = 0;
     virtual QString lastStatusMessage() const = 0;
+    // The status line says a failure.
+    virtual bool lastStatusFailed() const = 0;
     // The client's rules: https, or http to this computer only; a token of visible characters.
     virtual bool allowedAddress(const QString &url) const = 0;
     virtual bool sendableToken(const QString &token) const = 0;

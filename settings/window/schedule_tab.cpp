@@ -259,16 +259,30 @@ void ScheduleTab::refreshSync() {
     if (creds) {
         const QString host = creds->baseURL.host().isEmpty() ? creds->baseURL.toString() : creds->baseURL.host();
         const QString source = creds->fromFallback ? QStringLiteral(" (auto-detected)") : QString();
-        // A relay that turns the token away is said as a failure, not as a connection.
+        const QString relay = host + source + QStringLiteral(" ") + r.fingerprint(creds->token);
+        // Connected only once the relay answered; a relay that turns the token
+        // away, or one that can't be reached, is said as a failure.
         if (const auto refused = r.relayRefuses(*creds)) {
             status_->setText(QStringLiteral("⚠️ ") + host + source + QStringLiteral(" refuses the sync token ") +
                              r.fingerprint(creds->token) + QStringLiteral(" (HTTP %1): check it, or enter it again.")
                                                                .arg(*refused));
             FormParts::setTone(status_, Tone::warm);
         } else {
-            status_->setText(QStringLiteral("Connected to ") + host + source + QStringLiteral(" ") +
-                             r.fingerprint(creds->token));
-            FormParts::setTone(status_, Tone::accent);
+            switch (r.relayAnswer(*creds)) {
+                case RelaySettings::RelayAnswer::answered:
+                    status_->setText(QStringLiteral("Connected to ") + relay);
+                    FormParts::setTone(status_, Tone::accent);
+                    break;
+                case RelaySettings::RelayAnswer::failed:
+                    status_->setText(QStringLiteral("⚠️ Not connected to ") + relay +
+                                     QStringLiteral(": the last sync with it failed."));
+                    FormParts::setTone(status_, Tone::warm);
+                    break;
+                case RelaySettings::RelayAnswer::notYet:
+                    status_->setText(QStringLiteral("Not synced yet with ") + relay);
+                    FormParts::setTone(status_, Tone::secondary);
+                    break;
+            }
         }
         syncNow_->setText(r.syncing() ? QStringLiteral("Syncing…") : QStringLiteral("Sync now"));
         syncNow_->setEnabled(!r.syncing());

@@ -71,3 +71,58 @@ TEST(DispatchRelaySettingsTest, TheTabsHearWhichTokenTheStoreWouldNotKeep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tabs say "Connected" only once the relay answered with the address and
+// token in use, and say a failure as one: a relay that failed a sync or a head
+// check, and one nobody listens for (connection refused).
+TEST(DispatchRelaySettingsTest, TheRelayIsSaidAnsweredOnlyOnceItAnsweredAndAFailureAsOne) {
+    using A = RelaySettings::RelayAnswer;
+    RelayRig rig;
+    DispatchRelaySettings settings(*rig.sync, rig.secrets);
+    const RelayCredentials creds = *rig.sync->resolvedCredentials();
+    const RelayCredentials another{creds.baseURL, "another-token", false};
+    EXPECT_EQ(settings.relayAnswer(creds), A::notYet);
+    EXPECT_FALSE(settings.lastStatusFailed());
+
+    struct Step {
+        const char *name;
+        const char *path;
+        int status;
+        A answer;
+        bool statusFailed;
+    };
+    const Step steps[] = {
+        {"a sync taken", "/v1/sync", 200, A::answered, false},
+        {"a head check failing", "/v1/head", 500, A::failed, true},
+        {"a sync taken after it", "/v1/sync", 200, A::answered, false},
+        {"a head check failing again", "/v1/head", 500, A::failed, true},
+        {"a head check answered", "/v1/head", 200, A::answered, false},
+        {"a sync failing", "/v1/sync", 500, A::failed, true},
+        {"a head check answered after it", "/v1/head", 200, A::failed, true},
+        {"a sync taken again", "/v1/sync", 200, A::answered, false},
+    };
+    for (const Step &s : steps) {
+        rig.relay->script(s.path, {s.status, R"({"ok":true,"seq":0})"});
+        if (QByteArray(s.path) == "/v1/sync") {
+            rig.syncOnce();
+        } else {
+            rig.sync->pollHeadAndSyncIfNeeded([] {});
+            ASSERT_TRUE(waitFor([&] { return !rig.sync->checkingHead(); })) << s.name;
+        }
+        EXPECT_EQ(settings.relayAnswer(creds), s.answer) << s.name;
+        EXPECT_EQ(settings.relayAnswer(another), A::notYet) << s.name << ": another token was not tried";
+        EXPECT_EQ(settings.lastStatusFailed(), s.statusFailed) << s.name << ": " << qPrintable(settings.lastStatusMessage());
+    }
+
+    RelayRig gone;
+    gone.relay.reset();  // nobody listens at its address any more
+    DispatchRelaySettings goneSettings(*gone.sync, gone.secrets);
+    const RelayCredentials there = *gone.sync->resolvedCredentials();
+    EXPECT_FALSE(gone.syncOnce());
+    EXPECT_EQ(goneSettings.relayAnswer(there), A::failed);
+    EXPECT_TRUE(goneSettings.lastStatusFailed()) << qPrintable(goneSettings.lastStatusMessage());
+}
+
+}  // namespace

@@ -44,6 +44,7 @@ struct FakeDesktop {
     QString desktop;       // XDG_CURRENT_DESKTOP
     QString bus;           // DBUS_SESSION_BUS_ADDRESS; none: no session bus
     bool glibLoop = true;  // false: the probe's Qt runs without GLib's event loop (QT_NO_GLIB)
+    QString terminals;     // a folder put first on PATH: the terminals the desktop finds
 
     FakeDesktop() {
         QDir().mkpath(dir.filePath(QStringLiteral("system")));
@@ -62,6 +63,8 @@ struct FakeDesktop {
         e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                  bus.isEmpty() ? QStringLiteral("unix:path=") + dir.filePath("no-bus") : bus);
         if (!glibLoop) e.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
+        if (!terminals.isEmpty())
+            e.insert(QStringLiteral("PATH"), terminals + QLatin1Char(':') + e.value(QStringLiteral("PATH")));
         e.remove(QStringLiteral("DISPLAY"));
         e.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
         return e;
@@ -85,6 +88,18 @@ struct FakeDesktop {
         return path;
     }
     QString ranFile(const QString &name) const { return dir.filePath(QStringLiteral("ran-") + name); }
+    // A terminal, found before any of the machine's, that hands the command it is
+    // given to a terminal already running and returns at once (so its own end
+    // says nothing of the command's), under the names the desktop looks for first.
+    void terminal() {
+        terminals = dir.filePath(QStringLiteral("terminals"));
+        for (const char *name : {"xdg-terminal-exec", "gnome-terminal"}) {
+            const QString path = write(QStringLiteral("terminals/") + QLatin1String(name),
+                                       "#!/bin/sh\ncase \"$1\" in --|-x|-e) shift ;; esac\n"
+                                       "\"$@\" </dev/null >/dev/null 2>&1 &\nexit 0\n");
+            EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+    }
     // An application entry in a data folder ("home" or "system") that starts `name` with the file.
     void app(const QString &folder, const QString &id, const QString &name, const QByteArray &mimeTypes,
              const QByteArray &extra = {}, const QByteArray &then = {}) const {
@@ -286,6 +301,50 @@ TEST(DesktopOpener, AnEditorWhoseProgramFailsAtOnceOpenedNothing) {
     }
 }
 
+// An editor run in a terminal: the terminal's own end says nothing of it, but the
+// editor's does. One that fails at once opened nothing, and the answer says so as
+// soon as it ends; one that ends well, or still runs at the time limit, opened it.
+// It runs in the entry's folder, with the file.
+TEST(DesktopOpener, AnEditorInATerminalThatFailsAtOnceOpenedNothing) {
+    const struct {
+        const char *what;
+        QByteArray then;
+        QStringList more;
+        const char *said;
+    } rows[] = {
+        {"it fails at once", "exit 3", {}, "nothing"},
+        {"it is killed at once", "kill -KILL $$", {}, "nothing"},
+        {"it ends well", "exit 0", {}, "opened"},
+        {"it still runs at the time limit", "read line < \"$0.hold\"", {QStringLiteral("300")}, "opened"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        FakeDesktop d;
+        d.terminal();
+        const QString folder = d.dir.filePath(QStringLiteral("work 100%"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        d.app("system", "vim.desktop", "vim", "text/plain;", "Terminal=true\nPath=" + folder.toUtf8() + "\n",
+              "pwd >> \"$0.cwd\"\n" + r.then);
+        const QString hold = d.dir.filePath(QStringLiteral("bin/vim.hold"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(hold).constData(), 0600), 0);
+        const QString path = d.write(QStringLiteral("my data/brief-style.md"), "Short.\n");
+        EXPECT_EQ(d.open(path, r.more).toStdString(), r.said);
+        QFile ran(d.ranFile(QStringLiteral("vim")));
+        ASSERT_TRUE(waitFor([&] { return ran.exists(); }, 10000)) << "never started";
+        ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ran.readAll(), path.toUtf8() + "\n") << "started with the file alone";
+        QFile cwd(d.dir.filePath(QStringLiteral("bin/vim.cwd")));
+        ASSERT_TRUE(waitFor([&] { return cwd.exists(); }, 10000));
+        ASSERT_TRUE(cwd.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cwd.readAll(), QFile::encodeName(folder) + "\n") << "started once, in the entry's folder";
+        const int end = ::open(QFile::encodeName(hold).constData(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0) {
+            EXPECT_EQ(::write(end, "\n", 1), 1);
+            ::close(end);
+        }
+    }
+}
+
 // The program ignores a broken pipe and an oversized file (each fails a write
 // instead); an editor started for a file gets the default action of each, as one
 // started from the desktop's menu would.
@@ -360,6 +419,12 @@ TEST(ExecLine, TheFieldCodesGiveTheFileOnce) {
                               QStringLiteral("/apps/ed.desktop")};
         EXPECT_EQ(execLine(entry, file), r.argv);
     }
+
+    // A command line written as an Exec value starts as it stands, the file after it.
+    const QList<QByteArray> argv{"/bin/sh", "-c", "printf '%s\\n' \"$1\" 1<>\"$p\"; exit $?", "sh",
+                                 "/tmp/my dir/100%f", "it's \\ `x` \"y\""};
+    const ExecEntry written{QString::fromUtf8(execValue(argv)), {}, {}, {}};
+    EXPECT_EQ(execLine(written, file), argv + QList<QByteArray>{file.toUtf8()});
 }
 
 // A D-Bus activated default application on a bus that answers: the bus starts

@@ -199,6 +199,53 @@ TEST(Overlay, AWindowMovedOrResizedFromOutsideIsPutBackOverItsScreen) {
     }
 }
 
+// Another program that keeps moving a break window has it put back each time; the error
+// stream hears of it once a break, not once a move.
+TEST(Overlay, APutBackIsSaidOnceABreak) {
+    const std::string line = "a break window was moved or resized from outside";
+    OverlayOnBreak onBreak;
+    Overlay &overlay = onBreak.overlay;
+    for (const int moves : {5, 1}) {  // two breaks
+        SCOPED_TRACE(moves);
+        overlay.show();
+        KeyWindow *w = overlay.windows().first();
+        const QRect whole = w->screen()->geometry();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < moves; ++i) {
+            w->windowHandle()->setWindowStates(Qt::WindowNoState);  // a full-screen window is not moved
+            QCoreApplication::sendPostedEvents();
+            WindowSystemWord word(w->windowHandle());
+            w->windowHandle()->setGeometry(whole.translated(600, 300));
+            ASSERT_TRUE(waitFor([&] { return word.said.size() > 1 && word.said.last() == whole && w->geometry() == whole; }))
+                << "not put back after move " << i + 1;
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        int lines = 0;
+        for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) ++lines;
+        EXPECT_EQ(lines, 1) << said;
+        overlay.hide();
+    }
+}
+
+// "Show Break Screen" puts the windows back: one whose full screen the window manager
+// took off is full screen again once back over its screen. One taken off later, with no
+// put-back before it, is left off: the two never fight.
+TEST(Overlay, AFullScreenTakenOffIsAskedForAgainAfterAPutBack) {
+    OverlayOnBreak onBreak;
+    Overlay &overlay = onBreak.overlay;
+    overlay.show();
+    KeyWindow *w = overlay.windows().first();
+    ASSERT_TRUE(w->windowState().testFlag(Qt::WindowFullScreen));
+    overlay.show();
+    w->windowHandle()->setWindowStates(Qt::WindowNoState);
+    EXPECT_TRUE(waitFor([&] { return w->windowState().testFlag(Qt::WindowFullScreen); }));
+
+    w->windowHandle()->setWindowStates(Qt::WindowNoState);
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_FALSE(w->windowState().testFlag(Qt::WindowFullScreen)) << "asked for again with no put-back before";
+    overlay.hide();
+}
+
 // A window manager that answers each put-back with its own place has the last word after
 // a few: the overlay does not fight it. Asked for the break screen again, the overlay
 // puts the window back once more, and it stays once the window manager lets it.

@@ -528,3 +528,44 @@ TEST(OverlayUnderWindowManager, TheBreakWindowFollowsItsScreensNewGeometry) {
         << x.place(id).height();
     overlay.hide();
 }
+
+// A break window moved onto the other display (by another program, full screen or not)
+// is put back over its own display, full screen again: the window manager, which took
+// its full screen off on the way, is asked for it once more.
+TEST(OverlayUnderWindowManager, AWindowMovedOntoAnotherDisplayIsFullScreenOverItsOwnAgain) {
+    X x;
+    ASSERT_FALSE(xcb_connection_has_error(x.c));
+    Openbox wm;
+    ASSERT_TRUE(wm.start()) << "openbox did not start";
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.make()) << "the display was not split into two screens";
+
+    for (const bool fullScreenTakenOff : {false, true}) {
+        SCOPED_TRACE(fullScreenTakenOff ? "its full screen taken off first" : "full screen");
+        OverlayOnBreak onBreak(600);
+        Overlay &overlay = onBreak.overlay;
+        overlay.show();
+        ASSERT_EQ(overlay.windows().size(), 2);
+        KeyWindow *w = overlay.windows()[0];
+        const auto id = xcb_window_t(w->winId());
+        const QRect mine = w->screen()->geometry();
+        const auto fullScreen = [&] {
+            return x.atoms(id, "_NET_WM_STATE").contains(x.atom("_NET_WM_STATE_FULLSCREEN"));
+        };
+        ASSERT_TRUE(waitFor([&] { return x.place(id) == mine && fullScreen(); })) << "not full screen over its screen";
+        if (fullScreenTakenOff) {
+            x.askState(id, false, "_NET_WM_STATE_FULLSCREEN");
+            ASSERT_TRUE(waitFor([&] { return !fullScreen(); }));
+        }
+        WindowSystemWord places(w->windowHandle());
+        ASSERT_TRUE(xdotool({"windowmove", QString::number(id), QString::number(mine.right() + 101), "100"}));
+        ASSERT_TRUE(waitFor([&] { return places.said.size() > places.said.count(mine); }))
+            << "the window was not moved";
+        EXPECT_TRUE(waitFor([&] { return x.place(id) == mine && w->geometry() == mine && fullScreen(); }))
+            << "left at " << x.place(id).x() << "," << x.place(id).y() << " " << x.place(id).width() << "x"
+            << x.place(id).height() << (fullScreen() ? ", full screen" : ", not full screen");
+        EXPECT_TRUE(w->windowState().testFlag(Qt::WindowFullScreen));
+        overlay.hide();
+    }
+}
+

@@ -184,6 +184,31 @@ TEST_F(AIFixture, SwitchRegistersAndSyncsWhenOnAndSendsNothingWhenOff) {
     EXPECT_EQ(rig.relay.calls, (QStringList{"setAiWorkerURL(https://worker.example.com)", "setAiEnabled(false)"}));
 }
 
+// The relay client's last word under the address: a failure in the warm
+// colour and said as one, news in the accent colour.
+TEST_F(AIFixture, TheRelayLineSaysAFailureAsOne) {
+    using FormParts::Tone;
+    make();
+    const struct {
+        const char *status;
+        bool failed;
+        const char *shown;
+        Tone tone;
+    } rows[] = {
+        {"Sync failed (HTTP 401).", true, "⚠️ Sync failed (HTTP 401).", Tone::warm},
+        {"Connection refused", true, "⚠️ Connection refused", Tone::warm},
+        {"Connected AI Sync (••••abcd)", false, "Connected AI Sync (••••abcd)", Tone::accent},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.status);
+        rig.relay.status = QString::fromUtf8(r.status);
+        rig.relay.statusFailed = r.failed;
+        emit rig.relay.changed();
+        EXPECT_EQ(tab->relayStatus()->text(), QString::fromUtf8(r.shown));
+        EXPECT_EQ(FormParts::toneOf(tab->relayStatus()), r.tone);
+    }
+}
+
 TEST_F(AIFixture, WorkerAddressIsStoredOnReturnOnlyAndRefusedOverPlainHttp) {
     make();
     tab->workerURL()->selectAll();

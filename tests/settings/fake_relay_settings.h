@@ -38,7 +38,11 @@ public:
     std::optional<int> relayRefuses(const RelayCredentials &c) const override {
         return creds && c.token == creds->token && c.baseURL == creds->baseURL ? refusedWith : std::nullopt;
     }
+    RelayAnswer relayAnswer(const RelayCredentials &c) const override {
+        return creds && c.token == creds->token && c.baseURL == creds->baseURL ? answer : RelayAnswer::notYet;
+    }
     QString lastStatusMessage() const override { return status; }
+    bool lastStatusFailed() const override { return statusFailed; }
     bool allowedAddress(const QString &u) const override {
         return RelayCredentialRules::isAllowedAddress(QUrl(u, QUrl::StrictMode));
     }
@@ -89,6 +93,8 @@ public:
     bool refuseSyncToken = false;
     NotKept notKept = NotKept::none;
     std::optional<int> refusedWith;  // the relay turns `creds` away with this status
+    RelayAnswer answer = RelayAnswer::answered;  // how the relay answered `creds`
+    bool statusFailed = false;                   // `status` says a failure
     QString url, token, aiTok, worker, status;
     bool enabled = false;
     bool busy = false;

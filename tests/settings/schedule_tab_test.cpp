@@ -257,6 +257,35 @@ TEST_F(ScheduleFixture, StatusRowSaysTheRelayRefusesTheTokenUntilItTakesOne) {
     EXPECT_EQ(FormParts::toneOf(tab->syncStatus()), FormParts::Tone::accent);
 }
 
+// The row says "Connected" only once the relay answered with the address and
+// token in use; one that failed (connection refused, a failed sync) is said as
+// a failure, and one not tried yet as neither.
+TEST_F(ScheduleFixture, StatusRowSaysConnectedOnlyOnceTheRelayAnswered) {
+    using A = RelaySettings::RelayAnswer;
+    using FormParts::Tone;
+    make();
+    rig.relay.creds = RelayCredentials{QUrl("http://127.0.0.1:9/"), "secret-abcd", false};
+    rig.relay.status = QStringLiteral("Connection refused");
+    const struct {
+        A answer;
+        const char *text;
+        Tone tone;
+    } rows[] = {
+        {A::notYet, "Not synced yet with 127.0.0.1 ••••abcd", Tone::secondary},
+        {A::failed, "⚠️ Not connected to 127.0.0.1 ••••abcd: the last sync with it failed.", Tone::warm},
+        {A::answered, "Connected to 127.0.0.1 ••••abcd", Tone::accent},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        rig.relay.answer = r.answer;
+        emit rig.relay.changed();
+        rig.scheduler.runDue();
+        EXPECT_EQ(tab->syncStatus()->text(), QString::fromUtf8(r.text));
+        EXPECT_EQ(FormParts::toneOf(tab->syncStatus()), r.tone);
+        EXPECT_TRUE(tab->syncNow()->isVisible());
+    }
+}
+
 // A typed token the store would not keep (its prompt cancelled) is said under
 // the fields, also on a tab made anew (after a restart), and the field shows
 // the token kept before; a token kept later takes the line away.
