@@ -734,21 +734,27 @@ TEST(DispatchSyncSecrets, AStartAsksTheStoreOnceAndAfterARefusalNotAgainUntilThe
     start();
     EXPECT_EQ(rig.secrets.writes, 1) << "a keyring that would take writes now is still not asked by itself";
     std::optional<bool> kept;
-    rig.sync->setByoaiToken("typed-token", [&](bool ok) { kept = ok; });  // the user acts
+    rig.sync->setByoaiToken("typed-token", [&](bool ok) { kept = ok; });  // the user acts for the AI link
     EXPECT_EQ(kept, true);
-    start();
-    EXPECT_EQ(rig.secrets.values.value("syncToken"), "legacy-relay");
-    EXPECT_FALSE(rig.defaults.contains("syncToken"));
     EXPECT_FALSE(rig.defaults.contains("byoai.bearer_token.v1")) << "the user's token stands over the old one";
     EXPECT_EQ(rig.secrets.values.value("byoai.bearer_token.v1"), "typed-token");
+    start();
+    EXPECT_EQ(rig.secrets.writes, 2) << "the sync token's own refusal still stands";
+    EXPECT_EQ(rig.relay->requestsTo("/v1/sync").last().headers.value("authorization"), "Bearer legacy-relay");
+    kept.reset();
+    rig.sync->credentials().setTokenSetting("legacy-relay", [&](bool ok) { kept = ok; });  // and for the relay
+    EXPECT_EQ(kept, true);
+    EXPECT_EQ(rig.secrets.values.value("syncToken"), "legacy-relay");
+    EXPECT_FALSE(rig.defaults.contains("syncToken"));
 }
 
 // Both tokens an older version left in the defaults: the start moves the sync
-// token and, once the keyring has kept it, the AI-link token after it. While
-// the keyring's prompt is open, and after either write is cancelled, the AI
+// token and, once the keyring has kept it, the AI-link token after it, as one
+// step: after a cancel neither is asked for again by itself and both stand as
+// not kept. While the keyring's prompt is open, and after a cancel, the AI
 // link goes on with the token of before: nothing registers or makes one over
-// it, the defaults copy stays until the keyring holds it, and nothing asks the
-// keyring again by itself.
+// it, and the defaults copy stays until the keyring holds it. The user's AI
+// Sync switch asks the keyring to take it, whichever token's write was cancelled.
 TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNeverReplaced) {
     const QString syncAccount = RelayCredentialResolver::tokenAccount();
     const QString aiAccount = DispatchSync::byoaiTokenAccount();
@@ -800,6 +806,9 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
         EXPECT_EQ(rig.secrets.writes, writes) << "nothing asks the keyring by itself";
         EXPECT_EQ(rig.defaults.contains(syncAccount), row.refused == 1);
         EXPECT_EQ(rig.secrets.values.value(syncAccount).toStdString(), row.refused == 1 ? "" : "legacy-relay");
+        const SecretWrites &writesOf = rig.sync->credentials().writes();
+        EXPECT_EQ(writesOf.refused(syncAccount), row.refused == 1);
+        EXPECT_EQ(writesOf.refused(aiAccount), row.refused != 0) << "the AI token is not kept either";
         if (row.refused == 0) {
             EXPECT_EQ(rig.secrets.values.value(aiAccount).toStdString(), "legacy-ai");
             EXPECT_FALSE(rig.defaults.contains(aiAccount));
@@ -807,7 +816,7 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
             EXPECT_FALSE(rig.secrets.values.contains(aiAccount));
             EXPECT_EQ(rig.defaults.string(aiAccount).valueOr(""), " legacy-ai ") << "kept until the keyring holds it";
         }
-        if (row.refused == 2) {
+        if (row.refused != 0) {
             // The user's AI Sync switch, the worker out of reach: the token held is asked to be kept again.
             rig.relay->script("/register", {503, "{}"});
             rig.secrets.refuseWrites = false;  // this time the user lets the keyring keep it
@@ -818,7 +827,9 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
             EXPECT_EQ(rig.secrets.writes, writes + 1);
             EXPECT_EQ(rig.secrets.values.value(aiAccount).toStdString(), "legacy-ai");
             EXPECT_FALSE(rig.defaults.contains(aiAccount));
-            EXPECT_TRUE(rig.sync->credentials().writes().refused().isEmpty()) << "the refusal is taken back";
+            EXPECT_FALSE(writesOf.refused(aiAccount)) << "the refusal is taken back";
+            EXPECT_EQ(writesOf.refused(syncAccount), row.refused == 1) << "the sync token's stands";
+            EXPECT_EQ(rig.defaults.contains(syncAccount), row.refused == 1);
         }
     }
 }
