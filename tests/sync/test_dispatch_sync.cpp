@@ -788,6 +788,9 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
         };
         rig.secrets.holdWrites = true;
         rig.make();
+        bool aiHeard = false;  // what the tabs last heard of the AI token
+        QObject::connect(rig.sync.get(), &DispatchSync::changed,
+                         [&] { aiHeard = rig.sync->credentials().writes().refused(aiAccount); });
         ASSERT_EQ(rig.secrets.writes, 1) << "the sync token's write, its prompt open";
         aiPasses("while the prompt is open");
         EXPECT_EQ(rig.secrets.writes, 1) << "no token made or taken from the relay meanwhile";
@@ -798,6 +801,7 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
         rig.secrets.refuseWrites = row.refused == 2;
         rig.secrets.answerWrites();
         rig.secrets.holdWrites = false;
+        EXPECT_EQ(aiHeard, row.refused != 0) << "the tabs are told";
         const int writes = rig.secrets.writes;
         aiPasses("after the answers");
 
@@ -832,6 +836,35 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
             EXPECT_EQ(rig.defaults.contains(syncAccount), row.refused == 1);
         }
     }
+}
+
+// A start moves no token left in the defaults over one the store holds (the
+// copy goes), and none beside a write of the user's that waited for the
+// store's load: that one goes alone, and the left token waits for a start.
+TEST(DispatchSyncSecrets, AStartMovesNoLeftTokenOverAStoredOneNorBesideTheUsersWrite) {
+    const QString aiAccount = DispatchSync::byoaiTokenAccount();
+    {
+        RelayRig rig;
+        rig.secrets.values.insert(aiAccount, "kept-ai");
+        rig.defaults.setString(aiAccount, "left-ai");
+        rig.make();
+        EXPECT_EQ(rig.secrets.writes, 0);
+        EXPECT_EQ(rig.secrets.values.value(aiAccount), "kept-ai");
+        EXPECT_FALSE(rig.defaults.contains(aiAccount));
+    }
+    RelayRig rig(false, /*storeLoaded=*/false);
+    rig.defaults.setString("syncToken", "left-relay");
+    rig.make();
+    std::optional<bool> kept;
+    rig.sync->setByoaiToken("typed-ai", [&](bool ok) { kept = ok; });
+    rig.secrets.becomeReady();
+    EXPECT_EQ(kept, true);
+    EXPECT_EQ(rig.secrets.writes, 1) << "the user's write alone";
+    EXPECT_EQ(rig.defaults.string("syncToken").valueOr(""), "left-relay");
+    EXPECT_FALSE(rig.sync->credentials().writes().refused("syncToken"));
+    rig.make();
+    EXPECT_EQ(rig.secrets.values.value("syncToken"), "left-relay") << "moved at the next start";
+    EXPECT_FALSE(rig.defaults.contains("syncToken"));
 }
 
 TEST(DispatchSyncAiLink, TrustedWorkerAddresses) {
