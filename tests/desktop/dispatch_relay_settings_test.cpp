@@ -128,6 +128,7 @@ TEST(DispatchRelaySettingsTest, AnOlderVersionsRefusalIsReadAndItsLeftTokenTaken
         EXPECT_EQ(settings.tokenNotKept(Token::sync), row.syncSaid);
         EXPECT_TRUE(settings.tokenNotKept(Token::ai));
         EXPECT_EQ(settings.aiToken(), "legacy-ai") << "read from the file meanwhile";
+        EXPECT_EQ(rig.defaults.string(refusedKey).found(), !row.syncSaid) << "one refusal is written as a string";
 
         // "Copy AI Setup Prompt": the token held is asked to be kept.
         std::optional<bool> kept;

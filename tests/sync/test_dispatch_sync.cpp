@@ -543,6 +543,7 @@ TEST(DispatchSyncAiLink, RegistrationStoresTheWorkersTokenOrAnOfflineOneAndFails
     keeping.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
     ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
     EXPECT_EQ(got->token, "kept-token");
+    EXPECT_EQ(keeping.secrets.writes, 0) << "a kept token is not asked to be kept again";
     EXPECT_EQ(bodyOf(keeping.relay->requestsTo("/register").first()).value("existingToken").toString(), "kept-token");
     EXPECT_EQ(keeping.sync->lastStatusMessage(),
               "Saved offline AI token — will connect when cloud relay is reachable.");
