@@ -54,21 +54,6 @@ void DispatchSync::setByoaiToken(const QString &token, std::function<void(bool)>
     emit changed();
 }
 
-void DispatchSync::migrateLegacyByoaiToken() {
-    const QString key = byoaiTokenAccount();
-    const auto legacy = defaults_.string(key).opt();
-    if (!legacy) return;
-    // The defaults copy goes once the store itself holds a token: this one
-    // moved in before, or one of its own, which wins over it.
-    const QString t = legacy->trimmed();
-    if (t.isEmpty() || !secrets_.value(key).value_or(QString()).isEmpty()) {
-        defaults_.remove(key);
-        return;
-    }
-    // Not while the store's writes wait for the user: it stays until then.
-    if (creds_->writes().mayWriteByItself()) setByoaiToken(t);
-}
-
 QString DispatchSync::byoaiWorkerURL() {
     const QString stored = defaults_.string(kWorkerKey).valueOr(QString()).trimmed();
     if (!stored.isEmpty()) return stored;
@@ -157,7 +142,7 @@ void DispatchSync::storeRegisteredToken(const QString &token, bool fromWorker, A
         // A token held answers, but for one the store would not keep: the
         // user's switch asks the store to keep it again.
         const QString stored = byoaiToken();
-        const bool keepAgain = asked == Asked::byTheUser && creds_->writes().refused() == byoaiTokenAccount();
+        const bool keepAgain = asked == Asked::byTheUser && creds_->writes().refused(byoaiTokenAccount());
         if (!stored.isEmpty() && !keepAgain) {
             setStatus(offlineText);
             if (completion) completion(Registration{stored, {}});

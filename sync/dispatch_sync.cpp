@@ -143,12 +143,9 @@ DispatchSync::DispatchSync(const DispatchSyncSetup &setup, QObject *parent)
         return;
     secrets_.whenReady([guard = QPointer<DispatchSync>(this)] {
         if (!guard) return;
-        // The AI-link token left there moves the same way: after the sync
-        // token, once the store has kept that (one prompt after the other, and
-        // none after a cancel), or at once when the sync token needs no write.
-        guard->creds_->migrateLegacyToken([guard] {
-            if (guard) guard->migrateLegacyByoaiToken();
-        });
+        // One step: the sync token first, the AI-link token once the store
+        // has kept that (no second prompt after a cancel: both stay then).
+        guard->creds_->writes().moveLegacy({RelayCredentialResolver::tokenAccount(), byoaiTokenAccount()});
         emit guard->changed();
     });
 }

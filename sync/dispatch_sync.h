@@ -195,9 +195,6 @@ private:
     void registerBYOAI(std::function<void(const Registration &)> completion, Asked asked);
     void storeRegisteredToken(const QString &token, bool fromWorker, Asked asked,
                               std::function<void(const Registration &)> completion);
-    // Moves the AI-link token left in the defaults store into the secret store
-    // when it may write by itself; its defaults copy goes once the store holds one.
-    void migrateLegacyByoaiToken();
 
     DispatchSyncSetup setup_;
     DefaultsStore &defaults_;

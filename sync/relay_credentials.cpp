@@ -188,25 +188,6 @@ void RelayCredentialResolver::setTokenSetting(const QString &token, std::functio
         writes_.remove(tokenAccount(), std::move(done), then);
 }
 
-void RelayCredentialResolver::migrateLegacyToken(std::function<void()> next) {
-    const auto legacy = defaults_.string(tokenAccount()).opt();
-    const auto t = legacy ? nonEmpty(*legacy) : std::nullopt;
-    if (legacy && (!t || (secrets_.isReady() && nonEmpty(tokenSetting())))) {
-        defaults_.remove(tokenAccount());
-    } else if (t && writes_.mayWriteByItself()) {  // else meanwhile it is read from the defaults
-        DefaultsStore *defaults = &defaults_;
-        const QString key = tokenAccount();
-        writes_.setValue(
-            tokenAccount(), *t,
-            [defaults, key](bool ok) {
-                if (ok) defaults->remove(key);
-            },
-            std::move(next));
-        return;
-    }
-    if (next) next();
-}
-
 CredentialPair RelayCredentialResolver::databasePair(const QDateTime &now) {
     if (cached_ && cached_->checkedAt.secsTo(now) < 30 && cached_->checkedAt <= now) return cached_->pair;
     const CredentialPair pair = readDunloDB(dbPath_);

@@ -55,9 +55,10 @@ QString deployFileFor(const QString &applicationDir);
 // ("syncToken.host" beside it in the secret store; a token stored before any
 // address takes the first one set, or used). The secret store is asked for
 // only once some source has an address; a locked store is asked again at each
-// resolve. Its writes go through `writes()`: the user's own always, those it
-// makes by itself (the legacy token moved in, the host a token is bound to)
-// only while that allows them.
+// resolve. A token left in the defaults store by an older version is the
+// user's until the store holds one (`writes().moveLegacy`). Its writes go
+// through `writes()`: the user's own always, the host a token is bound to, which
+// it gives by itself, only while that allows them.
 class RelayCredentialResolver {
 public:
     // `secretsLoaded` is called when a load this resolver asked for has finished.
@@ -77,11 +78,6 @@ public:
     // The user's token, then (once the store has kept it) the host it is for:
     // one write that may prompt. `done` tells whether the token was kept.
     void setTokenSetting(const QString &token, std::function<void(bool)> done = {});
-    // Moves a token left in the defaults store into the secret store; the
-    // defaults copy goes only once the store has confirmed. A token already
-    // stored wins over it. Nothing moves while writes by itself wait.
-    // `next` runs once the store has kept it, or at once when nothing is written.
-    void migrateLegacyToken(std::function<void()> next = {});
 
     SecretWrites &writes() { return writes_; }
 

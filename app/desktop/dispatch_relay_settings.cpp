@@ -26,13 +26,12 @@ bool DispatchRelaySettings::secretsReady() const {
 }
 QString DispatchRelaySettings::secretsDescription() const { return secrets_.backendDescription(); }
 
-RelaySettings::NotKept DispatchRelaySettings::tokenNotKept() const {
-    const QString account = sync_.credentials().writes().refused();
-    if (account == DispatchSync::byoaiTokenAccount()) return NotKept::aiToken;
+bool DispatchRelaySettings::tokenNotKept(Token which) const {
+    const SecretWrites &writes = sync_.credentials().writes();
+    if (which == Token::ai) return writes.refused(DispatchSync::byoaiTokenAccount());
     // The host is written with the token: the user's fix is the same.
-    if (account == RelayCredentialResolver::tokenAccount() || account == RelayCredentialResolver::hostAccount())
-        return NotKept::syncToken;
-    return NotKept::none;
+    return writes.refused(RelayCredentialResolver::tokenAccount()) ||
+           writes.refused(RelayCredentialResolver::hostAccount());
 }
 
 QString DispatchRelaySettings::syncURL() const { return sync_.credentials().urlSetting(); }

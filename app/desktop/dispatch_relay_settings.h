@@ -17,7 +17,7 @@ public:
 
     bool secretsReady() const override;
     QString secretsDescription() const override;
-    NotKept tokenNotKept() const override;
+    bool tokenNotKept(Token which) const override;
     QString syncURL() const override;
     void setSyncURL(const QString &url) override;
     QString syncToken() const override;

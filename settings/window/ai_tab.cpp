@@ -197,7 +197,7 @@ void AITab::refreshLink() {
     FormParts::setTone(status_, failed ? Tone::warm : Tone::accent);
     status_->setVisible(!msg.isEmpty());
     // Said as long as it stands, also after a restart.
-    const bool notKept = r.tokenNotKept() == RelaySettings::NotKept::aiToken;
+    const bool notKept = r.tokenNotKept(RelaySettings::Token::ai);
     if (notKept) notKept_->setText(notKeptWarning(r.secretsDescription()));
     notKept_->setVisible(notKept);
 }
@@ -258,7 +258,7 @@ void AITab::copyLinkPrompt() {
     // A token held goes out as it is, but for one the store would not keep:
     // the click asks the store to keep it again.
     const QString held = s_.relay.aiToken();
-    if (!held.isEmpty() && s_.relay.tokenNotKept() != RelaySettings::NotKept::aiToken) {
+    if (!held.isEmpty() && !s_.relay.tokenNotKept(RelaySettings::Token::ai)) {
         finishCopy();
         return;
     }

@@ -14,7 +14,7 @@ class QuietRelaySettings final : public RelaySettings {
 public:
     bool secretsReady() const override { return true; }
     QString secretsDescription() const override { return {}; }
-    NotKept tokenNotKept() const override { return NotKept::none; }
+    bool tokenNotKept(Token) const override { return false; }
     QString syncURL() const override { return {}; }
     void setSyncURL(const QString &) override {}
     QString syncToken() const override { return {}; }

@@ -24,11 +24,11 @@ public:
     virtual bool secretsReady() const = 0;
     // Where the tokens are kept, in a few words.
     virtual QString secretsDescription() const = 0;
-    // Which token the store last would not keep (the user cancelled the
-    // keyring's prompt, or the store could not write), until a write is kept
-    // again, across restarts; meanwhile nothing writes to the store by itself.
-    enum class NotKept { none, syncToken, aiToken };
-    virtual NotKept tokenNotKept() const = 0;
+    // Whether the store would not keep this token (the user cancelled the
+    // keyring's prompt, or the store could not write), until a write of it is
+    // kept, across restarts; meanwhile nothing writes to the store by itself.
+    enum class Token { sync, ai };
+    virtual bool tokenNotKept(Token which) const = 0;
 
     // --- the phone relay ---
     virtual QString syncURL() const = 0;

@@ -287,7 +287,7 @@ void ScheduleTab::refreshSync() {
         syncNow_->setText(r.syncing() ? QStringLiteral("Syncing…") : QStringLiteral("Sync now"));
         syncNow_->setEnabled(!r.syncing());
     }
-    const bool notKept = r.tokenNotKept() == RelaySettings::NotKept::syncToken;
+    const bool notKept = r.tokenNotKept(RelaySettings::Token::sync);
     if (notKept) notKept_->setText(notKeptWarning(r.secretsDescription()));
     notKept_->setVisible(notKept);
     const QString msg = r.lastStatusMessage();

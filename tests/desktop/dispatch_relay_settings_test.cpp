@@ -4,6 +4,7 @@
 #include "sync/relay_rig.h"
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -38,36 +39,111 @@ TEST(DispatchRelaySettingsTest, TheStoreLoadsWhenATabFirstAsksAboutTheTokens) {
     }
 }
 
-// The tabs hear of each write's outcome, not only of its start: a token the
-// store would not keep is said as soon as the store has answered, named for
-// the tab it belongs to, and a kept one takes it back.
-TEST(DispatchRelaySettingsTest, TheTabsHearWhichTokenTheStoreWouldNotKeep) {
-    RelayRig rig;
-    DispatchRelaySettings settings(*rig.sync, rig.secrets);
-    int changes = 0;
-    QObject::connect(&settings, &RelaySettings::changed, [&] { ++changes; });
+// Each token's refusal stands on its own, whatever the order: the tabs hear
+// of each write's outcome as soon as the store has answered, a refused write
+// is said on its own token's tab (after a restart too), and only a kept write
+// of that token takes it back. Nothing more is asked after a cancel.
+TEST(DispatchRelaySettingsTest, EachTokensRefusalStandsUntilItsOwnWriteIsKept) {
+    using Token = RelaySettings::Token;
     struct Step {
-        const char *name;
-        std::function<void()> write;
+        const char *what;  // "sync" or "ai": the user's write of that token; "restart"
         bool refuse;
-        RelaySettings::NotKept said;
+        bool syncSaid, aiSaid;
     };
-    const QList<Step> steps{
-        {"the sync token, cancelled", [&] { settings.setSyncToken("typed"); }, true, RelaySettings::NotKept::syncToken},
-        {"the AI token, cancelled", [&] { settings.setAiToken("ai", {}); }, true, RelaySettings::NotKept::aiToken},
-        {"the sync token, kept", [&] { settings.setSyncToken("typed"); }, false, RelaySettings::NotKept::none},
+    struct Order {
+        const char *name;
+        QList<Step> steps;
     };
-    for (const Step &s : steps) {
-        rig.secrets.holdWrites = true;
-        s.write();
-        const int before = changes;
-        rig.secrets.refuseWrites = s.refuse;
-        rig.secrets.holdWrites = false;
-        rig.secrets.answerWrites();
-        EXPECT_GT(changes, before) << s.name << ": the answer is heard";
-        EXPECT_EQ(settings.tokenNotKept(), s.said) << s.name;
+    const QList<Order> orders{
+        {"the sync token refused, then the AI token",
+         {{"sync", true, true, false}, {"ai", true, true, true}, {"restart", false, true, true}}},
+        {"the AI token kept lifts only its own",
+         {{"sync", true, true, false}, {"ai", true, true, true}, {"ai", false, true, false}}},
+        {"the sync token typed and kept lifts only its own",
+         {{"ai", true, false, true}, {"sync", true, true, true}, {"sync", false, false, true}}},
+        {"a refusal after a kept write of the other token",
+         {{"sync", false, false, false}, {"ai", true, false, true}, {"restart", false, false, true},
+          {"ai", false, false, false}}},
+    };
+    for (const Order &order : orders) {
+        SCOPED_TRACE(order.name);
+        RelayRig rig;
+        std::unique_ptr<DispatchRelaySettings> settings;
+        int changes = 0;
+        auto open = [&] {
+            settings = std::make_unique<DispatchRelaySettings>(*rig.sync, rig.secrets);
+            QObject::connect(settings.get(), &RelaySettings::changed, [&] { ++changes; });
+        };
+        open();
+        for (const Step &s : order.steps) {
+            SCOPED_TRACE(s.what);
+            const int writes = rig.secrets.writes;
+            if (QByteArray(s.what) == "restart") {
+                settings.reset();
+                rig.make();
+                open();
+                EXPECT_EQ(rig.secrets.writes, writes) << "a start asks nothing";
+            } else {
+                rig.secrets.holdWrites = true;
+                if (QByteArray(s.what) == "sync")
+                    settings->setSyncToken("typed");
+                else
+                    settings->setAiToken("ai", {});
+                const int before = changes;
+                rig.secrets.refuseWrites = s.refuse;
+                rig.secrets.holdWrites = false;
+                rig.secrets.answerWrites();
+                EXPECT_GT(changes, before) << "the answer is heard";
+                if (s.refuse) EXPECT_EQ(rig.secrets.writes, writes + 1) << "nothing more asked after the cancel";
+            }
+            EXPECT_EQ(settings->tokenNotKept(Token::sync), s.syncSaid);
+            EXPECT_EQ(settings->tokenNotKept(Token::ai), s.aiSaid);
+        }
     }
-    EXPECT_EQ(settings.syncToken(), "typed");
+}
+
+// A settings file of an older version holds one refused account as a string:
+// it stands as that token's refusal. A token that version left in the file
+// is not asked for by itself while a refusal stands: it stands as not kept
+// with it, so the user's "Copy AI Setup Prompt" asks the store to take the AI
+// token, once. One refusal is written back as that version wrote it.
+TEST(DispatchRelaySettingsTest, AnOlderVersionsRefusalIsReadAndItsLeftTokenTakenAtTheUsersAsk) {
+    using Token = RelaySettings::Token;
+    const QString refusedKey = QStringLiteral("secrets.refused");
+    const QString aiAccount = DispatchSync::byoaiTokenAccount();
+    struct Row {
+        const char *name;
+        QString refusedBefore;
+        bool syncSaid;
+    };
+    for (const Row &row : {Row{"the sync token's", "syncToken", true}, Row{"the host's", "syncToken.host", true},
+                           Row{"the AI token's", aiAccount, false}}) {
+        SCOPED_TRACE(row.name);
+        RelayRig rig;
+        rig.defaults.setString(refusedKey, row.refusedBefore);
+        rig.defaults.setString(aiAccount, "legacy-ai");
+        rig.make();
+        DispatchRelaySettings settings(*rig.sync, rig.secrets);
+        EXPECT_EQ(rig.secrets.writes, 0) << "the start asked the store by itself";
+        EXPECT_EQ(settings.tokenNotKept(Token::sync), row.syncSaid);
+        EXPECT_TRUE(settings.tokenNotKept(Token::ai));
+        EXPECT_EQ(settings.aiToken(), "legacy-ai") << "read from the file meanwhile";
+        EXPECT_EQ(rig.defaults.string(refusedKey).found(), !row.syncSaid) << "one refusal is written as a string";
+
+        // "Copy AI Setup Prompt": the token held is asked to be kept.
+        std::optional<bool> kept;
+        settings.setAiToken(settings.aiToken(), [&](bool ok) { kept = ok; });
+        EXPECT_EQ(kept, true);
+        EXPECT_EQ(rig.secrets.writes, 1);
+        EXPECT_EQ(rig.secrets.values.value(aiAccount), "legacy-ai");
+        EXPECT_FALSE(rig.defaults.contains(aiAccount)) << "no copy left in the clear";
+        EXPECT_FALSE(settings.tokenNotKept(Token::ai));
+        EXPECT_EQ(settings.tokenNotKept(Token::sync), row.syncSaid);
+        if (row.syncSaid)
+            EXPECT_EQ(rig.defaults.string(refusedKey).valueOr(""), row.refusedBefore) << "as that version wrote it";
+        else
+            EXPECT_FALSE(rig.defaults.contains(refusedKey));
+    }
 }
 
 }  // namespace

@@ -210,10 +210,10 @@ TEST(KeyringPrompt, TypingASyncTokenBringsOnePromptAndOneNotKeptIsSaid) {
     ASSERT_TRUE(waitFor([&] { return run.tabs->secretsReady(); }, 10000));
 
     run.tabs->setSyncToken(QStringLiteral("typed-token"));
-    ASSERT_TRUE(waitFor([&] { return run.tabs->tokenNotKept() != RelaySettings::NotKept::none; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return run.tabs->tokenNotKept(RelaySettings::Token::sync); }, 15000));
     ASSERT_TRUE(FreshKeyring::settle());
     EXPECT_EQ(keyring.prompts(), 1) << "a second prompt followed the cancel";
-    EXPECT_EQ(run.tabs->tokenNotKept(), RelaySettings::NotKept::syncToken);
+    EXPECT_FALSE(run.tabs->tokenNotKept(RelaySettings::Token::ai));
     EXPECT_EQ(run.tabs->syncToken(), QString());
 }
 
@@ -245,8 +245,47 @@ TEST(KeyringPrompt, AStartAsksOnceAndARestartAfterACancelNotAtAll) {
     for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(restart.pass()) << pass;
     ASSERT_TRUE(FreshKeyring::settle());
     EXPECT_EQ(keyring.prompts(), 1) << "the restart asked again";
-    EXPECT_NE(restart.tabs->tokenNotKept(), RelaySettings::NotKept::none);
+    EXPECT_TRUE(restart.tabs->tokenNotKept(RelaySettings::Token::sync));
     EXPECT_EQ(relay.requestsTo("/v1/sync").last().headers.value("authorization"), "Bearer legacy-token");
+}
+
+// Both tokens an older version left in the settings: the start moves them as
+// one step, with one prompt; cancelled, each stands as not kept and a restart
+// asks nothing. The user's "Copy AI Setup Prompt" asks once for the AI token
+// held, though the sync token's refusal stands.
+TEST(KeyringPrompt, TwoLeftTokensAreOnePromptAndCopyAsksOnceForTheAiToken) {
+    FreshKeyring keyring;
+    if (!keyring.start()) GTEST_SKIP() << "no dbus-daemon, dbus-monitor or gnome-keyring-daemon";
+    using Token = RelaySettings::Token;
+    ManualClock clock;
+    MemoryDefaults defaults;
+    QTemporaryDir dir;
+    FakeRelayServer relay;
+    defaults.setString(QStringLiteral("syncURL"), relay.url().toString());
+    defaults.setString(QStringLiteral("syncToken"), QStringLiteral("legacy-token"));
+    defaults.setString(DispatchSync::byoaiTokenAccount(), QStringLiteral("legacy-ai"));
+    {
+        Start first(defaults, clock, dir.path(), relay.url().toString());
+        ASSERT_TRUE(waitFor([&] { return first.tabs->tokenNotKept(Token::ai); }, 15000));
+        ASSERT_TRUE(FreshKeyring::settle());
+        EXPECT_EQ(keyring.prompts(), 1) << "the first start";
+        EXPECT_TRUE(first.tabs->tokenNotKept(Token::sync));
+    }
+    Start restart(defaults, clock, dir.path(), relay.url().toString());
+    restart.tabs->secretsReady();  // the tab asks, as it does when shown
+    ASSERT_TRUE(waitFor([&] { return restart.tabs->secretsReady(); }, 10000));
+    ASSERT_TRUE(FreshKeyring::settle());
+    EXPECT_EQ(keyring.prompts(), 1) << "the restart asked again";
+    EXPECT_TRUE(restart.tabs->tokenNotKept(Token::sync) && restart.tabs->tokenNotKept(Token::ai));
+
+    std::optional<bool> kept;
+    restart.tabs->setAiToken(restart.tabs->aiToken(), [&kept](bool ok) { kept = ok; });
+    ASSERT_TRUE(waitFor([&] { return kept.has_value(); }, 15000));
+    ASSERT_TRUE(FreshKeyring::settle());
+    EXPECT_EQ(keyring.prompts(), 2) << "the click asks once";
+    EXPECT_EQ(kept, false);
+    EXPECT_EQ(defaults.string(DispatchSync::byoaiTokenAccount()).valueOr(QString()), QStringLiteral("legacy-ai"))
+        << "not kept: it stays where it was";
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(AIFixture, CopyAISetupPromptByTokenAndSwitch) {
         bool on;
         QString token;
         QStringList calls;
-        RelaySettings::NotKept notKept = RelaySettings::NotKept::none;
+        QSet<RelaySettings::Token> notKept;
     };
     const Case cases[] = {
         {"off, with a token: switched on, no request",
@@ -122,7 +122,12 @@ TEST_F(AIFixture, CopyAISetupPromptByTokenAndSwitch) {
          true,
          "held",
          {"setAiWorkerURL(https://relay.example.com)", "setAiToken", "registerAI"},
-         RelaySettings::NotKept::aiToken},
+         {RelaySettings::Token::ai}},
+        {"on, a token held while only the sync token wasn't kept: copied as it is",
+         true,
+         "kept",
+         {"setAiWorkerURL(https://relay.example.com)"},
+         {RelaySettings::Token::sync}},
     };
     for (const Case &c : cases) {
         rig.clipboard.content.reset();

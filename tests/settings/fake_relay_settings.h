@@ -3,18 +3,20 @@
 #include "settings/window/relay_settings.h"
 #include "sync/relay_credentials.h"
 
+#include <QSet>
 #include <QStringList>
 
 // The relay client's settings in memory, with the client's own address and
 // token rules. Records every store and registration by name; an AI token write
 // is answered when the test calls answerTokenWrite() (or at once with
 // `answerAtOnce`); a sync token write is refused with `refuseSyncToken`. A
-// refused write stands as `notKept` until a write is kept, as in the client.
+// refused write stands in `notKept` until a write of that token is kept, as in
+// the client.
 class FakeRelaySettings final : public RelaySettings {
 public:
     bool secretsReady() const override { return ready; }
     QString secretsDescription() const override { return QStringLiteral("the test store"); }
-    NotKept tokenNotKept() const override { return notKept; }
+    bool tokenNotKept(Token which) const override { return notKept.contains(which); }
 
     QString syncURL() const override { return url; }
     void setSyncURL(const QString &u) override {
@@ -26,10 +28,10 @@ public:
     void setSyncToken(const QString &t) override {
         calls << "setSyncToken(" + t + ")";
         if (refuseSyncToken) {
-            notKept = NotKept::syncToken;
+            notKept.insert(Token::sync);
         } else {
             token = t.trimmed();
-            notKept = NotKept::none;
+            notKept.remove(Token::sync);
         }
         emit changed();
     }
@@ -64,7 +66,10 @@ public:
     }
     void answerTokenWrite(bool ok) {
         if (ok) aiTok = pendingToken;
-        notKept = ok ? NotKept::none : NotKept::aiToken;
+        if (ok)
+            notKept.remove(Token::ai);
+        else
+            notKept.insert(Token::ai);
         emit changed();
         auto done = std::move(pendingStored);
         pendingStored = {};
@@ -91,7 +96,7 @@ public:
     bool ready = true;
     bool answerAtOnce = true;
     bool refuseSyncToken = false;
-    NotKept notKept = NotKept::none;
+    QSet<Token> notKept;
     std::optional<int> refusedWith;  // the relay turns `creds` away with this status
     RelayAnswer answer = RelayAnswer::answered;  // how the relay answered `creds`
     bool statusFailed = false;                   // `status` says a failure

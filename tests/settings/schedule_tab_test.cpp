@@ -288,10 +288,12 @@ TEST_F(ScheduleFixture, StatusRowSaysConnectedOnlyOnceTheRelayAnswered) {
 
 // A typed token the store would not keep (its prompt cancelled) is said under
 // the fields, also on a tab made anew (after a restart), and the field shows
-// the token kept before; a token kept later takes the line away.
+// the token kept before; a token kept later takes the line away. The AI
+// token's refusal is not this tab's.
 TEST_F(ScheduleFixture, ATokenTheStoreWouldNotKeepIsSaidUntilOneIsKept) {
     rig.relay.token = "old-token";
     rig.relay.refuseSyncToken = true;
+    rig.relay.notKept = {RelaySettings::Token::ai};
     make();
     EXPECT_TRUE(tab->tokenNotKept()->isHidden());
     typeInto(tab->syncToken(), "new-token");

@@ -543,6 +543,7 @@ TEST(DispatchSyncAiLink, RegistrationStoresTheWorkersTokenOrAnOfflineOneAndFails
     keeping.sync->registerBYOAI([&](const DispatchSync::Registration &r) { got = r; });
     ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
     EXPECT_EQ(got->token, "kept-token");
+    EXPECT_EQ(keeping.secrets.writes, 0) << "a kept token is not asked to be kept again";
     EXPECT_EQ(bodyOf(keeping.relay->requestsTo("/register").first()).value("existingToken").toString(), "kept-token");
     EXPECT_EQ(keeping.sync->lastStatusMessage(),
               "Saved offline AI token — will connect when cloud relay is reachable.");
@@ -734,21 +735,27 @@ TEST(DispatchSyncSecrets, AStartAsksTheStoreOnceAndAfterARefusalNotAgainUntilThe
     start();
     EXPECT_EQ(rig.secrets.writes, 1) << "a keyring that would take writes now is still not asked by itself";
     std::optional<bool> kept;
-    rig.sync->setByoaiToken("typed-token", [&](bool ok) { kept = ok; });  // the user acts
+    rig.sync->setByoaiToken("typed-token", [&](bool ok) { kept = ok; });  // the user acts for the AI link
     EXPECT_EQ(kept, true);
-    start();
-    EXPECT_EQ(rig.secrets.values.value("syncToken"), "legacy-relay");
-    EXPECT_FALSE(rig.defaults.contains("syncToken"));
     EXPECT_FALSE(rig.defaults.contains("byoai.bearer_token.v1")) << "the user's token stands over the old one";
     EXPECT_EQ(rig.secrets.values.value("byoai.bearer_token.v1"), "typed-token");
+    start();
+    EXPECT_EQ(rig.secrets.writes, 2) << "the sync token's own refusal still stands";
+    EXPECT_EQ(rig.relay->requestsTo("/v1/sync").last().headers.value("authorization"), "Bearer legacy-relay");
+    kept.reset();
+    rig.sync->credentials().setTokenSetting("legacy-relay", [&](bool ok) { kept = ok; });  // and for the relay
+    EXPECT_EQ(kept, true);
+    EXPECT_EQ(rig.secrets.values.value("syncToken"), "legacy-relay");
+    EXPECT_FALSE(rig.defaults.contains("syncToken"));
 }
 
 // Both tokens an older version left in the defaults: the start moves the sync
-// token and, once the keyring has kept it, the AI-link token after it. While
-// the keyring's prompt is open, and after either write is cancelled, the AI
+// token and, once the keyring has kept it, the AI-link token after it, as one
+// step: after a cancel neither is asked for again by itself and both stand as
+// not kept. While the keyring's prompt is open, and after a cancel, the AI
 // link goes on with the token of before: nothing registers or makes one over
-// it, the defaults copy stays until the keyring holds it, and nothing asks the
-// keyring again by itself.
+// it, and the defaults copy stays until the keyring holds it. The user's AI
+// Sync switch asks the keyring to take it, whichever token's write was cancelled.
 TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNeverReplaced) {
     const QString syncAccount = RelayCredentialResolver::tokenAccount();
     const QString aiAccount = DispatchSync::byoaiTokenAccount();
@@ -782,6 +789,9 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
         };
         rig.secrets.holdWrites = true;
         rig.make();
+        bool aiHeard = false;  // what the tabs last heard of the AI token
+        QObject::connect(rig.sync.get(), &DispatchSync::changed,
+                         [&] { aiHeard = rig.sync->credentials().writes().refused(aiAccount); });
         ASSERT_EQ(rig.secrets.writes, 1) << "the sync token's write, its prompt open";
         aiPasses("while the prompt is open");
         EXPECT_EQ(rig.secrets.writes, 1) << "no token made or taken from the relay meanwhile";
@@ -792,6 +802,7 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
         rig.secrets.refuseWrites = row.refused == 2;
         rig.secrets.answerWrites();
         rig.secrets.holdWrites = false;
+        EXPECT_EQ(aiHeard, row.refused != 0) << "the tabs are told";
         const int writes = rig.secrets.writes;
         aiPasses("after the answers");
 
@@ -800,6 +811,9 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
         EXPECT_EQ(rig.secrets.writes, writes) << "nothing asks the keyring by itself";
         EXPECT_EQ(rig.defaults.contains(syncAccount), row.refused == 1);
         EXPECT_EQ(rig.secrets.values.value(syncAccount).toStdString(), row.refused == 1 ? "" : "legacy-relay");
+        const SecretWrites &writesOf = rig.sync->credentials().writes();
+        EXPECT_EQ(writesOf.refused(syncAccount), row.refused == 1);
+        EXPECT_EQ(writesOf.refused(aiAccount), row.refused != 0) << "the AI token is not kept either";
         if (row.refused == 0) {
             EXPECT_EQ(rig.secrets.values.value(aiAccount).toStdString(), "legacy-ai");
             EXPECT_FALSE(rig.defaults.contains(aiAccount));
@@ -807,7 +821,7 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
             EXPECT_FALSE(rig.secrets.values.contains(aiAccount));
             EXPECT_EQ(rig.defaults.string(aiAccount).valueOr(""), " legacy-ai ") << "kept until the keyring holds it";
         }
-        if (row.refused == 2) {
+        if (row.refused != 0) {
             // The user's AI Sync switch, the worker out of reach: the token held is asked to be kept again.
             rig.relay->script("/register", {503, "{}"});
             rig.secrets.refuseWrites = false;  // this time the user lets the keyring keep it
@@ -818,9 +832,40 @@ TEST(DispatchSyncSecrets, BothLegacyTokensMoveOneAfterTheOtherAndTheAiTokenIsNev
             EXPECT_EQ(rig.secrets.writes, writes + 1);
             EXPECT_EQ(rig.secrets.values.value(aiAccount).toStdString(), "legacy-ai");
             EXPECT_FALSE(rig.defaults.contains(aiAccount));
-            EXPECT_TRUE(rig.sync->credentials().writes().refused().isEmpty()) << "the refusal is taken back";
+            EXPECT_FALSE(writesOf.refused(aiAccount)) << "the refusal is taken back";
+            EXPECT_EQ(writesOf.refused(syncAccount), row.refused == 1) << "the sync token's stands";
+            EXPECT_EQ(rig.defaults.contains(syncAccount), row.refused == 1);
         }
     }
+}
+
+// A start moves no token left in the defaults over one the store holds (the
+// copy goes), and none beside a write of the user's that waited for the
+// store's load: that one goes alone, and the left token waits for a start.
+TEST(DispatchSyncSecrets, AStartMovesNoLeftTokenOverAStoredOneNorBesideTheUsersWrite) {
+    const QString aiAccount = DispatchSync::byoaiTokenAccount();
+    {
+        RelayRig rig;
+        rig.secrets.values.insert(aiAccount, "kept-ai");
+        rig.defaults.setString(aiAccount, "left-ai");
+        rig.make();
+        EXPECT_EQ(rig.secrets.writes, 0);
+        EXPECT_EQ(rig.secrets.values.value(aiAccount), "kept-ai");
+        EXPECT_FALSE(rig.defaults.contains(aiAccount));
+    }
+    RelayRig rig(false, /*storeLoaded=*/false);
+    rig.defaults.setString("syncToken", "left-relay");
+    rig.make();
+    std::optional<bool> kept;
+    rig.sync->setByoaiToken("typed-ai", [&](bool ok) { kept = ok; });
+    rig.secrets.becomeReady();
+    EXPECT_EQ(kept, true);
+    EXPECT_EQ(rig.secrets.writes, 1) << "the user's write alone";
+    EXPECT_EQ(rig.defaults.string("syncToken").valueOr(""), "left-relay");
+    EXPECT_FALSE(rig.sync->credentials().writes().refused("syncToken"));
+    rig.make();
+    EXPECT_EQ(rig.secrets.values.value("syncToken"), "left-relay") << "moved at the next start";
+    EXPECT_FALSE(rig.defaults.contains("syncToken"));
 }
 
 TEST(DispatchSyncAiLink, TrustedWorkerAddresses) {

@@ -242,21 +242,21 @@ TEST(RelayCredentials, SettingsTrimTheLegacyTokenMovesOnlyOnceStoredAndNothingBe
         refusing.defaults.setString("syncToken", "legacy");
         refusing.secrets.refuseWrites = true;
         auto first = refusing.make({}, false);
-        first.migrateLegacyToken();
+        first.writes().moveLegacy({"syncToken"});
         EXPECT_TRUE(refusing.defaults.contains("syncToken")) << "kept until the store has it";
         EXPECT_EQ(first.resolve(refusing.clock.now())->token, "legacy");
         refusing.secrets.refuseWrites = false;
         auto next = refusing.make({}, false);  // the next start: the refusal stands
-        next.migrateLegacyToken();
+        next.writes().moveLegacy({"syncToken"});
         EXPECT_EQ(refusing.secrets.writes, 1);
         EXPECT_EQ(next.resolve(refusing.clock.now())->token, "legacy");
     }
-    resolver.migrateLegacyToken();
+    resolver.writes().moveLegacy({"syncToken"});
     EXPECT_FALSE(rig.defaults.contains("syncToken"));
     EXPECT_EQ(resolver.resolve(rig.clock.now())->token, "legacy");
 
     rig.defaults.setString("syncToken", "   ");
-    resolver.migrateLegacyToken();
+    resolver.writes().moveLegacy({"syncToken"});
     EXPECT_FALSE(rig.defaults.contains("syncToken")) << "a blank one is dropped";
 
     MemorySecretStore loading(false);
@@ -526,10 +526,10 @@ TEST(RelayCredentials, ATypedTokenIsOneWriteAndOneNotKeptStandsUntilOneIs) {
     EXPECT_EQ(kept, false);
     EXPECT_EQ(rig.secrets.writes, 1) << "the host was asked for after the token's prompt was cancelled";
     EXPECT_EQ(r.tokenSetting(), "old");
-    EXPECT_EQ(r.writes().refused(), "syncToken");
+    EXPECT_TRUE(r.writes().refused("syncToken"));
 
     auto next = rig.make({}, false);  // a restart
-    EXPECT_EQ(next.writes().refused(), "syncToken");
+    EXPECT_TRUE(next.writes().refused("syncToken"));
     EXPECT_FALSE(next.writes().mayWriteByItself());
     rig.secrets.refuseWrites = false;
     kept.reset();
