@@ -51,7 +51,9 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const int status = runDesktopProgram(launchArgs());
-    // The program's objects are gone; what they started beside it ends before any static does.
+    // The program's objects are gone: what they changed of the settings is saved, a few seconds at most.
+    savePrefsAtQuit();
+    // What they started beside it ends before any static does.
     OffThreads::running().waitAll();
     return status;
 }

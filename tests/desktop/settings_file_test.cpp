@@ -2,6 +2,7 @@
 // under it is not read, is said once on stderr, and stays in the file.
 
 #include "app/desktop/launch.h"
+#include "platform/stores/json_file_defaults.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -35,6 +36,7 @@ TEST(SettingsFile, AKeyBesideValuesIsSaidOnceAndKept) {
 
     // A write keeps them, so the user can still move them under "values".
     store->setInt("work", 10);
+    dynamic_cast<JsonFileDefaults &>(*store).flush();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();

@@ -58,6 +58,7 @@ TEST(FileFaults, AFullDiskLeavesTheOldFileWholeAndTheSaveFails) {
              auto s = JsonFileDefaults::open(p, kNow);
              if (!s) return false;
              s->setString("note", QString::fromLatin1(payload));
+             s->flush();
              return !s->lastWriteOk() && s->integer("work").opt() == 25;
          }},
     };
@@ -300,6 +301,7 @@ TEST(FileFaults, EveryWriterRefusesALinkAFifoOrAFolderAndLeavesItAsItIs) {
              auto s = JsonFileDefaults::open(file, kNow);
              if (!s) return false;
              s->setInt("work", 25);
+             s->flush();
              return s->lastWriteOk();
          }},
         {"the secrets file",
