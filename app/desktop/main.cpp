@@ -32,7 +32,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "wrenfield: %s\n", qPrintable(*launchArgs().error));
         return 2;
     }
-    if (launchArgs().printSetupPrompt) return printSetupPrompt();
+    if (launchArgs().printSetupPrompt) {
+        const int printed = printSetupPrompt();
+        savePrefsAtQuit();  // what a first start took over from an older version's settings
+        return printed;
+    }
 
     // Before any font is looked up: the faces come from files read only as far as drawn.
     WFFont::useMappedFontFiles();
