@@ -7,8 +7,9 @@
 // the break's start (end:0) and at its end (end:1).
 // Measured, over the iterations: the longest gap between two turns of the
 // event loop (a 1 ms timer marks the turns) from the turn of the changes until
-// the file was replaced and 100 ms after (longest_stall_ms; mean_stall_ms the
-// mean of each iteration's longest), and the 1-minute load it ran under.
+// the file was replaced (as inotify tells) and 100 ms after (longest_stall_ms; mean_stall_ms the
+// mean of each iteration's longest), the mean time of the turn of the changes
+// alone (changes_ms), and the 1-minute load it ran under.
 // Aim: the same stall with either file, a few milliseconds.
 // Run the large file's cases:  settings_stall_bench --benchmark_filter=strings:600000
 #include "bench/loop_gaps.h"
@@ -28,7 +29,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <sys/stat.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,18 +54,31 @@ public:
     void endEvent(const std::optional<QString> &) override {}
 };
 
-// What stands at the path: a replaced file is another one.
-struct Stamp {
-    ino_t ino = 0;
-    qint64 ns = 0;
-    bool operator==(const Stamp &) const = default;
-};
+// The times a file is put in place (moved into its folder), as the kernel
+// tells them: no look-up of the path, which a rename under way would hold up.
+class Replacements {
+public:
+    explicit Replacements(const QString &file)
+        : name_(QFile::encodeName(QFileInfo(file).fileName())), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ::inotify_add_watch(fd_, QFile::encodeName(QFileInfo(file).absolutePath()).constData(), IN_MOVED_TO);
+    }
+    ~Replacements() { ::close(fd_); }
+    int count() {
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char *p = buf; p < buf + n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(p);
+                if (e->len && name_ == e->name) ++count_;
+                p += sizeof(inotify_event) + e->len;
+            }
+        return count_;
+    }
 
-Stamp stampOf(const QString &path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
+private:
+    QByteArray name_;
+    int fd_;
+    int count_ = 0;
+};
 
 void runLoopFor(int ms) {
     QElapsedTimer t;
@@ -71,11 +86,12 @@ void runLoopFor(int ms) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
 }
 
-// Runs the event loop until the file was replaced (the changes' save), then a little more.
-void runUntilReplaced(const QString &path, const Stamp &before) {
+// Runs the event loop until the file was replaced once more than `before`
+// (the changes' save), then a little more.
+void runUntilReplaced(Replacements &replaced, int before) {
     QElapsedTimer t;
     t.start();
-    while (stampOf(path) == before && t.elapsed() < 120000)
+    while (replaced.count() == before && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     runLoopFor(100);
 }
@@ -155,21 +171,26 @@ void BM_BreakSettingsStall(benchmark::State &state) {
         return;
     }
     Brain brain(*store, tmp.filePath("app"), clock, ding);
+    Replacements replaced(path);
     runLoopFor(200);
 
-    double longest = 0, sum = 0;
+    double longest = 0, sum = 0, changes = 0;
     int n = 0;
     for (auto _ : state) {
         ++n;
         // Where the measured moment starts from, saved.
-        Stamp before = stampOf(path);
         atEnd ? startBreak(brain, clock, n) : endBreak(brain, clock, n);
-        runUntilReplaced(path, before);
+        runUntilReplaced(replaced, replaced.count());
 
-        before = stampOf(path);
+        const int before = replaced.count();
         LoopGaps gaps;
-        QTimer::singleShot(0, &app(), [&] { atEnd ? endBreak(brain, clock, n) : startBreak(brain, clock, n); });
-        runUntilReplaced(path, before);
+        QTimer::singleShot(0, &app(), [&] {
+            QElapsedTimer turn;
+            turn.start();
+            atEnd ? endBreak(brain, clock, n) : startBreak(brain, clock, n);
+            changes += double(turn.nsecsElapsed()) / 1e6;
+        });
+        runUntilReplaced(replaced, before);
         const double ms = gaps.longestMs();
         longest = std::max(longest, ms);
         sum += ms;
@@ -177,6 +198,7 @@ void BM_BreakSettingsStall(benchmark::State &state) {
     }
     state.counters["longest_stall_ms"] = longest;
     state.counters["mean_stall_ms"] = n ? sum / n : 0;
+    state.counters["changes_ms"] = n ? changes / n : 0;
     state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
     state.counters["loadavg1"] = loadOneMinute();
 }
