@@ -15,6 +15,9 @@
 #include "bench/loop_gaps.h"
 #include "model/brain.h"
 #include "platform/stores/json_file_defaults.h"
+#include "tests/support/fake_ding_port.h"
+#include "tests/support/fake_manual_clock.h"
+#include "tests/support/file_replacements.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,8 +32,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,44 +43,6 @@ QCoreApplication &app() {
     return *a;
 }
 
-class StillClock final : public Clock {
-public:
-    QDateTime now() const override { return t; }
-    QDateTime t = QDateTime::currentDateTimeUtc();
-};
-
-class NoDing final : public DingPort {
-public:
-    void cancel(const std::optional<QString> &) override {}
-    void endEvent(const std::optional<QString> &) override {}
-};
-
-// The times a file is put in place (moved into its folder), as the kernel
-// tells them: no look-up of the path, which a rename under way would hold up.
-class Replacements {
-public:
-    explicit Replacements(const QString &file)
-        : name_(QFile::encodeName(QFileInfo(file).fileName())), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        ::inotify_add_watch(fd_, QFile::encodeName(QFileInfo(file).absolutePath()).constData(), IN_MOVED_TO);
-    }
-    ~Replacements() { ::close(fd_); }
-    int count() {
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
-            for (char *p = buf; p < buf + n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(p);
-                if (e->len && name_ == e->name) ++count_;
-                p += sizeof(inotify_event) + e->len;
-            }
-        return count_;
-    }
-
-private:
-    QByteArray name_;
-    int fd_;
-    int count_ = 0;
-};
-
 void runLoopFor(int ms) {
     QElapsedTimer t;
     t.start();
@@ -88,7 +51,7 @@ void runLoopFor(int ms) {
 
 // Runs the event loop until the file was replaced once more than `before`
 // (the changes' save), then a little more.
-void runUntilReplaced(Replacements &replaced, int before) {
+void runUntilReplaced(FileReplacements &replaced, int before) {
     QElapsedTimer t;
     t.start();
     while (replaced.count() == before && t.elapsed() < 120000)
@@ -132,10 +95,10 @@ Activity walk() {
 }
 
 // The day model's settings changes at a break's start, as the controller makes them.
-void startBreak(Brain &b, const StillClock &clock, int n) {
-    b.markBreakStarting(clock.t);
+void startBreak(Brain &b, const ManualClock &clock, int n) {
+    b.markBreakStarting(clock.now());
     b.setStage(Stage::onBreak);
-    b.setEndAt(clock.t.addSecs(25 * 60 + n));
+    b.setEndAt(clock.now().addSecs(25 * 60 + n));
     b.setAct(walk());
     b.setActiveBreakMin(25);
     b.setReminderID(QStringLiteral("reminder-%1").arg(n));
@@ -144,10 +107,10 @@ void startBreak(Brain &b, const StillClock &clock, int n) {
 }
 
 // And at its end: the check-in finished, the next block started.
-void endBreak(Brain &b, const StillClock &clock, int n) {
+void endBreak(Brain &b, const ManualClock &clock, int n) {
     b.setEventID(std::nullopt);
     b.setStage(Stage::working);
-    b.setEndAt(clock.t.addSecs(25 * 60 + n));
+    b.setEndAt(clock.now().addSecs(25 * 60 + n));
     b.setAct(std::nullopt);
     b.setActiveBreakMin(std::nullopt);
     b.setReminderID(std::nullopt);
@@ -163,15 +126,15 @@ void BM_BreakSettingsStall(benchmark::State &state) {
     const QString path = tmp.filePath("config/settings.json");
     QDir().mkpath(tmp.filePath("config"));
     writeSettings(path, listSize);
-    StillClock clock;
-    NoDing ding;
-    auto store = JsonFileDefaults::open(path, clock.t);
+    ManualClock clock(QDateTime::currentDateTimeUtc());
+    FakeDingPort ding;
+    auto store = JsonFileDefaults::open(path, clock.now());
     if (!store) {
         state.SkipWithError("the settings file did not open");
         return;
     }
     Brain brain(*store, tmp.filePath("app"), clock, ding);
-    Replacements replaced(path);
+    FileReplacements replaced(path);
     runLoopFor(200);
 
     double longest = 0, sum = 0, changes = 0;

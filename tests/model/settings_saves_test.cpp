@@ -8,6 +8,8 @@
 #include "platform/defaults/save_reports.h"
 #include "platform/stores/json_file_defaults.h"
 #include "platform/stores/off_thread_save.h"
+#include "support/file_replacements.h"
+#include "support/scoped_app.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,7 +23,6 @@
 #include <csignal>
 #include <functional>
 #include <future>
-#include <sys/inotify.h>
 #include <thread>
 
 #ifndef WF_SAVING_PROGRAM
@@ -31,48 +32,6 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 9), QTime(8, 15), Qt::UTC);
-
-class ScopedApp : public QCoreApplication {
-    static inline int argc = 1;
-    static inline char name[] = "t";
-    static inline char *argv[] = {name, nullptr};
-
-public:
-    ScopedApp() : QCoreApplication(argc, argv) {}
-};
-
-// Runs the event loop until `done` holds (or a generous limit passes).
-template <class F>
-bool pumpUntil(F done) {
-    QDeadlineTimer limit(20000);
-    while (!done() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-// The times a file was put in place (moved into its folder), as the kernel tells them.
-class Replacements {
-public:
-    explicit Replacements(const QString &file)
-        : name_(QFile::encodeName(QFileInfo(file).fileName())), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        ::inotify_add_watch(fd_, QFile::encodeName(QFileInfo(file).absolutePath()).constData(), IN_MOVED_TO);
-    }
-    ~Replacements() { ::close(fd_); }
-    int count() {
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
-            for (char *p = buf; p < buf + n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(p);
-                if (e->len && name_ == e->name) ++count_;
-                p += sizeof(inotify_event) + e->len;
-            }
-        return count_;
-    }
-
-private:
-    QByteArray name_;
-    int fd_;
-    int count_ = 0;
-};
 
 QString fileHolds(const QString &path, const QString &key) {
     auto s = JsonFileDefaults::readExisting(path);
@@ -89,7 +48,7 @@ TEST(SettingsSaves, ATurnsChangesAreSeenAtOnceAndSavedTogetherWhenItEnds) {
     auto s = JsonFileDefaults::open(path, kNow);
     ASSERT_TRUE(s);
     const QByteArray before = SafeFiles::readAll(path).value_or("");
-    Replacements replaced(path);
+    FileReplacements replaced(path);
 
     const QDateTime endAt = kNow.addSecs(1500);
     s->setString("stage", "onBreak");
