@@ -23,6 +23,7 @@
 #include <csignal>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #ifndef WF_SAVING_PROGRAM
@@ -73,6 +74,17 @@ TEST(SettingsSaves, ATurnsChangesAreSeenAtOnceAndSavedTogetherWhenItEnds) {
     EXPECT_EQ(again->string("reminderID").opt(), QStringLiteral("R1"));
     EXPECT_EQ(again->integer("activeBreakMin").opt(), 25);
     EXPECT_TRUE(s->lastWriteOk());
+
+    // A turn that stores what is there writes nothing; a later turn that
+    // changes something is saved when it ends, as the first was.
+    s->setString("stage", "onBreak");
+    s->setInt("activeBreakMin", 25);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(s->flush());
+    EXPECT_EQ(replaced.count(), 1) << "a write for no change";
+    s->setString("stage", "breakDone");
+    ASSERT_TRUE(pumpUntil([&] { return fileHolds(path, "stage") == "breakDone"; })) << "a later turn was not saved";
+    EXPECT_EQ(replaced.count(), 2);
 }
 
 // Turns that come while a save of a long list is under way are saved after
@@ -90,6 +102,10 @@ TEST(SettingsSaves, TurnsThatComeWhileASaveRunsAreSavedAfterItTheNewestLast) {
         s->setString("stage", turn % 2 ? "working" : "onBreak");
         QCoreApplication::processEvents();
     }
+    ASSERT_TRUE(pumpUntil([&] {
+        auto saved = JsonFileDefaults::readExisting(path);
+        return saved && saved->integer("n").opt() == 6;
+    })) << "what changed while a save ran was not saved after it";
     ASSERT_TRUE(s->flush());
     auto again = JsonFileDefaults::open(path, kNow);
     EXPECT_EQ(again->integer("n").opt(), 6);
@@ -106,12 +122,13 @@ TEST(SettingsSaves, ASaveOverTheBoundTakesBackItsChangesButNotNewerOnes) {
     const qint64 bound = 4096;
     const struct {
         const char *what;
-        bool stageChangedMeanwhile;
-        const char *said;
-        const char *stage;
+        std::optional<QString> stageMeanwhile, noteMeanwhile;  // changed again while the save ran
+        const char *said;  // after "the change(s) of"; none: nothing said
+        const char *stage, *note;
     } cases[] = {
-        {"nothing changed meanwhile", false, "the changes of \"note\", \"stage\" are not kept", "working"},
-        {"the stage changed meanwhile", true, "the change of \"note\" is not kept", "breakDone"},
+        {"nothing changed meanwhile", {}, {}, "changes of \"note\", \"stage\" are", "working", "short"},
+        {"the stage changed meanwhile", "breakDone", {}, "change of \"note\" is", "breakDone", "short"},
+        {"both changed meanwhile", "breakDone", "shorter", nullptr, "breakDone", "shorter"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,18 +143,22 @@ TEST(SettingsSaves, ASaveOverTheBoundTakesBackItsChangesButNotNewerOnes) {
         s->setString("note", QString(bound, 'n'));
         // Queued behind the turn's end, so it comes after the save began and
         // before the save's outcome.
-        if (c.stageChangedMeanwhile)
-            QTimer::singleShot(0, &app, [&] { s->setString("stage", "breakDone"); });
+        QTimer::singleShot(0, &app, [&] {
+            if (c.stageMeanwhile) s->setString("stage", *c.stageMeanwhile);
+            if (c.noteMeanwhile) s->setString("note", *c.noteMeanwhile);
+        });
         testing::internal::CaptureStderr();
         QCoreApplication::processEvents();
         ASSERT_TRUE(s->flush());
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said, "wrenfield: " + path.toStdString() + ": " + c.said +
-                            ": the settings file would be larger than 4 KiB, more than is read at start\n");
-        EXPECT_EQ(s->string("note").opt(), QStringLiteral("short"));
+        EXPECT_EQ(said, c.said ? "wrenfield: " + path.toStdString() + ": the " + c.said +
+                                     " not kept: the settings file would be larger than 4 KiB, more than is read at "
+                                     "start\n"
+                               : std::string());
         EXPECT_EQ(s->string("stage").opt(), QString(c.stage));
+        EXPECT_EQ(s->string("note").opt(), QString(c.note));
         EXPECT_EQ(fileHolds(path, "stage"), c.stage);
-        EXPECT_EQ(fileHolds(path, "note"), "short");
+        EXPECT_EQ(fileHolds(path, "note"), c.note);
         EXPECT_TRUE(s->lastWriteOk());
     }
 }
@@ -167,26 +188,43 @@ int inChildWithAFullDisk(rlim_t limitBytes, const std::function<int(const std::f
     return WEXITSTATUS(status);
 }
 
-// A save the full disk refuses is said, the values stay in memory, and the
-// next try once the disk has room writes them.
+// A save the full disk refuses is said, the values stay in memory (a later
+// change past the bound goes back to them), and the try made once the disk
+// has room again writes them. A store that goes with a
+// save failing says so on stderr alone (at the program's end, what says more
+// may be gone).
 TEST(SettingsSaves, AFailedSaveIsSaidAndMadeAgainOnceSavingWorks) {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("suite.json");
     JsonFileDefaults::open(path, kNow)->setInt("work", 25);
     const int status = inChildWithAFullDisk(4096, [&](const std::function<bool()> &lift) {
-        auto s = JsonFileDefaults::open(path, kNow);
+        ScopedApp app;
+        const qint64 bound = 16 * 1024;
+        auto s = JsonFileDefaults::open(path, kNow, nullptr, bound);
         s->setString("note", QString(8000, 'x'));
         s->flush();
         if (s->lastWriteOk() || !SaveReports::isFailing(path) || fileHolds(path, "note") != "") return 1;
         if (s->string("note").opt().value_or("").size() != 8000) return 2;
+        // A change past the bound goes back to what was held, written or not.
+        s->setString("note", QString(bound, 'z'));
+        s->flush();
+        if (s->string("note").opt().value_or("").size() != 8000) return 9;
         if (!lift()) return 3;
         SaveReports::retryNow();
-        s->flush();
-        if (!s->lastWriteOk() || SaveReports::isFailing(path)) return 4;
-        return fileHolds(path, "note").size() == 8000 ? 0 : 5;
+        if (!pumpUntil([&] { return !SaveReports::isFailing(path); })) return 4;
+        if (!s->lastWriteOk() || fileHolds(path, "note").size() != 8000) return 5;
+
+        const rlimit full{4096, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &full) != 0) return 6;
+        s->setString("note", QString(9000, 'y'));
+        testing::internal::CaptureStderr();
+        s.reset();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (said != "wrenfield: cannot save " + path.toStdString() + " (File too large)\n") return 7;
+        return SaveReports::isFailing(path) ? 8 : 0;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(JsonFileDefaults::open(path, kNow)->integer("work").opt(), 25);
+    EXPECT_EQ(JsonFileDefaults::open(path, kNow)->string("note").opt().value_or("").size(), 8000);
 }
 
 // A save's bytes are made and written on a thread of its own, and its outcome
