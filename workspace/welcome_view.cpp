@@ -143,6 +143,18 @@ QString WelcomeView::hintText() {
     return QStringLiteral("Paste into Claude Code, Codex, or Antigravity — this window updates automatically.");
 }
 
+QString WelcomeView::settingsTroubleText(const QString &why) {
+    QString text = why;
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return kWarningMark + QLatin1Char(' ') + text;
+}
+
+void WelcomeView::setSettingsTrouble(const QString &why) {
+    settingsTrouble_ = why;
+    refresh();
+}
+
 WelcomeView::WelcomeView(SettingsModel &m, const Brain &b, AppActions &app, Clipboard &clipboard, QWidget *parent)
     : QWidget(parent), m_(m), b_(b), app_(app), clipboard_(clipboard) {
     setFixedWidth(width);
@@ -216,9 +228,11 @@ void WelcomeView::refresh() {
     main_->setAccessibleName(style.title);
     hint_->setVisible(!imported_ && copied_);
 
-    const QString &msg = m_.importMsg();
-    const bool warn = msg.startsWith(kWarningMark);
-    warning_->setText(warn ? msg : QString());
+    QStringList warnings;
+    if (!settingsTrouble_.isEmpty()) warnings << settingsTroubleText(settingsTrouble_);
+    if (m_.importMsg().startsWith(kWarningMark)) warnings << m_.importMsg();
+    const bool warn = !warnings.isEmpty();
+    warning_->setText(warnings.join(QLatin1Char('\n')));
     warning_->setVisible(warn);
 
     // After the button the first gap gives back its shadow's margin.

@@ -31,6 +31,11 @@ public:
 
     WelcomeView(SettingsModel &m, const Brain &b, AppActions &app, Clipboard &clipboard, QWidget *parent = nullptr);
 
+    // Why the settings are not the ones saved (the settings file is too large
+    // to be read, or was damaged), shown in the warning line above any import
+    // warning; empty: nothing to say.
+    void setSettingsTrouble(const QString &why);
+
     // What the view shows now.
     bool imported() const { return imported_; }
     bool copied() const { return copied_; }
@@ -45,6 +50,7 @@ public:
     static QString plainSubtitle();
     static QString importedSubtitle(const QString &summary);
     static QString hintText();
+    static QString settingsTroubleText(const QString &why);
 
     QSize sizeHint() const override;
 
@@ -68,6 +74,7 @@ private:
     const Brain &b_;
     AppActions &app_;
     Clipboard &clipboard_;
+    QString settingsTrouble_;
     bool copied_ = false;
     bool imported_ = false;
     QWidget *content_ = nullptr;  // the padded stack, drawn on the canvas

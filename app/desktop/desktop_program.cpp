@@ -110,10 +110,14 @@ std::optional<int> claimFolder(SingleInstance &instance, const QString &dir, con
 }
 
 // The folder is this program's now: what a write cut short by the end of an
-// earlier one left beside its file goes, and what a calendar save, or a
-// calendar being made, left in the calendar folders.
+// earlier one left beside its file goes (in the data folder, and beside the
+// settings file, in a folder it may share), and what a calendar save, or a
+// calendar being made, left in the calendar folders. No save of the settings
+// has begun yet: they start in the event loop.
 void removeLeftovers(DefaultsStore &d, const QString &dir) {
-    if (const int n = SafeFiles::removeLeftoverTemporaries(dir))
+    const int n = SafeFiles::removeLeftoverTemporaries(dir) +
+                  SafeFiles::removeLeftoverTemporariesOf(launchDefaultsPath(launchArgs()));
+    if (n)
         std::fprintf(stderr, "wrenfield: removed %d temporary file%s that an interrupted save left\n", n,
                      n == 1 ? "" : "s");
     for (const VdirRoot &root : calendarConfig(d, dir).roots)
@@ -303,8 +307,11 @@ AppNeighbours::MakeFor<AppWindows> DesktopProgram::windowsMaker() {
                 return dash;
             },
             [this, actions] { return new SettingsView(settings_->model(), brain_, *actions, settingsPorts()); });
-        made->setWelcomeContent(
-            [this, actions] { return new WelcomeView(settings_->model(), brain_, *actions, clipboard_); });
+        made->setWelcomeContent([this, actions] {
+            auto *view = new WelcomeView(settings_->model(), brain_, *actions, clipboard_);
+            view->setSettingsTrouble(prefsTrouble());
+            return view;
+        });
         made->setOnClosedAboveScreens([this] {
             if (auto o = overlay_.lock(); o && o->isUp()) o->show();
         });

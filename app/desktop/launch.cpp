@@ -312,6 +312,13 @@ std::unique_ptr<DefaultsStore> openLaunchDefaults(const LaunchArgs &args, QStrin
     return std::make_unique<MemoryDefaults>();
 }
 
+namespace {
+QString &openingTrouble() {
+    static QString trouble;
+    return trouble;
+}
+}  // namespace
+
 DefaultsStore &prefs() {
     static std::unique_ptr<DefaultsStore> store = [] {
         QString error;
@@ -324,7 +331,18 @@ DefaultsStore &prefs() {
             std::exit(2);
         }
         if (!error.isEmpty()) std::fprintf(stderr, "wrenfield: %s\n", qPrintable(error));
+        openingTrouble() = error;
         return s;
     }();
     return *store;
+}
+
+const QString &prefsTrouble() {
+    prefs();
+    return openingTrouble();
+}
+
+void savePrefsAtQuit() {
+    if (auto *file = dynamic_cast<JsonFileDefaults *>(&prefs()))
+        file->flush(QDeadlineTimer(JsonFileDefaults::quitWaitMs));
 }

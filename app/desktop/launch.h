@@ -91,3 +91,10 @@ std::unique_ptr<DefaultsStore> openLaunchDefaults(const LaunchArgs &args, QStrin
 // Under "--sandbox" a suite that cannot be opened is reported on stderr and the
 // process exits with status 2.
 DefaultsStore &prefs();
+// What opening `prefs` found wrong with the settings file, for the user (the
+// reason it is not read, or that it was damaged and copied aside); empty
+// when nothing was.
+const QString &prefsTrouble();
+// For a program that quits: saves what changed in `prefs` and waits for it,
+// a few seconds at most.
+void savePrefsAtQuit();

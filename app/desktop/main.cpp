@@ -32,7 +32,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "wrenfield: %s\n", qPrintable(*launchArgs().error));
         return 2;
     }
-    if (launchArgs().printSetupPrompt) return printSetupPrompt();
+    if (launchArgs().printSetupPrompt) {
+        const int printed = printSetupPrompt();
+        savePrefsAtQuit();  // what a first start took over from an older version's settings
+        return printed;
+    }
 
     // Before any font is looked up: the faces come from files read only as far as drawn.
     WFFont::useMappedFontFiles();
@@ -51,7 +55,9 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const int status = runDesktopProgram(launchArgs());
-    // The program's objects are gone; what they started beside it ends before any static does.
+    // The program's objects are gone: what they changed of the settings is saved, a few seconds at most.
+    savePrefsAtQuit();
+    // What they started beside it ends before any static does.
     OffThreads::running().waitAll();
     return status;
 }

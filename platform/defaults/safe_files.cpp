@@ -204,7 +204,9 @@ bool writeAtomic(const QString &path, const QByteArray &bytes, QString *why, Wri
     return true;
 }
 
-int removeLeftoverTemporaries(const QString &folder) {
+namespace {
+// Removes the temporaries in `folder` of the file named `file` (of any, when empty).
+int removeTemporaries(const QString &folder, const QByteArray &file) {
     Fd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd < 0) return 0;
     const int listFd = ::dup(dir.fd);
@@ -217,6 +219,8 @@ int removeLeftoverTemporaries(const QString &folder) {
     while (const dirent *entry = ::readdir(list)) {
         const QByteArray name(entry->d_name);
         if (!isTemporaryName(name)) continue;
+        // Of that file: its whole name before the infix ("a.json.tmp-x.tmp-y" is no temporary of "a.json").
+        if (!file.isEmpty() && (name.lastIndexOf(kTemporaryInfix) != file.size() || !name.startsWith(file))) continue;
         struct stat st {};
         // Only a regular file; a link is never followed (nor is one removed).
         if (::fstatat(dir.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -224,6 +228,14 @@ int removeLeftoverTemporaries(const QString &folder) {
     }
     ::closedir(list);
     return removed;
+}
+}  // namespace
+
+int removeLeftoverTemporaries(const QString &folder) { return removeTemporaries(folder, {}); }
+
+int removeLeftoverTemporariesOf(const QString &path) {
+    const QFileInfo fi(path);
+    return removeTemporaries(fi.absolutePath(), QFile::encodeName(fi.fileName()));
 }
 
 bool copyRegularFile(const QString &from, const QString &to) {

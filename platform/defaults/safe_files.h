@@ -44,6 +44,9 @@ bool writeAtomic(const QString &path, const QByteArray &bytes, QString *why = nu
 // folder's one owner (at start, holding it), as no write of its own runs.
 // Returns how many were removed.
 int removeLeftoverTemporaries(const QString &folder);
+// The same for one file's own temporaries ("<name>.tmp-<random>" beside
+// `path`), in a folder that other files, or other programs, share.
+int removeLeftoverTemporariesOf(const QString &path);
 
 // The bare replace of writeAtomic(), reporting nothing: false with the reason
 // in `why` on failure.

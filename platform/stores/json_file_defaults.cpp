@@ -1,7 +1,9 @@
 #include "platform/stores/json_file_defaults.h"
 
 #include "platform/defaults/safe_files.h"
+#include "platform/defaults/save_reports.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -118,6 +120,53 @@ QByteArray compact(const QJsonValue &v) {
     return list.mid(1, list.size() - 2);  // without the list's brackets
 }
 
+// The file's text: a member a line, and so each setting under "values".
+QByteArray fileText(const DefaultsMap &settings, const QJsonObject &unknown, const QJsonObject &unknownTop) {
+    QJsonObject values = unknown;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it) values.insert(it.key(), encode(it.value()));
+    QJsonObject root = unknownTop;
+    root.insert(kMarker, 1);
+    root.insert(kValues, values);
+    QByteArray out = "{\n";
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
+        out += "    " + compact(it.key()) + ": ";
+        if (it.key() == kValues && !values.isEmpty()) {
+            out += "{\n";
+            for (auto v = values.constBegin(); v != values.constEnd(); ++v)
+                out += "        " + compact(v.key()) + ": " + compact(v.value()) +
+                       (std::next(v) == values.constEnd() ? "\n" : ",\n");
+            out += "    }";
+        } else {
+            out += compact(it.value());
+        }
+        out += std::next(it) == root.constEnd() ? "\n" : ",\n";
+    }
+    return out + "}\n";
+}
+
+// Whether `key` stands the same in both: the same value, or the same entry not
+// understood, or nothing.
+template <class Entries>
+bool sameEntry(const Entries &a, const Entries &b, const QString &key) {
+    const auto x = a.values.constFind(key), y = b.values.constFind(key);
+    const bool inA = x != a.values.cend(), inB = y != b.values.cend();
+    if (inA != inB || (inA && !sameDefaultsValue(*x, *y))) return false;
+    return a.unknown.value(key) == b.unknown.value(key);
+}
+
+// `key` in `to` as it stands in `from`.
+template <class Entries>
+void copyEntry(Entries &to, const Entries &from, const QString &key) {
+    if (const auto it = from.values.constFind(key); it != from.values.cend())
+        to.values.insert(key, *it);
+    else
+        to.values.remove(key);
+    if (from.unknown.contains(key))
+        to.unknown.insert(key, from.unknown.value(key));
+    else
+        to.unknown.remove(key);
+}
+
 }  // namespace
 
 std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, const QDateTime &now, QString *error,
@@ -144,10 +193,11 @@ std::unique_ptr<JsonFileDefaults> JsonFileDefaults::open(const QString &path, co
     if (!store->load(read.bytes)) {
         store->setAside_ = SafeFiles::setAside(path, now);
         if (!store->setAside_) return fail(QStringLiteral("%1 is damaged and could not be copied aside").arg(path));
-        store->values_.clear();
-        store->unknown_ = {};
+        store->entries_.values.clear();
+        store->entries_.unknown = {};
         store->unknownTop_ = {};
     }
+    store->fitting_ = store->entries_;
     return store;
 }
 
@@ -180,79 +230,138 @@ bool JsonFileDefaults::load(const QByteArray &bytes) {
     const QJsonObject values = root.value(kValues).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
         if (auto v = decode(it.value()))
-            values_.insert(it.key(), *v);
+            entries_.values.insert(it.key(), *v);
         else
-            unknown_.insert(it.key(), it.value());
+            entries_.unknown.insert(it.key(), it.value());
     }
     return true;
 }
 
-QByteArray JsonFileDefaults::text() const {
-    QJsonObject values = unknown_;
-    for (auto it = values_.cbegin(); it != values_.cend(); ++it) values.insert(it.key(), encode(it.value()));
-    QJsonObject root = unknownTop_;
-    root.insert(kMarker, 1);
-    root.insert(kValues, values);
-    // A member a line, and so each setting under "values".
-    QByteArray out = "{\n";
-    for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
-        out += "    " + compact(it.key()) + ": ";
-        if (it.key() == kValues && !values.isEmpty()) {
-            out += "{\n";
-            for (auto v = values.constBegin(); v != values.constEnd(); ++v)
-                out += "        " + compact(v.key()) + ": " + compact(v.value()) +
-                       (std::next(v) == values.constEnd() ? "\n" : ",\n");
-            out += "    }";
-        } else {
-            out += compact(it.value());
-        }
-        out += std::next(it) == root.constEnd() ? "\n" : ",\n";
-    }
-    return out + "}\n";
-}
+JsonFileDefaults::JsonFileDefaults(QString path, qint64 maxBytes)
+    : path_(std::move(path)), maxBytes_(maxBytes), saves_(path_, maxBytes_), context_(std::make_unique<QObject>()) {}
 
-bool JsonFileDefaults::save() {
-    if (readOnly_) return true;
-    const QByteArray bytes = text();
-    if (bytes.size() > maxBytes_) return false;
-    lastWriteOk_ = SafeFiles::writeAtomic(path_, bytes);
-    return true;
+JsonFileDefaults::~JsonFileDefaults() {
+    closing_ = true;
+    flush(QDeadlineTimer(waitedOut_ ? 0 : quitWaitMs));
 }
 
 void JsonFileDefaults::change(const QString &key, const std::function<bool()> &apply) {
-    const DefaultsMap values = values_;
-    const QJsonObject unknown = unknown_;
-    if (!apply() || save()) return;
-    values_ = values;
-    unknown_ = unknown;
-    std::fprintf(stderr,
-                 "wrenfield: %s: the change of \"%s\" is not kept: the settings file would be %s, more than is read "
-                 "at start\n",
-                 qPrintable(path_), qPrintable(key), qPrintable(BoundedRead::tooLargeReason(maxBytes_)));
+    if (!apply() || readOnly_) return;
+    changed_.insert(key);
+    unsaved_ = true;
+    saveAtTurnEnd();
+}
+
+void JsonFileDefaults::saveAtTurnEnd() {
+    if (turnEndAsked_ || !QCoreApplication::instance()) return;
+    turnEndAsked_ = true;
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this] {
+            turnEndAsked_ = false;
+            save();
+        },
+        Qt::QueuedConnection);
+}
+
+void JsonFileDefaults::save() {
+    if (readOnly_ || !unsaved_ || saves_.running()) return;
+    unsaved_ = false;
+    Saving saving{entries_, std::exchange(changed_, {})};
+    saves_.start([entries = saving.entries,
+                  top = unknownTop_] { return fileText(entries.values, entries.unknown, top); },
+                 [this, saving](const OffThreadSave::Outcome &outcome) { saved(saving, outcome); });
+}
+
+void JsonFileDefaults::saved(const Saving &saving, const OffThreadSave::Outcome &outcome) {
+    switch (outcome.status) {
+        case OffThreadSave::Status::written:
+            fitting_ = saving.entries;
+            lastWriteOk_ = true;
+            if (!closing_) SaveReports::succeeded(path_);
+            break;
+        case OffThreadSave::Status::failed:
+            fitting_ = saving.entries;
+            lastWriteOk_ = false;
+            if (closing_) {
+                std::fprintf(stderr, "wrenfield: cannot save %s (%s)\n", qPrintable(path_), qPrintable(outcome.why));
+                break;
+            }
+            // Tried again as saves of other files work again, each minute, and at quit.
+            SaveReports::failed(path_, outcome.why, [this, life = std::weak_ptr<const char>(life_)](QString &) {
+                if (!life.expired()) {
+                    unsaved_ = true;
+                    save();
+                }
+                return SaveReports::RetryResult::failed;  // until that save is written
+            });
+            break;
+        case OffThreadSave::Status::tooLarge: {
+            const QStringList keys = takeBack(saving);
+            if (keys.isEmpty()) break;  // each changed again since: the next save says
+            std::fprintf(stderr,
+                         "wrenfield: %s: the change%s of \"%s\" %s not kept: the settings file would be %s, more than "
+                         "is read at start\n",
+                         qPrintable(path_), keys.size() == 1 ? "" : "s",
+                         qPrintable(keys.join(QStringLiteral("\", \""))), keys.size() == 1 ? "is" : "are",
+                         qPrintable(BoundedRead::tooLargeReason(maxBytes_)));
+            break;
+        }
+    }
+    save();  // what changed meanwhile
+}
+
+QStringList JsonFileDefaults::takeBack(const Saving &saving) {
+    QStringList keys;
+    for (const QString &key : saving.changed) {
+        if (!sameEntry(entries_, saving.entries, key)) continue;  // changed again: the next save judges it
+        copyEntry(entries_, fitting_, key);
+        keys << key;
+    }
+    keys.sort();
+    return keys;
+}
+
+bool JsonFileDefaults::flush(QDeadlineTimer deadline) {
+    for (;;) {
+        if (saves_.running()) {
+            if (!saves_.wait(deadline)) {
+                waitedOut_ = true;
+                std::fprintf(stderr,
+                             "wrenfield: %s: a save did not end in time; the file holds what the one before it "
+                             "saved\n",
+                             qPrintable(path_));
+                return false;
+            }
+            continue;
+        }
+        if (readOnly_ || !unsaved_) return true;
+        save();
+    }
 }
 
 std::optional<DefaultsValue> JsonFileDefaults::value(const QString &key) const {
-    return findDefaultsValue(values_, key);
+    return findDefaultsValue(entries_.values, key);
 }
 
 void JsonFileDefaults::setValue(const QString &key, const DefaultsValue &v) {
     change(key, [&] {
-        if (!storeDefaultsValue(values_, key, v)) return false;
-        unknown_.remove(key);
+        if (!storeDefaultsValue(entries_.values, key, v)) return false;
+        entries_.unknown.remove(key);
         return true;
     });
 }
 
 void JsonFileDefaults::remove(const QString &key) {
     change(key, [&] {
-        const bool had = values_.remove(key) > 0;
-        const bool hadUnknown = unknown_.contains(key);
-        unknown_.remove(key);
+        const bool had = entries_.values.remove(key) > 0;
+        const bool hadUnknown = entries_.unknown.contains(key);
+        entries_.unknown.remove(key);
         return had || hadUnknown;
     });
 }
 
-QStringList JsonFileDefaults::keys() const { return values_.keys(); }
+QStringList JsonFileDefaults::keys() const { return entries_.values.keys(); }
 
 QString defaultsSuitePath(const QString &suite) {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

@@ -3,15 +3,29 @@
 #include "platform/defaults/defaults_store.h"
 #include "platform/defaults/safe_files.h"
 
+#include "platform/stores/off_thread_save.h"
+
+#include <QDeadlineTimer>
 #include <QJsonObject>
+#include <QObject>
+#include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
-// A defaults suite kept as one JSON file, rewritten atomically after every
-// change. Each value is stored with its type tag, so a Boolean stays a Boolean
-// and an integer stays an integer across a restart. The file is written for
-// hand edits, one setting a line, each value as compact JSON (a long list
-// takes one line, no more than its text):
+// A defaults suite kept as one JSON file. A change is seen at once by every
+// read (the store answers from memory); the changes of one turn of the event
+// loop are saved together, in one atomic write made off the main thread from
+// a copy of the values taken at the turn's end (the values are implicitly
+// shared: the copy costs the main thread next to nothing however large they
+// are). One save runs at a time; what changes meanwhile is saved next, so a
+// save never overwrites a newer one, and a crash leaves the file as the last
+// save or the one before it left it. Without an event loop (no application),
+// changes are saved by flush() or when the store goes.
+// Each value is stored with its type tag, so a Boolean stays a Boolean and an
+// integer stays an integer across a restart. The file is written for hand
+// edits, one setting a line, each value as compact JSON (a long list takes one
+// line, no more than its text):
 //   {
 //       "values": {
 //           "endAt": {"date":"…"},
@@ -35,9 +49,11 @@ public:
     // a reason in `error`, when the folder cannot be made or written to, or the
     // file cannot be read, or is larger than `maxBytes` (it may well be a good
     // one: it is left as it is). `now` dates the copy when the plain name is
-    // taken. A change that would make the file larger than `maxBytes` is not
-    // kept (the earlier value stays), and is said on stderr: every file
-    // written is read back whole.
+    // taken. The changes of a save that would make the file larger than
+    // `maxBytes` are not kept (the earlier values come back, unless changed
+    // again since), and this is said on stderr: every file written is read
+    // back whole. A save that fails is said (SaveReports), and tried again as
+    // it says.
     static std::unique_ptr<JsonFileDefaults> open(const QString &path, const QDateTime &now, QString *error = nullptr,
                                                   qint64 maxBytes = maxFileBytes);
 
@@ -45,9 +61,18 @@ public:
     // an older suite). Nothing when the file is missing or unreadable.
     static std::unique_ptr<JsonFileDefaults> readExisting(const QString &path);
 
+    // Saves what is not saved yet (never waiting for a save under way), and
+    // waits until no save is under way or the deadline passed; what came of
+    // each save is handled here. False when it passed first: the file then
+    // holds what an earlier save wrote, and the save still under way ends
+    // when it does, or with the program. For a program that quits, and tests.
+    bool flush(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // How long a quit waits for the settings to be saved.
+    static constexpr int quitWaitMs = 5000;
+
     QString path() const { return path_; }
     std::optional<QString> setAsidePath() const { return setAside_; }
-    // False after a write that failed; the values stay in memory.
+    // False after a save that failed; the values stay in memory.
     bool lastWriteOk() const { return lastWriteOk_; }
 
     std::optional<DefaultsValue> value(const QString &key) const override;
@@ -55,24 +80,50 @@ public:
     void remove(const QString &key) override;
     QStringList keys() const override;
 
+    // Saves what is not saved yet and waits for it, up to quitWaitMs (the
+    // outcome is said on stderr only).
+    ~JsonFileDefaults() override;
+
 private:
-    JsonFileDefaults(QString path, qint64 maxBytes) : path_(std::move(path)), maxBytes_(maxBytes) {}
+    // The entries of the file: its values, and those it does not understand.
+    struct Entries {
+        DefaultsMap values;
+        QJsonObject unknown;
+    };
+    // A save under way: what it saves, and the keys changed since the one before.
+    struct Saving {
+        Entries entries;
+        QSet<QString> changed;
+    };
+
+    JsonFileDefaults(QString path, qint64 maxBytes);
     bool load(const QByteArray &bytes);
-    QByteArray text() const;
-    // False, writing nothing, when the file would be larger than is read.
-    bool save();
-    // Makes the change (`apply` answers whether it changed anything) and saves
-    // it; a change that cannot be saved for its size is taken back and said.
+    // Makes the change (`apply` answers whether it changed anything); it is
+    // saved at the end of the turn.
     void change(const QString &key, const std::function<bool()> &apply);
+    void saveAtTurnEnd();
+    // Starts a save of what changed, unless one is under way.
+    void save();
+    void saved(const Saving &saving, const OffThreadSave::Outcome &outcome);
+    // Takes back the changes of a save that would be too large; returns the keys taken back.
+    QStringList takeBack(const Saving &saving);
 
     QString path_;
     qint64 maxBytes_;
-    DefaultsMap values_;
-    QJsonObject unknown_;     // entries with a tag this version does not know
+    Entries entries_;
     QJsonObject unknownTop_;  // keys beside "values" (no settings), kept as they are
+    Entries fitting_;         // as last found to fit in the file (at first: as read)
+    QSet<QString> changed_;   // keys changed since the last save began
+    bool unsaved_ = false;    // something waits to be saved (a change, or a save to try again)
+    bool turnEndAsked_ = false;
+    bool closing_ = false;
     std::optional<QString> setAside_;
     bool readOnly_ = false;
     bool lastWriteOk_ = true;
+    OffThreadSave saves_;
+    bool waitedOut_ = false;  // a flush passed its deadline
+    std::unique_ptr<QObject> context_;  // the turn's end comes through it
+    std::shared_ptr<const char> life_ = std::make_shared<const char>();  // a retry of a failed save goes with it
 };
 
 // The file of a named suite: <user config folder>/Wrenfield/<suite>.json.

@@ -361,6 +361,52 @@ TEST(ProgramRuns, ASecondStartHandsOverToTheRunningOneAndLeaves) {
     QDBusConnection::disconnectFromBus("second-start");
 }
 
+// Outside a sandbox the settings file is in the configuration folder, apart
+// from the data folder: what a save of it cut short by a crash left there
+// goes at the next start, and nothing else there. What the quit itself
+// changes (the workspace window's frame) is saved before the program ends.
+TEST(ProgramRuns, AStartRemovesTheSettingsFilesLeftoverTemporariesAndNothingElse) {
+    ProgramRun run;
+    ASSERT_TRUE(run.startServers());
+    const QDir config(run.home.filePath("config/Wrenfield"));
+    ASSERT_TRUE(QDir().mkpath(config.path()));
+    const QString settings = config.filePath("com.kestiv.wrenfield.json");
+    const struct {
+        const char *name;
+        bool removed;
+    } files[] = {
+        {"com.kestiv.wrenfield.json.tmp-a1b2", true},
+        {"com.kestiv.wrenfield.json.tmp-zzzzzzzzzz", true},
+        {"com.kestiv.wrenfield.friends.json.tmp-a1b2", false},  // another file's
+        {"com.kestiv.wrenfield.json.tmp-a1b2.tmp-c3", false},   // a temporary of a file of that name
+        {"com.kestiv.wrenfield.json.tmp-", false},
+        {"com.kestiv.wrenfield.json.bak", false},
+        {"notes.json.tmp-a1b2", false},
+    };
+    for (const auto &f : files) {
+        QFile file(config.filePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left");
+    }
+    const auto values = [&] {
+        QFile f(settings);
+        if (!f.open(QIODevice::ReadOnly)) return QJsonObject();
+        return QJsonDocument::fromJson(f.readAll()).object().value("values").toObject();
+    };
+    {
+        QFile f(settings);  // a set-up user: the workspace window shows
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"wrenfieldDefaults": 1, "values": {"setupDone": {"bool": true}}})");
+    }
+    run.start({"--fast"}, "offscreen");
+    // The start's first save of the settings comes after the folder was cleaned.
+    ASSERT_TRUE(waitFor([&] { return values().contains("morningChecks"); }, 20000)) << "no settings were saved";
+    EXPECT_FALSE(values().contains("WrenfieldMainV2"));
+    EXPECT_EQ(run.terminate(), 0);
+    for (const auto &f : files) EXPECT_EQ(QFileInfo::exists(config.filePath(f.name)), !f.removed) << f.name;
+    EXPECT_TRUE(values().contains("WrenfieldMainV2")) << "the workspace's frame, kept at the quit, was not saved";
+}
+
 // Flags that would touch the real data stop before anything is read or written.
 TEST(ProgramRuns, BadOrHelpFlagsStopBeforeAnythingIsTouched) {
     ProgramRun run;

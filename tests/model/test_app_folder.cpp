@@ -112,6 +112,7 @@ TEST(LaunchDefaults, EachSandboxKeepsItsOwnSettings) {
     auto first = openLaunchDefaults(a);
     ASSERT_TRUE(first);
     first->setString("stage", "working");
+    first.reset();  // saved as it goes
     EXPECT_TRUE(QFileInfo::exists(tmp.filePath("a/com.kestiv.wrenfield.sandbox.json")));
 
     // A brand-new sandbox restores nothing of another one, nor touches the user's suite.

@@ -52,6 +52,7 @@ TEST(Defaults, TypesSurviveAFileRoundTrip) {
         auto s = JsonFileDefaults::open(path, kOpenedAt);
         ASSERT_TRUE(s);
         fill(*s);
+        s->flush();
         EXPECT_TRUE(s->lastWriteOk());
     }
     auto again = JsonFileDefaults::open(path, kOpenedAt);
@@ -123,9 +124,11 @@ TEST(Defaults, EntriesOfUnknownTypeAreKept) {
     EXPECT_EQ(s->integer("work").opt(), 9);
     EXPECT_FALSE(s->contains("future"));
     s->setInt("work", 10);
+    s->flush();
     const auto root = QJsonDocument::fromJson(*SafeFiles::readAll(path)).object();
     EXPECT_EQ(root["values"].toObject()["future"].toObject()["colour"].toString(), QStringLiteral("#fff"));
     s->remove("future");  // removed, it is gone from the file
+    s->flush();
     EXPECT_FALSE(QJsonDocument::fromJson(*SafeFiles::readAll(path)).object()["values"].toObject().contains("future"));
 }
 
@@ -142,6 +145,7 @@ TEST(Defaults, ASuiteWithALongListIsReadBackWhole) {
         s->setBool("setupDone", true);
         s->setString("workMode", "classic");
         s->setStringList("words", list);
+        s->flush();
         EXPECT_TRUE(s->lastWriteOk());
     }
     // As saved, and as an earlier version saved it (indented, some 5 MB).
@@ -173,6 +177,7 @@ TEST(Defaults, TheFileHoldsOneSettingALine) {
     s->setString("workMode", "classic");
     s->setStringList("calendarFolders", {"~/.calendars", "~/b \"q\""});
     s->setBool("focusGuard", true);
+    s->flush();
     EXPECT_EQ(SafeFiles::readAll(path).value_or("").toStdString(),
               "{\n"
               "    \"note\": \"mine\",\n"
@@ -185,6 +190,7 @@ TEST(Defaults, TheFileHoldsOneSettingALine) {
               "    \"wrenfieldDefaults\": 1\n"
               "}\n");
     for (const QString &key : s->keys()) s->remove(key);
+    s->flush();
     EXPECT_EQ(SafeFiles::readAll(path).value_or("").toStdString(),
               "{\n    \"note\": \"mine\",\n    \"values\": {\n        \"future\": {\"colour\":\"#fff\"}\n    },\n"
               "    \"wrenfieldDefaults\": 1\n}\n");
@@ -203,12 +209,14 @@ TEST(Defaults, AChangeThatWouldMakeTheFileLargerThanIsReadIsNotKept) {
     ASSERT_TRUE(s);
     s->setString("workMode", "classic");
     s->setString("note", "");
+    s->flush();
     const qint64 room = bound - QFileInfo(path).size();
     for (const qint64 extra : {qint64(0), qint64(1)}) {
         SCOPED_TRACE(extra);
         const QByteArray before = SafeFiles::readAll(path).value_or("");
         testing::internal::CaptureStderr();
         s->setString("note", QString(room + extra, 'n'));
+        s->flush();
         const std::string said = testing::internal::GetCapturedStderr();
         auto again = JsonFileDefaults::open(path, kOpenedAt, nullptr, bound);
         ASSERT_TRUE(again);
@@ -229,8 +237,10 @@ TEST(Defaults, AChangeThatWouldMakeTheFileLargerThanIsReadIsNotKept) {
     }
     testing::internal::CaptureStderr();
     s->setString("future", QString(bound, 'f'));  // an entry of a type not known here stays too
+    s->flush();
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     s->setString("workMode", "elastic");  // what fits is still saved
+    s->flush();
     EXPECT_EQ(JsonFileDefaults::open(path, kOpenedAt, nullptr, bound)->string("workMode").opt(),
               QStringLiteral("elastic"));
     const auto root = QJsonDocument::fromJson(*SafeFiles::readAll(path)).object();

@@ -6,9 +6,9 @@
 #include "platform/defaults/save_reports.h"
 #include "platform/secrets/file_secret_store.h"
 #include "support/open_descriptors.h"
+#include "support/scoped_app.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,16 +26,6 @@ using Status = BoundedRead::Result::Status;
 void forgetEveryFailure() {
     for (const QString &p : SaveReports::failingPaths()) SaveReports::forget(p);
 }
-
-// The application the save reports' retry timer runs on, made and gone with one test.
-class ScopedApp : public QCoreApplication {
-    static inline int argc = 1;
-    static inline char name[] = "t";
-    static inline char *argv[] = {name, nullptr};
-
-public:
-    ScopedApp() : QCoreApplication(argc, argv) {}
-};
 
 TEST(FileFaults, AFullDiskLeavesTheOldFileWholeAndTheSaveFails) {
     // Smaller than Qt's write buffer, so that a buffered write would only fail
@@ -58,6 +48,7 @@ TEST(FileFaults, AFullDiskLeavesTheOldFileWholeAndTheSaveFails) {
              auto s = JsonFileDefaults::open(p, kNow);
              if (!s) return false;
              s->setString("note", QString::fromLatin1(payload));
+             s->flush();
              return !s->lastWriteOk() && s->integer("work").opt() == 25;
          }},
     };
@@ -264,14 +255,6 @@ TEST(SafeFiles, LeftOverTemporariesOfTheWriterAndNothingElseAreRemoved) {
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("fifo.json.tmp-abc")));
 }
 
-// Runs the event loop until `done` holds (or a generous limit passes).
-template <class F>
-bool pumpUntil(F done) {
-    QDeadlineTimer limit(10000);
-    while (!done() && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 TEST(FileFaults, EveryWriterRefusesALinkAFifoOrAFolderAndLeavesItAsItIs) {
     QTemporaryDir tmp, outside;
     const QString precious = outside.filePath("precious.txt");
@@ -300,6 +283,7 @@ TEST(FileFaults, EveryWriterRefusesALinkAFifoOrAFolderAndLeavesItAsItIs) {
              auto s = JsonFileDefaults::open(file, kNow);
              if (!s) return false;
              s->setInt("work", 25);
+             s->flush();
              return s->lastWriteOk();
          }},
         {"the secrets file",

@@ -11,6 +11,7 @@
 #include "tests/support/fake_clipboard.h"
 #include "platform/places/place_search.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,45 @@ TEST(WelcomeView, ShowsTheStateOfTheImportTheCopyAndTheLastWarning) {
         EXPECT_EQ(rig.warningShown(), warn);
         if (warn) EXPECT_EQ(rig.view->warning()->text(), kWarning);
     }
+}
+
+// Why the settings are not the saved ones (the file too large to be read, or
+// damaged) is said in the warning line, above an import warning, as a
+// sentence; the window still holds it all.
+TEST(WelcomeView, SaysWhyTheSettingsAreNotTheSavedOnesAboveAnImportWarning) {
+    const QString tooLarge = QStringLiteral(
+        "/home/someone/.config/Wrenfield/com.kestiv.wrenfield.json is larger than 64 MiB, more than is read: it is "
+        "left as it is, and settings are neither read from it nor saved to it");
+    const struct {
+        QString why, shown;
+    } troubles[] = {
+        {tooLarge, "⚠️ " + tooLarge + "."},
+        {"the settings file was damaged; a copy was kept at /home/someone/.config/Wrenfield/"
+         "com.kestiv.wrenfield.broken.json.",
+         "⚠️ The settings file was damaged; a copy was kept at /home/someone/.config/Wrenfield/"
+         "com.kestiv.wrenfield.broken.json."},
+    };
+    for (const auto &t : troubles)
+        for (const QString &msg : {kSuccess, kWarning}) {
+            SCOPED_TRACE((t.why + " / " + msg).toStdString());
+            WelcomeRig rig;
+            rig.view->setSettingsTrouble(t.why);
+            rig.model->setImportMsg(msg);
+            EXPECT_TRUE(rig.warningShown());
+            EXPECT_EQ(rig.view->warning()->text(), msg == kWarning ? t.shown + "\n" + kWarning : t.shown);
+            // In the window, no line is cut off (the padding may give way).
+            rig.view->resize(WelcomeView::windowSize);
+            rig.view->show();
+            QCoreApplication::processEvents();
+            for (QWidget *w : std::initializer_list<QWidget *>{rig.view->subtitle(), rig.view->mainButton(),
+                                                              rig.view->warning(), rig.view->pasteButton()})
+                EXPECT_TRUE(rig.view->rect().contains(QRect(w->mapTo(rig.view.get(), QPoint()), w->size())))
+                    << w->metaObject()->className() << " cut off by the window";
+        }
+    WelcomeRig rig;
+    rig.view->setSettingsTrouble(QString());
+    EXPECT_FALSE(rig.warningShown());
+
 }
 
 TEST(WelcomeView, AiTextIsShownAsPlainText) {
