@@ -1937,9 +1937,9 @@ TEST(ScriptRunnerFolder, AStartWaitsForNoFolderBeingRemoved) {
         ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env,
                                  "/home/sam");
         EXPECT_EQ(runner.stoppingLeftovers(), crashed);
+        runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });  // as a start's gates do
         ASSERT_TRUE(runUntil([&] { return !runner.stoppingLeftovers(); }));
         EXPECT_LT(since.elapsed(), kRecordWaitMs) << "the start waited for the removal";
-        runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
         ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
         EXPECT_TRUE(*day.ok) << day.status().detail.toStdString();
         EXPECT_TRUE(runUntil([&] { return left.state() == QProcess::NotRunning; }, 10000));
