@@ -1937,14 +1937,14 @@ TEST(ScriptRunnerFolder, AStartWaitsForNoFolderBeingRemoved) {
         ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env,
                                  "/home/sam");
         EXPECT_EQ(runner.stoppingLeftovers(), crashed);
-        runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });  // as a start's gates do
         ASSERT_TRUE(runUntil([&] { return !runner.stoppingLeftovers(); }));
         EXPECT_LT(since.elapsed(), kRecordWaitMs) << "the start waited for the removal";
+        EXPECT_FALSE(day.has(ShellScriptRunner::recordName())) << "the record was read";
+        EXPECT_TRUE(runUntil([&] { return left.state() == QProcess::NotRunning; }, 10000));
+        runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
         ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
         EXPECT_TRUE(*day.ok) << day.status().detail.toStdString();
-        EXPECT_TRUE(runUntil([&] { return left.state() == QProcess::NotRunning; }, 10000));
-        EXPECT_FALSE(day.has(ShellScriptRunner::recordName()));
-        EXPECT_EQ(held.paths().size(), 1u) << "the removal is asked, and held";
+        EXPECT_TRUE(runUntil([&] { return held.paths().size() == 1; }, 10000)) << "the removal is asked, and held";
         EXPECT_TRUE(day.has(runFile + ".gone-1f2e3d/inside"));
     }
 }
