@@ -2110,18 +2110,88 @@ TEST(ScriptRunnerFolder, AQuitLeavesAFolderAtTheRunsPathToTheNextStart) {
 }
 
 // A folder that a quit left aside is removed beside the first run of the
-// next start, which waits for nothing of it.
+// next start, which waits for nothing of it: neither when nothing was left
+// running, nor after a crash, whose record is read (and what it lists
+// stopped) while the removal goes on.
 TEST(ScriptRunnerFolder, AStartWaitsForNoFolderBeingRemoved) {
-    RunDay day;
-    HeldRemovals held;
-    const QString runFile = QFileInfo(UnfinishedBrief::pathFor(day.brain->briefingURL())).fileName();
-    ASSERT_TRUE(QDir(day.dir.path()).mkpath(runFile + ".gone-1f2e3d/inside"));
-    day.put("brief.sh", printing(kBrief));
-    ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env, "/home/sam");
-    EXPECT_FALSE(runner.stoppingLeftovers());
-    runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
-    ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
-    EXPECT_TRUE(*day.ok) << day.status().detail.toStdString();
-    EXPECT_EQ(held.paths().size(), 1u) << "the removal is asked, and held";
-    EXPECT_TRUE(day.has(runFile + ".gone-1f2e3d/inside"));
+    // At most this long a start waits for a record this program itself still
+    // writes; a start held by the removal would wait all of it.
+    constexpr qint64 kRecordWaitMs = 5000;
+    for (const bool crashed : {false, true}) {
+        SCOPED_TRACE(crashed ? "after a crash" : "after a quit");
+        RunDay day;
+        HeldRemovals held;
+        const QString runFile = QFileInfo(UnfinishedBrief::pathFor(day.brain->briefingURL())).fileName();
+        ASSERT_TRUE(QDir(day.dir.path()).mkpath(runFile + ".gone-1f2e3d/inside"));
+        day.put("brief.sh", printing(kBrief));
+        QProcess left;  // what the crashed run left running
+        if (crashed) {
+            left.start("sleep", {"300"});
+            ASSERT_TRUE(left.waitForStarted());
+            const auto entry = ProcTable::read(pid_t(left.processId()));
+            ASSERT_TRUE(entry);
+            day.put(ShellScriptRunner::recordName(), "boot " + QByteArray::fromStdString(ProcTable::bootId()) +
+                                                         "\n1 1\n" + QByteArray::number(left.processId()) + ' ' +
+                                                         QByteArray::number(entry->start) + "\n");
+        }
+        QElapsedTimer since;
+        since.start();
+        ShellScriptRunner runner(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env,
+                                 "/home/sam");
+        EXPECT_EQ(runner.stoppingLeftovers(), crashed);
+        ASSERT_TRUE(runUntil([&] { return !runner.stoppingLeftovers(); }));
+        EXPECT_LT(since.elapsed(), kRecordWaitMs) << "the start waited for the removal";
+        EXPECT_FALSE(day.has(ShellScriptRunner::recordName())) << "the record was read";
+        EXPECT_TRUE(runUntil([&] { return left.state() == QProcess::NotRunning; }, 10000));
+        runner.run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
+        ASSERT_TRUE(runUntil([&] { return day.ok.has_value(); }));
+        EXPECT_TRUE(*day.ok) << day.status().detail.toStdString();
+        EXPECT_TRUE(runUntil([&] { return held.paths().size() == 1; }, 10000)) << "the removal is asked, and held";
+        EXPECT_TRUE(day.has(runFile + ".gone-1f2e3d/inside"));
+    }
+}
+
+// A quit while a folder is being removed, at a start or during a run, gives
+// the removal up where it is: the program ends without waiting for it (its
+// last step waits for every thread it started), and the folder goes at the
+// next start.
+TEST(ScriptRunnerFolder, AQuitDuringARemovalWaitsForNoneOfIt) {
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "during a run" : "at a start");
+        RunDay day;
+        HeldRemovals held;
+        const QString runFile = QFileInfo(UnfinishedBrief::pathFor(day.brain->briefingURL())).fileName();
+        const QDir dir(day.dir.path());
+        const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::Hidden;
+        if (running) {
+            day.put("brief.sh", "echo > started\nexec sleep 300\n");
+            ShellScriptRunner::Hooks hooks{[&] { dir.mkpath(runFile + "/inside"); }, nullptr, nullptr};
+            day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler, kKeeper,
+                                                             hooks, day.times, day.env, "/home/sam");
+            day.runner->run(day.path("brief.sh"), false, [&day](bool r) { day.ok = r; });
+            ASSERT_TRUE(runUntil([&] { return day.has("started"); }));
+        } else {
+            ASSERT_TRUE(dir.mkpath(runFile + ".gone-1f2e3d/inside"));
+            day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler, kKeeper,
+                                                             ShellScriptRunner::Hooks{}, day.times, day.env,
+                                                             "/home/sam");
+        }
+        ASSERT_TRUE(runUntil([&] { return held.paths().size() == 1; }, 10000)) << "the removal is under way";
+
+        day.runner.reset();  // the program quits
+        auto quit = std::async(std::launch::async, [] { OffThreads::running().waitAll(); });
+        const bool ended = quit.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!ended) held.release();
+        quit.wait();
+        EXPECT_TRUE(ended) << "the quit waited for the removal";
+        const QStringList aside = dir.entryList({runFile + ".gone-*"}, all);
+        ASSERT_EQ(aside.size(), 1) << dir.entryList(all).join(' ').toStdString();
+        EXPECT_TRUE(day.has(aside.first() + "/inside")) << "the removal went on";
+
+        ShellScriptRunner next(*day.brain, day.realClock, day.scheduler, kKeeper, {}, day.times, day.env,
+                               "/home/sam");
+        held.release();
+        ASSERT_TRUE(BackgroundWrites::waitAll(60000));
+        EXPECT_EQ(dir.entryList({runFile + "*"}, all), QStringList());
+    }
 }

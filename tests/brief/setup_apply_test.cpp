@@ -131,4 +131,47 @@ TEST(SetupApply, LoginItemOnlyWhenAskedAndNotInASandbox) {
         qputenv("XDG_CONFIG_HOME", old);
 }
 
+// Only an answer that reads as true turns the start at login on, and only
+// when it is off: a missing or false answer (or one of another type) never
+// does, nor does one without a login item (a sandbox).
+TEST(SetupApply, LoginStartTurnsOnOnlyForTrue) {
+    struct Item final : LoginItem {
+        bool on = false;
+        int sets = 0;
+        bool enabled() const override { return on; }
+        bool setEnabled(bool v) override {
+            ++sets;
+            on = v;
+            return true;
+        }
+    };
+    struct Case {
+        const char *settings;
+        bool wasOn, sandbox;
+        bool on;   // after the apply
+        int sets;  // how often it was turned on or off
+    };
+    const Case cases[] = {
+        {"{}", false, false, false, 0},
+        {R"({"openAtLogin": null})", false, false, false, 0},
+        {R"({"openAtLogin": false})", false, false, false, 0},
+        {R"({"openAtLogin": false})", true, false, true, 0},
+        {R"({"openAtLogin": 0})", false, false, false, 0},
+        {R"({"openAtLogin": "true"})", false, false, false, 0},
+        {R"({"openAtLogin": true})", false, false, true, 1},
+        {R"({"openAtLogin": 1})", false, false, true, 1},
+        {R"({"openAtLogin": true})", true, false, true, 0},
+        {R"({"openAtLogin": true})", false, true, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + (c.wasOn ? ", was on" : "") + (c.sandbox ? ", sandbox" : ""));
+        BriefDay day;
+        Item item;
+        item.on = c.wasOn;
+        AISetup::apply(imported(c.settings), *day.brain, {c.sandbox ? nullptr : &item, {}});
+        EXPECT_EQ(item.on, c.on);
+        EXPECT_EQ(item.sets, c.sets);
+    }
+}
+
 }  // namespace
