@@ -141,9 +141,11 @@ void BM_BreakSettingsStall(benchmark::State &state) {
     int n = 0;
     for (auto _ : state) {
         ++n;
-        // Where the measured moment starts from, saved.
+        // Where the measured moment starts from, saved (during the call, or
+        // after it).
+        const int saved = replaced.count();
         atEnd ? startBreak(brain, clock, n) : endBreak(brain, clock, n);
-        runUntilReplaced(replaced, replaced.count());
+        runUntilReplaced(replaced, saved);
 
         const int before = replaced.count();
         LoopGaps gaps;
