@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 
@@ -407,7 +408,7 @@ DayList Ding::DayQuery::list(const QList<CalEvent> &events, const CalStore::Left
     };
     DayList out;
     out.events.reserve(events.size());
-    std::map<QString, int> listed;
+    std::map<QString, QSet<QString>> listed;  // by calendar, its events
     for (const CalEvent &e : events) {
         const auto cal = calendars.find(e.calendarId);
         if (cal == calendars.end()) continue;
@@ -417,11 +418,14 @@ DayList Ding::DayQuery::list(const QList<CalEvent> &events, const CalStore::Left
         d.mine = cal->second.second;
         d.when = e.allDay ? QStringLiteral("all day") : timeText(e.start) + QChar(0x2013) + timeText(e.end);
         out.events.append(d);
-        ++listed[e.calendarId];
+        listed[e.calendarId].insert(e.id);
     }
     for (const QString &id : ids)
-        if (const auto cut = leftOut.find(id); cut != leftOut.end() && cut->second > 0)
-            out.leftOut.append(LeftOutEvents{id, calendars.at(id).first, listed[id], cut->second});
+        if (const auto cut = leftOut.find(id); cut != leftOut.end() && cut->second.any()) {
+            const CalStore::Lost &l = cut->second;
+            out.leftOut.append(LeftOutEvents{id, calendars.at(id).first, int(listed[id].size()), l.events,
+                                             l.occurrences, l.unread, l.unexpanded, l.unlooked});
+        }
     return out;
 }
 
@@ -466,11 +470,9 @@ void Ding::sayLeftOut(const QDate &day, const QList<LeftOutEvents> &leftOut) {
     const QString date = day.toString(Qt::ISODate);
     for (const LeftOutEvents &now : leftOut) {
         const auto before = said.find(now.id);
-        if (before != said.end() && before->second.count == now.count) continue;
-        std::fprintf(stderr,
-                     "wrenfield: calendar \"%s\" has %d events on %s, more than its share of a day's list; only "
-                     "the first %d are listed (each event's first occurrences first)\n",
-                     qPrintable(now.calendar), now.listed + now.count, qPrintable(date), now.listed);
+        if (before != said.end() && before->second == now) continue;
+        std::fprintf(stderr, "wrenfield: the list of %s lacks of calendar \"%s\": %s\n", qPrintable(date),
+                     qPrintable(now.calendar), qPrintable(lostText(now)));
         said[now.id] = now;
     }
     for (auto it = said.begin(); it != said.end();) {
@@ -480,10 +482,8 @@ void Ding::sayLeftOut(const QDate &day, const QList<LeftOutEvents> &leftOut) {
             ++it;
             continue;
         }
-        std::fprintf(stderr,
-                     "wrenfield: calendar \"%s\" has no more events on %s than its share of a day's list now; "
-                     "all of them are listed\n",
-                     qPrintable(it->second.calendar), qPrintable(date));
+        std::fprintf(stderr, "wrenfield: the list of %s lacks nothing of calendar \"%s\" now\n", qPrintable(date),
+                     qPrintable(it->second.calendar));
         it = said.erase(it);
     }
 }

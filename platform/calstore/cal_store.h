@@ -34,10 +34,31 @@ public:
     // without it) count towards the bounded number one query hands out, so events
     // the caller doesn't want can't crowd out those it does. The bound is shared
     // between the collections asked (what one leaves goes to the others), so no
-    // collection's many events push out another's; `leftOut` gets how many of
-    // each collection's it left out (by collection id; none: none left out).
+    // collection's many events push out another's; `leftOut` gets what of each
+    // collection's it left out, and what the collection itself lacks over the
+    // span (by collection id; none: nothing).
+    struct Lost {
+        // Of the collection's events over the span: none of their occurrences
+        // listed, for the query's bound.
+        int events = 0;
+        // Occurrences of events listed, beyond those listed, for the query's bound.
+        int occurrences = 0;
+        // Events not read: the collection holds more of the present and to
+        // come than it may; these start last. (A repeating one is counted when
+        // the span falls between its first occurrence and its last.)
+        int unread = 0;
+        // Repeating events whose occurrences over the span may not all be
+        // there: more occurrences around the present than the collection
+        // expands, or more than one event may have.
+        int unexpanded = 0;
+        // Files of the collection not looked at: more than a folder may have
+        // (what they hold, and when, is not known).
+        int unlooked = 0;
+        bool any() const { return events || occurrences || unread || unexpanded || unlooked; }
+        bool operator==(const Lost &) const = default;
+    };
     using EventFilter = std::function<bool(const CalEvent &)>;
-    using LeftOut = std::map<QString, int>;
+    using LeftOut = std::map<QString, Lost>;
     virtual QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
                                    const EventFilter &keep = {}, LeftOut *leftOut = nullptr) = 0;
     // The same for a reader that must not wait on it: what the query finds is

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,18 +27,27 @@
 // files changed meanwhile, not of the collection.
 class VdirIndex {
 public:
-    // The occurrences of a window, as one cover() made them.
+    using Span = std::pair<qint64, qint64>;
+    // The occurrences of a window, as one cover() made them. Past the bound,
+    // those nearest to the present are held: all nearer than `reach`, and of
+    // those at that distance the first files' by name, up to the bound.
     struct Expansion {
         bool window = false;
         qint64 from = 0, to = 0;
+        qint64 present = 0;
+        qint64 reach = std::numeric_limits<qint64>::max();
         std::map<QString, QList<CalEvent>> expanded;  // by file, for the files expanded
         int held = 0;                                 // occurrences of them all
-        std::set<QString> leftOut;                    // for the bound
+        std::set<QString> leftOut;                    // files with occurrences left out for the bound
+        std::map<QString, std::vector<Span>> dropped;  // the spans of those occurrences, by file
         std::set<QString> cutNow;                     // cut short
         // All of them sorted by start, with their spans.
         QList<CalEvent> occurrences;
-        std::vector<std::pair<qint64, qint64>> spans;
+        std::vector<Span> spans;
         qint64 maxOccurrenceMs = 0;
+        // What the bound left out, sorted by start, with the file of each.
+        std::vector<std::pair<Span, QString>> droppedByStart;
+        qint64 maxDroppedMs = 0;
     };
 
     // From scratch (the reader thread builds it for a folder it read whole).
@@ -47,17 +57,21 @@ public:
     // Expands, over a window holding [fromMs, toMs) (at least a day before and a
     // week after), the repeating events of `items` not yet expanded for it (all
     // of them when the window moves); stops early once `cancel` is set. Holds no
-    // more than kMaxOccurrences: the files past them are left out and
-    // overTheBound() tells, until a change of the files makes room (they are
-    // expanded again at the next cover) or the window moves.
+    // more than kMaxOccurrences, those nearest to `presentMs` (a moment of the
+    // window: the program's present, where it is in it): the files whose
+    // occurrences farther away are left out are counted by overTheBound() and
+    // lacking(), until a change of the files makes room (they are expanded
+    // again at the next cover) or the window moves. A series whose occurrences
+    // all fall outside the window takes no place.
     void cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
-               const std::atomic<bool> *cancel = nullptr);
+               qint64 presentMs, const std::atomic<bool> *cancel = nullptr);
     // The same in turns, for a thread that takes turns between jobs: begin,
     // then turns of at most `files` files (none started after `until`) until
     // one says the walk is done (or stopped for `cancel`), then end, which
     // makes what it expanded the index's. `items` stays as it is meanwhile.
     using Until = std::chrono::steady_clock::time_point;
-    void beginCover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs);
+    void beginCover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+                    qint64 presentMs);
     bool coverTurn(const std::atomic<bool> *cancel, int files, Until until = Until::max());
     void endCover();
     // What the first queries of a folder ask about, at `nowMs`: the present,
@@ -123,6 +137,10 @@ public:
     int reminders() const { return reminders_; }
     // Files whose occurrences the window leaves out now for kMaxOccurrences.
     int overTheBound() const;
+    // The repeating events a query over [fromMs, toMs) may lack: files whose
+    // occurrences there the bound left out, or whose walk was cut short before
+    // its end (those changed since the expansion apart: they wait for the next).
+    int lacking(qint64 fromMs, qint64 toMs) const;
 
     // Most occurrences one collection holds for its window.
     static constexpr int kMaxOccurrences = 50000;
@@ -136,6 +154,10 @@ private:
     enum class Walk { whole, cut, outOfSteps };  // outOfSteps: more steps would give more
     static Walk expandOne(Expansion &x, const VdirScan::Items &items, const QString &calendarId, const QString &file,
                           qint64 share, qint64 &left);
+    // Leaves out of one file's occurrences those the bound's reach leaves out.
+    static void trim(Expansion &x, const QString &file, QList<CalEvent> &occurrences);
+    // Holds no more than `most` occurrences, the nearest to the present.
+    static void holdNoMore(Expansion &x, int most);
     struct Covering;
     static void merge(Expansion &x);
     void count(const VdirScan::Item &item, int sign);

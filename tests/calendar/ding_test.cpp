@@ -43,7 +43,7 @@ struct World {
     void open(bool synced = false, QStringList subscriptions = {}) {
         ding.reset();
         store = std::make_unique<VdirCalStore>(
-            VdirConfig{{VdirRoot{fx.root(), synced}}, {"me@example.org"}, subscriptions});
+            VdirConfig{{VdirRoot{fx.root(), synced}}, {"me@example.org"}, subscriptions, [this] { return clock.now(); }});
         ding = std::make_unique<Ding>(*store, prefs, clock, scheduler, notifier);
     }
     void connect() {

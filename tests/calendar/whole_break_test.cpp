@@ -19,7 +19,7 @@ struct CalendarDay {
     DayRig rig;
     ManualClock &clock = rig.clock;
     FakeNotifier notifier;
-    VdirCalStore store{VdirConfig{{VdirRoot{fx.root(), false}}, {"me@example.org"}, {}}};
+    VdirCalStore store{VdirConfig{{VdirRoot{fx.root(), false}}, {"me@example.org"}, {}, [this] { return clock.now(); }}};
     Ding ding{store, rig.defaults, rig.clock, rig.scheduler, notifier};
     Brain *brain = nullptr;
     AppDelegate *app = nullptr;
