@@ -36,7 +36,7 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
     : clock_(s.clock),
       ding_(ding),
       calendarWaitMs_(s.calendarWaitMs),
-      context_(brain, ding, std::move(s.householdName), s.locale),
+      context_(brain, std::move(s.householdName), s.locale),
       prompts_(brain, s.clock, std::move(s.fenceCode), s.locale),
       runner_(brain, s.clock, s.scheduler, std::move(s.keeper),
               ShellScriptRunner::Hooks{nullptr,  // written as the job was readied

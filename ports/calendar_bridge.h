@@ -151,20 +151,23 @@ public:
     virtual void setMeetingCalendar(const QString &calendarId, bool on) = 0;
 
     // --- meetings ---
+    // Both answered from what was last listed off the main thread, never
+    // waiting on the calendar.
     // The meeting under way now (started by now + 60 s, not ended), the one ending last; or none.
     virtual std::optional<Meeting> meetingNow() = 0;
     // The earliest meeting starting between now - 60 s and `before`; or none.
     virtual std::optional<Meeting> nextMeeting(const QDateTime &before) = 0;
-    // The events of the day `dayOffset` days from today (24 hours from its start) in
-    // every calendar but the app's own, by start; empty without calendar access.
-    virtual QList<DayEvent> eventsToday(int dayOffset) = 0;
-    // The same listed off the main thread: `listed` runs later on the main
-    // thread (at once when there is nothing to list: no access, no calendar),
-    // with what the list left out of each calendar.
+    // Whether the meetings are known: not from an access granted until they
+    // are first listed (the first moments of a start); without access, known
+    // (there are none).
+    virtual bool meetingsKnown() const { return true; }
+    // The events of the day `dayOffset` days from today (24 hours from its
+    // start) in every calendar but the app's own, by start, listed off the
+    // main thread: `listed` runs later on the main thread (at once when there
+    // is nothing to list: no access, no calendar), with what the list lacks
+    // of each calendar.
     using DayListed = std::function<void(const DayList &)>;
-    virtual void listDay(int dayOffset, DayListed listed) {
-        if (listed) listed(DayList{eventsToday(dayOffset), {}});
-    }
+    virtual void listDay(int dayOffset, DayListed listed) = 0;
     // For a reader that asks once (the brief's context): `read` runs once the
     // user's calendars are read for the `days` days from today's start (what
     // the store still reads or expands of them: a crowded folder, a repeating
@@ -174,7 +177,7 @@ public:
     // (the first seconds of a start), the answer is waited for within the same
     // `waitMs`; past it, the calendars not read are those there are. Without
     // access (refused, or never asked) there is nothing to read or wait for.
-    // eventsToday() then answers with what is read.
+    // listDay() then lists what is read.
     using DaysRead = std::function<void(const QStringList &unreadTitles)>;
     virtual void whenDaysRead(int days, int waitMs, DaysRead read) {
         (void)days, (void)waitMs;

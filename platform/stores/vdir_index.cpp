@@ -154,7 +154,7 @@ VdirIndex::LeftBehind VdirIndex::adopt(VdirIndex &&done) {
     return old;
 }
 
-// A cover() under way: the expansion it makes and where its walk is.
+// A cover under way: the expansion it makes and where its walk is.
 struct VdirIndex::Covering {
     const VdirScan::Items *items = nullptr;
     QString calendarId;
@@ -166,13 +166,6 @@ struct VdirIndex::Covering {
     std::vector<std::pair<QString, qint64>> costly;  // with the share each had
     std::size_t nextCostly = 0;
 };
-
-void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
-                      qint64 presentMs, const std::atomic<bool> *cancel) {
-    beginCover(items, calendarId, fromMs, toMs, presentMs);
-    while (!coverTurn(cancel, INT_MAX)) {}
-    endCover();
-}
 
 void VdirIndex::beginCover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                            qint64 presentMs) {
@@ -437,7 +430,7 @@ bool VdirIndex::queryPart(const VdirScan::Items &items, const QString &calendarI
         place.singlesDone = true;
     }
     if (repeating_.empty()) return true;
-    // Expanding is the reader's (cover()): what is expanded is answered, less
+    // Expanding is the reader's (a cover): what is expanded is answered, less
     // the occurrences of files changed since.
     const Expansion &x = *x_;
     if (place.x != x_) {

@@ -21,14 +21,14 @@
 // large collection cost a few steps, and a repeating event is walked again only
 // when it changed or the window moved.
 //
-// The occurrences are an expansion made whole by cover() (on the store's
+// The occurrences are an expansion made whole by a cover (on the store's
 // reader thread) and shared, never changed after: the store's thread hands
 // an expansion() to the reader and adopt()s what it made at the cost of the
 // files changed meanwhile, not of the collection.
 class VdirIndex {
 public:
     using Span = std::pair<qint64, qint64>;
-    // The occurrences of a window, as one cover() made them. Past the bound,
+    // The occurrences of a window, as one cover made them. Past the bound,
     // those nearest to the present are held: all nearer than `reach`, and of
     // those at that distance the first files' by name, up to the bound.
     struct Expansion {
@@ -54,21 +54,19 @@ public:
     void build(const VdirScan::Items &items);
     // One file's item changed from `before` to `after` (null: there was none, there is none).
     void update(const QString &file, const VdirScan::Item *before, const VdirScan::Item *after);
-    // Expands, over a window holding [fromMs, toMs) (at least a day before and a
-    // week after), the repeating events of `items` not yet expanded for it (all
-    // of them when the window moves); stops early once `cancel` is set. Holds no
-    // more than kMaxOccurrences, those nearest to `presentMs` (a moment of the
+    // A cover expands, over a window holding [fromMs, toMs) (at least a day
+    // before and a week after), the repeating events of `items` not yet
+    // expanded for it (all of them when the window moves). It holds no more
+    // than kMaxOccurrences, those nearest to `presentMs` (a moment of the
     // window: the program's present, where it is in it): the files whose
     // occurrences farther away are left out are counted by overTheBound() and
     // lacking(), until a change of the files makes room (they are expanded
     // again at the next cover) or the window moves. A series whose occurrences
-    // all fall outside the window takes no place.
-    void cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
-               qint64 presentMs, const std::atomic<bool> *cancel = nullptr);
-    // The same in turns, for a thread that takes turns between jobs: begin,
-    // then turns of at most `files` files (none started after `until`) until
-    // one says the walk is done (or stopped for `cancel`), then end, which
-    // makes what it expanded the index's. `items` stays as it is meanwhile.
+    // all fall outside the window takes no place. It runs in turns, for a
+    // thread that takes turns between jobs: begin, then turns of at most
+    // `files` files (none started after `until`) until one says the walk is
+    // done (or stopped for `cancel`), then end, which makes what it expanded
+    // the index's. `items` stays as it is meanwhile.
     using Until = std::chrono::steady_clock::time_point;
     void beginCover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
                     qint64 presentMs);
@@ -80,7 +78,7 @@ public:
         constexpr qint64 kDayMs = 86400LL * 1000;
         return {nowMs - 8 * kDayMs, nowMs + 2 * kDayMs};
     }
-    // The span whose occurrences are (or are being) expanded; none before the first cover().
+    // The span whose occurrences are (or are being) expanded; none before the first cover.
     std::optional<std::pair<qint64, qint64>> window() const {
         return x_->window ? std::optional(std::pair{x_->from, x_->to}) : std::nullopt;
     }
@@ -88,17 +86,17 @@ public:
     bool covers(qint64 fromMs, qint64 toMs) const;
     // Whether the files to expand for the window are all expanded.
     bool settled() const { return x_->window && covers(x_->from, x_->to); }
-    // Whether a cover() of [fromMs, toMs) expands every repeating file afresh:
-    // its window moves. Its items are then all cover() needs.
+    // Whether a cover of [fromMs, toMs) expands every repeating file afresh:
+    // its window moves. Its items are then all the cover needs.
     bool movesWindow(qint64 fromMs, qint64 toMs) const {
         return !x_->window || fromMs < x_->from || toMs > x_->to;
     }
-    // What cover() needs to run on another thread: the expansion as it is,
+    // What a cover needs to run on another thread: the expansion as it is,
     // the files to expand and those changed since it was made, all handed
     // over (what changes from here on waits for the next).
     VdirIndex expansion();
     // Of an index expansion() gave, while its window stays: the files whose
-    // items its cover() needs, by name, the first `most` of them after `after`.
+    // items its cover needs, by name, the first `most` of them after `after`.
     std::vector<QString> filesToCover(const std::optional<QString> &after, std::size_t most) const;
     // What the index no longer needs once it takes an expansion in, for the
     // caller to let go of where its size costs nothing.
@@ -182,5 +180,5 @@ private:
     bool expanding_ = false;      // an expansion() is under way
     bool withLeftOut_ = false;    // of an expansion(): the files left out for the bound may fit
     std::set<QString> cutShort_;  // not yet taken
-    std::shared_ptr<Covering> covering_;  // a cover() under way in turns
+    std::shared_ptr<Covering> covering_;  // a cover under way
 };

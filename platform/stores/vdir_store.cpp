@@ -352,7 +352,13 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     if (wholeFolder && c.items.size() + c.notHeld.size() > kCopyItems) {  // read on the reader, what it knows copied first
         c.readJob = ++lastJob_;
         c.touched.clear();
-        copyKnown(std::make_shared<VdirScan::Job>(std::move(job)), c.readJob, std::nullopt);
+        // From the next turn of the event loop: the call that started it goes on at once.
+        QMetaObject::invokeMethod(
+            &reads_,
+            [this, job = std::make_shared<VdirScan::Job>(std::move(job)), id = c.readJob] {
+                copyKnown(job, id, std::nullopt);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (wholeFolder) {
@@ -457,6 +463,7 @@ void VdirCalStore::finished(const QString &dir, quint64 job, VdirScan::Result re
         trimAfter(taken);
         deriveKinds(c);
         c.readJob = 0;
+        changed();
         emit reads_.finished(dir);
         settle();
         return;
@@ -507,6 +514,7 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job, int changes) {
     refill(c);
     sayOver(c);
     sayBound(c);  // files left out for the bound may have gone
+    changed();
     emit reads_.finished(dir);
     settle();
 }
@@ -540,9 +548,21 @@ void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
         sayBound(c);  // files left out for the bound may have gone
         letGo();
     }
+    if (result.index || !result.gone.isEmpty() || !result.read.empty() || !result.notHeld.empty()) changed();
     filesRead_ += result.filesRead;
     say(result.notes);
     deriveKinds(c);
+}
+
+void VdirCalStore::changed() {
+    if (!changed_ || std::exchange(changing_, true)) return;
+    QMetaObject::invokeMethod(
+        &reads_,
+        [this] {
+            changing_ = false;
+            if (changed_) changed_();
+        },
+        Qt::QueuedConnection);
 }
 
 // The collection's item for `file` becomes `item` (none: it has none).
@@ -617,13 +637,15 @@ void VdirCalStore::letGo() {
 
 // What a take-in of `taken` items left goes on the reader (it was asked to
 // let go of it before); once the store is quiet, the heap gives its freed
-// memory back there.
+// memory back there. That memory is of the reader's heap arena (its items
+// were made there), so the release holds none of this thread's allocations.
 void VdirCalStore::trimAfter(std::size_t taken) {
     if (!config_.releaseMemory || taken < kReleaseAfterItems) return;
     quiet_.start(config_.quietBeforeReleaseMs);
 }
 
-// Work of the store puts a wanted release off: it waits for a quiet spell.
+// Work of the store puts a wanted release off: it waits for a quiet spell,
+// so that it gives back no memory that the work takes again at once.
 void VdirCalStore::putTrimOff() {
     if (quiet_.isActive()) quiet_.start(config_.quietBeforeReleaseMs);
 }
@@ -645,7 +667,8 @@ void VdirCalStore::trimWhenQuiet() {
 // [fromMs, toMs), or the changed ones waiting: from copies of their items, so
 // that this thread goes on changing them meanwhile. One expansion at a time:
 // a query while it runs is answered from what is expanded, and asks again
-// once it is taken in, when it still needs to.
+// once it is taken in, when it still needs to. Its copying begins at the next
+// turn of the event loop: the call that starts it goes on at once.
 void VdirCalStore::expand(Collection &c, qint64 fromMs, qint64 toMs) {
     if (c.expandJob) return;
     c.expandJob = ++lastJob_;
@@ -657,7 +680,8 @@ void VdirCalStore::expand(Collection &c, qint64 fromMs, qint64 toMs) {
     job->presentMs = nowMs();
     job->whole = c.index.movesWindow(fromMs, toMs);
     job->index = c.index.expansion();
-    copyForExpansion(job);
+    QMetaObject::invokeMethod(
+        &reads_, [this, job] { copyForExpansion(job); }, Qt::QueuedConnection);
 }
 
 // Copies the items an expansion needs, kCopyItems a turn of the event loop
@@ -716,6 +740,7 @@ void VdirCalStore::expanded(const QString &dir, quint64 job, VdirIndex done) {
     c.expandJob = 0;
     sayBound(c);
     sayCutShort(c);
+    changed();
     emit reads_.finished(dir);
     settle();
 }
@@ -921,12 +946,11 @@ void VdirCalStore::aheadOfQuery(Collection &c, qint64 fromMs, qint64 toMs) {
 }
 
 QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                                     const EventFilter &keep, LeftOut *leftOut) {
+                                     const EventFilter &keep) {
     refresh();
     const qint64 f = from.toMSecsSinceEpoch(), t = to.toMSecsSinceEpoch();
     if (t < f) return {};
     std::vector<QList<CalEvent>> found;
-    LeftOut lacked;
     for (const QString &id : calendarIds) {
         auto it = collections_.find(id);
         if (it == collections_.end()) continue;
@@ -935,18 +959,16 @@ QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to,
         found.emplace_back();
         c.index.query(c.items, c.info.id, f, t, keep, found.back());
         sayCutShort(c);
-        if (const Lost lost = lacking(c, f, t); leftOut && lost.any()) lacked[c.info.id] = lost;
     }
-    QList<CalEvent> out = QueryBound::cut(std::move(found), kMaxOccurrencesPerQuery, &lacked);
-    if (leftOut) *leftOut = std::move(lacked);
-    return out;
+    return QueryBound::cut(std::move(found), kMaxOccurrencesPerQuery);
 }
 
 void VdirCalStore::eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, Use use,
-                                   std::function<void()> done) {
+                                   std::function<void()> done, const EventFilter &keep) {
     refresh();
     putTrimOff();
     auto listing = std::make_shared<Listing>();
+    listing->keep = keep;
     listing->fromMs = from.toMSecsSinceEpoch();
     listing->toMs = to.toMSecsSinceEpoch();
     if (listing->toMs >= listing->fromMs) listing->ids = calendarIds;
@@ -970,7 +992,7 @@ void VdirCalStore::gather(const std::shared_ptr<Listing> &listing) {
     while (l.next < l.ids.size() && budget > 0) {
         const auto it = collections_.find(l.ids.at(l.next));
         if (it != collections_.end() && !it->second.index.queryPart(it->second.items, it->second.info.id, l.fromMs,
-                                                                   l.toMs, {}, l.place, budget,
+                                                                   l.toMs, l.keep, l.place, budget,
                                                                    l.found[std::size_t(l.next)]))
             break;
         if (it != collections_.end())
@@ -1108,6 +1130,7 @@ bool VdirCalStore::writeItem(Collection &c, const QString &file, const QByteArra
     put(c, file, Item{statPath(path), Ics::parse(text, own_)});
     letGo();
     touch(c, file);
+    changed();
     return true;
 }
 
@@ -1186,6 +1209,7 @@ bool VdirCalStore::removeItem(const QString &id, CalItemKind kind, QString *erro
     put(c, gone, std::nullopt);
     letGo();
     touch(c, gone);
+    changed();
     return true;
 }
 

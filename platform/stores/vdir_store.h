@@ -34,8 +34,13 @@ struct VdirConfig {
     // Gives the heap's freed memory back to the system; called on the store's
     // reader thread after a large read or expansion is taken in (none: never),
     // once the store has been quiet (nothing read, expanded or listed) for
-    // `quietBeforeReleaseMs`: a release holds the heap's locks for up to a few
-    // hundred milliseconds, and what this thread allocates meanwhile waits.
+    // `quietBeforeReleaseMs`, so that what a read or an expansion under way
+    // frees and takes again is not given back between its turns. What keeps
+    // this thread free of it: the memory given back is the reader's. The items
+    // and occurrences are made on the reader thread, so they lie in its heap
+    // arena, and what replaces or drops them is let go of there too; the
+    // release holds each arena's lock while it walks that arena, this
+    // thread's only over the little this thread freed.
     std::function<void()> releaseMemory;
     int quietBeforeReleaseMs = 2000;
 };
@@ -84,12 +89,13 @@ public:
     std::optional<CalCollection> createCalendar(CalEntity entity, const QString &title, std::optional<QColor> color,
                                                 const QString &sourceId, QString *error) override;
     QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                           const EventFilter &keep = {}, LeftOut *leftOut = nullptr) override;
+                           const EventFilter &keep = {}) override;
     // Gathers what it finds here a slice of entries at a time, each in its own
     // turn of the event loop; sorts it, cuts it to the bound and hands it to
     // `use` on a thread of its own (no folder's read waits before it).
     void eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, Use use,
-                         std::function<void()> done) override;
+                         std::function<void()> done, const EventFilter &keep = {}) override;
+    void whenChanged(std::function<void()> changed) override { changed_ = std::move(changed); }
     void whenRead(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, int waitMs,
                   Unread done) override;
     CalItemKind itemKind(const QString &id) override;
@@ -159,6 +165,7 @@ private:
         qint64 fromMs = 0, toMs = 0;
         QStringList ids;
         qsizetype next = 0;  // the collection being gathered
+        EventFilter keep;
         VdirIndex::QueryPlace place;
         std::vector<QList<CalEvent>> found;
         LeftOut lacking;  // what the collections lack over the span
@@ -191,6 +198,9 @@ private:
     void readOnReader(std::shared_ptr<VdirScan::Job> job, std::shared_ptr<VdirScan::Reading> reading, quint64 id,
                       std::shared_ptr<std::atomic<bool>> cancel);
     void takeIn(Collection &c, VdirScan::Result result);
+    // What the store holds may have changed: said from the event loop, once
+    // for all the changes of one turn.
+    void changed();
     void handIn(HandIns::HandIn handIn);
     void takeHandIns();
     QStringList unread(const QStringList &calendarIds, qint64 fromMs, qint64 toMs);
@@ -271,6 +281,8 @@ private:
     std::vector<Item> leftBehind_;  // items replaced or removed, to let go of on the reader
     std::shared_ptr<std::atomic<bool>> trimQueued_ = std::make_shared<std::atomic<bool>>(false);
     QTimer quiet_;  // running while a large take-in left memory to give back once the store is quiet
+    std::function<void()> changed_;
+    bool changing_ = false;  // changed() is queued
     VdirReads reads_;         // where the reader hands in what it read, on this thread
     HandIns handIns_;         // what the reader read and expanded, to take in here
     QThreadPool lister_;      // sorts and cuts what a query off this thread found

@@ -58,9 +58,11 @@ struct Calendars {
         ASSERT_TRUE(store.saveEvent(e, nullptr));
     }
     QStringList day(int offset) {
+        std::optional<DayList> listed;
+        ding.listDay(offset, [&](const DayList &list) { listed = list; });
+        while (!listed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QStringList out;
-        for (const DayEvent &e : ding.eventsToday(offset))
-            out << e.when + " | " + e.title + " | " + e.calendar + " | " + e.mine;
+        for (const DayEvent &e : listed->events) out << e.when + " | " + e.title + " | " + e.calendar + " | " + e.mine;
         return out;
     }
 };
@@ -159,8 +161,8 @@ struct Folders {
 // no other calendar's meeting out: the list is shared between the calendars,
 // and what one leaves of its share goes to the others. What is left out of a
 // calendar is said, in events (each event's first occurrences are listed
-// first) and further occurrences, once while it stays the same; a list made
-// off the main thread is the same list and tells it.
+// first) and further occurrences, once while it stays the same, and the list
+// tells it.
 TEST(EventsToday, OneCalendarsFloodPushesNoOtherCalendarsMeetingOut) {
     struct Case {
         const char *what;
@@ -185,14 +187,18 @@ TEST(EventsToday, OneCalendarsFloodPushesNoOtherCalendarsMeetingOut) {
                           icsTime(local(3, 2, 0, 0).addSecs(i)) + "\nDURATION:PT1M\n" + c.rule + "END:VEVENT\n");
         f.open();
         testing::internal::CaptureStderr();
-        const QList<DayEvent> today = f.ding->eventsToday(0);
-        f.ding->eventsToday(0);
-        std::optional<DayList> later;
-        f.ding->listDay(0, [&](const DayList &list) { later = list; });
-        EXPECT_FALSE(later) << c.what << ": listed off this thread, answered later";
-        while (!later) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        auto list = [&] {
+            std::optional<DayList> listed;
+            f.ding->listDay(0, [&](const DayList &l) { listed = l; });
+            EXPECT_FALSE(listed) << c.what << ": listed off this thread, answered later";
+            while (!listed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return *listed;
+        };
+        const DayList later = list();
+        list();  // the same lack is not said again
         const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
 
+        const QList<DayEvent> &today = later.events;
         EXPECT_EQ(today.size(), kBound) << c.what;
         const auto standups = std::count_if(today.begin(), today.end(), [](const DayEvent &e) {
             return e.title == "Standup" && e.calendar == "Work";
@@ -202,8 +208,6 @@ TEST(EventsToday, OneCalendarsFloodPushesNoOtherCalendarsMeetingOut) {
             << c.what;
         LeftOutEvents expected = c.leftOut;
         expected.id = f.busy;
-        EXPECT_EQ(later->leftOut, QList<LeftOutEvents>({expected})) << c.what;
-        ASSERT_EQ(later->events.size(), today.size()) << c.what;
-        for (qsizetype i = 0; i < today.size(); ++i) ASSERT_EQ(later->events[i], today[i]) << c.what << " " << i;
+        EXPECT_EQ(later.leftOut, QList<LeftOutEvents>({expected})) << c.what;
     }
 }

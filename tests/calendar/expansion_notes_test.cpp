@@ -122,7 +122,7 @@ TEST(BoundLeftOut, TheBoundCountsWhatItLeavesOutNowAndTakesItBackWhenThereIsRoom
     items.emplace("far.ics", VdirScan::Item{{}, Ics::parse(far.replace("\n", "\r\n"), {})});
     VdirIndex index;
     index.build(items);
-    index.cover(items, "cal", from, to, from);
+    coverInTurns(index, items, "cal", from, to, from);
     auto held = [&] {
         QMap<QString, int> out;
         QList<CalEvent> all;
@@ -143,7 +143,7 @@ TEST(BoundLeftOut, TheBoundCountsWhatItLeavesOutNowAndTakesItBackWhenThereIsRoom
 
     for (int edit = 1; edit <= 2; ++edit) {
         put(fileName(25), item(25, 2));
-        index.cover(items, "cal", from, to, from);
+        coverInTurns(index, items, "cal", from, to, from);
         EXPECT_EQ(index.overTheBound(), 1) << edit;
     }
 
@@ -153,25 +153,25 @@ TEST(BoundLeftOut, TheBoundCountsWhatItLeavesOutNowAndTakesItBackWhenThereIsRoom
 
     put(fileName(0), std::nullopt);
     EXPECT_FALSE(index.covers(from, to));  // the store asks its reader again
-    index.cover(items, "cal", from, to, from);
+    coverInTurns(index, items, "cal", from, to, from);
     EXPECT_EQ(index.overTheBound(), 0);
     const QMap<QString, int> now = held();
     EXPECT_EQ(now.value("cal/m25.ics"), 2000);
     EXPECT_EQ(now.size(), 25);
 
     put(fileName(26), item(26, 5));
-    index.cover(items, "cal", from, to, from);
+    coverInTurns(index, items, "cal", from, to, from);
     ASSERT_EQ(index.overTheBound(), 1);
     put(fileName(26), std::nullopt);
     EXPECT_EQ(index.overTheBound(), 0);
     EXPECT_TRUE(index.covers(from, to));
 
     put(fileName(27), item(27, 5));
-    index.cover(items, "cal", from, to, from);
+    coverInTurns(index, items, "cal", from, to, from);
     ASSERT_EQ(index.overTheBound(), 1);
     put(fileName(1), item(1));  // expanded again by the reader, meanwhile:
     VdirIndex job = index.expansion();
-    job.cover(items, "cal", from, to, from);
+    coverInTurns(job, items, "cal", from, to, from);
     put(fileName(27), std::nullopt);
     index.adopt(std::move(job));
     EXPECT_EQ(index.overTheBound(), 0);

@@ -173,7 +173,7 @@ TEST(ExpansionBound, ACollectionHoldsNoMoreOccurrencesThanTheBound) {
         }
         VdirIndex index;
         index.build(items);
-        index.cover(items, "cal", from.toMSecsSinceEpoch(), from.addDays(1).toMSecsSinceEpoch(), from.toMSecsSinceEpoch());
+        coverInTurns(index, items, "cal", from.toMSecsSinceEpoch(), from.addDays(1).toMSecsSinceEpoch(), from.toMSecsSinceEpoch());
         QList<CalEvent> all;
         index.query(items, "cal", from.addDays(-1).toMSecsSinceEpoch(), from.addDays(8).toMSecsSinceEpoch(), {}, all);
         EXPECT_EQ(all.size(), c.held) << c.files << " " << c.firstCount;
@@ -223,12 +223,12 @@ TEST(ExpansionBound, AnIndexCoveredAgainHoldsEachOccurrenceOnce) {
         for (const CalEvent &e : out) s << e.start.toString(Qt::ISODate);
         return s;
     };
-    index.cover(items, "cal", from, to, from);
+    coverInTurns(index, items, "cal", from, to, from);
     EXPECT_EQ(starts(), QStringList{"2026-03-02T09:00:00Z"});
     VdirScan::Item changed = weekly("TU");
     index.update("w.ics", &items.at("w.ics"), &changed);
     items["w.ics"] = changed;
-    index.cover(items, "cal", from, to, from);
+    coverInTurns(index, items, "cal", from, to, from);
     EXPECT_EQ(starts(), QStringList{"2026-03-03T09:00:00Z"});
 }
 
@@ -247,7 +247,7 @@ TEST(ExpansionBound, AListingInPartsStartsAgainFromAnExpansionTakenInMeanwhile) 
     const qint64 from = utc("2026-03-02T00:00:00Z").toMSecsSinceEpoch(), to = from + 7 * 86400LL * 1000;
     VdirIndex index;
     index.build(items);
-    index.cover(items, "cal", from, to, from);
+    coverInTurns(index, items, "cal", from, to, from);
     auto listed = [](const QList<CalEvent> &events) {
         QStringList out;
         for (const CalEvent &e : events) out << e.title + ' ' + e.start.toString(Qt::ISODate);
@@ -265,7 +265,7 @@ TEST(ExpansionBound, AListingInPartsStartsAgainFromAnExpansionTakenInMeanwhile) 
     items["b.ics"] = item("b", "20260301T110000Z", "FREQ=DAILY");
     index.update("b.ics", &before, &items.at("b.ics"));
     VdirIndex job = index.expansion();
-    job.cover(items, "cal", from, to, from);
+    coverInTurns(job, items, "cal", from, to, from);
     index.adopt(std::move(job));
     while (!nextPart()) {}
 
@@ -327,7 +327,7 @@ TEST(ExpansionBound, AnExpansionStopsOnceCancelled) {
         const std::atomic<bool> cancel = cancelled;
         VdirIndex index;
         index.build(items);
-        index.cover(items, "cal", from, to, from, &cancel);
+        coverInTurns(index, items, "cal", from, to, from, &cancel);
         QList<CalEvent> out;
         index.query(items, "cal", from, to, {}, out);
         EXPECT_EQ(out.size(), cancelled ? 0 : 1) << cancelled;

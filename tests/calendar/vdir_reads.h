@@ -47,3 +47,12 @@ inline Listed listedRead(VdirCalStore &store, const QDateTime &from, const QDate
         if (!behind || !readsDone(store)) return out;
     }
 }
+
+// A cover of the index as the store's reader makes it: in turns of a few
+// files, taken in at the end unless it was stopped.
+inline void coverInTurns(VdirIndex &index, const VdirScan::Items &items, const QString &calendarId, qint64 fromMs,
+                         qint64 toMs, qint64 presentMs, const std::atomic<bool> *cancel = nullptr) {
+    index.beginCover(items, calendarId, fromMs, toMs, presentMs);
+    while (!index.coverTurn(cancel, 256)) {}
+    if (!cancel || !cancel->load()) index.endCover();
+}
