@@ -281,7 +281,7 @@ QList<CalCollection> Ding::meetingCalendars() const {
 
 // The rules after the time condition: not all-day (tested first by the
 // callers), not free, not declined by the user, and the user takes part.
-bool Ding::isMeeting(const CalEvent &e) const {
+bool Ding::isMeeting(const CalEvent &e) {
     if (e.availability == Availability::Free) return false;
     for (const Participant &a : e.attendees)
         if (a.isCurrentUser && a.status == PartStatus::Declined) return false;
@@ -351,8 +351,9 @@ void Ding::relist() {
         [this, alive, listing, from, to, made] {
             if (!alive.expired()) listed(listing, from, to, std::move(*made));
         },
-        // Filtered inside the query, so no number of other events can crowd a meeting out.
-        [this](const CalEvent &e) { return !e.allDay && isMeeting(e); });
+        // Filtered inside the query, so no number of other events can crowd a
+        // meeting out; it may run after this bridge is gone (a quit meanwhile).
+        [](const CalEvent &e) { return !e.allDay && isMeeting(e); });
 }
 
 void Ding::listed(quint64 listing, QDateTime from, QDateTime to, QList<Meeting> meetings) {

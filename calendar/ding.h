@@ -135,7 +135,7 @@ private:
     std::optional<QString> newEvent(const std::optional<CalCollection> &calendar, const QString &title,
                                     const QString &notes, const QDateTime &from, const QDateTime &to,
                                     Availability availability);
-    bool isMeeting(const CalEvent &e) const;
+    static bool isMeeting(const CalEvent &e);
     QDateTime dayStart(int dayOffset) const;
     // One day's query: its span, the user's calendars, and each one's name and kind.
     struct DayQuery {
