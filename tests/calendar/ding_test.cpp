@@ -203,6 +203,8 @@ TEST(DingMeetings, MeetingRules) {
         {"started exactly 60 s ago", "", -60, 1800, true, false},
         {"started 61 s ago", "", -61, 1800, true, false},
         {"starts in 30 s", "", 30, 1800, true, true},
+        {"starts in exactly 60 s", "", 60, 1800, true, true},
+        {"starts in 61 s", "", 61, 1800, false, true},
         {"starts in 90 s", "", 90, 1800, false, true},
         {"ends exactly now", "", -1800, 0, false, false},
         {"tentative", "STATUS:TENTATIVE\n", 30, 600, true, true},
