@@ -21,6 +21,6 @@ void DayListings::start(int dayOffset) {
         const std::vector<Listed> answered = std::exchange(day.waiting, std::exchange(day.next, {}));
         if (!day.waiting.empty()) start(dayOffset);
         for (const Listed &listed : answered)
-            if (listed) listed(list.events);
+            if (listed) listed(list);
     });
 }

@@ -13,7 +13,7 @@
 // however many they are. Main thread only.
 class DayListings {
 public:
-    using Listed = std::function<void(const QList<DayEvent> &)>;
+    using Listed = std::function<void(const DayList &)>;
 
     explicit DayListings(CalendarBridge &ding) : ding_(ding) {}
     // `listed` runs once the day is listed: later, or at once when the bridge

@@ -139,8 +139,7 @@ void AppDelegate::relayStep(const QDateTime &at) {
 }
 
 bool AppDelegate::elasticBlockEnd(double left, const QDateTime &at) {
-    // The agent watcher decides. The meeting under way is asked of the
-    // calendar only when the watcher is asked, not on every tick.
+    // The agent watcher decides.
     const StageTraits &st = traitsOf(b_.stage());
     const bool eligible = st.agentCanTrigger && b_.morningDone() && !b_.lock();
     if (eligible && b_.keystrokesPerMin() >= AgentWatcher::steeringKeystrokesPerMinThreshold && !b_.openWork())
@@ -192,6 +191,9 @@ bool AppDelegate::classicBlockEnd(double left) {
         blockTimer_.flash(now().addMSecs(qint64(BlockTimer::wrapUpLead(b_.workLen()) * 1000)));
     }
     if (left > 0) return true;
+    // Never break into a meeting not known yet (the first moments after the
+    // calendar access is granted): the block ends once the meetings are listed.
+    if (!b_.lock() && !ding_.meetingsKnown()) return true;
     if (const auto meeting = b_.lock() ? std::nullopt : ding_.meetingNow()) {
         // Never break into a meeting: push the end past it.
         b_.setEndAt(meeting->end.addSecs(60));

@@ -16,22 +16,18 @@ QString unreadDetail(const QStringList &titles, int waitMs) {
              QString::number(waitMs / 1000.0));
 }
 
-// What a job's context lacks of the days the calendar listed: of a calendar,
-// more events than its share of a day's list.
+// What a job's context lacks of the days the calendar listed, by calendar and day.
 QString leftOutDetail(const DayList &today, const DayList &tomorrow) {
     QStringList parts;
     auto add = [&](const DayList &day, const QString &when) {
         for (const LeftOutEvents &e : day.leftOut)
-            parts << QStringLiteral("only the first %1 of the %2 events of calendar \"%3\" %4")
-                         .arg(e.listed)
-                         .arg(e.listed + e.count)
-                         .arg(e.calendar, when);
+            parts << QStringLiteral("of calendar \"%1\" %2, %3").arg(e.calendar, when, lostText(e));
     };
     add(today, QStringLiteral("today"));
     add(tomorrow, QStringLiteral("tomorrow"));
     if (parts.isEmpty()) return {};
-    return QStringLiteral("context.json lists %1: more than a calendar's share of a day's list")
-        .arg(parts.join(QStringLiteral(", ")));
+    return QStringLiteral("context.json lacks what the calendar could not list: %1")
+        .arg(parts.join(QStringLiteral("; ")));
 }
 
 }  // namespace
@@ -40,7 +36,7 @@ AiBriefWriter::AiBriefWriter(Brain &brain, CalendarBridge &ding, BriefWriterServ
     : clock_(s.clock),
       ding_(ding),
       calendarWaitMs_(s.calendarWaitMs),
-      context_(brain, ding, std::move(s.householdName), s.locale),
+      context_(brain, std::move(s.householdName), s.locale),
       prompts_(brain, s.clock, std::move(s.fenceCode), s.locale),
       runner_(brain, s.clock, s.scheduler, std::move(s.keeper),
               ShellScriptRunner::Hooks{nullptr,  // written as the job was readied

@@ -2,14 +2,12 @@
 
 #include "brief/ago.h"
 #include "brief/picks.h"
-#include "brief/text_files.h"
 #include "engine/clock_text.h"
 #include "engine/day_lock.h"
 #include "engine/starter.h"
 #include "engine/sun.h"
 #include "model/file_limits.h"
 #include "platform/defaults/bounded_read.h"
-#include "platform/defaults/safe_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,9 +32,8 @@ QString result(const Done &d) {
 
 }  // namespace
 
-ContextWriter::ContextWriter(const Brain &brain, CalendarBridge &ding, std::function<QString()> householdName,
-                             QLocale locale)
-    : brain_(brain), ding_(ding), householdName_(std::move(householdName)), locale_(std::move(locale)) {}
+ContextWriter::ContextWriter(const Brain &brain, std::function<QString()> householdName, QLocale locale)
+    : brain_(brain), householdName_(std::move(householdName)), locale_(std::move(locale)) {}
 
 QString ContextWriter::path() const { return QDir(brain_.dir()).filePath(QStringLiteral("context.json")); }
 
@@ -182,15 +179,6 @@ QJsonArray ContextWriter::events(const QList<DayEvent> &day) {
     return out;
 }
 
-QJsonObject ContextWriter::build(const QDateTime &now) const {
-    Parts parts = gather(now);
-    parts.today = ding_.eventsToday(0);
-    parts.tomorrow = ding_.eventsToday(1);
-    Made made = make(std::move(parts));
-    sayTooLarge(made.tooLarge);
-    return made.object;
-}
-
 // What make() adds: the picks of the past briefs, read from their files.
 ContextWriter::Made ContextWriter::make(Parts parts) {
     Made made;
@@ -250,8 +238,4 @@ ContextWriter::Parts ContextWriter::gather(const QDateTime &now) const {
     o.insert(QStringLiteral("todayLog"), log(catalog, today, true));
     o.insert(QStringLiteral("yesterdayLog"), log(catalog, today.addDays(-1), false));
     return Parts{o, {}, {}, brain_.dir(), now, cal};
-}
-
-void ContextWriter::write(const QDateTime &now) const {
-    BriefText::writeRegular(path(), QJsonDocument(build(now)).toJson(QJsonDocument::Indented));
 }

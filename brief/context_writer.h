@@ -16,25 +16,20 @@
 // tomorrow's events, yesterday's and today's break log, the rooms, the
 // computer time, the week, the morning checklist and the picks already used.
 // A past brief too large to be one is left out of the picks, said once. The
-// day's events are those the calendar has read: its callers ask it to read
-// them first (CalendarBridge::whenDaysRead), and never wait for it.
+// day's events are those the calendar listed: its caller (AiBriefWriter) asks
+// it to read and list them first, and never waits for it.
 class ContextWriter {
 public:
     // `householdName`: the household's name for "name" when "personName" is not
     // set; `locale`: short times and the full date.
-    ContextWriter(const Brain &brain, CalendarBridge &ding, std::function<QString()> householdName,
-                  QLocale locale = QLocale::system());
+    ContextWriter(const Brain &brain, std::function<QString()> householdName, QLocale locale = QLocale::system());
 
-    // The object for the moment `now`.
-    QJsonObject build(const QDateTime &now) const;
-    // Writes it to "context.json" atomically; a failure leaves the old file.
-    void write(const QDateTime &now) const;
     QString path() const;
 
-    // The same in steps, for a caller that spreads them: the members read
-    // from the day and the engine, with the events the calendar listed; then,
-    // on any thread, the rest (the past briefs' picks, read from their files)
-    // and the text; then the briefs too large said, on the main thread.
+    // Made in steps, for a caller that spreads them: the members read from
+    // the day and the engine, with the events the calendar listed; then, on
+    // any thread, the rest (the past briefs' picks, read from their files) and
+    // the text; then the briefs too large said, on the main thread.
     struct Parts {
         QJsonObject members;
         QList<DayEvent> today, tomorrow;
@@ -66,7 +61,6 @@ private:
     static QJsonArray events(const QList<DayEvent> &day);
 
     const Brain &brain_;
-    CalendarBridge &ding_;
     std::function<QString()> householdName_;
     QLocale locale_;
     mutable QSet<QString> saidTooLarge_;  // past briefs said to be too large

@@ -336,7 +336,7 @@ public:
 
 private:
     // Each block starts at y_ and leaves y_ at its bottom.
-    void calendarBlock(const QList<QHash<QString, QString>> &events);
+    void calendarBlock(const QList<QHash<QString, QString>> &events, const QString &lacks);
     void eventRow(const QHash<QString, QString> &event, qreal x, qreal w, qreal &y);
     void momentumBlock(const QString &summary, const std::optional<QString> &roomCue);
     void hintBlock(const QString &hint);
@@ -415,7 +415,7 @@ EditionBuilder::EditionBuilder(const BriefingInputs &in, qreal width)
                                                        "opens.")),
                  BriefFont::serif(16.5), WFTheme::alpha(WFTheme::ink, 0.76), QPointF(kPad, y_), inner_, 3));
     y_ += 16;
-    calendarBlock(in.fallbackEvents);
+    calendarBlock(in.fallbackEvents, in.fallbackLacks);
     if (in.fallbackBreakSummary && !in.fallbackBreakSummary->isEmpty())
         momentumBlock(*in.fallbackBreakSummary, in.fallbackRoomCue);
     if (!in.empty.isEmpty()) hintBlock(in.empty);
@@ -423,7 +423,7 @@ EditionBuilder::EditionBuilder(const BriefingInputs &in, qreal width)
     layout_.complete = true;
 }
 
-void EditionBuilder::calendarBlock(const QList<QHash<QString, QString>> &events) {
+void EditionBuilder::calendarBlock(const QList<QHash<QString, QString>> &events, const QString &lacks) {
     const size_t cardIndex = items_.items.size();
     items_.items.push_back(box(QRectF(), 14, WFTheme::white(0.032), WFTheme::white(0.06)));
     const qreal top = y_;
@@ -441,6 +441,12 @@ void EditionBuilder::calendarBlock(const QList<QHash<QString, QString>> &events)
         items_.items.push_back(std::move(t));
     }
     for (qsizetype i = 0; i < qMin(BriefingInputs::shownEvents, events.size()); ++i) eventRow(events[i], x, w, cy);
+    if (!lacks.isEmpty()) {
+        cy += 10;
+        PageItem t = textItem(plainText(lacks), WFFont::rounded(12), WFTheme::amber, QPointF(x, cy), w, 0);
+        cy += t.rect.height();
+        items_.items.push_back(std::move(t));
+    }
     cy += 15;
     items_.items[cardIndex].rect = QRectF(kPad, top, inner_, cy - top);
     y_ = cy;

@@ -17,6 +17,7 @@ struct BriefingInputs {
     QString editionLabel = QStringLiteral("MORNING EDITION");
     std::optional<QString> daylightSummary;
     QList<QHash<QString, QString>> fallbackEvents;  // keys "when" and "title"; the first shownEvents are shown
+    QString fallbackLacks;                          // what the calendar could not list of them; empty: nothing
     std::optional<QString> fallbackBreakSummary;
     std::optional<QString> fallbackRoomCue;
     std::function<void()> onRefresh;

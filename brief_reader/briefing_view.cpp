@@ -28,7 +28,7 @@ const qreal kDefaultWidth = 660;
 
 bool samePage(const BriefingInputs &a, const BriefingInputs &b) {
     return a.writing == b.writing && a.empty == b.empty && a.fallbackEvents == b.fallbackEvents &&
-           a.fallbackBreakSummary == b.fallbackBreakSummary && a.fallbackRoomCue == b.fallbackRoomCue;
+           a.fallbackLacks == b.fallbackLacks && a.fallbackBreakSummary == b.fallbackBreakSummary && a.fallbackRoomCue == b.fallbackRoomCue;
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 
@@ -38,10 +39,15 @@ bool byCodePoint(const QString &a, const QString &b) {
 
 QString shortTime(const QDateTime &t) { return shortClockTime(t.toLocalTime().time(), QLocale()); }
 
-std::optional<Meeting> meetingOf(const std::optional<CalEvent> &e) {
-    if (!e) return std::nullopt;
-    return Meeting{e->start, e->end, e->title.isEmpty() ? std::nullopt : std::optional<QString>(e->title)};
+Meeting meetingOf(const CalEvent &e) {
+    return Meeting{e.start, e.end, e.title.isEmpty() ? std::nullopt : std::optional<QString>(e.title)};
 }
+
+// The span the meetings are listed for, from `now`: what meetingNow() looks
+// back (six hours) to what the next meeting of today, or of a break that ends
+// after midnight, looks ahead.
+constexpr qint64 kListBack = 6 * 3600;
+constexpr qint64 kListAhead = 30 * 3600;
 
 // "meetingCals": calendar id -> flag; anything else counts as empty.
 std::map<QString, bool> readMeetingChoices(const DefaultsStore &prefs) {
@@ -58,9 +64,15 @@ std::map<QString, bool> readMeetingChoices(const DefaultsStore &prefs) {
 }  // namespace
 
 Ding::Ding(CalStore &store, DefaultsStore &prefs, const Clock &clock, Scheduler &scheduler, Notifier &notifier)
-    : ek_(store), prefs_(prefs), clock_(clock), scheduler_(scheduler), notifier_(notifier) {}
+    : ek_(store), prefs_(prefs), clock_(clock), scheduler_(scheduler), notifier_(notifier) {
+    ek_.whenChanged([this] {
+        if (calOK_) relist();
+    });
+}
 
 Ding::~Ding() {
+    ek_.whenChanged({});
+    scheduler_.cancel(nextRelist_);
     *alive_ = false;
     for (const auto &[id, job] : desktopDings_) scheduler_.cancel(job);
     for (const auto &wait : accessWaits_) scheduler_.cancel(wait->bound);
@@ -83,6 +95,11 @@ void Ding::requestCalendar(std::function<void()> done) {
         --accessDue_;
         calOK_ = granted;
         calAsked_ = true;
+        kept_ = {};
+        listing_ = 0;
+        relistAgain_ = false;
+        scheduler_.cancel(std::exchange(nextRelist_, 0));
+        relist();
         if (done) done();
         accessAnswered();
     });
@@ -98,9 +115,9 @@ void Ding::requestAccess(std::function<void()> answered) {
     });
 }
 
-QList<CalCollection> Ding::allCalendars() {
+QList<CalCollection> Ding::allCalendars() const {
     if (!calOK_) return {};
-    QList<CalCollection> out = userCalendars();
+    QList<CalCollection> out = kept_.calendars;
     std::stable_sort(out.begin(), out.end(),
                      [](const CalCollection &a, const CalCollection &b) { return byCodePoint(a.title, b.title); });
     return out;
@@ -248,9 +265,12 @@ void Ding::setMeetingCalendar(const QString &calendarId, bool on) {
     for (const auto &[id, flag] : readMeetingChoices(prefs_)) obj.insert(id, flag);
     obj.insert(calendarId, on);
     prefs_.setObject(QStringLiteral("meetingCals"), obj);
+    for (CalendarChoice &c : kept_.choices)
+        if (c.id == calendarId) c.meeting = on;
+    if (calOK_) relist();
 }
 
-QList<CalCollection> Ding::meetingCalendars() {
+QList<CalCollection> Ding::meetingCalendars() const {
     QList<CalCollection> out;
     const auto choices = readMeetingChoices(prefs_);
     const QStringList words = familyWords();
@@ -261,7 +281,7 @@ QList<CalCollection> Ding::meetingCalendars() {
 
 // The rules after the time condition: not all-day (tested first by the
 // callers), not free, not declined by the user, and the user takes part.
-bool Ding::isMeeting(const CalEvent &e) const {
+bool Ding::isMeeting(const CalEvent &e) {
     if (e.availability == Availability::Free) return false;
     for (const Participant &a : e.attendees)
         if (a.isCurrentUser && a.status == PartStatus::Declined) return false;
@@ -271,43 +291,87 @@ bool Ding::isMeeting(const CalEvent &e) const {
     return e.organizer && e.organizer->isCurrentUser;
 }
 
-QStringList Ding::meetingCalendarIds() {
+// The latest ending of those under way, the first of equal ends in the order listed.
+std::optional<Meeting> Ding::meetingNow() {
+    const QDateTime now = clock_.now();
+    std::optional<Meeting> best;
+    for (const Meeting &m : std::as_const(kept_.meetings))
+        if (m.start <= now.addSecs(60) && m.end > now && (!best || m.end > best->end)) best = m;
+    return best;
+}
+
+// The earliest starting, the first of equal starts. Asked past what was
+// listed, it is listed again for the next ask.
+std::optional<Meeting> Ding::nextMeeting(const QDateTime &before) {
+    const QDateTime now = clock_.now();
+    if (calOK_ && kept_.listed && before > kept_.to) relist();
+    std::optional<Meeting> best;
+    for (const Meeting &m : std::as_const(kept_.meetings))
+        if (now.msecsTo(m.start) > -60000 && m.start < before && (!best || m.start < best->start)) best = m;
+    return best;
+}
+
+// The calendars are read here, a call of the store, like each listing's;
+// the meetings are found off this thread. Once they come, the next listing is
+// planned; what changes meanwhile asks for one at once.
+void Ding::relist() {
+    if (!calOK_) return;
+    if (listing_) {
+        relistAgain_ = true;
+        return;
+    }
+    scheduler_.cancel(std::exchange(nextRelist_, 0));
+    const quint64 listing = listing_ = ++lastListing_;
+    kept_.calendars = storeCalendars();
+    kept_.names = namesOf(kept_.calendars);
+    QHash<QString, QString> folders;
+    for (const CalSource &s : ek_.sources()) folders.insert(s.id, s.title);
+    const auto choices = readMeetingChoices(prefs_);
+    const QStringList words = familyWords();
     QStringList ids;
-    if (!calOK_) return ids;
-    for (const CalCollection &c : meetingCalendars()) ids.append(c.id);
-    return ids;
-}
-
-std::optional<CalEvent> Ding::nextMeetingEvent(const QDateTime &before) {
-    const QStringList ids = meetingCalendarIds();
-    if (ids.isEmpty()) return std::nullopt;
-    const QDateTime now = clock_.now();
-    std::optional<CalEvent> best;
-    // Filtered inside the query, so no number of other events can crowd a meeting out.
-    const auto meeting = [&](const CalEvent &e) { return !e.allDay && now.msecsTo(e.start) > -60000 && isMeeting(e); };
-    for (const CalEvent &e : ek_.events(now.addSecs(-60), before, ids, meeting)) {
-        if (!best || e.start < best->start) best = e;
+    kept_.choices.clear();
+    for (const CalCollection &c : allCalendars()) {
+        const bool meeting = isMeetingCalendar(c, choices, words);
+        kept_.choices.append(CalendarChoice{c.id, kept_.names.value(c.id), folders.value(c.sourceId), meeting});
+        if (meeting) ids.append(c.id);
     }
-    return best;
-}
-
-std::optional<CalEvent> Ding::meetingEventNow() {
-    const QStringList ids = meetingCalendarIds();
-    if (ids.isEmpty()) return std::nullopt;
-    const QDateTime now = clock_.now();
-    std::optional<CalEvent> best;
-    const auto underWay = [&](const CalEvent &e) {
-        return !e.allDay && e.start <= now.addSecs(60) && e.end > now && isMeeting(e);
-    };
-    for (const CalEvent &e : ek_.events(now.addSecs(-21600), now.addSecs(60), ids, underWay)) {
-        if (!best || e.end > best->end) best = e;
+    const QDateTime now = clock_.now(), from = now.addSecs(-kListBack), to = now.addSecs(kListAhead);
+    if (ids.isEmpty()) {
+        listed(listing, from, to, {});
+        return;
     }
-    return best;
+    auto made = std::make_shared<QList<Meeting>>();
+    std::weak_ptr<bool> alive = alive_;
+    ek_.eventsOffThread(
+        from, to, ids,
+        [made](QList<CalEvent> events, CalStore::LeftOut) {
+            made->reserve(events.size());
+            for (const CalEvent &e : std::as_const(events)) made->append(meetingOf(e));
+        },
+        [this, alive, listing, from, to, made] {
+            if (!alive.expired()) listed(listing, from, to, std::move(*made));
+        },
+        // Filtered inside the query, so no number of other events can crowd a
+        // meeting out; it may run after this bridge is gone (a quit meanwhile).
+        [](const CalEvent &e) { return !e.allDay && isMeeting(e); });
 }
 
-std::optional<Meeting> Ding::meetingNow() { return meetingOf(meetingEventNow()); }
-
-std::optional<Meeting> Ding::nextMeeting(const QDateTime &before) { return meetingOf(nextMeetingEvent(before)); }
+void Ding::listed(quint64 listing, QDateTime from, QDateTime to, QList<Meeting> meetings) {
+    if (listing != listing_) return;  // of before a change of access
+    listing_ = 0;
+    kept_.listed = true;
+    kept_.from = std::move(from);
+    kept_.to = std::move(to);
+    kept_.meetings = std::move(meetings);
+    if (std::exchange(relistAgain_, false)) {
+        relist();
+        return;
+    }
+    nextRelist_ = scheduler_.after(kRelistSeconds, [this] {
+        nextRelist_ = 0;
+        relist();
+    });
+}
 
 // Today's start plus whole steps of 86,400 s, so on a day with a clock change
 // the window keeps the offset that gives.
@@ -315,7 +379,7 @@ QDateTime Ding::dayStart(int dayOffset) const {
     return clock_.now().toLocalTime().date().startOfDay().addSecs(qint64(dayOffset) * 86400);
 }
 
-QList<CalCollection> Ding::userCalendars() {
+QList<CalCollection> Ding::storeCalendars() {
     QList<CalCollection> out;
     for (const CalCollection &c : ek_.calendars(CalEntity::Events))
         if (!isOurs(c)) out.append(c);
@@ -340,7 +404,7 @@ void Ding::whenDaysRead(int days, int waitMs, DaysRead read) {
         if (!w) return;
         std::erase(accessWaits_, w);
         // Without access nothing of them is read: all the calendars there are.
-        const QList<CalCollection> calendars = userCalendars();
+        const QList<CalCollection> calendars = storeCalendars();
         const QHash<QString, QString> names = namesOf(calendars);
         QStringList unread;
         for (const CalCollection &c : calendars) unread.append(names.value(c.id));
@@ -359,7 +423,7 @@ void Ding::accessAnswered() {
 }
 
 void Ding::readDays(int days, int waitMs, DaysRead read) {
-    const QList<CalCollection> calendars = calOK_ ? userCalendars() : QList<CalCollection>{};
+    const QList<CalCollection> calendars = calOK_ ? kept_.calendars : QList<CalCollection>{};
     if (calendars.isEmpty()) {
         if (read) read({});
         return;
@@ -369,7 +433,7 @@ void Ding::readDays(int days, int waitMs, DaysRead read) {
     const QDateTime start = dayStart(0);
     std::weak_ptr<bool> alive = alive_;
     ek_.whenRead(start, start.addSecs(qint64(days) * 86400), ids, waitMs,
-                 [alive, names = namesOf(calendars), read = std::move(read)](const QStringList &unread) {
+                 [alive, names = kept_.names, read = std::move(read)](const QStringList &unread) {
                      if (alive.expired() || !read) return;
                      QStringList out;
                      for (const QString &id : unread) out.append(names.value(id));
@@ -377,18 +441,16 @@ void Ding::readDays(int days, int waitMs, DaysRead read) {
                  });
 }
 
-Ding::DayQuery Ding::dayQuery(int dayOffset) {
+Ding::DayQuery Ding::dayQuery(int dayOffset) const {
     DayQuery q;
     if (!calOK_) return q;
     q.start = dayStart(dayOffset);
     q.end = q.start.addSecs(86400);
     const auto choices = readMeetingChoices(prefs_);
     const QStringList words = familyWords();
-    const QList<CalCollection> calendars = userCalendars();
-    const QHash<QString, QString> names = namesOf(calendars);
-    for (const CalCollection &c : calendars) {
+    for (const CalCollection &c : kept_.calendars) {
         q.ids.append(c.id);
-        q.calendars.emplace(c.id, std::pair{names.value(c.id), isMeetingCalendar(c, choices, words)
+        q.calendars.emplace(c.id, std::pair{kept_.names.value(c.id), isMeetingCalendar(c, choices, words)
                                                                    ? QStringLiteral("work/mine")
                                                                    : QStringLiteral("family/other")});
     }
@@ -407,7 +469,7 @@ DayList Ding::DayQuery::list(const QList<CalEvent> &events, const CalStore::Left
     };
     DayList out;
     out.events.reserve(events.size());
-    std::map<QString, int> listed;
+    std::map<QString, QSet<QString>> listed;  // by calendar, its events
     for (const CalEvent &e : events) {
         const auto cal = calendars.find(e.calendarId);
         if (cal == calendars.end()) continue;
@@ -417,27 +479,20 @@ DayList Ding::DayQuery::list(const QList<CalEvent> &events, const CalStore::Left
         d.mine = cal->second.second;
         d.when = e.allDay ? QStringLiteral("all day") : timeText(e.start) + QChar(0x2013) + timeText(e.end);
         out.events.append(d);
-        ++listed[e.calendarId];
+        listed[e.calendarId].insert(e.id);
     }
     for (const QString &id : ids)
-        if (const auto cut = leftOut.find(id); cut != leftOut.end() && cut->second > 0)
-            out.leftOut.append(LeftOutEvents{id, calendars.at(id).first, listed[id], cut->second});
+        if (const auto cut = leftOut.find(id); cut != leftOut.end() && cut->second.any()) {
+            const CalStore::Lost &l = cut->second;
+            out.leftOut.append(LeftOutEvents{id, calendars.at(id).first, int(listed[id].size()), l.events,
+                                             l.occurrences, l.unread, l.unexpanded, l.unlooked});
+        }
     return out;
 }
 
 // The events of one day from all of the user's calendars (the program's own
 // left out), by start as the store gives them; equal starts keep the store's
 // order.
-QList<DayEvent> Ding::eventsToday(int dayOffset) {
-    const DayQuery q = dayQuery(dayOffset);
-    if (q.ids.isEmpty()) return {};
-    CalStore::LeftOut leftOut;
-    const QList<CalEvent> events = ek_.events(q.start, q.end, q.ids, {}, &leftOut);
-    DayList list = q.list(events, leftOut, QLocale());
-    sayLeftOut(q.start.date(), list.leftOut);
-    return std::move(list.events);
-}
-
 void Ding::listDay(int dayOffset, DayListed listed) {
     auto q = std::make_shared<const DayQuery>(dayQuery(dayOffset));
     if (q->ids.isEmpty()) {
@@ -466,11 +521,9 @@ void Ding::sayLeftOut(const QDate &day, const QList<LeftOutEvents> &leftOut) {
     const QString date = day.toString(Qt::ISODate);
     for (const LeftOutEvents &now : leftOut) {
         const auto before = said.find(now.id);
-        if (before != said.end() && before->second.count == now.count) continue;
-        std::fprintf(stderr,
-                     "wrenfield: calendar \"%s\" has %d events on %s, more than its share of a day's list; only "
-                     "the first %d are listed (each event's first occurrences first)\n",
-                     qPrintable(now.calendar), now.listed + now.count, qPrintable(date), now.listed);
+        if (before != said.end() && before->second == now) continue;
+        std::fprintf(stderr, "wrenfield: the list of %s lacks of calendar \"%s\": %s\n", qPrintable(date),
+                     qPrintable(now.calendar), qPrintable(lostText(now)));
         said[now.id] = now;
     }
     for (auto it = said.begin(); it != said.end();) {
@@ -480,10 +533,8 @@ void Ding::sayLeftOut(const QDate &day, const QList<LeftOutEvents> &leftOut) {
             ++it;
             continue;
         }
-        std::fprintf(stderr,
-                     "wrenfield: calendar \"%s\" has no more events on %s than its share of a day's list now; "
-                     "all of them are listed\n",
-                     qPrintable(it->second.calendar), qPrintable(date));
+        std::fprintf(stderr, "wrenfield: the list of %s lacks nothing of calendar \"%s\" now\n", qPrintable(date),
+                     qPrintable(it->second.calendar));
         it = said.erase(it);
     }
 }

@@ -20,6 +20,13 @@
 // the reminder dings (written to the store, and shown on this desktop at their
 // time). One instance, owned by the controller; main thread only.
 //
+// What the program asks of the user's calendars while it runs (the meeting
+// under way and the next one, the calendars the status menu lists) is
+// answered from lists the store makes off this thread (eventsOffThread) and
+// the bridge keeps current: listed again once access is granted, when the
+// store says it changed, when the meeting calendars are chosen, and every
+// kRelistSeconds; a day's events are listed the same way when asked.
+//
 // The program's containers are found by title: the event calendars
 // "Wrenfield" (breaks, evening plan), "Wrenfield Work" (work sessions) and
 // "Wrenfield Home" (the household's shared rooms, in ding_household.cpp), and
@@ -49,8 +56,8 @@ public:
     // Asks for event access; later: calOK = the answer, calAsked = true, then `done`.
     void requestCalendar(std::function<void()> done = {});
     // The user's event calendars, sorted by title (by Unicode code point, equal
-    // titles in the store's order); empty without access.
-    QList<CalCollection> allCalendars();
+    // titles in the store's order), as last listed; empty without access.
+    QList<CalCollection> allCalendars() const;
 
     // --- the program's calendars and events ---
     std::optional<CalCollection> eventCalendar();
@@ -61,9 +68,11 @@ public:
     bool defaultOn(const CalCollection &calendar) const;
     bool isMeetingCalendar(const CalCollection &calendar) const;
     void setMeetingCalendar(const QString &calendarId, bool on) override;
-    QList<CalCollection> meetingCalendars();
-    std::optional<CalEvent> nextMeetingEvent(const QDateTime &before);
-    std::optional<CalEvent> meetingEventNow();
+    QList<CalCollection> meetingCalendars() const;
+    // How often the meetings and calendars are listed again while nothing says they changed.
+    static constexpr double kRelistSeconds = 10;
+    // A listing of them is under way (what tests and benchmarks wait for).
+    bool listing() const { return listing_ != 0; }
 
     // --- the household calendar ---
     static inline const QString homeTitle = QStringLiteral("Wrenfield Home");
@@ -86,10 +95,10 @@ public:
     void markAccessAsked() override { calAsked_ = true; }
     void requestAccess(std::function<void()> answered) override;
     void requestEventAccess(std::function<void()> answered) override { requestCalendar(std::move(answered)); }
-    QList<CalendarChoice> calendarChoices() override;
+    QList<CalendarChoice> calendarChoices() override { return calOK_ ? kept_.choices : QList<CalendarChoice>{}; }
     std::optional<Meeting> meetingNow() override;
     std::optional<Meeting> nextMeeting(const QDateTime &before) override;
-    QList<DayEvent> eventsToday(int dayOffset) override;
+    bool meetingsKnown() const override { return !calOK_ || kept_.listed; }
     void listDay(int dayOffset, DayListed listed) override;
     // An access answer still due is waited for first, within the same bound:
     // past it, the user's calendars the store lists are named as not read.
@@ -126,7 +135,7 @@ private:
     std::optional<QString> newEvent(const std::optional<CalCollection> &calendar, const QString &title,
                                     const QString &notes, const QDateTime &from, const QDateTime &to,
                                     Availability availability);
-    bool isMeeting(const CalEvent &e) const;
+    static bool isMeeting(const CalEvent &e);
     QDateTime dayStart(int dayOffset) const;
     // One day's query: its span, the user's calendars, and each one's name and kind.
     struct DayQuery {
@@ -137,21 +146,25 @@ private:
         DayList list(const QList<CalEvent> &events, const CalStore::LeftOut &leftOut, const QLocale &locale) const;
     };
     // Empty without calendar access.
-    DayQuery dayQuery(int dayOffset);
+    DayQuery dayQuery(int dayOffset) const;
     // What a day's list left out of each calendar, said when it changes.
     void sayLeftOut(const QDate &day, const QList<LeftOutEvents> &leftOut);
-    // The user's event calendars (the program's own left out), in the store's order.
-    QList<CalCollection> userCalendars();
+    // The user's event calendars (the program's own left out) as the store
+    // lists them now, in its order.
+    QList<CalCollection> storeCalendars();
     // What each of them is called where it is shown (calendar_names.h), by id.
     QHash<QString, QString> namesOf(const QList<CalCollection> &calendars);
+    // Lists the user's calendars, and their meetings around now off this
+    // thread; one listing at a time (one asked meanwhile follows it).
+    void relist();
+    // The meetings came: kept, and the next listing planned.
+    void listed(quint64 listing, QDateTime from, QDateTime to, QList<Meeting> meetings);
     // An asked event access is not answered yet, and none was granted before it.
     bool accessDue() const { return !calOK_ && accessDue_ > 0; }
     // whenDaysRead() once no access answer is due.
     void readDays(int days, int waitMs, DaysRead read);
     // An event access answer came: what waited for it goes on, with what is left of its bound.
     void accessAnswered();
-    // The ids of the calendars meetings are read from; empty without calendar access.
-    QStringList meetingCalendarIds();
     QStringList familyWords() const;
     bool defaultOn(const CalCollection &calendar, const QStringList &words) const;
     bool isMeetingCalendar(const CalCollection &calendar, const std::map<QString, bool> &choices,
@@ -181,5 +194,19 @@ private:
     quint64 scheduleGeneration_ = 0;  // schedules asked before a cancel(none) are dropped
     std::map<QString, Scheduler::JobId> desktopDings_;
     std::map<QDate, std::map<QString, LeftOutEvents>> leftOutSaid_;  // by day, by calendar
+    // The user's calendars and their meetings as last listed.
+    struct Kept {
+        QList<CalCollection> calendars;  // in the store's order
+        QHash<QString, QString> names;   // what each is called, by id
+        QList<CalendarChoice> choices;   // as the status menu lists them
+        bool listed = false;             // the meetings were listed since access was granted
+        QDateTime from, to;              // the span they were listed for
+        QList<Meeting> meetings;         // by start: not all day, not free, not declined, taken part in
+    };
+    Kept kept_;
+    quint64 listing_ = 0;      // the listing under way (0: none); those of before a change of access are dropped
+    quint64 lastListing_ = 0;
+    bool relistAgain_ = false;  // asked while one was under way
+    Scheduler::JobId nextRelist_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -78,9 +78,10 @@ public:
     virtual void refreshHousehold() = 0;      // the other members' room visits, read again
 
     // --- what the day screens read (at the clock's now) ---
-    // A day's calendar events, listed off the UI thread: `listed` runs later on
-    // it (at once when there is nothing to list).
-    using DayListed = std::function<void(const QList<DayEvent> &)>;
+    // A day's calendar events, listed off the UI thread, with what the list
+    // lacks of each calendar: `listed` runs later on it (at once when there is
+    // nothing to list).
+    using DayListed = std::function<void(const DayList &)>;
     virtual void listDay(int dayOffset, DayListed listed) = 0;
     virtual QList<RadarMission> radarMissions(int limit) = 0;  // up to `limit` ideas for tonight
     virtual bool hasLiveAudibles() = 0;                        // the phone sent missions still live

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -42,21 +43,61 @@ inline QList<QHash<QString, QString>> eventRows(const QList<DayEvent> &events, q
     return rows;
 }
 
-// What a day's list left out of one calendar: more of its events than its
-// share of the list (the list's bound is shared between the calendars).
+// What a day's list lacks of one calendar: the events it could not list
+// (past the calendar's share of the list: the list's bound is shared between
+// the calendars), and what the calendar itself could not read or expand of
+// the day. Counts of events, not of their occurrences, except where said.
 struct LeftOutEvents {
-    QString id;        // the calendar's
-    QString calendar;  // its name
-    int listed = 0;    // of its events in the list
-    int count = 0;     // left out
+    QString id;           // the calendar's
+    QString calendar;     // its name
+    int listed = 0;       // its events in the list
+    int events = 0;       // its events none of whose occurrences are listed, past its share
+    int occurrences = 0;  // further occurrences of its listed events, past its share
+    int unread = 0;       // its events of the day not read: its folder holds more than it may, these start last
+    int unexpanded = 0;   // its repeating events whose occurrences that day may not all be there
+    int unlooked = 0;     // files of its folder not read at all (when they fall is not known)
     bool operator==(const LeftOutEvents &) const = default;
 };
+
+// What a day's list lacks of one calendar, in words (no calendar or day named).
+inline QString lostText(const LeftOutEvents &e) {
+    auto count = [](int n, const char *one, const char *many) {
+        return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+    };
+    QStringList parts;
+    if (e.unread)
+        parts << count(e.unread, "event", "events") +
+                     QStringLiteral(" not read (its folder holds more events of the present and to come than it "
+                                    "may: these start last)");
+    if (e.unexpanded)
+        parts << count(e.unexpanded, "repeating event", "repeating events") +
+                     QStringLiteral(" not wholly read (more occurrences than it may hold)");
+    if (e.events)
+        parts << count(e.events, "event", "events") +
+                     QStringLiteral(" past its share of a day's list (%1 listed)").arg(e.listed);
+    if (e.occurrences)
+        parts << count(e.occurrences, "more occurrence", "more occurrences") +
+                     QStringLiteral(" of its listed events past its share");
+    if (e.unlooked)
+        parts << count(e.unlooked, "file", "files") +
+                     QStringLiteral(" of its folder not read at all (more than a folder may have)");
+    return parts.join(QStringLiteral(", "));
+}
 
 // A day's events as listed, and what of them was left out.
 struct DayList {
     QList<DayEvent> events;
     QList<LeftOutEvents> leftOut;
 };
+
+// What a day's list lacks, calendar by calendar, as the screens that list
+// the day say it; empty when it lacks nothing.
+inline QString dayLacksText(const QList<LeftOutEvents> &leftOut) {
+    QStringList parts;
+    for (const LeftOutEvents &e : leftOut) parts << QStringLiteral("calendar \"%1\": %2").arg(e.calendar, lostText(e));
+    if (parts.isEmpty()) return {};
+    return QStringLiteral("Not all of the day is listed. Of ") + parts.join(QStringLiteral("; of ")) + u'.';
+}
 
 // One of the user's event calendars as the status menu lists it.
 struct CalendarChoice {
@@ -110,20 +151,23 @@ public:
     virtual void setMeetingCalendar(const QString &calendarId, bool on) = 0;
 
     // --- meetings ---
+    // Both answered from what was last listed off the main thread, never
+    // waiting on the calendar.
     // The meeting under way now (started by now + 60 s, not ended), the one ending last; or none.
     virtual std::optional<Meeting> meetingNow() = 0;
     // The earliest meeting starting between now - 60 s and `before`; or none.
     virtual std::optional<Meeting> nextMeeting(const QDateTime &before) = 0;
-    // The events of the day `dayOffset` days from today (24 hours from its start) in
-    // every calendar but the app's own, by start; empty without calendar access.
-    virtual QList<DayEvent> eventsToday(int dayOffset) = 0;
-    // The same listed off the main thread: `listed` runs later on the main
-    // thread (at once when there is nothing to list: no access, no calendar),
-    // with what the list left out of each calendar.
+    // Whether the meetings are known: not from an access granted until they
+    // are first listed (the first moments of a start); without access, known
+    // (there are none).
+    virtual bool meetingsKnown() const { return true; }
+    // The events of the day `dayOffset` days from today (24 hours from its
+    // start) in every calendar but the app's own, by start, listed off the
+    // main thread: `listed` runs later on the main thread (at once when there
+    // is nothing to list: no access, no calendar), with what the list lacks
+    // of each calendar.
     using DayListed = std::function<void(const DayList &)>;
-    virtual void listDay(int dayOffset, DayListed listed) {
-        if (listed) listed(DayList{eventsToday(dayOffset), {}});
-    }
+    virtual void listDay(int dayOffset, DayListed listed) = 0;
     // For a reader that asks once (the brief's context): `read` runs once the
     // user's calendars are read for the `days` days from today's start (what
     // the store still reads or expands of them: a crowded folder, a repeating
@@ -133,7 +177,7 @@ public:
     // (the first seconds of a start), the answer is waited for within the same
     // `waitMs`; past it, the calendars not read are those there are. Without
     // access (refused, or never asked) there is nothing to read or wait for.
-    // eventsToday() then answers with what is read.
+    // listDay() then lists what is read.
     using DaysRead = std::function<void(const QStringList &unreadTitles)>;
     virtual void whenDaysRead(int days, int waitMs, DaysRead read) {
         (void)days, (void)waitMs;

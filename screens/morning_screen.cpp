@@ -213,11 +213,13 @@ void MorningScreen::showEvent(QShowEvent *) {
 }
 
 void MorningScreen::refreshBrief() {
-    app_.listDay(0, [self = QPointer<MorningScreen>(this)](const QList<DayEvent> &events) {
+    app_.listDay(0, [self = QPointer<MorningScreen>(this)](const DayList &list) {
         if (!self) return;
-        QList<QHash<QString, QString>> rows = eventRows(events, BriefingInputs::shownEvents);  // the card shows these
-        if (rows == self->todayRows_) return;
+        QList<QHash<QString, QString>> rows = eventRows(list.events, BriefingInputs::shownEvents);  // the card shows these
+        QString lacks = dayLacksText(list.leftOut);
+        if (rows == self->todayRows_ && lacks == self->todayLacks_) return;
         self->todayRows_ = std::move(rows);
+        self->todayLacks_ = std::move(lacks);
         self->feedBrief();
     });
     feedBrief();
@@ -236,6 +238,7 @@ void MorningScreen::feedBrief() {
     in.editionLabel = QStringLiteral("MORNING EDITION");
     in.daylightSummary = sunWindowText(Engine::sunOnHouse(now, b_.catalog(), cal), cal.startOfDay(now), cal, QLocale());
     in.fallbackEvents = todayRows_;
+    in.fallbackLacks = todayLacks_;
     in.fallbackBreakSummary = Morning::breakSummary(b_.didCount());
     in.fallbackRoomCue = Morning::roomCue(b_.houseStats());
     if (script && !writing) in.onRefresh = [this] { app_.rewriteBriefing(); };

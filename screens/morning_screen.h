@@ -97,4 +97,5 @@ private:
     qreal barTarget_ = 0;
     QVariantAnimation bar_;
     QList<QHash<QString, QString>> todayRows_;  // today's first events as last listed, as the card takes them
+    QString todayLacks_;                        // what that list lacks
 };

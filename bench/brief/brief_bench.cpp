@@ -1,8 +1,9 @@
-// The brief writer's work on the UI thread: writeContext() over a full history
-// (45 days of 14 breaks, 90 saved briefs of 400 words, 30 events a day), which
-// the tick runs every 600 s and before every job; and judging a 1 MiB
-// "brief.out" (reading it and extracting the brief). Aims: under 10 ms and
-// under 20 ms a call.
+// The brief writer's work: one write of the context over a full history (45
+// days of 14 breaks, 90 saved briefs of 400 words, 30 events a day), which the
+// tick runs every 600 s and before every job: its members gathered on the UI
+// thread, the rest made and written (off it in the program); and judging a
+// 1 MiB "brief.out" (reading it and extracting the brief). Aims: under 10 ms
+// and under 20 ms a call.
 #include "../../tests/brief/brief_day.h"
 #include "brief/context_writer.h"
 #include "brief/extract.h"
@@ -40,8 +41,13 @@ void fill(BriefDay &day) {
 void BM_WriteContext(benchmark::State &state) {
     BriefDay day;
     fill(day);
-    ContextWriter writer(*day.brain, day.ding, [] { return QStringLiteral("Sam"); });
-    for (auto _ : state) writer.write(day.clock.now());
+    ContextWriter writer(*day.brain, [] { return QStringLiteral("Sam"); });
+    for (auto _ : state) {
+        ContextWriter::Parts parts = writer.gather(day.clock.now());
+        parts.today = day.ding.dayEvents[0];
+        parts.tomorrow = day.ding.dayEvents[1];
+        BriefText::writeRegular(writer.path(), ContextWriter::text(ContextWriter::make(std::move(parts))));
+    }
     state.SetLabel("aim: under 10 ms a call");
 }
 BENCHMARK(BM_WriteContext)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,8 @@
 // stall under 50 ms and a peak within 50 MiB of the resident memory before.
 #include "../../tests/brief/run_day.h"
 #include "bench/loop_gaps.h"
-#include "brief/context_writer.h"
+#include "brief/ai_brief_writer.h"
+#include "fake_clipboard.h"
 
 #include <QTimer>
 
@@ -30,6 +31,22 @@ void tenLargePastBriefs(BriefDay &day) {
     const QDate today = day.brain->cal().date(day.clock.now());
     for (int d = 1; d <= 10; ++d) day.put("briefing-" + today.addDays(-d).toString("yyyy-MM-dd") + ".md", text);
 }
+
+// The brief writer over the day, writing its context as the program does.
+struct Writer {
+    FakeClipboard clipboard;
+    AiBriefWriter writer;
+    explicit Writer(RunDay &day)
+        : writer(*day.brain, day.ding, BriefWriterServices{day.realClock, day.scheduler, clipboard,
+                                                           [] { return QStringLiteral("Sam"); }}) {}
+    // Writes the context afresh and runs the event loop until it is written.
+    void writeContext(RunDay &day) {
+        QFile::remove(day.path("context.json"));
+        writer.writeContext();
+        runUntil([&] { return day.has("context.json"); });
+        if (!day.has("context.json")) std::abort();
+    }
+};
 
 // Measures `work` (which runs the event loop until it is done).
 template <typename F>
@@ -56,25 +73,20 @@ void measure(benchmark::State &state, F work) {
 // the event loop's first turn.
 void BM_StartWithTenLargePastBriefs(benchmark::State &state) {
     measure(state, [](RunDay &day) {
-        ContextWriter writer(*day.brain, day.ding, [] { return QStringLiteral("Sam"); });
-        bool written = false;
-        QTimer::singleShot(0, [&] {
-            writer.write(day.clock.now());
-            written = true;
-        });
-        runUntil([&] { return written; });
-        if (!day.has("context.json")) std::abort();
+        Writer w(day);
+        w.writeContext(day);
     });
 }
 BENCHMARK(BM_StartWithTenLargePastBriefs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A brief run: the context file is written before the script starts; the
-// script prints a plain brief.
+// A brief run: the context file is written before the script starts (as the
+// writer readies a job); the script prints a plain brief.
 void BM_BriefRunWithTenLargePastBriefs(benchmark::State &state) {
     measure(state, [](RunDay &day) {
         day.put("brief.sh", printing(kBrief));
-        ContextWriter writer(*day.brain, day.ding, [] { return QStringLiteral("Sam"); });
-        ShellScriptRunner::Hooks hooks{[&] { writer.write(day.realClock.now()); }, nullptr};
+        Writer w(day);
+        w.writeContext(day);
+        ShellScriptRunner::Hooks hooks{nullptr, nullptr};
         day.runner = std::make_unique<ShellScriptRunner>(*day.brain, day.realClock, day.scheduler, kKeeper, hooks, day.times,
                                                          day.env, "/home/sam");
         std::optional<bool> ok;

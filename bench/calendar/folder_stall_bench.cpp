@@ -3,7 +3,7 @@
 // and counted series, invitations with a writer's own time zone from 1601, a
 // few with a crafted zone that repeats hourly from 1601, one file at the byte
 // limit, and a FIFO. The event loop ticks every millisecond and asks for the
-// meeting now and today's events every half second, as the program does; the
+// meeting now and lists today's events every half second; the
 // longest gap between two ticks is the longest stall (and the most processor
 // time the thread spent between two ticks, which the machine's load doesn't
 // stretch). The same is measured while a sync tool rewrites many of the files,
@@ -129,8 +129,9 @@ struct Setup {
     MemoryDefaults prefs;
     VdirCalStore store;
     Ding ding{store, prefs, clock, scheduler, notifier};
+    qsizetype listed = 0;  // today's events as last listed
     explicit Setup(const QString &root = fixtureRoot())
-        : store(VdirConfig{{VdirRoot{root, false}}, {"me@example.org"}, {}}) {
+        : store(VdirConfig{{VdirRoot{root, false}}, {"me@example.org"}, {}, [this] { return clock.now(); }}) {
         ding.requestCalendar();
         QCoreApplication::processEvents();
     }
@@ -174,7 +175,7 @@ Stalls tickWhile(Setup &s, const std::function<bool()> &changed = [] { return tr
             ask.start();
             s.clock.advanceMs(500);
             benchmark::DoNotOptimize(s.ding.meetingNow());
-            benchmark::DoNotOptimize(s.ding.eventsToday(0));
+            s.ding.listDay(0, [&s](const DayList &l) { s.listed = l.events.size(); });
             if (more) more();
             out.slowestAskMs = std::max(out.slowestAskMs, ask.nsecsElapsed() / 1e6);
             lastAsk = clock.nsecsElapsed();
@@ -207,7 +208,7 @@ void BM_StallWhileReadingFolderAtLimits(benchmark::State &state) {
     for (auto _ : state) {
         Setup s;
         const Stalls st = tickWhile(s);
-        state.counters["items"] = double(s.ding.eventsToday(0).size());
+        state.counters["items"] = double(s.listed);
         report(state, st);
     }
 }

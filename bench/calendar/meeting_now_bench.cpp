@@ -1,4 +1,4 @@
-// meetingNow() and eventsToday(0) against a vdir of 5,000 events: a year of a busy
+// meetingNow() and today's list against a vdir of 5,000 events: a year of a busy
 // calendar with some repeating series. The first call starts the store's reader
 // thread on the folder (measured until what it read is taken in); a steady-state
 // call (nothing changed on disk) must read no file.
@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 namespace {
 
@@ -62,7 +63,7 @@ struct Setup {
     VdirCalStore store;
     Ding ding;
     Setup()
-        : store(VdirConfig{{VdirRoot{fixtureRoot(), false}}, {"me@example.org"}, {}}),
+        : store(VdirConfig{{VdirRoot{fixtureRoot(), false}}, {"me@example.org"}, {}, [this] { return clock.now(); }}),
           ding(store, prefs, clock, scheduler, notifier) {
         ding.requestCalendar();
         QCoreApplication::processEvents();
@@ -101,17 +102,23 @@ void BM_MeetingNowSteadyState(benchmark::State &state) {
 BENCHMARK(BM_MeetingNowSteadyState)->Unit(benchmark::kMicrosecond);
 
 // Today's events as the morning screen asks for them when it shows (goal: under 1 ms),
-// the folder already read.
-void BM_EventsTodaySteadyState(benchmark::State &state) {
+// the folder already read: from the ask until the list is handed over.
+void BM_TodayListedSteadyState(benchmark::State &state) {
     benchApp();
     Setup s;
-    s.ding.eventsToday(0);
+    auto list = [&] {
+        std::optional<qsizetype> found;
+        s.ding.listDay(0, [&](const DayList &l) { found = l.events.size(); });
+        while (!found) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return *found;
+    };
+    list();
     waitForReads(s.store);
     qsizetype found = 0;
-    for (auto _ : state) found = s.ding.eventsToday(0).size();
+    for (auto _ : state) found = list();
     state.counters["events"] = double(found);
 }
-BENCHMARK(BM_EventsTodaySteadyState)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TodayListedSteadyState)->Unit(benchmark::kMicrosecond);
 
 // The first read of a collection holding items with long lines: one just below
 // the limit on a content line, written unfolded, and one far past it (left
@@ -139,7 +146,7 @@ void BM_FirstReadWithLongLines(benchmark::State &state) {
     const QString root = longLinesRoot();
     const QDateTime from(QDate(2026, 6, 10), QTime(0, 0), Qt::UTC);
     for (auto _ : state) {
-        VdirCalStore store(VdirConfig{{VdirRoot{root, false}}, {}, {}});
+        VdirCalStore store(VdirConfig{{VdirRoot{root, false}}, {}, {}, [from] { return from; }});
         store.events(from, from.addDays(1), {root + "/inbox"});
         waitForReads(store);
         benchmark::DoNotOptimize(store.events(from, from.addDays(1), {root + "/inbox"}));

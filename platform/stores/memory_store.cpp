@@ -24,7 +24,18 @@ CalCollection MemoryCalStore::addCalendar(const QString &title, CalEntity entity
     c.events = entity == CalEntity::Events;
     c.reminders = entity == CalEntity::Reminders;
     calendars_.append(c);
+    changed();
     return c;
+}
+
+void MemoryCalStore::changed() {
+    if (!changed_) return;
+    QMetaObject::invokeMethod(
+        &answers_,
+        [this] {
+            if (changed_) changed_();
+        },
+        Qt::QueuedConnection);
 }
 
 void MemoryCalStore::requestAccess(CalEntity, std::function<void(bool)> done) {
@@ -100,7 +111,7 @@ std::optional<CalCollection> MemoryCalStore::createCalendar(CalEntity entity, co
 }
 
 QList<CalEvent> MemoryCalStore::events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                                       const EventFilter &keep, LeftOut *) {
+                                       const EventFilter &keep) {
     QList<CalEvent> out;
     for (const auto &[id, e] : events_)
         if (calendarIds.contains(e.calendarId) && e.start < to &&
@@ -148,12 +159,14 @@ bool MemoryCalStore::saveInto(std::map<QString, Item> &items, Item &item, CalEnt
     if (!check(item.calendarId, entity, error)) return false;
     if (item.id.isEmpty()) item.id = idPrefix + QString::number(++next_);
     items[item.id] = item;
+    changed();
     return true;
 }
 
 template <class Item>
 bool MemoryCalStore::removeFrom(std::map<QString, Item> &items, const QString &id, QString *error) {
     if (!items.erase(id)) return refuse(error, QStringLiteral("No item with this identifier."));
+    changed();
     return true;
 }
 

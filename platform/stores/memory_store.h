@@ -41,7 +41,9 @@ public:
     std::optional<CalCollection> createCalendar(CalEntity entity, const QString &title, std::optional<QColor> color,
                                                 const QString &sourceId, QString *error) override;
     QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                           const EventFilter &keep = {}, LeftOut *leftOut = nullptr) override;
+                           const EventFilter &keep = {}) override;
+    // Said from the event loop after a save or a removal (and after addCalendar()).
+    void whenChanged(std::function<void()> changed) override { changed_ = std::move(changed); }
     CalItemKind itemKind(const QString &id) override;
     std::optional<CalEvent> event(const QString &id) override;
     std::optional<CalReminder> reminder(const QString &id) override;
@@ -54,6 +56,7 @@ public:
 
 private:
     bool check(const QString &calendarId, CalEntity entity, QString *error);
+    void changed();
     template <class Item>
     bool saveInto(std::map<QString, Item> &items, Item &item, CalEntity entity, const QString &unknown,
                   const QString &idPrefix, QString *error);
@@ -65,5 +68,6 @@ private:
     std::map<QString, CalReminder> reminders_;
     int next_ = 0;
     std::vector<std::function<void(bool)>> heldAccess_;
+    std::function<void()> changed_;
     QObject answers_;
 };

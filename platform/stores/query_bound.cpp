@@ -67,7 +67,7 @@ void keepFirstOfEach(QList<CalEvent> &sorted, qsizetype share) {
     sorted = std::move(out);
 }
 
-QList<CalEvent> cut(std::vector<QList<CalEvent>> byCalendar, qsizetype bound, std::map<QString, int> *leftOut) {
+QList<CalEvent> cut(std::vector<QList<CalEvent>> byCalendar, qsizetype bound, CalStore::LeftOut *leftOut) {
     std::vector<qsizetype> sizes;
     sizes.reserve(byCalendar.size());
     for (const QList<CalEvent> &events : byCalendar) sizes.push_back(events.size());
@@ -77,9 +77,20 @@ QList<CalEvent> cut(std::vector<QList<CalEvent>> byCalendar, qsizetype bound, st
     for (std::size_t i = 0; i < byCalendar.size(); ++i) {
         QList<CalEvent> &events = byCalendar[i];
         if (share[i] < sizes[i]) {
-            if (leftOut) (*leftOut)[events.first().calendarId] += int(sizes[i] - share[i]);
+            const QString calendar = events.first().calendarId;
+            QHash<QString, int> all;
+            if (leftOut)
+                for (const CalEvent &e : std::as_const(events)) ++all[e.id];
             sortByStart(events);
             keepFirstOfEach(events, share[i]);
+            if (leftOut) {
+                for (const CalEvent &e : std::as_const(events)) all.remove(e.id);
+                CalStore::Lost &lost = (*leftOut)[calendar];
+                int cutWhole = 0;
+                for (const int n : std::as_const(all)) cutWhole += n;
+                lost.events += int(all.size());
+                lost.occurrences += int(sizes[i] - share[i]) - cutWhole;
+            }
         }
         for (CalEvent &e : events) out.append(std::move(e));
         events = {};

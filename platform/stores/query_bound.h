@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/calstore/cal_records.h"
+#include "platform/calstore/cal_store.h"
 
 #include <QList>
 #include <QString>
@@ -29,9 +29,9 @@ void keepFirstOfEach(QList<CalEvent> &sorted, qsizetype share);
 // The occurrences of the calendars (one list each, in the store's order),
 // cut to `bound` by their shares and sorted by start; equal starts keep the
 // calendars' order and each calendar's own. `leftOut` gets, by calendar id,
-// how many of a calendar's occurrences were cut (calendars cut nothing of are
-// not in it).
-QList<CalEvent> cut(std::vector<QList<CalEvent>> byCalendar, qsizetype bound,
-                    std::map<QString, int> *leftOut = nullptr);
+// what was cut of a calendar: its events none of whose occurrences are kept,
+// and the other occurrences cut of those kept (calendars cut nothing of keep
+// their entries as they are).
+QList<CalEvent> cut(std::vector<QList<CalEvent>> byCalendar, qsizetype bound, CalStore::LeftOut *leftOut = nullptr);
 
 }  // namespace QueryBound

@@ -18,6 +18,16 @@ constexpr qint64 kOwnSteps = 2000;
 
 bool overlaps(qint64 s, qint64 e, qint64 from, qint64 to) { return s < to && (e > from || (s == e && s >= from)); }
 
+// How far an occurrence is from the present: none while it runs.
+qint64 distance(qint64 s, qint64 e, qint64 present) {
+    if (s > present) return s - present;
+    return e > present ? 0 : present - e;
+}
+
+qint64 distance(const CalEvent &o, qint64 present) {
+    return distance(o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch(), present);
+}
+
 bool isSingle(const VdirScan::Item &item) { return item.ics.kind == CalItemKind::Event && !item.ics.recurrence; }
 
 CalEvent eventOf(const VdirScan::Item &item, const QString &calendarId, const QString &file) {
@@ -144,7 +154,7 @@ VdirIndex::LeftBehind VdirIndex::adopt(VdirIndex &&done) {
     return old;
 }
 
-// A cover() under way: the expansion it makes and where its walk is.
+// A cover under way: the expansion it makes and where its walk is.
 struct VdirIndex::Covering {
     const VdirScan::Items *items = nullptr;
     QString calendarId;
@@ -157,14 +167,8 @@ struct VdirIndex::Covering {
     std::size_t nextCostly = 0;
 };
 
-void VdirIndex::cover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
-                      const std::atomic<bool> *cancel) {
-    beginCover(items, calendarId, fromMs, toMs);
-    while (!coverTurn(cancel, INT_MAX)) {}
-    endCover();
-}
-
-void VdirIndex::beginCover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs) {
+void VdirIndex::beginCover(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
+                           qint64 presentMs) {
     covering_ = std::make_shared<Covering>();
     Covering &w = *covering_;
     w.items = &items;
@@ -182,17 +186,22 @@ void VdirIndex::beginCover(const VdirScan::Items &items, const QString &calendar
         x.window = true;
         x.from = a;
         x.to = b;
+        x.present = std::clamp(presentMs, a, b);
         for (const auto &[file, item] : items)
             if (item.ics.kind == CalItemKind::Event && item.ics.recurrence) w.files.insert(w.files.end(), file);
     } else {
         // The expansion as it stands, less what no longer stands; the files
-        // left out for the bound are walked again when there may be room.
+        // left out for the bound are walked again, the whole window, when
+        // there may be room.
         x.window = true;
         x.from = x_->from;
         x.to = x_->to;
+        x.present = x_->present;
+        x.reach = x_->reach;
         x.expanded = x_->expanded;
         x.held = x_->held;
         x.leftOut = x_->leftOut;
+        x.dropped = x_->dropped;
         x.cutNow = x_->cutNow;
         auto drop = [&](const QString &file) {
             if (const auto e = x.expanded.find(file); e != x.expanded.end()) {
@@ -200,15 +209,18 @@ void VdirIndex::beginCover(const VdirScan::Items &items, const QString &calendar
                 x.expanded.erase(e);
             }
             x.leftOut.erase(file);
+            x.dropped.erase(file);
             x.cutNow.erase(file);
         };
         for (const QString &file : stale_) drop(file);
         if (staleInExpansion_)
             for (const QString &file : *staleInExpansion_) drop(file);
         w.files = pending_;
-        if (x.held < kMaxOccurrences)
+        if (x.held < kMaxOccurrences && !x.leftOut.empty()) {
+            x.reach = std::numeric_limits<qint64>::max();
             for (const QString &file : x.leftOut)
                 if (items.count(file)) w.files.insert(file);
+        }
     }
     w.next = w.files.begin();
     w.toGo = qint64(w.files.size());
@@ -242,11 +254,14 @@ bool VdirIndex::coverTurn(const std::atomic<bool> *cancel, int files, Until unti
         } else {
             return true;
         }
+        // What the bound may not hold goes as the walk goes, a quarter of it at a time.
+        if (w.x->held > kMaxOccurrences + kMaxOccurrences / 4) holdNoMore(*w.x, kMaxOccurrences);
     }
 }
 
 void VdirIndex::endCover() {
     const std::shared_ptr<Covering> w = std::exchange(covering_, nullptr);
+    if (w->x->held > kMaxOccurrences) holdNoMore(*w->x, kMaxOccurrences);
     merge(*w->x);
     x_ = std::move(w->x);
     pending_.clear();
@@ -256,26 +271,21 @@ void VdirIndex::endCover() {
 }
 
 // Expands one file within `share` steps (and the most one event may take),
-// charged to `left`.
+// charged to `left`; of its occurrences, those the bound's reach leaves out
+// are left out.
 VdirIndex::Walk VdirIndex::expandOne(Expansion &x, const VdirScan::Items &items, const QString &calendarId,
                                      const QString &file, qint64 share, qint64 &left) {
     QList<CalEvent> &out = x.expanded[file];
     x.held -= int(out.size());
     out.clear();
     x.leftOut.erase(file);
+    x.dropped.erase(file);
     x.cutNow.erase(file);
     const auto it = items.find(file);
     if (it == items.end() || !it->second.ics.recurrence) return Walk::whole;
     const IcsRecurrence &rec = *it->second.ics.recurrence;
     if (rec.firstMs >= x.to || rec.lastEndMs < x.from) return Walk::whole;  // none of its occurrences is near
-    if (x.held >= kMaxOccurrences) {
-        x.leftOut.insert(file);
-        return Walk::whole;
-    }
     ExpandBudget budget;
-    // What the collection may still hold, when less than one event may have.
-    const bool bounded = kMaxOccurrences - x.held < budget.occurrencesLeft;
-    budget.occurrencesLeft = std::min(budget.occurrencesLeft, kMaxOccurrences - x.held);
     budget.stepsLeft = int(std::min<qint64>(budget.stepsLeft, share));
     const int before = budget.stepsLeft;
     const CalEvent master = eventOf(it->second, calendarId, file);
@@ -285,13 +295,62 @@ VdirIndex::Walk VdirIndex::expandOne(Expansion &x, const VdirScan::Items &items,
         o.calendarId = calendarId;
     }
     left -= before - budget.stepsLeft;
+    trim(x, file, out);
     x.held += int(out.size());
     if (!budget.cutShort) return Walk::whole;
-    if (bounded && budget.occurrencesLeft <= 0) {  // the collection's bound, said as such
-        x.leftOut.insert(file);
-        return Walk::whole;
-    }
     return budget.stepsLeft <= 0 && before < ExpandBudget().stepsLeft ? Walk::outOfSteps : Walk::cut;
+}
+
+void VdirIndex::trim(Expansion &x, const QString &file, QList<CalEvent> &occurrences) {
+    if (x.reach == std::numeric_limits<qint64>::max()) return;
+    std::vector<Span> &dropped = x.dropped[file];
+    QList<CalEvent> kept;
+    for (CalEvent &o : occurrences) {
+        if (distance(o, x.present) < x.reach)
+            kept.append(std::move(o));
+        else
+            dropped.emplace_back(o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch());
+    }
+    if (dropped.empty()) {
+        x.dropped.erase(file);
+        return;
+    }
+    x.leftOut.insert(file);
+    occurrences = std::move(kept);
+}
+
+// The reach becomes the distance of the nearest occurrence past the `most`
+// nearest; of those at that distance, the first files' (by name, each file's
+// by start) are held while there is room.
+void VdirIndex::holdNoMore(Expansion &x, int most) {
+    if (x.held <= most) return;
+    std::vector<qint64> far;
+    far.reserve(std::size_t(x.held));
+    for (const auto &[file, list] : x.expanded)
+        for (const CalEvent &o : list) far.push_back(distance(o, x.present));
+    std::nth_element(far.begin(), far.begin() + most, far.end());
+    const qint64 reach = far[std::size_t(most)];
+    qsizetype room = most - std::count_if(far.begin(), far.end(), [&](qint64 d) { return d < reach; });
+    x.reach = reach;
+    x.held = 0;
+    for (auto &[file, list] : x.expanded) {
+        QList<CalEvent> kept;
+        std::vector<Span> dropped;
+        for (CalEvent &o : list) {
+            const qint64 d = distance(o, x.present);
+            if (d < reach || (d == reach && room-- > 0))
+                kept.append(std::move(o));
+            else
+                dropped.emplace_back(o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch());
+        }
+        if (!dropped.empty()) {
+            std::vector<Span> &all = x.dropped[file];
+            all.insert(all.end(), dropped.begin(), dropped.end());
+            x.leftOut.insert(file);
+        }
+        list = std::move(kept);
+        x.held += int(list.size());
+    }
 }
 
 QStringList VdirIndex::takeCutShort() {
@@ -312,6 +371,35 @@ void VdirIndex::merge(Expansion &x) {
         x.spans.push_back({o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch()});
         x.maxOccurrenceMs = std::max(x.maxOccurrenceMs, x.spans.back().second - x.spans.back().first);
     }
+    x.droppedByStart.clear();
+    x.maxDroppedMs = 0;
+    for (const auto &[file, spans] : x.dropped)
+        for (const Span &span : spans) {
+            x.droppedByStart.emplace_back(span, file);
+            x.maxDroppedMs = std::max(x.maxDroppedMs, span.second - span.first);
+        }
+    std::sort(x.droppedByStart.begin(), x.droppedByStart.end());
+}
+
+// The files of the dropped spans that overlap, and of the files cut short
+// those whose last occurrence held starts before the query's end.
+int VdirIndex::lacking(qint64 fromMs, qint64 toMs) const {
+    const Expansion &x = *x_;
+    std::set<QString> files;
+    if (!x.droppedByStart.empty()) {
+        auto d = std::lower_bound(x.droppedByStart.begin(), x.droppedByStart.end(),
+                                  std::pair<Span, QString>{{fromMs - x.maxDroppedMs, 0}, QString()});
+        for (; d != x.droppedByStart.end() && d->first.first < toMs; ++d)
+            if (overlaps(d->first.first, d->first.second, fromMs, toMs) && !isStale(d->second)) files.insert(d->second);
+    }
+    if (x.window && fromMs < x.to && toMs > x.from)
+        for (const QString &file : x.cutNow) {
+            if (isStale(file)) continue;
+            const auto e = x.expanded.find(file);
+            if (e == x.expanded.end() || e->second.isEmpty() || e->second.last().start.toMSecsSinceEpoch() < toMs)
+                files.insert(file);
+        }
+    return int(files.size());
 }
 
 void VdirIndex::query(const VdirScan::Items &items, const QString &calendarId, qint64 fromMs, qint64 toMs,
@@ -342,7 +430,7 @@ bool VdirIndex::queryPart(const VdirScan::Items &items, const QString &calendarI
         place.singlesDone = true;
     }
     if (repeating_.empty()) return true;
-    // Expanding is the reader's (cover()): what is expanded is answered, less
+    // Expanding is the reader's (a cover): what is expanded is answered, less
     // the occurrences of files changed since.
     const Expansion &x = *x_;
     if (place.x != x_) {

@@ -31,9 +31,10 @@ private:
 namespace {
 
 // The folder's item files by name (readdir, no stat per entry), sorted; no
-// more than `cap` + 1 of them when `cap` is given. What is no regular file is
-// listed too, to be said when looked at.
-QStringList listNames(int dirFd, int cap = -1) {
+// more than `cap` + 1 of them when `cap` is given, or, with `more`, no more
+// than `cap`, the others counted there. What is no regular file is listed
+// too, to be said when looked at.
+QStringList listNames(int dirFd, int cap = -1, int *more = nullptr) {
     QStringList out;
     DIR *d = ::fdopendir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
     if (!d) return out;
@@ -42,8 +43,12 @@ QStringList listNames(int dirFd, int cap = -1) {
         if (e->d_type == DT_DIR) continue;
         const QString name = QFile::decodeName(e->d_name);
         if (!isItemName(name)) continue;
+        if (more && out.size() >= cap) {
+            ++*more;
+            continue;
+        }
         out.append(name);
-        if (cap >= 0 && out.size() > cap) break;
+        if (!more && cap >= 0 && out.size() > cap) break;
     }
     ::closedir(d);
     out.sort();
@@ -84,7 +89,7 @@ void look(int dirFd, const Job &job, const QString &name, Result &r) {
         case BoundedRead::Result::Status::ok:
             break;
         case BoundedRead::Result::Status::tooLarge:
-            r.read.emplace(name, Item{stamp, IcsItem{}});
+            r.notHeld.emplace(name, NotHeld{stamp});
             r.notes.append(
                 Note{QStringLiteral("large:") + path, leftUnread(path, QStringLiteral("is ") + bytes.reason)});
             return;
@@ -122,7 +127,10 @@ void look(int dirFd, const Job &job, const QString &name, Result &r) {
                                 .arg(path)
                                 .arg(item.ics.rareRule)
                                 .arg(IcsRules::kMaxStepTimes)});
-    r.read.emplace(name, std::move(item));
+    if (setAside(item.ics, job.nowMs - job.limits.pastMs))
+        r.notHeld.emplace(name, NotHeld{stamp});
+    else
+        r.read.emplace(name, std::move(item));
 }
 
 }  // namespace
@@ -173,20 +181,22 @@ Result runInPlace(const Job &job) {
 Reading::Reading(Job job, qint64 workBudget)
     : job_(std::move(job)), workBudget_(workBudget), folder_(std::make_unique<Folder>(job_.dir)) {
     r_.wholeFolder = job_.wholeFolder;
+    first_ = job_.wholeFolder && job_.known.empty();
     if (folder_->fd() < 0) {
         if (!job_.wholeFolder) r_.gone = job_.names;
         return;
     }
-    names_ = job_.wholeFolder ? listNames(folder_->fd()) : job_.names;
-    if (job_.wholeFolder && names_.size() > job_.limits.items) {
-        r_.notes.append(
-            Note{QStringLiteral("over:") + job_.dir,
-                 QStringLiteral("calendar folder %1 holds %2 items; only the first %3 by file name are read")
-                     .arg(job_.dir)
-                     .arg(names_.size())
-                     .arg(job_.limits.items)});
-        names_.resize(job_.limits.items);
+    if (!job_.wholeFolder) {
+        names_ = job_.names;
+        return;
     }
+    names_ = listNames(folder_->fd(), job_.limits.files, &r_.unlooked);
+    if (r_.unlooked)
+        r_.notes.append(Note{QStringLiteral("files:") + job_.dir,
+                             QStringLiteral("calendar folder %1 holds more than %2 files; %3 of them are not read")
+                                 .arg(job_.dir)
+                                 .arg(job_.limits.files)
+                                 .arg(r_.unlooked)});
 }
 
 Reading::~Reading() = default;
@@ -206,6 +216,12 @@ bool Reading::turn(const std::atomic<bool> *cancel, int files, Until until) {
         const auto read = r_.read.find(name);
         if (read == r_.read.end()) continue;
         work_ += read->second.ics.work;
+        if (first_) {
+            r_.byKey.emplace(presentKey(read->second.ics), name);
+            // What it may not hold goes as it reads, a quarter of the limit at a time.
+            const int most = job_.limits.items;
+            if (qsizetype(r_.read.size()) > most + most / 4) holdNoMore(most);
+        }
         // A file with a rule made to repeat more often than a day holds, or on
         // days too far apart for its times, was made to hold whoever reads it:
         // its folder is read and expanded on the reader, where nothing else it
@@ -215,9 +231,20 @@ bool Reading::turn(const std::atomic<bool> *cancel, int files, Until until) {
     return true;
 }
 
+void Reading::holdNoMore(int most) {
+    while (r_.read.size() > std::size_t(std::max(0, most))) {
+        const auto last = std::prev(r_.byKey.end());
+        const auto item = r_.read.find(last->second);
+        r_.notHeld.insert_or_assign(last->second, over(item->second));
+        r_.read.erase(item);
+        r_.byKey.erase(last);
+    }
+}
+
 bool Reading::expand(const std::atomic<bool> *cancel, int files, Until until) {
     if (!indexed_) {
         indexed_ = true;
+        if (first_) holdNoMore(job_.limits.items);
         if (folder_->fd() < 0 || !job_.wholeFolder || !job_.known.empty() || r_.cancelled) return true;
         r_.index.emplace();
         r_.index->build(r_.read);
@@ -225,7 +252,7 @@ bool Reading::expand(const std::atomic<bool> *cancel, int files, Until until) {
         // What the first queries need is made here, on the reader. A job run
         // in place leaves it to the reader too.
         const auto [from, to] = VdirIndex::firstQueries(job_.nowMs);
-        r_.index->beginCover(r_.read, job_.dir, from, to);
+        r_.index->beginCover(r_.read, job_.dir, from, to, job_.nowMs);
         covering_ = true;
         return false;
     }
@@ -241,7 +268,7 @@ Result Reading::finish(const std::atomic<bool> *cancel) {
     while (!expand(cancel, INT_MAX)) {}
     if (folder_->fd() < 0) return std::move(r_);
     if (job_.wholeFolder && !r_.cancelled) {
-        // Known files the listing didn't find (or left out past the limit) are gone too.
+        // Known files the listing didn't find (or left out past its limit) are gone too.
         const QSet<QString> listed(names_.begin(), names_.end());
         for (const auto &[name, stamp] : job_.known)
             if (!listed.contains(name)) r_.gone.append(name);

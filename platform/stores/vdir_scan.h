@@ -15,15 +15,24 @@
 
 // Reading the items of one collection folder of the vdir store: listing its
 // .ics files, reading each (only a regular file within the byte limit, never
-// waiting on a FIFO, never through a symlink) and parsing it. A job touches
-// nothing but itself and its result, so the store runs large ones on its
-// reader thread and small ones in place.
+// waiting on a FIFO, never through a symlink), parsing it, and holding what
+// it holds of the present and to come (vdir_item.h). A job touches nothing but
+// itself and its result, so the store runs large ones on its reader thread and
+// small ones in place.
 namespace VdirScan {
 
-// Limits of a folder read. Items past them are left unread and said.
+// Limits of a folder read. What passes them is left unread and said.
 struct Limits {
     qint64 itemBytes = qint64(4) * 1024 * 1024;  // one item file
-    int items = 50000;                           // items of one collection, the first by file name
+    // Items one collection holds: those of the present first (presentKey()),
+    // those that start last left unread. Files set aside take no place.
+    int items = 50000;
+    // Files of one collection looked at, as its folder lists them; past them
+    // none is read (they are counted).
+    int files = 200000;
+    // An event that ended this long before the present when its file is read
+    // is set aside: no query of the program reaches back that far.
+    qint64 pastMs = 31 * 86400LL * 1000;
     // A job of at most this many files to read, of at most this many bytes
     // together, runs in place on the calling thread.
     int inlineFiles = 64;
@@ -49,20 +58,26 @@ struct Job {
     std::map<QString, Stamp> known;  // the items already read, by file name
     QStringList own;                 // the user's addresses (lower case)
     Limits limits;
-    qint64 nowMs = 0;  // the present the first queries of a folder ask about
+    // The present the first queries of a folder ask about, and that what
+    // ended before it is set aside by (none: nothing of after 1970).
+    qint64 nowMs = 0;
 };
 
 struct Result {
     bool wholeFolder = true;
-    std::map<QString, Item> read;  // new or changed files
+    std::map<QString, Item> read;  // new or changed files held
+    NotHelds notHeld;              // new or changed files set aside (and, of a first read, over the limit)
     QSet<QString> unchanged;       // known files that haven't changed
     QStringList gone;              // known or named files that are gone or no regular file
     QList<Note> notes;
     quint64 filesRead = 0;
     bool cancelled = false;
+    int unlooked = 0;  // files of a folder read whole past Limits::files
     // A folder read whole with nothing known before: the index of `read`, its
-    // repeating events expanded around the present.
+    // repeating events expanded around the present, and `read` by presentKey()
+    // (no more than Limits::items: the others are not held).
     std::optional<VdirIndex> index;
+    ByKey byKey;
 };
 
 // Whether the job is small enough to run in place (Limits::inlineFiles and
@@ -100,12 +115,16 @@ public:
     Result finish(const std::atomic<bool> *cancel);
 
 private:
+    // Of a first read: what is held past `most` items is not (the latest to start).
+    void holdNoMore(int most);
+
     Job job_;
     qint64 workBudget_;
     std::unique_ptr<Folder> folder_;
     QStringList names_;
     int next_ = 0;
     qint64 work_ = 0;
+    bool first_ = false;  // nothing known: the job holds no more than its limit
     bool indexed_ = false;   // expand() made the index (or found none to make)
     bool covering_ = false;  // and expands it
     Result r_;

@@ -349,17 +349,28 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     if (metadata)
         if (const Root *r = rootOf(c)) readMetadata(c, *r);
     if (!wholeFolder && job.names.isEmpty()) return;
-    if (wholeFolder && c.items.size() > kCopyItems) {  // read on the reader, what it knows copied first
+    if (wholeFolder && c.items.size() + c.notHeld.size() > kCopyItems) {  // read on the reader, what it knows copied first
         c.readJob = ++lastJob_;
         c.touched.clear();
-        copyKnown(std::make_shared<VdirScan::Job>(std::move(job)), c.readJob, std::nullopt);
+        // From the next turn of the event loop: the call that started it goes on at once.
+        QMetaObject::invokeMethod(
+            &reads_,
+            [this, job = std::make_shared<VdirScan::Job>(std::move(job)), id = c.readJob] {
+                copyKnown(job, id, std::nullopt);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (wholeFolder) {
         for (const auto &[file, item] : c.items) job.known.emplace_hint(job.known.end(), file, item.stamp);
+        for (const auto &[file, notHeld] : c.notHeld) job.known.emplace(file, notHeld.stamp);
     } else {
-        for (const QString &name : std::as_const(job.names))
-            if (const auto it = c.items.find(name); it != c.items.end()) job.known.emplace(name, it->second.stamp);
+        for (const QString &name : std::as_const(job.names)) {
+            if (const auto it = c.items.find(name); it != c.items.end())
+                job.known.emplace(name, it->second.stamp);
+            else if (const auto n = c.notHeld.find(name); n != c.notHeld.end())
+                job.known.emplace(name, n->second.stamp);
+        }
     }
     if (VdirScan::small(job)) {
         VdirScan::Result inPlace = VdirScan::runInPlace(job);
@@ -374,19 +385,25 @@ void VdirCalStore::readItems(Collection &c, bool wholeFolder) {
     readOnReader(std::make_shared<VdirScan::Job>(std::move(job)), nullptr, c.readJob, cancel_);
 }
 
-// Copies the stamps of the files a whole-folder read knows, kCopyItems a turn
-// of the event loop, after `last` (what changes meanwhile is this thread's:
-// touched), then hands the read to the reader.
-void VdirCalStore::copyKnown(const std::shared_ptr<VdirScan::Job> &job, quint64 id, std::optional<QString> last) {
+// Copies the stamps of the files a whole-folder read knows (those held, then
+// those not), kCopyItems a turn of the event loop, after `last` (what changes
+// meanwhile is this thread's: touched), then hands the read to the reader.
+void VdirCalStore::copyKnown(const std::shared_ptr<VdirScan::Job> &job, quint64 id, std::optional<QString> last,
+                             bool notHeld) {
     const auto it = collections_.find(job->dir);
     if (it == collections_.end() || it->second.readJob != id) return;
-    const VdirScan::Items &items = it->second.items;
-    auto item = last ? items.upper_bound(*last) : items.begin();
-    for (std::size_t n = 0; item != items.end() && n < kCopyItems; ++item, ++n)
-        job->known.emplace_hint(job->known.end(), item->first, item->second.stamp);
-    if (item != items.end()) {
+    auto copy = [&](const auto &files, auto stampOf) {
+        auto file = last ? files.upper_bound(*last) : files.begin();
+        for (std::size_t n = 0; file != files.end() && n < kCopyItems; ++file, ++n)
+            job->known.emplace(file->first, stampOf(file->second));
+        return file == files.end() ? std::optional<QString>() : std::optional(std::prev(file)->first);
+    };
+    const std::optional<QString> next =
+        notHeld ? copy(it->second.notHeld, [](const VdirScan::NotHeld &n) { return n.stamp; })
+                : copy(it->second.items, [](const Item &item) { return item.stamp; });
+    if (next || !notHeld) {
         QMetaObject::invokeMethod(
-            &reads_, [this, job, id, next = std::prev(item)->first] { copyKnown(job, id, next); },
+            &reads_, [this, job, id, next, notHeld] { copyKnown(job, id, next, notHeld || !next); },
             Qt::QueuedConnection);
         return;
     }
@@ -446,6 +463,7 @@ void VdirCalStore::finished(const QString &dir, quint64 job, VdirScan::Result re
         trimAfter(taken);
         deriveKinds(c);
         c.readJob = 0;
+        changed();
         emit reads_.finished(dir);
         settle();
         return;
@@ -468,85 +486,147 @@ void VdirCalStore::takeSlice(const QString &dir, quint64 job, int changes) {
         if (!c.touched.contains(file)) put(c, file, std::nullopt);
         --left;
     }
+    while (left > 0 && !r.notHeld.empty()) {
+        auto node = r.notHeld.extract(r.notHeld.begin());
+        if (!c.touched.contains(node.key())) setAside(c, node.key(), node.mapped());
+        --left;
+    }
     while (left > 0 && !r.read.empty()) {
         auto node = r.read.extract(r.read.begin());
-        if (!c.touched.contains(node.key())) {
-            if (!c.items.count(node.key()) && c.items.size() >= std::size_t(limits_.items))
-                ++c.intakeOver;
-            else
-                put(c, node.key(), std::move(node.mapped()));
-        }
+        if (!c.touched.contains(node.key())) put(c, node.key(), std::move(node.mapped()));
         --left;
     }
     letGo();
-    if (!r.gone.isEmpty() || !r.read.empty()) {
+    if (!r.gone.isEmpty() || !r.notHeld.empty() || !r.read.empty()) {
         QMetaObject::invokeMethod(
             &reads_, [this, dir, job] { takeSlice(dir, job, kSliceChanges); }, Qt::QueuedConnection);
         return;
     }
-    if (c.intakeOver) r.notes.append(fullNote(c, c.intakeOver));
     filesRead_ += r.filesRead;
+    if (r.wholeFolder) c.unlooked = r.unlooked;
     say(r.notes);
     const std::size_t taken = r.filesRead;
     reader_.start([done = std::move(c.intake)] {});  // what is left of it goes on the reader: it may be large
     trimAfter(taken);
-    c.intakeOver = 0;
     c.touched.clear();
     deriveKinds(c);
     c.readJob = 0;
+    refill(c);
+    sayOver(c);
     sayBound(c);  // files left out for the bound may have gone
+    changed();
     emit reads_.finished(dir);
     settle();
-}
-
-VdirScan::Note VdirCalStore::fullNote(const Collection &c, int over) const {
-    return VdirScan::Note{QStringLiteral("full:") + c.info.id,
-                          QStringLiteral("calendar folder %1 holds more than %2 items; %3 that came later left unread")
-                              .arg(c.info.id)
-                              .arg(limits_.items)
-                              .arg(over)};
 }
 
 // A read made in place (or the reader's index) taken in at once.
 void VdirCalStore::takeIn(Collection &c, VdirScan::Result result) {
     if (result.index) {
         c.items.swap(result.read);
+        c.byKey.swap(result.byKey);
+        c.notHeld.swap(result.notHeld);
+        c.overByKey.clear();
+        for (const auto &[file, n] : c.notHeld)
+            if (n.over) {
+                c.overByKey.emplace(n.key, file);
+                c.maxOverMs = std::max(c.maxOverMs, n.toMs - n.fromMs);
+            }
+        c.unlooked = result.unlooked;
         c.index = std::move(*result.index);
         // An expansion under way was of the items as they were.
         c.expandJob = 0;
+        sayOver(c);
         sayBound(c);
         sayCutShort(c);
     } else {
         for (const QString &file : std::as_const(result.gone)) put(c, file, std::nullopt);
-        int over = 0;
-        for (auto &[file, item] : result.read) {
-            if (!c.items.count(file) && c.items.size() >= std::size_t(limits_.items))
-                ++over;
-            else
-                put(c, file, std::move(item));
-        }
-        if (over) result.notes.append(fullNote(c, over));
+        for (const auto &[file, notHeld] : result.notHeld) setAside(c, file, notHeld);
+        for (auto &[file, item] : result.read) put(c, file, std::move(item));
+        if (result.wholeFolder) c.unlooked = result.unlooked;
+        refill(c);
+        sayOver(c);
         sayBound(c);  // files left out for the bound may have gone
         letGo();
     }
+    if (result.index || !result.gone.isEmpty() || !result.read.empty() || !result.notHeld.empty()) changed();
     filesRead_ += result.filesRead;
     say(result.notes);
     deriveKinds(c);
 }
 
+void VdirCalStore::changed() {
+    if (!changed_ || std::exchange(changing_, true)) return;
+    QMetaObject::invokeMethod(
+        &reads_,
+        [this] {
+            changing_ = false;
+            if (changed_) changed_();
+        },
+        Qt::QueuedConnection);
+}
+
 // The collection's item for `file` becomes `item` (none: it has none).
-void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> item) {
+void VdirCalStore::put(Collection &c, const QString &file, std::optional<Item> item, bool anyway) {
+    if (const auto n = c.notHeld.find(file); n != c.notHeld.end()) {
+        if (n->second.over) c.overByKey.erase({n->second.key, file});
+        c.notHeld.erase(n);
+    }
     const auto it = c.items.find(file);
+    if (it != c.items.end()) c.byKey.erase({VdirScan::presentKey(it->second.ics), file});
     if (!item) {
         if (it == c.items.end()) return;
         c.index.update(file, &it->second, nullptr);
         leftBehind_.push_back(std::move(c.items.extract(it).mapped()));
-    } else if (it != c.items.end()) {
+        return;
+    }
+    const std::pair<qint64, QString> key{VdirScan::presentKey(item->ics), file};
+    if (it != c.items.end()) {
         c.index.update(file, &it->second, &*item);
         leftBehind_.push_back(std::exchange(it->second, std::move(*item)));
-    } else {
-        const auto made = c.items.emplace(file, std::move(*item)).first;
-        c.index.update(file, nullptr, &made->second);
+        c.byKey.insert(key);
+        return;
+    }
+    if (!anyway && c.items.size() >= std::size_t(std::max(0, limits_.items))) {
+        // Full: the one that starts last is not held.
+        if (c.byKey.empty() || !(key < *c.byKey.rbegin())) {
+            notHold(c, file, VdirScan::over(*item));
+            return;
+        }
+        const QString last = c.byKey.rbegin()->second;
+        const VdirScan::NotHeld over = VdirScan::over(c.items.at(last));
+        put(c, last, std::nullopt);
+        notHold(c, last, over);
+    }
+    const auto made = c.items.emplace(file, std::move(*item)).first;
+    c.index.update(file, nullptr, &made->second);
+    c.byKey.insert(key);
+}
+
+void VdirCalStore::setAside(Collection &c, const QString &file, const VdirScan::NotHeld &notHeld) {
+    put(c, file, std::nullopt);
+    if (notHeld.over)
+        notHold(c, file, notHeld);
+    else
+        c.notHeld.insert_or_assign(file, notHeld);
+}
+
+void VdirCalStore::notHold(Collection &c, const QString &file, const VdirScan::NotHeld &over) {
+    c.notHeld.insert_or_assign(file, over);
+    c.overByKey.emplace(over.key, file);
+    c.maxOverMs = std::max(c.maxOverMs, over.toMs - over.fromMs);
+}
+
+// The files over the limit that fit now are forgotten and named to be read:
+// the next call reads them (the whole folder again where no change watch is set).
+void VdirCalStore::refill(Collection &c) {
+    while (c.items.size() < std::size_t(std::max(0, limits_.items)) && !c.overByKey.empty()) {
+        const QString file = c.overByKey.begin()->second;
+        c.overByKey.erase(c.overByKey.begin());
+        c.notHeld.erase(file);
+        if (c.wd >= 0)
+            c.dirtyNames.insert(file);
+        else
+            c.fullScan = true;
     }
 }
 
@@ -557,13 +637,15 @@ void VdirCalStore::letGo() {
 
 // What a take-in of `taken` items left goes on the reader (it was asked to
 // let go of it before); once the store is quiet, the heap gives its freed
-// memory back there.
+// memory back there. That memory is of the reader's heap arena (its items
+// were made there), so the release holds none of this thread's allocations.
 void VdirCalStore::trimAfter(std::size_t taken) {
     if (!config_.releaseMemory || taken < kReleaseAfterItems) return;
     quiet_.start(config_.quietBeforeReleaseMs);
 }
 
-// Work of the store puts a wanted release off: it waits for a quiet spell.
+// Work of the store puts a wanted release off: it waits for a quiet spell,
+// so that it gives back no memory that the work takes again at once.
 void VdirCalStore::putTrimOff() {
     if (quiet_.isActive()) quiet_.start(config_.quietBeforeReleaseMs);
 }
@@ -585,7 +667,8 @@ void VdirCalStore::trimWhenQuiet() {
 // [fromMs, toMs), or the changed ones waiting: from copies of their items, so
 // that this thread goes on changing them meanwhile. One expansion at a time:
 // a query while it runs is answered from what is expanded, and asks again
-// once it is taken in, when it still needs to.
+// once it is taken in, when it still needs to. Its copying begins at the next
+// turn of the event loop: the call that starts it goes on at once.
 void VdirCalStore::expand(Collection &c, qint64 fromMs, qint64 toMs) {
     if (c.expandJob) return;
     c.expandJob = ++lastJob_;
@@ -594,9 +677,11 @@ void VdirCalStore::expand(Collection &c, qint64 fromMs, qint64 toMs) {
     job->id = c.expandJob;
     job->fromMs = fromMs;
     job->toMs = toMs;
+    job->presentMs = nowMs();
     job->whole = c.index.movesWindow(fromMs, toMs);
     job->index = c.index.expansion();
-    copyForExpansion(job);
+    QMetaObject::invokeMethod(
+        &reads_, [this, job] { copyForExpansion(job); }, Qt::QueuedConnection);
 }
 
 // Copies the items an expansion needs, kCopyItems a turn of the event loop
@@ -631,7 +716,7 @@ void VdirCalStore::copyForExpansion(const std::shared_ptr<ExpandJob> &job) {
 void VdirCalStore::expandOnReader(std::shared_ptr<ExpandJob> job, std::shared_ptr<std::atomic<bool>> cancel) {
     reader_.start([this, job, cancel] {
         if (cancel->load()) return;
-        if (!std::exchange(job->begun, true)) job->index.beginCover(job->items, job->dir, job->fromMs, job->toMs);
+        if (!std::exchange(job->begun, true)) job->index.beginCover(job->items, job->dir, job->fromMs, job->toMs, job->presentMs);
         if (!job->index.coverTurn(cancel.get(), kTurnFiles, std::chrono::steady_clock::now() + kTurnTime)) {
             expandOnReader(job, cancel);
             return;
@@ -655,6 +740,7 @@ void VdirCalStore::expanded(const QString &dir, quint64 job, VdirIndex done) {
     c.expandJob = 0;
     sayBound(c);
     sayCutShort(c);
+    changed();
     emit reads_.finished(dir);
     settle();
 }
@@ -676,6 +762,35 @@ void VdirCalStore::sayBound(const Collection &c) {
                                "for now; none of its repeating events left out")
                     .arg(c.info.id)
                     .arg(VdirIndex::kMaxOccurrences));
+}
+
+// The files the collection's limit leaves unread, said when their count changes.
+void VdirCalStore::sayOver(const Collection &c) {
+    std::size_t &said = overSaid_[c.info.id];
+    if (c.overByKey.size() == said) return;
+    said = c.overByKey.size();
+    line(said ? QStringLiteral("calendar folder %1 holds more than %2 items of the present and to come; the %3 that "
+                               "start last are left unread")
+                    .arg(c.info.id)
+                    .arg(limits_.items)
+                    .arg(said)
+              : QStringLiteral("calendar folder %1 holds no more than %2 items of the present and to come now; none "
+                               "is left unread")
+                    .arg(c.info.id)
+                    .arg(limits_.items));
+}
+
+VdirCalStore::Lost VdirCalStore::lacking(const Collection &c, qint64 fromMs, qint64 toMs) const {
+    Lost lost;
+    lost.unlooked = c.unlooked;
+    lost.unexpanded = c.index.lacking(fromMs, toMs);
+    // Those over the limit start after those held: few start before the span's end.
+    for (auto o = c.overByKey.begin(); o != c.overByKey.end() && o->first < toMs; ++o) {
+        const VdirScan::NotHeld &n = c.notHeld.at(o->second);
+        if (n.event && n.fromMs < toMs && (n.toMs > fromMs || (n.fromMs == n.toMs && n.fromMs >= fromMs)))
+            ++lost.unread;
+    }
+    return lost;
 }
 
 // A file this thread changes while the reader reads its folder.
@@ -831,7 +946,7 @@ void VdirCalStore::aheadOfQuery(Collection &c, qint64 fromMs, qint64 toMs) {
 }
 
 QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                                     const EventFilter &keep, LeftOut *leftOut) {
+                                     const EventFilter &keep) {
     refresh();
     const qint64 f = from.toMSecsSinceEpoch(), t = to.toMSecsSinceEpoch();
     if (t < f) return {};
@@ -845,14 +960,15 @@ QList<CalEvent> VdirCalStore::events(const QDateTime &from, const QDateTime &to,
         c.index.query(c.items, c.info.id, f, t, keep, found.back());
         sayCutShort(c);
     }
-    return QueryBound::cut(std::move(found), kMaxOccurrencesPerQuery, leftOut);
+    return QueryBound::cut(std::move(found), kMaxOccurrencesPerQuery);
 }
 
 void VdirCalStore::eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, Use use,
-                                   std::function<void()> done) {
+                                   std::function<void()> done, const EventFilter &keep) {
     refresh();
     putTrimOff();
     auto listing = std::make_shared<Listing>();
+    listing->keep = keep;
     listing->fromMs = from.toMSecsSinceEpoch();
     listing->toMs = to.toMSecsSinceEpoch();
     if (listing->toMs >= listing->fromMs) listing->ids = calendarIds;
@@ -876,9 +992,11 @@ void VdirCalStore::gather(const std::shared_ptr<Listing> &listing) {
     while (l.next < l.ids.size() && budget > 0) {
         const auto it = collections_.find(l.ids.at(l.next));
         if (it != collections_.end() && !it->second.index.queryPart(it->second.items, it->second.info.id, l.fromMs,
-                                                                   l.toMs, {}, l.place, budget,
+                                                                   l.toMs, l.keep, l.place, budget,
                                                                    l.found[std::size_t(l.next)]))
             break;
+        if (it != collections_.end())
+            if (const Lost lost = lacking(it->second, l.fromMs, l.toMs); lost.any()) l.lacking[it->first] = lost;
         ++l.next;
         l.place = {};
     }
@@ -890,7 +1008,7 @@ void VdirCalStore::gather(const std::shared_ptr<Listing> &listing) {
     l.place = {};
     lister_.start([this, listing] {
         if (going_.load()) return;
-        LeftOut leftOut;
+        LeftOut leftOut = std::exchange(listing->lacking, {});
         QList<CalEvent> events = QueryBound::cut(std::exchange(listing->found, {}), kMaxOccurrencesPerQuery, &leftOut);
         if (going_.load()) return;
         if (listing->use) std::exchange(listing->use, nullptr)(std::move(events), std::move(leftOut));
@@ -963,10 +1081,14 @@ VdirCalStore::Found VdirCalStore::find(const QString &itemId, CalItemKind kind) 
     if (c == collections_.end()) return {};
     Collection &col = c->second;
     auto it = col.items.find(file);
-    if (it == col.items.end() && col.readJob) {
-        // Its folder is still being read: this one file is read now.
+    if (it == col.items.end() && (col.readJob || col.notHeld.count(file))) {
+        // Its folder is still being read, or it is not held: this one file is
+        // read now, and held, whenever it is.
         VdirScan::Job one{col.info.id, false, {file}, {}, own_, limits_};
-        takeIn(col, VdirScan::run(one));
+        VdirScan::Result read = VdirScan::run(one);
+        for (auto &[name, item] : read.read) put(col, name, std::move(item), true);
+        read.read.clear();
+        takeIn(col, std::move(read));
         touch(col, file);
         it = col.items.find(file);
     }
@@ -1008,6 +1130,7 @@ bool VdirCalStore::writeItem(Collection &c, const QString &file, const QByteArra
     put(c, file, Item{statPath(path), Ics::parse(text, own_)});
     letGo();
     touch(c, file);
+    changed();
     return true;
 }
 
@@ -1086,6 +1209,7 @@ bool VdirCalStore::removeItem(const QString &id, CalItemKind kind, QString *erro
     put(c, gone, std::nullopt);
     letGo();
     touch(c, gone);
+    changed();
     return true;
 }
 

@@ -34,8 +34,13 @@ struct VdirConfig {
     // Gives the heap's freed memory back to the system; called on the store's
     // reader thread after a large read or expansion is taken in (none: never),
     // once the store has been quiet (nothing read, expanded or listed) for
-    // `quietBeforeReleaseMs`: a release holds the heap's locks for up to a few
-    // hundred milliseconds, and what this thread allocates meanwhile waits.
+    // `quietBeforeReleaseMs`, so that what a read or an expansion under way
+    // frees and takes again is not given back between its turns. What keeps
+    // this thread free of it: the memory given back is the reader's. The items
+    // and occurrences are made on the reader thread, so they lie in its heap
+    // arena, and what replaces or drops them is let go of there too; the
+    // release holds each arena's lock while it walks that arena, this
+    // thread's only over the little this thread freed.
     std::function<void()> releaseMemory;
     int quietBeforeReleaseMs = 2000;
 };
@@ -61,7 +66,9 @@ signals:
 // loop, a slice at a time: until then calls see the collection as it was (a
 // collection read for the first time holds no items yet, except one asked for
 // by its identifier, which is read at once; a granted access is answered once
-// the folders are read). What passes the folder's limits is left unread and said.
+// the folders are read). Of what a file holds, what ended long ago takes no
+// place (vdir_item.h); what passes the folder's limits is left unread, said,
+// and counted by each query it concerns.
 //
 // Repeating events are expanded on the reader thread only, over a window of
 // weeks around what was asked: a query outside it (or asked while a changed
@@ -82,12 +89,13 @@ public:
     std::optional<CalCollection> createCalendar(CalEntity entity, const QString &title, std::optional<QColor> color,
                                                 const QString &sourceId, QString *error) override;
     QList<CalEvent> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds,
-                           const EventFilter &keep = {}, LeftOut *leftOut = nullptr) override;
+                           const EventFilter &keep = {}) override;
     // Gathers what it finds here a slice of entries at a time, each in its own
     // turn of the event loop; sorts it, cuts it to the bound and hands it to
     // `use` on a thread of its own (no folder's read waits before it).
     void eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, Use use,
-                         std::function<void()> done) override;
+                         std::function<void()> done, const EventFilter &keep = {}) override;
+    void whenChanged(std::function<void()> changed) override { changed_ = std::move(changed); }
     void whenRead(const QDateTime &from, const QDateTime &to, const QStringList &calendarIds, int waitMs,
                   Unread done) override;
     CalItemKind itemKind(const QString &id) override;
@@ -119,7 +127,12 @@ private:
     struct Collection {
         CalCollection info;
         Stamp dirStamp;
-        std::map<QString, Item> items;  // by file name
+        std::map<QString, Item> items;  // held, by file name
+        VdirScan::ByKey byKey;          // the items held, those of the present first
+        VdirScan::NotHelds notHeld;     // files read and not held
+        VdirScan::ByKey overByKey;      // those of them over the limit
+        qint64 maxOverMs = 0;           // the longest span of those (never lowered)
+        int unlooked = 0;               // files past the folder's limit of files
         VdirIndex index;                // of the items, kept in step by put()
         QString componentsHint;         // the ".components" file's word, upper case
         int wd = -1;                    // change watch on the folder
@@ -130,7 +143,6 @@ private:
         quint64 readJob = 0;
         QSet<QString> touched;
         std::shared_ptr<VdirScan::Result> intake;  // what of the read is still to take in
-        int intakeOver = 0;                        // new files left unread past the limit
         // An expansion on the reader thread: its number.
         quint64 expandJob = 0;
     };
@@ -140,7 +152,7 @@ private:
     struct ExpandJob {
         QString dir;
         quint64 id = 0;
-        qint64 fromMs = 0, toMs = 0;
+        qint64 fromMs = 0, toMs = 0, presentMs = 0;
         VdirIndex index;
         bool whole = false;
         std::optional<QString> copied;  // the last file copied
@@ -153,8 +165,10 @@ private:
         qint64 fromMs = 0, toMs = 0;
         QStringList ids;
         qsizetype next = 0;  // the collection being gathered
+        EventFilter keep;
         VdirIndex::QueryPlace place;
         std::vector<QList<CalEvent>> found;
+        LeftOut lacking;  // what the collections lack over the span
         Use use;
         std::function<void()> done;
     };
@@ -179,10 +193,14 @@ private:
     void relistRoot(Root &root);
     qint64 nowMs() const;
     void readItems(Collection &c, bool wholeFolder);
-    void copyKnown(const std::shared_ptr<VdirScan::Job> &job, quint64 id, std::optional<QString> last);
+    void copyKnown(const std::shared_ptr<VdirScan::Job> &job, quint64 id, std::optional<QString> last,
+                   bool notHeld = false);
     void readOnReader(std::shared_ptr<VdirScan::Job> job, std::shared_ptr<VdirScan::Reading> reading, quint64 id,
                       std::shared_ptr<std::atomic<bool>> cancel);
     void takeIn(Collection &c, VdirScan::Result result);
+    // What the store holds may have changed: said from the event loop, once
+    // for all the changes of one turn.
+    void changed();
     void handIn(HandIns::HandIn handIn);
     void takeHandIns();
     QStringList unread(const QStringList &calendarIds, qint64 fromMs, qint64 toMs);
@@ -202,12 +220,21 @@ private:
     static void line(const QString &text);
     void sayCutShort(Collection &c);
     void sayBound(const Collection &c);
+    void sayOver(const Collection &c);
+    // What the collection lacks over [fromMs, toMs), of what a query there finds.
+    Lost lacking(const Collection &c, qint64 fromMs, qint64 toMs) const;
     void settle();
-    VdirScan::Note fullNote(const Collection &c, int over) const;
     void readMetadata(Collection &c, const Root &root);
     static void deriveKinds(Collection &c);
-    // The item the collection had goes to leftBehind_.
-    void put(Collection &c, const QString &file, std::optional<Item> item);
+    // The item the collection had goes to leftBehind_. A new one past the
+    // limit is held in place of the one that starts last, or not held itself
+    // when it starts later (`anyway`: held all the same); a file not held
+    // (`notHeld`) is set aside.
+    void put(Collection &c, const QString &file, std::optional<Item> item, bool anyway = false);
+    void setAside(Collection &c, const QString &file, const VdirScan::NotHeld &notHeld);
+    void notHold(Collection &c, const QString &file, const VdirScan::NotHeld &over);
+    // Below the limit again: the files over it that start first are read again.
+    void refill(Collection &c);
     // What this thread let go of goes on the reader, where freeing it costs
     // nothing here; after a large take-in, the heap's freed memory is given
     // back to the system there too.
@@ -244,6 +271,7 @@ private:
     std::map<int, QString> watched_;                                  // watch -> folder
     QSet<QString> said_;                                              // keys of the notes said
     std::map<QString, int> boundSaid_;                                // by folder: the left-out count said last
+    std::map<QString, std::size_t> overSaid_;                         // by folder: the count over the limit said last
     std::vector<std::shared_ptr<std::function<void()>>> afterReads_;  // access answers waiting for the reads
     quint64 lastJob_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;  // of the reads started since the last reset
@@ -253,6 +281,8 @@ private:
     std::vector<Item> leftBehind_;  // items replaced or removed, to let go of on the reader
     std::shared_ptr<std::atomic<bool>> trimQueued_ = std::make_shared<std::atomic<bool>>(false);
     QTimer quiet_;  // running while a large take-in left memory to give back once the store is quiet
+    std::function<void()> changed_;
+    bool changing_ = false;  // changed() is queued
     VdirReads reads_;         // where the reader hands in what it read, on this thread
     HandIns handIns_;         // what the reader read and expanded, to take in here
     QThreadPool lister_;      // sorts and cuts what a query off this thread found

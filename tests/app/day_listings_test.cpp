@@ -23,7 +23,7 @@ TEST(DayListings, OneListingOfADayAtATimeAndOneMoreForThoseWhoAskedMeanwhile) {
     auto days = std::make_unique<DayListings>(ding);
     QStringList heard;
     auto asker = [&](const QString &who) {
-        return [&heard, who](const QList<DayEvent> &events) { heard << who + ": " + titles(events).join(','); };
+        return [&heard, who](const DayList &list) { heard << who + ": " + titles(list.events).join(','); };
     };
 
     days->list(0, asker("first"));

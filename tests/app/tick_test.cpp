@@ -151,6 +151,24 @@ TEST(Tick, ClassicBlockEndWaitsForAMeetingAndWarnsOnlyOnce) {
     EXPECT_EQ(rig.sounds.count("Ping"), 1);
 }
 
+// The first moments after the calendar access is granted, the meetings are
+// not listed yet: the block's end waits until they are, then for the meeting.
+TEST(Tick, ClassicBlockEndWaitsUntilTheMeetingsAreKnown) {
+    DayRig rig(berlin(2026, 12, 14, 10, 0));
+    rig.defaults.setInt("work", 25);
+    rig.ding.known = false;
+    rig.startClassicBlock();
+    rig.runTo(berlin(2026, 12, 14, 10, 26));
+    EXPECT_EQ(rig.b().stage(), Stage::working) << "no break into a meeting not listed yet";
+    rig.ding.meetings = {{berlin(2026, 12, 14, 10, 0), berlin(2026, 12, 14, 10, 30), QString("Standup")}};
+    rig.ding.known = true;
+    rig.run(1);
+    EXPECT_EQ(rig.b().stage(), Stage::working);
+    EXPECT_EQ(rig.b().endAt(), berlin(2026, 12, 14, 10, 31));
+    rig.runTo(berlin(2026, 12, 14, 10, 31));
+    EXPECT_EQ(rig.b().stage(), Stage::choosing);
+}
+
 TEST(Tick, ClassicWrapUpWarningThreshold) {
     const struct {
         int workMin;

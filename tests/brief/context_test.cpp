@@ -1,8 +1,11 @@
 // "context.json": a whole fixture day against its golden file, and the edges one by one.
 
 #include "brief/ago.h"
-#include "brief/context_writer.h"
+#include "brief/ai_brief_writer.h"
 #include "brief_day.h"
+#include "event_loop.h"
+#include "fake_clipboard.h"
+#include "fake_scheduler.h"
 #include "golden.h"
 #include "model/file_limits.h"
 
@@ -29,8 +32,18 @@ Done rec(QString id, QString category, QDateTime at, std::optional<bool> complet
     return d;
 }
 
+// The day, and the brief writer that writes its context as the program does.
 struct ContextDay : BriefDay {
+    FakeScheduler scheduler{clock};
+    FakeClipboard clipboard;
+    std::unique_ptr<AiBriefWriter> writer;
+
     ContextDay() {
+        ensureApplication();
+        BriefWriterServices s{clock, scheduler, clipboard};
+        s.householdName = [this] { return defaults.string("houseName").valueOr(QString()); };
+        s.locale = QLocale::c();
+        writer = std::make_unique<AiBriefWriter>(*brain, ding, std::move(s));
         Catalog c;
         c.latitude = 52.52, c.longitude = 13.40;
         c.activities = {act("walk", "🚶", "Walk to the park", "outdoors"), act("workout", "🏋️", "Workout", "move"),
@@ -40,11 +53,14 @@ struct ContextDay : BriefDay {
         brain->writeCatalog(c);
         defaults.setString("houseName", "Sam");
     }
-    QJsonObject context() {
-        ContextWriter w(
-            *brain, ding, [this] { return defaults.string("houseName").valueOr(QString()); }, QLocale::c());
-        return w.build(clock.now());
+    // "context.json" written afresh.
+    QByteArray written() {
+        QFile::remove(path("context.json"));
+        writer->writeContext();
+        EXPECT_TRUE(runUntil([this] { return has("context.json"); }));
+        return read("context.json");
     }
+    QJsonObject context() { return QJsonDocument::fromJson(written()).object(); }
     QDateTime at(int daysAgo, int h, int m = 0) const {
         const QDate d = QDate(2026, 12, 14).addDays(-daysAgo);
         return berlinAt(d.year(), d.month(), d.day(), h, m);
@@ -99,10 +115,7 @@ void fillDay(ContextDay &day) {
 TEST(ContextFile, AFixtureDayMatchesItsGoldenFile) {
     ContextDay day;
     fillDay(day);
-    ContextWriter w(
-        *day.brain, day.ding, [] { return QStringLiteral("Sam"); }, QLocale::c());
-    w.write(day.clock.now());
-    const QByteArray written = day.read("context.json");
+    const QByteArray written = day.written();
     ASSERT_EQ(QJsonDocument::fromJson(written).object().size(), 18);
     expectGolden("context.json", written);
 }
@@ -210,15 +223,13 @@ TEST(ContextFile, APastBriefLargerThanABriefIsLeftOutAndSaidOnce) {
     };
     day.put("briefing-2026-12-13.md", brief("At the limit", FileLimits::briefBytes));
     day.put("briefing-2026-12-12.md", brief("Over the limit", FileLimits::briefBytes + 1));
-    ContextWriter w(
-        *day.brain, day.ding, [] { return QStringLiteral("Sam"); }, QLocale::c());
 
     testing::internal::CaptureStderr();
-    w.write(day.clock.now());
-    w.write(day.clock.now());
+    day.written();
+    const QByteArray written = day.written();
     const std::string said = testing::internal::GetCapturedStderr();
 
-    const QJsonObject used = QJsonDocument::fromJson(day.read("context.json")).object()["alreadyUsed"].toObject();
+    const QJsonObject used = QJsonDocument::fromJson(written).object()["alreadyUsed"].toObject();
     EXPECT_EQ(QJsonDocument(used["Word"].toArray()).toJson(QJsonDocument::Compact), R"(["At the limit"])");
     const std::string line =
         "wrenfield: briefing-2026-12-12.md is larger than 256 KiB, more than a brief holds: its picks are left out "

@@ -152,7 +152,8 @@ TEST(BriefWriter, AJobsStatusSaysWhatTheDaysListsLeftOut) {
     actions.script = day.path("brief.sh");
     day.ding.dayEvents[0] = {DayEvent{"Standup", "Work", "work/mine", "9:00 AM\u20139:15 AM"}};
     day.ding.dayLeftOut[0] = {LeftOutEvents{"/cal/busy", "Busy", 4999, 2}};
-    day.ding.dayLeftOut[1] = {LeftOutEvents{"/cal/busy", "Busy", 4999, 7}, LeftOutEvents{"/cal/home", "Home", 1, 3}};
+    day.ding.dayLeftOut[1] = {LeftOutEvents{"/cal/busy", "Busy", 4999, 7, 1},
+                              LeftOutEvents{"/cal/home", "Home", 1, 0, 0, 3, 1, 2}};
     day.ding.holdLists = true;
     writer.ensureBriefing(true);
     ASSERT_TRUE(runUntil([&] { return day.ding.heldLists.size() == 2; }));
@@ -162,9 +163,12 @@ TEST(BriefWriter, AJobsStatusSaysWhatTheDaysListsLeftOut) {
     ASSERT_TRUE(day.brain->briefStatus());
     EXPECT_EQ(day.brain->briefStatus()->state, "ok");
     EXPECT_EQ(day.brain->briefStatus()->detail,
-              "context.json lists only the first 4999 of the 5001 events of calendar \"Busy\" today, only the "
-              "first 4999 of the 5006 events of calendar \"Busy\" tomorrow, only the first 1 of the 4 events of "
-              "calendar \"Home\" tomorrow: more than a calendar's share of a day's list");
+              "context.json lacks what the calendar could not list: of calendar \"Busy\" today, 2 events past its "
+              "share of a day's list (4999 listed); of calendar \"Busy\" tomorrow, 7 events past its share of a "
+              "day's list (4999 listed), 1 more occurrence of its listed events past its share; of calendar "
+              "\"Home\" tomorrow, 3 events not read (its folder holds more events of the present and to come than "
+              "it may: these start last), 1 repeating event not wholly read (more occurrences than it may hold), 2 "
+              "files of its folder not read at all (more than a folder may have)");
 }
 
 // The prompt and the chat request hold the context's text: they wait for its

@@ -45,7 +45,7 @@ class StoreFaults : public ::testing::Test {
 protected:
     void SetUp() override { testApp(); }
     VdirFixture fx;
-    VdirConfig config() const { return VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}}; }
+    VdirConfig config() const { return VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, fixturePresent}; }
 };
 
 // Exit codes of the child: 0 refused with a reason, 1 said saved, 2 refused without a reason.
@@ -132,7 +132,7 @@ TEST_F(StoreFaults, ACalendarCutShortByAKillLeavesNoFolderAndIsMadeUnderItsNameN
     for (const auto &c : cases) {
         SCOPED_TRACE(c.killedIn);
         VdirFixture at;
-        const VdirConfig cfg{{VdirRoot{at.root(), false}}, {}, {}};
+        const VdirConfig cfg{{VdirRoot{at.root(), false}}, {}, {}, fixturePresent};
         ASSERT_TRUE(killedAtFileSize(c.limit, [&] {
             VdirCalStore store(cfg);
             store.createCalendar(CalEntity::Events, "W", QColor(Qt::red), at.root(), nullptr);

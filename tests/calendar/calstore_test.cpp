@@ -37,7 +37,7 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override { testApp(); }
     VdirFixture fx;
-    VdirConfig config(QStringList own = {}) const { return VdirConfig{{VdirRoot{fx.root(), false}}, own, {}}; }
+    VdirConfig config(QStringList own = {}) const { return VdirConfig{{VdirRoot{fx.root(), false}}, own, {}, fixturePresent}; }
 };
 
 TEST_F(StoreTest, OverlapQueriesExpandRepeatsWithExceptionsAndOverrides) {
@@ -244,7 +244,7 @@ TEST_F(StoreTest, ANewCalendarTakesTheNextFreeName) {
         const QString taken = at.root() + "/wrenfield";
         ASSERT_TRUE(c.make(taken));
         const QFileInfo before(taken);
-        VdirCalStore store(VdirConfig{{VdirRoot{at.root(), false}}, {}, {}});
+        VdirCalStore store(VdirConfig{{VdirRoot{at.root(), false}}, {}, {}, fixturePresent});
         const auto made = store.createCalendar(CalEntity::Events, "Wrenfield", std::nullopt, at.root(), nullptr);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->id, taken + "-2");
@@ -360,7 +360,7 @@ TEST_F(StoreTest, ReadOnlyCollectionsAndForeignPathsAreRefused) {
     const QString mine = fx.collection("mine");
     fx.item(subs, "h.ics", "BEGIN:VEVENT\nUID:h\nSUMMARY:Holiday\nDTSTART;VALUE=DATE:20260406\nEND:VEVENT\n");
     VdirFixture::write(fx.tmp.path() + "/outside.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
-    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), true}}, {}, {subs}});
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), true}}, {}, {subs}, fixturePresent});
 
     const auto cal = store.calendar(subs);
     ASSERT_TRUE(cal);
@@ -454,7 +454,7 @@ TEST_F(StoreTest, TheDefaultReminderListIsTheFirstWritableCollectionHoldingToDos
     fx.collection("b-empty");  // may hold to-dos, but holds none
     const QString feed = fx.collection("c-feed");
     VdirFixture::write(feed + "/.components", "VTODO");
-    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {feed}});
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {feed}, fixturePresent});
     EXPECT_FALSE(store.defaultReminderList());  // the only to-do list is a read-only subscription
 
     const QString tasks = fx.collection("e-tasks", "Tasks");
@@ -470,12 +470,12 @@ TEST_F(StoreTest, TheDefaultReminderListIsTheFirstWritableCollectionHoldingToDos
 
 TEST_F(StoreTest, AccessIsAnsweredLaterInOrderOfAsking) {
     VdirCalStore store(config());
-    VdirCalStore missing(VdirConfig{{VdirRoot{fx.root() + "/nowhere", false}}, {}, {}});
+    VdirCalStore missing(VdirConfig{{VdirRoot{fx.root() + "/nowhere", false}}, {}, {}, fixturePresent});
     // A file where the folder should be, even one that may be run, is no folder.
     const QString file = fx.tmp.path() + "/calendars.ics";
     VdirFixture::write(file, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    VdirCalStore notAFolder(VdirConfig{{VdirRoot{file, false}}, {}, {}});
+    VdirCalStore notAFolder(VdirConfig{{VdirRoot{file, false}}, {}, {}, fixturePresent});
     QStringList answers;
     store.requestAccess(CalEntity::Reminders, [&](bool ok) { answers << QString("reminders:%1").arg(ok); });
     missing.requestAccess(CalEntity::Events, [&](bool ok) { answers << QString("missing:%1").arg(ok); });
@@ -792,7 +792,7 @@ TEST_F(StoreTest, FolderSettingsAndNewFoldersAreSeenAndItemChangesReadOnlyTheIte
 // then on.
 TEST_F(StoreTest, ARootMadeOnceTheStoreRunsIsReadWhenItIsThere) {
     const QString later = fx.tmp.path() + "/later";
-    VdirCalStore store(VdirConfig{{VdirRoot{later, true}}, {}, {}});
+    VdirCalStore store(VdirConfig{{VdirRoot{later, true}}, {}, {}, fixturePresent});
     auto titles = [&] {
         QStringList out;
         for (const CalCollection &c : store.calendars(CalEntity::Events)) out << c.title;

@@ -260,7 +260,12 @@ TEST(CalendarNames, TheMenuTheDaysEventsAndTheUnreadUseThem) {
         ASSERT_TRUE(b.store.saveEvent(e, nullptr));
     }
     QStringList calendars;
-    for (const DayEvent &e : b.bridge.eventsToday(0)) calendars << e.calendar;
+    bool listed = false;
+    b.bridge.listDay(0, [&](const DayList &l) {
+        for (const DayEvent &e : l.events) calendars << e.calendar;
+        listed = true;
+    });
+    while (!listed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(calendars, QStringList({one, two, "Work"}));
 
     b.store.notRead = {second.id, work.id};

@@ -43,12 +43,21 @@ struct World {
     void open(bool synced = false, QStringList subscriptions = {}) {
         ding.reset();
         store = std::make_unique<VdirCalStore>(
-            VdirConfig{{VdirRoot{fx.root(), synced}}, {"me@example.org"}, subscriptions});
+            VdirConfig{{VdirRoot{fx.root(), synced}}, {"me@example.org"}, subscriptions, [this] { return clock.now(); }});
         ding = std::make_unique<Ding>(*store, prefs, clock, scheduler, notifier);
     }
+    // Asks for access and waits for the answer and what the bridge lists then.
     void connect() {
         ding->requestAccess({});
-        settle();
+        while (!ding->calAsked()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        listed();
+    }
+    // Waits until no listing of the bridge is under way, nor asked for.
+    void listed() {
+        do {
+            while (ding->listing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents();
+        } while (ding->listing());
     }
     static void settle() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -119,7 +128,7 @@ TEST(DingAccess, MissingFolderDeniesAndNothingIsRead) {
 }
 
 TEST(DingCalendars, UserCalendarsLeaveOutOursAndSortByPlainTitle) {
-    World w;
+    World w(false, {}, false);
     // Folder and title; the store lists the folders by name.
     const std::pair<const char *, const char *> calendars[] = {
         {"a", "b"},
@@ -133,17 +142,19 @@ TEST(DingCalendars, UserCalendarsLeaveOutOursAndSortByPlainTitle) {
         {"i", "Wrenfield Extra"},
     };
     for (const auto &[folder, title] : calendars) w.fx.collection(folder, title);
+    w.connect();
     QStringList titles;
     for (const CalCollection &c : w.ding->allCalendars()) titles << c.title + " @" + QFileInfo(c.id).fileName();
     EXPECT_EQ(titles, QStringList({"B @c", "Same @f", "Same @g", "Work @e", "Work trips @d", "a @b", "b @a"}));
 }
 
 TEST(DingCalendars, TitlesSortByCodePointBeyondTheBasicPlane) {
-    World w;
+    World w(false, {}, false);
     // In UTF-16 the emoji's surrogates (D83D) come before U+FF21; by code point it comes after.
     w.fx.collection("emoji", QString::fromUtf8("\xF0\x9F\x98\x80 Fun"));
     w.fx.collection("wide", QString::fromUtf8("\xEF\xBC\xA1 Wide"));
     w.fx.collection("plain", "Z plain");
+    w.connect();
     QStringList titles;
     for (const CalCollection &c : w.ding->allCalendars()) titles << c.title;
     EXPECT_EQ(titles, QStringList({"Z plain", QString::fromUtf8("\xEF\xBC\xA1 Wide"),
@@ -192,6 +203,8 @@ TEST(DingMeetings, MeetingRules) {
         {"started exactly 60 s ago", "", -60, 1800, true, false},
         {"started 61 s ago", "", -61, 1800, true, false},
         {"starts in 30 s", "", 30, 1800, true, true},
+        {"starts in exactly 60 s", "", 60, 1800, true, true},
+        {"starts in 61 s", "", 61, 1800, false, true},
         {"starts in 90 s", "", 90, 1800, false, true},
         {"ends exactly now", "", -1800, 0, false, false},
         {"tentative", "STATUS:TENTATIVE\n", 30, 600, true, true},
@@ -206,27 +219,30 @@ TEST(DingMeetings, MeetingRules) {
         {"I attend", me + "ATTENDEE:mailto:a@example.org\n", 30, 600, true, true},
     };
     for (const Case &c : cases) {
-        World w;
+        World w(false, {}, false);
         w.meeting("work", c.extra, c.startIn, c.endIn);
+        w.connect();
         EXPECT_EQ(bool(w.ding->meetingNow()), c.now) << c.what;
         EXPECT_EQ(bool(w.ding->nextMeeting(w.clock.now().addSecs(3600))), c.next) << c.what;
     }
     // All-day events never count.
-    World w;
+    World w(false, {}, false);
     const QByteArray today = w.clock.now().toLocalTime().date().toString("yyyyMMdd").toLatin1();
     w.fx.item(w.fx.collection("work"), "allday.ics",
               "BEGIN:VEVENT\nUID:ad\nSUMMARY:Conference\nDTSTART;VALUE=DATE:" + today + "\nEND:VEVENT\n");
+    w.connect();
     EXPECT_FALSE(w.ding->meetingNow());
 }
 
 TEST(DingMeetings, LatestEndingRunningMeetingAndEarliestNextOne) {
-    World w;
+    World w(false, {}, false);
     w.meeting("work", "", -600, 900, "Short");
     w.meeting("work", "", -300, 1800, "Long");
     w.meeting("work", "", -100, 1800, "Also long");  // the same end, later in the store's answer
     w.meeting("work", "", 1200, 2400, "Later");
     w.meeting("work", "", 1200, 3000, "Planning");   // the same start, later in the store's answer
     w.meeting("family", "", 60, 600, "School run");  // not a meeting calendar by default
+    w.connect();
     const auto now = w.ding->meetingNow();
     ASSERT_TRUE(now);
     EXPECT_EQ(now->title, "Long");
@@ -239,7 +255,7 @@ TEST(DingMeetings, LatestEndingRunningMeetingAndEarliestNextOne) {
 // Busy free series (fifteen of them, every minute) fill any window with more
 // occurrences than one query hands out; the meetings among them still count.
 TEST(DingMeetings, RepeatingFreeEventsDontCrowdOutMeetings) {
-    World w;
+    World w(false, {}, false);
     const QString work = w.fx.collection("work", "Work");
     for (int i = 0; i < 15; ++i)
         w.fx.item(work, QString("free-%1.ics").arg(i),
@@ -249,6 +265,7 @@ TEST(DingMeetings, RepeatingFreeEventsDontCrowdOutMeetings) {
                       "TRANSP:TRANSPARENT\nEND:VEVENT\n");
     w.meeting("work", "", -300, 1800, "Review");
     w.meeting("work", "", 21000, 22800, "Planning");  // near the end of the six hours ahead
+    w.connect();
     const auto next = w.ding->nextMeeting(w.clock.now().addSecs(6 * 3600));
     ASSERT_TRUE(next);
     EXPECT_EQ(next->title, "Planning");

@@ -58,9 +58,11 @@ struct Calendars {
         ASSERT_TRUE(store.saveEvent(e, nullptr));
     }
     QStringList day(int offset) {
+        std::optional<DayList> listed;
+        ding.listDay(offset, [&](const DayList &list) { listed = list; });
+        while (!listed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QStringList out;
-        for (const DayEvent &e : ding.eventsToday(offset))
-            out << e.when + " | " + e.title + " | " + e.calendar + " | " + e.mine;
+        for (const DayEvent &e : listed->events) out << e.when + " | " + e.title + " | " + e.calendar + " | " + e.mine;
         return out;
     }
 };
@@ -158,40 +160,54 @@ struct Folders {
 // More separate events in one calendar than a day's list holds (5,000) push
 // no other calendar's meeting out: the list is shared between the calendars,
 // and what one leaves of its share goes to the others. What is left out of a
-// calendar is said, once while it stays the same; a list made off the main
-// thread is the same list and tells it.
+// calendar is said, in events (each event's first occurrences are listed
+// first) and further occurrences, once while it stays the same, and the list
+// tells it.
 TEST(EventsToday, OneCalendarsFloodPushesNoOtherCalendarsMeetingOut) {
     struct Case {
         const char *what;
+        int flood;
         QByteArray rule;  // of each of the flood's events
+        LeftOutEvents leftOut;
+        const char *said;
     };
-    for (const Case &c : {Case{"one-off events", ""}, Case{"events repeating from today", "RRULE:FREQ=DAILY;COUNT=2\n"}}) {
+    constexpr int kBound = VdirCalStore::kMaxOccurrencesPerQuery;
+    const Case cases[] = {
+        {"one-off events", kBound + 1, "", {"", "Busy", 4999, 2}, "2 events past its share of a day's list (4999 listed)"},
+        {"events repeating from today", kBound + 1, "RRULE:FREQ=DAILY;COUNT=2\n", {"", "Busy", 4999, 2},
+         "2 events past its share of a day's list (4999 listed)"},
+        {"events twice today", 2600, "RRULE:FREQ=HOURLY;COUNT=2\n", {"", "Busy", 2600, 0, 201},
+         "201 more occurrences of its listed events past its share"},
+    };
+    for (const Case &c : cases) {
         Folders f;
-        constexpr int kFlood = VdirCalStore::kMaxOccurrencesPerQuery + 1;
-        for (int i = 0; i < kFlood; ++i)
+        for (int i = 0; i < c.flood; ++i)
             f.fx.item(f.busy, QString("b%1.ics").arg(i, 5, 10, QChar('0')),
                       "BEGIN:VEVENT\nUID:b" + QByteArray::number(i) + "\nSUMMARY:Busy\nDTSTART:" +
                           icsTime(local(3, 2, 0, 0).addSecs(i)) + "\nDURATION:PT1M\n" + c.rule + "END:VEVENT\n");
         f.open();
         testing::internal::CaptureStderr();
-        const QList<DayEvent> today = f.ding->eventsToday(0);
-        f.ding->eventsToday(0);
-        std::optional<DayList> later;
-        f.ding->listDay(0, [&](const DayList &list) { later = list; });
-        EXPECT_FALSE(later) << c.what << ": listed off this thread, answered later";
-        while (!later) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        auto list = [&] {
+            std::optional<DayList> listed;
+            f.ding->listDay(0, [&](const DayList &l) { listed = l; });
+            EXPECT_FALSE(listed) << c.what << ": listed off this thread, answered later";
+            while (!listed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return *listed;
+        };
+        const DayList later = list();
+        list();  // the same lack is not said again
         const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
 
-        EXPECT_EQ(today.size(), VdirCalStore::kMaxOccurrencesPerQuery) << c.what;
+        const QList<DayEvent> &today = later.events;
+        EXPECT_EQ(today.size(), kBound) << c.what;
         const auto standups = std::count_if(today.begin(), today.end(), [](const DayEvent &e) {
             return e.title == "Standup" && e.calendar == "Work";
         });
         EXPECT_EQ(standups, 1) << c.what;
-        EXPECT_EQ(said, "wrenfield: calendar \"Busy\" has 5001 events on 2026-03-02, more than its share of a day's "
-                        "list; only the first 4999 are listed (each event's first occurrences first)\n")
+        EXPECT_EQ(said, QString("wrenfield: the list of 2026-03-02 lacks of calendar \"Busy\": ") + c.said + "\n")
             << c.what;
-        EXPECT_EQ(later->leftOut, QList<LeftOutEvents>({{f.busy, "Busy", 4999, 2}})) << c.what;
-        ASSERT_EQ(later->events.size(), today.size()) << c.what;
-        for (qsizetype i = 0; i < today.size(); ++i) ASSERT_EQ(later->events[i], today[i]) << c.what << " " << i;
+        LeftOutEvents expected = c.leftOut;
+        expected.id = f.busy;
+        EXPECT_EQ(later.leftOut, QList<LeftOutEvents>({expected})) << c.what;
     }
 }

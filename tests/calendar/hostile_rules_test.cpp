@@ -276,7 +276,7 @@ class HostileRuleFolders : public ::testing::Test {
 protected:
     void SetUp() override { testApp(); }
     VdirFixture fx;
-    VdirConfig config() const { return VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}}; }
+    VdirConfig config() const { return VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, fixturePresent}; }
 };
 
 // A few small files, read in place were it not for the rule: the reader reads them.
@@ -355,7 +355,7 @@ TEST_F(HostileRuleFolders, AFolderWhoseRulesWalkThroughDaysIsReadOffThisThread) 
                     "/rule.ics has more occurrences than its share of an expansion takes; only its first occurrences "
                     "are read\n";
         const QDateTime from = utc("2026-03-02T09:00:00Z"), to = utc("2026-03-02T09:10:00Z");
-        VdirCalStore store(VdirConfig{{VdirRoot{own.root(), false}}, {}, {}});
+        VdirCalStore store(VdirConfig{{VdirRoot{own.root(), false}}, {}, {}, fixturePresent});
         store.events(from, to, {dir});
         EXPECT_EQ(store.reading(), c.offThisThread) << c.folder;
         EXPECT_EQ(eventsRead(store, from, to, {dir}).size(), 1 + c.occurrences) << c.folder;

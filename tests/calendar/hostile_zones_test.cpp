@@ -124,7 +124,7 @@ TEST(HostileZones, TheStoreSaysEachReplacedZoneOnce) {
                        file(zone("Other", part("20260101T000000", "+0500", "RRULE:FREQ=SECONDLY\n")), "Other",
                             "20260302T100000"));
     testing::internal::CaptureStderr();
-    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, fixturePresent});
     const auto events = store.events(utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {inbox});
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(events.size(), 3);

@@ -35,7 +35,7 @@ struct SelfTest {
     FakeScheduler scheduler{clock};
     FakeNotifier notifier;
     MemoryDefaults prefs;
-    VdirCalStore store{VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}}};
+    VdirCalStore store{VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, [this] { return clock.now(); }}};
     Ding ding{store, prefs, clock, scheduler, notifier};
     Cal cal{QTimeZone("Europe/Berlin")};
 

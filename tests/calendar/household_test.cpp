@@ -57,7 +57,7 @@ struct Member {
 
     Member(ManualClock &clock, const QString &root, const QString &name, bool grant = true)
         : scheduler(clock),
-          store(VdirConfig{{VdirRoot{root, false}}, {}, {}}),
+          store(VdirConfig{{VdirRoot{root, false}}, {}, {}, [&clock] { return clock.now(); }}),
           ding(store, prefs, clock, scheduler, notifier) {
         ding.house().setName(name);
         if (grant) {
@@ -170,7 +170,7 @@ TEST(HouseholdCalendar, MadeOnceInTheRootOfTheAppCalendar) {
     FakeScheduler scheduler(h.clock);
     FakeNotifier notifier;
     MemoryDefaults prefs;
-    VdirCalStore store(VdirConfig{{VdirRoot{other, false}, VdirRoot{h.fx.root(), true}}, {}, {}});
+    VdirCalStore store(VdirConfig{{VdirRoot{other, false}, VdirRoot{h.fx.root(), true}}, {}, {}, fixturePresent});
     Ding ding(store, prefs, h.clock, scheduler, notifier);
     ding.requestCalendar();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -212,7 +212,7 @@ TEST(HouseholdCalendar, OfTwoTheOneTheOtherMemberWritesToWins) {
     EXPECT_EQ(me.ding.homeCalendar()->id, first);
     // A read-only calendar of that title is never chosen.
     Member sub(h.clock, h.fx.root(), "Sub");
-    VdirCalStore ro(VdirConfig{{VdirRoot{h.fx.root(), false}}, {}, {first}});
+    VdirCalStore ro(VdirConfig{{VdirRoot{h.fx.root(), false}}, {}, {first}, fixturePresent});
     Ding reader(ro, sub.prefs, h.clock, sub.scheduler, sub.notifier);
     reader.requestCalendar();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();

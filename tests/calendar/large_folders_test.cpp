@@ -36,7 +36,7 @@ class LargeFolders : public ::testing::Test {
 protected:
     void SetUp() override { testApp(); }
     VdirFixture fx;
-    VdirConfig config() const { return VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}}; }
+    VdirConfig config() const { return VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, fixturePresent}; }
     QString folder(int items) const {
         const QString dir = fx.collection("work", "Work");
         for (int i = 0; i < items; ++i) fx.item(dir, QString("e%1.ics").arg(i), event(i));
@@ -170,65 +170,87 @@ TEST_F(LargeFolders, ManyChangesAreTakenInAfterwardsAndTheStoresOwnStay) {
     EXPECT_EQ(titles(store.events(kFrom, kTo, {work})), expected);
 }
 
-TEST_F(LargeFolders, ItemsPastTheFolderLimitAreLeftUnreadAndSaidOnce) {
+// Past the folder's limit (here 3 items), what is held is what matters for
+// the present: events that ended long ago (years of history) take no place,
+// and of the others those that start first are held, whatever their files are
+// called. What is left unread is said, and counted by each query over its
+// days; a meeting that comes in for today is held in place of the one that
+// starts last, and what goes makes room for what was left unread.
+TEST_F(LargeFolders, AFolderPastItsLimitHoldsWhatMattersForThePresent) {
     VdirScan::Limits limits;
     limits.items = 3;
-    limits.inlineFiles = 1;  // the whole folder on the reader, the files that come later in place
+    const QDateTime now = utc("2026-03-02T08:00:00Z");
+    auto at = [](const char *uid, const QDateTime &start) {
+        return "BEGIN:VEVENT\nUID:" + QByteArray(uid) + "\nSUMMARY:" + QByteArray(uid) + "\nDTSTART:" + icsTime(start) +
+               "\nDURATION:PT30M\nEND:VEVENT\n";
+    };
     struct Case {
-        int items;
-        QStringList read;
-        bool said;
+        const char *what;
+        int inlineFiles;
     };
-    const Case cases[] = {
-        {3, {"E0", "E1", "E2"}, false},
-        {4, {"E0", "E1", "E2"}, true},  // the first three by file name
-    };
-    for (const Case &c : cases) {
+    for (const Case c : {Case{"read in place", 64}, Case{"read on the reader", 1}}) {
+        SCOPED_TRACE(c.what);
+        limits.inlineFiles = c.inlineFiles;
         QDir(fx.root() + "/work").removeRecursively();
-        const QString work = folder(c.items);
+        const QString work = fx.collection("work", "Work");
+        for (int i = 0; i < 5; ++i) fx.item(work, QString("a-old%1.ics").arg(i), at("Old", now.addDays(-400 - i)));
+        fx.item(work, "b-next-week.ics", at("Next week", now.addDays(7)));
+        fx.item(work, "c-tomorrow.ics", at("Tomorrow", now.addDays(1)));
+        fx.item(work, "z-nine.ics", at("Nine", now.addSecs(3600)));
+        fx.item(work, "z-ten.ics", at("Ten", now.addSecs(7200)));
         testing::internal::CaptureStderr();
-        VdirCalStore store(config(), limits);
-        store.events(kFrom, kTo, {work});
-        ASSERT_TRUE(readsDone(store));
-        const QStringList seen = titles(store.events(kFrom, kTo, {work}));
-        store.reset();  // read afresh: not said again
-        store.events(kFrom, kTo, {work});
-        ASSERT_TRUE(readsDone(store));
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(seen, c.read) << c.items;
-        EXPECT_EQ(err, c.said ? "wrenfield: calendar folder " + work.toStdString() + " holds " +
-                                    std::to_string(c.items) + " items; only the first 3 by file name are read\n"
-                              : "")
-            << c.items;
-    }
-    // One that arrives at a full folder is left unread too.
-    testing::internal::CaptureStderr();
-    const QString work = fx.root() + "/work";
-    VdirCalStore store(config(), limits);
-    store.events(kFrom, kTo, {work});
-    ASSERT_TRUE(readsDone(store));
-    fx.item(work, "late.ics", event(9));
-    EXPECT_EQ(store.events(kFrom, kTo, {work}).size(), 3);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "wrenfield: calendar folder " + work.toStdString() + " holds 4 items; only the first 3 by file name are read\n"
-              "wrenfield: calendar folder " + work.toStdString() + " holds more than 3 items; 1 that came later left unread\n");
+        VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, [now] { return now; }}, limits);
+        auto day = [&](int offset) {
+            const QDateTime start = utc("2026-03-02T00:00:00Z").addDays(offset);
+            const Listed l = listedRead(store, start, start.addDays(1), {work});
+            QStringList titles = l.titles();
+            titles.sort();
+            const auto lost = l.leftOut.find(work);
+            return std::pair{titles, lost == l.leftOut.end() ? 0 : lost->second.unread};
+        };
+        using Day = std::pair<QStringList, int>;
+        EXPECT_EQ(day(0), Day({"Nine", "Ten"}, 0));
+        EXPECT_EQ(day(1), Day({"Tomorrow"}, 0));
+        EXPECT_EQ(day(7), Day({}, 1));
 
-    // More than a few that arrive at a full folder at once are read on the
-    // reader, and left unread and said alike.
-    QDir(work).removeRecursively();
-    folder(3);
+        // Another meeting today: the one of tomorrow is left unread now.
+        fx.item(work, "y-eleven.ics", at("Eleven", now.addSecs(3 * 3600)));
+        EXPECT_EQ(day(0), Day({"Eleven", "Nine", "Ten"}, 0));
+        EXPECT_EQ(day(1), Day({}, 1));
+        // Two go: tomorrow's and next week's are read again.
+        ASSERT_TRUE(QFile::remove(work + "/z-nine.ics"));
+        ASSERT_TRUE(QFile::remove(work + "/z-ten.ics"));
+        EXPECT_EQ(day(0), Day({"Eleven"}, 0));
+        EXPECT_EQ(day(1), Day({"Tomorrow"}, 0));
+        EXPECT_EQ(day(7), Day({"Next week"}, 0));
+        // One of history asked for by its identifier is read and held.
+        const auto old = store.event(work + "/a-old0.ics");
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->title, "Old");
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+        const QString over = "wrenfield: calendar folder " + work +
+                             " holds more than 3 items of the present and to come; the %1 that start last are left "
+                             "unread\n";
+        EXPECT_EQ(said, over.arg(1) + over.arg(2) + "wrenfield: calendar folder " + work +
+                            " holds no more than 3 items of the present and to come now; none is left unread\n");
+    }
+}
+
+// Past the files a folder may have, the rest are not read at all: counted
+// by every query of the folder, said once.
+TEST_F(LargeFolders, FilesPastTheFolderLimitOfFilesAreCountedAndSaid) {
+    VdirScan::Limits limits;
+    limits.files = 3;
+    limits.inlineFiles = 1;
+    const QString work = folder(5);
     testing::internal::CaptureStderr();
-    VdirCalStore again(config(), limits);
-    again.events(kFrom, kTo, {work});
-    ASSERT_TRUE(readsDone(again));
-    fx.item(work, "late1.ics", event(8));
-    fx.item(work, "late2.ics", event(9));
-    again.events(kFrom, kTo, {work});
-    EXPECT_TRUE(again.reading());
-    ASSERT_TRUE(readsDone(again));
-    EXPECT_EQ(titles(again.events(kFrom, kTo, {work})), QStringList({"E0", "E1", "E2"}));
+    VdirCalStore store(config(), limits);
+    const Listed listed = listedRead(store, kFrom, kTo, {work});
+    EXPECT_EQ(listed.events.size(), 3);
+    ASSERT_EQ(listed.leftOut.count(work), 1u);
+    EXPECT_EQ(listed.leftOut.at(work).unlooked, 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "wrenfield: calendar folder " + work.toStdString() + " holds more than 3 items; 2 that came later left unread\n");
+              "wrenfield: calendar folder " + work.toStdString() + " holds more than 3 files; 2 of them are not read\n");
 }
 
 TEST_F(LargeFolders, AFilePastTheByteLimitIsLeftUnreadAndSaidOnce) {

@@ -78,6 +78,9 @@ struct FarDay : BriefDay {
         const QDateTime started = clock.now().addDays(-200);
         store = std::make_unique<VdirCalStore>(
             VdirConfig{{VdirRoot{fx.root(), true}}, {}, {}, [started] { return started; }});
+        // Not a meeting calendar: the bridge lists no meetings of it, and what
+        // the store expands is what each case asks.
+        prefs.setObject("meetingCals", QJsonObject{{work, false}});
         bridge = std::make_unique<Ding>(*store, prefs, clock, scheduler, notifier);
         bool granted = false;
         bridge->requestCalendar([&] { granted = true; });
@@ -122,14 +125,20 @@ TEST(OneShotReads, TheBriefsContextIsWrittenOnceTheRepeatingMeetingsOfItsDaysAre
     }
 }
 
-// The screens ask again at their next refresh: they are answered at once
-// with what is expanded, and wait for nothing.
+// The screens ask again at their next refresh: they are answered with what
+// is expanded, and wait for nothing.
 TEST(OneShotReads, TheScreensAreAnsweredWithWhatIsExpanded) {
     FarDay day;
-    EXPECT_EQ(day.bridge->eventsToday(0).size(), 0);
+    auto today = [&] {
+        std::optional<DayList> listed;
+        day.bridge->listDay(0, [&](const DayList &l) { listed = l; });
+        while (!listed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return listed->events.size();
+    };
+    EXPECT_EQ(today(), 0);
     EXPECT_TRUE(day.store->expanding());
     ASSERT_TRUE(readsDone(*day.store));
-    EXPECT_EQ(day.bridge->eventsToday(0).size(), 1);
+    EXPECT_EQ(today(), 1);
 }
 
 // Read and expanded already: answered inside the call. Else later, from the

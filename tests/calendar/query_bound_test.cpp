@@ -41,23 +41,32 @@ CalEvent occurrence(const QString &calendar, const QString &event, int hour) {
 
 // A calendar cut to its share keeps each of its events' first occurrences
 // first; the list is by start, equal starts in the calendars' order, and
-// what was cut is counted for its calendar.
+// what was cut is counted for its calendar: its events none of whose
+// occurrences are kept, and the further occurrences of those kept.
 TEST(QueryBound, ACalendarCutToItsShareKeepsEachEventsFirstOccurrences) {
     std::vector<QList<CalEvent>> byCalendar = {
         {occurrence("a", "daily", 11), occurrence("a", "daily", 9), occurrence("a", "daily", 10),
          occurrence("a", "review", 12)},
         {occurrence("b", "standup", 9)},
     };
-    std::map<QString, int> leftOut;
-    const QList<CalEvent> kept = QueryBound::cut(byCalendar, 3, &leftOut);
-    QStringList seen;
-    for (const CalEvent &e : kept) seen << QString("%1 %2").arg(e.title).arg(e.start.time().hour());
-    EXPECT_EQ(seen, QStringList({"daily 9", "standup 9", "review 12"}));
-    EXPECT_EQ(leftOut, (std::map<QString, int>{{"a", 2}}));
-
-    leftOut.clear();
-    EXPECT_EQ(QueryBound::cut(byCalendar, 5, &leftOut).size(), 5);
-    EXPECT_TRUE(leftOut.empty());
+    struct Case {
+        qsizetype bound;
+        QStringList kept;
+        CalStore::LeftOut leftOut;
+    };
+    const Case cases[] = {
+        {2, {"daily 9", "standup 9"}, {{"a", CalStore::Lost{1, 2}}}},  // the review cut whole
+        {3, {"daily 9", "standup 9", "review 12"}, {{"a", CalStore::Lost{0, 2}}}},
+        {5, {"daily 9", "standup 9", "daily 10", "daily 11", "review 12"}, {}},
+    };
+    for (const Case &c : cases) {
+        CalStore::LeftOut leftOut;
+        QStringList seen;
+        for (const CalEvent &e : QueryBound::cut(byCalendar, c.bound, &leftOut))
+            seen << QString("%1 %2").arg(e.title).arg(e.start.time().hour());
+        EXPECT_EQ(seen, c.kept) << c.bound;
+        EXPECT_EQ(leftOut, c.leftOut) << c.bound;
+    }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(ReaderExpansion, AWeekOutsideTheExpandedOnesIsExpandedByTheReader) {
     const QString work = fx.collection("work", "Work");
     fx.item(work, "standup.ics", event("Standup", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=MO"));
     fx.item(work, "review.ics", event("Review", "20260908T100000Z"));
-    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, fixturePresent});
     ASSERT_EQ(titles(eventsRead(store, utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {work})),
               QStringList{"Standup"});
 
@@ -82,7 +82,7 @@ TEST_F(ReaderExpansion, AWeekOutsideTheExpandedOnesIsExpandedByTheReader) {
 TEST_F(ReaderExpansion, AFileChangedWhileTheReaderExpandsItComesBackInTheSameWeeks) {
     const QString work = fx.collection("work", "Work");
     fx.item(work, "standup.ics", event("Standup", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=MO"));
-    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, fixturePresent});
     ASSERT_EQ(titles(eventsRead(store, utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {work})),
               QStringList{"Standup"});
 
@@ -105,7 +105,7 @@ TEST_F(ReaderExpansion, AccessIsAnsweredOnceTheReaderHasExpanded) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     fx.item(work, "daily.ics",
             event("Daily", now.addDays(-30).toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(), "FREQ=DAILY"));
-    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, [now] { return now; }});
     bool answered = false;
     QList<CalEvent> seen;
     store.requestAccess(CalEntity::Events, [&](bool granted) {
@@ -142,10 +142,12 @@ TEST_F(ReaderExpansion, AFoldersFirstExpansionRunsInTurns) {
     EXPECT_EQ(titles(a), titles(b));
 }
 
-// 2,000 occurrences a file, each file from the window's start: the bound is
-// reached exactly by 25 files; with 26 the last is left out. With a first file
-// of 1,000 the last is cut at the bound halfway: counted as left out, not named
-// as a file cut short (those are the ones stopped at what one event may have).
+// 2,000 occurrences a file, each file from the window's start (the present):
+// the bound is reached exactly by 25 files; with 26, the occurrences farthest
+// from the present are left out, of every file alike, not the last file by
+// name: each is counted as left out. With a first file of 1,000, it keeps all
+// its occurrences, the others lose their farthest. Those counted as cut short
+// are the ones stopped at what one event may have.
 TEST(ExpansionBound, ACollectionHoldsNoMoreOccurrencesThanTheBound) {
     static_assert(VdirIndex::kMaxOccurrences == 25 * 2000);
     const QDateTime from = utc("2026-03-02T00:00:00Z");
@@ -156,8 +158,8 @@ TEST(ExpansionBound, ACollectionHoldsNoMoreOccurrencesThanTheBound) {
         int left;
         int cutShort;
     };
-    for (const Case c : {Case{25, 0, 25 * 2000, 0, 25}, Case{26, 0, 25 * 2000, 1, 25},
-                         Case{26, 1000, 25 * 2000, 1, 24}}) {
+    for (const Case c : {Case{25, 0, 25 * 2000, 0, 25}, Case{26, 0, 25 * 2000, 26, 26},
+                         Case{26, 1000, 25 * 2000, 25, 25}}) {
         VdirScan::Items items;
         for (int i = 0; i < c.files; ++i) {
             const QByteArray rule = i == 0 && c.firstCount ? "FREQ=MINUTELY;COUNT=" + QByteArray::number(c.firstCount)
@@ -171,7 +173,7 @@ TEST(ExpansionBound, ACollectionHoldsNoMoreOccurrencesThanTheBound) {
         }
         VdirIndex index;
         index.build(items);
-        index.cover(items, "cal", from.toMSecsSinceEpoch(), from.addDays(1).toMSecsSinceEpoch());
+        coverInTurns(index, items, "cal", from.toMSecsSinceEpoch(), from.addDays(1).toMSecsSinceEpoch(), from.toMSecsSinceEpoch());
         QList<CalEvent> all;
         index.query(items, "cal", from.addDays(-1).toMSecsSinceEpoch(), from.addDays(8).toMSecsSinceEpoch(), {}, all);
         EXPECT_EQ(all.size(), c.held) << c.files << " " << c.firstCount;
@@ -186,14 +188,14 @@ TEST_F(ReaderExpansion, ACollectionOverTheBoundIsSaidOnce) {
         fx.item(ticks, QStringLiteral("m%1.ics").arg(i, 2, 10, QLatin1Char('0')),
                 event("m" + QByteArray::number(i), "20260302T000000Z", "FREQ=MINUTELY"));
     testing::internal::CaptureStderr();
-    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}});
+    VdirCalStore store(VdirConfig{{VdirRoot{fx.root(), false}}, {}, {}, fixturePresent});
     // Two windows apart from the one around the present: each over the bound.
     eventsRead(store, utc("2026-03-02T00:00:00Z"), utc("2026-03-03T00:00:00Z"), {ticks});
     eventsRead(store, utc("2026-04-20T00:00:00Z"), utc("2026-04-21T00:00:00Z"), {ticks});
     // Said once, beside the files each cut short at the occurrences one event may have.
     const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
     const QString bound = "wrenfield: calendar folder " + ticks +
-                          " repeats more than 50000 times in the weeks around the days asked for; 1 of its repeating "
+                          " repeats more than 50000 times in the weeks around the days asked for; 26 of its repeating "
                           "events left out\n";
     EXPECT_EQ(said.count(bound), 1) << said.toStdString();
     EXPECT_EQ(said.count(QStringLiteral(" repeats more than ")), 1) << said.toStdString();
@@ -221,12 +223,12 @@ TEST(ExpansionBound, AnIndexCoveredAgainHoldsEachOccurrenceOnce) {
         for (const CalEvent &e : out) s << e.start.toString(Qt::ISODate);
         return s;
     };
-    index.cover(items, "cal", from, to);
+    coverInTurns(index, items, "cal", from, to, from);
     EXPECT_EQ(starts(), QStringList{"2026-03-02T09:00:00Z"});
     VdirScan::Item changed = weekly("TU");
     index.update("w.ics", &items.at("w.ics"), &changed);
     items["w.ics"] = changed;
-    index.cover(items, "cal", from, to);
+    coverInTurns(index, items, "cal", from, to, from);
     EXPECT_EQ(starts(), QStringList{"2026-03-03T09:00:00Z"});
 }
 
@@ -245,7 +247,7 @@ TEST(ExpansionBound, AListingInPartsStartsAgainFromAnExpansionTakenInMeanwhile) 
     const qint64 from = utc("2026-03-02T00:00:00Z").toMSecsSinceEpoch(), to = from + 7 * 86400LL * 1000;
     VdirIndex index;
     index.build(items);
-    index.cover(items, "cal", from, to);
+    coverInTurns(index, items, "cal", from, to, from);
     auto listed = [](const QList<CalEvent> &events) {
         QStringList out;
         for (const CalEvent &e : events) out << e.title + ' ' + e.start.toString(Qt::ISODate);
@@ -263,7 +265,7 @@ TEST(ExpansionBound, AListingInPartsStartsAgainFromAnExpansionTakenInMeanwhile) 
     items["b.ics"] = item("b", "20260301T110000Z", "FREQ=DAILY");
     index.update("b.ics", &before, &items.at("b.ics"));
     VdirIndex job = index.expansion();
-    job.cover(items, "cal", from, to);
+    coverInTurns(job, items, "cal", from, to, from);
     index.adopt(std::move(job));
     while (!nextPart()) {}
 
@@ -325,7 +327,7 @@ TEST(ExpansionBound, AnExpansionStopsOnceCancelled) {
         const std::atomic<bool> cancel = cancelled;
         VdirIndex index;
         index.build(items);
-        index.cover(items, "cal", from, to, &cancel);
+        coverInTurns(index, items, "cal", from, to, from, &cancel);
         QList<CalEvent> out;
         index.query(items, "cal", from, to, {}, out);
         EXPECT_EQ(out.size(), cancelled ? 0 : 1) << cancelled;

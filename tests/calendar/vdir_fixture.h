@@ -16,6 +16,11 @@ inline QCoreApplication &testApp() {
     return app ? *app : *QCoreApplication::instance();
 }
 
+// The present a test's store lives in (what ended a month before it is set
+// aside): a fixed moment, never the system's clock.
+inline const QDateTime kFixturePresent = QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC);
+inline QDateTime fixturePresent() { return kFixturePresent; }
+
 // A time as an item's DTSTART or DTEND gives it, in UTC.
 inline QByteArray icsTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(); }
 

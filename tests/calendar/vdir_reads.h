@@ -22,3 +22,37 @@ inline QList<CalEvent> eventsRead(VdirCalStore &store, const QDateTime &from, co
         if ((!store.reading() && !store.expanding()) || !readsDone(store)) return out;
     }
 }
+
+// What a listing made off this thread hands over (eventsOffThread()), once the
+// reader has read and expanded what it asked for.
+struct Listed {
+    QList<CalEvent> events;
+    CalStore::LeftOut leftOut;
+    QStringList titles() const {
+        QStringList out;
+        for (const CalEvent &e : events) out << e.title;
+        return out;
+    }
+};
+inline Listed listedRead(VdirCalStore &store, const QDateTime &from, const QDateTime &to, const QStringList &ids) {
+    for (;;) {
+        Listed out;
+        bool done = false;
+        store.eventsOffThread(
+            from, to, ids, [&out](QList<CalEvent> events, CalStore::LeftOut leftOut) { out = {std::move(events), std::move(leftOut)}; },
+            [&done] { done = true; });
+        // What the call set the reader to do: the listing was made without it.
+        const bool behind = store.reading() || store.expanding();
+        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!behind || !readsDone(store)) return out;
+    }
+}
+
+// A cover of the index as the store's reader makes it: in turns of a few
+// files, taken in at the end unless it was stopped.
+inline void coverInTurns(VdirIndex &index, const VdirScan::Items &items, const QString &calendarId, qint64 fromMs,
+                         qint64 toMs, qint64 presentMs, const std::atomic<bool> *cancel = nullptr) {
+    index.beginCover(items, calendarId, fromMs, toMs, presentMs);
+    while (!index.coverTurn(cancel, 256)) {}
+    if (!cancel || !cancel->load()) index.endCover();
+}

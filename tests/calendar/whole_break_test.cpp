@@ -19,7 +19,7 @@ struct CalendarDay {
     DayRig rig;
     ManualClock &clock = rig.clock;
     FakeNotifier notifier;
-    VdirCalStore store{VdirConfig{{VdirRoot{fx.root(), false}}, {"me@example.org"}, {}}};
+    VdirCalStore store{VdirConfig{{VdirRoot{fx.root(), false}}, {"me@example.org"}, {}, [this] { return clock.now(); }}};
     Ding ding{store, rig.defaults, rig.clock, rig.scheduler, notifier};
     Brain *brain = nullptr;
     AppDelegate *app = nullptr;
@@ -44,12 +44,13 @@ struct CalendarDay {
         rig.run(seconds);
         settle();
     }
-    // Starts the program outside the sandbox and lets the access answers arrive.
+    // Starts the program outside the sandbox and lets the access answers
+    // arrive, and what the bridge lists then.
     void launch() {
         LaunchOptions options;
         options.sandbox = false;
         app->launch(options);
-        settle();
+        while (!ding.calAsked() || ding.listing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     // Asks for a break; the wheel spins and lands.
     void spin() {

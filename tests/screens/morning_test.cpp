@@ -363,6 +363,7 @@ TEST(MorningScreen, TheBriefCardGetsTheScriptsControlsOrTheChatOnes) {
         m.f.b().setBriefRunning(writing);
         m.f.b().setBriefMsg("Copied.");
         m.f.app->events[0] = {DayEvent{"Standup", "Work", "work/mine", "9:00 AM\u201310:00 AM"}};
+        m.f.app->lacks[0] = {LeftOutEvents{"/cal/busy", "Busy", 4999, 2}};
         m.overlay.show();
         const BriefingInputs &in = m.screen().briefCard()->inputs();
         EXPECT_EQ(bool(in.onRefresh), script && !writing);
@@ -376,6 +377,9 @@ TEST(MorningScreen, TheBriefCardGetsTheScriptsControlsOrTheChatOnes) {
         ASSERT_EQ(in.fallbackEvents.size(), 1);
         EXPECT_EQ(in.fallbackEvents[0].value("title"), "Standup");
         EXPECT_EQ(in.fallbackEvents[0].value("when"), "9:00 AM\u201310:00 AM");
+        EXPECT_EQ(in.fallbackLacks,
+                  "Not all of the day is listed. Of calendar \"Busy\": 2 events past its share of a day's list (4999 "
+                  "listed).");
         EXPECT_EQ(in.fallbackBreakSummary, "Fresh slate \u2014 aim for outdoor light on your first break.");
         m.f.app->calls.clear();
         if (in.onRefresh) in.onRefresh();

@@ -78,13 +78,14 @@ public:
         else if (holdDays)
             heldDays.append({dayOffset, std::move(listed)});
         else if (listed)
-            listed(events.value(dayOffset));
+            listed(DayList{events.value(dayOffset), lacks.value(dayOffset)});
     }
     // The held askers get `events` as they are now.
     void answerDays() {
         for (auto &[day, listed] : std::exchange(heldDays, {}))
-            if (listed) listed(events.value(day));
+            if (listed) listed(DayList{events.value(day), lacks.value(day)});
     }
+    QMap<int, QList<LeftOutEvents>> lacks;  // what a day's list lacks, by day
     int daysAsked = 0;
     QList<RadarMission> radarMissions(int limit) override { return ideas.mid(0, qMax(0, limit)); }
     bool hasLiveAudibles() override { return liveAudibles; }

@@ -63,10 +63,7 @@ public:
             if (m.start >= now().addSecs(-60) && m.start <= before && (!best || m.start < best->start)) best = m;
         return best;
     }
-    QList<DayEvent> eventsToday(int dayOffset) override {
-        if (!granted) return {};
-        return dayEvents.value(dayOffset);
-    }
+    bool meetingsKnown() const override { return known; }
     // Listed from `dayEvents` and `dayLeftOut` as they are when asked: at
     // once, unless `holdLists` is set: then handed over by answerLists().
     void listDay(int dayOffset, DayListed listed) override {
@@ -79,7 +76,10 @@ public:
         for (auto &[list, listed] : std::exchange(heldLists, {}))
             if (listed) listed(list);
     }
-    DayList dayList(int dayOffset) { return DayList{eventsToday(dayOffset), dayLeftOut.value(dayOffset)}; }
+    DayList dayList(int dayOffset) {
+        if (!granted) return {};
+        return DayList{dayEvents.value(dayOffset), dayLeftOut.value(dayOffset)};
+    }
     // Answered at once, unless `holdReads` is set: then held until answerReads().
     void whenDaysRead(int days, int waitMs, DaysRead read) override {
         calls << QStringLiteral("whenDaysRead(%1,%2)").arg(days).arg(waitMs);
@@ -184,7 +184,8 @@ public:
     bool holdReads = false;
     QList<Meeting> meetings;
     QList<CalendarChoice> calendarList;    // calendarChoices with access
-    QMap<int, QList<DayEvent>> dayEvents;  // eventsToday by day offset (with access)
+    QMap<int, QList<DayEvent>> dayEvents;  // what listDay lists by day offset (with access)
+    bool known = true;                     // meetingsKnown()
     QMap<int, QList<LeftOutEvents>> dayLeftOut;  // what listDay says it left out, by day offset
     bool holdLists = false;
     QList<std::pair<DayList, DayListed>> heldLists;

@@ -140,12 +140,15 @@ TEST(BriefingView, BuiltInEditionTakesTheCallersFacts) {
     in.fallbackEvents[2] = {{"when", "12:00"}};
     in.fallbackRoomCue = "Kitchen is due";  // no summary: no block at all
     in.empty = "A real brief arrives at 6:00.";
+    in.fallbackLacks = "Not all of the day is listed.";
     card.view.setInputs(in);
     EXPECT_EQ(card.texts(),
               (QStringList{"Composing today's edition\u2026",
                            "Your AI writer is assembling weather, calendar context, and a daily pick right now.",
                            "ON TODAY'S CALENDAR", "9:00", "Meeting 1", "", "No time", "12:00", "Event", "12:00",
-                           "Meeting 4", "13:00", "Meeting 5", "A real brief arrives at 6:00."}));
+                           "Meeting 4", "13:00", "Meeting 5", "Not all of the day is listed.",
+                           "A real brief arrives at 6:00."}));
+    in.fallbackLacks.clear();
 
     in.fallbackBreakSummary = "3 breaks taken";
     in.fallbackRoomCue = std::nullopt;

@@ -1058,8 +1058,14 @@ TEST(Workspace, TheBriefCardsEventsComeWhenListed) {
     ASSERT_FALSE(fx.app->heldDays.isEmpty());
     EXPECT_EQ(shown(dash), QStringList{});
     fx.app->events[0] = {DayEvent{"Standup", "Work", "work/mine", "9:00"}};
+    fx.app->lacks[0] = {LeftOutEvents{"/cal/busy", "Busy", 4999, 0, 0, 3}};
     fx.app->answerDays();
     EXPECT_EQ(shown(dash), QStringList{"9:00 Standup"});
+    // What the list lacks is said where it is shown, calendar by calendar.
+    EXPECT_EQ(dash.briefCard()->inputs().fallbackLacks,
+              "Not all of the day is listed. Of calendar \"Busy\": 3 events not read (its folder holds more events "
+              "of the present and to come than it may: these start last).");
+    fx.app->lacks.clear();
 
     struct Case {
         const char *what;

@@ -102,6 +102,7 @@ BriefingInputs Dashboard::briefInputs() const {
     in.editionLabel = QStringLiteral("MORNING EDITION");
     in.daylightSummary = sunWindowText();
     in.fallbackEvents = todayRows_;
+    in.fallbackLacks = todayLacks_;
     const qint64 n = b_.didCount();
     in.fallbackBreakSummary = QStringLiteral("%1 off-screen break%2 completed today (%3 min).")
                                   .arg(n)
@@ -125,7 +126,8 @@ namespace {
 bool sameInputs(const BriefingInputs &a, const BriefingInputs &b) {
     return a.text == b.text && a.writing == b.writing && a.empty == b.empty && a.maxHeight == b.maxHeight &&
            a.editionLabel == b.editionLabel && a.daylightSummary == b.daylightSummary &&
-           a.fallbackEvents == b.fallbackEvents && a.fallbackBreakSummary == b.fallbackBreakSummary &&
+           a.fallbackEvents == b.fallbackEvents && a.fallbackLacks == b.fallbackLacks &&
+           a.fallbackBreakSummary == b.fallbackBreakSummary &&
            a.fallbackRoomCue == b.fallbackRoomCue && bool(a.onRefresh) == bool(b.onRefresh) &&
            bool(a.onCopyPrompt) == bool(b.onCopyPrompt) && bool(a.onPaste) == bool(b.onPaste) &&
            bool(a.onExpandFullscreen) == bool(b.onExpandFullscreen) && a.statusBanner == b.statusBanner;
@@ -133,16 +135,18 @@ bool sameInputs(const BriefingInputs &a, const BriefingInputs &b) {
 }  // namespace
 
 void Dashboard::listToday() {
-    app_.listDay(0, [self = QPointer<Dashboard>(this)](const QList<DayEvent> &events) {
-        if (self) self->tookToday(events);
+    app_.listDay(0, [self = QPointer<Dashboard>(this)](const DayList &list) {
+        if (self) self->tookToday(list);
     });
 }
 
 // The card shows the first few: only they are kept.
-void Dashboard::tookToday(const QList<DayEvent> &events) {
-    QList<QHash<QString, QString>> rows = eventRows(events, BriefingInputs::shownEvents);
-    if (rows == todayRows_) return;
+void Dashboard::tookToday(const DayList &list) {
+    QList<QHash<QString, QString>> rows = eventRows(list.events, BriefingInputs::shownEvents);
+    QString lacks = dayLacksText(list.leftOut);
+    if (rows == todayRows_ && lacks == todayLacks_) return;
     todayRows_ = std::move(rows);
+    todayLacks_ = std::move(lacks);
     if (!asleep_) refreshBrief();
 }
 

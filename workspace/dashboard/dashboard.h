@@ -86,7 +86,7 @@ private:
     void refreshBrief();
     // Today's events for the brief card, listed off this thread and taken when they come.
     void listToday();
-    void tookToday(const QList<DayEvent> &events);
+    void tookToday(const DayList &list);
     const Brain &b_;
     AppActions &app_;
     const Clock &clock_;
@@ -114,4 +114,5 @@ private:
     QColor glow_;  // the glow's colour as laid out
     qint64 briefMinute_ = -1;  // the clock's minute the brief card's inputs were last read in
     QList<QHash<QString, QString>> todayRows_;  // today's first events as last listed, as the card takes them
+    QString todayLacks_;                        // what that list lacks
 };

@@ -60,7 +60,7 @@ public:
     std::optional<QString> script;
     bool evening = false;
     void listDay(int dayOffset, DayListed listed) override {
-        if (listed) listed(events.value(dayOffset));
+        if (listed) listed(DayList{events.value(dayOffset), {}});
     }
     QList<RadarMission> radarMissions(int limit) override { return ideas.mid(0, qMax(0, limit)); }
     bool hasLiveAudibles() override { return liveAudibles; }
