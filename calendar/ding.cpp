@@ -66,7 +66,7 @@ std::map<QString, bool> readMeetingChoices(const DefaultsStore &prefs) {
 Ding::Ding(CalStore &store, DefaultsStore &prefs, const Clock &clock, Scheduler &scheduler, Notifier &notifier)
     : ek_(store), prefs_(prefs), clock_(clock), scheduler_(scheduler), notifier_(notifier) {
     ek_.whenChanged([this] {
-        if (calOK_) relist();
+        if (calOK_) relist(true);
     });
 }
 
@@ -97,7 +97,7 @@ void Ding::requestCalendar(std::function<void()> done) {
         calAsked_ = true;
         kept_ = {};
         listing_ = 0;
-        relistAgain_ = false;
+        relistAgain_ = changedMeanwhile_ = false;
         scheduler_.cancel(std::exchange(nextRelist_, 0));
         relist();
         if (done) done();
@@ -293,11 +293,13 @@ bool Ding::isMeeting(const CalEvent &e) {
 
 // The latest ending of those under way, the first of equal ends in the order listed.
 std::optional<Meeting> Ding::meetingNow() {
-    const QDateTime now = clock_.now();
-    std::optional<Meeting> best;
-    for (const Meeting &m : std::as_const(kept_.meetings))
-        if (m.start <= now.addSecs(60) && m.end > now && (!best || m.end > best->end)) best = m;
-    return best;
+    const qint64 now = clock_.now().toMSecsSinceEpoch();
+    const KeptMeeting *best = nullptr;
+    for (const KeptMeeting &m : kept_.meetings) {
+        if (m.startMs > now + 60000) break;
+        if (m.endMs > now && (!best || m.endMs > best->endMs)) best = &m;
+    }
+    return best ? std::optional(best->meeting) : std::nullopt;
 }
 
 // The earliest starting, the first of equal starts. Asked past what was
@@ -305,19 +307,22 @@ std::optional<Meeting> Ding::meetingNow() {
 std::optional<Meeting> Ding::nextMeeting(const QDateTime &before) {
     const QDateTime now = clock_.now();
     if (calOK_ && kept_.listed && before > kept_.to) relist();
-    std::optional<Meeting> best;
-    for (const Meeting &m : std::as_const(kept_.meetings))
-        if (now.msecsTo(m.start) > -60000 && m.start < before && (!best || m.start < best->start)) best = m;
-    return best;
+    const qint64 after = now.toMSecsSinceEpoch() - 60000;
+    const auto first = std::upper_bound(kept_.meetings.begin(), kept_.meetings.end(), after,
+                                        [](qint64 ms, const KeptMeeting &m) { return ms < m.startMs; });
+    if (first == kept_.meetings.end() || first->startMs >= before.toMSecsSinceEpoch()) return std::nullopt;
+    return first->meeting;
 }
 
 // The calendars are read here, a call of the store, like each listing's;
 // the meetings are found off this thread. Once they come, the next listing is
-// planned; what changes meanwhile asks for one at once.
-void Ding::relist() {
+// planned. What the user changes meanwhile asks for one at once; what the
+// store says changed, for one a second later (a sync tool that rewrites a
+// large calendar changes it the whole time: it is not listed back to back).
+void Ding::relist(bool storeChanged) {
     if (!calOK_) return;
     if (listing_) {
-        relistAgain_ = true;
+        (storeChanged ? changedMeanwhile_ : relistAgain_) = true;
         return;
     }
     scheduler_.cancel(std::exchange(nextRelist_, 0));
@@ -340,13 +345,16 @@ void Ding::relist() {
         listed(listing, from, to, {});
         return;
     }
-    auto made = std::make_shared<QList<Meeting>>();
+    auto made = std::make_shared<std::vector<KeptMeeting>>();
     std::weak_ptr<bool> alive = alive_;
     ek_.eventsOffThread(
         from, to, ids,
         [made](QList<CalEvent> events, CalStore::LeftOut) {
-            made->reserve(events.size());
-            for (const CalEvent &e : std::as_const(events)) made->append(meetingOf(e));
+            made->reserve(std::size_t(events.size()));
+            for (const CalEvent &e : std::as_const(events))
+                made->push_back({e.start.toMSecsSinceEpoch(), e.end.toMSecsSinceEpoch(), meetingOf(e)});
+            std::stable_sort(made->begin(), made->end(),
+                             [](const KeptMeeting &a, const KeptMeeting &b) { return a.startMs < b.startMs; });
         },
         [this, alive, listing, from, to, made] {
             if (!alive.expired()) listed(listing, from, to, std::move(*made));
@@ -356,18 +364,19 @@ void Ding::relist() {
         [](const CalEvent &e) { return !e.allDay && isMeeting(e); });
 }
 
-void Ding::listed(quint64 listing, QDateTime from, QDateTime to, QList<Meeting> meetings) {
+void Ding::listed(quint64 listing, QDateTime from, QDateTime to, std::vector<KeptMeeting> meetings) {
     if (listing != listing_) return;  // of before a change of access
     listing_ = 0;
     kept_.listed = true;
     kept_.from = std::move(from);
     kept_.to = std::move(to);
     kept_.meetings = std::move(meetings);
+    const bool changed = std::exchange(changedMeanwhile_, false);
     if (std::exchange(relistAgain_, false)) {
         relist();
         return;
     }
-    nextRelist_ = scheduler_.after(kRelistSeconds, [this] {
+    nextRelist_ = scheduler_.after(changed ? kChangedRelistSeconds : kRelistSeconds, [this] {
         nextRelist_ = 0;
         relist();
     });

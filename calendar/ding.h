@@ -71,6 +71,8 @@ public:
     QList<CalCollection> meetingCalendars() const;
     // How often the meetings and calendars are listed again while nothing says they changed.
     static constexpr double kRelistSeconds = 10;
+    // How long after a listing the store said changed during it it is listed again.
+    static constexpr double kChangedRelistSeconds = 1;
     // A listing of them is under way (what tests and benchmarks wait for).
     bool listing() const { return listing_ != 0; }
 
@@ -156,9 +158,13 @@ private:
     QHash<QString, QString> namesOf(const QList<CalCollection> &calendars);
     // Lists the user's calendars, and their meetings around now off this
     // thread; one listing at a time (one asked meanwhile follows it).
-    void relist();
+    void relist(bool storeChanged = false);
     // The meetings came: kept, and the next listing planned.
-    void listed(quint64 listing, QDateTime from, QDateTime to, QList<Meeting> meetings);
+    struct KeptMeeting {
+        qint64 startMs = 0, endMs = 0;  // since the epoch: compared without a time zone's look-up
+        Meeting meeting;
+    };
+    void listed(quint64 listing, QDateTime from, QDateTime to, std::vector<KeptMeeting> meetings);
     // An asked event access is not answered yet, and none was granted before it.
     bool accessDue() const { return !calOK_ && accessDue_ > 0; }
     // whenDaysRead() once no access answer is due.
@@ -201,12 +207,14 @@ private:
         QList<CalendarChoice> choices;   // as the status menu lists them
         bool listed = false;             // the meetings were listed since access was granted
         QDateTime from, to;              // the span they were listed for
-        QList<Meeting> meetings;         // by start: not all day, not free, not declined, taken part in
+        // By start (equal starts as listed): not all day, not free, not declined, taken part in.
+        std::vector<KeptMeeting> meetings;
     };
     Kept kept_;
     quint64 listing_ = 0;      // the listing under way (0: none); those of before a change of access are dropped
     quint64 lastListing_ = 0;
-    bool relistAgain_ = false;  // asked while one was under way
+    bool relistAgain_ = false;       // asked while one was under way
+    bool changedMeanwhile_ = false;  // the store said it changed while one was under way
     Scheduler::JobId nextRelist_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,14 @@ class WatchedStore final : public CalStore {
 public:
     explicit WatchedStore(CalStore &store) : s_(store) {}
     QStringList calls;
+    // While set, a listing's end is held here (and said when they are released).
+    bool holdListings = false;
+    std::vector<std::function<void()>> heldListings;
+    void releaseListings() {
+        holdListings = false;
+        for (auto &done : std::exchange(heldListings, {})) done();
+    }
+    std::function<void()> changed;  // what the store calls when it changed
 
     void requestAccess(CalEntity e, std::function<void(bool)> done) override {
         calls << "requestAccess";
@@ -56,9 +66,20 @@ public:
     void eventsOffThread(const QDateTime &from, const QDateTime &to, const QStringList &ids, Use use,
                          std::function<void()> done, const EventFilter &keep) override {
         calls << "eventsOffThread";
-        s_.eventsOffThread(from, to, ids, std::move(use), std::move(done), keep);
+        s_.eventsOffThread(
+            from, to, ids, std::move(use),
+            [this, done = std::move(done)] {
+                if (holdListings)
+                    heldListings.push_back(done);
+                else
+                    done();
+            },
+            keep);
     }
-    void whenChanged(std::function<void()> changed) override { s_.whenChanged(std::move(changed)); }
+    void whenChanged(std::function<void()> f) override {
+        changed = f;
+        s_.whenChanged(std::move(f));
+    }
     void whenRead(const QDateTime &from, const QDateTime &to, const QStringList &ids, int waitMs,
                   Unread done) override {
         calls << "whenRead";
@@ -173,6 +194,35 @@ TEST(KeptMeetings, TheMeetingsAreNotKnownUntilFirstListed) {
     EXPECT_EQ(k.now(), "none");
     ASSERT_TRUE(until([&] { return k.ding->meetingsKnown(); }));
     EXPECT_EQ(k.now(), "Standup");
+}
+
+// What the store says changed while a listing is under way is listed a
+// second after it ends, not back to back (a sync tool that rewrites a large
+// calendar says so the whole time); what the user chose meanwhile, at once.
+TEST(KeptMeetings, AChangeSaidDuringAListingIsListedASecondAfterIt) {
+    for (const bool byUser : {false, true}) {
+        SCOPED_TRACE(byUser ? "the user chose the meeting calendars" : "the store changed");
+        Kept k;
+        k.connect();
+        k.store->holdListings = true;
+        k.scheduler.advance(Ding::kRelistSeconds);
+        ASSERT_TRUE(k.ding->listing());
+        ASSERT_TRUE(until([&] { return k.store->heldListings.size() == 1; }));
+        byUser ? k.ding->setMeetingCalendar(k.work, true) : k.store->changed();
+        k.store->calls.clear();
+        k.store->releaseListings();
+        EXPECT_EQ(k.store->calls.count("eventsOffThread"), byUser ? 1 : 0);
+        ASSERT_TRUE(until([&] { return !k.ding->listing(); }));
+        if (byUser) continue;
+        k.scheduler.advance(Ding::kChangedRelistSeconds * 0.9);
+        EXPECT_EQ(k.store->calls.count("eventsOffThread"), 0);
+        k.scheduler.advance(Ding::kChangedRelistSeconds * 0.1);
+        EXPECT_EQ(k.store->calls.count("eventsOffThread"), 1);
+        ASSERT_TRUE(until([&] { return !k.ding->listing(); }));
+        k.store->calls.clear();
+        k.scheduler.advance(Ding::kRelistSeconds * 0.9);
+        EXPECT_EQ(k.store->calls.count("eventsOffThread"), 0) << "the ten seconds start again";
+    }
 }
 
 // What the program saves or removes is seen once the store says it changed,
