@@ -206,6 +206,8 @@ TEST(DingMeetings, MeetingRules) {
         {"starts in exactly 60 s", "", 60, 1800, true, true},
         {"starts in 61 s", "", 61, 1800, false, true},
         {"starts in 90 s", "", 90, 1800, false, true},
+        {"starts 1 s before the hour asked", "", 3599, 4000, false, true},
+        {"starts exactly at the hour asked", "", 3600, 4000, false, false},
         {"ends exactly now", "", -1800, 0, false, false},
         {"tentative", "STATUS:TENTATIVE\n", 30, 600, true, true},
         {"free", "TRANSP:TRANSPARENT\n", 30, 600, false, false},
