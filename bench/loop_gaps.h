@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -67,6 +68,13 @@ inline qint64 startPeak() {
 inline double peakGrowthMiB(qint64 start) { return double(statusKiB("VmHWM:") - start) / 1024.0; }
 
 }  // namespace BenchMemory
+
+// The processor time this thread has spent, in milliseconds.
+inline double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 inline double loadOneMinute() {
     double one = 0;

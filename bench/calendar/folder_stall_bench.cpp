@@ -15,6 +15,7 @@
 // so that the occurrences are walked again on this thread. The machine's load
 // average goes with the figures.
 
+#include "../loop_gaps.h"
 #include "bench_fixture.h"
 #include "calendar/ding.h"
 #include "fake_manual_clock.h"
@@ -40,11 +41,6 @@ namespace {
 
 // The present, as the program lives in it: what the reader expands ahead is around it.
 const VdirScan::Limits kLimits;
-
-QByteArray ics(const QByteArray &body) {
-    QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
-    return t.replace("\n", "\r\n");
-}
 
 const QByteArray kOwnZone =
     "BEGIN:VTIMEZONE\nTZID:Customized Time Zone\n"
@@ -72,12 +68,6 @@ QByteArray item(int i, int version = 0) {
     if (i % 500 == 1) body += "RRULE:FREQ=DAILY;COUNT=400\n";
     if (i % 3 == 0) body += "ORGANIZER:mailto:boss@example.org\nATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\n";
     return ics(body + "END:VEVENT\n");
-}
-
-void write(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(bytes);
 }
 
 QString itemName(int i) { return QStringLiteral("e%1.ics").arg(i, 6, 10, QLatin1Char('0')); }
@@ -116,12 +106,6 @@ const QString &fixtureRoot() {
     return root;
 }
 
-double loadAverage() {
-    QFile f("/proc/loadavg");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    return f.readAll().split(' ').value(0).toDouble();
-}
-
 struct Setup {
     ManualClock clock{kBenchNow};
     FakeScheduler scheduler{clock};
@@ -136,12 +120,6 @@ struct Setup {
         QCoreApplication::processEvents();
     }
 };
-
-double threadCpuMs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 struct Stalls {
     double longestMs = 0;      // the longest gap between two ticks
@@ -198,7 +176,7 @@ void report(benchmark::State &state, const Stalls &st) {
     state.counters["longestBusyMs"] = st.longestBusyMs;
     state.counters["slowestAskMs"] = st.slowestAskMs;
     state.counters["readMs"] = st.readMs;
-    state.counters["loadavg1"] = loadAverage();
+    state.counters["loadavg1"] = loadOneMinute();
 }
 
 // The first read of the folder, from the first ask on.

@@ -29,11 +29,6 @@ const QString kMe = QStringLiteral("11111111-2222-3333-4444-555555555555");
 const char *const kWords[] = {"kitchen", "bath",    "hall",   "office", "garage", "porch", "attic",   "cellar",
                               "pantry",  "laundry", "closet", "stairs", "garden", "study", "nursery", "den"};
 
-QByteArray ics(const QByteArray &body) {
-    QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
-    return t.replace("\n", "\r\n");
-}
-
 QString roomId(int i) { return QStringLiteral("clean-%1-%2").arg(QLatin1String(kWords[i % 16])).arg(i); }
 QString roomName(int i) { return QStringLiteral("%1 corner %2").arg(QLatin1String(kWords[i % 16])).arg(i); }
 

@@ -22,11 +22,6 @@
 
 namespace {
 
-QByteArray ics(const QByteArray &body) {
-    QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
-    return t.replace("\n", "\r\n");
-}
-
 // 4,900 single meetings over 2026 (working hours, some with attendees) and 100
 // weekly or daily series, split over a work and a personal calendar.
 const QString &fixtureRoot() {

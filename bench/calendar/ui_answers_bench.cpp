@@ -45,12 +45,6 @@ namespace {
 
 constexpr int kRealMsPerSecond = 150;
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // File `i` of the folder, its title marked with the sync tool's `round`.
 QByteArray itemText(int i, int round) {
     const QDateTime start = kBenchNow.addSecs(qint64(i % 720 - 480) * 3600 + (i / 720) * 60);
@@ -60,16 +54,10 @@ QByteArray itemText(int i, int round) {
     if (i % 2) body += "TRANSP:TRANSPARENT\n";
     if (i % 250 == 0) body += "RRULE:FREQ=WEEKLY\n";
     body += "END:VEVENT\n";
-    QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
-    return t.replace("\n", "\r\n");
+    return ics(body);
 }
 
 QString fileName(const QString &dir, int i) { return dir + QStringLiteral("/e%1.ics").arg(i, 6, 10, QLatin1Char('0')); }
-
-void write(const QString &path, const QByteArray &text) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(text);
-}
 
 // The root holding the folder "work" of `files` files (gone with it).
 std::unique_ptr<QTemporaryDir> makeRoot(int files) {

@@ -22,17 +22,6 @@
 
 namespace {
 
-QByteArray ics(const QByteArray &body) {
-    QByteArray t = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//bench//EN\n" + body + "END:VCALENDAR\n";
-    return t.replace("\n", "\r\n");
-}
-
-void write(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(bytes);
-}
-
 // Ten rules, each every minute of Monday's first hour at one minute of it.
 QByteArray costly(int i) {
     QByteArray rules;
