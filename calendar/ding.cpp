@@ -328,9 +328,10 @@ void Ding::relist(bool storeChanged) {
     scheduler_.cancel(std::exchange(nextRelist_, 0));
     const quint64 listing = listing_ = ++lastListing_;
     kept_.calendars = storeCalendars();
-    kept_.names = namesOf(kept_.calendars);
+    const QList<CalSource> sources = ek_.sources();
+    kept_.names = calendarNames(kept_.calendars, sources);
     QHash<QString, QString> folders;
-    for (const CalSource &s : ek_.sources()) folders.insert(s.id, s.title);
+    for (const CalSource &s : sources) folders.insert(s.id, s.title);
     const auto choices = readMeetingChoices(prefs_);
     const QStringList words = familyWords();
     QStringList ids;
@@ -342,7 +343,7 @@ void Ding::relist(bool storeChanged) {
     }
     const QDateTime now = clock_.now(), from = now.addSecs(-kListBack), to = now.addSecs(kListAhead);
     if (ids.isEmpty()) {
-        listed(listing, from, to, {});
+        listed(listing, to, {});
         return;
     }
     auto made = std::make_shared<std::vector<KeptMeeting>>();
@@ -356,19 +357,18 @@ void Ding::relist(bool storeChanged) {
             std::stable_sort(made->begin(), made->end(),
                              [](const KeptMeeting &a, const KeptMeeting &b) { return a.startMs < b.startMs; });
         },
-        [this, alive, listing, from, to, made] {
-            if (!alive.expired()) listed(listing, from, to, std::move(*made));
+        [this, alive, listing, to, made] {
+            if (!alive.expired()) listed(listing, to, std::move(*made));
         },
         // Filtered inside the query, so no number of other events can crowd a
         // meeting out; it may run after this bridge is gone (a quit meanwhile).
         [](const CalEvent &e) { return !e.allDay && isMeeting(e); });
 }
 
-void Ding::listed(quint64 listing, QDateTime from, QDateTime to, std::vector<KeptMeeting> meetings) {
+void Ding::listed(quint64 listing, QDateTime to, std::vector<KeptMeeting> meetings) {
     if (listing != listing_) return;  // of before a change of access
     listing_ = 0;
     kept_.listed = true;
-    kept_.from = std::move(from);
     kept_.to = std::move(to);
     kept_.meetings = std::move(meetings);
     const bool changed = std::exchange(changedMeanwhile_, false);

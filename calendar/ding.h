@@ -164,7 +164,7 @@ private:
         qint64 startMs = 0, endMs = 0;  // since the epoch: compared without a time zone's look-up
         Meeting meeting;
     };
-    void listed(quint64 listing, QDateTime from, QDateTime to, std::vector<KeptMeeting> meetings);
+    void listed(quint64 listing, QDateTime to, std::vector<KeptMeeting> meetings);
     // An asked event access is not answered yet, and none was granted before it.
     bool accessDue() const { return !calOK_ && accessDue_ > 0; }
     // whenDaysRead() once no access answer is due.
@@ -206,7 +206,7 @@ private:
         QHash<QString, QString> names;   // what each is called, by id
         QList<CalendarChoice> choices;   // as the status menu lists them
         bool listed = false;             // the meetings were listed since access was granted
-        QDateTime from, to;              // the span they were listed for
+        QDateTime to;                    // the end of the span they were listed for
         // By start (equal starts as listed): not all day, not free, not declined, taken part in.
         std::vector<KeptMeeting> meetings;
     };
