@@ -350,7 +350,9 @@ void DispatchSync::syncNow(const std::optional<AgentRunwayState> &agentState,
         return;
     }
     if (!creds) {
-        setFailure(RelayCredentialRules::problemText(problem));
+        // Nothing set up yet is no failure: a user without sync is not warned at every start.
+        const QString text = RelayCredentialRules::problemText(problem);
+        problem == CredentialProblem::missing ? setStatus(text) : setFailure(text);
         if (completion) completion(false);
         return;
     }

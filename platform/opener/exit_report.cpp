@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +23,15 @@ constexpr char kWrapper[] =
 }  // namespace
 
 std::unique_ptr<ExitReport> ExitReport::make(Ended ended, QString *error) {
-    auto dir = std::make_unique<QTemporaryDir>();
+    // In the user's own runtime folder: the wrapper may outlive the report, and
+    // the pipe's path is named on its command line; in a folder others can
+    // write to, another user could put a pipe or a link of theirs there.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) {
+        if (error) *error = QStringLiteral("no runtime folder of the user's own");
+        return nullptr;
+    }
+    auto dir = std::make_unique<QTemporaryDir>(runtime + QStringLiteral("/wrenfield-exit-XXXXXX"));
     if (!dir->isValid()) {
         if (error) *error = dir->errorString();
         return nullptr;

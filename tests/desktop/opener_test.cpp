@@ -8,6 +8,7 @@
 #include "app/desktop/saying_opener.h"
 #include "platform/opener/desktop_opener.h"
 #include "platform/opener/exec_line.h"
+#include "platform/opener/exit_report.h"
 #include "platform/opener/recording_opener.h"
 #include "platform/opener/started_program.h"
 #include "tests/desktop/test_servers.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QMessageBox>
 #include <QPointer>
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -348,6 +351,26 @@ TEST(DesktopOpener, AnEditorInATerminalThatFailsAtOnceOpenedNothing) {
 // The program ignores a broken pipe and an oversized file (each fails a write
 // instead); an editor started for a file gets the default action of each, as one
 // started from the desktop's menu would.
+// The pipe an editor in a terminal reports its end through is in a folder of
+// the user's runtime folder that only the user can enter: the wrapper may
+// outlive the report, and nobody else can put a pipe or a link in its place.
+TEST(ExitReport, ThePipeIsInAFolderOfTheUsersOwnRuntimeFolder) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray was = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    auto report = ExitReport::make([](bool) {});
+    qputenv("XDG_RUNTIME_DIR", was);
+    ASSERT_TRUE(report);
+    const QList<QByteArray> line = report->wrap({"true"});
+    const auto pipe = std::find_if(line.begin(), line.end(), [](const QByteArray &a) { return a.endsWith("/exit"); });
+    ASSERT_NE(pipe, line.end());
+    EXPECT_TRUE(pipe->startsWith(QFile::encodeName(runtime.path()) + '/')) << pipe->constData();
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFileInfo(QFile::decodeName(*pipe)).path().toLocal8Bit().constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+}
+
 TEST(DesktopOpener, TheEditorGetsTheDefaultActionOfTheSignalsTheProgramIgnores) {
     FakeDesktop d;
     d.app("system", "editor.desktop", "editor", "text/plain;", {},

@@ -220,6 +220,7 @@ TEST(DispatchSyncRequests, StatusLineForEachFailureKeepsTheOutbox) {
     RelayRig none(false);
     EXPECT_FALSE(none.syncOnce());
     EXPECT_EQ(none.sync->lastStatusMessage(), "No sync URL or token configured yet.");
+    EXPECT_FALSE(none.sync->lastStatusFailed()) << "nothing set up yet is no failure";
 }
 
 // A relay that turns the token away (401, 403) is remembered for that address
