@@ -241,8 +241,10 @@ JsonFileDefaults::JsonFileDefaults(QString path, qint64 maxBytes)
     : path_(std::move(path)), maxBytes_(maxBytes), saves_(path_, maxBytes_), context_(std::make_unique<QObject>()) {}
 
 JsonFileDefaults::~JsonFileDefaults() {
+    // After a quit's wait ran out, nothing is started that no one waits for.
+    if (waitedOut_) return;
     closing_ = true;
-    flush(QDeadlineTimer(waitedOut_ ? 0 : quitWaitMs));
+    flush(QDeadlineTimer(quitWaitMs));
 }
 
 void JsonFileDefaults::change(const QString &key, const std::function<bool()> &apply) {
@@ -289,7 +291,9 @@ void JsonFileDefaults::saved(const Saving &saving, const OffThreadSave::Outcome 
             }
             // Tried again as saves of other files work again, each minute, and at quit.
             SaveReports::failed(path_, outcome.why, [this, life = std::weak_ptr<const char>(life_)](QString &) {
-                if (!life.expired()) {
+                // A save under way is followed by one of what changed meanwhile,
+                // and its failure asks again: none more for the retry.
+                if (!life.expired() && !saves_.running()) {
                     unsaved_ = true;
                     save();
                 }
