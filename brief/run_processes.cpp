@@ -139,8 +139,9 @@ bool RunProcesses::receive(bool &grew) {
         if (n < 0 && errno == EAGAIN) return true;
         if (n <= 0) return false;
         inbox_.append(buf, qsizetype(n));
+        // A line whose end came in the read that took it past the limit is no report either.
         for (qsizetype end; (end = inbox_.indexOf('\n')) >= 0; inbox_.remove(0, end + 1))
-            grew = take(inbox_.left(end)) || grew;
+            grew = (end <= kLineLimit && take(inbox_.left(end))) || grew;
         if (inbox_.size() > kLineLimit) inbox_.clear();
     }
 }

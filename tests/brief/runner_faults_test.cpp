@@ -1055,6 +1055,8 @@ TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
     };
     QByteArray tooLong = "held";
     while (tooLong.size() <= (2 << 20)) tooLong += " 7 70";
+    QByteArray justOver = "held";  // its end may come in the read that passes the limit
+    while (justOver.size() <= (1 << 20)) justOver += " 7 70";
     struct Case {
         const char *name;
         QByteArray line;
@@ -1074,6 +1076,7 @@ TEST(RunProcessesReports, OnlyAWholeReportReplacesWhatTheKeeperHolds) {
         {"a start that is no number", "held 7 y", std::nullopt},
         {"an empty line", "", std::nullopt},
         {"a line of 2 MiB", tooLong, std::nullopt},
+        {"a line a few bytes over 1 MiB", justOver, std::nullopt},
     };
     int round = 0;
     for (const Case &c : cases) {
