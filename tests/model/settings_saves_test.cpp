@@ -10,6 +10,7 @@
 #include "platform/stores/off_thread_save.h"
 #include "support/file_replacements.h"
 #include "support/scoped_app.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -64,7 +65,7 @@ TEST(SettingsSaves, ATurnsChangesAreSeenAtOnceAndSavedTogetherWhenItEnds) {
     EXPECT_EQ(s->integer("activeBreakMin").opt(), 25);
     EXPECT_EQ(SafeFiles::readAll(path), before) << "written while the turn ran";
 
-    ASSERT_TRUE(pumpUntil([&] { return fileHolds(path, "stage") == "onBreak"; })) << "not saved once it ended";
+    ASSERT_TRUE(waitFor([&] { return fileHolds(path, "stage") == "onBreak"; })) << "not saved once it ended";
     ASSERT_TRUE(s->flush());
     EXPECT_EQ(replaced.count(), 1) << "one write for the turn";
     auto again = JsonFileDefaults::open(path, kNow);
@@ -83,7 +84,7 @@ TEST(SettingsSaves, ATurnsChangesAreSeenAtOnceAndSavedTogetherWhenItEnds) {
     ASSERT_TRUE(s->flush());
     EXPECT_EQ(replaced.count(), 1) << "a write for no change";
     s->setString("stage", "breakDone");
-    ASSERT_TRUE(pumpUntil([&] { return fileHolds(path, "stage") == "breakDone"; })) << "a later turn was not saved";
+    ASSERT_TRUE(waitFor([&] { return fileHolds(path, "stage") == "breakDone"; })) << "a later turn was not saved";
     EXPECT_EQ(replaced.count(), 2);
 }
 
@@ -102,7 +103,7 @@ TEST(SettingsSaves, TurnsThatComeWhileASaveRunsAreSavedAfterItTheNewestLast) {
         s->setString("stage", turn % 2 ? "working" : "onBreak");
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         auto saved = JsonFileDefaults::readExisting(path);
         return saved && saved->integer("n").opt() == 6;
     })) << "what changed while a save ran was not saved after it";
@@ -211,7 +212,7 @@ TEST(SettingsSaves, AFailedSaveIsSaidAndMadeAgainOnceSavingWorks) {
         if (s->string("note").opt().value_or("").size() != 8000) return 9;
         if (!lift()) return 3;
         SaveReports::retryNow();
-        if (!pumpUntil([&] { return !SaveReports::isFailing(path); })) return 4;
+        if (!waitFor([&] { return !SaveReports::isFailing(path); })) return 4;
         if (!s->lastWriteOk() || fileHolds(path, "note").size() != 8000) return 5;
 
         const rlimit full{4096, RLIM_INFINITY};
@@ -257,7 +258,7 @@ TEST(OffThreadSave, SavesOffTheMainThreadAndHandsTheOutcomeBackOnIt) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(outcomes.empty());
     release.set_value();
-    ASSERT_TRUE(pumpUntil([&] { return !outcomes.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !outcomes.empty(); }));
     EXPECT_FALSE(save.running());
     EXPECT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, OffThreadSave::Status::written);
@@ -285,7 +286,7 @@ TEST(OffThreadSave, SavesOffTheMainThreadAndHandsTheOutcomeBackOnIt) {
             [&](const OffThreadSave::Outcome &) { handedBack = true; });
     }
     releaseGone.set_value();
-    ASSERT_TRUE(pumpUntil([&] { return SafeFiles::readAll(path) == QByteArray("[2]"); }));
+    ASSERT_TRUE(waitFor([&] { return SafeFiles::readAll(path) == QByteArray("[2]"); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(handedBack);
 }

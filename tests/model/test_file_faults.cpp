@@ -7,6 +7,7 @@
 #include "platform/secrets/file_secret_store.h"
 #include "support/open_descriptors.h"
 #include "support/scoped_app.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -404,7 +405,7 @@ TEST(SaveReports, WhatFailedIsWrittenBackOnTheRetryCadenceUnlessTheFileChangedMe
     blocked.unblock();
     QString why;
     ASSERT_TRUE(SafeFiles::replaceFile(theirs, "[9]", why)) << qPrintable(why);
-    ASSERT_TRUE(pumpUntil([&] { return !SaveReports::isFailing(kept) && !SaveReports::isFailing(theirs); }));
+    ASSERT_TRUE(waitFor([&] { return !SaveReports::isFailing(kept) && !SaveReports::isFailing(theirs); }));
     const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_EQ(SafeFiles::readAll(kept), QByteArray("[1,2]"));
     EXPECT_EQ(SafeFiles::readAll(theirs), QByteArray("[9]"));
@@ -485,7 +486,7 @@ TEST(SaveReports, RetriesRunOnTheirIntervalAndOnlyWhileSomethingWaits) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(tries, 0) << "nothing is tried before the interval is up";
     SaveReports::setRetryIntervalMs(1);
-    EXPECT_TRUE(pumpUntil([&] { return tries >= 2; }));
+    EXPECT_TRUE(waitFor([&] { return tries >= 2; }));
     SaveReports::forget(path);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(running(), 0) << "nothing runs while every save works";
