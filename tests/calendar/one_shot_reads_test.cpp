@@ -129,16 +129,21 @@ TEST(OneShotReads, TheBriefsContextIsWrittenOnceTheRepeatingMeetingsOfItsDaysAre
 // is expanded, and wait for nothing.
 TEST(OneShotReads, TheScreensAreAnsweredWithWhatIsExpanded) {
     FarDay day;
+    bool expandingAfterTheAsk = false;
     auto today = [&] {
         std::optional<DayList> listed;
         day.bridge->listDay(0, [&](const DayList &l) { listed = l; });
+        // What the ask set the store to do, before the event loop lets the
+        // expansion end.
+        expandingAfterTheAsk = day.store->expanding();
         while (!listed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return listed->events.size();
     };
     EXPECT_EQ(today(), 0);
-    EXPECT_TRUE(day.store->expanding());
+    EXPECT_TRUE(expandingAfterTheAsk);
     ASSERT_TRUE(readsDone(*day.store));
     EXPECT_EQ(today(), 1);
+    EXPECT_FALSE(expandingAfterTheAsk);
 }
 
 // Read and expanded already: answered inside the call. Else later, from the
