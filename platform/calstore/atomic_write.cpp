@@ -19,6 +19,8 @@ namespace {
 constexpr QByteArrayView kMark(".wrenfield-");
 constexpr qsizetype kRandomDigits = 13;
 constexpr QByteArrayView kEnd(".tmp");
+// The longest file name a Linux file system takes, in bytes.
+constexpr qsizetype kNameMax = 255;
 
 QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -55,8 +57,13 @@ QString temporaryBeside(const QString &path) {
     const QFileInfo fi(path);
     const QString random =
         QString::number(QRandomGenerator::global()->generate64(), 36).rightJustified(kRandomDigits, u'0');
-    return fi.absolutePath() + u'/' + QLatin1StringView(kMark) + random + u'.' + fi.fileName() +
-           QLatin1StringView(kEnd);
+    // The file's name in it is for the eye only: a long one is cut, at a
+    // character's end, so that the temporary's name is one the file system takes.
+    QString name = fi.fileName();
+    const qsizetype room = kNameMax - kMark.size() - kRandomDigits - 1 - kEnd.size();
+    while (QFile::encodeName(name).size() > room)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() && name[name.size() - 2].isHighSurrogate() ? 2 : 1);
+    return fi.absolutePath() + u'/' + QLatin1StringView(kMark) + random + u'.' + name + QLatin1StringView(kEnd);
 }
 
 bool isTemporaryName(const QByteArray &name) {

@@ -13,8 +13,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 
 // A name beside `path` for a temporary of this writer: ".wrenfield-", a random
 // 64-bit number as 13 base-36 digits (0-9a-z), ".", the file's name and ".tmp"
-// (".wrenfield-0k3j2h1g0f9e8.a.ics.tmp"). Hidden, and no item of a calendar
-// folder: a reader of .ics files passes it over.
+// (".wrenfield-0k3j2h1g0f9e8.a.ics.tmp"), the file's name cut short where the
+// whole would pass 255 bytes. Hidden, and no item of a calendar folder: a
+// reader of .ics files passes it over.
 QString temporaryBeside(const QString &path);
 
 // Whether the bare file name `name` has the shape temporaryBeside() gives, and

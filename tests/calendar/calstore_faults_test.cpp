@@ -448,4 +448,38 @@ TEST(AtomicWrite, OnlyARegularFileIsReplaced) {
     EXPECT_EQ(left.filter(".tmp"), QStringList()) << "a temporary file left";
 }
 
+// A file of any name the file system takes is written, the longest too: the
+// name its temporary carries is cut where the whole would be too long, at a
+// character's end, and the temporary is still known as the writer's own.
+TEST(AtomicWrite, AFileOfAnyNameTheFileSystemTakesIsWritten) {
+    QTemporaryDir tmp;
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // four bytes, two UTF-16 units
+    const struct {
+        const char *what;
+        QString name;
+    } cases[] = {
+        {"one byte", "a"},
+        {"the longest carried whole (226 bytes)", QString(222, u'a') + ".ics"},
+        {"one byte longer", QString(223, u'a') + ".ics"},
+        {"the longest a file system takes (255 bytes)", QString(251, u'a') + ".ics"},
+        {"two-byte characters, cut between two", "a" + QString(125, QChar(0xe9)) + ".ics"},
+        {"four-byte characters, cut between two", "a" + smile.repeated(62) + ".ics"},
+    };
+    for (const auto &c : cases) {
+        const QString path = tmp.filePath(c.name);
+        const QByteArray temporary = QFile::encodeName(QFileInfo(temporaryBeside(path)).fileName());
+        EXPECT_LE(temporary.size(), 255) << c.what;
+        EXPECT_TRUE(isTemporaryName(temporary)) << c.what;
+        const QString carried = QFile::decodeName(temporary).mid(25).chopped(4);
+        EXPECT_FALSE(carried.isEmpty()) << c.what;
+        EXPECT_TRUE(c.name.startsWith(carried)) << c.what << ": " << carried.toStdString();
+        EXPECT_EQ(carried == c.name, QFile::encodeName(c.name).size() <= 226) << c.what;
+        QString error;
+        EXPECT_TRUE(writeFileAtomically(path, "new", &error)) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(VdirFixture::read(path), "new") << c.what;
+    }
+    const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left.filter(".tmp"), QStringList()) << "a temporary file left";
+}
+
 }  // namespace
