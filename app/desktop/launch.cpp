@@ -343,6 +343,5 @@ const QString &prefsTrouble() {
 }
 
 void savePrefsAtQuit() {
-    if (auto *file = dynamic_cast<JsonFileDefaults *>(&prefs()))
-        file->flush(QDeadlineTimer(JsonFileDefaults::quitWaitMs));
+    if (auto *file = dynamic_cast<JsonFileDefaults *>(&prefs())) file->flushAtQuit();
 }

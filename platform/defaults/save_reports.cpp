@@ -23,6 +23,7 @@ struct State {
     int nextListener = 1;
     int intervalMs = 60 * 1000;
     bool retrying = false;
+    bool quitting = false;
     QPointer<QTimer> timer;  // made with the application, gone with it
 };
 
@@ -141,11 +142,15 @@ int retryNow() {
 }
 
 void retryAtQuit() {
+    state().quitting = true;
     retryNow();
+    state().quitting = false;
     for (auto it = state().failing.cbegin(); it != state().failing.cend(); ++it)
         say(QStringLiteral("%1 could not be saved before quitting (%2); what changed since its last save is lost")
                 .arg(it.key(), it->reason));
 }
+
+bool quitting() { return state().quitting; }
 
 QString summary() {
     const State &s = state();

@@ -46,6 +46,9 @@ int retryNow();
 // What quitting does: retryNow(), then one line on stderr for each file that
 // still could not be saved.
 void retryAtQuit();
+// Whether retryAtQuit() runs: a retry whose save would end later makes it and
+// waits for it (a while at most), so that what is then said of its file holds.
+bool quitting();
 
 // One line for the user while saves fail, empty otherwise, e.g.
 // "⚠️ Not saved: history.json, todos.json (No space left on device); trying again each minute".

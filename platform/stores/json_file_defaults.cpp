@@ -240,7 +240,9 @@ bool JsonFileDefaults::load(const QByteArray &bytes) {
 JsonFileDefaults::JsonFileDefaults(QString path, qint64 maxBytes)
     : path_(std::move(path)), maxBytes_(maxBytes), saves_(path_, maxBytes_), context_(std::make_unique<QObject>()) {}
 
-JsonFileDefaults::~JsonFileDefaults() {
+JsonFileDefaults::~JsonFileDefaults() { flushAtQuit(); }
+
+void JsonFileDefaults::flushAtQuit() {
     // After a quit's wait ran out, nothing is started that no one waits for.
     if (waitedOut_) return;
     closing_ = true;
@@ -291,9 +293,17 @@ void JsonFileDefaults::saved(const Saving &saving, const OffThreadSave::Outcome 
             }
             // Tried again as saves of other files work again, each minute, and at quit.
             SaveReports::failed(path_, outcome.why, [this, life = std::weak_ptr<const char>(life_)](QString &) {
+                if (life.expired()) return SaveReports::RetryResult::failed;
+                if (SaveReports::quitting()) {
+                    // Made and waited for: the quit then says only what is
+                    // true of the file. Its outcome is said as any save's.
+                    unsaved_ = true;
+                    return flush(QDeadlineTimer(quitWaitMs)) && lastWriteOk_ ? SaveReports::RetryResult::written
+                                                                              : SaveReports::RetryResult::failed;
+                }
                 // A save under way is followed by one of what changed meanwhile,
                 // and its failure asks again: none more for the retry.
-                if (!life.expired() && !saves_.running()) {
+                if (!saves_.running()) {
                     unsaved_ = true;
                     save();
                 }

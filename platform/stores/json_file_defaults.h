@@ -69,6 +69,9 @@ public:
     bool flush(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // How long a quit waits for the settings to be saved.
     static constexpr int quitWaitMs = 5000;
+    // The last save of a program that quits: flush() up to quitWaitMs, after
+    // which no save is tried again; the outcome is said on stderr only.
+    void flushAtQuit();
 
     QString path() const { return path_; }
     std::optional<QString> setAsidePath() const { return setAside_; }
@@ -80,8 +83,7 @@ public:
     void remove(const QString &key) override;
     QStringList keys() const override;
 
-    // Saves what is not saved yet and waits for it, up to quitWaitMs (the
-    // outcome is said on stderr only).
+    // flushAtQuit(), unless it ran out of time before.
     ~JsonFileDefaults() override;
 
 private:

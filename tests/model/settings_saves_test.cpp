@@ -191,7 +191,7 @@ int inChildWithAFullDisk(rlim_t limitBytes, const std::function<int(const std::f
 
 // A save the full disk refuses is said, the values stay in memory (a later
 // change past the bound goes back to them), and the try made once the disk
-// has room again writes them. A store that goes with a
+// has room again writes them; at quit, that try is waited for. A store that goes with a
 // save failing says so on stderr alone (at the program's end, what says more
 // may be gone).
 TEST(SettingsSaves, AFailedSaveIsSaidAndMadeAgainOnceSavingWorks) {
@@ -215,17 +215,38 @@ TEST(SettingsSaves, AFailedSaveIsSaidAndMadeAgainOnceSavingWorks) {
         if (!waitFor([&] { return !SaveReports::isFailing(path); })) return 4;
         if (!s->lastWriteOk() || fileHolds(path, "note").size() != 8000) return 5;
 
+        // At quit the try is made and waited for: what is said of the file
+        // then holds, whether the disk still refuses it or has room again.
         const rlimit full{4096, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &full) != 0) return 6;
+        s->setString("note", QString(9000, 'w'));
+        s->flush();
+        if (!SaveReports::isFailing(path)) return 10;
+        const std::string name = path.toStdString();
+        testing::internal::CaptureStderr();
+        SaveReports::retryAtQuit();
+        std::string said = testing::internal::GetCapturedStderr();
+        if (said != "wrenfield: " + name +
+                        " could not be saved before quitting (File too large); what changed since its last save is "
+                        "lost\n")
+            return 11;
+        if (!lift()) return 12;
+        testing::internal::CaptureStderr();
+        SaveReports::retryAtQuit();
+        said = testing::internal::GetCapturedStderr();
+        if (said != "wrenfield: " + name + " is saved again\n" || fileHolds(path, "note") != QString(9000, 'w'))
+            return 13;
+
         if (::setrlimit(RLIMIT_FSIZE, &full) != 0) return 6;
         s->setString("note", QString(9000, 'y'));
         testing::internal::CaptureStderr();
         s.reset();
-        const std::string said = testing::internal::GetCapturedStderr();
-        if (said != "wrenfield: cannot save " + path.toStdString() + " (File too large)\n") return 7;
+        said = testing::internal::GetCapturedStderr();
+        if (said != "wrenfield: cannot save " + name + " (File too large)\n") return 7;
         return SaveReports::isFailing(path) ? 8 : 0;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(JsonFileDefaults::open(path, kNow)->string("note").opt().value_or("").size(), 8000);
+    EXPECT_EQ(JsonFileDefaults::open(path, kNow)->string("note").opt(), QString(9000, 'w'));
 }
 
 // A save's bytes are made and written on a thread of its own, and its outcome
