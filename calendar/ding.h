@@ -159,11 +159,11 @@ private:
     // Lists the user's calendars, and their meetings around now off this
     // thread; one listing at a time (one asked meanwhile follows it).
     void relist(bool storeChanged = false);
-    // The meetings came: kept, and the next listing planned.
     struct KeptMeeting {
         qint64 startMs = 0, endMs = 0;  // since the epoch: compared without a time zone's look-up
         Meeting meeting;
     };
+    // The meetings came: kept, and the next listing planned.
     void listed(quint64 listing, QDateTime to, std::vector<KeptMeeting> meetings);
     // An asked event access is not answered yet, and none was granted before it.
     bool accessDue() const { return !calOK_ && accessDue_ > 0; }

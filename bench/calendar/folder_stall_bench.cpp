@@ -16,13 +16,7 @@
 // average goes with the figures.
 
 #include "../loop_gaps.h"
-#include "bench_fixture.h"
-#include "calendar/ding.h"
-#include "fake_manual_clock.h"
-#include "fake_notifier.h"
-#include "fake_scheduler.h"
-#include "platform/stores/memory_defaults.h"
-#include "platform/stores/vdir_store.h"
+#include "bench_bridge.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,17 +100,9 @@ const QString &fixtureRoot() {
     return root;
 }
 
-struct Setup {
-    ManualClock clock{kBenchNow};
-    FakeScheduler scheduler{clock};
-    FakeNotifier notifier;
-    MemoryDefaults prefs;
-    VdirCalStore store;
-    Ding ding{store, prefs, clock, scheduler, notifier};
+struct Setup : BenchBridge {
     qsizetype listed = 0;  // today's events as last listed
-    explicit Setup(const QString &root = fixtureRoot())
-        : store(VdirConfig{{VdirRoot{root, false}}, {"me@example.org"}, {}, [this] { return clock.now(); }}) {
-        ding.requestCalendar();
+    explicit Setup(const QString &root = fixtureRoot()) : BenchBridge(root, false) {
         QCoreApplication::processEvents();
     }
 };

@@ -3,13 +3,7 @@
 // thread on the folder (measured until what it read is taken in); a steady-state
 // call (nothing changed on disk) must read no file.
 
-#include "calendar/ding.h"
-#include "fake_manual_clock.h"
-#include "fake_notifier.h"
-#include "fake_scheduler.h"
-#include "platform/stores/vdir_store.h"
-#include "platform/stores/memory_defaults.h"
-#include "bench_fixture.h"
+#include "bench_bridge.h"
 #include "bench_reads.h"
 
 #include <QCoreApplication>
@@ -50,17 +44,8 @@ const QString &fixtureRoot() {
     return root;
 }
 
-struct Setup {
-    ManualClock clock{QDateTime(QDate(2026, 6, 10), QTime(9, 40), Qt::UTC)};
-    FakeScheduler scheduler{clock};
-    FakeNotifier notifier;
-    MemoryDefaults prefs;
-    VdirCalStore store;
-    Ding ding;
-    Setup()
-        : store(VdirConfig{{VdirRoot{fixtureRoot(), false}}, {"me@example.org"}, {}, [this] { return clock.now(); }}),
-          ding(store, prefs, clock, scheduler, notifier) {
-        ding.requestCalendar();
+struct Setup : BenchBridge {
+    Setup() : BenchBridge(fixtureRoot(), false, QDateTime(QDate(2026, 6, 10), QTime(9, 40), Qt::UTC)) {
         QCoreApplication::processEvents();
     }
 };

@@ -17,14 +17,8 @@
 // second lets the event loop run for 150 ms of real time.
 
 #include "../loop_gaps.h"
-#include "bench_fixture.h"
+#include "bench_bridge.h"
 #include "bench_reads.h"
-#include "calendar/ding.h"
-#include "fake_manual_clock.h"
-#include "fake_notifier.h"
-#include "fake_scheduler.h"
-#include "platform/stores/memory_defaults.h"
-#include "platform/stores/vdir_store.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,25 +63,8 @@ std::unique_ptr<QTemporaryDir> makeRoot(int files) {
     return tmp;
 }
 
-VdirConfig config(const QString &root, const ManualClock &clock) {
-    VdirConfig c;
-    c.roots = {VdirRoot{root, true}};
-    c.ownAddresses = {"me@example.org"};
-    c.now = [&clock] { return clock.now(); };
-    return c;
-}
-
-struct Setup {
-    ManualClock clock{kBenchNow};
-    FakeScheduler scheduler{clock};
-    FakeNotifier notifier;
-    MemoryDefaults prefs;
-    VdirCalStore store;
-    Ding ding;
-    explicit Setup(const QString &root)
-        : store(config(root, clock)),
-          ding(store, prefs, clock, scheduler, notifier) {
-        ding.requestCalendar();
+struct Setup : BenchBridge {
+    explicit Setup(const QString &root) : BenchBridge(root, true) {
         while (!ding.calAsked()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         settle();
     }
